@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs every Debian package Folby needs to build, run, test and benchmark.
+# Idempotent and quiet: packages already installed are skipped.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config git ccache
+  # Qt 6
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins
+  # storage and file formats
+  libsqlite3-dev sqlite3
+  libtesseract-dev tesseract-ocr tesseract-ocr-eng
+  libpoppler-qt6-dev
+  libavformat-dev libavcodec-dev libavutil-dev
+  libexiv2-dev libheif-dev
+  libzip-dev
+  libphonenumber-dev
+  # icons and fonts
+  adwaita-icon-theme fonts-dejavu-core
+  # fixture and comparison tools used by tests and benchmarks
+  ffmpeg imagemagick exiv2 attr e2fsprogs trash-cli jdupes rdfind plocate poppler-utils
+  xvfb xauth hyperfine
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

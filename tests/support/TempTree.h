@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace folby::test {
+
+// A scratch folder for one test, removed afterwards, with helpers to lay out files.
+class TempTree
+{
+public:
+    TempTree();
+
+    bool isValid() const { return m_dir.isValid(); }
+    QString root() const;                       // canonical absolute path, no trailing "/"
+    QString path(const QString &relative) const; // root + "/" + relative
+
+    // Creates the file (and its parent folders) with the given content; returns its path.
+    QString write(const QString &relative, const QByteArray &content = {});
+    // Creates a folder (and its parents); returns its path.
+    QString mkdir(const QString &relative);
+    // Sets the modification and access times of a path (like `touch -d`).
+    static bool setTimes(const QString &path, const QDateTime &modified,
+                         const QDateTime &accessed = {});
+
+private:
+    QTemporaryDir m_dir;
+    QString m_root;
+};
+
+} // namespace folby::test
