@@ -1,6 +1,5 @@
 #include "FolbyCore/DbDate.h"
 
-#include <QTimeZone>
 
 namespace folby::DbDate {
 
@@ -18,7 +17,7 @@ QDateTime fromText(const QString &text)
         date = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!date.isValid())
         return {};
-    date.setTimeZone(QTimeZone::UTC);
+    date.setTimeSpec(Qt::UTC);
     return date;
 }
 
