@@ -1,0 +1,66 @@
+#include "FolbyCore/IndexRoot.h"
+
+#include "FolbyCore/HashCombine.h"
+#include "FolbyCore/PathText.h"
+#include "FolbyCore/RowReader.h"
+
+#include <QDir>
+
+using namespace Qt::StringLiterals;
+
+namespace folby {
+
+IndexRoot::IndexRoot(std::optional<qint64> id, QString path, QString volumeID, QString kind,
+                     qint64 lastEventID, qint64 generation, QDateTime addedAt)
+    : id(id)
+    , path(std::move(path))
+    , volumeID(std::move(volumeID))
+    , kind(std::move(kind))
+    , lastEventID(lastEventID)
+    , generation(generation)
+    , addedAt(std::move(addedAt))
+{
+}
+
+const QList<QLatin1StringView> &IndexRoot::columnNames()
+{
+    static const QList<QLatin1StringView> names = {"id"_L1, "path"_L1, "volume_id"_L1,
+        "kind"_L1, "last_event_id"_L1, "generation"_L1, "added_at"_L1};
+    return names;
+}
+
+IndexRoot IndexRoot::decode(const RowReader &row)
+{
+    IndexRoot root;
+    root.id = row.optionalInt64("id"_L1);
+    root.path = row.requiredText("path"_L1);
+    root.volumeID = row.requiredText("volume_id"_L1);
+    root.kind = row.requiredText("kind"_L1);
+    root.lastEventID = row.requiredInt64("last_event_id"_L1);
+    root.generation = row.requiredInt64("generation"_L1);
+    root.addedAt = row.requiredDate("added_at"_L1);
+    return root;
+}
+
+QVariantList IndexRoot::encode() const
+{
+    return {id ? QVariant(*id) : QVariant(), path, volumeID, kind, lastEventID, generation,
+            addedAt};
+}
+
+QString IndexRoot::name() const
+{
+    // The process's real home folder, also in scratch runs with another home.
+    if (path == QDir::homePath())
+        return u"Home"_s;
+    return PathText::lastComponent(path);
+}
+
+size_t qHash(const IndexRoot &r, size_t seed) noexcept
+{
+    HashCombine h(seed);
+    h << r.id << r.path << r.volumeID << r.kind << r.lastEventID << r.generation << r.addedAt;
+    return h.value();
+}
+
+} // namespace folby

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QDateTime>
+#include <QLatin1StringView>
+#include <QList>
+#include <QString>
+#include <QVariantList>
+
+#include <optional>
+
+namespace folby {
+
+class RowReader;
+
+// The record of one indexed folder: one row of table "roots".
+struct IndexRoot
+{
+    std::optional<qint64> id;
+    QString path;
+    QString volumeID;
+    QString kind; // "folder" for a granted folder, "apps" for the applications folder
+    qint64 lastEventID = 0;
+    qint64 generation = 0;
+    QDateTime addedAt;
+
+    IndexRoot() = default;
+    IndexRoot(std::optional<qint64> id, QString path, QString volumeID, QString kind,
+              qint64 lastEventID, qint64 generation, QDateTime addedAt);
+
+    // The 7 column names, in field order.
+    static const QList<QLatin1StringView> &columnNames();
+
+    // Throws Error when a required column is missing or NULL.
+    static IndexRoot decode(const RowReader &row);
+    // The 7 values in column order; an absent id is a null QVariant.
+    QVariantList encode() const;
+
+    // "Home" for the user's real home folder (plain text equality), otherwise
+    // the last component of the path.
+    QString name() const;
+
+    friend bool operator==(const IndexRoot &, const IndexRoot &) = default;
+};
+
+size_t qHash(const IndexRoot &root, size_t seed = 0) noexcept;
+
+} // namespace folby
