@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+namespace folby {
+
+// Small readers of /proc shared by OpenFiles and RunningPrograms.
+class ProcFs
+{
+public:
+    // The ids of the processes visible in /proc.
+    static std::vector<long> processIds();
+
+    // The target of a /proc symbolic link ("/proc/1/exe", "/proc/1/fd/3") when it
+    // names a path that still exists; empty for sockets, pipes, anonymous inodes,
+    // deleted files and links that cannot be read.
+    static QString linkedPath(const QByteArray &link);
+};
+
+} // namespace folby
