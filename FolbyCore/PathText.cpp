@@ -1,6 +1,6 @@
 #include "FolbyCore/PathText.h"
 
-#include <QDir>
+#include <QStringList>
 
 namespace folby::PathText {
 
@@ -56,7 +56,25 @@ QString standardized(const QString &path)
 {
     if (path.isEmpty())
         return path;
-    return QDir::cleanPath(path);
+    const bool absolute = path.startsWith(u'/');
+    QStringList parts;
+    for (const QString &part : path.split(u'/', Qt::SkipEmptyParts)) {
+        if (part == u".")
+            continue;
+        if (part == u"..") {
+            if (!parts.isEmpty() && parts.constLast() != u"..")
+                parts.removeLast();
+            else if (!absolute)
+                parts.append(part); // a relative path keeps the ".." it cannot resolve
+            // ".." above the root of an absolute path stays at the root
+            continue;
+        }
+        parts.append(part);
+    }
+    const QString joined = parts.join(u'/');
+    if (absolute)
+        return u'/' + joined;
+    return joined.isEmpty() ? QStringLiteral(".") : joined;
 }
 
 } // namespace folby::PathText

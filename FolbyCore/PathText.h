@@ -19,7 +19,8 @@ QString deletingLastComponent(QStringView path);
 QString extension(QStringView path);
 // The last component without its extension and the dot before it.
 QString deletingExtension(QStringView name);
-// "." and ".." removed, repeated and trailing "/" dropped; links are not resolved.
+// "." and ".." removed (".." above "/" stays at "/"), repeated and trailing "/"
+// dropped; symbolic links are not resolved.
 QString standardized(const QString &path);
 
 } // namespace PathText

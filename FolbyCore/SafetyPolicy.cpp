@@ -1,0 +1,161 @@
+#include "FolbyCore/SafetyPolicy.h"
+
+#include "FolbyCore/FileExtensions.h"
+#include "FolbyCore/PathText.h"
+
+using namespace Qt::StringLiterals;
+
+namespace folby {
+
+QString SafetyPolicy::Refusal::reason() const
+{
+    switch (m_value) {
+    case systemLocation:
+        return u"It's part of the system."_s;
+    case insidePackage:
+        return u"It's inside an app or package."_s;
+    case protectedLibrary:
+        return u"It belongs to the Photos, Mail or Music library."_s;
+    case userLibrary:
+        return u"It's in your Library folder."_s;
+    case outsideScope:
+        return u"It's outside the folders Folby can see."_s;
+    case folbyData:
+        return u"It's Folby's own data."_s;
+    }
+    return QString();
+}
+
+const QStringList &SafetyPolicy::temporaryPrefixes()
+{
+    static const QStringList prefixes = {u"/tmp/"_s, u"/var/tmp/"_s, u"/dev/shm/"_s};
+    return prefixes;
+}
+
+const QStringList &SafetyPolicy::removableMediaPrefixes()
+{
+    static const QStringList prefixes = {u"/run/media/"_s};
+    return prefixes;
+}
+
+const QStringList &SafetyPolicy::systemPrefixes()
+{
+    static const QStringList prefixes = {
+        u"/usr/"_s, u"/bin/"_s, u"/sbin/"_s, u"/lib/"_s, u"/lib32/"_s, u"/lib64/"_s,
+        u"/libx32/"_s, u"/etc/"_s, u"/boot/"_s, u"/proc/"_s, u"/sys/"_s, u"/dev/"_s,
+        u"/run/"_s, u"/var/"_s, u"/opt/"_s, u"/srv/"_s, u"/snap/"_s,
+    };
+    return prefixes;
+}
+
+const QSet<QString> &SafetyPolicy::packageExtensions()
+{
+    static const QSet<QString> set = {u"app"_s, u"bundle"_s, u"framework"_s,
+        u"photoslibrary"_s, u"musiclibrary"_s, u"tvlibrary"_s, u"plugin"_s, u"kext"_s,
+        u"xcarchive"_s, u"pkg"_s, u"rtfd"_s, u"fcpbundle"_s, u"logicx"_s, u"band"_s,
+        u"imovielibrary"_s, u"aplibrary"_s, u"theater"_s, u"photolibrary"_s,
+        u"migratedphotolibrary"_s};
+    return set;
+}
+
+const QSet<QString> &SafetyPolicy::libraryExtensions()
+{
+    static const QSet<QString> set = {u"photoslibrary"_s, u"musiclibrary"_s, u"tvlibrary"_s,
+        u"imovielibrary"_s, u"aplibrary"_s, u"migratedphotolibrary"_s, u"photolibrary"_s};
+    return set;
+}
+
+const QStringList &SafetyPolicy::libraryAllowlist()
+{
+    static const QStringList list;
+    return list;
+}
+
+const QStringList &SafetyPolicy::mailFolders()
+{
+    static const QStringList list = {u".thunderbird"_s, u".local/share/evolution/mail"_s};
+    return list;
+}
+
+static bool startsWithAny(const QString &text, const QStringList &prefixes)
+{
+    for (const QString &prefix : prefixes) {
+        if (text.startsWith(prefix))
+            return true;
+    }
+    return false;
+}
+
+static QString nfc(const QString &text)
+{
+    return text.normalized(QString::NormalizationForm_C);
+}
+
+std::optional<SafetyPolicy::Refusal> SafetyPolicy::check(const QString &path,
+                                                         const QStringList &roots,
+                                                         const QString &home,
+                                                         const QString &dataDir)
+{
+    const QString p = nfc(PathText::standardized(path));
+    const QString h = nfc(home);
+    const QString data = nfc(dataDir);
+
+    if (p == u"/")
+        return Refusal::systemLocation;
+
+    if (!startsWithAny(p, temporaryPrefixes()) && !startsWithAny(p, removableMediaPrefixes())
+        && startsWithAny(p, systemPrefixes()))
+        return Refusal::systemLocation;
+
+    if (!data.isEmpty() && (p.startsWith(data + u'/') || p == data))
+        return Refusal::folbyData;
+
+    // Every folder on the way: a media library or a package decides.
+    const QStringList components = p.split(u'/', Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i + 1 < components.size(); ++i) {
+        const QString ext = PathText::extension(components.at(i)).toLower();
+        if (libraryExtensions().contains(ext))
+            return Refusal::protectedLibrary;
+        if (packageExtensions().contains(ext))
+            return Refusal::insidePackage;
+    }
+    // A library as a whole is protected; an app or package as a whole is not.
+    if (libraryExtensions().contains(PathText::extension(p).toLower()))
+        return Refusal::protectedLibrary;
+
+    // The hidden configuration folders of the home folder play the part of the
+    // user's Library folder.
+    const QString hidden = h + u"/."_s;
+    if (p.startsWith(hidden)) {
+        for (const QString &mail : mailFolders()) {
+            if (p.startsWith(h + u'/' + mail))
+                return Refusal::protectedLibrary;
+        }
+        bool allowed = false;
+        for (const QString &entry : libraryAllowlist()) {
+            if (p.startsWith(h + u'/' + entry)) {
+                allowed = true;
+                break;
+            }
+        }
+        if (!allowed)
+            return Refusal::userLibrary;
+    }
+
+    for (const QString &rootText : roots) {
+        const QString root = nfc(rootText);
+        const QString prefix = root.endsWith(u'/') ? root : root + u'/';
+        // The root folder itself is in scope however the root is written.
+        if (p.startsWith(prefix) || p == root || p + u'/' == prefix)
+            return std::nullopt;
+    }
+
+    // Single-file applications kept in ~/Applications may be acted on without a root.
+    if (p.startsWith(h + u"/Applications/"_s)
+        && appExtensions().contains(PathText::extension(p).toLower()))
+        return std::nullopt;
+
+    return Refusal::outsideScope;
+}
+
+} // namespace folby
