@@ -1,0 +1,326 @@
+#include "FolbyPlatform/FsEventWatcher.h"
+#include "tests/support/TempTree.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include <memory>
+#include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace folby;
+using namespace std::chrono_literals;
+using Event = FsEventWatcher::Event;
+
+namespace {
+
+// Collects the batches a watcher delivers.
+struct Collector
+{
+    std::mutex mutex;
+    QList<QList<Event>> batches;
+
+    FsEventWatcher::Handler handler()
+    {
+        return [this](const QList<Event> &batch) {
+            std::lock_guard lock(mutex);
+            batches << batch;
+        };
+    }
+    QList<QList<Event>> all()
+    {
+        std::lock_guard lock(mutex);
+        return batches;
+    }
+    QList<Event> events()
+    {
+        QList<Event> flat;
+        for (const auto &b : all())
+            flat << b;
+        return flat;
+    }
+    quint32 flagsOf(const QString &path)
+    {
+        quint32 flags = 0;
+        for (const Event &e : events())
+            if (e.path == path)
+                flags |= e.flags;
+        return flags;
+    }
+    bool saw(const QString &path, quint32 flag) { return (flagsOf(path) & flag) == flag; }
+};
+
+FsEventWatcher::Options fast()
+{
+    FsEventWatcher::Options options;
+    options.latency = 50ms;
+    return options;
+}
+
+bool rename(const QString &from, const QString &to)
+{
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+} // namespace
+
+class TestFsEventWatcher : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { FsEventWatcher::setWatchBudget(0); }
+
+    void reportsFileChanges()
+    {
+        test::TempTree tree;
+        tree.mkdir(QStringLiteral("sub"));
+        const QString old = tree.write(QStringLiteral("sub/old.txt"), "x");
+        const QString doomed = tree.write(QStringLiteral("doomed.txt"), "x");
+        Collector c;
+        FsEventWatcher watcher(tree.root(), c.handler(), fast());
+        QVERIFY2(watcher.isRunning(), qPrintable(watcher.error()));
+        QCOMPARE(watcher.watchCount(), 2);
+
+        const QString made = tree.write(QStringLiteral("sub/new.txt"), "hello");
+        QVERIFY(rename(old, tree.path(QStringLiteral("renamed.txt"))));
+        QVERIFY(QFile::remove(doomed));
+        QVERIFY(QFile::setPermissions(made, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+        QTRY_VERIFY(c.saw(made, FsEventWatcher::ItemCreated | FsEventWatcher::ItemModified
+                                    | FsEventWatcher::ItemInodeMetaMod));
+        QTRY_VERIFY(c.saw(old, FsEventWatcher::ItemRenamed));
+        QTRY_VERIFY(c.saw(tree.path(QStringLiteral("renamed.txt")), FsEventWatcher::ItemRenamed));
+        QTRY_VERIFY(c.saw(doomed, FsEventWatcher::ItemRemoved));
+        QVERIFY(!(c.flagsOf(made) & FsEventWatcher::ItemIsDir));
+
+        // Ids grow through the stream and never pass the process's current id.
+        quint64 last = 0;
+        for (const Event &e : c.events()) {
+            QVERIFY(e.id > last);
+            last = e.id;
+        }
+        QVERIFY(FsEventWatcher::currentEventId() >= last);
+    }
+
+    void followsFoldersAsTheyAppearAndMove()
+    {
+        test::TempTree tree;
+        test::TempTree outside;
+        Collector c;
+        FsEventWatcher watcher(tree.root(), c.handler(), fast());
+        QVERIFY(watcher.isRunning());
+
+        // A new folder gets a watch: files written in it later are reported.
+        QVERIFY(QDir().mkpath(tree.path(QStringLiteral("a/b"))));
+        QTRY_VERIFY(c.saw(tree.path(QStringLiteral("a")),
+                          FsEventWatcher::ItemCreated | FsEventWatcher::ItemIsDir));
+        QTRY_COMPARE(watcher.watchCount(), 3);
+        tree.write(QStringLiteral("a/b/one.txt"));
+        QTRY_VERIFY(c.saw(tree.path(QStringLiteral("a/b/one.txt")), FsEventWatcher::ItemCreated));
+
+        // Renamed inside the tree: later events carry the new path.
+        QVERIFY(rename(tree.path(QStringLiteral("a")), tree.path(QStringLiteral("c"))));
+        QTRY_VERIFY(c.saw(tree.path(QStringLiteral("c")),
+                          FsEventWatcher::ItemRenamed | FsEventWatcher::ItemIsDir));
+        tree.write(QStringLiteral("c/b/two.txt"));
+        QTRY_VERIFY(c.saw(tree.path(QStringLiteral("c/b/two.txt")), FsEventWatcher::ItemCreated));
+        QVERIFY(c.flagsOf(tree.path(QStringLiteral("a/b/two.txt"))) == 0);
+
+        // Moved out: its watches go, nothing is reported from where it went.
+        QVERIFY(rename(tree.path(QStringLiteral("c")), outside.path(QStringLiteral("c"))));
+        QTRY_VERIFY(c.saw(tree.path(QStringLiteral("c")), FsEventWatcher::ItemRenamed));
+        QTRY_COMPARE(watcher.watchCount(), 1);
+
+        // Moved in from outside: watched like a new folder.
+        outside.write(QStringLiteral("in/deep/x.txt"));
+        QVERIFY(rename(outside.path(QStringLiteral("in")), tree.path(QStringLiteral("in"))));
+        QTRY_COMPARE(watcher.watchCount(), 3);
+        tree.write(QStringLiteral("in/deep/y.txt"));
+        QTRY_VERIFY(c.saw(tree.path(QStringLiteral("in/deep/y.txt")), FsEventWatcher::ItemCreated));
+        for (const Event &e : c.events())
+            QVERIFY2(!e.path.startsWith(outside.root()), qPrintable(e.path));
+    }
+
+    void refusedFoldersGetNoWatch()
+    {
+        test::TempTree tree;
+        tree.write(QStringLiteral("node_modules/pkg/index.js"));
+        tree.write(QStringLiteral(".hidden/x"));
+        tree.write(QStringLiteral("docs/a.txt"));
+        auto options = fast();
+        options.skipDirectory = [](const QString &name, const QString &) {
+            return name.startsWith(u'.') || name == QLatin1String("node_modules");
+        };
+        Collector c;
+        FsEventWatcher watcher(tree.root(), c.handler(), options);
+        QCOMPARE(watcher.watchCount(), 2); // the root and docs
+
+        tree.write(QStringLiteral("node_modules/pkg/more.js"));
+        QVERIFY(QDir().mkpath(tree.path(QStringLiteral("later/node_modules/dep"))));
+        tree.write(QStringLiteral("docs/b.txt"));
+        QTRY_VERIFY(c.saw(tree.path(QStringLiteral("docs/b.txt")), FsEventWatcher::ItemCreated));
+        QTRY_COMPARE(watcher.watchCount(), 3); // + later, not its node_modules
+        tree.write(QStringLiteral("later/node_modules/dep/z.js"));
+        tree.write(QStringLiteral("later/seen.txt"));
+        QTRY_VERIFY(c.saw(tree.path(QStringLiteral("later/seen.txt")), FsEventWatcher::ItemCreated));
+        for (const Event &e : c.events())
+            QVERIFY2(!e.path.contains(QLatin1String("/node_modules/")), qPrintable(e.path));
+    }
+
+    void firstEventAtOnceThenCoalesced()
+    {
+        test::TempTree tree;
+        Collector c;
+        auto options = fast();
+        options.latency = 300ms;
+        FsEventWatcher watcher(tree.root(), c.handler(), options);
+        const QString first = tree.write(QStringLiteral("first.txt"), "1");
+        QTRY_VERIFY(!c.all().isEmpty());
+        QCOMPARE(c.all().first().first().path, first);
+
+        for (int round = 0; round < 40; ++round)
+            for (int f = 0; f < 5; ++f)
+                tree.write(QStringLiteral("burst%1.txt").arg(f), QByteArray::number(round));
+        QTRY_VERIFY(c.saw(tree.path(QStringLiteral("burst4.txt")), FsEventWatcher::ItemModified));
+        // 200 writes come out as a few batches, each naming a path at most once.
+        QVERIFY(c.all().size() <= 4);
+        for (const auto &batch : c.all()) {
+            QSet<QString> paths;
+            for (const Event &e : batch)
+                paths.insert(e.path);
+            QCOMPARE(paths.size(), batch.size());
+        }
+    }
+
+    void overflowBecomesARescanOfTheRoot_data()
+    {
+        QTest::addColumn<bool>("injected");
+        QTest::newRow("kernel queue overflow") << true;
+        QTest::newRow("batch past its bound") << false;
+    }
+    void overflowBecomesARescanOfTheRoot()
+    {
+        QFETCH(bool, injected);
+        test::TempTree tree;
+        Collector c;
+        auto options = fast();
+        options.latency = 200ms;
+        options.maxBatchPaths = 10;
+        FsEventWatcher watcher(tree.root(), c.handler(), options);
+        const QString first = tree.write(QStringLiteral("first.txt"));
+        QTRY_VERIFY(c.saw(first, FsEventWatcher::ItemCreated)); // the window is open now
+        if (injected) {
+            tree.write(QStringLiteral("second.txt"));
+            watcher.injectOverflow();
+        } else {
+            for (int i = 0; i < 50; ++i)
+                tree.write(QStringLiteral("f%1.txt").arg(i));
+        }
+        QTRY_VERIFY(c.saw(tree.root(), FsEventWatcher::MustScanSubDirs));
+        const QList<Event> rescan = c.all().last();
+        QCOMPARE(rescan.size(), 1);
+        QCOMPARE(rescan.first().path, tree.root());
+    }
+
+    void limitedWatcherRescansInstead()
+    {
+        test::TempTree tree;
+        for (int i = 0; i < 10; ++i)
+            tree.mkdir(QStringLiteral("d%1").arg(i));
+        FsEventWatcher::setWatchBudget(FsEventWatcher::watchesInUse() + 4);
+        Collector c;
+        auto options = fast();
+        options.limitedRescanInterval = 100ms;
+        FsEventWatcher watcher(tree.root(), c.handler(), options);
+        QVERIFY(watcher.isRunning());
+        QVERIFY(watcher.isLimited());
+        QCOMPARE(watcher.watchCount(), 4);
+        QTRY_VERIFY(c.saw(tree.root(), FsEventWatcher::MustScanSubDirs));
+
+        // The budget is shared: a second watcher gets nothing beyond it.
+        test::TempTree other;
+        Collector c2;
+        FsEventWatcher second(other.root(), c2.handler(), options);
+        QVERIFY(!second.isRunning());
+        QVERIFY(second.error().contains(QLatin1String("limit")));
+
+        watcher.stop();
+        QCOMPARE(FsEventWatcher::watchesInUse(), FsEventWatcher::watchBudget() - 4);
+    }
+
+    void rootGoneIsReportedOnce()
+    {
+        QTemporaryDir parent;
+        const QString root = QDir(parent.path()).canonicalPath() + QStringLiteral("/root");
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/inner")));
+        Collector c;
+        FsEventWatcher watcher(root, c.handler(), fast());
+        const int before = FsEventWatcher::watchesInUse();
+        QVERIFY(QDir(root).removeRecursively());
+        QTRY_VERIFY(c.saw(root, FsEventWatcher::RootChanged));
+        QTRY_VERIFY(!watcher.isRunning());
+        QCOMPARE(FsEventWatcher::watchesInUse(), before - 2);
+    }
+
+    void stopIsIdempotentAndFinal()
+    {
+        test::TempTree tree;
+        auto c = std::make_shared<Collector>();
+        auto watcher = std::make_unique<FsEventWatcher>(tree.root(), c->handler(), fast());
+        const int inUse = FsEventWatcher::watchesInUse();
+        watcher->stop();
+        watcher->stop();
+        QVERIFY(!watcher->isRunning());
+        QCOMPARE(FsEventWatcher::watchesInUse(), inUse - 1);
+        tree.write(QStringLiteral("after.txt"));
+        watcher.reset(); // and a third time, on release
+
+        // A watcher that never started stops quietly too.
+        FsEventWatcher missing(tree.path(QStringLiteral("nope")), c->handler(), fast());
+        QVERIFY(!missing.isRunning());
+        QVERIFY(!missing.error().isEmpty());
+        missing.stop();
+        missing.stop();
+
+        // Stopping from inside the handler neither deadlocks nor delivers again.
+        std::atomic<int> calls = 0;
+        std::unique_ptr<FsEventWatcher> self;
+        self = std::make_unique<FsEventWatcher>(
+            tree.root(),
+            [&](const QList<Event> &) {
+                ++calls;
+                self->stop();
+            },
+            fast());
+        tree.write(QStringLiteral("one.txt"));
+        QTRY_COMPARE(calls.load(), 1);
+        tree.write(QStringLiteral("two.txt"));
+        QVERIFY(!self->isRunning());
+        self.reset();
+        QCOMPARE(calls.load(), 1);
+        QVERIFY(c->events().isEmpty());
+    }
+
+    void namesThatAreNotUtf8AreSkipped()
+    {
+        test::TempTree tree;
+        Collector c;
+        FsEventWatcher watcher(tree.root(), c.handler(), fast());
+        const QByteArray bad = QFile::encodeName(tree.root()) + "/bad\xff.txt";
+        const int fd = ::open(bad.constData(), O_CREAT | O_WRONLY, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        const QString good = tree.write(QStringLiteral("good.txt"));
+        QTRY_VERIFY(c.saw(good, FsEventWatcher::ItemCreated));
+        QCOMPARE(c.events().size(), 1);
+        QVERIFY(watcher.skippedNames() >= 1);
+        ::unlink(bad.constData()); // the temporary folder's own clean-up cannot name it
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFsEventWatcher)
+#include "tst_fseventwatcher.moc"
