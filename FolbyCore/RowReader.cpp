@@ -51,9 +51,10 @@ std::optional<QDateTime> RowReader::optionalDate(QLatin1StringView name) const
     const std::optional<QString> value = optionalText(name);
     if (!value)
         return std::nullopt;
+    // A value that is present must be a date: like a wrong type, it fails the read.
     const QDateTime date = DbDate::fromText(*value);
     if (!date.isValid())
-        return std::nullopt;
+        throw Error(QStringLiteral("Column \"%1\" holds no date").arg(name));
     return date;
 }
 

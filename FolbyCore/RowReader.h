@@ -31,7 +31,8 @@ public:
     QString requiredText(QLatin1StringView name) const { return text(required(name)); }
     QDateTime requiredDate(QLatin1StringView name) const;
 
-    // Optional values: a missing column or a NULL is std::nullopt.
+    // Optional values: a missing column or a NULL is std::nullopt; a present date
+    // column that holds no date text throws like a required one.
     std::optional<qint64> optionalInt64(QLatin1StringView name) const;
     std::optional<double> optionalReal(QLatin1StringView name) const;
     std::optional<QString> optionalText(QLatin1StringView name) const;

@@ -370,6 +370,7 @@ private slots:
         QTest::newRow("no name_state") << u"name_state"_s << QVariant() << false;
         QTest::newRow("null path") << u"path"_s << QVariant(QMetaType(QMetaType::QString)) << false;
         QTest::newRow("no is_cloud_only") << u"is_cloud_only"_s << QVariant() << false;
+        QTest::newRow("created_at not a date") << u"created_at"_s << QVariant(u"yesterday"_s) << false;
         QTest::newRow("no width") << u"width"_s << QVariant() << true;
         QTest::newRow("no id") << u"id"_s << QVariant() << true;
         QTest::newRow("null suggested_name") << u"suggested_name"_s << QVariant(QMetaType(QMetaType::QString)) << true;
