@@ -1,0 +1,133 @@
+#include "FolbyCore/Calendar.h"
+
+namespace folby {
+
+namespace {
+
+// Shifts beyond these bounds are refused (the instant is returned unshifted):
+// they lie far outside any date a file carries and keep Qt's int arithmetic safe.
+constexpr qint64 maxDays = 36'600'000; // about 100,000 years
+constexpr qint64 maxMonths = 1'200'000;
+constexpr qint64 maxYears = 100'000;
+
+} // namespace
+
+Calendar::Calendar()
+    : Calendar(QTimeZone::systemTimeZone(), QLocale())
+{
+}
+
+Calendar::Calendar(const QTimeZone &timeZone, const QLocale &locale)
+    : m_timeZone(timeZone.isValid() ? timeZone : QTimeZone::utc())
+    , m_locale(locale)
+    , m_firstDayOfWeek(locale.firstDayOfWeek())
+{
+}
+
+Calendar Calendar::current()
+{
+    return Calendar(QTimeZone::systemTimeZone(), QLocale::system());
+}
+
+QDate Calendar::localDate(const QDateTime &instant) const
+{
+    return instant.toTimeZone(m_timeZone).date();
+}
+
+QDateTime Calendar::startOfDay(const QDate &date) const
+{
+    return date.startOfDay(m_timeZone).toUTC();
+}
+
+QDateTime Calendar::startOfDay(const QDateTime &instant) const
+{
+    return startOfDay(localDate(instant));
+}
+
+QDateTime Calendar::shift(const QDateTime &instant, Unit unit, qint64 n) const
+{
+    if (!instant.isValid())
+        return instant;
+    const QDateTime local = instant.toTimeZone(m_timeZone);
+    QDateTime result;
+    switch (unit) {
+    case Unit::day:
+        if (n > maxDays || n < -maxDays)
+            return instant;
+        result = local.addDays(n);
+        break;
+    case Unit::week:
+        if (n > maxDays / 7 || n < -maxDays / 7)
+            return instant;
+        result = local.addDays(n * 7);
+        break;
+    case Unit::month:
+        if (n > maxMonths || n < -maxMonths)
+            return instant;
+        result = local.addMonths(int(n));
+        break;
+    case Unit::year:
+        if (n > maxYears || n < -maxYears)
+            return instant;
+        result = local.addYears(int(n));
+        break;
+    }
+    if (!result.isValid())
+        return instant;
+    return result.toUTC();
+}
+
+std::optional<std::pair<QDateTime, QDateTime>> Calendar::interval(Unit unit,
+                                                                  const QDateTime &instant) const
+{
+    if (!instant.isValid())
+        return std::nullopt;
+    const QDate date = localDate(instant);
+    QDate first;
+    QDate next;
+    switch (unit) {
+    case Unit::day:
+        first = date;
+        next = date.addDays(1);
+        break;
+    case Unit::week: {
+        const int offset = (date.dayOfWeek() - int(m_firstDayOfWeek) + 7) % 7;
+        first = date.addDays(-offset);
+        next = first.addDays(7);
+        break;
+    }
+    case Unit::month:
+        first = QDate(date.year(), date.month(), 1);
+        next = first.addMonths(1);
+        break;
+    case Unit::year:
+        first = QDate(date.year(), 1, 1);
+        next = first.addYears(1);
+        break;
+    }
+    if (!first.isValid() || !next.isValid())
+        return std::nullopt;
+    const QDateTime start = startOfDay(first);
+    const QDateTime end = startOfDay(next);
+    if (!start.isValid() || !end.isValid())
+        return std::nullopt;
+    return std::make_pair(start, end);
+}
+
+std::optional<QDateTime> Calendar::dateOf(int year, int month, int day) const
+{
+    const QDate date(year, month, day);
+    if (!date.isValid())
+        return std::nullopt;
+    const QDateTime start = startOfDay(date);
+    if (!start.isValid())
+        return std::nullopt;
+    return start;
+}
+
+QString Calendar::monthName(int month) const
+{
+    return m_locale.monthName(month, QLocale::LongFormat);
+}
+
+} // namespace folby
