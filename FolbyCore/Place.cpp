@@ -91,7 +91,7 @@ Place Place::fromJson(const QJsonValue &value)
     const QString name = JsonReader::singleAlternative(object, alternativeNames());
     const Kind kind = placeRows[alternativeNames().indexOf(name)].kind;
     if (kind == Kind::folder)
-        return folder(JsonReader::payload(object, name));
+        return folderAt(JsonReader::payload(object, name));
     JsonReader::emptyPayload(object, name);
     return Place(kind);
 }

@@ -11,13 +11,25 @@ namespace folby {
 class Place
 {
 public:
-    enum class Kind { desktop, downloads, documents, pictures, movies, music, icloud, external, folder };
+    enum Kind : quint8 {
+        desktop,
+        downloads,
+        documents,
+        pictures,
+        movies,
+        music,
+        icloud,
+        external,
+        folder,
+    };
 
-    Place(Kind kind) // NOLINT: a place is naturally written as its kind
-        : m_kind(kind)
+    // Any place but `folder`, which needs its path: folderAt().
+    Place(Kind kind)
+        : m_kind(kind == folder ? desktop : kind)
     {
+        Q_ASSERT(kind != folder);
     }
-    static Place folder(const QString &path) { return Place(Kind::folder, path); }
+    static Place folderAt(const QString &path) { return Place(folder, path); }
 
     Kind kind() const { return m_kind; }
     // The folder path of `folder`; empty for the others.

@@ -1,0 +1,393 @@
+#include "FolbyCore/Calendar.h"
+#include "FolbyCore/Error.h"
+#include "FolbyCore/QuerySpec.h"
+
+#include <QJsonDocument>
+#include <QTimeZone>
+#include <QtTest>
+
+using namespace folby;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QDateTime utc(int y, int m, int d, int h = 0, int min = 0)
+{
+    return QDateTime(QDate(y, m, d), QTime(h, min), QTimeZone::utc());
+}
+
+QJsonObject parseObject(const QByteArray &json)
+{
+    return QJsonDocument::fromJson(json).object();
+}
+
+// A spec with every field set, for round trips.
+QuerySpec fullSpec()
+{
+    QuerySpec spec;
+    spec.kinds = { FileKind::pdf, FileKind::screenRecording };
+    spec.extensions = { QStringLiteral("jpg"), QStringLiteral("jpeg") };
+    spec.categories = { FileCategory::videos, FileCategory::other };
+    spec.date = DateFilter(utc(2024, 3, 1), utc(2024, 4, 1, 12, 30), QStringLiteral("March 2024"));
+    spec.minSize = 1;
+    spec.maxSize = std::numeric_limits<qint64>::max();
+    spec.sources = { SourceFilter::brand(QStringLiteral("gmail")),
+                     SourceFilter::domain(QStringLiteral("example.com")),
+                     SourceFilter::camera(QStringLiteral("Apple")), SourceFilter::anyDownload() };
+    spec.places = { Place::desktop,   Place::downloads, Place::documents,
+                    Place::pictures,  Place::movies,    Place::music,
+                    Place::icloud,    Place::external,  Place::folderAt(QStringLiteral("/home/a/Tax")) };
+    spec.phrases = { QStringLiteral("Tax Return"), QStringLiteral("Tax Return") };
+    spec.terms = { QStringLiteral("q3"), QStringLiteral("naïve \"quoted\" / text") };
+    spec.neverOpened = true;
+    spec.sort = ResultSort::recentlyOpened;
+    spec.sensitiveKinds = { SensitiveKind::apiKey, SensitiveKind::passport };
+    spec.anySensitive = true;
+    return spec;
+}
+
+// The stored example object, with one field replaced by the given JSON text.
+QByteArray exampleWith(const QString &key, const QByteArray &valueJson)
+{
+    QJsonObject object = parseObject(
+        R"({"kinds":["pdf"],"extensions":[],"categories":[],"date":{"start":767750400,"end":770428800,"label":"Last month","preset":"lastMonth"},"sources":[{"brand":{"_0":"gmail"}}],"places":[{"downloads":{}}],"phrases":[],"terms":[],"neverOpened":false,"sensitiveKinds":[],"anySensitive":false})");
+    if (valueJson.isEmpty()) {
+        object.remove(key);
+    } else {
+        const QJsonDocument wrapped = QJsonDocument::fromJson("[" + valueJson + "]");
+        object.insert(key, wrapped.array().at(0));
+    }
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+namespace folby {
+char *toString(const QuerySpec &spec)
+{
+    return qstrdup(spec.toJsonText().constData());
+}
+} // namespace folby
+
+class TestQuerySpec : public QObject
+{
+    Q_OBJECT
+private slots:
+    void emptySpec()
+    {
+        const QuerySpec spec;
+        QVERIFY(spec.isEmpty());
+        const QJsonObject json = spec.toJson();
+        QCOMPARE(json.keys().size(), 10);
+        for (const char *absent : { "date", "minSize", "maxSize", "sort" })
+            QVERIFY(!json.contains(QLatin1String(absent)));
+        QCOMPARE(json.value(QStringLiteral("neverOpened")), QJsonValue(false));
+        QCOMPARE(json.value(QStringLiteral("kinds")), QJsonValue(QJsonArray()));
+        QCOMPARE(QuerySpec::fromJsonText(spec.toJsonText()), QuerySpec());
+
+        QuerySpec sorted;
+        sorted.sort = ResultSort::newest;
+        QVERIFY(!sorted.isEmpty());
+        QCOMPARE(sorted.toJson().value(QStringLiteral("sort")), QJsonValue(QStringLiteral("newest")));
+        QuerySpec never;
+        never.neverOpened = true;
+        QVERIFY(!never.isEmpty());
+    }
+
+    void storedExampleMatchesPresetAndReadsBack()
+    {
+        // "Last month" seen in June 2025 in UTC gives the stored example's instants.
+        QuerySpec spec;
+        spec.kinds = { FileKind::pdf };
+        spec.date = DatePreset(DatePreset::lastMonth)
+                        .filter(utc(2025, 6, 15, 9), Calendar(QTimeZone::utc(), QLocale::c()));
+        spec.sources = { SourceFilter::brand(QStringLiteral("gmail")) };
+        spec.places = { Place::downloads };
+        const QByteArray example = exampleWith(QStringLiteral("terms"), "[]");
+        QCOMPARE(spec.toJson(), parseObject(example));
+        QCOMPARE(QuerySpec::fromJsonText(example), spec);
+    }
+
+    void roundTrips()
+    {
+        const QuerySpec spec = fullSpec();
+        const QByteArray text = spec.toJsonText();
+        QVERIFY(!text.contains('\n'));
+        const QuerySpec back = QuerySpec::fromJsonText(text);
+        QCOMPARE(back, spec);
+        QCOMPARE(qHash(back), qHash(spec));
+        QCOMPARE(back.date->end, utc(2024, 4, 1, 12, 30));
+
+        // Fractions of a second survive; instants are never recomputed.
+        QuerySpec fraction;
+        fraction.date = DateFilter(QDateTime::fromMSecsSinceEpoch(978307200250, QTimeZone::utc()),
+                                   std::nullopt, QStringLiteral("Last month"), DatePreset::lastMonth);
+        QCOMPARE(fraction.toJson()[QStringLiteral("date")][QStringLiteral("start")].toDouble(), 0.25);
+        QCOMPARE(QuerySpec::fromJsonText(fraction.toJsonText()), fraction);
+    }
+
+    void readsLenientForms_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QuerySpec>("expected");
+
+        QuerySpec base;
+        base.kinds = { FileKind::pdf };
+        base.sources = { SourceFilter::brand(QStringLiteral("gmail")) };
+        base.places = { Place::downloads };
+
+        QTest::newRow("date null") << exampleWith(QStringLiteral("date"), "null") << base;
+        QTest::newRow("date missing") << exampleWith(QStringLiteral("date"), {}) << base;
+        base.date = DateFilter(utc(2025, 5, 1), utc(2025, 6, 1), u"Last month"_s, DatePreset::lastMonth);
+        QTest::newRow("sort null") << exampleWith(QStringLiteral("sort"), "null") << base;
+        QTest::newRow("unknown top key") << exampleWith(QStringLiteral("colour"), R"({"a":1})")
+                                         << base;
+        QuerySpec twice = base;
+        QTest::newRow("repeated set element")
+            << exampleWith(QStringLiteral("kinds"), R"(["pdf","pdf"])") << twice;
+        QTest::newRow("extra key beside the alternative")
+            << exampleWith(QStringLiteral("sources"), R"([{"brand":{"_0":"gmail"},"note":1}])")
+            << base;
+        QuerySpec any = base;
+        any.sources = { SourceFilter::anyDownload() };
+        QTest::newRow("inner contents ignored")
+            << exampleWith(QStringLiteral("sources"), R"([{"anyDownload":{"x":2}}])") << any;
+        QuerySpec sized = base;
+        sized.minSize = 5;
+        sized.maxSize = Q_INT64_C(9007199254740993); // beyond a double's exact integers
+        QTest::newRow("whole sizes")
+            << exampleWith(QStringLiteral("minSize"), "5.0").replace(
+                   "\"minSize\":5", "\"maxSize\":9007199254740993,\"minSize\":5")
+            << sized;
+        QuerySpec dated = base;
+        dated.date = DateFilter(utc(2001, 1, 1), std::nullopt, QStringLiteral("Since"));
+        QTest::newRow("date without end or preset")
+            << exampleWith(QStringLiteral("date"), R"({"start":0,"label":"Since","end":null})")
+            << dated;
+        QTest::newRow("white space") << QByteArray(" {\n \"kinds\" : [ ] ,\"extensions\":[],"
+                                                   "\"categories\":[],\"sources\":[],\"places\":[],"
+                                                   "\"phrases\":[],\"terms\":[],\"neverOpened\":false,"
+                                                   "\"sensitiveKinds\":[],\"anySensitive\":false}\t")
+                                     << QuerySpec();
+    }
+
+    void readsLenientForms()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QuerySpec, expected);
+        QCOMPARE(QuerySpec::fromJsonText(json), expected);
+    }
+
+    void rejectsInvalidForms_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("message"); // empty: any message
+
+        const QString keys = QStringLiteral("Invalid number of keys found, expected one.");
+        for (const char *key : { "kinds", "extensions", "categories", "sources", "places", "phrases",
+                                 "terms", "neverOpened", "sensitiveKinds", "anySensitive" }) {
+            QTest::addRow("%s missing", key) << exampleWith(QLatin1String(key), {}) << QString();
+            QTest::addRow("%s null", key) << exampleWith(QLatin1String(key), "null") << QString();
+        }
+        QTest::newRow("set as string") << exampleWith(QStringLiteral("kinds"), R"("pdf")") << QString();
+        QTest::newRow("unknown kind") << exampleWith(QStringLiteral("kinds"), R"(["folder"])")
+                                      << QString();
+        QTest::newRow("kind in wrong case") << exampleWith(QStringLiteral("kinds"), R"(["PDF"])")
+                                            << QString();
+        QTest::newRow("unknown category")
+            << exampleWith(QStringLiteral("categories"), R"(["image"])") << QString();
+        QTest::newRow("unknown sensitive kind")
+            << exampleWith(QStringLiteral("sensitiveKinds"), R"(["pin"])") << QString();
+        QTest::newRow("number in terms") << exampleWith(QStringLiteral("terms"), R"(["a",1])")
+                                         << QString();
+        QTest::newRow("flag as number") << exampleWith(QStringLiteral("neverOpened"), "0")
+                                        << QString();
+        QTest::newRow("unknown sort") << exampleWith(QStringLiteral("sort"), R"("alpha")")
+                                      << QString();
+        QTest::newRow("fractional size") << exampleWith(QStringLiteral("minSize"), "1.5")
+                                         << QString();
+        QTest::newRow("size as text") << exampleWith(QStringLiteral("maxSize"), R"("5")")
+                                      << QString();
+        QTest::newRow("size too large") << exampleWith(QStringLiteral("maxSize"), "1e30")
+                                        << QString();
+        QTest::newRow("date as text") << exampleWith(QStringLiteral("date"), R"("May")") << QString();
+        QTest::newRow("date without label")
+            << exampleWith(QStringLiteral("date"), R"({"start":0})") << QString();
+        QTest::newRow("date start as text")
+            << exampleWith(QStringLiteral("date"), R"({"start":"0","label":"x"})") << QString();
+        QTest::newRow("date far out of range")
+            << exampleWith(QStringLiteral("date"), R"({"end":1e300,"label":"x"})") << QString();
+        QTest::newRow("unknown preset")
+            << exampleWith(QStringLiteral("date"), R"({"label":"x","preset":"someday"})")
+            << QString();
+        QTest::newRow("two source alternatives")
+            << exampleWith(QStringLiteral("sources"), R"([{"brand":{"_0":"x"},"domain":{"_0":"y"}}])")
+            << keys;
+        QTest::newRow("no source alternative")
+            << exampleWith(QStringLiteral("sources"), R"([{"note":1}])") << keys;
+        QTest::newRow("empty source object") << exampleWith(QStringLiteral("sources"), "[{}]")
+                                             << keys;
+        QTest::newRow("two place alternatives")
+            << exampleWith(QStringLiteral("places"), R"([{"desktop":{},"folder":{"_0":"/a"}}])")
+            << keys;
+        QTest::newRow("source without payload")
+            << exampleWith(QStringLiteral("sources"), R"([{"brand":{}}])") << QString();
+        QTest::newRow("source payload as number")
+            << exampleWith(QStringLiteral("sources"), R"([{"camera":{"_0":5}}])") << QString();
+        QTest::newRow("source alternative null")
+            << exampleWith(QStringLiteral("sources"), R"([{"brand":null}])") << QString();
+        QTest::newRow("empty alternative not an object")
+            << exampleWith(QStringLiteral("sources"), R"([{"anyDownload":true}])") << QString();
+        QTest::newRow("place without path")
+            << exampleWith(QStringLiteral("places"), R"([{"folder":{}}])") << QString();
+        QTest::newRow("one bad place among good ones")
+            << exampleWith(QStringLiteral("places"), R"([{"desktop":{}},{"volumes":{}}])") << keys;
+        QTest::newRow("source as string") << exampleWith(QStringLiteral("sources"), R"(["gmail"])")
+                                          << QString();
+        QTest::newRow("not JSON") << QByteArray("{\"kinds\":[") << QString();
+        QTest::newRow("array at top") << QByteArray("[]") << QString();
+    }
+
+    void rejectsInvalidForms()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, message);
+        try {
+            QuerySpec::fromJsonText(json);
+            QFAIL("decoding succeeded");
+        } catch (const Error &error) {
+            QVERIFY(!error.message().isEmpty());
+            if (!message.isEmpty())
+                QCOMPARE(error.message(), message);
+        }
+    }
+
+    void equalityAndHashing()
+    {
+        QuerySpec a;
+        a.kinds.insert(FileKind::pdf);
+        a.kinds.insert(FileKind::image);
+        QuerySpec b;
+        b.kinds.insert(FileKind::image);
+        b.kinds.insert(FileKind::pdf);
+        QCOMPARE(a, b);
+        QCOMPARE(qHash(a, 7), qHash(b, 7));
+
+        a.places = { Place::desktop, Place::downloads };
+        b.places = { Place::downloads, Place::desktop };
+        QVERIFY(a != b);
+
+        // Canonically equivalent text is equal everywhere text is held.
+        const QString composed = QStringLiteral("caf\u00e9");
+        const QString decomposed = QStringLiteral("cafe\u0301");
+        QuerySpec c;
+        QuerySpec d;
+        c.terms = { composed };
+        d.terms = { decomposed };
+        c.extensions = { composed };
+        d.extensions = { decomposed };
+        c.places = { Place::folderAt(QStringLiteral("/x/") + composed) };
+        d.places = { Place::folderAt(QStringLiteral("/x/") + decomposed) };
+        c.sources = { SourceFilter::domain(composed) };
+        d.sources = { SourceFilter::domain(decomposed) };
+        c.date = DateFilter(std::nullopt, utc(2020, 1, 1), composed);
+        d.date = DateFilter(std::nullopt, utc(2020, 1, 1), decomposed);
+        QCOMPARE(c, d);
+        QCOMPARE(qHash(c), qHash(d));
+        QSet<QuerySpec> saved { c };
+        QVERIFY(saved.contains(d));
+
+        d.terms = { composed.toUpper() };
+        QVERIFY(c != d);
+        QuerySpec e = c;
+        e.date->preset = DatePreset::today;
+        QVERIFY(c != e);
+        QuerySpec f = c;
+        f.minSize = 0;
+        QVERIFY(c != f);
+    }
+
+    void textNeedles()
+    {
+        QuerySpec spec;
+        spec.phrases = { QStringLiteral("p") };
+        spec.terms = { QStringLiteral("t"), QStringLiteral("p") };
+        QCOMPARE(spec.textNeedles(),
+                 QStringList({ QStringLiteral("p"), QStringLiteral("t"), QStringLiteral("p") }));
+    }
+
+    void placeTexts_data()
+    {
+        QTest::addColumn<Place>("place");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QStringList>("prefixes");
+
+        QTest::newRow("desktop") << Place(Place::desktop) << u"On Desktop"_s
+                                 << QStringList { u"/home/u/Desktop/"_s };
+        QTest::newRow("downloads") << Place(Place::downloads) << u"In Downloads"_s
+                                   << QStringList { u"/home/u/Downloads/"_s };
+        QTest::newRow("movies") << Place(Place::movies) << u"In Movies"_s
+                                << QStringList { u"/home/u/Movies/"_s };
+        QTest::newRow("icloud") << Place(Place::icloud) << u"In iCloud Drive"_s
+                                << QStringList { u"/home/u/Library/Mobile Documents/com~apple~CloudDocs/"_s };
+        QTest::newRow("external") << Place(Place::external) << u"On external drives"_s
+                                  << QStringList { u"/media/"_s, u"/run/media/"_s, u"/mnt/"_s };
+        QTest::newRow("folder with slash") << Place::folderAt(QStringLiteral("/data/Tax Papers/"))
+                                           << u"In Tax Papers"_s << QStringList { u"/data/Tax Papers/"_s };
+        QTest::newRow("folder without slash") << Place::folderAt(QStringLiteral("/data/Tax Papers"))
+                                              << u"In Tax Papers"_s << QStringList { u"/data/Tax Papers/"_s };
+    }
+
+    void placeTexts()
+    {
+        QFETCH(Place, place);
+        QFETCH(QString, label);
+        QFETCH(QStringList, prefixes);
+        QCOMPARE(place.label(), label);
+        QCOMPARE(place.pathPrefixes(QStringLiteral("/home/u")), prefixes);
+        QCOMPARE(Place::fromJson(place.toJson()), place);
+    }
+
+    void sourceLabels_data()
+    {
+        QTest::addColumn<SourceFilter>("source");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("camera Apple") << SourceFilter::camera(QStringLiteral("Apple")) << u"From iPhone"_s;
+        QTest::newRow("camera apple") << SourceFilter::camera(QStringLiteral("apple")) << u"From apple"_s;
+        QTest::newRow("camera samsung") << SourceFilter::camera(QStringLiteral("samsung"))
+                                        << u"From samsung"_s;
+        QTest::newRow("domain") << SourceFilter::domain(QStringLiteral("example.com"))
+                                << u"From example.com"_s;
+        QTest::newRow("unknown brand") << SourceFilter::brand(QStringLiteral("zzz")) << u"From zzz"_s;
+        QTest::newRow("any download") << SourceFilter::anyDownload() << u"Downloaded"_s;
+    }
+
+    void sourceLabels()
+    {
+        QFETCH(SourceFilter, source);
+        QFETCH(QString, label);
+        QCOMPARE(source.label(), label);
+    }
+
+    void rawValues()
+    {
+        QStringList presets;
+        for (const DatePreset preset : DatePreset::allCases()) {
+            presets << preset.rawValue();
+            QCOMPARE(DatePreset::fromRawValue(preset.rawValue()), preset);
+        }
+        QCOMPARE(presets.size(), 10);
+        QCOMPARE(DatePreset(DatePreset::olderThan1Year).label(), QStringLiteral("Older than a year"));
+        QVERIFY(!DatePreset::fromRawValue(u"Today"));
+        QStringList titles;
+        for (const ResultSort sort : ResultSort::allCases())
+            titles << sort.title();
+        QCOMPARE(titles, QStringList({ u"Newest"_s, u"Oldest"_s, u"Largest"_s, u"Smallest"_s, u"Name"_s,
+                                       u"Recently opened"_s }));
+        QVERIFY(!ResultSort::fromRawValue(u"recently"));
+    }
+};
+
+
+QTEST_GUILESS_MAIN(TestQuerySpec)
+#include "tst_queryspec.moc"
