@@ -1,5 +1,6 @@
 #include "FolbyPlatform/FileFacts.h"
 
+#include "FolbyCore/SafetyPolicy.h"
 #include "FolbyPlatform/NoAtime.h"
 
 #include <QDir>
@@ -20,8 +21,6 @@ namespace folby {
 
 namespace {
 
-constexpr unsigned statMask = STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME
-    | STATX_ATIME | STATX_BTIME | STATX_NLINK | STATX_BLOCKS;
 constexpr int statFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
 
 QDateTime fromTimestamp(const statx_timestamp &t)
@@ -44,6 +43,11 @@ QString realPathOf(const QByteArray &path)
 }
 
 } // namespace
+
+const unsigned FileFacts::allFields = STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE
+    | STATX_MTIME | STATX_ATIME | STATX_BTIME | STATX_NLINK | STATX_BLOCKS;
+const unsigned FileFacts::crawlFields =
+    STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_ATIME | STATX_BTIME;
 
 const QStringList &FileFacts::originAttributes()
 {
@@ -72,20 +76,11 @@ const QStringList &FileFacts::screenshotPrefixes()
 const QSet<QString> &FileFacts::packageExtensions()
 {
     // Applications, bundles and media libraries, plus the document packages.
-    static const QSet<QString> exts{
-        QStringLiteral("app"),          QStringLiteral("bundle"),
-        QStringLiteral("framework"),    QStringLiteral("photoslibrary"),
-        QStringLiteral("musiclibrary"), QStringLiteral("tvlibrary"),
-        QStringLiteral("plugin"),       QStringLiteral("kext"),
-        QStringLiteral("xcarchive"),    QStringLiteral("pkg"),
-        QStringLiteral("rtfd"),         QStringLiteral("fcpbundle"),
-        QStringLiteral("logicx"),       QStringLiteral("band"),
-        QStringLiteral("imovielibrary"), QStringLiteral("aplibrary"),
-        QStringLiteral("theater"),      QStringLiteral("photolibrary"),
-        QStringLiteral("migratedphotolibrary"),
-        QStringLiteral("key"),          QStringLiteral("numbers"),
-        QStringLiteral("pages"),
-    };
+    static const QSet<QString> exts = [] {
+        QSet<QString> set = SafetyPolicy::packageExtensions();
+        set << QStringLiteral("key") << QStringLiteral("numbers") << QStringLiteral("pages");
+        return set;
+    }();
     return exts;
 }
 
@@ -104,15 +99,17 @@ FileFacts::Stat FileFacts::fromStatx(const struct statx &raw)
     s.isDirectory = type == S_IFDIR;
     s.isSymlink = type == S_IFLNK;
     s.isDataless = false;
-    s.links = raw.stx_nlink;
-    s.allocated = qint64(raw.stx_blocks) * 512;
+    if (raw.stx_mask & STATX_NLINK)
+        s.links = raw.stx_nlink;
+    if (raw.stx_mask & STATX_BLOCKS)
+        s.allocated = qint64(raw.stx_blocks) * 512;
     return s;
 }
 
-std::optional<FileFacts::Stat> FileFacts::statAt(int dirFd, const char *name)
+std::optional<FileFacts::Stat> FileFacts::statAt(int dirFd, const char *name, unsigned fields)
 {
     struct statx raw;
-    if (::statx(dirFd, name, statFlags, statMask, &raw) != 0)
+    if (::statx(dirFd, name, statFlags, fields, &raw) != 0)
         return std::nullopt;
     return fromStatx(raw);
 }

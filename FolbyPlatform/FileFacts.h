@@ -61,8 +61,12 @@ public:
     static const QSet<QString> &packageExtensions();
 
     static std::optional<Stat> stat(const QString &path);
-    // The same, relative to an open directory (the crawl's hot path).
-    static std::optional<Stat> statAt(int dirFd, const char *name);
+    // The same, relative to an open directory (the crawl's hot path). `fields` is a
+    // statx mask; facts outside it keep their defaults.
+    static std::optional<Stat> statAt(int dirFd, const char *name, unsigned fields = allFields);
+    // Every fact above; the facts a crawl compares and records (no link count or blocks).
+    static const unsigned allFields;
+    static const unsigned crawlFields;
     static Stat fromStatx(const struct statx &raw);
 
     static Attributes attributes(const QString &path);

@@ -1,0 +1,256 @@
+#include "FolbyEngine/TreeWalker.h"
+
+#include "FolbyEngine/CrawlFilter.h"
+#include "FolbyPlatform/NoAtime.h"
+
+#include <QThread>
+
+#include <condition_variable>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace folby {
+
+namespace {
+
+struct Folder
+{
+    QString path;
+    QByteArray encoded;
+};
+
+// The shared work list: folders waiting to be walked, last in first out so the walk
+// stays depth-first and the list stays short.
+struct WorkList
+{
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::vector<Folder> folders;
+    int busy = 0;
+    std::atomic<qint64> skippedNames{ 0 };
+};
+
+constexpr size_t handOverEvery = 32;
+
+} // namespace
+
+TreeWalker::TreeWalker(QString home, QString dataDir, int threads)
+    : m_home(std::move(home))
+    , m_dataDir(std::move(dataDir))
+    , m_threads(qMax(1, threads))
+{
+}
+
+int TreeWalker::defaultThreads()
+{
+    return qBound(2, QThread::idealThreadCount() / 2, 6);
+}
+
+bool TreeWalker::isValidUtf8(const char *text, size_t length)
+{
+    const auto *s = reinterpret_cast<const unsigned char *>(text);
+    size_t i = 0;
+    while (i < length) {
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t extra;
+        unsigned min;
+        unsigned cp;
+        if ((c & 0xE0) == 0xC0) {
+            extra = 1;
+            min = 0x80;
+            cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2;
+            min = 0x800;
+            cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3;
+            min = 0x10000;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + extra >= length)
+            return false;
+        for (size_t k = 1; k <= extra; ++k) {
+            const unsigned char cc = s[i + k];
+            if ((cc & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+TreeWalker::Counts TreeWalker::walk(const QString &folder, const Visit &visit,
+                                    const std::atomic<bool> *stop) const
+{
+    Counts counts;
+    auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
+
+    // The root may itself be reached through a link; nothing below it is followed.
+    const QByteArray rootEncoded = folder.toUtf8();
+    const int rootFd = NoAtime::openAt(AT_FDCWD, rootEncoded.constData(),
+                                       O_RDONLY | O_DIRECTORY);
+    if (rootFd < 0)
+        return counts;
+    counts.rootOpened = true;
+
+    WorkList work;
+
+    // Walks one folder; children found are handed to the work list in small groups.
+    auto walkFolder = [&](int fd, const Folder &here, int worker) {
+        DIR *dir = ::fdopendir(fd);
+        if (!dir) {
+            ::close(fd);
+            return;
+        }
+        const int dfd = ::dirfd(dir);
+        std::vector<Folder> children;
+        auto handOver = [&] {
+            if (children.empty())
+                return;
+            {
+                std::lock_guard lock(work.mutex);
+                for (Folder &f : children)
+                    work.folders.push_back(std::move(f));
+            }
+            children.clear();
+            work.wake.notify_all();
+        };
+        const bool rootIsSlash = here.path.endsWith(QLatin1Char('/'));
+
+        while (dirent *e = ::readdir(dir)) {
+            if (stopped())
+                break;
+            const char *name = e->d_name;
+            if (name[0] == '.') // hidden, and "." and ".."
+                continue;
+            unsigned char type = e->d_type;
+            if (type == DT_LNK)
+                continue;
+            std::optional<FileFacts::Stat> stat;
+            if (type == DT_UNKNOWN) {
+                stat = FileFacts::statAt(dfd, name, FileFacts::crawlFields);
+                if (!stat || stat->isSymlink)
+                    continue;
+                type = stat->isDirectory ? DT_DIR : DT_REG;
+            }
+            const size_t length = std::strlen(name);
+            if (!isValidUtf8(name, length)) {
+                work.skippedNames.fetch_add(1, std::memory_order_relaxed);
+                continue;
+            }
+            const QString childName = QString::fromUtf8(name, qsizetype(length));
+            QString path = here.path;
+            if (!rootIsSlash)
+                path += QLatin1Char('/');
+            path += childName;
+
+            if (type != DT_DIR) {
+                if (!stat)
+                    stat = FileFacts::statAt(dfd, name, FileFacts::crawlFields);
+                if (!stat || stat->isSymlink)
+                    continue;
+                if (stat->isDirectory)
+                    type = DT_DIR; // replaced since the listing
+            }
+            if (type == DT_DIR) {
+                if (FileFacts::isPackageName(childName)) {
+                    const QString ext =
+                        childName.mid(childName.lastIndexOf(QLatin1Char('.')) + 1).toLower();
+                    if (!CrawlFilter::indexablePackageExts().contains(ext))
+                        continue; // neither recorded nor entered
+                    if (!stat)
+                        stat = FileFacts::statAt(dfd, name, FileFacts::crawlFields);
+                    if (!stat || stat->isSymlink)
+                        continue;
+                    visit(Entry{ std::move(path), *stat, true }, worker);
+                    continue;
+                }
+                if (CrawlFilter::skipsDirectory(childName, path, m_home, m_dataDir))
+                    continue;
+                QByteArray encoded = here.encoded;
+                if (!rootIsSlash)
+                    encoded += '/';
+                encoded.append(name, qsizetype(length));
+                children.push_back(Folder{ std::move(path), std::move(encoded) });
+                if (children.size() >= handOverEvery)
+                    handOver();
+                continue;
+            }
+            visit(Entry{ std::move(path), *stat, false }, worker);
+        }
+        ::closedir(dir);
+        handOver();
+    };
+
+    auto run = [&](int worker) {
+        for (;;) {
+            Folder next;
+            {
+                std::unique_lock lock(work.mutex);
+                work.wake.wait(lock, [&] {
+                    return !work.folders.empty() || work.busy == 0 || stopped();
+                });
+                if (work.folders.empty() || stopped()) {
+                    lock.unlock();
+                    work.wake.notify_all();
+                    return;
+                }
+                next = std::move(work.folders.back());
+                work.folders.pop_back();
+                ++work.busy;
+            }
+            const int fd = NoAtime::openAt(AT_FDCWD, next.encoded.constData(),
+                                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+            if (fd >= 0)
+                walkFolder(fd, next, worker);
+            bool idle;
+            {
+                std::lock_guard lock(work.mutex);
+                --work.busy;
+                idle = work.busy == 0 && work.folders.empty();
+            }
+            if (idle)
+                work.wake.notify_all();
+        }
+    };
+
+    // The root folder is walked first on this thread; the others join as it hands
+    // folders over.
+    {
+        std::lock_guard lock(work.mutex);
+        ++work.busy;
+    }
+    std::vector<std::thread> helpers;
+    helpers.reserve(size_t(m_threads - 1));
+    for (int i = 1; i < m_threads; ++i)
+        helpers.emplace_back(run, i);
+    walkFolder(rootFd, Folder{ folder, rootEncoded }, 0);
+    {
+        std::lock_guard lock(work.mutex);
+        --work.busy;
+    }
+    work.wake.notify_all();
+    run(0);
+    for (std::thread &t : helpers)
+        t.join();
+
+    counts.skippedNames = work.skippedNames.load();
+    return counts;
+}
+
+} // namespace folby

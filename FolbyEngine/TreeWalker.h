@@ -1,0 +1,58 @@
+#pragma once
+
+#include "FolbyPlatform/FileFacts.h"
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+namespace folby {
+
+// Walks a folder tree the way indexing sees it, on a few threads at once (folders
+// are the units of work): hidden entries and symbolic links are passed over and
+// never followed, folders the crawl filter refuses are pruned, packages are never
+// entered (indexable ones are reported as one entry), unreadable folders are passed
+// over, and names that are not valid UTF-8 are skipped and counted.
+class TreeWalker
+{
+public:
+    // One file (or indexable package) met by the walk.
+    struct Entry
+    {
+        QString path;
+        FileFacts::Stat stat; // read with FileFacts::crawlFields
+        bool isPackage = false;
+    };
+
+    struct Counts
+    {
+        qint64 skippedNames = 0; // entries passed over because their name is not UTF-8
+        bool rootOpened = false; // the folder itself could be read
+    };
+
+    // Called for each entry on one of the walk's threads, possibly concurrently from
+    // several threads; `worker` (0 ≤ worker < threads) identifies the calling thread.
+    using Visit = std::function<void(Entry &&entry, int worker)>;
+
+    // `home` and `dataDir` are handed to the crawl filter.
+    TreeWalker(QString home, QString dataDir, int threads = defaultThreads());
+
+    int threads() const { return m_threads; }
+    static int defaultThreads();
+
+    // Walks everything below `folder` (the folder itself is no entry) and returns once
+    // every folder is done or `stop` became true.
+    Counts walk(const QString &folder, const Visit &visit,
+                const std::atomic<bool> *stop = nullptr) const;
+
+    // True when the bytes are well-formed UTF-8 (no overlong forms or surrogates).
+    static bool isValidUtf8(const char *text, size_t length);
+
+private:
+    QString m_home;
+    QString m_dataDir;
+    int m_threads;
+};
+
+} // namespace folby
