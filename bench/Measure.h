@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace folby::bench {
+
+// Wall-clock milliseconds of one call.
+double timeMs(const std::function<void()> &work);
+// Runs a command with an argument vector (no shell), discarding its output; returns
+// its wall-clock milliseconds, or a negative number when it could not run or failed.
+double commandMs(const QStringList &argv, const QString &workingDir = {});
+bool haveCommand(const QString &name);
+double median(QList<double> values);
+double percentile(QList<double> values, double p);
+// Drops the page cache (root only); false when not permitted.
+bool dropCaches();
+// Peak resident set of this process in MiB.
+double peakRssMiB();
+
+// A Markdown table of figures: ours, the tool's, and the ratio.
+class Table
+{
+public:
+    void add(const QString &what, const QString &ours, const QString &tool, const QString &toolName,
+             const QString &ratio = {});
+    QString markdown() const;
+
+private:
+    QList<QStringList> m_rows;
+};
+
+QString fmtMs(double ms);
+QString ratio(double ours, double tool);
+
+} // namespace folby::bench

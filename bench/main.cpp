@@ -1,0 +1,59 @@
+#include "Measure.h"
+#include "TreeGenerator.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTextStream>
+
+using namespace folby::bench;
+
+namespace {
+
+QTextStream &out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+QString option(const QStringList &args, const QString &name, const QString &fallback = {})
+{
+    const qsizetype i = args.indexOf(name);
+    return i >= 0 && i + 1 < args.size() ? args[i + 1] : fallback;
+}
+
+int usage()
+{
+    out() << "usage:\n"
+             "  folby-bench gen DIR [--files N] [--seed S]   lay out a generated tree\n";
+    out().flush();
+    return 2;
+}
+
+int generate(const QStringList &args)
+{
+    if (args.size() < 3)
+        return usage();
+    TreeOptions options;
+    options.files = option(args, QStringLiteral("--files"), QStringLiteral("10000")).toLongLong();
+    options.seed = option(args, QStringLiteral("--seed"), QStringLiteral("1")).toULongLong();
+    TreeStats stats;
+    const double ms = timeMs([&] { stats = generateTree(args[2], options); });
+    out() << "generated " << stats.files << " files (" << stats.copies << " copies, " << stats.hardLinks
+          << " hard links, " << stats.middleTwins << " same-ends twins) in " << stats.folders
+          << " folders, " << stats.bytes / 1000000 << " MB logical, in " << fmtMs(ms) << "\n";
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 2)
+        return usage();
+    const QString command = args[1];
+    if (command == QLatin1String("gen"))
+        return generate(args);
+    return usage();
+}
