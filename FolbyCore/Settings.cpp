@@ -1,5 +1,7 @@
 #include "FolbyCore/Settings.h"
 
+#include "FolbyCore/DataDirectory.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,19 +23,6 @@ namespace {
 
 const QString kFileName = u"settings.json"_s;
 
-// The data folder of a scratch run: FOLBY_DATA_DIR when it is set. An empty value
-// still makes the run a scratch run, with the data folder at its usual place.
-std::optional<QString> scratchDataDirectory()
-{
-    if (!qEnvironmentVariableIsSet("FOLBY_DATA_DIR"))
-        return std::nullopt;
-    const QString dir = qEnvironmentVariable("FOLBY_DATA_DIR");
-    if (!dir.isEmpty())
-        return dir;
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-        + u"/org.folby.Folby"_s;
-}
-
 } // namespace
 
 Settings::Settings(QString filePath, QObject *parent)
@@ -51,8 +40,8 @@ Settings &Settings::instance()
 
 QString Settings::defaultFilePath()
 {
-    if (const auto scratch = scratchDataDirectory())
-        return QDir(*scratch).filePath(kFileName);
+    if (DataDirectory::isScratch())
+        return QDir(DataDirectory::root()).filePath(kFileName);
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u"/Folby/"_s
         + kFileName;
 }

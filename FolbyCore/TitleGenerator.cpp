@@ -1,5 +1,7 @@
 #include "FolbyCore/TitleGenerator.h"
 
+#include "FolbyCore/PathText.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
@@ -163,21 +165,9 @@ const QSet<QString> &TitleGenerator::interfaceWords()
     return set;
 }
 
-QString TitleGenerator::pathExtension(const QString &name)
-{
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot > 0 ? name.mid(dot + 1) : QString();
-}
-
-QString TitleGenerator::stem(const QString &name)
-{
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot > 0 ? name.left(dot) : name;
-}
-
 bool TitleGenerator::isGeneric(const QString &name)
 {
-    const QString base = stem(name);
+    const QString base = PathText::deletingExtension(name);
     const QString lower = base.toLower();
     for (const QString &prefix : genericPrefixes()) {
         if (lower.startsWith(prefix))
@@ -305,7 +295,7 @@ std::optional<QString> TitleGenerator::fileName(const QString &name, const QStri
     QString base = *titleText;
     if (!base.contains(datePart, Qt::CaseInsensitive))
         base += u' ' + datePart;
-    const QString extension = pathExtension(name);
+    const QString extension = PathText::extension(name);
     return extension.isEmpty() ? base : base + u'.' + extension;
 }
 

@@ -44,10 +44,6 @@ public:
     static std::optional<QString> cleanLine(const QString &line);
     // The first "Month 20yy" in the text as "Mmm 20yy".
     static std::optional<QString> monthYear(const QString &text);
-    // The text after the last "." of a name, empty when there is none or the only
-    // "." starts the name; `stem` is the name without it.
-    static QString pathExtension(const QString &name);
-    static QString stem(const QString &name);
 };
 
 } // namespace folby

@@ -1,3 +1,4 @@
+#include "FolbyCore/DataDirectory.h"
 #include "FolbyCore/Settings.h"
 
 #include <QDir>
@@ -178,6 +179,13 @@ private slots:
         {
             const EnvGuard data("FOLBY_DATA_DIR", dir.filePath(u"scratch"_s).toUtf8());
             QCOMPARE(Settings::defaultFilePath(), dir.filePath(u"scratch/settings.json"_s));
+        }
+        {
+            // Present but empty: still a scratch run, in the usual data folder.
+            const EnvGuard dataHome("XDG_DATA_HOME", dir.filePath(u"data"_s).toUtf8());
+            const EnvGuard data("FOLBY_DATA_DIR", QByteArray(""));
+            QCOMPARE(Settings::defaultFilePath(),
+                dir.filePath(u"data/"_s + DataDirectory::bundleID() + u"/settings.json"_s));
         }
     }
 };

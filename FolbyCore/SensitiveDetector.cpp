@@ -1,0 +1,316 @@
+#include "FolbyCore/SensitiveDetector.h"
+
+#include "FolbyCore/PathText.h"
+
+#include <algorithm>
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace folby {
+
+namespace {
+
+// \b, \d and \s with their Unicode meaning.
+QRegularExpression pattern(const QString &source)
+{
+    QRegularExpression re(source, QRegularExpression::UseUnicodePropertiesOption);
+    re.optimize();
+    return re;
+}
+
+bool matches(const QRegularExpression &re, const QString &text)
+{
+    return re.match(text).hasMatch();
+}
+
+// The Verhoeff tables: multiplication in the dihedral group D5, the position
+// permutations and the inverses.
+constexpr std::array<std::array<quint8, 10>, 10> kMultiply = { {
+    { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 },
+    { 1, 2, 3, 4, 0, 6, 7, 8, 9, 5 },
+    { 2, 3, 4, 0, 1, 7, 8, 9, 5, 6 },
+    { 3, 4, 0, 1, 2, 8, 9, 5, 6, 7 },
+    { 4, 0, 1, 2, 3, 9, 5, 6, 7, 8 },
+    { 5, 9, 8, 7, 6, 0, 4, 3, 2, 1 },
+    { 6, 5, 9, 8, 7, 1, 0, 4, 3, 2 },
+    { 7, 6, 5, 9, 8, 2, 1, 0, 4, 3 },
+    { 8, 7, 6, 5, 9, 3, 2, 1, 0, 4 },
+    { 9, 8, 7, 6, 5, 4, 3, 2, 1, 0 },
+} };
+
+constexpr std::array<std::array<quint8, 10>, 8> kPermute = { {
+    { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 },
+    { 1, 5, 7, 6, 2, 8, 3, 0, 9, 4 },
+    { 5, 8, 0, 3, 7, 9, 6, 1, 4, 2 },
+    { 8, 9, 1, 6, 0, 4, 3, 5, 2, 7 },
+    { 9, 4, 5, 3, 1, 2, 6, 8, 7, 0 },
+    { 4, 2, 8, 6, 5, 7, 3, 9, 0, 1 },
+    { 2, 7, 9, 3, 8, 0, 6, 4, 1, 5 },
+    { 7, 0, 4, 6, 9, 1, 3, 2, 5, 8 },
+} };
+
+constexpr std::array<quint8, 10> kInverse = { 0, 4, 3, 2, 1, 5, 6, 7, 8, 9 };
+
+// The decimal digit values of a text, last character first; false when a
+// character has no digit value.
+bool digitsFromEnd(QStringView text, QList<int> &out)
+{
+    out.clear();
+    const QList<uint> codePoints = text.toUcs4();
+    for (auto it = codePoints.crbegin(); it != codePoints.crend(); ++it) {
+        const int value = QChar::digitValue(char32_t(*it));
+        if (value < 0)
+            return false;
+        out << value;
+    }
+    return true;
+}
+
+// Spaces and hyphens dropped.
+QString digitsOnly(const QString &candidate)
+{
+    QString out;
+    out.reserve(candidate.size());
+    for (QChar c : candidate) {
+        if (c != u' ' && c != u'-')
+            out += c;
+    }
+    return out;
+}
+
+bool isOneRepeatedDigit(const QList<uint> &digits)
+{
+    return !digits.isEmpty()
+        && std::all_of(digits.cbegin(), digits.cend(), [&](uint c) { return c == digits.first(); });
+}
+
+struct TextRules
+{
+    // Closing words of every PEM private-key label (begin and end lines, any
+    // algorithm word, the OpenSSH form too), the OpenSSH begin line, and the
+    // OpenPGP private-key block's begin line.
+    QStringList armour
+        = { u"PRIVATE KEY-----"_s, u"BEGIN OPENSSH PRIVATE KEY"_s, u"BEGIN PGP PRIVATE"_s };
+    QRegularExpression passwordField
+        = pattern(u"\\b(password|passcode|passwd|pass|pwd|pin)\\s*[:=]\\s*\\S{3,}"_s);
+    QRegularExpression loginLabel = pattern(u"\\b(username|user id|login|email)\\s*[:=]"_s);
+    QRegularExpression passwordWord = pattern(u"\\bpass(word)?\\b"_s);
+    QRegularExpression recoveryCodes = pattern(u"\\b(recovery|backup) codes?\\b"_s);
+    QRegularExpression otpWord
+        = pattern(u"\\b(otp|one[- ]time (password|code)|verification code|security code)\\b"_s);
+    QRegularExpression otpNumber = pattern(u"\\b\\d{4,8}\\b"_s);
+    QRegularExpression card = pattern(u"\\b(?:\\d[ -]?){13,19}\\b"_s);
+    QRegularExpression aadhaar = pattern(u"\\b[2-9]\\d{3}[ -]?\\d{4}[ -]?\\d{4}\\b"_s);
+    QRegularExpression pan = pattern(u"\\b[A-Z]{3}[ABCFGHLJPT][A-Z]\\d{4}[A-Z]\\b"_s);
+    QRegularExpression passportZone = pattern(u"P<[A-Z<]{3}[A-Z<]{10,}"_s);
+    QRegularExpression passportNumber = pattern(u"\\b[A-Z][0-9]{7}\\b"_s);
+    QRegularExpression bankWord
+        = pattern(u"\\b(ifsc|account (no|number)|a/c (no|number)|iban)\\b"_s);
+    QRegularExpression bankNumber = pattern(u"\\b\\d{9,18}\\b|\\b[A-Z]{4}0[A-Z0-9]{6}\\b"_s);
+};
+
+const TextRules &rules()
+{
+    static const TextRules instance;
+    return instance;
+}
+
+} // namespace
+
+const QList<QPair<QString, SensitiveKind>> &SensitiveDetector::fileNameKeywords()
+{
+    using K = SensitiveKind;
+    static const QList<QPair<QString, SensitiveKind>> keywords = {
+        { u"password"_s, K::password },
+        { u"passwd"_s, K::password },
+        { u"credential"_s, K::password },
+        { u"login"_s, K::password },
+        { u"recovery code"_s, K::password },
+        { u"recovery-code"_s, K::password },
+        { u"backup code"_s, K::password },
+        { u"backup-code"_s, K::password },
+        { u"2fa"_s, K::password },
+        { u"secret"_s, K::apiKey },
+        { u"api key"_s, K::apiKey },
+        { u"api-key"_s, K::apiKey },
+        { u"apikey"_s, K::apiKey },
+        { u"token"_s, K::apiKey },
+        { u"id_rsa"_s, K::privateKey },
+        { u"id_ed25519"_s, K::privateKey },
+        { u"private key"_s, K::privateKey },
+        { u"private-key"_s, K::privateKey },
+        { u"aadhaar"_s, K::aadhaar },
+        { u"aadhar"_s, K::aadhaar },
+        { u"pan card"_s, K::pan },
+        { u"pancard"_s, K::pan },
+        { u"pan-card"_s, K::pan },
+        { u"passport"_s, K::passport },
+        { u"bank statement"_s, K::bank },
+        { u"bank-statement"_s, K::bank },
+        { u"cheque"_s, K::bank },
+        { u"credit card"_s, K::card },
+        { u"debit card"_s, K::card },
+    };
+    return keywords;
+}
+
+const QStringList &SensitiveDetector::keyFileExtensions()
+{
+    static const QStringList extensions = { u"pem"_s, u"p12"_s, u"pfx"_s, u"ppk"_s, u"keystore"_s,
+        u"jks"_s, u"kdbx"_s, u"asc"_s, u"gpg"_s };
+    return extensions;
+}
+
+const QList<QRegularExpression> &SensitiveDetector::tokenPatterns()
+{
+    static const QList<QRegularExpression> patterns = {
+        // OpenAI secret keys.
+        pattern(u"\\bsk-[A-Za-z0-9_-]{20,}"_s),
+        // Anthropic API keys (the form above already covers them).
+        pattern(u"\\bsk-ant-[A-Za-z0-9_-]{20,}"_s),
+        // GitHub tokens: personal, OAuth, user-to-server, server-to-server, refresh.
+        pattern(u"\\bgh[pousr]_[A-Za-z0-9]{30,}"_s),
+        // AWS access-key identifiers.
+        pattern(u"\\bAKIA[A-Z0-9]{16}\\b"_s),
+        // Slack tokens: app, bot, user, refresh.
+        pattern(u"\\bxox[abpr]-[A-Za-z0-9-]{10,}"_s),
+        // Google API keys.
+        pattern(u"\\bAIza[A-Za-z0-9_-]{35}\\b"_s),
+        // Stripe live secret and restricted keys.
+        pattern(u"\\b(?:sk|rk)_live_[A-Za-z0-9]{20,}"_s),
+    };
+    return patterns;
+}
+
+QStringList SensitiveDetector::allMatches(
+    const QRegularExpression &re, const QString &text, int limit)
+{
+    QStringList out;
+    if (!re.isValid())
+        return out;
+    QRegularExpressionMatchIterator it = re.globalMatch(text);
+    while (out.size() < limit && it.hasNext())
+        out << it.next().captured(0);
+    return out;
+}
+
+bool SensitiveDetector::luhn(QStringView digits)
+{
+    QList<int> values;
+    if (!digitsFromEnd(digits, values))
+        return false;
+    int sum = 0;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        int value = values.at(i);
+        if (i % 2 == 1) {
+            value *= 2;
+            if (value > 9)
+                value -= 9;
+        }
+        sum += value;
+    }
+    return sum % 10 == 0;
+}
+
+bool SensitiveDetector::verhoeff(QStringView digits)
+{
+    QList<int> values;
+    if (!digitsFromEnd(digits, values))
+        return false;
+    int check = 0;
+    for (qsizetype i = 0; i < values.size(); ++i)
+        check = kMultiply[check][kPermute[i % 8][values.at(i)]];
+    return check == 0;
+}
+
+int SensitiveDetector::verhoeffCheckDigit(QStringView digits)
+{
+    int check = 0;
+    const QList<uint> codePoints = digits.toUcs4();
+    qsizetype i = 0;
+    for (auto it = codePoints.crbegin(); it != codePoints.crend(); ++it, ++i) {
+        const int value = qMax(0, QChar::digitValue(char32_t(*it)));
+        check = kMultiply[check][kPermute[(i + 1) % 8][value]];
+    }
+    return kInverse[check];
+}
+
+QSet<SensitiveKind> SensitiveDetector::scan(const QString &text, const QString &fileName)
+{
+    QSet<SensitiveKind> found;
+    const QString name = fileName.toLower();
+
+    // Application bundles are never sensitive.
+    if (name.endsWith(u".app"))
+        return found;
+
+    for (const auto &[keyword, kind] : fileNameKeywords()) {
+        if (name.contains(keyword))
+            found.insert(kind);
+    }
+    if (keyFileExtensions().contains(PathText::extension(name)))
+        found.insert(SensitiveKind::privateKey);
+
+    if (text.isEmpty())
+        return found;
+
+    const TextRules &r = rules();
+    const QString lower = text.toLower();
+
+    for (const QString &fragment : r.armour) {
+        if (text.contains(fragment)) {
+            found.insert(SensitiveKind::privateKey);
+            break;
+        }
+    }
+
+    for (const QRegularExpression &token : tokenPatterns()) {
+        if (matches(token, text)) {
+            found.insert(SensitiveKind::apiKey);
+            break;
+        }
+    }
+
+    if (matches(r.passwordField, lower))
+        found.insert(SensitiveKind::password);
+    if (matches(r.loginLabel, lower) && matches(r.passwordWord, lower))
+        found.insert(SensitiveKind::password);
+    if (matches(r.recoveryCodes, lower))
+        found.insert(SensitiveKind::password);
+
+    if (matches(r.otpWord, lower) && matches(r.otpNumber, text))
+        found.insert(SensitiveKind::otp);
+
+    for (const QString &candidate : allMatches(r.card, text)) {
+        const QString digits = digitsOnly(candidate);
+        const QList<uint> codePoints = digits.toUcs4();
+        const qsizetype count = codePoints.size();
+        if (count >= 13 && count <= 19 && luhn(digits) && !isOneRepeatedDigit(codePoints)) {
+            found.insert(SensitiveKind::card);
+            break;
+        }
+    }
+
+    for (const QString &candidate : allMatches(r.aadhaar, text)) {
+        if (verhoeff(digitsOnly(candidate))) {
+            found.insert(SensitiveKind::aadhaar);
+            break;
+        }
+    }
+
+    // The unchanged text: a PAN is written in capitals.
+    if (matches(r.pan, text))
+        found.insert(SensitiveKind::pan);
+
+    if (matches(r.passportZone, text)
+        || (lower.contains(u"passport") && matches(r.passportNumber, text)))
+        found.insert(SensitiveKind::passport);
+
+    if (matches(r.bankWord, lower) && matches(r.bankNumber, text))
+        found.insert(SensitiveKind::bank);
+
+    return found;
+}
+
+} // namespace folby
