@@ -1,10 +1,13 @@
 #include "FolbyCore/DownloadSource.h"
 
 #include "FolbyCore/Error.h"
+#include "FolbyCore/JsonReader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+
+using namespace Qt::StringLiterals;
 
 namespace folby {
 
@@ -15,16 +18,6 @@ QByteArray jsonString(const QString &text)
 {
     const QByteArray array = QJsonDocument(QJsonArray { text }).toJson(QJsonDocument::Compact);
     return array.mid(1, array.size() - 2); // drop "[" and "]"
-}
-
-QString requiredString(const QJsonObject &object, QLatin1StringView key)
-{
-    const auto it = object.constFind(key);
-    if (it == object.constEnd())
-        throw Error(QStringLiteral("Download source: missing key \"%1\"").arg(key));
-    if (!it->isString())
-        throw Error(QStringLiteral("Download source: \"%1\" is not a string").arg(key));
-    return it->toString();
 }
 
 } // namespace
@@ -48,16 +41,9 @@ QJsonObject DownloadSource::toJsonObject() const
 
 DownloadSource DownloadSource::fromJson(const QJsonObject &object)
 {
-    DownloadSource source;
-    source.kind = requiredString(object, QLatin1StringView("kind"));
-    source.name = requiredString(object, QLatin1StringView("name"));
-    const auto domain = object.constFind(QLatin1StringView("domain"));
-    if (domain != object.constEnd() && !domain->isNull()) {
-        if (!domain->isString())
-            throw Error(QStringLiteral("Download source: \"domain\" is not a string"));
-        source.domain = domain->toString();
-    }
-    return source;
+    return DownloadSource { JsonReader::requiredString(object, u"kind"_s),
+        JsonReader::requiredString(object, u"name"_s),
+        JsonReader::optionalString(object, u"domain"_s) };
 }
 
 DownloadSource DownloadSource::fromJson(const QByteArray &json)

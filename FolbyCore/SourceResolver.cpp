@@ -131,7 +131,8 @@ const QStringList &SourceResolver::deliveryHosts()
 
 std::optional<QString> SourceResolver::host(const QString &address)
 {
-    const QUrl url(address, QUrl::StrictMode);
+    // Tolerant parsing: an address recorded with an unencoded space still has its host.
+    const QUrl url(address);
     if (!url.isValid())
         return std::nullopt;
     const QString host = url.host();

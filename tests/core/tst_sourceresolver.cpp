@@ -212,6 +212,8 @@ private slots:
         QTest::addColumn<QString>("host");
         QTest::newRow("lower-cased")
             << u"https://Files.Example.COM:8443/a?b"_s << u"files.example.com"_s;
+        QTest::newRow("unencoded space in the path")
+            << u"https://Example.com/My File.pdf"_s << u"example.com"_s;
         QTest::newRow("no scheme") << u"example.com/a"_s << kNone;
         QTest::newRow("no host") << u"mailto:someone@example.com"_s << kNone;
         QTest::newRow("empty") << QString() << kNone;
