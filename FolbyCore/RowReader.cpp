@@ -14,9 +14,14 @@ int RowReader::required(QLatin1StringView name) const
     return index;
 }
 
+QDateTime RowReader::date(int column) const
+{
+    return DbDate::fromText(text(column));
+}
+
 QDateTime RowReader::requiredDate(QLatin1StringView name) const
 {
-    const QDateTime date = DbDate::fromText(requiredText(name));
+    const QDateTime date = this->date(required(name));
     if (!date.isValid())
         throw Error(QStringLiteral("Column \"%1\" holds no date").arg(name));
     return date;
@@ -48,11 +53,11 @@ std::optional<QString> RowReader::optionalText(QLatin1StringView name) const
 
 std::optional<QDateTime> RowReader::optionalDate(QLatin1StringView name) const
 {
-    const std::optional<QString> value = optionalText(name);
-    if (!value)
+    const int index = column(name);
+    if (index < 0 || isNull(index))
         return std::nullopt;
     // A value that is present must be a date: like a wrong type, it fails the read.
-    const QDateTime date = DbDate::fromText(*value);
+    const QDateTime date = this->date(index);
     if (!date.isValid())
         throw Error(QStringLiteral("Column \"%1\" holds no date").arg(name));
     return date;

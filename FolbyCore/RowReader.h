@@ -24,6 +24,9 @@ public:
     virtual qint64 int64(int column) const = 0;
     virtual double real(int column) const = 0;
     virtual QString text(int column) const = 0;
+    // The date a non-NULL column holds; by default read from the stored date text
+    // (invalid when the text is no date). A reader may accept other forms too.
+    virtual QDateTime date(int column) const;
 
     // Required values: a missing column or a NULL throws Error naming the key.
     qint64 requiredInt64(QLatin1StringView name) const { return int64(required(name)); }

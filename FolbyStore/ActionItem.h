@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QHashFunctions>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+namespace folby {
+
+class RowReader;
+
+// One file within an action batch: what was done to it and how it ended.
+struct ActionItem
+{
+    // How the item stands; the raw value is the case name.
+    enum class Status { pending, done, failed, restored, gone, skipped };
+
+    qint64 id = 0;
+    qint64 batchID = 0;
+    QString action; // "trash", "move", "rename", or "create" for a zip's archive
+    QString originalPath;
+    std::optional<QString> resultPath;
+    qint64 bytes = 0;
+    Status status = Status::pending;
+    std::optional<QString> error;
+    bool reversible = true;
+
+    // The file name the history shows: the last component of the original path.
+    QString name() const;
+
+    static QString rawValue(Status status);
+    // The status whose raw value is exactly the text, else none.
+    static std::optional<Status> statusFromRawValue(QStringView text);
+
+    // Reads a row of action_items; a status text outside the six reads as failed.
+    static ActionItem decode(const RowReader &row);
+
+    friend bool operator==(const ActionItem &, const ActionItem &) = default;
+};
+
+size_t qHash(const ActionItem &item, size_t seed = 0) noexcept;
+
+} // namespace folby

@@ -1,0 +1,160 @@
+#pragma once
+
+#include "FolbyCore/FileItem.h"
+#include "FolbyCore/IndexRoot.h"
+#include "FolbyCore/SensitiveKind.h"
+#include "FolbyStore/ActionBatch.h"
+#include "FolbyStore/ActionItem.h"
+#include "FolbyStore/BegunBatch.h"
+#include "FolbyStore/CategoryStat.h"
+#include "FolbyStore/EnrichmentProgress.h"
+#include "FolbyStore/FileFingerprint.h"
+#include "FolbyStore/FileHashes.h"
+#include "FolbyStore/FileTotals.h"
+#include "FolbyStore/PlannedActionItem.h"
+#include "FolbyStore/SizeSnapshot.h"
+#include "FolbyStore/SourceStat.h"
+#include "FolbyStore/Sql/SqlPool.h"
+#include "FolbyStore/Sql/SqlValue.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace folby {
+
+// The index database: roots, files, recognised text, size snapshots, saved searches
+// and the action journal in one SQLite file.
+//
+// Callable from any thread. Every read runs in one read transaction on a reader
+// connection (it sees one committed state and never waits for a write); every write
+// runs in one write transaction on the single writer, so writes run one at a time and
+// a failing write leaves nothing behind. Failures throw DatabaseError. Every value
+// from the user or from a file reaches SQL as a bound parameter.
+class FolbyDatabase
+{
+public:
+    // Opens or creates the database at `path` and brings its schema up to date. A new
+    // file is created readable by its owner only (the index holds recognised text).
+    // Throws on any failure, leaving nothing open.
+    explicit FolbyDatabase(const QString &path);
+    ~FolbyDatabase();
+
+    FolbyDatabase(const FolbyDatabase &) = delete;
+    FolbyDatabase &operator=(const FolbyDatabase &) = delete;
+
+    // A fresh database in a new folder "folby-test-<uuid>" of the temporary directory,
+    // file "test.sqlite". The folder is not removed afterwards.
+    static std::unique_ptr<FolbyDatabase> temporary();
+
+    const QString &path() const;
+    // Direct access to the connections, for callers that need it.
+    SqlPool &writer() const;
+
+    // Roots and file-index writes --------------------------------------------------
+
+    // Every root, oldest first.
+    QList<IndexRoot> roots() const;
+    // The root with this exact path if there is one (unchanged), else a new root.
+    IndexRoot addRoot(const QString &path, const QString &volumeID, const QString &kind);
+    // Removes the root and, with it, its files.
+    void removeRoot(qint64 id);
+    void updateRootEventID(qint64 id, qint64 eventID);
+    // One fingerprint per file of the root, keyed by path.
+    QHash<QString, FileFingerprint> fingerprints(qint64 rootID) const;
+
+    // Inserts each file, or updates the row of its path; a change of size or
+    // modification time sends the file back to the enrichment passes. All or nothing.
+    void upsert(const QList<FileItem> &items);
+    void deleteFiles(const QList<qint64> &ids);
+    void deleteFiles(const QStringList &paths);
+    // Deletes every file below the folder (not the folder's own row).
+    void deleteFilesUnder(const QString &folder);
+    // Moves a file's row to a new path (name settled). A row already at the new path
+    // is deleted first.
+    void movePath(const QString &from, const QString &to);
+
+    // File queries, statistics and size snapshots ----------------------------------
+
+    std::optional<FileItem> file(qint64 id) const;
+    std::optional<FileItem> file(const QString &path) const;
+    // The files of the ids, in the order of the ids (missing ids skipped, repeated
+    // ids repeated).
+    QList<FileItem> files(const QList<qint64> &ids) const;
+    // "SELECT files.* FROM files WHERE <where> ORDER BY <order> [LIMIT n OFFSET m]".
+    // `where` and `order` are program-written SQL; values go in `arguments`.
+    QList<FileItem> files(const QString &where, const QList<SqlValue> &arguments,
+                          const QString &order, std::optional<qint64> limit = std::nullopt,
+                          qint64 offset = 0) const;
+    FileTotals count(const QString &where, const QList<SqlValue> &arguments = {}) const;
+    QList<CategoryStat> categoryStats() const;
+    // Largest count first.
+    QList<SourceStat> sourceStats() const;
+    qint64 totalCount() const;
+    // At most five folders holding indexed files whose last component is `name`
+    // (ASCII case ignored), shortest path first.
+    QStringList folders(const QString &name) const;
+    // Records today's totals per category under the day key ("yyyy-MM-dd").
+    void recordSnapshot(const QString &day);
+    // The snapshots of the day and after, oldest first.
+    QList<SizeSnapshot> snapshots(const QString &sinceDay) const;
+
+    // Enrichment bookkeeping --------------------------------------------------------
+
+    QList<FileItem> pendingFacts(qint64 limit) const;
+    // Images waiting for text recognition, screenshots first.
+    QList<FileItem> pendingOCR(qint64 limit) const;
+    QList<FileItem> pendingSensitive(qint64 limit) const;
+    // Screenshots anywhere and PDFs below the Downloads folder (path ending in "/").
+    QList<FileItem> pendingNames(qint64 limit, const QString &downloadsPrefix) const;
+    // Flagged, not dismissed files holding at least one of the kinds.
+    QList<FileItem> sensitiveFiles(const QSet<SensitiveKind> &kinds) const;
+    QList<FileItem> nameSuggestions() const;
+    qint64 sensitiveCount() const;
+    qint64 nameSuggestionCount() const;
+    EnrichmentProgress enrichmentProgress() const;
+    std::optional<QString> ocrText(qint64 id) const;
+
+    void saveFacts(qint64 id, std::optional<qint64> width, std::optional<qint64> height,
+                   std::optional<double> duration, std::optional<qint64> pageCount,
+                   const std::optional<QString> &cameraMake, std::optional<qint64> privateSize);
+    void updateSize(qint64 id, qint64 size);
+    // Non-empty text is stored (state 1); no text sets state 2 and keeps any stored text.
+    void saveOCR(qint64 id, const std::optional<QString> &text);
+    void saveSensitive(qint64 id, const QSet<SensitiveKind> &kinds);
+    void dismissSensitive(const QList<qint64> &ids);
+    // A name (even empty) is suggested (state 1); none means not applicable (state 2).
+    void saveNameSuggestion(qint64 id, const std::optional<QString> &name);
+    void settleName(const QList<qint64> &ids);
+    void saveHashes(const QList<FileHashes> &hashes);
+
+    // Action journal ------------------------------------------------------------------
+
+    // Records a batch and one pending item per planned item, in one transaction.
+    BegunBatch beginBatch(const QString &kind, const QString &title, const QString &source,
+                          const QList<PlannedActionItem> &items);
+    void finishItem(qint64 id, ActionItem::Status status, const std::optional<QString> &resultPath,
+                    const std::optional<QString> &error, bool reversible);
+    // Changes the status, keeping the earlier error when none is given.
+    void setItemStatus(qint64 id, ActionItem::Status status, const std::optional<QString> &error);
+    void markBatchUndone(qint64 id);
+    // Newest first.
+    QList<ActionBatch> batches(qint64 limit) const;
+    QList<ActionItem> items(qint64 batchID) const;
+    QList<ActionItem> pendingItems() const;
+    // Bytes and number of files moved to the Trash and not put back, in batches begun
+    // at or after `since`.
+    FileTotals trashedBytes(const QDateTime &since) const;
+    qint64 trashedBytesNotRestored() const;
+
+private:
+    std::unique_ptr<SqlPool> m_pool;
+};
+
+} // namespace folby

@@ -1,0 +1,164 @@
+#include "FolbyStore/IndexSchema.h"
+
+namespace folby::IndexSchema {
+
+namespace {
+
+void v1(SqlConnection &db)
+{
+    db.execute(QStringLiteral(R"(CREATE TABLE roots (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    path TEXT NOT NULL UNIQUE,
+    volume_id TEXT NOT NULL,
+    kind TEXT NOT NULL,
+    last_event_id INTEGER NOT NULL DEFAULT 0,
+    generation INTEGER NOT NULL DEFAULT 0,
+    added_at DATETIME NOT NULL
+))"));
+
+    db.execute(QStringLiteral(R"(CREATE TABLE files (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    root_id INTEGER NOT NULL REFERENCES roots(id) ON DELETE CASCADE,
+    volume_id TEXT NOT NULL,
+    path TEXT NOT NULL UNIQUE,
+    dir_path TEXT NOT NULL,
+    inode INTEGER NOT NULL,
+    name TEXT NOT NULL,
+    ext TEXT NOT NULL,
+    category TEXT NOT NULL,
+    size INTEGER NOT NULL,
+    private_size INTEGER,
+    created_at DATETIME,
+    modified_at DATETIME,
+    added_at DATETIME,
+    last_opened_at DATETIME,
+    source_kind TEXT,
+    source_name TEXT,
+    source_domain TEXT,
+    source_url TEXT,
+    is_screenshot BOOLEAN NOT NULL DEFAULT 0,
+    is_cloud_only BOOLEAN NOT NULL DEFAULT 0,
+    width INTEGER,
+    height INTEGER,
+    duration DOUBLE,
+    page_count INTEGER,
+    camera_make TEXT,
+    hash_partial TEXT,
+    hash_full TEXT,
+    ocr_state INTEGER NOT NULL DEFAULT 0,
+    facts_state INTEGER NOT NULL DEFAULT 0,
+    seen_generation INTEGER NOT NULL DEFAULT 0
+))"));
+
+    db.execute(QStringLiteral(R"(
+CREATE INDEX files_category_added ON files(category, added_at);
+CREATE INDEX files_size ON files(size);
+CREATE INDEX files_dir ON files(dir_path);
+CREATE INDEX files_source ON files(source_kind);
+CREATE INDEX files_ext ON files(ext);
+CREATE INDEX files_root_gen ON files(root_id, seen_generation);
+CREATE INDEX files_inode ON files(volume_id, inode);
+CREATE INDEX files_ocr_pending ON files(ocr_state) WHERE ocr_state = 0;
+CREATE INDEX files_facts_pending ON files(facts_state) WHERE facts_state = 0;
+CREATE INDEX files_hash ON files(size, hash_partial);
+)"));
+
+    // The name index reads its names from "files" and is kept in step by triggers.
+    db.execute(QStringLiteral(
+        "CREATE VIRTUAL TABLE files_fts USING fts5(name, content='files', content_rowid='id', "
+        "tokenize='trigram')"));
+    db.execute(QStringLiteral(R"(CREATE TRIGGER files_fts_insert AFTER INSERT ON files BEGIN
+    INSERT INTO files_fts(rowid, name) VALUES (new.id, new.name);
+END)"));
+    db.execute(QStringLiteral(R"(CREATE TRIGGER files_fts_delete AFTER DELETE ON files BEGIN
+    INSERT INTO files_fts(files_fts, rowid, name) VALUES ('delete', old.id, old.name);
+END)"));
+    db.execute(QStringLiteral(R"(CREATE TRIGGER files_fts_update AFTER UPDATE ON files BEGIN
+    INSERT INTO files_fts(files_fts, rowid, name) VALUES ('delete', old.id, old.name);
+    INSERT INTO files_fts(rowid, name) VALUES (new.id, new.name);
+END)"));
+    db.execute(QStringLiteral("INSERT INTO files_fts(files_fts) VALUES ('rebuild')"));
+
+    db.execute(QStringLiteral(
+        "CREATE VIRTUAL TABLE ocr_fts USING fts5(text, tokenize='unicode61 remove_diacritics 2')"));
+    db.execute(QStringLiteral(R"(CREATE TRIGGER files_ocr_cleanup AFTER DELETE ON files BEGIN
+    DELETE FROM ocr_fts WHERE rowid = old.id;
+END)"));
+
+    db.execute(QStringLiteral(R"(CREATE TABLE action_batches (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    kind TEXT NOT NULL,
+    title TEXT NOT NULL,
+    source TEXT NOT NULL,
+    created_at DATETIME NOT NULL,
+    undone_at DATETIME
+))"));
+    db.execute(QStringLiteral(R"(CREATE TABLE action_items (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    batch_id INTEGER NOT NULL REFERENCES action_batches(id) ON DELETE CASCADE,
+    action TEXT NOT NULL,
+    original_path TEXT NOT NULL,
+    result_path TEXT,
+    bytes INTEGER NOT NULL DEFAULT 0,
+    status TEXT NOT NULL,
+    error TEXT,
+    reversible BOOLEAN NOT NULL DEFAULT 1
+))"));
+    db.execute(QStringLiteral("CREATE INDEX action_items_batch ON action_items(batch_id)"));
+
+    db.execute(QStringLiteral(R"(CREATE TABLE size_snapshots (
+    day TEXT NOT NULL,
+    category TEXT NOT NULL,
+    bytes INTEGER NOT NULL,
+    count INTEGER NOT NULL,
+    PRIMARY KEY (day, category)
+))"));
+    db.execute(QStringLiteral(R"(CREATE TABLE saved_searches (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT NOT NULL,
+    query_text TEXT NOT NULL,
+    spec_json TEXT NOT NULL,
+    created_at DATETIME NOT NULL
+))"));
+}
+
+void v2Sensitive(SqlConnection &db)
+{
+    db.execute(QStringLiteral("ALTER TABLE files ADD COLUMN sensitive_kinds TEXT"));
+    db.execute(QStringLiteral(
+        "ALTER TABLE files ADD COLUMN sensitive_state INTEGER NOT NULL DEFAULT 0"));
+    db.execute(QStringLiteral(
+        "ALTER TABLE files ADD COLUMN sensitive_dismissed BOOLEAN NOT NULL DEFAULT 0"));
+    db.execute(QStringLiteral("CREATE INDEX files_sensitive_pending ON files(sensitive_state) "
+                              "WHERE sensitive_state = 0"));
+    db.execute(QStringLiteral("CREATE INDEX files_sensitive ON files(sensitive_kinds) "
+                              "WHERE sensitive_kinds IS NOT NULL"));
+}
+
+void v3Autoname(SqlConnection &db)
+{
+    db.execute(QStringLiteral("ALTER TABLE files ADD COLUMN suggested_name TEXT"));
+    db.execute(QStringLiteral("ALTER TABLE files ADD COLUMN name_state INTEGER NOT NULL DEFAULT 0"));
+    db.execute(QStringLiteral(
+        "CREATE INDEX files_name_pending ON files(name_state) WHERE name_state = 0"));
+    db.execute(QStringLiteral(
+        "CREATE INDEX files_name_suggested ON files(name_state) WHERE name_state = 1"));
+}
+
+} // namespace
+
+void registerMigrations(SqlMigrator &migrator, const QString &through)
+{
+    const std::pair<QString, SqlMigrator::Migration> all[] = {
+        {QStringLiteral("v1"), v1},
+        {QStringLiteral("v2-sensitive"), v2Sensitive},
+        {QStringLiteral("v3-autoname"), v3Autoname},
+    };
+    for (const auto &[identifier, migration] : all) {
+        migrator.registerMigration(identifier, migration);
+        if (identifier == through)
+            break;
+    }
+}
+
+} // namespace folby::IndexSchema

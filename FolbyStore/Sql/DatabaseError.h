@@ -1,0 +1,27 @@
+#pragma once
+
+#include "FolbyCore/Error.h"
+
+#include <QString>
+
+namespace folby {
+
+// A failure reported by SQLite. The message reads
+// "SQLite error <code>: <message> - while executing `<statement>`", where the code is
+// SQLite's primary result code and bound values never appear.
+class DatabaseError : public Error
+{
+public:
+    DatabaseError(int resultCode, const QString &sqliteMessage, const QString &statement = {});
+
+    // The primary result code (the low byte of SQLite's extended code).
+    int code() const noexcept { return m_code; }
+
+    // The message text for a code, a message and the statement being run.
+    static QString format(int resultCode, const QString &sqliteMessage, const QString &statement);
+
+private:
+    int m_code;
+};
+
+} // namespace folby

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "FolbyStore/Sql/SqlConnection.h"
+
+#include <QString>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <type_traits>
+#include <vector>
+
+namespace folby {
+
+// The connections to one database file: one writer behind a mutex and a pool of
+// read-only readers, opened when reads first need them. Callable from any thread.
+//
+// `write(job)` runs the job in one BEGIN IMMEDIATE transaction on the writer: writes
+// from all threads run one at a time. `read(job)` runs it in one read transaction on a
+// free reader, so it sees one committed state; in write-ahead-log mode reads never wait
+// for a write. A job that throws rolls its transaction back and the exception goes on.
+// Jobs must not call back into the pool (a write inside a write would deadlock).
+class SqlPool
+{
+public:
+    struct Configuration
+    {
+        int maximumReaders = 5;
+        bool foreignKeys = true;
+        int readerBusyTimeoutMs = 10000;
+        // Runs on every connection the pool opens, the writer and each reader.
+        std::function<void(SqlConnection &)> prepareConnection;
+    };
+
+    // Opens the writer (creating the file when missing) and switches the file to the
+    // write-ahead log. Throws DatabaseError, or Error when WAL cannot be activated.
+    SqlPool(const QString &path, Configuration configuration);
+    ~SqlPool();
+
+    SqlPool(const SqlPool &) = delete;
+    SqlPool &operator=(const SqlPool &) = delete;
+
+    const QString &path() const { return m_path; }
+
+    template <typename F>
+    auto write(F &&job) -> std::invoke_result_t<F, SqlConnection &>
+    {
+        std::lock_guard lock(m_writerMutex);
+        return inTransaction(*m_writer, true, std::forward<F>(job));
+    }
+
+    template <typename F>
+    auto read(F &&job) -> std::invoke_result_t<F, SqlConnection &>
+    {
+        ReaderLease lease(*this);
+        return inTransaction(*lease.connection, false, std::forward<F>(job));
+    }
+
+    // Runs the job on the writer with no transaction of its own (migrations).
+    template <typename F>
+    auto withWriter(F &&job) -> std::invoke_result_t<F, SqlConnection &>
+    {
+        std::lock_guard lock(m_writerMutex);
+        return job(*m_writer);
+    }
+
+private:
+    struct ReaderLease
+    {
+        explicit ReaderLease(SqlPool &pool);
+        ~ReaderLease();
+        SqlPool &pool;
+        SqlConnection *connection = nullptr;
+    };
+
+    template <typename F>
+    static auto inTransaction(SqlConnection &connection, bool immediate, F &&job)
+        -> std::invoke_result_t<F, SqlConnection &>
+    {
+        connection.begin(immediate);
+        try {
+            if constexpr (std::is_void_v<std::invoke_result_t<F, SqlConnection &>>) {
+                job(connection);
+                connection.commit();
+            } else {
+                auto result = job(connection);
+                connection.commit();
+                return result;
+            }
+        } catch (...) {
+            connection.rollback();
+            throw;
+        }
+    }
+
+    std::unique_ptr<SqlConnection> openConnection(SqlConnection::Mode mode);
+    SqlConnection *acquireReader();
+    void releaseReader(SqlConnection *reader);
+
+    QString m_path;
+    Configuration m_configuration;
+    std::mutex m_writerMutex;
+    std::unique_ptr<SqlConnection> m_writer;
+
+    std::mutex m_readersMutex;
+    std::condition_variable m_readerFreed;
+    std::vector<std::unique_ptr<SqlConnection>> m_readers;
+    std::vector<SqlConnection *> m_idleReaders;
+    int m_openingReaders = 0;
+};
+
+} // namespace folby
