@@ -15,6 +15,18 @@ namespace {
 // dropped least recently used first.
 constexpr qsizetype kCacheLimit = 96;
 
+// The end of the statement that starts at `begin`: just after the first ";" that
+// completes it, else the end of the script.
+const char *statementEnd(const char *begin, const char *end)
+{
+    const QByteArray rest(begin, end - begin);
+    for (qsizetype at = rest.indexOf(';'); at >= 0; at = rest.indexOf(';', at + 1)) {
+        if (sqlite3_complete(rest.left(at + 1).constData()))
+            return begin + at + 1;
+    }
+    return end;
+}
+
 } // namespace
 
 SqlConnection::SqlConnection(const QString &path, Mode mode)
@@ -49,12 +61,12 @@ void SqlConnection::execute(const QString &script)
         sqlite3_stmt *stmt = nullptr;
         const char *next = nullptr;
         int rc = sqlite3_prepare_v2(m_db, tail, int(end - tail), &stmt, &next);
-        const QString text = QString::fromUtf8(tail, next ? next - tail : end - tail);
         if (rc != SQLITE_OK) {
             const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
             sqlite3_finalize(stmt);
-            throw DatabaseError(rc, message, text);
+            throw DatabaseError(rc, message, QString::fromUtf8(tail, statementEnd(tail, end) - tail));
         }
+        const QString text = QString::fromUtf8(tail, next ? next - tail : end - tail);
         tail = next ? next : end;
         if (!stmt)
             continue; // white space or a comment
@@ -75,7 +87,7 @@ SqlStatement &SqlConnection::cached(const QString &sql)
     auto it = m_cache.find(sql);
     if (it == m_cache.end()) {
         Entry entry;
-        entry.statement = std::make_unique<SqlStatement>(m_db, sql);
+        entry.statement = std::make_shared<SqlStatement>(m_db, sql);
         it = m_cache.insert(sql, std::move(entry));
     } else {
         it->statement->reset();

@@ -52,7 +52,7 @@ public:
 private:
     struct Entry
     {
-        std::unique_ptr<SqlStatement> statement;
+        std::shared_ptr<SqlStatement> statement;
         quint64 lastUse = 0;
     };
 

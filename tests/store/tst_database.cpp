@@ -1,0 +1,425 @@
+#include "FolbyStore/FolbyDatabase.h"
+#include "FolbyStore/IndexSchema.h"
+#include "FolbyStore/Sql/DatabaseError.h"
+#include "FolbyStore/Sql/SqlMigrator.h"
+#include "FolbyStore/Sql/SqlPool.h"
+#include "tests/support/FileFixture.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+#include <future>
+#include <sys/stat.h>
+#include <thread>
+
+using namespace folby;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList column(SqlPool &pool, const QString &sql)
+{
+    return pool.read([&](SqlConnection &db) {
+        SqlStatement &statement = db.cached(sql);
+        QStringList values;
+        while (statement.step())
+            values.append(statement.text(0));
+        return values;
+    });
+}
+
+QString integrityCheck(SqlPool &pool, const QString &table)
+{
+    try {
+        pool.write([&](SqlConnection &db) {
+            db.execute(u"INSERT INTO "_s + table + u"("_s + table
+                       + u", rank) VALUES ('integrity-check', 1)"_s);
+        });
+        return u"ok"_s;
+    } catch (const Error &error) {
+        return error.message();
+    }
+}
+
+int mode(const QString &path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return int(info.st_mode & 0777);
+}
+
+// Runs raw SQL on a file without going through the store.
+void rawExecute(const QString &path, const QString &sql)
+{
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    char *error = nullptr;
+    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error);
+    const QString message = error ? QString::fromUtf8(error) : QString();
+    sqlite3_free(error);
+    sqlite3_close(db);
+    QVERIFY2(rc == SQLITE_OK, qPrintable(message));
+}
+
+const QStringList kIndexes = {
+    u"action_items_batch"_s,     u"files_category_added"_s, u"files_dir"_s,
+    u"files_ext"_s,              u"files_facts_pending"_s,  u"files_hash"_s,
+    u"files_inode"_s,            u"files_name_pending"_s,   u"files_name_suggested"_s,
+    u"files_ocr_pending"_s,      u"files_root_gen"_s,       u"files_sensitive"_s,
+    u"files_sensitive_pending"_s, u"files_size"_s,          u"files_source"_s,
+};
+
+} // namespace
+
+class TestDatabase : public QObject
+{
+    Q_OBJECT
+private slots:
+    void newFileHasTheWholeSchema()
+    {
+        auto db = FolbyDatabase::temporary();
+        SqlPool &pool = db->writer();
+
+        QCOMPARE(column(pool, u"SELECT identifier FROM schema_migrations ORDER BY rowid"_s),
+                 QStringList({u"v1"_s, u"v2-sensitive"_s, u"v3-autoname"_s}));
+        QStringList indexes = column(pool, u"SELECT name FROM sqlite_master WHERE type = 'index' "
+                                            "AND sql IS NOT NULL ORDER BY name"_s);
+        QCOMPARE(indexes, kIndexes);
+        QCOMPARE(column(pool, u"SELECT name FROM sqlite_master WHERE type = 'trigger' AND name "
+                               "= 'files_ocr_cleanup'"_s)
+                     .size(),
+                 1);
+
+        // The columns of files are the record's, in its order.
+        const QStringList columns = column(pool, u"SELECT name FROM pragma_table_info('files')"_s);
+        QStringList expected;
+        for (QLatin1StringView name : FileItem::columnNames())
+            expected.append(name);
+        QCOMPARE(columns, expected);
+
+        for (const QString &table : {u"roots"_s, u"files"_s, u"action_batches"_s,
+                                     u"action_items"_s, u"size_snapshots"_s, u"saved_searches"_s,
+                                     u"ocr_fts"_s})
+            QCOMPARE(column(pool, u"SELECT COUNT(*) FROM "_s + table), QStringList({u"0"_s}));
+        QCOMPARE(column(pool, u"PRAGMA journal_mode"_s), QStringList({u"wal"_s}));
+    }
+
+    void filesArePrivate()
+    {
+        auto db = FolbyDatabase::temporary();
+        const QString path = db->path();
+        QCOMPARE(mode(QFileInfo(path).absolutePath()), 0700);
+        // Hold a read open so the log and shared memory exist.
+        db->writer().read([&](SqlConnection &reader) {
+            reader.cached(u"SELECT COUNT(*) FROM files"_s).firstInt64();
+            db->addRoot(u"/r"_s, u"local"_s, u"folder"_s);
+            QCOMPARE(mode(path), 0600);
+            QCOMPARE(mode(path + u"-wal"_s), 0600);
+            QCOMPARE(mode(path + u"-shm"_s), 0600);
+        });
+    }
+
+    void migratesAFileThatHasOnlyTheFirstMigration()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"old.sqlite"_s);
+        {
+            SqlPool pool(path, {});
+            SqlMigrator migrator;
+            IndexSchema::registerMigrations(migrator, u"v1"_s);
+            pool.withWriter([&](SqlConnection &c) { migrator.migrate(c); });
+            pool.write([](SqlConnection &c) {
+                c.execute(u"INSERT INTO roots(path, volume_id, kind, added_at) VALUES "
+                          "('/r', 'local', 'folder', '2024-03-05 14:07:09.120');"
+                          "INSERT INTO files(root_id, volume_id, path, dir_path, inode, name, ext, "
+                          "category, size, ocr_state, facts_state) VALUES (1, 'local', '/r/a.png', "
+                          "'/r', 7, 'a.png', 'png', 'images', 10, 1, 1)"_s);
+            });
+        }
+        FolbyDatabase db(path);
+        QCOMPARE(column(db.writer(), u"SELECT identifier FROM schema_migrations ORDER BY rowid"_s),
+                 QStringList({u"v1"_s, u"v2-sensitive"_s, u"v3-autoname"_s}));
+        const auto file = db.file(u"/r/a.png"_s);
+        QVERIFY(file);
+        QCOMPARE(file->sensitiveState, 0);
+        QCOMPARE(file->sensitiveDismissed, false);
+        QCOMPARE(file->nameState, 0);
+        QVERIFY(!file->sensitiveKinds);
+        QVERIFY(!file->suggestedName);
+        QCOMPARE(file->ocrState, 1);
+        QCOMPARE(db.roots().value(0).addedAt,
+                 QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 120), Qt::UTC));
+    }
+
+    void reopeningChangesNothing()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"index.sqlite"_s);
+        QList<FileItem> before;
+        {
+            FolbyDatabase db(path);
+            const IndexRoot root = db.addRoot(u"/r"_s, u"local"_s, u"folder"_s);
+            db.upsert({test::makeFile(*root.id, u"/r/a.txt"_s)});
+            before = db.files(u"1"_s, {}, u"id"_s);
+        }
+        FolbyDatabase db(path);
+        QCOMPARE(db.files(u"1"_s, {}, u"id"_s), before);
+        QCOMPARE(column(db.writer(), u"SELECT COUNT(*) FROM schema_migrations"_s),
+                 QStringList({u"3"_s}));
+    }
+
+    void conflictingTableFailsAndLeavesTheFileAlone()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"foreign.sqlite"_s);
+        rawExecute(path, u"PRAGMA journal_mode = WAL; CREATE TABLE roots (x TEXT); "
+                         "INSERT INTO roots VALUES ('keep me')"_s);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        file.close();
+
+        try {
+            FolbyDatabase db(path);
+            QFAIL("opening must fail");
+        } catch (const DatabaseError &error) {
+            QCOMPARE(error.code(), SQLITE_ERROR);
+            QVERIFY2(error.message().startsWith(
+                         u"SQLite error 1: table roots already exists - while executing `CREATE "
+                         "TABLE roots ("_s),
+                     qPrintable(error.message()));
+            QVERIFY2(error.message().endsWith(u")`"_s), qPrintable(error.message()));
+        }
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytes);
+    }
+
+    void errorText_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("full") << 19 << u"UNIQUE constraint failed: files.path"_s
+                              << u"INSERT INTO files(path) VALUES (?)"_s
+                              << u"SQLite error 19: UNIQUE constraint failed: files.path - while "
+                                 "executing `INSERT INTO files(path) VALUES (?)`"_s;
+        QTest::newRow("extended code keeps its low byte")
+            << 2067 << u"m"_s << u"x"_s << u"SQLite error 19: m - while executing `x`"_s;
+        QTest::newRow("trimmed statement")
+            << 1 << u"m"_s << u" \n\tSELECT 1;\n ;"_s << u"SQLite error 1: m - while executing `SELECT 1`"_s;
+        QTest::newRow("no message") << 5 << QString() << u"BEGIN IMMEDIATE"_s
+                                    << u"SQLite error 5 - while executing `BEGIN IMMEDIATE`"_s;
+        QTest::newRow("no statement") << 14 << u"unable to open database file"_s << QString()
+                                      << u"SQLite error 14: unable to open database file"_s;
+    }
+
+    void errorText()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        QFETCH(QString, statement);
+        QFETCH(QString, expected);
+        QCOMPARE(DatabaseError(code, message, statement).message(), expected);
+    }
+
+    void errorsFromStatements()
+    {
+        auto db = FolbyDatabase::temporary();
+        // A foreign-key failure names the statement, never the bound values.
+        try {
+            db->upsert({test::makeFile(42, u"/nowhere/secret-value.txt"_s)});
+            QFAIL("no root 42");
+        } catch (const DatabaseError &error) {
+            QCOMPARE(error.code(), SQLITE_CONSTRAINT);
+            QVERIFY2(error.message().startsWith(u"SQLite error 19: FOREIGN KEY constraint failed - "
+                                                "while executing `INSERT INTO files(root_id"_s),
+                     qPrintable(error.message()));
+            QVERIFY(!error.message().contains(u"secret-value"_s));
+        }
+        QCOMPARE(db->totalCount(), 0);
+
+        try {
+            db->files(u"size >"_s, {}, u"size"_s);
+            QFAIL("bad condition");
+        } catch (const DatabaseError &error) {
+            QCOMPARE(error.message(), u"SQLite error 1: near \"ORDER\": syntax error - while "
+                                      "executing `SELECT files.* FROM files WHERE size > ORDER BY size`"_s);
+        }
+    }
+
+    void deletesCascadeToTheFullTextTables()
+    {
+        auto db = FolbyDatabase::temporary();
+        const qint64 root = *db->addRoot(u"/r"_s, u"local"_s, u"folder"_s).id;
+        const qint64 other = *db->addRoot(u"/o"_s, u"local"_s, u"folder"_s).id;
+        db->upsert({test::makeFile(root, u"/r/Invoice.pdf"_s), test::makeFile(root, u"/r/b.png"_s),
+                    test::makeFile(other, u"/o/Invoice copy.pdf"_s)});
+        const qint64 png = db->file(u"/r/b.png"_s)->id.value();
+        db->saveOCR(png, u"total due"_s);
+        const BegunBatch batch = db->beginBatch(u"trash"_s, u"t"_s, u"you"_s,
+                                                {{u"trash"_s, u"/r/b.png"_s, 5}});
+
+        db->removeRoot(root);
+        QCOMPARE(db->totalCount(), 1);
+        QVERIFY(!db->ocrText(png));
+        QCOMPARE(column(db->writer(), u"SELECT rowid FROM files_fts WHERE files_fts MATCH 'invoice'"_s),
+                 QStringList({QString::number(db->file(u"/o/Invoice copy.pdf"_s)->id.value())}));
+        QCOMPARE(integrityCheck(db->writer(), u"files_fts"_s), u"ok"_s);
+
+        db->writer().write([&](SqlConnection &c) {
+            SqlStatement &s = c.cached(u"DELETE FROM action_batches WHERE id = ?"_s);
+            s.bindInt64(1, batch.batch);
+            s.run();
+        });
+        QVERIFY(db->items(batch.batch).isEmpty());
+    }
+
+    void trigramSearch_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("inner part") << u"voic"_s << true;
+        QTest::newRow("other case") << u"VOICE"_s << true;
+        QTest::newRow("extension") << u".pdf"_s << true;
+        QTest::newRow("two characters") << u"vo"_s << false;
+        QTest::newRow("absent") << u"xyz"_s << false;
+    }
+
+    void trigramSearch()
+    {
+        QFETCH(QString, search);
+        QFETCH(bool, found);
+        auto db = FolbyDatabase::temporary();
+        const qint64 root = *db->addRoot(u"/r"_s, u"local"_s, u"folder"_s).id;
+        db->upsert({test::makeFile(root, u"/r/Invoice.pdf"_s)});
+        const QList<FileItem> hits = db->files(
+            u"id IN (SELECT rowid FROM files_fts WHERE files_fts MATCH ?)"_s,
+            {u"\""_s + search + u"\""_s}, u"id"_s);
+        QCOMPARE(hits.size(), found ? 1 : 0);
+    }
+
+    void readDuringAWriteSeesTheCommittedState()
+    {
+        auto db = FolbyDatabase::temporary();
+        const qint64 root = *db->addRoot(u"/r"_s, u"local"_s, u"folder"_s).id;
+        std::promise<void> written;
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::thread holder([&] {
+            db->writer().write([&](SqlConnection &c) {
+                c.execute(u"INSERT INTO files(root_id, volume_id, path, dir_path, inode, name, "
+                          "ext, category, size) VALUES (1, 'local', '/r/a', '/r', 1, 'a', '', "
+                          "'other', 1)"_s);
+                written.set_value();
+                released.wait();
+            });
+        });
+        written.get_future().wait();
+        // A second writer queues behind the first instead of failing as busy.
+        std::exception_ptr secondError;
+        std::thread second([&] {
+            try {
+                db->upsert({test::makeFile(root, u"/r/b"_s)});
+            } catch (...) {
+                secondError = std::current_exception();
+            }
+        });
+        QCOMPARE(db->totalCount(), 0);
+        QVERIFY(db->files(u"1"_s, {}, u"id"_s).isEmpty());
+        release.set_value();
+        holder.join();
+        second.join();
+        QVERIFY(!secondError);
+        QCOMPARE(db->totalCount(), 2);
+    }
+
+    void concurrentReadersAndWriters()
+    {
+        auto db = FolbyDatabase::temporary();
+        const qint64 root = *db->addRoot(u"/r"_s, u"local"_s, u"folder"_s).id;
+        std::atomic<int> failures = 0;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&, t] {
+                try {
+                    for (int i = 0; i < 25; ++i) {
+                        QList<FileItem> batch;
+                        for (int j = 0; j < 20; ++j)
+                            batch.append(test::makeFile(
+                                root, u"/r/%1-%2-%3"_s.arg(t).arg(i).arg(j)));
+                        db->upsert(batch);
+                    }
+                } catch (...) {
+                    ++failures;
+                }
+            });
+        }
+        // More readers than the pool holds: they wait for a free connection.
+        for (int t = 0; t < 8; ++t) {
+            threads.emplace_back([&] {
+                try {
+                    for (int i = 0; i < 50; ++i) {
+                        const qint64 n = db->totalCount();
+                        if (n % 20 != 0) // whole batches only
+                            ++failures;
+                    }
+                } catch (...) {
+                    ++failures;
+                }
+            });
+        }
+        for (auto &thread : threads)
+            thread.join();
+        QCOMPARE(failures.load(), 0);
+        QCOMPARE(db->totalCount(), 4 * 25 * 20);
+    }
+
+    void datesReadFromTextOrNumbers_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QDateTime>("expected");
+        const QDateTime instant(QDate(2024, 3, 5), QTime(14, 7, 9, 120), Qt::UTC);
+        QTest::newRow("text") << u"'2024-03-05 14:07:09.120'"_s << instant;
+        QTest::newRow("text without milliseconds")
+            << u"'2024-03-05 14:07:09'"_s << instant.addMSecs(-120);
+        QTest::newRow("integer seconds") << QString::number(instant.toSecsSinceEpoch())
+                                         << instant.addMSecs(-120);
+        QTest::newRow("real seconds") << u"1709647629.12"_s << instant;
+        QTest::newRow("not a date") << u"'soon'"_s << QDateTime();
+    }
+
+    void datesReadFromTextOrNumbers()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QDateTime, expected);
+        auto db = FolbyDatabase::temporary();
+        const qint64 root = *db->addRoot(u"/r"_s, u"local"_s, u"folder"_s).id;
+        db->upsert({test::makeFile(root, u"/r/a"_s)});
+        db->writer().write([&](SqlConnection &c) {
+            c.execute(u"UPDATE files SET modified_at = "_s + stored);
+        });
+        const std::optional<QDateTime> read = db->file(u"/r/a"_s)->modifiedAt;
+        QCOMPARE(read.value_or(QDateTime()), expected);
+    }
+
+    void temporaryDatabasesAreIndependent()
+    {
+        auto a = FolbyDatabase::temporary();
+        auto b = FolbyDatabase::temporary();
+        QVERIFY(QFileInfo(a->path()).absolutePath() != QFileInfo(b->path()).absolutePath());
+        QVERIFY(QFileInfo(a->path()).absolutePath().contains(u"/folby-test-"_s));
+        QCOMPARE(QFileInfo(a->path()).fileName(), u"test.sqlite"_s);
+        a->addRoot(u"/r"_s, u"local"_s, u"folder"_s);
+        QCOMPARE(a->roots().size(), 1);
+        QCOMPARE(b->roots().size(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDatabase)
+#include "tst_database.moc"
