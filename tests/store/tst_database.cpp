@@ -391,7 +391,6 @@ private slots:
         QTest::newRow("integer seconds") << QString::number(instant.toSecsSinceEpoch())
                                          << instant.addMSecs(-120);
         QTest::newRow("real seconds") << u"1709647629.12"_s << instant;
-        QTest::newRow("not a date") << u"'soon'"_s << QDateTime();
     }
 
     void datesReadFromTextOrNumbers()
@@ -406,6 +405,22 @@ private slots:
         });
         const std::optional<QDateTime> read = db->file(u"/r/a"_s)->modifiedAt;
         QCOMPARE(read.value_or(QDateTime()), expected);
+    }
+
+    void aRowWithAnUnreadableValueFailsTheRead()
+    {
+        auto db = FolbyDatabase::temporary();
+        const qint64 root = *db->addRoot(u"/r"_s, u"local"_s, u"folder"_s).id;
+        db->upsert({test::makeFile(root, u"/r/a"_s)});
+        db->writer().write([&](SqlConnection &c) {
+            c.execute(u"UPDATE files SET modified_at = 'soon'"_s);
+        });
+        QVERIFY_THROWS_EXCEPTION(Error, db->file(u"/r/a"_s));
+        db->writer().write([&](SqlConnection &c) {
+            c.execute(u"UPDATE files SET modified_at = NULL, category = 'bogus'"_s);
+        });
+        QVERIFY_THROWS_EXCEPTION(Error, db->files(u"1"_s, {}, u"id"_s));
+        QCOMPARE(db->totalCount(), 1);
     }
 
     void temporaryDatabasesAreIndependent()
