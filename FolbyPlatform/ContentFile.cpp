@@ -1,0 +1,99 @@
+#include "FolbyPlatform/ContentFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace folby {
+
+ContentFile::ContentFile(const QString &path)
+{
+    const QByteArray native = path.toUtf8();
+    const int flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW;
+    do {
+        m_fd = ::open(native.constData(), flags | O_NOATIME);
+    } while (m_fd < 0 && errno == EINTR);
+    // O_NOATIME is refused for files we do not own; read them plainly then.
+    if (m_fd < 0 && errno == EPERM) {
+        do {
+            m_fd = ::open(native.constData(), flags);
+        } while (m_fd < 0 && errno == EINTR);
+    }
+    if (m_fd >= 0) {
+        struct stat st {};
+        if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+}
+
+ContentFile::~ContentFile()
+{
+    release();
+}
+
+ContentFile::ContentFile(ContentFile &&other) noexcept
+    : m_fd(other.m_fd)
+{
+    other.m_fd = -1;
+}
+
+ContentFile &ContentFile::operator=(ContentFile &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_fd = other.m_fd;
+        other.m_fd = -1;
+    }
+    return *this;
+}
+
+void ContentFile::release()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+qint64 ContentFile::size() const
+{
+    struct stat st {};
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+        return -1;
+    return st.st_size;
+}
+
+QByteArray ContentFile::readHead(qint64 maxBytes) const
+{
+    QByteArray out;
+    if (m_fd < 0 || maxBytes <= 0)
+        return out;
+    out.resize(maxBytes);
+    qint64 got = 0;
+    while (got < maxBytes) {
+        const ssize_t n = ::pread(m_fd, out.data() + got, std::size_t(maxBytes - got), got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    out.truncate(got);
+    return out;
+}
+
+QByteArray ContentFile::readAll(qint64 maxBytes) const
+{
+    const qint64 bytes = size();
+    if (bytes < 0 || bytes > maxBytes)
+        return {};
+    // Read one byte more than announced to notice a file that grew meanwhile.
+    QByteArray out = readHead(bytes + 1);
+    if (out.size() > bytes)
+        return {};
+    return out;
+}
+
+} // namespace folby

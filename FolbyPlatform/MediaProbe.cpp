@@ -1,0 +1,350 @@
+#include "FolbyPlatform/MediaProbe.h"
+
+#include "FolbyPlatform/ContentFile.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <exiv2/exiv2.hpp>
+#pragma GCC diagnostic pop
+
+#include <libheif/heif.h>
+#include <poppler-qt6.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/display.h>
+}
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <mutex>
+#include <unistd.h>
+
+namespace folby {
+
+namespace {
+
+constexpr qint64 imageHeadBytes = 1024 * 1024;
+constexpr qint64 largestImageReadWhole = 128LL * 1024 * 1024;
+
+void initLibraries()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+        Exiv2::XmpParser::initialize(); // makes the XMP toolkit safe to use from threads
+        av_log_set_level(AV_LOG_QUIET);
+        Poppler::setDebugErrorFunction([](const QString &, const QVariant &) {}, QVariant());
+    });
+}
+
+bool isIntegerType(Exiv2::TypeId type)
+{
+    switch (type) {
+    case Exiv2::unsignedByte:
+    case Exiv2::unsignedShort:
+    case Exiv2::unsignedLong:
+    case Exiv2::signedByte:
+    case Exiv2::signedShort:
+    case Exiv2::signedLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString asciiValue(const Exiv2::Exifdatum &datum)
+{
+    std::string text = datum.toString();
+    // EXIF text is NUL-terminated and may be NUL-padded.
+    const auto nul = text.find('\0');
+    if (nul != std::string::npos)
+        text.resize(nul);
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+void readExif(const Exiv2::ExifData &exif, MediaProbe::ImageProperties &out, bool wantOrientation)
+{
+    if (wantOrientation) {
+        const auto orientation = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+        if (orientation != exif.end() && orientation->count() > 0
+            && isIntegerType(orientation->typeId()))
+            out.orientation = int(orientation->toLong(0));
+    }
+    const auto make = exif.findKey(Exiv2::ExifKey("Exif.Image.Make"));
+    if (make != exif.end() && make->typeId() == Exiv2::asciiString)
+        out.cameraMake = asciiValue(*make);
+}
+
+// exiv2 over bytes in memory; false when it cannot parse them or finds no pixel size.
+bool readWithExiv2(const QByteArray &bytes, MediaProbe::ImageProperties &out)
+{
+    try {
+        auto image = Exiv2::ImageFactory::open(
+            reinterpret_cast<const Exiv2::byte *>(bytes.constData()), long(bytes.size()));
+        if (!image.get())
+            return false;
+        image->readMetadata();
+        MediaProbe::ImageProperties props;
+        if (image->pixelWidth() > 0 && image->pixelHeight() > 0) {
+            props.width = int(image->pixelWidth());
+            props.height = int(image->pixelHeight());
+        }
+        readExif(image->exifData(), props, true);
+        if (!props.width && !props.cameraMake && !props.orientation)
+            return false;
+        out = props;
+        return bool(out.width);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool looksLikeHeif(const QByteArray &head)
+{
+    if (head.size() < 12 || head.mid(4, 4) != "ftyp")
+        return false;
+    const QByteArray brand = head.mid(8, 4);
+    return brand == "heic" || brand == "heix" || brand == "heim" || brand == "heis"
+        || brand == "hevc" || brand == "hevx" || brand == "mif1" || brand == "msf1"
+        || brand == "avif";
+}
+
+bool readWithHeif(const QByteArray &bytes, MediaProbe::ImageProperties &out)
+{
+    heif_context *ctx = heif_context_alloc();
+    if (!ctx)
+        return false;
+    bool ok = false;
+    heif_image_handle *handle = nullptr;
+    if (heif_context_read_from_memory_without_copy(ctx, bytes.constData(), std::size_t(bytes.size()),
+                                                   nullptr)
+            .code
+        == heif_error_Ok
+        && heif_context_get_primary_image_handle(ctx, &handle).code == heif_error_Ok) {
+        // Already the displayed size: the container's rotation is applied.
+        out.width = heif_image_handle_get_width(handle);
+        out.height = heif_image_handle_get_height(handle);
+        out.orientation.reset();
+        heif_item_id id = 0;
+        if (heif_image_handle_get_list_of_metadata_block_IDs(handle, "Exif", &id, 1) == 1) {
+            const std::size_t size = heif_image_handle_get_metadata_size(handle, id);
+            QByteArray block(qsizetype(size), Qt::Uninitialized);
+            if (size > 4
+                && heif_image_handle_get_metadata(handle, id, block.data()).code == heif_error_Ok) {
+                // The block opens with the big-endian offset of the TIFF header.
+                const auto *p = reinterpret_cast<const unsigned char *>(block.constData());
+                const quint32 skip = (quint32(p[0]) << 24) | (quint32(p[1]) << 16)
+                    | (quint32(p[2]) << 8) | quint32(p[3]);
+                if (skip < size - 4) {
+                    try {
+                        Exiv2::ExifData exif;
+                        Exiv2::ExifParser::decode(exif, p + 4 + skip, uint32_t(size - 4 - skip));
+                        readExif(exif, out, false);
+                    } catch (...) {
+                    }
+                }
+            }
+        }
+        ok = true;
+    }
+    if (handle)
+        heif_image_handle_release(handle);
+    heif_context_free(ctx);
+    return ok;
+}
+
+void readWithQt(QByteArray bytes, MediaProbe::ImageProperties &out)
+{
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(false);
+    const QSize size = reader.size();
+    if (size.isValid()) {
+        out.width = size.width();
+        out.height = size.height();
+        if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+            out.orientation = 6;
+    }
+}
+
+// libavformat reads through our own descriptor so the access time stays untouched.
+int readPacket(void *opaque, uint8_t *buf, int size)
+{
+    const int fd = *static_cast<int *>(opaque);
+    ssize_t n;
+    do {
+        n = ::read(fd, buf, std::size_t(size));
+    } while (n < 0 && errno == EINTR);
+    if (n == 0)
+        return AVERROR_EOF;
+    if (n < 0)
+        return AVERROR(errno);
+    return int(n);
+}
+
+int64_t seekPacket(void *opaque, int64_t offset, int whence)
+{
+    const int fd = *static_cast<int *>(opaque);
+    if (whence & AVSEEK_SIZE) {
+        const off_t here = ::lseek(fd, 0, SEEK_CUR);
+        const off_t end = ::lseek(fd, 0, SEEK_END);
+        ::lseek(fd, here, SEEK_SET);
+        return end < 0 ? AVERROR(errno) : int64_t(end);
+    }
+    whence &= ~AVSEEK_FORCE;
+    const off_t result = ::lseek(fd, offset, whence);
+    return result < 0 ? AVERROR(errno) : int64_t(result);
+}
+
+std::optional<int> finiteInt(double value)
+{
+    if (!std::isfinite(value) || value < 0 || value > double(INT_MAX))
+        return std::nullopt;
+    return int(value); // truncated toward zero
+}
+
+} // namespace
+
+MediaProbe::ImageProperties MediaProbe::image(const QString &path)
+{
+    initLibraries();
+    ImageProperties out;
+    ContentFile file(path);
+    if (!file.isOpen())
+        return out;
+    QByteArray bytes = file.readHead(imageHeadBytes);
+    if (bytes.isEmpty())
+        return out;
+    const bool whole = bytes.size() < imageHeadBytes;
+    if (looksLikeHeif(bytes)) {
+        if (!whole)
+            bytes = file.readAll(largestImageReadWhole);
+        if (!bytes.isEmpty() && readWithHeif(bytes, out))
+            return out;
+        return out;
+    }
+    if (readWithExiv2(bytes, out))
+        return out;
+    // Metadata or the frame header lie beyond the head (large TIFFs, big JPEG segments).
+    if (!whole) {
+        QByteArray all = file.readAll(largestImageReadWhole);
+        if (!all.isEmpty()) {
+            bytes = all;
+            if (readWithExiv2(bytes, out))
+                return out;
+        }
+    }
+    const auto make = out.cameraMake;
+    const auto orientation = out.orientation;
+    readWithQt(bytes, out);
+    if (!out.cameraMake)
+        out.cameraMake = make;
+    if (orientation)
+        out.orientation = orientation;
+    return out;
+}
+
+MediaProbe::AudioVideoProperties MediaProbe::audioVideo(const QString &path, bool wantDimensions)
+{
+    initLibraries();
+    AudioVideoProperties out;
+    ContentFile file(path);
+    if (!file.isOpen())
+        return out;
+    int fd = file.fd();
+    constexpr int bufferSize = 64 * 1024;
+    auto *buffer = static_cast<unsigned char *>(av_malloc(bufferSize));
+    if (!buffer)
+        return out;
+    AVIOContext *io = avio_alloc_context(buffer, bufferSize, 0, &fd, readPacket, nullptr, seekPacket);
+    if (!io) {
+        av_free(buffer);
+        return out;
+    }
+    AVFormatContext *format = avformat_alloc_context();
+    if (format) {
+        format->pb = io;
+        format->flags |= AVFMT_FLAG_CUSTOM_IO;
+        const QByteArray name = path.toUtf8(); // a hint for probing only
+        if (avformat_open_input(&format, name.constData(), nullptr, nullptr) == 0) {
+            if (avformat_find_stream_info(format, nullptr) >= 0 || format->nb_streams > 0) {
+                if (format->duration != AV_NOPTS_VALUE && format->duration >= 0) {
+                    out.duration = double(format->duration) / AV_TIME_BASE;
+                } else {
+                    for (unsigned i = 0; i < format->nb_streams; ++i) {
+                        const AVStream *s = format->streams[i];
+                        if (s->duration != AV_NOPTS_VALUE && s->duration >= 0) {
+                            out.duration = double(s->duration) * av_q2d(s->time_base);
+                            break;
+                        }
+                    }
+                }
+                if (out.duration && !std::isfinite(*out.duration))
+                    out.duration.reset();
+                if (wantDimensions) {
+                    for (unsigned i = 0; i < format->nb_streams; ++i) {
+                        AVStream *s = format->streams[i];
+                        if (s->codecpar->codec_type != AVMEDIA_TYPE_VIDEO
+                            || (s->disposition & AV_DISPOSITION_ATTACHED_PIC))
+                            continue;
+                        const double w = s->codecpar->width;
+                        const double h = s->codecpar->height;
+                        if (w <= 0 || h <= 0)
+                            break;
+                        double a = 1, b = 0, c = 0, d = 1;
+                        size_t sideSize = 0;
+                        if (const uint8_t *side = av_stream_get_side_data(
+                                s, AV_PKT_DATA_DISPLAYMATRIX, &sideSize);
+                            side && sideSize >= 9 * sizeof(int32_t)) {
+                            const auto *m = reinterpret_cast<const int32_t *>(side);
+                            a = m[0] / 65536.0;
+                            b = m[1] / 65536.0;
+                            c = m[3] / 65536.0;
+                            d = m[4] / 65536.0;
+                        }
+                        // Bounding box of the transformed rectangle (0, 0, w, h).
+                        const auto tw = finiteInt(std::abs(a * w) + std::abs(c * h));
+                        const auto th = finiteInt(std::abs(b * w) + std::abs(d * h));
+                        if (tw && th) {
+                            out.width = tw;
+                            out.height = th;
+                        }
+                        break;
+                    }
+                }
+            }
+            avformat_close_input(&format);
+        } else {
+            format = nullptr; // freed by avformat_open_input on failure
+        }
+        if (format)
+            avformat_free_context(format);
+    }
+    av_freep(&io->buffer);
+    avio_context_free(&io);
+    return out;
+}
+
+std::optional<int> MediaProbe::pdfPageCount(const QString &path)
+{
+    initLibraries();
+    ContentFile file(path);
+    if (!file.isOpen())
+        return std::nullopt;
+    QFile device;
+    if (!device.open(file.fd(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return std::nullopt;
+    const auto document = Poppler::Document::load(&device);
+    if (!document)
+        return std::nullopt;
+    return document->numPages();
+}
+
+} // namespace folby

@@ -1,0 +1,238 @@
+#include "FolbyPlatform/Ocr.h"
+
+#include "FolbyPlatform/ContentFile.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+
+#include <leptonica/allheaders.h>
+#include <libheif/heif.h>
+#include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
+
+#include <dlfcn.h>
+#include <memory>
+
+namespace folby {
+
+namespace {
+
+// Smallest side length, in pixels, below which an image is enlarged before recognition:
+// the engine reads best when a line of text is at least some twenty pixels high.
+constexpr int smallImageSide = 1000;
+
+// Tesseract is built with OpenMP and asks for teams of a fixed size inside its network
+// code. Those teams spin while they wait, which multiplies the CPU spent (and, on a
+// loaded machine, the wall time many times over) for no gain with one recognition at a
+// time. The thread-limit setting is read from the environment only when the OpenMP
+// runtime loads, so instead the calling thread allows no active parallel region at all:
+// every region then runs on that thread alone. Both settings belong to the calling
+// thread, so this runs on every thread that owns an engine.
+void keepOpenMpOnThisThread()
+{
+    using SetInt = void (*)(int);
+    static const auto setMaxActiveLevels
+        = reinterpret_cast<SetInt>(::dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"));
+    static const auto setThreads
+        = reinterpret_cast<SetInt>(::dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+    if (setMaxActiveLevels)
+        setMaxActiveLevels(0);
+    if (setThreads)
+        setThreads(1);
+}
+
+struct Engine
+{
+    tesseract::TessBaseAPI api;
+    bool ready = false;
+
+    Engine()
+    {
+        keepOpenMpOnThisThread();
+        ready = api.Init(nullptr, "eng", tesseract::OEM_DEFAULT) == 0;
+        if (ready) {
+            api.SetPageSegMode(tesseract::PSM_AUTO);
+            // The engine's diagnostics go nowhere: Folby keeps no log.
+            api.SetVariable("debug_file", "/dev/null");
+        }
+    }
+};
+
+Engine &threadEngine()
+{
+    thread_local Engine engine;
+    return engine;
+}
+
+QImage fromLeptonica(const QByteArray &bytes)
+{
+    static const bool quiet = [] {
+        setMsgSeverity(L_SEVERITY_NONE); // no messages on standard error
+        return true;
+    }();
+    Q_UNUSED(quiet);
+    Pix *pix = pixReadMem(reinterpret_cast<const l_uint8 *>(bytes.constData()),
+                          std::size_t(bytes.size()));
+    if (!pix)
+        return {};
+    Pix *gray = pixConvertTo8(pix, 0);
+    pixDestroy(&pix);
+    if (!gray)
+        return {};
+    const int w = int(pixGetWidth(gray));
+    const int h = int(pixGetHeight(gray));
+    QImage image(w, h, QImage::Format_Grayscale8);
+    if (!image.isNull()) {
+        const l_uint32 *data = pixGetData(gray);
+        const int wpl = int(pixGetWpl(gray));
+        for (int y = 0; y < h; ++y) {
+            const l_uint32 *line = data + std::ptrdiff_t(y) * wpl;
+            uchar *out = image.scanLine(y);
+            for (int x = 0; x < w; ++x)
+                out[x] = uchar(GET_DATA_BYTE(line, x));
+        }
+    }
+    pixDestroy(&gray);
+    return image;
+}
+
+QImage fromHeif(const QByteArray &bytes)
+{
+    QImage image;
+    heif_context *ctx = heif_context_alloc();
+    if (!ctx)
+        return image;
+    heif_image_handle *handle = nullptr;
+    heif_image *decoded = nullptr;
+    if (heif_context_read_from_memory_without_copy(ctx, bytes.constData(), std::size_t(bytes.size()),
+                                                   nullptr)
+            .code
+            == heif_error_Ok
+        && heif_context_get_primary_image_handle(ctx, &handle).code == heif_error_Ok
+        && heif_decode_image(handle, &decoded, heif_colorspace_monochrome, heif_chroma_monochrome,
+                             nullptr)
+                .code
+            == heif_error_Ok) {
+        int stride = 0;
+        const uint8_t *plane = heif_image_get_plane_readonly(decoded, heif_channel_Y, &stride);
+        const int w = heif_image_get_width(decoded, heif_channel_Y);
+        const int h = heif_image_get_height(decoded, heif_channel_Y);
+        if (plane && w > 0 && h > 0)
+            image = QImage(plane, w, h, stride, QImage::Format_Grayscale8).copy();
+    }
+    if (decoded)
+        heif_image_release(decoded);
+    if (handle)
+        heif_image_handle_release(handle);
+    heif_context_free(ctx);
+    return image;
+}
+
+bool isHeif(const QByteArray &bytes)
+{
+    return bytes.size() >= 12 && bytes.mid(4, 4) == "ftyp"
+        && heif_check_filetype(reinterpret_cast<const uint8_t *>(bytes.constData()), 12)
+        != heif_filetype_no;
+}
+
+// A grayscale image, turned upright, ready for recognition.
+QImage loadGray(const QString &path)
+{
+    ContentFile file(path);
+    if (!file.isOpen())
+        return {};
+    QByteArray bytes = file.readAll(Ocr::largestFile);
+    if (bytes.isEmpty())
+        return {};
+    QImage image;
+    if (isHeif(bytes)) {
+        image = fromHeif(bytes);
+    } else {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        reader.setAutoTransform(true); // EXIF orientation
+        if (reader.canRead())
+            image = reader.read();
+        if (image.isNull())
+            image = fromLeptonica(bytes); // TIFF, WebP and what Qt cannot read
+    }
+    if (image.isNull())
+        return {};
+    if (image.hasAlphaChannel()) {
+        // Transparent areas of screenshots and icons read as white paper.
+        QImage flat(image.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, image);
+        painter.end();
+        image = flat;
+    }
+    return image.convertToFormat(QImage::Format_Grayscale8);
+}
+
+// Light text on a dark background (dark mode) is read far better once inverted.
+void makeDarkTextOnLight(QImage &gray)
+{
+    quint64 sum = 0;
+    quint64 count = 0;
+    const int step = qMax(1, qMin(gray.width(), gray.height()) / 200);
+    for (int y = 0; y < gray.height(); y += step) {
+        const uchar *line = gray.constScanLine(y);
+        for (int x = 0; x < gray.width(); x += step) {
+            sum += line[x];
+            ++count;
+        }
+    }
+    if (count && sum / count < 128)
+        gray.invertPixels();
+}
+
+void enlargeSmall(QImage &gray)
+{
+    const int side = qMax(gray.width(), gray.height());
+    if (side >= smallImageSide || side == 0)
+        return;
+    const int factor = side < smallImageSide / 2 ? 3 : 2;
+    gray = gray.scaled(gray.width() * factor, gray.height() * factor, Qt::IgnoreAspectRatio,
+                       Qt::SmoothTransformation);
+}
+
+} // namespace
+
+std::optional<QString> Ocr::recognize(const QString &path)
+{
+    QImage gray = loadGray(path);
+    if (gray.isNull() || gray.width() < 3 || gray.height() < 3)
+        return std::nullopt;
+    makeDarkTextOnLight(gray);
+    enlargeSmall(gray);
+
+    Engine &engine = threadEngine();
+    if (!engine.ready)
+        return std::nullopt;
+    tesseract::TessBaseAPI &api = engine.api;
+    api.SetImage(gray.constBits(), gray.width(), gray.height(), 1, int(gray.bytesPerLine()));
+    QStringList lines;
+    if (api.Recognize(nullptr) == 0) {
+        std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+        if (it) {
+            do {
+                std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
+                if (!text)
+                    continue;
+                const QString line = QString::fromUtf8(text.get()).trimmed();
+                if (!line.isEmpty())
+                    lines << line;
+            } while (it->Next(tesseract::RIL_TEXTLINE));
+        }
+    }
+    api.Clear();
+    if (lines.isEmpty())
+        return std::nullopt;
+    return lines.join(u'\n');
+}
+
+} // namespace folby

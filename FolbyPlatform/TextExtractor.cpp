@@ -1,0 +1,94 @@
+#include "FolbyPlatform/TextExtractor.h"
+
+#include "FolbyPlatform/ContentFile.h"
+#include "FolbyPlatform/RtfReader.h"
+
+#include <QFile>
+#include <QTextBoundaryFinder>
+
+#include <poppler-qt6.h>
+
+#include <mutex>
+
+namespace folby {
+
+const QSet<QString> &TextExtractor::textExtensions()
+{
+    static const QSet<QString> extensions = [] {
+        QSet<QString> set;
+        for (const char *ext : {"txt", "md", "csv", "tsv", "json", "env", "ini", "conf",
+                                "cfg", "yaml", "yml", "toml", "log", "pem", "key", "asc",
+                                "rtf", "xml", "html", "sh", "zsh", "properties", "plist"})
+            set.insert(QString::fromLatin1(ext));
+        return set;
+    }();
+    return extensions;
+}
+
+QString TextExtractor::leftGraphemes(const QString &text, int count)
+{
+    if (text.size() <= count)
+        return text; // a grapheme holds at least one UTF-16 unit
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int seen = 0;
+    while (finder.toNextBoundary() != -1) {
+        if (++seen == count)
+            return text.left(finder.position());
+    }
+    return text;
+}
+
+namespace {
+
+std::optional<QString> pdfText(const QString &path)
+{
+    static std::once_flag quiet;
+    std::call_once(quiet, [] {
+        Poppler::setDebugErrorFunction([](const QString &, const QVariant &) {}, QVariant());
+    });
+    ContentFile file(path);
+    if (!file.isOpen())
+        return std::nullopt;
+    QFile device;
+    if (!device.open(file.fd(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return std::nullopt;
+    const auto document = Poppler::Document::load(&device);
+    if (!document || document->isLocked())
+        return std::nullopt;
+    QString text;
+    const int pages = qMin(document->numPages(), TextExtractor::pdfPages);
+    for (int i = 0; i < pages; ++i) {
+        if (const auto page = document->page(i))
+            text += page->text(QRectF());
+        text += u'\n';
+    }
+    return TextExtractor::leftGraphemes(text, TextExtractor::pdfCharacters);
+}
+
+} // namespace
+
+QString TextExtractor::text(const QString &path, const QString &ext, qint64 size,
+                            bool isCloudOnly)
+{
+    if (isCloudOnly)
+        return {};
+    if (ext == QLatin1String("pdf") && size <= largestPdf) {
+        if (auto text = pdfText(path))
+            return *text;
+    }
+    if (textExtensions().contains(ext) && size <= largestTextFile) {
+        ContentFile file(path);
+        if (!file.isOpen())
+            return {};
+        const QByteArray bytes = file.readHead(textFileBytes);
+        if (ext == QLatin1String("rtf")) {
+            if (auto plain = RtfReader::plainText(bytes))
+                return *plain;
+        }
+        // Invalid and cut-off sequences become U+FFFD.
+        return QString::fromUtf8(bytes);
+    }
+    return {};
+}
+
+} // namespace folby

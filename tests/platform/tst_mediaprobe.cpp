@@ -1,0 +1,245 @@
+#include "FolbyPlatform/MediaProbe.h"
+
+#include "tests/support/TempTree.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtEndian>
+#include <QtTest>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <exiv2/exiv2.hpp>
+#pragma GCC diagnostic pop
+
+using namespace folby;
+
+namespace {
+
+QString writeJpeg(test::TempTree &tree, const QString &name, QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    const QString path = tree.path(name);
+    image.save(path, "JPEG");
+    return path;
+}
+
+void setExif(const QString &path, const char *key, const Exiv2::Value &value)
+{
+    auto image = Exiv2::ImageFactory::open(path.toStdString());
+    image->readMetadata();
+    image->exifData()[key].setValue(&value);
+    image->writeMetadata();
+}
+
+// A mono 16-bit PCM WAV of the given length.
+QByteArray wav(int sampleRate, double seconds)
+{
+    const quint32 samples = quint32(sampleRate * seconds);
+    const quint32 dataBytes = samples * 2;
+    QByteArray out;
+    auto u32 = [&](quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        out.append(b, 4);
+    };
+    auto u16 = [&](quint16 v) {
+        char b[2];
+        qToLittleEndian(v, b);
+        out.append(b, 2);
+    };
+    out += "RIFF";
+    u32(36 + dataBytes);
+    out += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(quint32(sampleRate));
+    u32(quint32(sampleRate) * 2);
+    u16(2);
+    u16(16);
+    out += "data";
+    u32(dataBytes);
+    out.append(QByteArray(qsizetype(dataBytes), '\0'));
+    return out;
+}
+
+bool ffmpeg(const QStringList &args)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        return false;
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), QStringList{u"-v"_qs, u"error"_qs, u"-y"_qs} + args);
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+} // namespace
+
+class TestMediaProbe : public QObject
+{
+    Q_OBJECT
+private slots:
+    void jpegWithOrientationAndPaddedMake()
+    {
+        test::TempTree tree;
+        const QString path = writeJpeg(tree, u"photo.jpg"_qs, {400, 300});
+        setExif(path, "Exif.Image.Orientation", Exiv2::UShortValue(6));
+        setExif(path, "Exif.Image.Make", Exiv2::AsciiValue(" \tCanon  "));
+        const auto props = MediaProbe::image(path);
+        QCOMPARE(props.width, std::optional<int>(400));
+        QCOMPARE(props.height, std::optional<int>(300));
+        QCOMPARE(props.orientation, std::optional<int>(6));
+        QCOMPARE(props.cameraMake, std::optional<QString>(u" \tCanon  "_qs));
+    }
+
+    void orientationStoredAsTextIsNoOrientation()
+    {
+        test::TempTree tree;
+        const QString path = writeJpeg(tree, u"odd.jpg"_qs, {40, 30});
+        setExif(path, "Exif.Image.Orientation", Exiv2::AsciiValue("6"));
+        const auto props = MediaProbe::image(path);
+        QCOMPARE(props.width, std::optional<int>(40));
+        QVERIFY(!props.orientation);
+        QVERIFY(!props.cameraMake);
+    }
+
+    void imagesWithoutMetadata_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("png") << QByteArray("PNG") << u"shot.png"_qs;
+        QTest::newRow("jpeg") << QByteArray("JPEG") << u"plain.jpg"_qs;
+        QTest::newRow("bmp") << QByteArray("BMP") << u"old.bmp"_qs;
+    }
+
+    void imagesWithoutMetadata()
+    {
+        QFETCH(QByteArray, format);
+        QFETCH(QString, name);
+        test::TempTree tree;
+        QImage image(123, 45, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QVERIFY(image.save(tree.path(name), format.constData()));
+        const auto props = MediaProbe::image(tree.path(name));
+        QCOMPARE(props.width, std::optional<int>(123));
+        QCOMPARE(props.height, std::optional<int>(45));
+        QVERIFY(!props.cameraMake);
+    }
+
+    void largeImageWithMetadataPastTheHead()
+    {
+        // A JPEG whose frame header sits behind more than a megabyte of segments.
+        test::TempTree tree;
+        QFile small(writeJpeg(tree, u"small.jpg"_qs, {64, 48}));
+        QVERIFY(small.open(QIODevice::ReadOnly));
+        QByteArray jpeg = small.readAll();
+        QByteArray padding;
+        for (int i = 0; i < 25; ++i) {
+            padding += "\xFF\xEF\xFF\xFF"; // an APP15 segment of 65535 bytes
+            padding += QByteArray(65533, 'x');
+        }
+        jpeg.insert(2, padding);
+        const QString path = tree.write(u"big.jpg"_qs, jpeg);
+        const auto props = MediaProbe::image(path);
+        QCOMPARE(props.width, std::optional<int>(64));
+        QCOMPARE(props.height, std::optional<int>(48));
+    }
+
+    void unreadableImages_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("garbage") << QByteArray("not an image at all");
+        QTest::newRow("cut jpeg") << QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10);
+    }
+
+    void unreadableImages()
+    {
+        QFETCH(QByteArray, content);
+        test::TempTree tree;
+        const auto props = MediaProbe::image(tree.write(u"x.jpg"_qs, content));
+        QVERIFY(!props.width && !props.height && !props.orientation && !props.cameraMake);
+        QVERIFY(!MediaProbe::image(tree.path(u"missing.png"_qs)).width);
+    }
+
+    void wavDuration()
+    {
+        test::TempTree tree;
+        const QString path = tree.write(u"tone.wav"_qs, wav(8000, 1.5));
+        const auto props = MediaProbe::audioVideo(path, true);
+        QVERIFY(props.duration);
+        QVERIFY(qAbs(*props.duration - 1.5) < 0.01);
+        QVERIFY(!props.width && !props.height);
+    }
+
+    void rotatedVideoReportsDisplayedSize()
+    {
+        test::TempTree tree;
+        const QString plain = tree.path(u"plain.mp4"_qs);
+        const QString rotated = tree.path(u"rotated.mp4"_qs);
+        if (!ffmpeg({u"-f"_qs, u"lavfi"_qs, u"-i"_qs, u"testsrc=size=320x240:rate=10:duration=2"_qs,
+                     u"-c:v"_qs, u"mpeg4"_qs, plain})
+            || !ffmpeg({u"-i"_qs, plain, u"-c"_qs, u"copy"_qs, u"-metadata:s:v:0"_qs,
+                        u"rotate=90"_qs, rotated}))
+            QSKIP("ffmpeg is needed to make the video fixtures");
+        auto props = MediaProbe::audioVideo(plain, true);
+        QCOMPARE(props.width, std::optional<int>(320));
+        QCOMPARE(props.height, std::optional<int>(240));
+        QVERIFY(props.duration && qAbs(*props.duration - 2.0) < 0.05);
+        props = MediaProbe::audioVideo(rotated, true);
+        QCOMPARE(props.width, std::optional<int>(240));
+        QCOMPARE(props.height, std::optional<int>(320));
+        props = MediaProbe::audioVideo(rotated, false);
+        QVERIFY(props.duration);
+        QVERIFY(!props.width);
+    }
+
+    void coverPictureIsNoVideoTrack()
+    {
+        test::TempTree tree;
+        const QString cover = tree.path(u"cover.png"_qs);
+        QImage(64, 48, QImage::Format_RGB32).save(cover);
+        const QString song = tree.path(u"song.mp4"_qs);
+        if (!ffmpeg({u"-f"_qs, u"lavfi"_qs, u"-i"_qs, u"sine=duration=1"_qs, u"-i"_qs, cover,
+                     u"-map"_qs, u"0"_qs, u"-map"_qs, u"1"_qs, u"-c:a"_qs, u"aac"_qs, u"-c:v"_qs,
+                     u"png"_qs, u"-disposition:v:0"_qs, u"attached_pic"_qs, song}))
+            QSKIP("ffmpeg is needed to make the fixture");
+        const auto props = MediaProbe::audioVideo(song, true);
+        QVERIFY(props.duration && qAbs(*props.duration - 1.0) < 0.1);
+        QVERIFY(!props.width && !props.height);
+    }
+
+    void notMedia()
+    {
+        test::TempTree tree;
+        const auto props = MediaProbe::audioVideo(tree.write(u"fake.mp4"_qs, "nothing here"), true);
+        QVERIFY(!props.duration && !props.width);
+        QVERIFY(!MediaProbe::audioVideo(tree.path(u"missing.mov"_qs), true).duration);
+    }
+
+    void pdfPageCount()
+    {
+        test::TempTree tree;
+        const QString path = tree.path(u"three.pdf"_qs);
+        {
+            QPdfWriter writer(path);
+            QPainter painter(&writer);
+            for (int page = 0; page < 3; ++page) {
+                if (page)
+                    writer.newPage();
+                painter.drawText(100, 100, QStringLiteral("Page %1").arg(page + 1));
+            }
+        }
+        QCOMPARE(MediaProbe::pdfPageCount(path), std::optional<int>(3));
+        QCOMPARE(MediaProbe::pdfPageCount(tree.write(u"bad.pdf"_qs, "%PDF-1.4 broken")),
+                 std::optional<int>());
+        QCOMPARE(MediaProbe::pdfPageCount(tree.path(u"missing.pdf"_qs)), std::optional<int>());
+    }
+};
+
+QTEST_MAIN(TestMediaProbe)
+#include "tst_mediaprobe.moc"
