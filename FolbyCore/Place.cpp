@@ -1,6 +1,7 @@
 #include "FolbyCore/Place.h"
 
 #include "FolbyCore/JsonReader.h"
+#include "FolbyCore/PathText.h"
 
 #include <QHashFunctions>
 
@@ -40,17 +41,6 @@ const QStringList &alternativeNames()
     return names;
 }
 
-QString lastComponent(const QString &path)
-{
-    qsizetype end = path.size();
-    while (end > 1 && path.at(end - 1) == u'/')
-        --end;
-    if (end == 1 && path.startsWith(u'/'))
-        return QStringLiteral("/");
-    const QStringView trimmed = QStringView(path).left(end);
-    return trimmed.mid(trimmed.lastIndexOf(u'/') + 1).toString();
-}
-
 QString nfc(const QString &text)
 {
     return text.normalized(QString::NormalizationForm_C);
@@ -61,7 +51,7 @@ QString nfc(const QString &text)
 QString Place::label() const
 {
     if (m_kind == Kind::folder)
-        return QStringLiteral("In ") + lastComponent(m_path);
+        return QStringLiteral("In ") + PathText::lastComponent(m_path);
     return QString::fromUtf16(placeRows[int(m_kind)].label);
 }
 

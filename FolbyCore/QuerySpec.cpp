@@ -1,10 +1,14 @@
 #include "FolbyCore/QuerySpec.h"
 
+#include "FolbyCore/ByteFormat.h"
+#include "FolbyCore/DecimalText.h"
 #include "FolbyCore/Error.h"
 #include "FolbyCore/JsonReader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+
+#include <algorithm>
 
 
 namespace folby {
@@ -39,6 +43,70 @@ QSet<QString> nfcSet(const QSet<QString> &set)
     for (const QString &text : set)
         result.insert(nfc(text));
     return result;
+}
+
+// Text order by Unicode scalar value (QString's own order is by UTF-16 unit,
+// which differs above U+FFFF).
+bool scalarLess(const QString &a, const QString &b)
+{
+    const QList<uint> ua = a.toUcs4();
+    const QList<uint> ub = b.toUcs4();
+    return std::lexicographical_compare(ua.begin(), ua.end(), ub.begin(), ub.end());
+}
+
+template <typename T>
+QList<T> sortedByRawValue(const QSet<T> &set)
+{
+    QList<T> list(set.begin(), set.end());
+    std::sort(list.begin(), list.end(),
+              [](T a, T b) { return a.rawValue() < b.rawValue(); });
+    return list;
+}
+
+struct ChipText
+{
+    const char16_t *label;
+    const char16_t *symbol;
+};
+
+// By FileKind, in declaration order.
+constexpr ChipText kindChips[] = {
+    { u"PDFs", u"doc.richtext" },
+    { u"Images", u"photo" },
+    { u"Photos", u"photo" },
+    { u"Screenshots", u"camera.viewfinder" },
+    { u"Videos", u"film" },
+    { u"Screen recordings", u"record.circle" },
+    { u"Songs & audio", u"music.note" },
+    { u"Archives", u"doc.zipper" },
+    { u"Disk images", u"externaldrive" },
+    { u"Documents", u"doc.text" },
+    { u"Spreadsheets", u"tablecells" },
+    { u"Presentations", u"rectangle.on.rectangle" },
+    { u"Apps", u"app.dashed" },
+    { u"Code", u"chevron.left.forwardslash.chevron.right" },
+    { u"Text files", u"text.alignleft" },
+};
+
+// By FileCategory, in declaration order.
+constexpr ChipText categoryChips[] = {
+    { u"Images", u"photo" },     { u"Videos", u"play.rectangle" }, { u"Music", u"music.note" },
+    { u"Documents", u"doc.text" }, { u"Archives", u"archivebox" },  { u"Apps", u"square.grid.2x2" },
+    { u"Other", u"doc" },
+};
+
+QString text(const char16_t *utf16)
+{
+    return QString::fromUtf16(utf16);
+}
+
+// Removes the entry at the position the text names; anything else changes nothing.
+template <typename List>
+void removeAt(List &list, const QString &position)
+{
+    const auto index = DecimalText::integer(position);
+    if (index && *index >= 0 && *index < list.size())
+        list.removeAt(qsizetype(*index));
 }
 
 template <typename T>
@@ -93,6 +161,121 @@ bool QuerySpec::isEmpty() const
 QStringList QuerySpec::textNeedles() const
 {
     return phrases + terms;
+}
+
+QString QuerySpec::sizeLabel() const
+{
+    if (minSize && maxSize)
+        return ByteFormat::shortString(*minSize) + u'–' + ByteFormat::shortString(*maxSize);
+    if (minSize)
+        return QStringLiteral("Over ") + ByteFormat::shortString(*minSize);
+    if (maxSize)
+        return QStringLiteral("Under ") + ByteFormat::shortString(*maxSize);
+    return QString();
+}
+
+QList<QueryChip> QuerySpec::chips() const
+{
+    using Kind = QueryChip::Kind;
+    QList<QueryChip> chips;
+    for (const FileKind kind : sortedByRawValue(kinds)) {
+        const ChipText &chip = kindChips[kind.value()];
+        chips.append({ QStringLiteral("kind:") + kind.rawValue(), Kind::kind, text(chip.label),
+                       text(chip.symbol) });
+    }
+    QStringList sortedExtensions(extensions.begin(), extensions.end());
+    std::sort(sortedExtensions.begin(), sortedExtensions.end(), scalarLess);
+    for (const QString &ext : sortedExtensions)
+        chips.append({ QStringLiteral("ext:") + ext, Kind::kind, u'.' + ext, QStringLiteral("doc") });
+    for (const FileCategory category : sortedByRawValue(categories)) {
+        const ChipText &chip = categoryChips[category.value()];
+        chips.append({ QStringLiteral("cat:") + category.rawValue(), Kind::kind, text(chip.label),
+                       text(chip.symbol) });
+    }
+    if (date)
+        chips.append({ QStringLiteral("date"), Kind::date, date->label, QStringLiteral("calendar") });
+    if (minSize || maxSize)
+        chips.append({ QStringLiteral("size"), Kind::size, sizeLabel(), QStringLiteral("scalemass") });
+    for (qsizetype i = 0; i < sources.size(); ++i)
+        chips.append({ QStringLiteral("source:%1").arg(i), Kind::source, sources.at(i).label(),
+                       QStringLiteral("arrow.down.circle") });
+    for (qsizetype i = 0; i < places.size(); ++i)
+        chips.append({ QStringLiteral("place:%1").arg(i), Kind::place, places.at(i).label(),
+                       QStringLiteral("folder") });
+    for (qsizetype i = 0; i < phrases.size(); ++i)
+        chips.append({ QStringLiteral("phrase:%1").arg(i), Kind::content,
+                       QStringLiteral("Containing “") + phrases.at(i) + u'”',
+                       QStringLiteral("text.viewfinder") });
+    for (qsizetype i = 0; i < terms.size(); ++i)
+        chips.append({ QStringLiteral("term:%1").arg(i), Kind::term, u'“' + terms.at(i) + u'”',
+                       QStringLiteral("text.magnifyingglass") });
+    if (neverOpened)
+        chips.append({ QStringLiteral("never"), Kind::modifier, QStringLiteral("Never opened"),
+                       QStringLiteral("eye.slash") });
+    if (anySensitive || !sensitiveKinds.isEmpty()) {
+        QString label = QStringLiteral("Sensitive");
+        if (!sensitiveKinds.isEmpty()) {
+            QStringList titles;
+            for (const SensitiveKind kind : sensitiveKinds)
+                titles << kind.shortTitle();
+            std::sort(titles.begin(), titles.end(), scalarLess);
+            label = QStringLiteral("Sensitive: ") + titles.join(QStringLiteral(", "));
+        }
+        chips.append({ QStringLiteral("sensitive"), Kind::modifier, label,
+                       QStringLiteral("lock.shield") });
+    }
+    if (sort)
+        chips.append({ QStringLiteral("sort"), Kind::sort, sort->title() + QStringLiteral(" first"),
+                       QStringLiteral("arrow.up.arrow.down") });
+    return chips;
+}
+
+void QuerySpec::remove(const QString &chipId)
+{
+    const qsizetype colon = chipId.indexOf(u':');
+    QStringList pieces;
+    if (colon < 0) {
+        pieces << chipId;
+    } else {
+        pieces << chipId.left(colon) << chipId.mid(colon + 1);
+    }
+    pieces.removeAll(QString());
+    if (pieces.isEmpty())
+        return;
+    const QString &prefix = pieces.at(0);
+    const QString rest = pieces.size() > 1 ? pieces.at(1) : QString();
+
+    if (prefix == u"date") {
+        date.reset();
+    } else if (prefix == u"size") {
+        minSize.reset();
+        maxSize.reset();
+    } else if (prefix == u"never") {
+        neverOpened = false;
+    } else if (prefix == u"sensitive") {
+        sensitiveKinds.clear();
+        anySensitive = false;
+    } else if (prefix == u"sort") {
+        sort.reset();
+    } else if (pieces.size() < 2) {
+        return; // the list and set prefixes need a rest
+    } else if (prefix == u"kind") {
+        if (const auto kind = FileKind::fromRawValue(rest))
+            kinds.remove(*kind);
+    } else if (prefix == u"ext") {
+        extensions.remove(rest);
+    } else if (prefix == u"cat") {
+        if (const auto category = FileCategory::fromRawValue(rest))
+            categories.remove(*category);
+    } else if (prefix == u"source") {
+        removeAt(sources, rest);
+    } else if (prefix == u"place") {
+        removeAt(places, rest);
+    } else if (prefix == u"phrase") {
+        removeAt(phrases, rest);
+    } else if (prefix == u"term") {
+        removeAt(terms, rest);
+    }
 }
 
 QJsonObject QuerySpec::toJson() const

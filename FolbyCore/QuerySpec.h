@@ -4,6 +4,7 @@
 #include "FolbyCore/FileCategory.h"
 #include "FolbyCore/FileKind.h"
 #include "FolbyCore/Place.h"
+#include "FolbyCore/QueryChip.h"
 #include "FolbyCore/ResultSort.h"
 #include "FolbyCore/SensitiveKind.h"
 #include "FolbyCore/SourceFilter.h"
@@ -42,6 +43,13 @@ struct QuerySpec
     bool isEmpty() const;
     // `phrases` then `terms`, duplicates kept: the words to look for in contents.
     QStringList textNeedles() const;
+
+    // One chip per constraint, in display order.
+    QList<QueryChip> chips() const;
+    // "Over 5 MB", "Under 1 MB", "1 MB–5 MB", or "" without size bounds.
+    QString sizeLabel() const;
+    // Removes the constraint a chip id of chips() names; any other id changes nothing.
+    void remove(const QString &chipId);
 
     // The stored JSON form. Absent optionals are left out; sets are written in
     // no particular order.
