@@ -1,5 +1,6 @@
 #include "FolbyCore/DoCommand.h"
 #include "FolbyCore/QueryParser.h"
+#include "FolbyCore/Synonyms.h"
 
 #include <QRandomGenerator>
 #include <QTimeZone>
@@ -487,6 +488,85 @@ private slots:
         QCOMPARE(QueryParser::sourceAliases().size(), 17);
         QCOMPARE(QueryParser::moreSourceAliases().size(), 6);
         QCOMPARE(QueryParser::sensitivePhrases().size(), 29);
+    }
+
+    void doCommands_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected"); // "verb|query|target", empty for nothing
+        auto row = [](const char *name, const QString &text, const QString &expected) {
+            QTest::newRow(name) << text << expected;
+        };
+        row("letter case kept", u"Trash DMG older than 30 days"_s, u"trash|DMG older than 30 days|"_s);
+        row("move to trash is trash", u"move to trash old installers"_s, u"trash|old installers|"_s);
+        row("move with target", u"move pdfs in downloads to Tax Papers"_s,
+            u"move|pdfs in downloads|Tax Papers"_s);
+        row("into before to", u"move notes to self into Archive"_s, u"move|notes to self|Archive"_s);
+        row("last to", u"move a to b to c"_s, u"move|a to b|c"_s);
+        row("folder word and article", u"put screenshots into the Receipts folder"_s,
+            u"move|screenshots|Receipts"_s);
+        row("my folder", u"move pdfs to my folder"_s, u"move|pdfs|folder"_s);
+        row("move without destination", u"move pdfs"_s, QString());
+        row("move to Tax", u"move to Tax"_s, QString());
+        row("article alone stays", u"move pdfs to the   "_s, u"move|pdfs|the"_s);
+        row("zip all", u"zip all screenshots on desktop"_s, u"zip|screenshots on desktop|"_s);
+        row("zip all the", u"zip all the screenshots"_s, u"zip|screenshots|"_s);
+        row("all of the", u"zip all of the pdfs"_s, u"zip|of the pdfs|"_s);
+        row("trashcan", u"trashcan"_s, QString());
+        row("zipper", u"zipper files"_s, QString());
+        row("verb alone", u"trash"_s, QString());
+        row("search for alone", u"search for"_s, QString());
+        row("trash all", u"trash all"_s, u"trash|all|"_s);
+        row("search for", u"search for invoices"_s, u"show|invoices|"_s);
+        row("search", u"search invoices"_s, u"show|invoices|"_s);
+        row("blanks around", u"   Delete   old videos  "_s, u"trash|old videos|"_s);
+        row("home path", u"move logs to ~/Archive"_s, u"move|logs|~/Archive"_s);
+        row("upper case verb", u"GET RID OF old dmgs"_s, u"trash|old dmgs|"_s);
+        row("auto-name", u"auto-name screenshots"_s, u"rename|screenshots|"_s);
+        row("upper case into", u"MOVE Pdfs INTO The Tax FOLDER"_s, u"move|Pdfs|Tax"_s);
+        row("text that lower-cases longer", u"move İstanbul photos to Trips"_s,
+            u"move|İstanbul photos|Trips"_s);
+        row("empty", u"  \n "_s, QString());
+        row("no verb", u"pdfs from gmail"_s, QString());
+    }
+
+    void doCommands()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        const auto command = DoCommand::parse(text);
+        QString actual;
+        if (command)
+            actual = command->verb.rawValue() + u'|' + command->query + u'|'
+                + command->target.value_or(QString());
+        QCOMPARE(actual, expected);
+    }
+
+    void verbs()
+    {
+        QStringList titles;
+        QStringList symbols;
+        for (const DoCommand::Verb verb : DoCommand::Verb::allCases()) {
+            titles << verb.title();
+            symbols << verb.symbol();
+            QCOMPARE(DoCommand::Verb::fromRawValue(verb.rawValue()), verb);
+        }
+        QCOMPARE(titles, QStringList({ u"Move"_s, u"Move to Trash"_s, u"Zip"_s, u"Auto-name"_s,
+                                       u"Show"_s }));
+        QCOMPARE(symbols, QStringList({ u"folder"_s, u"trash"_s, u"doc.zipper"_s,
+                                        u"character.cursor.ibeam"_s, u"magnifyingglass"_s }));
+        QVERIFY(!DoCommand::Verb::fromRawValue(u"Move"));
+        QCOMPARE(DoCommand::verbPhrases().size(), 22);
+    }
+
+    void synonyms()
+    {
+        QCOMPARE(Synonyms::alternatives(u"Invoice"_s),
+                 QStringList({ u"invoice"_s, u"bill"_s, u"receipt"_s, u"tax invoice"_s }));
+        QCOMPARE(Synonyms::alternatives(u"Tax"_s), QStringList { u"Tax"_s });
+        QCOMPARE(Synonyms::table().size(), 10);
+        for (auto it = Synonyms::table().cbegin(); it != Synonyms::table().cend(); ++it)
+            QCOMPARE(it.value().first(), it.key());
     }
 
     // Whatever is typed, parsing ends, and quickly: random and hostile texts.

@@ -60,6 +60,26 @@ QByteArray exampleWith(const QString &key, const QByteArray &valueJson)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
+QuerySpec removalBase()
+{
+    QuerySpec spec;
+    spec.kinds = { FileKind::pdf, FileKind::video };
+    spec.extensions = { QStringLiteral("a:b"), QStringLiteral("zip") };
+    spec.categories = { FileCategory::apps };
+    spec.date = DateFilter(std::nullopt, utc(2020, 1, 1), QStringLiteral("Before 2020"));
+    spec.minSize = 1;
+    spec.maxSize = 2;
+    spec.sources = { SourceFilter::brand(QStringLiteral("gmail")), SourceFilter::anyDownload() };
+    spec.places = { Place::desktop, Place::external };
+    spec.phrases = { QStringLiteral("tax") };
+    spec.terms = { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") };
+    spec.neverOpened = true;
+    spec.sort = ResultSort::name;
+    spec.sensitiveKinds = { SensitiveKind::otp };
+    spec.anySensitive = true;
+    return spec;
+}
+
 } // namespace
 
 namespace folby {
@@ -305,6 +325,143 @@ private slots:
         QuerySpec f = c;
         f.minSize = 0;
         QVERIFY(c != f);
+    }
+
+
+    void chips()
+    {
+        QVERIFY(QuerySpec().chips().isEmpty());
+
+        QuerySpec spec;
+        spec.kinds = { FileKind::pdf, FileKind::image, FileKind::screenRecording };
+        spec.extensions = { u"zip"_s, u"dmg"_s, u"Zip"_s };
+        spec.categories = { FileCategory::videos, FileCategory::apps };
+        spec.date = DateFilter(utc(2025, 2, 1), utc(2025, 3, 1), u"Last month"_s, DatePreset::lastMonth);
+        spec.maxSize = 5000000;
+        spec.sources = { SourceFilter::camera(u"Apple"_s), SourceFilter::anyDownload() };
+        spec.places = { Place::folderAt(u"/data/Tax/"_s) };
+        spec.phrases = { u"tax return"_s };
+        spec.terms = { u"q3"_s, u"final"_s };
+        spec.neverOpened = true;
+        spec.sensitiveKinds = { SensitiveKind::password, SensitiveKind::card };
+        spec.sort = ResultSort::oldest;
+
+        using K = QueryChip::Kind;
+        const QList<QueryChip> expected = {
+            { u"kind:image"_s, K::kind, u"Images"_s, u"photo"_s },
+            { u"kind:pdf"_s, K::kind, u"PDFs"_s, u"doc.richtext"_s },
+            { u"kind:screenRecording"_s, K::kind, u"Screen recordings"_s, u"record.circle"_s },
+            { u"ext:Zip"_s, K::kind, u".Zip"_s, u"doc"_s },
+            { u"ext:dmg"_s, K::kind, u".dmg"_s, u"doc"_s },
+            { u"ext:zip"_s, K::kind, u".zip"_s, u"doc"_s },
+            { u"cat:apps"_s, K::kind, u"Apps"_s, u"square.grid.2x2"_s },
+            { u"cat:videos"_s, K::kind, u"Videos"_s, u"play.rectangle"_s },
+            { u"date"_s, K::date, u"Last month"_s, u"calendar"_s },
+            { u"size"_s, K::size, u"Under 5 MB"_s, u"scalemass"_s },
+            { u"source:0"_s, K::source, u"From iPhone"_s, u"arrow.down.circle"_s },
+            { u"source:1"_s, K::source, u"Downloaded"_s, u"arrow.down.circle"_s },
+            { u"place:0"_s, K::place, u"In Tax"_s, u"folder"_s },
+            { u"phrase:0"_s, K::content, u"Containing “tax return”"_s, u"text.viewfinder"_s },
+            { u"term:0"_s, K::term, u"“q3”"_s, u"text.magnifyingglass"_s },
+            { u"term:1"_s, K::term, u"“final”"_s, u"text.magnifyingglass"_s },
+            { u"never"_s, K::modifier, u"Never opened"_s, u"eye.slash"_s },
+            { u"sensitive"_s, K::modifier, u"Sensitive: Card, Password"_s, u"lock.shield"_s },
+            { u"sort"_s, K::sort, u"Oldest first"_s, u"arrow.up.arrow.down"_s },
+        };
+        const QList<QueryChip> chips = spec.chips();
+        QCOMPARE(chips.size(), expected.size());
+        for (qsizetype i = 0; i < chips.size(); ++i) {
+            QCOMPARE(chips.at(i).id, expected.at(i).id);
+            QCOMPARE(chips.at(i).label, expected.at(i).label);
+            QCOMPARE(chips.at(i).symbol, expected.at(i).symbol);
+            QCOMPARE(int(chips.at(i).kind), int(expected.at(i).kind));
+        }
+
+        // Removing every chip, one by one from the front, empties the spec.
+        QuerySpec emptied = spec;
+        for (int guard = 0; guard < 100 && !emptied.isEmpty(); ++guard)
+            emptied.remove(emptied.chips().first().id);
+        QVERIFY(emptied.isEmpty());
+
+        QuerySpec any;
+        any.anySensitive = true;
+        QCOMPARE(any.chips().first().label, u"Sensitive"_s);
+    }
+
+    void sizeLabel_data()
+    {
+        QTest::addColumn<std::optional<qint64>>("minSize");
+        QTest::addColumn<std::optional<qint64>>("maxSize");
+        QTest::addColumn<QString>("label");
+        const std::optional<qint64> none;
+        QTest::newRow("none") << none << none << QString();
+        QTest::newRow("min") << std::optional<qint64>(100000000) << none << u"Over 100 MB"_s;
+        QTest::newRow("max") << none << std::optional<qint64>(1000000) << u"Under 1 MB"_s;
+        QTest::newRow("both") << std::optional<qint64>(1000000) << std::optional<qint64>(1500000000)
+                              << u"1 MB–1.5 GB"_s;
+    }
+
+    void sizeLabel()
+    {
+        QFETCH(std::optional<qint64>, minSize);
+        QFETCH(std::optional<qint64>, maxSize);
+        QFETCH(QString, label);
+        QuerySpec spec;
+        spec.minSize = minSize;
+        spec.maxSize = maxSize;
+        QCOMPARE(spec.sizeLabel(), label);
+    }
+
+    void removeChip_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QuerySpec>("expected");
+
+        const QuerySpec base = removalBase();
+        auto changed = [&](auto edit) {
+            QuerySpec spec = base;
+            edit(spec);
+            return spec;
+        };
+        QTest::newRow("kind") << u"kind:pdf"_s << changed([](QuerySpec &s) { s.kinds.remove(FileKind::pdf); });
+        QTest::newRow("unknown kind") << u"kind:folder"_s << base;
+        QTest::newRow("extension with colon") << u"ext:a:b"_s
+                                              << changed([](QuerySpec &s) { s.extensions.remove(u"a:b"_s); });
+        QTest::newRow("category") << u"cat:apps"_s
+                                  << changed([](QuerySpec &s) { s.categories.remove(FileCategory::apps); });
+        QTest::newRow("date") << u"date"_s << changed([](QuerySpec &s) { s.date.reset(); });
+        QTest::newRow("size") << u"size"_s << changed([](QuerySpec &s) {
+            s.minSize.reset();
+            s.maxSize.reset();
+        });
+        QTest::newRow("first source") << u"source:0"_s
+                                      << changed([](QuerySpec &s) { s.sources.removeFirst(); });
+        QTest::newRow("place") << u"place:1"_s << changed([](QuerySpec &s) { s.places.removeAt(1); });
+        QTest::newRow("phrase") << u"phrase:0"_s << changed([](QuerySpec &s) { s.phrases.clear(); });
+        QTest::newRow("phrase out of range") << u"phrase:7"_s << base;
+        QTest::newRow("term not a number") << u"term:x"_s << base;
+        QTest::newRow("negative term") << u"term:-1"_s << base;
+        QTest::newRow("term with plus") << u"term:+1"_s << changed([](QuerySpec &s) { s.terms.removeAt(1); });
+        QTest::newRow("term overflowing") << u"term:99999999999999999999"_s << base;
+        QTest::newRow("never") << u"never"_s << changed([](QuerySpec &s) { s.neverOpened = false; });
+        QTest::newRow("sensitive") << u"sensitive"_s << changed([](QuerySpec &s) {
+            s.sensitiveKinds.clear();
+            s.anySensitive = false;
+        });
+        QTest::newRow("sort") << u"sort"_s << changed([](QuerySpec &s) { s.sort.reset(); });
+        QTest::newRow("unknown prefix") << u"colour:red"_s << base;
+        QTest::newRow("empty") << QString() << base;
+        QTest::newRow("only colons") << u":::"_s << base;
+        QTest::newRow("list prefix without rest") << u"term:"_s << base;
+    }
+
+    void removeChip()
+    {
+        QFETCH(QString, id);
+        QFETCH(QuerySpec, expected);
+        QuerySpec spec = removalBase();
+        spec.remove(id);
+        QCOMPARE(spec, expected);
     }
 
     void textNeedles()
