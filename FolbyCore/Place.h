@@ -23,11 +23,10 @@ public:
         folder,
     };
 
-    // Any place but `folder`, which needs its path: folderAt().
+    // A place by its kind; a `folder` is made with its path by folderAt().
     Place(Kind kind)
-        : m_kind(kind == folder ? desktop : kind)
+        : m_kind(kind)
     {
-        Q_ASSERT(kind != folder);
     }
     static Place folderAt(const QString &path) { return Place(folder, path); }
 

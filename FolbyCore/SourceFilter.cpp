@@ -1,10 +1,7 @@
 #include "FolbyCore/SourceFilter.h"
 
 #include "FolbyCore/JsonReader.h"
-#if __has_include("FolbyCore/SourceResolver.h")
 #include "FolbyCore/SourceResolver.h"
-#define FOLBY_HAVE_BRANDS 1
-#endif
 
 #include <QHashFunctions>
 
@@ -31,12 +28,10 @@ QString SourceFilter::label() const
     const QString from = QStringLiteral("From ");
     switch (m_kind) {
     case Kind::brand:
-#ifdef FOLBY_HAVE_BRANDS
         for (const SourceResolver::Brand &brand : SourceResolver::brands()) {
             if (brand.kind == m_payload)
                 return from + brand.name;
         }
-#endif
         return from + m_payload;
     case Kind::domain:
         return from + m_payload;

@@ -515,6 +515,8 @@ private slots:
                                         << u"From samsung"_s;
         QTest::newRow("domain") << SourceFilter::domain(QStringLiteral("example.com"))
                                 << u"From example.com"_s;
+        QTest::newRow("brand") << SourceFilter::brand(QStringLiteral("gmail")) << u"From Gmail"_s;
+        QTest::newRow("brand by kind") << SourceFilter::brand(QStringLiteral("x")) << u"From X"_s;
         QTest::newRow("unknown brand") << SourceFilter::brand(QStringLiteral("zzz")) << u"From zzz"_s;
         QTest::newRow("any download") << SourceFilter::anyDownload() << u"Downloaded"_s;
     }
