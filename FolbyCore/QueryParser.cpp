@@ -442,6 +442,11 @@ QueryParser::QueryParser(const QDateTime &now, const Calendar &calendar)
 {
 }
 
+QueryParser QueryParser::current()
+{
+    return QueryParser(QDateTime::currentDateTimeUtc(), Calendar::current());
+}
+
 QStringList QueryParser::tokenize(const QString &text)
 {
     QString lowered = text.toLower();

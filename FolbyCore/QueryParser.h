@@ -31,6 +31,8 @@ class QueryParser
 {
 public:
     QueryParser(const QDateTime &now, const Calendar &calendar);
+    // A parser for this moment in the user's calendar; build one just before parsing.
+    static QueryParser current();
 
     const QDateTime &now() const { return m_now; }
     const Calendar &calendar() const { return m_calendar; }
