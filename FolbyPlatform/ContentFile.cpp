@@ -1,5 +1,7 @@
 #include "FolbyPlatform/ContentFile.h"
 
+#include "FolbyPlatform/NoAtime.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,24 +11,18 @@ namespace folby {
 
 ContentFile::ContentFile(const QString &path)
 {
-    const QByteArray native = path.toUtf8();
-    const int flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW;
-    do {
-        m_fd = ::open(native.constData(), flags | O_NOATIME);
-    } while (m_fd < 0 && errno == EINTR);
-    // O_NOATIME is refused for files we do not own; read them plainly then.
-    if (m_fd < 0 && errno == EPERM) {
-        do {
-            m_fd = ::open(native.constData(), flags);
-        } while (m_fd < 0 && errno == EINTR);
+    // Non-blocking so that a FIFO or device named like a document cannot hang the
+    // reader; anything but a regular file is refused.
+    m_fd = NoAtime::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    if (m_fd < 0)
+        return;
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(m_fd);
+        m_fd = -1;
+        return;
     }
-    if (m_fd >= 0) {
-        struct stat st {};
-        if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
+    ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
 }
 
 ContentFile::~ContentFile()

@@ -1,5 +1,6 @@
 #include "FolbyPlatform/TextExtractor.h"
 
+#include "FolbyCore/FileItem.h"
 #include "FolbyPlatform/ContentFile.h"
 #include "FolbyPlatform/RtfReader.h"
 
@@ -66,6 +67,11 @@ std::optional<QString> pdfText(const QString &path)
 }
 
 } // namespace
+
+QString TextExtractor::text(const FileItem &file)
+{
+    return text(file.path, file.ext, file.size, file.isCloudOnly);
+}
 
 QString TextExtractor::text(const QString &path, const QString &ext, qint64 size,
                             bool isCloudOnly)

@@ -5,6 +5,8 @@
 
 namespace folby {
 
+struct FileItem;
+
 // Reads the text a file already carries: the text layer of a PDF's first pages, an RTF
 // document's plain text, or the leading bytes of a plain-text file. Stateless, never
 // fails (at worst it returns the empty text) and reads content without touching access
@@ -25,6 +27,9 @@ public:
     // cloud-only file yields the empty text without being opened.
     static QString text(const QString &path, const QString &ext, qint64 size,
                         bool isCloudOnly = false);
+
+    // The same for an indexed file's record.
+    static QString text(const FileItem &file);
 
     // Up to the first `count` user-perceived characters of text.
     static QString leftGraphemes(const QString &text, int count);

@@ -1,0 +1,434 @@
+#include "FolbyEngine/Enricher.h"
+
+#include "FolbyCore/AutoNameMode.h"
+#include "FolbyCore/DataDirectory.h"
+#include "FolbyCore/FileCategory.h"
+#include "FolbyCore/SensitiveDetector.h"
+#include "FolbyCore/Settings.h"
+#include "FolbyEngine/AutoNamer.h"
+#include "FolbyEngine/EngineEvent.h"
+#include "FolbyEngine/EventHub.h"
+#include "FolbyPlatform/FileFacts.h"
+#include "FolbyPlatform/MediaProbe.h"
+#include "FolbyPlatform/Ocr.h"
+#include "FolbyPlatform/ResourceGovernor.h"
+#include "FolbyPlatform/TextExtractor.h"
+#include "FolbyPlatform/UtilityPriority.h"
+#include "FolbyStore/FolbyDatabase.h"
+
+#include <utility>
+
+namespace folby {
+
+Enricher::Enricher(FolbyDatabase &db, EventHub &events)
+    : m_db(db)
+    , m_events(events)
+    , m_governor([](bool userPaused) { return ResourceGovernor::mayRunBackgroundWork(userPaused); })
+    , m_model(LanguageModel::system())
+    , m_modelLimit(AutoNamer::timeLimit)
+    , m_recognizer(&Ocr::recognize)
+{
+}
+
+Enricher::~Enricher()
+{
+    stop();
+}
+
+void Enricher::stop()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+        m_wake.notify_all();
+    }
+    if (!m_queue.isCurrent())
+        m_queue.run([] {}).waitForFinished();
+}
+
+void Enricher::startLoopLocked()
+{
+    ++m_pokes;
+    m_wake.notify_all(); // a pending retry stands down: this poke replaces it
+    if (m_stopping)
+        return;
+    if (m_running) {
+        m_again = true;
+        return;
+    }
+    m_running = true;
+    m_queue.post([this] { run(); });
+}
+
+void Enricher::poke()
+{
+    std::lock_guard lock(m_mutex);
+    startLoopLocked();
+}
+
+void Enricher::setPaused(bool paused)
+{
+    std::lock_guard lock(m_mutex);
+    m_paused = paused;
+    if (!paused)
+        startLoopLocked();
+}
+
+void Enricher::setAutoRenamer(AutoRenamer renamer)
+{
+    std::lock_guard lock(m_mutex);
+    m_autoRenamer = std::move(renamer);
+}
+
+bool Enricher::isPaused() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_paused;
+}
+
+bool Enricher::isRunning() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_running;
+}
+
+bool Enricher::isRetryPending() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_retryPending;
+}
+
+bool Enricher::stopping() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_stopping;
+}
+
+void Enricher::setGovernor(Governor governor)
+{
+    m_governor = std::move(governor);
+}
+
+void Enricher::setSettings(Settings *settings)
+{
+    m_settings = settings;
+}
+
+void Enricher::setHome(const QString &home)
+{
+    m_home = home;
+}
+
+void Enricher::setLanguageModel(std::shared_ptr<LanguageModel> model,
+                                std::chrono::milliseconds limit)
+{
+    m_model = std::move(model);
+    m_modelLimit = limit;
+}
+
+void Enricher::setRetryInterval(std::chrono::milliseconds interval)
+{
+    m_retryInterval = interval;
+}
+
+void Enricher::setRecognizer(std::function<std::optional<QString>(const QString &)> recognizer)
+{
+    m_recognizer = std::move(recognizer);
+}
+
+// The loop ----------------------------------------------------------------------------
+
+void Enricher::run()
+{
+    UtilityPriority::applyToCurrentThread();
+    for (;;) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_again = false;
+            m_refused = false;
+        }
+        for (const Pass pass : {Pass::Facts, Pass::TextRecognition, Pass::Sensitive, Pass::Names}) {
+            if (stopping())
+                break;
+            runPass(pass);
+        }
+        std::lock_guard lock(m_mutex);
+        if (m_again && !m_paused && !m_stopping)
+            continue;
+        m_running = false;
+        // Nothing else would wake the loop once the machine may work again.
+        if (m_refused && !m_paused && !m_stopping) {
+            m_retryPending = true;
+            m_queue.post([this, pokes = m_pokes] { waitToRetry(pokes); });
+        }
+        return;
+    }
+}
+
+void Enricher::waitToRetry(quint64 pokesWhenArmed)
+{
+    std::unique_lock lock(m_mutex);
+    const bool interrupted = m_wake.wait_for(lock, m_retryInterval, [&] {
+        return m_stopping || m_pokes != pokesWhenArmed;
+    });
+    m_retryPending = false;
+    if (!interrupted)
+        startLoopLocked();
+}
+
+void Enricher::runPass(Pass pass)
+{
+    switch (pass) {
+    case Pass::Facts:
+        factsPass();
+        break;
+    case Pass::TextRecognition:
+        ocrPass();
+        break;
+    case Pass::Sensitive:
+        sensitivePass();
+        break;
+    case Pass::Names:
+        namesPass();
+        break;
+    }
+}
+
+void Enricher::batchLoop(const std::function<QList<FileItem>()> &fetch,
+                         const std::function<void(const FileItem &)> &perFile,
+                         const std::function<void()> &afterBatch)
+{
+    if (isPaused())
+        return;
+    for (;;) {
+        bool paused;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopping)
+                return;
+            paused = m_paused;
+        }
+        if (!m_governor(paused)) {
+            if (!paused) {
+                std::lock_guard lock(m_mutex);
+                m_refused = true;
+            }
+            return;
+        }
+        QList<FileItem> batch;
+        try {
+            batch = fetch();
+        } catch (...) {
+            return;
+        }
+        if (batch.isEmpty())
+            return;
+        for (const FileItem &file : std::as_const(batch)) {
+            if (!file.id)
+                continue;
+            if (stopping())
+                return;
+            perFile(file);
+        }
+        afterBatch();
+    }
+}
+
+// The passes ----------------------------------------------------------------------------
+
+void Enricher::factsPass()
+{
+    batchLoop([this] { return m_db.pendingFacts(factsBatch); },
+              [this](const FileItem &file) {
+                  const Facts found = facts(file);
+                  try {
+                      m_db.saveFacts(*file.id, found.width, found.height, found.duration,
+                                     found.pages, found.camera, found.privateSize);
+                  } catch (...) {
+                  }
+                  if (found.packageSize) {
+                      try {
+                          m_db.updateSize(*file.id, *found.packageSize);
+                      } catch (...) {
+                      }
+                  }
+              },
+              [this] { m_events.send(EngineEvent::libraryChanged()); });
+}
+
+void Enricher::ocrPass()
+{
+    int processed = 0;
+    batchLoop([this] { return m_db.pendingOCR(ocrBatch); },
+              [this, &processed](const FileItem &file) {
+                  // Recognised text may hold secrets: it goes to the database only.
+                  const std::optional<QString> text = m_recognizer(file.path);
+                  try {
+                      m_db.saveOCR(*file.id, text);
+                  } catch (...) {
+                  }
+                  ++processed;
+              },
+              [this] {
+                  try {
+                      const EnrichmentProgress progress = m_db.enrichmentProgress();
+                      m_events.send(EngineEvent::enrichment(int(progress.ocrDone),
+                                                            int(progress.ocrTotal)));
+                  } catch (...) {
+                  }
+              });
+    if (processed > 0)
+        m_events.send(EngineEvent::libraryChanged());
+}
+
+QString Enricher::textOf(const FileItem &file) const
+{
+    if (file.ocrState == 1 && file.id) {
+        try {
+            if (auto stored = m_db.ocrText(*file.id))
+                return *stored;
+        } catch (...) {
+        }
+    }
+    return TextExtractor::text(file);
+}
+
+void Enricher::sensitivePass()
+{
+    int flagged = 0;
+    batchLoop([this] { return m_db.pendingSensitive(sensitiveBatch); },
+              [this, &flagged](const FileItem &file) {
+                  const QSet<SensitiveKind> kinds = SensitiveDetector::scan(textOf(file), file.name);
+                  try {
+                      m_db.saveSensitive(*file.id, kinds);
+                  } catch (...) {
+                  }
+                  if (!kinds.isEmpty())
+                      ++flagged;
+              },
+              [] {});
+    if (flagged > 0)
+        m_events.send(EngineEvent::libraryChanged());
+}
+
+void Enricher::namesPass()
+{
+    Settings &settings = m_settings ? *m_settings : Settings::instance();
+    const AutoNameMode mode = AutoNameMode::current(settings);
+    if (mode == AutoNameMode::Off)
+        return;
+    const QString downloads = m_home.value_or(DataDirectory::home()) + QStringLiteral("/Downloads/");
+    bool suggested = false;
+    batchLoop([this, &downloads] { return m_db.pendingNames(namesBatch, downloads); },
+              [this, &suggested, &settings, mode](const FileItem &file) {
+                  const QString text = textOf(file);
+                  const std::optional<QString> name
+                      = AutoNamer::suggestion(file, text, m_model, m_modelLimit);
+                  try {
+                      m_db.saveNameSuggestion(*file.id, name);
+                  } catch (...) {
+                  }
+                  if (!name)
+                      return;
+                  suggested = true;
+                  if (mode != AutoNameMode::Auto)
+                      return;
+                  const auto since = autoNameSince(settings);
+                  if (!since)
+                      return;
+                  const QDateTime added = file.effectiveAddedAt().value_or(QDateTime());
+                  if (!added.isValid() || added <= *since)
+                      return;
+                  AutoRenamer renamer;
+                  {
+                      std::lock_guard lock(m_mutex);
+                      renamer = m_autoRenamer;
+                  }
+                  if (renamer)
+                      renamer(file, *name, autoNameSource);
+              },
+              [] {});
+    if (suggested)
+        m_events.send(EngineEvent::libraryChanged());
+}
+
+// Facts of one file -----------------------------------------------------------------------
+
+Enricher::Facts Enricher::facts(const FileItem &file)
+{
+    Facts facts;
+    if (file.isCloudOnly)
+        return facts;
+    switch (file.category.value()) {
+    case FileCategory::images: {
+        const MediaProbe::ImageProperties props = MediaProbe::image(file.path);
+        facts.width = props.width;
+        facts.height = props.height;
+        // Orientations 5 to 8 turn the picture by a quarter.
+        if (props.orientation && *props.orientation >= 5)
+            std::swap(facts.width, facts.height);
+        if (props.cameraMake) {
+            QString make = *props.cameraMake;
+            qsizetype begin = 0;
+            qsizetype end = make.size();
+            auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+            while (begin < end && blank(make.at(begin)))
+                ++begin;
+            while (end > begin && blank(make.at(end - 1)))
+                --end;
+            facts.camera = make.mid(begin, end - begin);
+        }
+        break;
+    }
+    case FileCategory::videos:
+    case FileCategory::music: {
+        const bool video = file.category == FileCategory::videos;
+        const MediaProbe::AudioVideoProperties props = MediaProbe::audioVideo(file.path, video);
+        facts.duration = props.duration;
+        if (video) {
+            facts.width = props.width;
+            facts.height = props.height;
+        }
+        break;
+    }
+    case FileCategory::documents:
+        if (file.ext == QLatin1String("pdf"))
+            if (const auto pages = MediaProbe::pdfPageCount(file.path))
+                facts.pages = *pages;
+        break;
+    case FileCategory::apps:
+        facts.packageSize = FileFacts::directorySize(file.path);
+        break;
+    case FileCategory::archives:
+    case FileCategory::other:
+        break;
+    }
+    if (file.category != FileCategory::apps)
+        facts.privateSize = FileFacts::privateSize(file.path);
+    return facts;
+}
+
+// The automatic naming start ------------------------------------------------------------
+
+QString Enricher::autoNameSinceKey()
+{
+    return QStringLiteral("autoNameSince");
+}
+
+std::optional<QDateTime> Enricher::autoNameSince(const Settings &settings)
+{
+    const auto text = settings.optionalString(autoNameSinceKey());
+    if (!text)
+        return std::nullopt;
+    QDateTime moment = QDateTime::fromString(*text, Qt::ISODateWithMs);
+    if (!moment.isValid())
+        return std::nullopt;
+    return moment.toUTC();
+}
+
+void Enricher::setAutoNameSince(Settings &settings, const QDateTime &moment)
+{
+    settings.setValue(autoNameSinceKey(), moment.toUTC().toString(Qt::ISODateWithMs));
+}
+
+} // namespace folby

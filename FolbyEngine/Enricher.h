@@ -1,0 +1,164 @@
+#pragma once
+
+#include "FolbyCore/FileItem.h"
+#include "FolbyCore/SerialQueue.h"
+#include "FolbyPlatform/LanguageModel.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace folby {
+
+class EventHub;
+class FolbyDatabase;
+class Settings;
+
+// The engine's background worker. After indexing has put files into the database it
+// completes each file's record in four passes, always in this order: facts (pixel
+// size, durations, page counts, sizes), text recognition in images, the sensitive-data
+// scan, and name suggestions (with automatic renames in the automatic naming mode).
+// Each pass takes its pending files in batches and writes results file by file.
+//
+// At most one loop runs at a time, on the enricher's own thread at utility priority.
+// poke() wakes it; a poke during a cycle makes the loop run exactly one more cycle.
+// Before every batch the user's pause and the resource governor are consulted; a batch
+// once begun is finished. While the governor refuses work (power saver, heat, low
+// battery) the enricher pokes itself again every `retryInterval`, so work resumes on
+// its own once the machine is plugged in or has cooled down.
+//
+// poke(), setPaused() and setAutoRenamer() may be called from any thread and never
+// wait for a running pass. The database and the event hub must outlive the enricher;
+// destroying it lets the current file finish and stops the loop.
+class Enricher
+{
+public:
+    // Renames a file through the file-action service and returns once it is done
+    // (its outcome is not looked at).
+    using AutoRenamer = std::function<void(const FileItem &file, const QString &newName,
+                                           const QString &source)>;
+    // May background work run now, given the user's pause?
+    using Governor = std::function<bool(bool userPaused)>;
+
+    // What the facts pass reads from one file's content; all absent by default.
+    struct Facts
+    {
+        std::optional<qint64> width;
+        std::optional<qint64> height;
+        std::optional<double> duration;
+        std::optional<qint64> pages;
+        std::optional<QString> camera;
+        std::optional<qint64> privateSize;
+        std::optional<qint64> packageSize;
+        friend bool operator==(const Facts &, const Facts &) = default;
+    };
+
+    enum class Pass { Facts, TextRecognition, Sensitive, Names };
+
+    static constexpr int factsBatch = 200;
+    static constexpr int ocrBatch = 16;
+    static constexpr int sensitiveBatch = 100;
+    static constexpr int namesBatch = 40;
+    static constexpr std::chrono::milliseconds defaultRetryInterval{std::chrono::minutes(3)};
+    static inline const QString autoNameSource = QStringLiteral("auto-name");
+
+    // Does no work; the first poke() starts the first loop.
+    Enricher(FolbyDatabase &db, EventHub &events);
+    virtual ~Enricher();
+
+    Enricher(const Enricher &) = delete;
+    Enricher &operator=(const Enricher &) = delete;
+
+    // Starts a loop when idle; during a loop, asks for one more cycle.
+    void poke();
+    // The user's pause. Resuming (false) also does what poke() does; pausing lets the
+    // running batch finish and the loop wind down at its next check.
+    void setPaused(bool paused);
+    // The file-action service's rename; until set, the names pass renames nothing.
+    void setAutoRenamer(AutoRenamer renamer);
+
+    bool isPaused() const;
+    bool isRunning() const;
+    // A refused cycle has armed a later retry that has not fired yet.
+    bool isRetryPending() const;
+
+    // Stops for good: no new loop starts, the running one ends after its current file,
+    // and this returns once the enricher's thread is idle. The destructor calls it;
+    // subclasses call it first in theirs.
+    void stop();
+
+    // The facts of one file, read from its content; never fails. A cloud-only file
+    // gets none. Callable from any thread.
+    static Facts facts(const FileItem &file);
+
+    // The "autoNameSince" setting: the moment the automatic naming mode was switched
+    // on, stored as ISO 8601 text in UTC. Automatic renames apply only to files added
+    // strictly after it.
+    static QString autoNameSinceKey();
+    static std::optional<QDateTime> autoNameSince(const Settings &settings);
+    static void setAutoNameSince(Settings &settings, const QDateTime &moment);
+
+    // Seams for tests and diagnostics; set them before the first poke().
+    void setGovernor(Governor governor);
+    void setSettings(Settings *settings);
+    void setHome(const QString &home);
+    void setLanguageModel(std::shared_ptr<LanguageModel> model, std::chrono::milliseconds limit);
+    void setRetryInterval(std::chrono::milliseconds interval);
+    // Reads the text of an image; Ocr::recognize by default.
+    void setRecognizer(std::function<std::optional<QString>(const QString &path)> recognizer);
+
+protected:
+    // Runs one pass of a cycle; tests replace it to watch the loop.
+    virtual void runPass(Pass pass);
+
+    // The loop every pass follows: until paused, refused by the governor, stopped, or
+    // out of files, fetch a batch (a failed fetch ends it), handle each file that has
+    // an id, then run afterBatch.
+    void batchLoop(const std::function<QList<FileItem>()> &fetch,
+                   const std::function<void(const FileItem &)> &perFile,
+                   const std::function<void()> &afterBatch);
+
+private:
+    void run();
+    void factsPass();
+    void ocrPass();
+    void sensitivePass();
+    void namesPass();
+    void startLoopLocked();
+    void waitToRetry(quint64 pokesWhenArmed);
+    QString textOf(const FileItem &file) const;
+    bool stopping() const;
+
+    FolbyDatabase &m_db;
+    EventHub &m_events;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_running = false;
+    bool m_again = false;
+    bool m_paused = false;
+    bool m_stopping = false;
+    bool m_refused = false;       // the governor turned work away in this cycle
+    bool m_retryPending = false;
+    quint64 m_pokes = 0;          // counts pokes, so a pending retry notices one
+    AutoRenamer m_autoRenamer;
+
+    Governor m_governor;
+    Settings *m_settings = nullptr;
+    std::optional<QString> m_home;
+    std::shared_ptr<LanguageModel> m_model;
+    std::chrono::milliseconds m_modelLimit;
+    std::chrono::milliseconds m_retryInterval = defaultRetryInterval;
+    std::function<std::optional<QString>(const QString &)> m_recognizer;
+
+    SerialQueue m_queue{QStringLiteral("folby.enricher")}; // declared last: drained first
+};
+
+} // namespace folby
