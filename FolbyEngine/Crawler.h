@@ -1,0 +1,63 @@
+#pragma once
+
+#include "FolbyCore/IndexRoot.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace folby {
+
+class FolbyDatabase;
+
+// One crawl of one root: brings the root's rows in the index in line with its folder
+// tree. Unchanged files (same size, modification second and last-opened second as
+// stored) are left alone, new and changed ones are written 500 per transaction, and
+// the rows of files not met are deleted at the end unless the run was cancelled.
+//
+// The tree is walked on a few threads (TreeWalker); the records they build are
+// written by the thread that calls run(), which is also the only thread that calls
+// the progress and cancellation callbacks.
+class Crawler
+{
+public:
+    struct Result
+    {
+        qint64 seen = 0;         // records met (files and recorded packages), written or not
+        qint64 written = 0;      // records handed to the upsert
+        qint64 deleted = 0;      // rows of files not met; 0 when the run was cancelled
+        qint64 skippedNames = 0; // entries passed over because their name is not UTF-8
+
+        friend bool operator==(const Result &, const Result &) = default;
+    };
+
+    // Called with the current `seen` after every write and at every multiple of 2000
+    // while unchanged files go by.
+    using Progress = std::function<void(qint64 seen)>;
+    // Asked between records; true ends the walk early: the records gathered so far
+    // are written and nothing is deleted.
+    using IsCancelled = std::function<bool()>;
+
+    static constexpr qsizetype batchSize = 500;
+    static constexpr qint64 progressEvery = 2000;
+
+    // `home` is the home folder handed to the crawl filter (the process's real home).
+    Crawler(FolbyDatabase &db, IndexRoot root, QString home);
+
+    // Walk threads (default TreeWalker::defaultThreads()).
+    void setThreads(int threads) { m_threads = threads; }
+
+    // Throws the database's errors: fingerprints that cannot be read (before the walk),
+    // a failing write (at once, without any deletion) or a failing deletion.
+    Result run(const Progress &progress = {}, const IsCancelled &isCancelled = {}) const;
+
+    const IndexRoot &root() const { return m_root; }
+
+private:
+    FolbyDatabase &m_db;
+    IndexRoot m_root;
+    QString m_home;
+    int m_threads;
+};
+
+} // namespace folby

@@ -1,0 +1,234 @@
+#include "FolbyCore/EnrichState.h"
+#include "FolbyEngine/Crawler.h"
+#include "FolbyStore/FolbyDatabase.h"
+#include "tests/support/CrawlFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include <memory>
+
+using namespace folby;
+using namespace folby::test;
+
+namespace {
+
+struct Run
+{
+    Crawler::Result result;
+    QList<qint64> progress;
+};
+
+Run crawl(FolbyDatabase &db, const IndexRoot &root, int threads = 4,
+          const Crawler::IsCancelled &isCancelled = {})
+{
+    Run run;
+    Crawler crawler(db, root, QDir::homePath());
+    crawler.setThreads(threads);
+    run.result = crawler.run([&](qint64 seen) { run.progress << seen; }, isCancelled);
+    return run;
+}
+
+QSet<QString> storedPaths(const FolbyDatabase &db, const QString &root)
+{
+    QSet<QString> paths;
+    for (const FileItem &item : db.files(QStringLiteral("1"), {}, QStringLiteral("path")))
+        paths.insert(item.path.mid(root.size() + 1));
+    return paths;
+}
+
+Crawler::Result result(qint64 seen, qint64 written, qint64 deleted, qint64 skipped = 0)
+{
+    return Crawler::Result{ seen, written, deleted, skipped };
+}
+
+} // namespace
+
+class TestCrawler : public QObject
+{
+    Q_OBJECT
+private slots:
+    void firstCrawlRecordsTheTree_data()
+    {
+        QTest::addColumn<int>("threads");
+        QTest::newRow("one thread") << 1;
+        QTest::newRow("four threads") << 4;
+    }
+    void firstCrawlRecordsTheTree()
+    {
+        QFETCH(int, threads);
+        TempTree tree;
+        QVERIFY(CrawlFixture::build(tree));
+        auto db = FolbyDatabase::temporary();
+        const IndexRoot root = db->addRoot(tree.root(), QStringLiteral("vol-1"),
+                                           QStringLiteral("folder"));
+
+        const qint64 n = CrawlFixture::recorded().size();
+        const Run first = crawl(*db, root, threads);
+        QCOMPARE(first.result, result(n, n, 0, CrawlFixture::badNames));
+        QCOMPARE(first.progress, QList<qint64>{ n });
+        QCOMPARE(storedPaths(*db, tree.root()), CrawlFixture::recorded());
+
+        const auto app = db->file(tree.path(QStringLiteral("Tool.app")));
+        QVERIFY(app);
+        QCOMPARE(app->category, FileCategory::apps);
+        QCOMPARE(app->size, qint64(0));
+        QCOMPARE(app->rootID, *root.id);
+        QCOMPARE(app->volumeID, QStringLiteral("vol-1"));
+        const auto deck = db->file(tree.path(QStringLiteral("Deck.key")));
+        QCOMPARE(deck->category, FileCategory::documents);
+        const auto shot = db->file(tree.path(QStringLiteral("Screenshot from 2024-05-01.png")));
+        QVERIFY(shot->isScreenshot);
+        QCOMPARE(shot->ocrState, EnrichState::pending);
+        const auto text = db->file(tree.path(QStringLiteral("a.txt")));
+        QCOMPARE(text->size, qint64(5));
+        QCOMPARE(text->ocrState, EnrichState::skipped);
+        QVERIFY(db->file(tree.path(QStringLiteral("Cafe\u0301.txt"))));
+
+        // Nothing changed: nothing written, progress once at the end.
+        const Run second = crawl(*db, root, threads);
+        QCOMPARE(second.result, result(n, 0, 0, CrawlFixture::badNames));
+        QCOMPARE(second.progress, QList<qint64>{ n });
+    }
+
+    void changesSinceTheLastCrawl_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<qint64>("written");
+        QTest::addColumn<qint64>("deleted");
+        QTest::newRow("renamed") << "rename" << qint64(1) << qint64(1);
+        QTest::newRow("grown") << "grow" << qint64(1) << qint64(0);
+        QTest::newRow("rewritten within the same second") << "sameSecond" << qint64(0) << qint64(0);
+        QTest::newRow("modified a second later") << "nextSecond" << qint64(1) << qint64(0);
+        QTest::newRow("opened") << "open" << qint64(1) << qint64(0);
+        QTest::newRow("hidden") << "hide" << qint64(0) << qint64(1);
+        QTest::newRow("folder renamed opaque") << "opaque" << qint64(0) << qint64(2);
+        QTest::newRow("replaced by a link") << "link" << qint64(0) << qint64(1);
+        QTest::newRow("folder became unreadable name") << "badName" << qint64(0) << qint64(2);
+    }
+    void changesSinceTheLastCrawl()
+    {
+        QFETCH(QString, change);
+        QFETCH(qint64, written);
+        QFETCH(qint64, deleted);
+        TempTree tree;
+        const QDateTime stamp = QDateTime::fromMSecsSinceEpoch(1700000000200, Qt::UTC);
+        const QString file = tree.write(QStringLiteral("work/report.txt"), "12345");
+        tree.write(QStringLiteral("work/other.txt"), "x");
+        tree.write(QStringLiteral("keep.txt"), "x");
+        QVERIFY(TempTree::setTimes(file, stamp));
+        auto db = FolbyDatabase::temporary();
+        const IndexRoot root = db->addRoot(tree.root(), QStringLiteral("local"),
+                                           QStringLiteral("folder"));
+        QCOMPARE(crawl(*db, root).result, result(3, 3, 0));
+
+        if (change == QLatin1String("rename")) {
+            QVERIFY(QFile::rename(file, tree.path(QStringLiteral("work/renamed.txt"))));
+        } else if (change == QLatin1String("grow")) {
+            tree.write(QStringLiteral("work/report.txt"), "123456");
+            QVERIFY(TempTree::setTimes(file, stamp));
+        } else if (change == QLatin1String("sameSecond")) {
+            tree.write(QStringLiteral("work/report.txt"), "54321");
+            QVERIFY(TempTree::setTimes(file, stamp.addMSecs(700)));
+        } else if (change == QLatin1String("nextSecond")) {
+            QVERIFY(TempTree::setTimes(file, stamp.addMSecs(800)));
+        } else if (change == QLatin1String("open")) {
+            QVERIFY(TempTree::setTimes(file, stamp, QDateTime::currentDateTimeUtc().addSecs(60)));
+        } else if (change == QLatin1String("hide")) {
+            QVERIFY(QFile::rename(file, tree.path(QStringLiteral("work/.report.txt"))));
+        } else if (change == QLatin1String("opaque")) {
+            QVERIFY(QDir(tree.root()).rename(QStringLiteral("work"), QStringLiteral("node_modules")));
+        } else if (change == QLatin1String("link")) {
+            QVERIFY(QFile::remove(file));
+            QVERIFY(QFile::link(tree.path(QStringLiteral("keep.txt")), file));
+        } else if (change == QLatin1String("badName")) {
+            const QByteArray from = QFile::encodeName(tree.path(QStringLiteral("work")));
+            const QByteArray to = QFile::encodeName(tree.root()) + "/w\xffrk";
+            QVERIFY(::rename(from.constData(), to.constData()) == 0);
+        }
+        const Run again = crawl(*db, root);
+        QCOMPARE(again.result.written, written);
+        QCOMPARE(again.result.deleted, deleted);
+        QCOMPARE(qint64(storedPaths(*db, tree.root()).size()), again.result.seen);
+        if (change == QLatin1String("rename"))
+            QVERIFY(storedPaths(*db, tree.root()).contains(QStringLiteral("work/renamed.txt")));
+        if (change == QLatin1String("open"))
+            QVERIFY(db->file(file)->lastOpenedAt);
+    }
+
+    void writesInBatchesAndReportsProgress()
+    {
+        TempTree tree;
+        for (int i = 0; i < 2500; ++i)
+            tree.write(QStringLiteral("many/d%1/f%2.txt").arg(i % 40).arg(i));
+        auto db = FolbyDatabase::temporary();
+        const IndexRoot root = db->addRoot(tree.root(), QStringLiteral("local"),
+                                           QStringLiteral("folder"));
+
+        const Run first = crawl(*db, root);
+        QCOMPARE(first.result, result(2500, 2500, 0));
+        // A write every 500 records, then the final (empty) write still reports.
+        QCOMPARE(first.progress, (QList<qint64>{ 500, 1000, 1500, 2000, 2500, 2500 }));
+        QCOMPARE(db->totalCount(), qint64(2500));
+
+        const Run second = crawl(*db, root);
+        QCOMPARE(second.result, result(2500, 0, 0));
+        QCOMPARE(second.progress, (QList<qint64>{ 2000, 2500 }));
+    }
+
+    void cancellationWritesWhatItHasAndDeletesNothing()
+    {
+        TempTree tree;
+        for (int i = 0; i < 1200; ++i)
+            tree.write(QStringLiteral("f%1.txt").arg(i));
+        auto db = FolbyDatabase::temporary();
+        const IndexRoot root = db->addRoot(tree.root(), QStringLiteral("local"),
+                                           QStringLiteral("folder"));
+        // A row whose file is gone: a complete crawl would delete it.
+        FileItem stale(std::nullopt, *root.id, QStringLiteral("local"),
+                       tree.path(QStringLiteral("gone.txt")), 1, 1, std::nullopt, std::nullopt,
+                       std::nullopt, std::nullopt, false, false, false, 0);
+        db->upsert({ stale });
+
+        int asked = 0;
+        const Run run = crawl(*db, root, 4, [&] { return ++asked > 700; });
+        QCOMPARE(run.result.deleted, qint64(0));
+        QVERIFY(run.result.written >= 500);
+        QVERIFY(run.result.written < 1200);
+        QCOMPARE(run.result.seen, run.result.written);
+        QCOMPARE(db->totalCount(), run.result.written + 1);
+        QVERIFY(db->file(stale.path));
+
+        const Run complete = crawl(*db, root);
+        QCOMPARE(complete.result.deleted, qint64(1));
+        QCOMPARE(complete.result.written, 1200 - run.result.written);
+        QVERIFY(!db->file(stale.path));
+    }
+
+    void rootsThatCannotBeCrawled()
+    {
+        TempTree tree;
+        auto db = FolbyDatabase::temporary();
+        const IndexRoot root = db->addRoot(tree.path(QStringLiteral("missing")),
+                                           QStringLiteral("local"), QStringLiteral("folder"));
+        FileItem kept(std::nullopt, *root.id, QStringLiteral("local"),
+                      tree.path(QStringLiteral("missing/a.txt")), 1, 1, std::nullopt,
+                      std::nullopt, std::nullopt, std::nullopt, false, false, false, 0);
+        db->upsert({ kept });
+        const Run run = crawl(*db, root);
+        QCOMPARE(run.result, result(0, 0, 0));
+        QVERIFY(run.progress.isEmpty());
+        QVERIFY(db->file(kept.path)); // an unreadable root deletes nothing
+
+        IndexRoot unsaved = root;
+        unsaved.id.reset();
+        unsaved.path = tree.root();
+        tree.write(QStringLiteral("a.txt"));
+        QCOMPARE(crawl(*db, unsaved).result, result(0, 0, 0));
+        QCOMPARE(db->totalCount(), qint64(1));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCrawler)
+#include "tst_crawler.moc"
