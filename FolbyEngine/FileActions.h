@@ -1,0 +1,133 @@
+#pragma once
+
+#include "FolbyCore/FileItem.h"
+#include "FolbyCore/Result.h"
+#include "FolbyCore/SerialQueue.h"
+#include "FolbyEngine/ActionOutcome.h"
+
+#include <QFuture>
+#include <QList>
+#include <QPair>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace folby {
+
+class EventHub;
+class FolbyDatabase;
+class TrashBackend;
+struct ActionItem;
+
+// The one component that changes the user's files. Every change (to the Trash, into
+// a folder, a rename, a new zip archive, and putting any of these back) is recorded
+// in the action journal as a batch with one item per file, begun before any file is
+// touched, so the history can list it, the user can take it back, and a crash at any
+// point leaves a journal that recoverPending() settles at the next start.
+//
+// Operations run one at a time on the service's own worker thread and never throw:
+// refusals and failures come back in their results, each with one text for the user.
+// Moves never replace anything: a taken name is detected at the moment of the move.
+class FileActions
+{
+public:
+    using RootsProvider = std::function<QStringList()>;
+
+    // The result of a single rename: the batch that records it and the new path.
+    struct Renamed
+    {
+        qint64 batchID = 0;
+        QString path;
+        friend bool operator==(const Renamed &, const Renamed &) = default;
+    };
+
+    // The result of restore().
+    struct RestoreOutcome
+    {
+        int restored = 0;      // items put back
+        int gone = 0;          // items no longer where the action had left them
+        QStringList renamed;   // names used because the original place was taken
+        QList<ActionOutcome::Entry> failed;
+        friend bool operator==(const RestoreOutcome &, const RestoreOutcome &) = default;
+    };
+
+    // Points inside an action where a test can stop the process to check that a
+    // crash leaves nothing lost.
+    enum class Checkpoint {
+        BatchBegun,  // the batch and its pending items are stored, no file touched yet
+        FileChanged, // a file has been changed on disk, its item not yet finished
+    };
+
+    // `rootsProvider` is called at the start of each trash, move and rename, from the
+    // service's thread. Construction does no work.
+    FileActions(FolbyDatabase &db, EventHub &events, std::shared_ptr<TrashBackend> trashBackend,
+                RootsProvider rootsProvider);
+    ~FileActions(); // finishes the queued operations
+
+    FileActions(const FileActions &) = delete;
+    FileActions &operator=(const FileActions &) = delete;
+
+    QFuture<ActionOutcome> trash(const QList<FileItem> &files, const QString &title, const QString &source);
+    // Moves the files into `destination` (a folder, created when missing).
+    QFuture<ActionOutcome> move(const QList<FileItem> &files, const QString &destination, const QString &title,
+                                const QString &source);
+    QFuture<ActionOutcome> renameBatch(const QList<QPair<FileItem, QString>> &renames, const QString &title,
+                                       const QString &source);
+    // Writes an archive of the files at `archive` (or its free "(restored)" name).
+    QFuture<ActionOutcome> zip(const QList<FileItem> &files, const QString &archive, const QString &title,
+                               const QString &source);
+    QFuture<Result<Renamed>> rename(const FileItem &file, const QString &newName, const QString &source);
+    // Puts back the items of a batch; `itemIDs` absent means every item.
+    QFuture<RestoreOutcome> restore(qint64 batchID, const std::optional<QSet<qint64>> &itemIDs = std::nullopt);
+    // Settles the items a crash left pending.
+    QFuture<void> recoverPending();
+
+    TrashBackend &trashBackend() const { return *m_trash; }
+
+    // The text shown for a failure: the permission text for EACCES, EPERM and EROFS,
+    // otherwise the error's own sentence.
+    static QString failureText(const std::exception_ptr &error);
+    // The first free "(restored)" name of a taken path.
+    static QString restoredName(const QString &path);
+    // A new name as the user typed it, made safe: blanks and line breaks trimmed at
+    // both ends, every "/" replaced by "-".
+    static QString cleanedName(const QString &name);
+
+    void setCheckpointForTesting(std::function<void(Checkpoint)> checkpoint);
+
+private:
+    struct Checks;
+
+    ActionOutcome runTrash(const QList<FileItem> &files, const QString &title, const QString &source);
+    ActionOutcome runMove(const QList<FileItem> &files, const QString &destination, const QString &title,
+                          const QString &source);
+    ActionOutcome runRenameBatch(const QList<QPair<FileItem, QString>> &renames, const QString &title,
+                                 const QString &source);
+    ActionOutcome runZip(const QList<FileItem> &files, const QString &archive, const QString &title,
+                         const QString &source);
+    Result<Renamed> runRename(const FileItem &file, const QString &newName, const QString &source);
+    RestoreOutcome runRestore(qint64 batchID, const std::optional<QSet<qint64>> &itemIDs);
+    void runRecoverPending();
+
+    // Records the item of a file whose change on disk succeeded. The change counts
+    // whatever happens here: when "done" cannot be written, "failed" is written
+    // with the result path so the item can still be put back.
+    void finishChanged(qint64 itemID, const QString &resultPath);
+    void finishFailed(qint64 itemID, const QString &reason);
+    void sendFinished(qint64 batchID);
+    void checkpoint(Checkpoint point);
+
+    FolbyDatabase &m_db;
+    EventHub &m_events;
+    std::shared_ptr<TrashBackend> m_trash;
+    RootsProvider m_rootsProvider;
+    std::function<void(Checkpoint)> m_checkpoint;
+    SerialQueue m_queue; // last: joined first, while the fields above still live
+};
+
+} // namespace folby

@@ -1,0 +1,627 @@
+#include "FolbyCore/SafetyPolicy.h"
+#include "FolbyEngine/EventHub.h"
+#include "FolbyEngine/FileActions.h"
+#include "FolbyPlatform/FileFacts.h"
+#include "FolbyPlatform/FileMover.h"
+#include "FolbyPlatform/FolderTrash.h"
+#include "FolbyPlatform/SystemTrash.h"
+#include "FolbyStore/FolbyDatabase.h"
+#include "tests/support/TempTree.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <zip.h>
+
+using namespace folby;
+using folby::test::TempTree;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QList<EngineEvent> drain(EventHub &events)
+{
+    return events.takeAll();
+}
+
+QList<EngineEvent> finishedEvents(qint64 batch)
+{
+    return {EngineEvent::libraryChanged(), EngineEvent::actionFinished(batch)};
+}
+
+// A scratch library: a folder of files that is the one root, an index holding them,
+// a trash and the service.
+struct Library
+{
+    TempTree tree;
+    std::unique_ptr<FolbyDatabase> db = FolbyDatabase::temporary();
+    EventHub events;
+    std::shared_ptr<TrashBackend> trash;
+    std::unique_ptr<FileActions> actions;
+    qint64 rootID = 0;
+
+    explicit Library(bool systemTrash = false)
+    {
+        trash = systemTrash ? std::shared_ptr<TrashBackend>(new SystemTrash)
+                            : std::shared_ptr<TrashBackend>(new FolderTrash(tree.path(QStringLiteral(".trash"))));
+        const QString root = tree.mkdir(QStringLiteral("root"));
+        rootID = db->addRoot(root, QStringLiteral("local"), QStringLiteral("folder")).id.value_or(0);
+        actions = std::make_unique<FileActions>(*db, events, trash, [root] { return QStringList{root}; });
+    }
+
+    QString root() const { return tree.path(QStringLiteral("root")); }
+    QString path(const QString &relative) const { return root() + QLatin1Char('/') + relative; }
+
+    // Creates the file inside the root and indexes it.
+    FileItem file(const QString &relative, const QByteArray &content = "content")
+    {
+        const QString full = tree.write(QStringLiteral("root/") + relative, content);
+        return indexed(full);
+    }
+
+    FileItem indexed(const QString &full)
+    {
+        const auto st = FileFacts::stat(full);
+        FileItem item(std::nullopt, rootID, QStringLiteral("local"), full, st ? st->inode : 0, st ? st->size : 0,
+                      std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, false, false, 1);
+        db->upsert({item});
+        return db->file(full).value_or(item);
+    }
+
+    // Makes the journal fail: SQL run on the writer ("CREATE TRIGGER …").
+    void inject(const QString &sql) { db->writer().withWriter([&](SqlConnection &c) { c.execute(sql); }); }
+};
+
+ActionItem onlyItem(FolbyDatabase &db, qint64 batch)
+{
+    const QList<ActionItem> items = db.items(batch);
+    return items.size() == 1 ? items.first() : ActionItem{};
+}
+
+} // namespace
+
+class TestFileActions : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_env;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_env.isValid());
+        qputenv("FOLBY_DATA_DIR", QFile::encodeName(m_env.path() + QStringLiteral("/data")));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_env.path() + QStringLiteral("/share")));
+    }
+
+    void trashAndPutBack()
+    {
+        Library lib(true);
+        FileItem a = lib.file(QStringLiteral("docs/a.txt"), "aaa");
+        a.privateSize = 100;
+        a.size = 300;
+        const FileItem b = lib.file(QStringLiteral("b.txt"), "bbbb");
+        const FileItem missing = lib.indexed(lib.path(QStringLiteral("never-existed.txt")));
+        const FileItem outside = lib.indexed(lib.tree.write(QStringLiteral("elsewhere/c.txt"), "c"));
+
+        const ActionOutcome outcome
+            = lib.actions->trash({a, outside, b, missing}, QStringLiteral("Trash 2"), QStringLiteral("you")).result();
+        QVERIFY(outcome.batchID);
+        QCOMPARE(outcome.done, 2);
+        QCOMPARE(outcome.bytes, qint64(100 + 4));
+        QCOMPARE(outcome.skipped,
+                 (QList<ActionOutcome::Entry>{{QStringLiteral("c.txt"), SafetyPolicy::Refusal(SafetyPolicy::Refusal::outsideScope).reason()},
+                                              {QStringLiteral("never-existed.txt"), QStringLiteral("It was already moved or deleted.")}}));
+        QVERIFY(outcome.failed.isEmpty());
+        QCOMPARE(drain(lib.events), finishedEvents(*outcome.batchID));
+        QVERIFY(!QFile::exists(a.path) && !QFile::exists(b.path));
+        QVERIFY(!lib.db->file(a.path) && !lib.db->file(b.path)); // gone from the index
+
+        const QList<ActionItem> items = lib.db->items(*outcome.batchID);
+        QCOMPARE(items.size(), 2);
+        QCOMPARE(items[0].bytes, qint64(100));
+        for (const ActionItem &item : items) {
+            QCOMPARE(item.status, ActionItem::Status::done);
+            QVERIFY(item.reversible);
+            QVERIFY(item.resultPath->startsWith(SystemTrash::homeTrash() + QStringLiteral("/files/")));
+            QCOMPARE(SystemTrash::originalPath(*item.resultPath), item.originalPath);
+        }
+        if (!QStandardPaths::findExecutable(QStringLiteral("trash-list")).isEmpty()) {
+            QProcess list;
+            list.start(QStringLiteral("trash-list"), {});
+            QVERIFY(list.waitForFinished(60000));
+            const QString listed = QString::fromUtf8(list.readAllStandardOutput());
+            QVERIFY2(listed.contains(a.path) && listed.contains(b.path), qPrintable(listed));
+        }
+
+        const FileActions::RestoreOutcome back = lib.actions->restore(*outcome.batchID).result();
+        QCOMPARE(back.restored, 2);
+        QCOMPARE(back.gone, 0);
+        QVERIFY(back.renamed.isEmpty() && back.failed.isEmpty());
+        QCOMPARE(readAll(a.path), QByteArray("aaa"));
+        QCOMPARE(readAll(b.path), QByteArray("bbbb"));
+        for (const ActionItem &item : lib.db->items(*outcome.batchID)) {
+            QCOMPARE(item.status, ActionItem::Status::restored);
+            QVERIFY(SystemTrash::originalPath(*item.resultPath).isEmpty()); // record dropped
+        }
+        QVERIFY(lib.db->batches(10).first().undoneAt.has_value());
+        QCOMPARE(drain(lib.events), QList<EngineEvent>{EngineEvent::libraryChanged()});
+
+        // A second restore changes nothing but the undone time.
+        const FileActions::RestoreOutcome again = lib.actions->restore(*outcome.batchID).result();
+        QCOMPARE(again, FileActions::RestoreOutcome{});
+    }
+
+    void refusedFilesAreLeftAlone_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("open elsewhere") << "open" << "It's open in another app.";
+        QTest::newRow("running program") << "running" << "The app is running.";
+        QTest::newRow("outside and open: first check decides") << "outside+open" << "It's outside the folders Folby can see.";
+        QTest::newRow("replaced by a link") << "symlink" << "It changed since Folby last looked at it.";
+        QTest::newRow("another file under the name") << "inode" << "It changed since Folby last looked at it.";
+        QTest::newRow("Folby's data") << "data" << "It's Folby's own data.";
+    }
+    void refusedFilesAreLeftAlone()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QString, reason);
+        Library lib;
+        FileItem file = lib.file(QStringLiteral("x.log"), "x\n");
+        QProcess holder;
+        auto hold = [&](const QString &path) {
+            holder.start(QStandardPaths::findExecutable(QStringLiteral("tail")), {QStringLiteral("-f"), path});
+            QVERIFY(holder.waitForStarted());
+            QTRY_VERIFY(QDir(QStringLiteral("/proc/%1/fd").arg(holder.processId())).entryList(QDir::System).size() > 3);
+        };
+        if (situation == QLatin1String("open")) {
+            hold(file.path);
+        } else if (situation == QLatin1String("running")) {
+            QVERIFY(QFile::remove(file.path));
+            QVERIFY(QFile::copy(QStandardPaths::findExecutable(QStringLiteral("sleep")), file.path));
+            QFile(file.path).setPermissions(QFile::ExeOwner | QFile::ReadOwner);
+            holder.start(file.path, {QStringLiteral("60")});
+            QVERIFY(holder.waitForStarted());
+            file = lib.indexed(file.path);
+        } else if (situation == QLatin1String("outside+open")) {
+            file = lib.indexed(lib.tree.write(QStringLiteral("outside.log"), "o\n"));
+            hold(file.path);
+        } else if (situation == QLatin1String("symlink")) {
+            const QString target = lib.tree.write(QStringLiteral("secret.txt"), "secret");
+            QVERIFY(QFile::remove(file.path));
+            QVERIFY(QFile::link(target, file.path));
+        } else if (situation == QLatin1String("inode")) {
+            // Made while the original still exists, so it cannot reuse its inode.
+            const QString other = lib.tree.write(QStringLiteral("other"), "other");
+            QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(file.path).constData()) == 0);
+        } else if (situation == QLatin1String("data")) {
+            file = lib.indexed(lib.tree.write(QStringLiteral("x"), "x"));
+            const QString inData = qEnvironmentVariable("FOLBY_DATA_DIR") + QStringLiteral("/Folby.sqlite");
+            QDir().mkpath(qEnvironmentVariable("FOLBY_DATA_DIR"));
+            QFile::copy(file.path, inData);
+            file.path = inData;
+            file.name = QStringLiteral("Folby.sqlite");
+            file.inode = 0;
+        }
+        const QByteArray before = readAll(file.path);
+
+        const ActionOutcome outcome = lib.actions->trash({file}, QStringLiteral("t"), QStringLiteral("you")).result();
+        holder.kill();
+        holder.waitForFinished();
+        QVERIFY(!outcome.batchID);
+        QCOMPARE(outcome.done, 0);
+        QCOMPARE(outcome.skipped, (QList<ActionOutcome::Entry>{{file.name, reason}}));
+        QVERIFY(FileMover::exists(file.path));
+        QCOMPARE(readAll(file.path), before);
+        QVERIFY(lib.db->batches(10).isEmpty());
+        QVERIFY(drain(lib.events).isEmpty());
+    }
+
+    void emptyRequestsRecordNothing()
+    {
+        Library lib;
+        QCOMPARE(lib.actions->trash({}, QStringLiteral("t"), QStringLiteral("you")).result(), ActionOutcome{});
+        QCOMPARE(lib.actions->zip({lib.indexed(lib.path(QStringLiteral("gone.txt")))}, lib.path(QStringLiteral("a.zip")),
+                                  QStringLiteral("z"), QStringLiteral("you")).result(),
+                 ActionOutcome{});
+        QVERIFY(!QFile::exists(lib.path(QStringLiteral("a.zip"))));
+        QVERIFY(lib.db->batches(10).isEmpty());
+        QVERIFY(drain(lib.events).isEmpty());
+    }
+
+    void restoreWhenThePlaceIsTaken()
+    {
+        Library lib;
+        const FileItem a = lib.file(QStringLiteral("Report.pdf"), "old");
+        const FileItem gone = lib.file(QStringLiteral("gone.txt"), "g");
+        const ActionOutcome outcome = lib.actions->trash({a, gone}, QStringLiteral("t"), QStringLiteral("you")).result();
+        QCOMPARE(outcome.done, 2);
+        lib.tree.write(QStringLiteral("root/Report.pdf"), "new");
+        // The trashed copy of gone.txt is emptied from the trash, and its folder removed.
+        QVERIFY(QFile::remove(*lib.db->items(*outcome.batchID)[1].resultPath));
+
+        const FileActions::RestoreOutcome back = lib.actions->restore(*outcome.batchID).result();
+        QCOMPARE(back.restored, 1);
+        QCOMPARE(back.gone, 1);
+        QCOMPARE(back.renamed, QStringList{QStringLiteral("Report (restored).pdf")});
+        QCOMPARE(readAll(a.path), QByteArray("new"));
+        QCOMPARE(readAll(lib.path(QStringLiteral("Report (restored).pdf"))), QByteArray("old"));
+        QCOMPARE(lib.db->items(*outcome.batchID)[1].status, ActionItem::Status::gone);
+        QVERIFY(lib.db->batches(1).first().undoneAt.has_value());
+    }
+
+    void restoreRecreatesMissingFolders()
+    {
+        Library lib;
+        const FileItem a = lib.file(QStringLiteral("deep/er/a.txt"), "a");
+        const FileItem b = lib.file(QStringLiteral("b.txt"), "b");
+        const ActionOutcome outcome = lib.actions->trash({a, b}, QStringLiteral("t"), QStringLiteral("you")).result();
+        QVERIFY(QDir(lib.path(QStringLiteral("deep"))).removeRecursively());
+
+        // Only some items: the others stay done and the batch is not undone.
+        const qint64 first = lib.db->items(*outcome.batchID)[0].id;
+        QCOMPARE(lib.actions->restore(*outcome.batchID, QSet<qint64>{first}).result().restored, 1);
+        QCOMPARE(readAll(a.path), QByteArray("a"));
+        QVERIFY(!QFile::exists(b.path));
+        QVERIFY(!lib.db->batches(1).first().undoneAt);
+        // An empty set restores nothing.
+        QCOMPARE(lib.actions->restore(*outcome.batchID, QSet<qint64>{}).result().restored, 0);
+        QVERIFY(!lib.db->batches(1).first().undoneAt);
+    }
+
+    void moveIntoFolder()
+    {
+        Library lib;
+        const FileItem a1 = lib.file(QStringLiteral("one/a.txt"), "1");
+        const FileItem a2 = lib.file(QStringLiteral("two/a.txt"), "2");
+        const FileItem here = lib.file(QStringLiteral("dest/here.txt"), "here");
+        lib.tree.write(QStringLiteral("root/dest/a.txt"), "already");
+        // Given through ".." and a symbolic link: judged and used as the real folder.
+        QVERIFY(QFile::link(lib.path(QStringLiteral("dest")), lib.path(QStringLiteral("link"))));
+        const QString destination = lib.path(QStringLiteral("one/../link"));
+
+        const ActionOutcome outcome
+            = lib.actions->move({a1, a2, here}, destination, QStringLiteral("m"), QStringLiteral("you")).result();
+        QCOMPARE(outcome.done, 2);
+        QVERIFY(outcome.skipped.isEmpty() && outcome.failed.isEmpty());
+        QCOMPARE(readAll(lib.path(QStringLiteral("dest/a.txt"))), QByteArray("already"));
+        QCOMPARE(readAll(lib.path(QStringLiteral("dest/a (restored).txt"))), QByteArray("1"));
+        QCOMPARE(readAll(lib.path(QStringLiteral("dest/a (restored 2).txt"))), QByteArray("2"));
+        QCOMPARE(readAll(here.path), QByteArray("here")); // already there: left as it is
+        QVERIFY(!QFile::exists(lib.path(QStringLiteral("dest/here (restored).txt"))));
+        const QList<ActionItem> items = lib.db->items(*outcome.batchID);
+        QCOMPARE(items.size(), 2);
+        QCOMPARE(*items[0].resultPath, lib.path(QStringLiteral("dest/a (restored).txt")));
+        QVERIFY(lib.db->file(lib.path(QStringLiteral("dest/a (restored 2).txt"))));
+        QVERIFY(!lib.db->file(a1.path));
+        QCOMPARE(drain(lib.events), finishedEvents(*outcome.batchID));
+
+        QCOMPARE(lib.actions->restore(*outcome.batchID).result().restored, 2);
+        QCOMPARE(readAll(a1.path), QByteArray("1"));
+        QCOMPARE(readAll(a2.path), QByteArray("2"));
+        QVERIFY(lib.db->file(a1.path));
+    }
+
+    void moveDestinationIsJudged_data()
+    {
+        using R = SafetyPolicy::Refusal;
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("system folder") << "/usr/share/folby-test" << R(R::systemLocation).reason();
+        QTest::newRow("Folby's data") << "$DATA/inbox" << R(R::folbyData).reason();
+        QTest::newRow("Folby's data through ..") << "$ROOT/../../$DATAREL/inbox" << R(R::folbyData).reason();
+        QTest::newRow("Folby's data through a link") << "$ROOT/datalink/inbox" << R(R::folbyData).reason();
+        QTest::newRow("outside the roots: the user's choice") << "$TREE/outside" << "";
+    }
+    void moveDestinationIsJudged()
+    {
+        QFETCH(QString, destination);
+        QFETCH(QString, reason);
+        Library lib;
+        const FileItem a = lib.file(QStringLiteral("a.txt"));
+        const QString data = qEnvironmentVariable("FOLBY_DATA_DIR");
+        QDir().mkpath(data);
+        destination.replace(QStringLiteral("$DATAREL"), QFileInfo(lib.tree.root()).dir().relativeFilePath(data));
+        destination.replace(QStringLiteral("$DATA"), data);
+        QVERIFY(QFile::link(data, lib.path(QStringLiteral("datalink"))));
+        destination.replace(QStringLiteral("$ROOT"), lib.root());
+        destination.replace(QStringLiteral("$TREE"), lib.tree.root());
+        const ActionOutcome outcome = lib.actions->move({a}, destination, QStringLiteral("m"), QStringLiteral("you")).result();
+        if (reason.isEmpty()) {
+            QCOMPARE(outcome.done, 1);
+            QVERIFY(QFile::exists(destination + QStringLiteral("/a.txt")));
+        } else {
+            QVERIFY(!outcome.batchID);
+            QCOMPARE(outcome.skipped, (QList<ActionOutcome::Entry>{{QStringLiteral("a.txt"), reason}}));
+            QVERIFY(QFile::exists(a.path));
+            QVERIFY(!QFileInfo::exists(destination));
+        }
+    }
+
+    void moveAcrossFileSystemsKeepsOrigin()
+    {
+        QTemporaryDir shm(QStringLiteral("/dev/shm/folby-test-XXXXXX"));
+        if (!shm.isValid())
+            QSKIP("no tmpfs at /dev/shm");
+        Library lib;
+        const FileItem a = lib.file(QStringLiteral("download.pdf"), QByteArray(70000, 'p'));
+        const QByteArray url = "https://example.com/download.pdf";
+        const bool tagged = ::setxattr(QFile::encodeName(a.path).constData(), "user.xdg.origin.url", url.constData(),
+                                       size_t(url.size()), 0) == 0;
+        const ActionOutcome outcome
+            = lib.actions->move({a}, shm.path() + QStringLiteral("/Taxes"), QStringLiteral("m"), QStringLiteral("you")).result();
+        QCOMPARE(outcome.done, 1);
+        const QString moved = shm.path() + QStringLiteral("/Taxes/download.pdf");
+        QCOMPARE(readAll(moved).size(), 70000);
+        QVERIFY(!QFile::exists(a.path));
+        if (tagged) {
+            char value[256];
+            const ssize_t n = ::getxattr(QFile::encodeName(moved).constData(), "user.xdg.origin.url", value, sizeof value);
+            QCOMPARE(QByteArray(value, int(qMax<ssize_t>(n, 0))), url);
+        }
+        QCOMPARE(lib.actions->restore(*outcome.batchID).result().restored, 1);
+        QCOMPARE(readAll(a.path).size(), 70000);
+    }
+
+    void renameSeveral()
+    {
+        Library lib;
+        const FileItem first = lib.file(QStringLiteral("scan1.pdf"));
+        const FileItem second = lib.file(QStringLiteral("scan2.pdf"));
+        const FileItem same = lib.file(QStringLiteral("keep.pdf"));
+        const FileItem third = lib.file(QStringLiteral("scan3.pdf"));
+        const FileItem fourth = lib.file(QStringLiteral("scan4.pdf"));
+        lib.file(QStringLiteral("Invoice.pdf"));
+        const ActionOutcome outcome = lib.actions->renameBatch(
+            {{first, QStringLiteral("  Tax/2024 \n")}, {second, QStringLiteral("Tax-2024")}, {same, QStringLiteral("keep.pdf")},
+             {third, QStringLiteral("Invoice.pdf")}, {fourth, QStringLiteral("Invoice.pdf")}},
+            QStringLiteral("r"), QStringLiteral("you")).result();
+        QCOMPARE(outcome.done, 4);
+        QVERIFY(outcome.skipped.isEmpty());
+        for (const char *name : {"Tax-2024", "Tax-2024 2", "keep.pdf", "Invoice 2.pdf", "Invoice 3.pdf"})
+            QVERIFY2(QFile::exists(lib.path(QString::fromUtf8(name))), name);
+        QCOMPARE(lib.db->items(*outcome.batchID).size(), 4);
+        QCOMPARE(lib.db->file(lib.path(QStringLiteral("Tax-2024 2")))->nameState, qint64(3));
+    }
+
+    void renameOne()
+    {
+        Library lib;
+        const FileItem file = lib.file(QStringLiteral("Screenshot 1.png"));
+        lib.file(QStringLiteral("Taken.png"));
+        QCOMPARE(lib.actions->rename(file, QStringLiteral(" \t"), QStringLiteral("you")).result().error(),
+                 QStringLiteral("Enter a different name."));
+        QCOMPARE(lib.actions->rename(file, QStringLiteral("Screenshot 1.png"), QStringLiteral("you")).result().error(),
+                 QStringLiteral("Enter a different name."));
+        QCOMPARE(lib.actions->rename(file, QStringLiteral("Taken.png"), QStringLiteral("you")).result().error(),
+                 QStringLiteral("A file with that name already exists."));
+        QVERIFY(lib.db->batches(10).isEmpty());
+
+        const Result<FileActions::Renamed> renamed
+            = lib.actions->rename(file, QStringLiteral("Boarding pass.png"), QStringLiteral("auto-name")).result();
+        QVERIFY(renamed.isOk());
+        QCOMPARE(renamed.value().path, lib.path(QStringLiteral("Boarding pass.png")));
+        const ActionBatch batch = lib.db->batches(1).first();
+        QCOMPARE(renamed.value().batchID, batch.id);
+        QCOMPARE(batch.title, QStringLiteral("Renamed \u201CScreenshot 1.png\u201D"));
+        QCOMPARE(batch.source, QStringLiteral("auto-name"));
+        QCOMPARE(drain(lib.events).size(), 2);
+        QVERIFY(lib.db->file(renamed.value().path));
+    }
+
+    void renameThatFailsOnDiskIsRecorded()
+    {
+        Library lib;
+        const FileItem file = lib.file(QStringLiteral("locked/a.txt"));
+        if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), lib.path(QStringLiteral("locked"))}) != 0)
+            QSKIP("chattr +i is not permitted here");
+        const Result<FileActions::Renamed> result
+            = lib.actions->rename(file, QStringLiteral("b.txt"), QStringLiteral("you")).result();
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), lib.path(QStringLiteral("locked"))});
+        QCOMPARE(result.error(), QStringLiteral("Folby doesn't have permission to move it."));
+        const ActionItem item = onlyItem(*lib.db, lib.db->batches(1).first().id);
+        QCOMPARE(item.status, ActionItem::Status::failed);
+        QCOMPARE(item.error, std::optional<QString>(QStringLiteral("Folby doesn't have permission to move it.")));
+        QVERIFY(item.reversible);
+        QVERIFY(drain(lib.events).isEmpty());
+        QVERIFY(QFile::exists(file.path));
+    }
+
+    void zipAndTakeBack()
+    {
+        Library lib;
+        const FileItem a1 = lib.file(QStringLiteral("x/a.txt"), "first");
+        const FileItem a2 = lib.file(QStringLiteral("y/a.txt"), "second");
+        lib.tree.write(QStringLiteral("root/Album/p1.jpg"), "p1");
+        lib.tree.write(QStringLiteral("root/Album/sub/p2.jpg"), "p2");
+        const FileItem album = lib.indexed(lib.path(QStringLiteral("Album")));
+        FileItem cloud = lib.file(QStringLiteral("cloud.txt"));
+        cloud.isCloudOnly = true;
+        lib.tree.write(QStringLiteral("root/Photos.zip"), "taken");
+
+        const ActionOutcome outcome = lib.actions->zip({a1, cloud, a2, album}, lib.path(QStringLiteral("Photos.zip")),
+                                                       QStringLiteral("z"), QStringLiteral("you")).result();
+        QCOMPARE(outcome.done, 4); // a.txt, a 2.txt and the two photos
+        QVERIFY(outcome.failed.isEmpty());
+        const QString archive = lib.path(QStringLiteral("Photos (restored).zip"));
+        const ActionItem item = onlyItem(*lib.db, *outcome.batchID);
+        QCOMPARE(item.action, QStringLiteral("create"));
+        QCOMPARE(item.originalPath, archive);
+        QCOMPARE(item.status, ActionItem::Status::done);
+        int err = 0;
+        zip_t *z = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &err);
+        QVERIFY(z);
+        QVERIFY(zip_name_locate(z, "a 2.txt", 0) >= 0);
+        QVERIFY(zip_name_locate(z, "Album/sub/p2.jpg", 0) >= 0);
+        QVERIFY(zip_name_locate(z, "cloud.txt", 0) < 0);
+        zip_close(z);
+        QCOMPARE(readAll(lib.path(QStringLiteral("Photos.zip"))), QByteArray("taken"));
+
+        // Taking a zip back sends the archive to the trash; the archived files stay.
+        QCOMPARE(lib.actions->restore(*outcome.batchID).result().restored, 1);
+        QVERIFY(!QFile::exists(archive));
+        QVERIFY(QFile::exists(lib.tree.path(QStringLiteral(".trash/Photos (restored).zip"))));
+        QVERIFY(QFile::exists(a1.path) && QFile::exists(a2.path));
+    }
+
+    void journalFailures_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<bool>("batchStored");
+        QTest::addColumn<QString>("expectedStatus");
+        QTest::newRow("batch cannot be stored")
+            << "CREATE TRIGGER f BEFORE INSERT ON action_batches BEGIN SELECT RAISE(ABORT, 'disk is full'); END"
+            << false << "";
+        QTest::newRow("done cannot be written")
+            << "CREATE TRIGGER f BEFORE UPDATE ON action_items WHEN NEW.status = 'done' BEGIN SELECT RAISE(ABORT, 'disk is full'); END"
+            << true << "failed";
+        QTest::newRow("index cannot follow")
+            << "CREATE TRIGGER f BEFORE UPDATE ON files BEGIN SELECT RAISE(ABORT, 'disk is full'); END"
+            << true << "done";
+    }
+    void journalFailures()
+    {
+        QFETCH(QString, trigger);
+        QFETCH(bool, batchStored);
+        QFETCH(QString, expectedStatus);
+        Library lib;
+        const FileItem a = lib.file(QStringLiteral("a.txt"), "a");
+        lib.inject(trigger);
+
+        const ActionOutcome outcome
+            = lib.actions->move({a}, lib.path(QStringLiteral("dest")), QStringLiteral("m"), QStringLiteral("you")).result();
+        const QString moved = lib.path(QStringLiteral("dest/a.txt"));
+        if (!batchStored) {
+            QCOMPARE(outcome, ActionOutcome{});
+            QVERIFY(QFile::exists(a.path));
+            QVERIFY(drain(lib.events).isEmpty());
+            return;
+        }
+        // The file moved: it counts as done whatever the journal or index said.
+        QCOMPARE(outcome.done, 1);
+        QVERIFY(outcome.failed.isEmpty());
+        QVERIFY(QFile::exists(moved));
+        QCOMPARE(drain(lib.events), finishedEvents(*outcome.batchID));
+        const ActionItem item = onlyItem(*lib.db, *outcome.batchID);
+        QCOMPARE(ActionItem::rawValue(item.status), expectedStatus);
+        QCOMPARE(item.resultPath, std::optional<QString>(moved));
+
+        // …and it can still be put back.
+        lib.inject(QStringLiteral("DROP TRIGGER f"));
+        QCOMPARE(lib.actions->restore(*outcome.batchID).result().restored, 1);
+        QCOMPARE(readAll(a.path), QByteArray("a"));
+    }
+
+    void recoveryOfPendingItems()
+    {
+        Library lib;
+        const FileItem still = lib.file(QStringLiteral("still.txt"));
+        const BegunBatch begun = lib.db->beginBatch(
+            QStringLiteral("trash"), QStringLiteral("t"), QStringLiteral("you"),
+            {{QStringLiteral("trash"), still.path, 1}, {QStringLiteral("trash"), lib.path(QStringLiteral("moved.txt")), 1}});
+        lib.actions->recoverPending().waitForFinished();
+        const QList<ActionItem> items = lib.db->items(begun.batch);
+        QCOMPARE(items[0].status, ActionItem::Status::skipped);
+        QCOMPARE(items[0].error, std::optional<QString>(QStringLiteral("Interrupted before it moved.")));
+        QCOMPARE(items[1].status, ActionItem::Status::gone);
+        QCOMPARE(items[1].error,
+                 std::optional<QString>(QStringLiteral("Interrupted; the file moved but its new place wasn't recorded.")));
+        QVERIFY(lib.db->pendingItems().isEmpty());
+        QVERIFY(drain(lib.events).isEmpty());
+        QVERIFY(QFile::exists(still.path));
+    }
+
+    // A crash at any point leaves every file in place or in the trash, and the
+    // journal is settled at the next start.
+    void crashLeavesNothingLost_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("checkpoint");
+        QTest::addColumn<bool>("inPlace");
+        QTest::addColumn<QString>("status");
+        for (const char *action : {"trash", "move", "rename"}) {
+            QTest::addRow("%s, after the batch is begun", action)
+                << action << int(FileActions::Checkpoint::BatchBegun) << true << "skipped";
+            QTest::addRow("%s, after the file changed", action)
+                << action << int(FileActions::Checkpoint::FileChanged) << false << "gone";
+        }
+    }
+    void crashLeavesNothingLost()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, checkpoint);
+        QFETCH(bool, inPlace);
+        QFETCH(QString, status);
+        Library lib;
+        const FileItem file = lib.file(QStringLiteral("precious.txt"), "precious");
+
+        QProcess helper;
+        helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        helper.start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--crash-helper"), lib.db->path(), lib.root(), lib.tree.path(QStringLiteral(".trash")),
+                      action, QString::number(checkpoint), QString::number(lib.rootID)});
+        QVERIFY(helper.waitForFinished(60000));
+        QCOMPARE(helper.exitCode(), 9); // stopped at the checkpoint
+
+        QCOMPARE(QFile::exists(file.path), inPlace);
+        if (!inPlace) {
+            const QString elsewhere = action == QLatin1String("trash") ? lib.tree.path(QStringLiteral(".trash/precious.txt"))
+                : action == QLatin1String("move")                      ? lib.path(QStringLiteral("dest/precious.txt"))
+                                                                       : lib.path(QStringLiteral("renamed.txt"));
+            QCOMPARE(readAll(elsewhere), QByteArray("precious"));
+        }
+        QCOMPARE(lib.db->pendingItems().size(), 1);
+        lib.actions->recoverPending().waitForFinished();
+        QVERIFY(lib.db->pendingItems().isEmpty());
+        QCOMPARE(ActionItem::rawValue(onlyItem(*lib.db, lib.db->batches(1).first().id).status), status);
+    }
+};
+
+// Runs one action in a separate process and stops that process dead at a
+// checkpoint, as a crash or a power cut would.
+static int runCrashHelper(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const QString root = args.value(3);
+    const QString action = args.value(5);
+    const auto stopAt = FileActions::Checkpoint(args.value(6).toInt());
+    FolbyDatabase db(args.value(2));
+    EventHub events;
+    FileActions actions(db, events, std::make_shared<FolderTrash>(args.value(4)), [root] { return QStringList{root}; });
+    actions.setCheckpointForTesting([stopAt](FileActions::Checkpoint point) {
+        if (point == stopAt)
+            ::_exit(9);
+    });
+    const std::optional<FileItem> file = db.file(root + QStringLiteral("/precious.txt"));
+    if (!file)
+        return 2;
+    if (action == QLatin1String("trash"))
+        actions.trash({*file}, QStringLiteral("t"), QStringLiteral("you")).waitForFinished();
+    else if (action == QLatin1String("move"))
+        actions.move({*file}, root + QStringLiteral("/dest"), QStringLiteral("m"), QStringLiteral("you")).waitForFinished();
+    else
+        actions.rename(*file, QStringLiteral("renamed.txt"), QStringLiteral("you")).waitForFinished();
+    return 0;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], "--crash-helper") == 0)
+        return runCrashHelper(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestFileActions test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_fileactions.moc"
