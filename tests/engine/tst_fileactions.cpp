@@ -4,6 +4,7 @@
 #include "FolbyPlatform/FileFacts.h"
 #include "FolbyPlatform/FileMover.h"
 #include "FolbyPlatform/FolderTrash.h"
+#include "FolbyPlatform/OpenFiles.h"
 #include "FolbyPlatform/SystemTrash.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "tests/support/TempTree.h"
@@ -181,7 +182,7 @@ private slots:
         auto hold = [&](const QString &path) {
             holder.start(QStandardPaths::findExecutable(QStringLiteral("tail")), {QStringLiteral("-f"), path});
             QVERIFY(holder.waitForStarted());
-            QTRY_VERIFY(QDir(QStringLiteral("/proc/%1/fd").arg(holder.processId())).entryList(QDir::System).size() > 3);
+            QTRY_VERIFY(OpenFiles::paths().contains(path));
         };
         if (situation == QLatin1String("open")) {
             hold(file.path);

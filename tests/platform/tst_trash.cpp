@@ -156,8 +156,8 @@ private slots:
         if (::stat("/dev/shm", &shmStat) != 0 || ::stat(QFile::encodeName(m_data.path()).constData(), &homeStat) != 0
             || shmStat.st_dev == homeStat.st_dev)
             QSKIP("/dev/shm is not a separate mount here");
+        // The mount's trash folder is shared with whatever else runs: it is left in place.
         const QString trashDir = QStringLiteral("/dev/shm/.Trash-%1").arg(::getuid());
-        const bool trashExisted = QFileInfo::exists(trashDir);
 
         const QString original = shm.path() + QStringLiteral("/on tmpfs.txt");
         QFile f(original);
@@ -179,8 +179,6 @@ private slots:
         FileMover::move(trashed, original);
         SystemTrash::forget(trashed);
         QVERIFY(!QFile::exists(infoOf(trashed)));
-        if (!trashExisted)
-            FileMover::removeTree(trashDir);
     }
 
     void refusesWhenNoTrashCanTakeIt()
