@@ -91,7 +91,9 @@ FileFacts::Stat FileFacts::fromStatx(const struct statx &raw)
     s.size = qint64(raw.stx_size);
     s.modified = fromTimestamp(raw.stx_mtime);
     s.accessed = fromTimestamp(raw.stx_atime);
-    if (raw.stx_mask & STATX_BTIME)
+    // A birth time of exactly 0 is what file-system images made without one carry:
+    // no birth time at all rather than a file from 1970.
+    if ((raw.stx_mask & STATX_BTIME) && (raw.stx_btime.tv_sec != 0 || raw.stx_btime.tv_nsec != 0))
         s.birth = fromTimestamp(raw.stx_btime);
     // A copied or restored file keeps its age: never later than its modification.
     s.created = (s.birth.isValid() && s.birth < s.modified) ? s.birth : s.modified;

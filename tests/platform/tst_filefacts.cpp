@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
@@ -88,6 +89,35 @@ private slots:
         QCOMPARE(s->created, past); // birth is today, modification is older
         if (s->birth.isValid())
             QVERIFY(s->birth > past);
+    }
+
+    void birthTimes_data()
+    {
+        QTest::addColumn<qint64>("birth"); // seconds since 1970; -1: not reported
+        QTest::addColumn<qint64>("created");
+        QTest::addColumn<bool>("hasBirth");
+        const qint64 modified = 1600000000;
+        QTest::newRow("born before the last change") << modified - 50 << modified - 50 << true;
+        QTest::newRow("copied: born after it") << modified + 50 << modified << true;
+        QTest::newRow("not kept by the file system") << qint64(-1) << modified << false;
+        QTest::newRow("zero from an image without one") << qint64(0) << modified << false;
+    }
+    void birthTimes()
+    {
+        QFETCH(qint64, birth);
+        QFETCH(qint64, created);
+        QFETCH(bool, hasBirth);
+        struct statx raw = {};
+        raw.stx_mask = STATX_BASIC_STATS | (birth >= 0 ? STATX_BTIME : 0);
+        raw.stx_mode = S_IFREG | 0644;
+        raw.stx_mtime.tv_sec = 1600000000;
+        raw.stx_atime.tv_sec = 1600000000;
+        if (birth >= 0)
+            raw.stx_btime.tv_sec = birth;
+        const FileFacts::Stat s = FileFacts::fromStatx(raw);
+        QCOMPARE(s.created.toSecsSinceEpoch(), created);
+        QCOMPARE(s.birth.isValid(), hasBirth);
+        QVERIFY(!s.isDirectory && !s.isSymlink);
     }
 
     void lastUsedNeedsAnAccessAfterWriteAndBirth_data()
