@@ -167,6 +167,14 @@ std::optional<QString> replacedSinceIndexed(const FileItem &file)
     return std::nullopt;
 }
 
+// A cleaned name that can stand as one path component: not empty, not "." or
+// "..", and without a NUL, which would cut the path short at the system call.
+bool isUsableName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QChar(0));
+}
+
 qint64 trashBytes(const FileItem &file)
 {
     return file.privateSize.value_or(file.size);
@@ -449,7 +457,7 @@ ActionOutcome FileActions::runRenameBatch(const QList<QPair<FileItem, QString>> 
     QList<Planned> kept;
     for (const auto &[file, newName] : renames) {
         const QString name = cleanedName(newName);
-        if (name.isEmpty() || name == file.name)
+        if (!isUsableName(name) || name == file.name)
             continue;
         std::optional<QString> refused = safety.refusal(file.path);
         if (!refused)
@@ -532,7 +540,7 @@ Result<FileActions::Renamed> FileActions::runRename(const FileItem &file, const 
                                                     const QString &source)
 {
     const QString name = cleanedName(newName);
-    if (name.isEmpty() || name == file.name)
+    if (!isUsableName(name) || name == file.name)
         return Result<Renamed>::failure(textEnterDifferentName());
     Safety safety{m_rootsProvider()};
     if (const auto refused = safety.refusal(file.path))

@@ -384,7 +384,7 @@ private slots:
         lib.file(QStringLiteral("Invoice.pdf"));
         const ActionOutcome outcome = lib.actions->renameBatch(
             {{first, QStringLiteral("  Tax/2024 \n")}, {second, QStringLiteral("Tax-2024")}, {same, QStringLiteral("keep.pdf")},
-             {third, QStringLiteral("Invoice.pdf")}, {fourth, QStringLiteral("Invoice.pdf")}},
+             {third, QStringLiteral("Invoice.pdf")}, {fourth, QStringLiteral("Invoice.pdf")}, {same, QStringLiteral("..")}},
             QStringLiteral("r"), QStringLiteral("you")).result();
         QCOMPARE(outcome.done, 4);
         QVERIFY(outcome.skipped.isEmpty());
@@ -402,6 +402,10 @@ private slots:
         QCOMPARE(lib.actions->rename(file, QStringLiteral(" \t"), QStringLiteral("you")).result().error(),
                  QStringLiteral("Enter a different name."));
         QCOMPARE(lib.actions->rename(file, QStringLiteral("Screenshot 1.png"), QStringLiteral("you")).result().error(),
+                 QStringLiteral("Enter a different name."));
+        QCOMPARE(lib.actions->rename(file, QStringLiteral(" .. "), QStringLiteral("you")).result().error(),
+                 QStringLiteral("Enter a different name."));
+        QCOMPARE(lib.actions->rename(file, QStringLiteral("a") + QChar(0) + QStringLiteral("b"), QStringLiteral("you")).result().error(),
                  QStringLiteral("Enter a different name."));
         QCOMPARE(lib.actions->rename(file, QStringLiteral("Taken.png"), QStringLiteral("you")).result().error(),
                  QStringLiteral("A file with that name already exists."));
