@@ -1,0 +1,362 @@
+#include "FolbyEngine/SearchEngine.h"
+
+#include "FolbyCore/DataDirectory.h"
+#include "FolbyCore/Synonyms.h"
+#include "FolbyStore/FolbyDatabase.h"
+
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+
+namespace folby {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString effectiveDate = u"COALESCE(added_at, created_at, modified_at)"_s;
+
+bool isWordCharacter(char32_t c)
+{
+    return c == U'-' || c == U'_' || QChar::isLetter(c) || QChar::isNumber(c);
+}
+
+char32_t firstCodePoint(QStringView cluster)
+{
+    if (cluster.size() >= 2 && cluster[0].isHighSurrogate() && cluster[1].isLowSurrogate())
+        return QChar::surrogateToUcs4(cluster[0], cluster[1]);
+    return cluster.isEmpty() ? 0 : cluster[0].unicode();
+}
+
+// The literals of a set of texts, sorted so that one spec always compiles to one text.
+QString literalList(const QSet<QString> &values)
+{
+    QStringList sorted(values.cbegin(), values.cend());
+    std::sort(sorted.begin(), sorted.end());
+    QStringList literals;
+    literals.reserve(sorted.size());
+    for (const QString &value : std::as_const(sorted))
+        literals << SearchEngine::quoted(value);
+    return literals.join(u',');
+}
+
+QString kindPart(FileKind kind)
+{
+    switch (kind.value()) {
+    case FileKind::image:
+        return u"category = 'images'"_s;
+    case FileKind::photo:
+        return u"(is_screenshot = 0 AND (camera_make IS NOT NULL OR ext IN ("_s
+            + literalList(kind.extensions()) + u")))"_s;
+    case FileKind::screenshot:
+        return u"(is_screenshot = 1 AND category = 'images')"_s;
+    case FileKind::video:
+        return u"category = 'videos'"_s;
+    case FileKind::screenRecording:
+        return u"(is_screenshot = 1 AND category = 'videos')"_s;
+    case FileKind::audio:
+        return u"category = 'music'"_s;
+    default:
+        // An AppImage counts wherever the extension "app" does, so the app kind
+        // lists its extensions like the other kinds.
+        return u"ext IN ("_s + literalList(kind.extensions()) + u')';
+    }
+}
+
+QString placeUpperBound(const QString &prefix)
+{
+    // Every path that starts with "folder/" sorts at or above "folder/" and below
+    // "folder0" ("0" follows "/" in every encoding), whatever character comes next.
+    return prefix.chopped(1) + u'0';
+}
+
+} // namespace
+
+SearchEngine::SearchEngine(const FolbyDatabase &db)
+    : SearchEngine(db, DataDirectory::home())
+{
+}
+
+SearchEngine::SearchEngine(const FolbyDatabase &db, QString home)
+    : m_db(&db)
+    , m_home(std::move(home))
+{
+}
+
+QString SearchEngine::quoted(const QString &text)
+{
+    QString body = text;
+    // A NUL would end the statement text early; no stored name holds one.
+    body.replace(QChar(0), QChar::ReplacementCharacter);
+    body.replace(u'\'', u"''"_s);
+    return u'\'' + body + u'\'';
+}
+
+QStringList SearchEngine::tokens(const QString &text)
+{
+    const QString lower = text.toLower();
+    QStringList result;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, lower);
+    qsizetype start = 0;
+    qsizetype runStart = -1;
+    auto endRun = [&](qsizetype end) {
+        if (runStart >= 0 && end > runStart)
+            result << lower.mid(runStart, end - runStart);
+        runStart = -1;
+    };
+    for (qsizetype next = finder.toNextBoundary(); next != -1; next = finder.toNextBoundary()) {
+        if (next <= start)
+            continue;
+        const QStringView cluster = QStringView(lower).mid(start, next - start);
+        if (isWordCharacter(firstCodePoint(cluster))) {
+            if (runStart < 0)
+                runStart = start;
+        } else {
+            endRun(start);
+        }
+        start = next;
+    }
+    endRun(start);
+    return result;
+}
+
+qsizetype SearchEngine::characterCount(const QString &text)
+{
+    if (text.isEmpty())
+        return 0;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    for (qsizetype next = finder.toNextBoundary(); next != -1; next = finder.toNextBoundary()) {
+        if (next > 0)
+            ++count;
+    }
+    return count;
+}
+
+std::optional<QString> SearchEngine::nameMatch(const QString &needle)
+{
+    QStringList strings;
+    for (const QString &token : tokens(needle)) {
+        // The trigram index cannot match anything shorter than three characters.
+        if (characterCount(token) > 2)
+            strings << u'"' + token + u'"';
+    }
+    if (strings.isEmpty())
+        return std::nullopt;
+    return strings.join(u" AND "_s);
+}
+
+std::optional<QString> SearchEngine::textMatch(const QString &needle)
+{
+    const QStringList needleTokens = tokens(needle);
+    if (needleTokens.isEmpty())
+        return std::nullopt;
+    QStringList groups;
+    for (const QString &token : needleTokens) {
+        QStringList terms;
+        for (const QString &alternative : Synonyms::alternatives(token)) {
+            const QStringList words = tokens(alternative.toLower());
+            if (words.size() == 1 && characterCount(words.first()) >= 2)
+                terms << u'"' + words.first() + u"\"*"_s;
+            else
+                terms << u'"' + words.join(u' ') + u'"';
+        }
+        groups << u'(' + terms.join(u" OR "_s) + u')';
+    }
+    return groups.join(u" AND "_s);
+}
+
+QString SearchEngine::orderClause(const QuerySpec &spec)
+{
+    const ResultSort sort = spec.sort.value_or(ResultSort::newest);
+    switch (sort.value()) {
+    case ResultSort::oldest:
+        return effectiveDate + u" ASC"_s;
+    case ResultSort::largest:
+        return u"size DESC"_s;
+    case ResultSort::smallest:
+        return u"size ASC"_s;
+    case ResultSort::name:
+        return u"name COLLATE NOCASE ASC"_s;
+    case ResultSort::recentlyOpened:
+        return u"last_opened_at IS NULL, last_opened_at DESC"_s;
+    case ResultSort::newest:
+        break;
+    }
+    const QStringList needles = spec.textNeedles();
+    if (needles.isEmpty())
+        return effectiveDate + u" DESC"_s;
+    QString first = needles.first();
+    first.remove(u'%');
+    first.remove(QChar(0));
+    first.replace(u'\'', u"''"_s);
+    return u"(CASE WHEN name LIKE '%"_s + first + u"%' THEN 0 ELSE 1 END), "_s + effectiveDate
+        + u" DESC"_s;
+}
+
+SearchEngine::Compiled SearchEngine::compile(const QuerySpec &spec,
+                                             const QList<qint64> &contentMatches) const
+{
+    return compile(spec, contentMatches, m_home);
+}
+
+SearchEngine::Compiled SearchEngine::compile(const QuerySpec &spec,
+                                             const QList<qint64> &contentMatches,
+                                             const QString &home)
+{
+    QStringList clauses;
+    QList<SqlValue> arguments;
+
+    // Kinds, extensions and categories: one OR group, literals only.
+    {
+        QStringList parts;
+        for (const FileKind &kind : FileKind::allCases()) {
+            if (spec.kinds.contains(kind))
+                parts << kindPart(kind);
+        }
+        if (!spec.extensions.isEmpty())
+            parts << u"ext IN ("_s + literalList(spec.extensions) + u')';
+        if (!spec.categories.isEmpty()) {
+            QStringList literals;
+            for (const FileCategory &category : FileCategory::allCases()) {
+                if (spec.categories.contains(category))
+                    literals << quoted(category.rawValue());
+            }
+            parts << u"category IN ("_s + literals.join(u',') + u')';
+        }
+        if (!parts.isEmpty())
+            clauses << u'(' + parts.join(u" OR "_s) + u')';
+    }
+
+    if (spec.date) {
+        if (spec.date->start) {
+            clauses << effectiveDate + u" >= ?"_s;
+            arguments << SqlValue(*spec.date->start);
+        }
+        if (spec.date->end) {
+            clauses << effectiveDate + u" < ?"_s;
+            arguments << SqlValue(*spec.date->end);
+        }
+    }
+    if (spec.minSize) {
+        clauses << u"size >= ?"_s;
+        arguments << SqlValue(qint64(*spec.minSize));
+    }
+    if (spec.maxSize) {
+        clauses << u"size <= ?"_s;
+        arguments << SqlValue(qint64(*spec.maxSize));
+    }
+
+    if (!spec.sources.isEmpty()) {
+        QStringList parts;
+        for (const SourceFilter &source : spec.sources) {
+            const QString &value = source.payload();
+            switch (source.kind()) {
+            case SourceFilter::Kind::brand:
+                parts << u"source_kind = ?"_s;
+                arguments << SqlValue(value);
+                break;
+            case SourceFilter::Kind::domain:
+                parts << u"(source_domain = ? OR source_domain LIKE ? OR source_url LIKE ?)"_s;
+                arguments << SqlValue(value) << SqlValue(u"%."_s + value)
+                          << SqlValue(u'%' + value + u'%');
+                break;
+            case SourceFilter::Kind::camera:
+                parts << u"camera_make LIKE ?"_s;
+                arguments << SqlValue(value + u'%');
+                break;
+            case SourceFilter::Kind::anyDownload:
+                parts << u"source_kind IS NOT NULL"_s;
+                break;
+            }
+        }
+        clauses << u'(' + parts.join(u" OR "_s) + u')';
+    }
+
+    if (!spec.places.isEmpty()) {
+        QStringList parts;
+        for (const Place &place : spec.places) {
+            for (const QString &prefix : place.pathPrefixes(home)) {
+                parts << u"(path >= ? AND path < ?)"_s;
+                arguments << SqlValue(prefix) << SqlValue(placeUpperBound(prefix));
+            }
+        }
+        if (!parts.isEmpty())
+            clauses << u'(' + parts.join(u" OR "_s) + u')';
+    }
+
+    if (spec.neverOpened)
+        clauses << u"last_opened_at IS NULL"_s;
+
+    if (spec.anySensitive || !spec.sensitiveKinds.isEmpty()) {
+        QString clause = u"sensitive_kinds IS NOT NULL AND sensitive_dismissed = 0"_s;
+        if (!spec.sensitiveKinds.isEmpty()) {
+            QStringList raw;
+            for (const SensitiveKind &kind : spec.sensitiveKinds)
+                raw << kind.rawValue();
+            std::sort(raw.begin(), raw.end());
+            QStringList likes;
+            for (const QString &value : std::as_const(raw)) {
+                likes << u"sensitive_kinds LIKE ?"_s;
+                arguments << SqlValue(u'%' + value + u'%');
+            }
+            clause += u" AND ("_s + likes.join(u" OR "_s) + u')';
+        }
+        clauses << u'(' + clause + u')';
+    }
+
+    QString idList;
+    if (!contentMatches.isEmpty()) {
+        QList<qint64> ids = contentMatches;
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        QStringList texts;
+        texts.reserve(ids.size());
+        for (qint64 id : std::as_const(ids))
+            texts << QString::number(id);
+        idList = u"id IN ("_s + texts.join(u',') + u')';
+    }
+
+    for (const QString &needle : spec.textNeedles()) {
+        QStringList group;
+        if (const auto expression = nameMatch(needle)) {
+            group << u"id IN (SELECT rowid FROM files_fts WHERE files_fts MATCH ?)"_s;
+            arguments << SqlValue(*expression);
+        }
+        for (const QString &token : tokens(needle)) {
+            if (characterCount(token) <= 2) {
+                group << u"name LIKE ?"_s;
+                arguments << SqlValue(u'%' + token + u'%');
+            }
+        }
+        if (const auto expression = textMatch(needle)) {
+            group << u"id IN (SELECT rowid FROM ocr_fts WHERE ocr_fts MATCH ?)"_s;
+            arguments << SqlValue(*expression);
+        }
+        if (!idList.isEmpty())
+            group << idList;
+        if (!group.isEmpty())
+            clauses << u'(' + group.join(u" OR "_s) + u')';
+    }
+
+    Compiled compiled;
+    compiled.whereSQL = clauses.isEmpty() ? u"1"_s : clauses.join(u" AND "_s);
+    compiled.arguments = std::move(arguments);
+    compiled.orderSQL = orderClause(spec);
+    return compiled;
+}
+
+QList<FileItem> SearchEngine::run(const QuerySpec &spec, const QList<qint64> &contentMatches,
+                                  qint64 limit) const
+{
+    const Compiled compiled = compile(spec, contentMatches);
+    return m_db->files(compiled.whereSQL, compiled.arguments, compiled.orderSQL, limit, 0);
+}
+
+FileTotals SearchEngine::count(const QuerySpec &spec, const QList<qint64> &contentMatches) const
+{
+    const Compiled compiled = compile(spec, contentMatches);
+    return m_db->count(compiled.whereSQL, compiled.arguments);
+}
+
+} // namespace folby

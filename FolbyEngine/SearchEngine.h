@@ -1,0 +1,77 @@
+#pragma once
+
+#include "FolbyCore/FileItem.h"
+#include "FolbyCore/QuerySpec.h"
+#include "FolbyStore/FileTotals.h"
+#include "FolbyStore/Sql/SqlValue.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace folby {
+
+class FolbyDatabase;
+
+// Turns a parsed query into SQL over table "files": a condition, its positional
+// arguments and an ORDER BY list. Compiling is pure string building; run() and
+// count() compile and then read the index.
+//
+// User text reaches the SQL only as a bound argument, as a single-quoted literal
+// with quotes doubled (extensions, the relevance order), or inside an FTS5
+// expression as double-quoted strings. A plain value: copy it freely and use it
+// from any thread (the database is shared by reference and must outlive it).
+class SearchEngine
+{
+public:
+    struct Compiled
+    {
+        QString whereSQL;           // follows "WHERE"; never empty ("1" at least)
+        QList<SqlValue> arguments;  // one per "?" of whereSQL, in order
+        QString orderSQL;           // follows "ORDER BY"; holds no "?"
+
+        friend bool operator==(const Compiled &, const Compiled &) = default;
+    };
+
+    // `home` is the folder against which the standard places are resolved.
+    explicit SearchEngine(const FolbyDatabase &db);
+    SearchEngine(const FolbyDatabase &db, QString home);
+
+    const FolbyDatabase &db() const { return *m_db; }
+    const QString &home() const { return m_home; }
+
+    Compiled compile(const QuerySpec &spec, const QList<qint64> &contentMatches = {}) const;
+    static Compiled compile(const QuerySpec &spec, const QList<qint64> &contentMatches,
+                            const QString &home);
+
+    // Throw the database's error.
+    QList<FileItem> run(const QuerySpec &spec, const QList<qint64> &contentMatches,
+                        qint64 limit) const;
+    FileTotals count(const QuerySpec &spec, const QList<qint64> &contentMatches = {}) const;
+
+    // Lower-cased maximal runs of letters, digits (any script), "-" and "_"; any
+    // other character separates runs. "Tax-2024_v2.PDF" gives "tax-2024_v2", "pdf".
+    static QStringList tokens(const QString &text);
+    // The number of user-perceived characters (grapheme clusters).
+    static qsizetype characterCount(const QString &text);
+
+    // The files_fts expression for a needle: its tokens of three or more
+    // characters, each quoted, joined with AND. None when there is no such token.
+    static std::optional<QString> nameMatch(const QString &needle);
+    // The ocr_fts expression for a needle: per token, its synonyms as prefix
+    // terms (single words of two or more characters) or quoted phrases, OR-ed in
+    // parentheses; the groups joined with AND. None when the needle has no token.
+    static std::optional<QString> textMatch(const QString &needle);
+    static QString orderClause(const QuerySpec &spec);
+
+    // "'" + text with each "'" doubled + "'".
+    static QString quoted(const QString &text);
+
+private:
+    const FolbyDatabase *m_db;
+    QString m_home;
+};
+
+} // namespace folby

@@ -1,0 +1,513 @@
+#include "FolbyEngine/SearchEngine.h"
+#include "FolbyStore/FolbyDatabase.h"
+#include "FolbyStore/Sql/SqlStatement.h"
+
+#include <QtTest>
+
+using namespace folby;
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(folby::QuerySpec)
+Q_DECLARE_METATYPE(QList<qint64>)
+Q_DECLARE_METATYPE(std::optional<folby::ResultSort>)
+
+namespace {
+
+const QString home = u"/home/u"_s;
+
+QDateTime utc(int y, int m, int d)
+{
+    return QDateTime(QDate(y, m, d), QTime(12, 0), Qt::UTC);
+}
+
+// Arguments as text: integers "#n", texts as they are (dates bind as their text).
+QStringList describe(const QList<SqlValue> &values)
+{
+    QStringList result;
+    for (const SqlValue &value : values) {
+        const auto &storage = value.storage();
+        if (const auto *integer = std::get_if<qint64>(&storage))
+            result << u'#' + QString::number(*integer);
+        else if (const auto *text = std::get_if<QString>(&storage))
+            result << *text;
+        else
+            result << u"<other>"_s;
+    }
+    return result;
+}
+
+QuerySpec terms(const QStringList &words)
+{
+    QuerySpec spec;
+    spec.terms = words;
+    return spec;
+}
+
+const QString byDate = u"COALESCE(added_at, created_at, modified_at) DESC"_s;
+const QString tax = uR"(("tax"*))"_s;
+
+} // namespace
+
+class SearchEngineTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void tokens_data();
+    void tokens();
+    void textMatch_data();
+    void textMatch();
+    void compile_data();
+    void compile();
+    void order_data();
+    void order();
+
+    void run_data();
+    void run();
+    void count();
+    void hostileText();
+    void plansUseIndexes_data();
+    void plansUseIndexes();
+
+private:
+    qint64 idOf(const QString &path) const;
+
+    std::unique_ptr<FolbyDatabase> m_db;
+};
+
+void SearchEngineTest::initTestCase()
+{
+    m_db = FolbyDatabase::temporary();
+    const qint64 root = *m_db->addRoot(home, u"local"_s, u"folder"_s).id;
+    auto file = [&](const QString &path, qint64 size, const QDateTime &modified,
+                    bool screenshot = false) {
+        return FileItem(std::nullopt, root, u"local"_s, home + path, 1, size, std::nullopt,
+                        modified, std::nullopt, std::nullopt, false, screenshot, false, 0);
+    };
+    m_db->upsert({
+        file(u"/Desktop/Invoice-2024.pdf"_s, 2'000'000, utc(2024, 3, 1)),
+        file(u"/Desktop/😀 notes.txt"_s, 10, utc(2024, 2, 1)),
+        file(u"/Desktopper/tax plan.txt"_s, 500, utc(2024, 1, 10)),
+        file(u"/Pictures/IMG_0001.jpg"_s, 3'000'000, utc(2023, 12, 24)),
+        file(u"/Pictures/Screenshot from 2024.png"_s, 400'000, utc(2024, 4, 2), true),
+        file(u"/Downloads/ab-report.docx"_s, 50'000, utc(2024, 3, 20)),
+        file(u"/Downloads/receipt.png"_s, 20'000, utc(2024, 1, 5)),
+        file(u"/Documents/taxes_2024.xlsx"_s, 7'000, utc(2023, 11, 11)),
+        file(u"/Documents/o'brien.txt"_s, 3, utc(2022, 6, 1)),
+        file(u"/Downloads/video.mkv"_s, 900, utc(2024, 5, 1)),
+    });
+    m_db->saveFacts(idOf(u"/Pictures/IMG_0001.jpg"_s), 10, 10, std::nullopt, std::nullopt,
+                    u"Apple"_s, std::nullopt);
+    m_db->saveOCR(idOf(u"/Downloads/receipt.png"_s), u"Café Résumé\nReceipt no 7, total 42"_s);
+    m_db->saveSensitive(idOf(u"/Documents/taxes_2024.xlsx"_s), { SensitiveKind::password });
+    m_db->writer().write([](SqlConnection &db) {
+        db.execute(u"UPDATE files SET source_kind = 'gmail' WHERE name = 'ab-report.docx'"_s);
+    });
+}
+
+qint64 SearchEngineTest::idOf(const QString &path) const
+{
+    const auto item = m_db->file(home + path);
+    return item ? item->id.value_or(-1) : -1;
+}
+
+void SearchEngineTest::tokens_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("dots split, dash and underscore join") << u"Tax-2024_v2.PDF"_s
+                                                          << QStringList { u"tax-2024_v2"_s, u"pdf"_s };
+    QTest::newRow("slash") << u"a/c"_s << QStringList { u"a"_s, u"c"_s };
+    QTest::newRow("quotes and backslash") << uR"(back\slash "it's")"_s
+                                          << QStringList { u"back"_s, u"slash"_s, u"it"_s, u"s"_s };
+    QTest::newRow("only separators") << u"!!! ..."_s << QStringList {};
+    QTest::newRow("other scripts") << u"Ünïcödé 日本語 Δοκιμή"_s
+                                   << QStringList { u"ünïcödé"_s, u"日本語"_s, u"δοκιμή"_s };
+    QTest::newRow("decomposed accent stays in its word")
+        << u"Cafe\u0301 bar"_s << QStringList { u"cafe\u0301"_s, u"bar"_s };
+    QTest::newRow("emoji separates") << u"a😀b"_s << QStringList { u"a"_s, u"b"_s };
+    QTest::newRow("other digits") << u"٣٤ ½off"_s << QStringList { u"٣٤"_s, u"½off"_s };
+}
+
+void SearchEngineTest::tokens()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, expected);
+    QCOMPARE(SearchEngine::tokens(text), expected);
+}
+
+void SearchEngineTest::textMatch_data()
+{
+    QTest::addColumn<QString>("needle");
+    QTest::addColumn<QString>("nameExpression");
+    QTest::addColumn<QString>("textExpression");
+
+    QTest::newRow("synonyms, phrase last")
+        << u"invoice"_s << uR"("invoice")"_s
+        << uR"(("invoice"* OR "bill"* OR "receipt"* OR "tax invoice"))"_s;
+    QTest::newRow("separator inside a synonym makes a phrase")
+        << u"account"_s << uR"("account")"_s << uR"(("account"* OR "a c" OR "acct"*))"_s;
+    QTest::newRow("short and long tokens")
+        << u"ab tax"_s << uR"("tax")"_s << uR"(("ab"*) AND ("tax"*))"_s;
+    QTest::newRow("one character: quoted word, no prefix") << u"x"_s << QString() << uR"(("x"))"_s;
+    QTest::newRow("only separators") << u"!!!"_s << QString() << QString();
+    QTest::newRow("double quote separates") << uR"(big"deal)"_s << uR"("big" AND "deal")"_s
+                                            << uR"(("big"*) AND ("deal"*))"_s;
+    QTest::newRow("grapheme count, not UTF-16 units")
+        << u"😀😀"_s << QString() << QString();
+    QTest::newRow("two letters of four units") << u"𝒜𝒷"_s << QString() << uR"(("𝒜𝒷"*))"_s;
+}
+
+void SearchEngineTest::textMatch()
+{
+    QFETCH(QString, needle);
+    QFETCH(QString, nameExpression);
+    QFETCH(QString, textExpression);
+    QCOMPARE(SearchEngine::nameMatch(needle).value_or(QString()), nameExpression);
+    QCOMPARE(SearchEngine::textMatch(needle).value_or(QString()), textExpression);
+}
+
+void SearchEngineTest::compile_data()
+{
+    QTest::addColumn<QuerySpec>("spec");
+    QTest::addColumn<QList<qint64>>("matches");
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QStringList>("arguments");
+
+    const QString fts = u"id IN (SELECT rowid FROM files_fts WHERE files_fts MATCH ?)"_s;
+    const QString ocr = u"id IN (SELECT rowid FROM ocr_fts WHERE ocr_fts MATCH ?)"_s;
+
+    QTest::newRow("empty") << QuerySpec() << QList<qint64>() << u"1"_s << QStringList();
+    {
+        QuerySpec spec;
+        spec.kinds = { FileKind::pdf };
+        spec.minSize = 1'000'000;
+        spec.terms = { u"tax"_s };
+        QTest::newRow("kind, size and a word")
+            << spec << QList<qint64>()
+            << u"(ext IN ('pdf')) AND size >= ? AND (%1 OR %2)"_s.arg(fts, ocr)
+            << QStringList { u"#1000000"_s, uR"("tax")"_s, tax };
+    }
+    {
+        QuerySpec spec;
+        spec.kinds = { FileKind::image };
+        QTest::newRow("one kind still wrapped") << spec << QList<qint64>()
+                                                << u"(category = 'images')"_s << QStringList();
+        spec.kinds.insert(FileKind::app);
+        QTest::newRow("two kinds share one group")
+            << spec << QList<qint64>() << u"(category = 'images' OR ext IN ('app','appimage'))"_s
+            << QStringList();
+    }
+    {
+        QuerySpec spec;
+        spec.kinds = { FileKind::video, FileKind::photo, FileKind::screenRecording };
+        spec.extensions = { u"mkv"_s, u"o'k"_s };
+        spec.categories = { FileCategory::documents, FileCategory::images };
+        QTest::newRow("kinds, extensions and categories in one group")
+            << spec << QList<qint64>()
+            << u"((is_screenshot = 0 AND (camera_make IS NOT NULL OR ext IN "
+               "('arw','avif','cr2','cr3','dng','heic','heif','jpeg','jpg','nef','raw'))) OR "
+               "category = 'videos' OR (is_screenshot = 1 AND category = 'videos') OR "
+               "ext IN ('mkv','o''k') OR category IN ('images','documents'))"_s
+            << QStringList();
+    }
+    {
+        QuerySpec spec;
+        spec.date = DateFilter(utc(2024, 1, 1), utc(2024, 2, 1), u"January"_s);
+        spec.maxSize = 5;
+        QTest::newRow("date range and largest size")
+            << spec << QList<qint64>()
+            << u"COALESCE(added_at, created_at, modified_at) >= ? AND "
+               "COALESCE(added_at, created_at, modified_at) < ? AND size <= ?"_s
+            << QStringList { u"2024-01-01 12:00:00.000"_s, u"2024-02-01 12:00:00.000"_s, u"#5"_s };
+        spec.date = DateFilter(std::nullopt, utc(2024, 2, 1), u"Before"_s);
+        spec.maxSize.reset();
+        QTest::newRow("end bound only")
+            << spec << QList<qint64>() << u"COALESCE(added_at, created_at, modified_at) < ?"_s
+            << QStringList { u"2024-02-01 12:00:00.000"_s };
+    }
+    {
+        QuerySpec spec;
+        spec.sources = { SourceFilter::domain(u"example.com"_s), SourceFilter::brand(u"gmail"_s),
+                         SourceFilter::camera(u"Canon"_s), SourceFilter::anyDownload() };
+        QTest::newRow("sources in array order")
+            << spec << QList<qint64>()
+            << u"((source_domain = ? OR source_domain LIKE ? OR source_url LIKE ?) OR "
+               "source_kind = ? OR camera_make LIKE ? OR source_kind IS NOT NULL)"_s
+            << QStringList { u"example.com"_s, u"%.example.com"_s, u"%example.com%"_s,
+                             u"gmail"_s, u"Canon%"_s };
+    }
+    {
+        QuerySpec spec;
+        spec.places = { Place(Place::desktop) };
+        QTest::newRow("one place: a range closed by the character after the slash")
+            << spec << QList<qint64>() << u"((path >= ? AND path < ?))"_s
+            << QStringList { u"/home/u/Desktop/"_s, u"/home/u/Desktop0"_s };
+        spec.places = { Place::folderAt(u"/data/x"_s), Place(Place::external) };
+        QTest::newRow("a folder, then every removable-media mount")
+            << spec << QList<qint64>()
+            << u"((path >= ? AND path < ?) OR (path >= ? AND path < ?) OR (path >= ? AND path < ?)"
+               " OR (path >= ? AND path < ?))"_s
+            << QStringList { u"/data/x/"_s, u"/data/x0"_s, u"/media/"_s, u"/media0"_s,
+                             u"/run/media/"_s, u"/run/media0"_s, u"/mnt/"_s, u"/mnt0"_s };
+    }
+    {
+        QuerySpec spec;
+        spec.neverOpened = true;
+        spec.anySensitive = true;
+        QTest::newRow("never opened, any sensitive data")
+            << spec << QList<qint64>()
+            << u"last_opened_at IS NULL AND (sensitive_kinds IS NOT NULL AND sensitive_dismissed = 0)"_s
+            << QStringList();
+        spec.neverOpened = false;
+        spec.sensitiveKinds = { SensitiveKind::password, SensitiveKind::apiKey,
+                                SensitiveKind::aadhaar };
+        QTest::newRow("sensitive kinds bound in raw-value order")
+            << spec << QList<qint64>()
+            << u"(sensitive_kinds IS NOT NULL AND sensitive_dismissed = 0 AND (sensitive_kinds "
+               "LIKE ? OR sensitive_kinds LIKE ? OR sensitive_kinds LIKE ?))"_s
+            << QStringList { u"%aadhaar%"_s, u"%apiKey%"_s, u"%password%"_s };
+    }
+    QTest::newRow("short token falls back to LIKE")
+        << terms({ u"ab tax"_s }) << QList<qint64>()
+        << u"(%1 OR name LIKE ? OR %2)"_s.arg(fts, ocr)
+        << QStringList { uR"("tax")"_s, u"%ab%"_s, uR"(("ab"*) AND ("tax"*))"_s };
+    QTest::newRow("separators only: no clause") << terms({ u"!!!"_s }) << QList<qint64>()
+                                                << u"1"_s << QStringList();
+    QTest::newRow("separators only, with content matches")
+        << terms({ u"!!!"_s }) << QList<qint64> { 9, 2, 9 } << u"(id IN (2,9))"_s << QStringList();
+    QTest::newRow("content matches without needles change nothing")
+        << QuerySpec() << QList<qint64> { 1 } << u"1"_s << QStringList();
+    {
+        QuerySpec spec;
+        spec.phrases = { u"q4 plan"_s };
+        spec.terms = { u"tax"_s };
+        QTest::newRow("phrases before terms, ids in every group")
+            << spec << QList<qint64> { 7 }
+            << u"(%1 OR name LIKE ? OR %2 OR id IN (7)) AND (%1 OR %2 OR id IN (7))"_s.arg(fts, ocr)
+            << QStringList { uR"("plan")"_s, u"%q4%"_s, uR"(("q4"*) AND ("plan"*))"_s,
+                             uR"("tax")"_s, tax };
+    }
+}
+
+void SearchEngineTest::compile()
+{
+    QFETCH(QuerySpec, spec);
+    QFETCH(QList<qint64>, matches);
+    QFETCH(QString, where);
+    QFETCH(QStringList, arguments);
+
+    const SearchEngine::Compiled compiled = SearchEngine::compile(spec, matches, home);
+    QCOMPARE(compiled.whereSQL, where);
+    QCOMPARE(describe(compiled.arguments), arguments);
+    QCOMPARE(compiled.whereSQL.count(u'?'), compiled.arguments.size());
+}
+
+void SearchEngineTest::order_data()
+{
+    QTest::addColumn<std::optional<ResultSort>>("sort");
+    QTest::addColumn<QStringList>("needles");
+    QTest::addColumn<QString>("order");
+
+    const auto none = std::optional<ResultSort>();
+    QTest::newRow("no sort, no needles") << none << QStringList() << byDate;
+    QTest::newRow("newest with a needle: name hits first")
+        << std::optional<ResultSort>(ResultSort::newest) << QStringList { u"Tax"_s, u"x"_s }
+        << u"(CASE WHEN name LIKE '%Tax%' THEN 0 ELSE 1 END), "_s + byDate;
+    QTest::newRow("percent removed, underscore kept") << none << QStringList { u"50%_off"_s }
+                                                      << u"(CASE WHEN name LIKE '%50_off%' THEN 0 ELSE 1 END), "_s + byDate;
+    QTest::newRow("quote doubled") << none << QStringList { u"it's"_s }
+                                   << u"(CASE WHEN name LIKE '%it''s%' THEN 0 ELSE 1 END), "_s + byDate;
+    QTest::newRow("oldest") << std::optional<ResultSort>(ResultSort::oldest)
+                            << QStringList { u"x"_s }
+                            << u"COALESCE(added_at, created_at, modified_at) ASC"_s;
+    QTest::newRow("largest") << std::optional<ResultSort>(ResultSort::largest) << QStringList()
+                             << u"size DESC"_s;
+    QTest::newRow("smallest") << std::optional<ResultSort>(ResultSort::smallest) << QStringList()
+                              << u"size ASC"_s;
+    QTest::newRow("name") << std::optional<ResultSort>(ResultSort::name) << QStringList()
+                          << u"name COLLATE NOCASE ASC"_s;
+    QTest::newRow("recently opened") << std::optional<ResultSort>(ResultSort::recentlyOpened)
+                                     << QStringList()
+                                     << u"last_opened_at IS NULL, last_opened_at DESC"_s;
+}
+
+void SearchEngineTest::order()
+{
+    QFETCH(std::optional<ResultSort>, sort);
+    QFETCH(QStringList, needles);
+    QFETCH(QString, order);
+    QuerySpec spec = terms(needles);
+    spec.sort = sort;
+    QCOMPARE(SearchEngine::orderClause(spec), order);
+    QVERIFY(!SearchEngine::compile(spec, {}, home).orderSQL.contains(u'?'));
+}
+
+void SearchEngineTest::run_data()
+{
+    QTest::addColumn<QuerySpec>("spec");
+    QTest::addColumn<QStringList>("matchPaths");
+    QTest::addColumn<QStringList>("expected");
+
+    {
+        QuerySpec spec;
+        spec.places = { Place(Place::desktop) };
+        QTest::newRow("desktop holds a name that starts beyond U+FFFF")
+            << spec << QStringList() << QStringList { u"Invoice-2024.pdf"_s, u"😀 notes.txt"_s };
+    }
+    QTest::newRow("name hit first, then the synonym found in recognised text")
+        << terms({ u"invoice"_s }) << QStringList()
+        << QStringList { u"Invoice-2024.pdf"_s, u"receipt.png"_s };
+    QTest::newRow("recognised text without accents or case")
+        << terms({ u"RESUME"_s }) << QStringList() << QStringList { u"receipt.png"_s };
+    QTest::newRow("two letters through LIKE") << terms({ u"ab"_s }) << QStringList()
+                                              << QStringList { u"ab-report.docx"_s };
+    QTest::newRow("every word must match") << terms({ u"tax"_s, u"plan"_s }) << QStringList()
+                                           << QStringList { u"tax plan.txt"_s };
+    {
+        QuerySpec spec = terms({ u"o'brien"_s });
+        spec.places = { Place(Place::documents) };
+        QTest::newRow("quote in the relevance order")
+            << spec << QStringList() << QStringList { u"o'brien.txt"_s };
+    }
+    QTest::newRow("content matches join the words")
+        << terms({ u"zzzz"_s }) << QStringList { u"/Desktopper/tax plan.txt"_s }
+        << QStringList { u"tax plan.txt"_s };
+    {
+        QuerySpec spec;
+        spec.kinds = { FileKind::screenshot };
+        QTest::newRow("screenshot") << spec << QStringList()
+                                    << QStringList { u"Screenshot from 2024.png"_s };
+        spec.kinds = { FileKind::photo };
+        QTest::newRow("photo") << spec << QStringList() << QStringList { u"IMG_0001.jpg"_s };
+        spec.kinds = { FileKind::video };
+        spec.extensions = { u"pdf"_s };
+        QTest::newRow("kind or extension")
+            << spec << QStringList() << QStringList { u"video.mkv"_s, u"Invoice-2024.pdf"_s };
+    }
+    {
+        QuerySpec spec;
+        spec.date = DateFilter(utc(2024, 1, 1), utc(2024, 3, 1), u"x"_s);
+        QTest::newRow("date: start included, end excluded")
+            << spec << QStringList()
+            << QStringList { u"😀 notes.txt"_s, u"tax plan.txt"_s, u"receipt.png"_s };
+    }
+    {
+        QuerySpec spec;
+        spec.minSize = 1'000'000;
+        spec.sort = ResultSort::largest;
+        QTest::newRow("size, largest first")
+            << spec << QStringList() << QStringList { u"IMG_0001.jpg"_s, u"Invoice-2024.pdf"_s };
+    }
+    {
+        QuerySpec spec;
+        spec.sources = { SourceFilter::brand(u"gmail"_s) };
+        QTest::newRow("source") << spec << QStringList() << QStringList { u"ab-report.docx"_s };
+        spec.sources = { SourceFilter::camera(u"app"_s) };
+        QTest::newRow("camera make prefix, any case")
+            << spec << QStringList() << QStringList { u"IMG_0001.jpg"_s };
+    }
+    {
+        QuerySpec spec;
+        spec.sensitiveKinds = { SensitiveKind::password };
+        QTest::newRow("sensitive") << spec << QStringList()
+                                   << QStringList { u"taxes_2024.xlsx"_s };
+    }
+}
+
+void SearchEngineTest::run()
+{
+    QFETCH(QuerySpec, spec);
+    QFETCH(QStringList, matchPaths);
+    QFETCH(QStringList, expected);
+
+    QList<qint64> matches;
+    for (const QString &path : matchPaths)
+        matches << idOf(path);
+    const SearchEngine engine(*m_db, home);
+    QStringList names;
+    for (const FileItem &item : engine.run(spec, matches, 50))
+        names << item.name;
+    if (names.size() > expected.size())
+        names = names.mid(0, expected.size() + 1); // show one extra on failure
+    QCOMPARE(names, expected);
+}
+
+void SearchEngineTest::count()
+{
+    const SearchEngine engine(*m_db, home);
+    QuerySpec spec;
+    spec.kinds = { FileKind::image };
+    QCOMPARE(engine.count(spec), (FileTotals { 3, 3'420'000 }));
+    QCOMPARE(engine.count(QuerySpec()).count, 10);
+    QCOMPARE(engine.run(QuerySpec(), {}, 2).size(), 2);
+}
+
+// Hostile text never changes the statement: it only ever matches, or fails to.
+void SearchEngineTest::hostileText()
+{
+    const SearchEngine engine(*m_db, home);
+    const QStringList hostile = {
+        u"x' OR 1=1 --"_s, uR"(" OR "a)"_s, u"NEAR(a b)"_s, u"*"_s, u"a\u0000b"_s,
+        u"%"_s, u"'); DROP TABLE files; --"_s, u"AND"_s,
+    };
+    for (const QString &text : hostile) {
+        QuerySpec spec = terms({ text });
+        spec.extensions = { text };
+        spec.places = { Place::folderAt(text) };
+        QList<FileItem> items;
+        try {
+            items = engine.run(spec, {}, 50);
+        } catch (const Error &error) {
+            QFAIL(qPrintable(text + u": "_s + error.message()));
+        }
+        QVERIFY2(items.isEmpty(), qPrintable(text));
+    }
+    QCOMPARE(engine.count(QuerySpec()).count, 10);
+}
+
+void SearchEngineTest::plansUseIndexes_data()
+{
+    QTest::addColumn<QuerySpec>("spec");
+    QTest::addColumn<QString>("expected");
+
+    QuerySpec spec;
+    spec.places = { Place(Place::desktop) };
+    QTest::newRow("place") << spec << u"(path>? AND path<?)"_s;
+    spec = QuerySpec();
+    spec.kinds = { FileKind::pdf };
+    QTest::newRow("extension kind") << spec << u"USING INDEX files_ext (ext=?)"_s;
+    spec.kinds = { FileKind::image };
+    QTest::newRow("category kind") << spec << u"USING INDEX files_category_added (category=?)"_s;
+    spec.kinds = { FileKind::image, FileKind::pdf };
+    QTest::newRow("kinds of both shapes") << spec << u"MULTI-INDEX OR"_s;
+    spec = terms({ u"report"_s });
+    QTest::newRow("words") << spec << u"VIRTUAL TABLE INDEX"_s;
+}
+
+void SearchEngineTest::plansUseIndexes()
+{
+    QFETCH(QuerySpec, spec);
+    QFETCH(QString, expected);
+
+    const SearchEngine::Compiled compiled = SearchEngine::compile(spec, {}, home);
+    const QString plan = m_db->writer().read([&](SqlConnection &db) {
+        SqlStatement statement(db.handle(),
+                               u"EXPLAIN QUERY PLAN SELECT files.* FROM files WHERE "_s
+                                   + compiled.whereSQL + u" ORDER BY "_s + compiled.orderSQL);
+        statement.bindAll(compiled.arguments);
+        QStringList lines;
+        while (statement.step())
+            lines << statement.text(3);
+        return lines.join(u'\n');
+    });
+    QVERIFY2(plan.contains(expected), qPrintable(plan));
+    QVERIFY2(!plan.contains(u"SCAN files\n"_s) && !plan.endsWith(u"SCAN files"_s),
+             qPrintable(plan));
+}
+
+QTEST_GUILESS_MAIN(SearchEngineTest)
+#include "tst_searchengine.moc"
