@@ -1,4 +1,5 @@
 #include "Measure.h"
+#include "OcrBench.h"
 #include "TreeGenerator.h"
 
 #include <QCoreApplication>
@@ -24,7 +25,8 @@ QString option(const QStringList &args, const QString &name, const QString &fall
 int usage()
 {
     out() << "usage:\n"
-             "  folby-bench gen DIR [--files N] [--seed S]   lay out a generated tree\n";
+             "  folby-bench gen DIR [--files N] [--seed S]   lay out a generated tree\n"
+             "  folby-bench ocr DIR [--images N] [--cores C] text recognition beside tesseract\n";
     out().flush();
     return 2;
 }
@@ -55,5 +57,7 @@ int main(int argc, char *argv[])
     const QString command = args[1];
     if (command == QLatin1String("gen"))
         return generate(args);
+    if (command == QLatin1String("ocr"))
+        return runOcrBench(args);
     return usage();
 }
