@@ -16,6 +16,8 @@
 #include "FolbyPlatform/UtilityPriority.h"
 #include "FolbyStore/FolbyDatabase.h"
 
+#include <QFileInfo>
+
 #include <utility>
 
 namespace folby {
@@ -397,13 +399,16 @@ Enricher::Facts Enricher::facts(const FileItem &file)
                 facts.pages = *pages;
         break;
     case FileCategory::apps:
-        facts.packageSize = FileFacts::directorySize(file.path);
+        // A bundle is measured as a whole. A single-file application (an AppImage) is an
+        // ordinary file: measuring it as a folder would record its size as 0.
+        if (QFileInfo(file.path).isDir() && !QFileInfo(file.path).isSymLink())
+            facts.packageSize = FileFacts::directorySize(file.path);
         break;
     case FileCategory::archives:
     case FileCategory::other:
         break;
     }
-    if (file.category != FileCategory::apps)
+    if (!facts.packageSize)
         facts.privateSize = FileFacts::privateSize(file.path);
     return facts;
 }

@@ -136,12 +136,23 @@ private slots:
         lib.tree.write(u"tone.wav"_qs, wav(8000, 1.5));
         lib.tree.write(u"notes.txt"_qs, "some notes");
         lib.tree.write(u"broken.pdf"_qs, "%PDF-1.4 nothing");
+        lib.tree.write(u"Tool.AppImage"_qs, QByteArray(10000, 'a'));
+        lib.tree.write(u"Editor.app/Contents/bin"_qs, QByteArray(50000, 'b'));
+        lib.tree.write(u"Editor.app/Contents/data"_qs, QByteArray(50000, 'c'));
 
         const FileItem photoItem = lib.index(u"photo.jpg"_qs);
         const FileItem pdf = lib.index(u"report.pdf"_qs);
         const FileItem tone = lib.index(u"tone.wav"_qs);
         const FileItem notes = lib.index(u"notes.txt"_qs);
         const FileItem broken = lib.index(u"broken.pdf"_qs);
+        const FileItem appImage = lib.index(u"Tool.AppImage"_qs);
+        auto bundle = ItemBuilder::item(lib.tree.path(u"Editor.app"_qs), *lib.root.id,
+                                        u"local"_qs, std::nullopt, true);
+        QVERIFY(bundle);
+        lib.db.upsert(QList<FileItem>{*bundle});
+        const FileItem app = *lib.db.file(bundle->path);
+        QCOMPARE(app.category, FileCategory::apps);
+        QCOMPARE(appImage.category, FileCategory::apps);
         lib.enricher.setRecognizer([](const QString &) { return std::nullopt; });
         lib.runToEnd();
 
@@ -160,6 +171,15 @@ private slots:
             QCOMPARE(r.factsState, 1);
             QVERIFY(!r.pageCount);
         }
+        // A bundle's size becomes what its contents take on disk; a single-file
+        // application keeps its own size.
+        const FileItem a = lib.reread(app);
+        QCOMPARE(a.factsState, 1);
+        QVERIFY2(a.size >= 100000, qPrintable(QString::number(a.size)));
+        const FileItem ai = lib.reread(appImage);
+        QCOMPARE(ai.factsState, 1);
+        QCOMPARE(ai.size, 10000);
+        QVERIFY(ai.privateSize);
         const auto events = lib.hub.takeAll();
         QVERIFY(kinds(events).contains(EngineEvent::Kind::LibraryChanged));
         QVERIFY(lib.db.pendingFacts(10).isEmpty());
