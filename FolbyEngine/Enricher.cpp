@@ -152,7 +152,11 @@ void Enricher::run()
         for (const Pass pass : {Pass::Facts, Pass::TextRecognition, Pass::Sensitive, Pass::Names}) {
             if (stopping())
                 break;
-            runPass(pass);
+            try {
+                runPass(pass);
+            } catch (...) {
+                // Background work reports nothing; the files stay pending for later.
+            }
         }
         std::lock_guard lock(m_mutex);
         if (m_again && !m_paused && !m_stopping)

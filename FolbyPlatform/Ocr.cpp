@@ -12,12 +12,17 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
+#include <cmath>
 #include <dlfcn.h>
 #include <memory>
 
 namespace folby {
 
 namespace {
+
+// Largest image decoded for recognition, in pixels; larger ones are decoded scaled down
+// (Qt) or passed over (the fallback decoder), so a huge image cannot exhaust memory.
+constexpr qint64 largestPixels = 40'000'000;
 
 // Smallest side length, in pixels, below which an image is enlarged before recognition:
 // the engine reads best when a line of text is at least some twenty pixels high.
@@ -73,6 +78,13 @@ QImage fromLeptonica(const QByteArray &bytes)
         return true;
     }();
     Q_UNUSED(quiet);
+    l_int32 format = 0, headerW = 0, headerH = 0, bps = 0, spp = 0, colormap = 0;
+    const auto *data = reinterpret_cast<const l_uint8 *>(bytes.constData());
+    if (pixReadHeaderMem(data, std::size_t(bytes.size()), &format, &headerW, &headerH, &bps, &spp,
+                         &colormap)
+            != 0
+        || headerW <= 0 || headerH <= 0 || qint64(headerW) * headerH > largestPixels)
+        return {};
     Pix *pix = pixReadMem(reinterpret_cast<const l_uint8 *>(bytes.constData()),
                           std::size_t(bytes.size()));
     if (!pix)
@@ -154,8 +166,16 @@ QImage loadGray(const QString &path)
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer);
         reader.setAutoTransform(true); // EXIF orientation
-        if (reader.canRead())
+        if (reader.canRead()) {
+            const QSize size = reader.size();
+            const qint64 pixels = qint64(size.width()) * size.height();
+            if (size.isValid() && pixels > largestPixels) {
+                const double scale = std::sqrt(double(largestPixels) / double(pixels));
+                reader.setScaledSize(QSize(qMax(1, int(size.width() * scale)),
+                                           qMax(1, int(size.height() * scale))));
+            }
             image = reader.read();
+        }
         if (image.isNull())
             image = fromLeptonica(bytes); // TIFF, WebP and what Qt cannot read
     }

@@ -164,6 +164,18 @@ private slots:
         QVERIFY(ResourceGovernor::mayRunBackgroundWork(false, source));
     }
 
+    void systemSourceAnswersWithoutDaemonOrBus()
+    {
+        // Whatever this machine has (often no battery, no bus, no daemon), asking must
+        // neither hang nor fail.
+        const SystemPowerSource system;
+        const QString profile = SystemPowerSource::activeProfileOverDBus();
+        QVERIFY(profile.isEmpty() || profile == u"power-saver"_qs || profile == u"balanced"_qs
+                || profile == u"performance"_qs);
+        QCOMPARE(system.isLowPowerMode(), profile == u"power-saver"_qs);
+        ResourceGovernor::mayRunBackgroundWork(false, system);
+    }
+
     void defaultSourceIsReplaceableAndReadAfresh()
     {
         auto power = std::make_shared<FixedPower>();

@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QtTest>
 
 using namespace folby;
@@ -90,6 +92,31 @@ private slots:
         QCOMPARE(lines.size(), 2); // the empty line between is dropped
         QVERIFY2(lines[0].contains(u"Revenue Report"_qs), qPrintable(lines[0]));
         QVERIFY2(lines[1].contains(u"Finance"_qs), qPrintable(lines[1]));
+    }
+
+    void formatsQtCannotRead_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("tiff") << u"scan.tiff"_qs;
+        QTest::newRow("webp") << u"shot.webp"_qs;
+    }
+
+    void formatsQtCannotRead()
+    {
+        QFETCH(QString, name);
+        test::TempTree tree;
+        const QString png = drawText(tree, u"source.png"_qs, {u"Passport renewal form"_qs},
+                                     {900, 200}, Qt::white, Qt::black, 36);
+        if (QStandardPaths::findExecutable(u"convert"_qs).isEmpty())
+            QSKIP("ImageMagick is needed to write the fixture");
+        QProcess convert;
+        convert.start(u"convert"_qs, {png, tree.path(name)});
+        QVERIFY(convert.waitForFinished(60000));
+        if (convert.exitCode() != 0 || !QFileInfo::exists(tree.path(name)))
+            QSKIP("ImageMagick cannot write this format here");
+        const auto text = Ocr::recognize(tree.path(name));
+        QVERIFY(text);
+        QVERIFY2(text->contains(u"Passport renewal"_qs), qPrintable(*text));
     }
 
     void nothingToRecognise_data()
