@@ -1,3 +1,4 @@
+#include "FolbyPlatform/MediaProbe.h"
 #include "FolbyPlatform/Ocr.h"
 #include "FolbyPlatform/RtfReader.h"
 #include "FolbyPlatform/TextExtractor.h"
@@ -12,6 +13,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace folby;
 
@@ -295,6 +298,51 @@ private slots:
         QFETCH(QByteArray, rtf);
         QFETCH(QString, text);
         QCOMPARE(RtfReader::plainText(rtf), std::optional<QString>(text));
+    }
+
+    void readersLeaveAccessTimesAlone_data()
+    {
+        QTest::addColumn<QString>("reader");
+        QTest::newRow("text recognition") << u"ocr"_qs;
+        QTest::newRow("image facts") << u"image"_qs;
+        QTest::newRow("pdf text") << u"pdf"_qs;
+        QTest::newRow("pdf pages") << u"pages"_qs;
+        QTest::newRow("plain text") << u"txt"_qs;
+        QTest::newRow("audio and video") << u"av"_qs;
+    }
+
+    void readersLeaveAccessTimesAlone()
+    {
+        QFETCH(QString, reader);
+        test::TempTree tree;
+        QString path;
+        if (reader == u"ocr"_qs || reader == u"image"_qs)
+            path = drawText(tree, u"a.png"_qs, {u"Hello there"_qs}, {400, 100}, Qt::white,
+                            Qt::black, 30);
+        else if (reader == u"pdf"_qs || reader == u"pages"_qs)
+            path = writePdf(tree, u"a.pdf"_qs, {u"Hello"_qs});
+        else
+            path = tree.write(u"a.txt"_qs, "hello");
+        // An access time older than the modification time is refreshed by any plain
+        // read, even on file systems mounted with relatime.
+        const QDateTime modified = QDateTime::currentDateTimeUtc().addDays(-1);
+        const QDateTime accessed = modified.addDays(-30);
+        QVERIFY(test::TempTree::setTimes(path, modified, accessed));
+        if (reader == u"ocr"_qs)
+            Ocr::recognize(path);
+        else if (reader == u"image"_qs)
+            MediaProbe::image(path);
+        else if (reader == u"pdf"_qs)
+            QVERIFY(!TextExtractor::text(path, u"pdf"_qs, QFileInfo(path).size()).isEmpty());
+        else if (reader == u"pages"_qs)
+            QCOMPARE(MediaProbe::pdfPageCount(path), std::optional<int>(1));
+        else if (reader == u"txt"_qs)
+            QCOMPARE(TextExtractor::text(path, u"txt"_qs, 5), u"hello"_qs);
+        else
+            MediaProbe::audioVideo(path, true);
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(qint64(st.st_atim.tv_sec), accessed.toSecsSinceEpoch());
     }
 
     void notRtf()
