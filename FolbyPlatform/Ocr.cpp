@@ -123,16 +123,18 @@ QImage fromHeif(const QByteArray &bytes)
             .code
             == heif_error_Ok
         && heif_context_get_primary_image_handle(ctx, &handle).code == heif_error_Ok
-        && heif_decode_image(handle, &decoded, heif_colorspace_monochrome, heif_chroma_monochrome,
+        && heif_decode_image(handle, &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGB,
                              nullptr)
                 .code
             == heif_error_Ok) {
         int stride = 0;
-        const uint8_t *plane = heif_image_get_plane_readonly(decoded, heif_channel_Y, &stride);
-        const int w = heif_image_get_width(decoded, heif_channel_Y);
-        const int h = heif_image_get_height(decoded, heif_channel_Y);
-        if (plane && w > 0 && h > 0)
-            image = QImage(plane, w, h, stride, QImage::Format_Grayscale8).copy();
+        const uint8_t *plane = heif_image_get_plane_readonly(decoded, heif_channel_interleaved,
+                                                             &stride);
+        const int w = heif_image_get_width(decoded, heif_channel_interleaved);
+        const int h = heif_image_get_height(decoded, heif_channel_interleaved);
+        if (plane && w > 0 && h > 0 && qint64(w) * h <= largestPixels)
+            image = QImage(plane, w, h, stride, QImage::Format_RGB888)
+                        .convertToFormat(QImage::Format_Grayscale8);
     }
     if (decoded)
         heif_image_release(decoded);

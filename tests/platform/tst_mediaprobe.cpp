@@ -1,5 +1,6 @@
 #include "FolbyPlatform/MediaProbe.h"
 
+#include "tests/support/HeicFixture.h"
 #include "tests/support/TempTree.h"
 
 #include <QImage>
@@ -147,6 +148,21 @@ private slots:
         const auto props = MediaProbe::image(path);
         QCOMPARE(props.width, std::optional<int>(64));
         QCOMPARE(props.height, std::optional<int>(48));
+    }
+
+    void heicSizeAndMaker()
+    {
+        test::TempTree tree;
+        QImage image(320, 240, QImage::Format_RGB32);
+        image.fill(Qt::darkMagenta);
+        const QString path = tree.path(u"IMG_0001.HEIC"_qs);
+        if (!test::writeHeic(image, path, "Apple"))
+            QSKIP("this libheif cannot encode HEIC");
+        const auto props = MediaProbe::image(path);
+        QCOMPARE(props.width, std::optional<int>(320));
+        QCOMPARE(props.height, std::optional<int>(240));
+        QVERIFY(!props.orientation);
+        QCOMPARE(props.cameraMake, std::optional<QString>(u"Apple"_qs));
     }
 
     void unreadableImages_data()

@@ -4,6 +4,7 @@
 #include "FolbyPlatform/TextExtractor.h"
 #include "FolbyPlatform/UtilityPriority.h"
 
+#include "tests/support/HeicFixture.h"
 #include "tests/support/TempTree.h"
 
 #include <QFont>
@@ -120,6 +121,19 @@ private slots:
         const auto text = Ocr::recognize(tree.path(name));
         QVERIFY(text);
         QVERIFY2(text->contains(u"Passport renewal"_qs), qPrintable(*text));
+    }
+
+    void heicPhotoOfText()
+    {
+        test::TempTree tree;
+        const QString png = drawText(tree, u"source.png"_qs, {u"Parking ticket Zone B"_qs},
+                                     {900, 200}, Qt::white, Qt::black, 36);
+        const QString path = tree.path(u"IMG_0002.heic"_qs);
+        if (!test::writeHeic(QImage(png), path))
+            QSKIP("this libheif cannot encode HEIC");
+        const auto text = Ocr::recognize(path);
+        QVERIFY(text);
+        QVERIFY2(text->contains(u"Parking ticket"_qs), qPrintable(*text));
     }
 
     void nothingToRecognise_data()
