@@ -25,7 +25,7 @@ constexpr uint32_t watchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_
 
 std::atomic<quint64> s_lastEventId = 0;
 std::atomic<int> s_watchesInUse = 0;
-std::atomic<int> s_budgetOverride = 0;
+std::atomic<int> s_budgetOverride = -1; // negative: half the system's limit
 
 int systemWatchLimit()
 {
@@ -177,12 +177,17 @@ quint64 FsEventWatcher::currentEventId()
 int FsEventWatcher::watchBudget()
 {
     const int override = s_budgetOverride.load();
-    return override > 0 ? override : std::max(1, systemWatchLimit() / 2);
+    return override >= 0 ? override : std::max(1, systemWatchLimit() / 2);
 }
 
 void FsEventWatcher::setWatchBudget(int budget)
 {
     s_budgetOverride = std::max(0, budget);
+}
+
+void FsEventWatcher::resetWatchBudget()
+{
+    s_budgetOverride = -1;
 }
 
 int FsEventWatcher::watchesInUse()

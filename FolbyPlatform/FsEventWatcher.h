@@ -99,7 +99,8 @@ public:
     // The inotify watches all watchers of this process may use together: half of
     // the system's max_user_watches, so that other programs keep theirs.
     static int watchBudget();
-    static void setWatchBudget(int budget); // for tests; 0 restores the default
+    static void setWatchBudget(int budget); // for tests
+    static void resetWatchBudget();
     static int watchesInUse();
 
 private:

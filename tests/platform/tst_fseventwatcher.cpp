@@ -72,7 +72,7 @@ class TestFsEventWatcher : public QObject
 {
     Q_OBJECT
 private slots:
-    void cleanup() { FsEventWatcher::setWatchBudget(0); }
+    void cleanup() { FsEventWatcher::resetWatchBudget(); }
 
     void reportsFileChanges()
     {

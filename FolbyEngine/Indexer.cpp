@@ -1,0 +1,566 @@
+#include "FolbyEngine/Indexer.h"
+
+#include "FolbyCore/DataDirectory.h"
+#include "FolbyEngine/CrawlFilter.h"
+#include "FolbyEngine/Crawler.h"
+#include "FolbyEngine/Debouncer.h"
+#include "FolbyEngine/EventHub.h"
+#include "FolbyEngine/ItemBuilder.h"
+#include "FolbyEngine/TreeWalker.h"
+#include "FolbyPlatform/FileFacts.h"
+#include "FolbyStore/FolbyDatabase.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPromise>
+
+#include <optional>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace folby {
+
+namespace {
+
+using Event = FsEventWatcher::Event;
+
+constexpr qsizetype upsertChunk = 500;
+// Events held back for a root under crawl before they collapse into one rescan.
+constexpr qsizetype maxDeferredEvents = 100000;
+
+// Crawls yield to everything else: lower CPU priority and the lowest best-effort I/O
+// priority for the calling thread (and the walk threads it starts).
+void lowerThreadPriority()
+{
+    const auto tid = pid_t(syscall(SYS_gettid));
+    setpriority(PRIO_PROCESS, id_t(tid), 10);
+    constexpr int ioprioClassBestEffort = 2;
+    constexpr int ioprioClassShift = 13;
+    syscall(SYS_ioprio_set, 1 /* IOPRIO_WHO_PROCESS */, 0,
+            (ioprioClassBestEffort << ioprioClassShift) | 7);
+}
+
+QString lastComponent(const QString &path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+QString lowerExtension(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot <= 0 ? QString() : name.mid(dot + 1).toLower();
+}
+
+} // namespace
+
+struct Indexer::Run
+{
+    bool full = true;        // an indexing run (progress, snapshot, indexFinished)
+    QSet<qint64> rootIDs;    // a rescan run: the roots to crawl again
+    QList<IndexRoot> roots;  // read when the run starts
+    qsizetype next = 0;
+    qint64 found = 0;
+    std::shared_ptr<QPromise<void>> promise;
+};
+
+struct Indexer::Crawled
+{
+    IndexRoot root;
+    quint64 eventID = 0;
+    std::optional<Crawler::Result> result;
+    std::unique_ptr<FsEventWatcher> watcher;
+};
+
+Indexer::Indexer(FolbyDatabase &db, EventHub &events, NewFiles onNewFiles)
+    : Indexer(db, events, std::move(onNewFiles), Options())
+{
+}
+
+Indexer::Indexer(FolbyDatabase &db, EventHub &events, NewFiles onNewFiles, Options options)
+    : m_db(db)
+    , m_events(events)
+    , m_onNewFiles(std::move(onNewFiles))
+    , m_options(std::move(options))
+{
+    if (m_options.home.isEmpty())
+        m_options.home = QDir::homePath();
+    if (m_options.dataDir.isEmpty())
+        m_options.dataDir = DataDirectory::root();
+    if (m_options.dataDir.size() > 1 && m_options.dataDir.endsWith(u'/'))
+        m_options.dataDir.chop(1);
+    m_crawlPool.setMaxThreadCount(1);
+    m_changeNotice = std::make_unique<Debouncer>(
+        QStringLiteral("folby.notice"), m_options.changeNotice,
+        [&events = m_events] { events.send(EngineEvent::libraryChanged()); });
+}
+
+Indexer::~Indexer()
+{
+    m_closing = true;
+    m_crawlPool.waitForDone();
+    m_queue.run([this] {
+        std::lock_guard lock(m_watchMutex);
+        for (auto &[id, watcher] : m_watchers)
+            watcher->stop();
+        m_watchers.clear();
+    }).waitForFinished();
+}
+
+QString Indexer::dayKey(const QDate &date)
+{
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// ---- roots ----
+
+QFuture<IndexRoot> Indexer::addRoot(const QString &folder, const QString &kind)
+{
+    return m_queue.run([this, folder, kind] {
+        const QString standard = QDir::cleanPath(QDir(folder).absolutePath());
+        const QString real = DataDirectory::realPath(standard);
+        QString volume = FileFacts::volumeID(real);
+        if (volume.isEmpty())
+            volume = QStringLiteral("local");
+        return m_db.addRoot(real, volume, kind);
+    });
+}
+
+QFuture<void> Indexer::removeRoot(qint64 id)
+{
+    return m_queue.run([this, id] {
+        dropWatcher(id);
+        setIssue(id, {});
+        m_db.removeRoot(id); // throws: no event, the watcher stays stopped
+        m_removed.insert(id);
+        m_events.send(EngineEvent::libraryChanged());
+    });
+}
+
+void Indexer::setPaused(bool paused)
+{
+    m_paused = paused;
+}
+
+QFuture<void> Indexer::stopAll()
+{
+    return m_queue.run([this] {
+        std::lock_guard lock(m_watchMutex);
+        for (auto &[id, watcher] : m_watchers)
+            watcher->stop();
+        m_watchers.clear();
+    });
+}
+
+QHash<qint64, QString> Indexer::watchIssues() const
+{
+    std::lock_guard lock(m_watchMutex);
+    QHash<qint64, QString> issues = m_issues;
+    for (const auto &[id, watcher] : m_watchers)
+        if (watcher->isLimited())
+            issues.insert(id, QStringLiteral("“%1” has more folders than can be watched; its "
+                                             "changes are picked up by periodic rescans.")
+                                  .arg(watcher->path()));
+    return issues;
+}
+
+QList<qint64> Indexer::watchedRoots() const
+{
+    std::lock_guard lock(m_watchMutex);
+    QList<qint64> ids;
+    for (const auto &[id, watcher] : m_watchers)
+        if (watcher->isRunning())
+            ids << id;
+    return ids;
+}
+
+void Indexer::setIssue(qint64 rootID, const QString &issue)
+{
+    std::lock_guard lock(m_watchMutex);
+    if (issue.isEmpty())
+        m_issues.remove(rootID);
+    else
+        m_issues.insert(rootID, issue);
+}
+
+void Indexer::dropWatcher(qint64 rootID)
+{
+    std::unique_ptr<FsEventWatcher> watcher;
+    {
+        std::lock_guard lock(m_watchMutex);
+        const auto it = m_watchers.find(rootID);
+        if (it == m_watchers.end())
+            return;
+        watcher = std::move(it->second);
+        m_watchers.erase(it);
+    }
+    watcher->stop();
+}
+
+std::unique_ptr<FsEventWatcher> Indexer::makeWatcher(const IndexRoot &root)
+{
+    FsEventWatcher::Options options;
+    options.latency = m_options.latency;
+    options.limitedRescanInterval = m_options.limitedRescanInterval;
+    options.skipDirectory = [home = m_options.home, dataDir = m_options.dataDir](
+                                const QString &name, const QString &path) {
+        return CrawlFilter::skipsDirectory(name, path, home, dataDir);
+    };
+    const qint64 id = *root.id;
+    const QString path = root.path;
+    const QString volume = root.volumeID;
+    return std::make_unique<FsEventWatcher>(
+        path,
+        [this, id, path, volume](const QList<Event> &batch) {
+            if (m_closing)
+                return;
+            m_queue.post([this, batch, id, path, volume] { receive(batch, id, path, volume); });
+        },
+        options);
+}
+
+// ---- indexing runs ----
+
+QFuture<void> Indexer::indexAll()
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> future = promise->future();
+    promise->start();
+    m_queue.post([this, promise] {
+        const bool refused = m_closing
+            || std::any_of(m_runs.cbegin(), m_runs.cend(), [](const auto &r) { return r->full; });
+        if (refused) {
+            promise->finish();
+            return;
+        }
+        auto run = std::make_shared<Run>();
+        run->promise = promise;
+        m_runs.append(run);
+        m_isIndexing = true;
+        if (!m_running)
+            startNextRun();
+    });
+    return future;
+}
+
+void Indexer::requestRescan(qint64 rootID)
+{
+    // Already due: a waiting run, or the running one before it reaches the root.
+    for (qsizetype i = 0; i < m_runs.size(); ++i) {
+        const auto &run = m_runs.at(i);
+        if (i == 0 && m_running) {
+            for (qsizetype r = run->next + 1; r < run->roots.size(); ++r)
+                if (run->roots.at(r).id == rootID)
+                    return;
+            continue;
+        }
+        if (run->full || run->rootIDs.contains(rootID))
+            return;
+    }
+    for (qsizetype i = m_running ? 1 : 0; i < m_runs.size(); ++i) {
+        if (!m_runs.at(i)->full) {
+            m_runs.at(i)->rootIDs.insert(rootID);
+            return;
+        }
+    }
+    auto run = std::make_shared<Run>();
+    run->full = false;
+    run->rootIDs.insert(rootID);
+    m_runs.append(run);
+    if (!m_running)
+        startNextRun();
+}
+
+void Indexer::startNextRun()
+{
+    if (m_runs.isEmpty() || m_closing) {
+        m_running = false;
+        return;
+    }
+    m_running = true;
+    const auto run = m_runs.first();
+    QList<IndexRoot> roots;
+    try {
+        roots = m_db.roots();
+    } catch (...) {
+        // An unreadable root list counts as no roots.
+    }
+    if (!run->full)
+        roots.removeIf([&](const IndexRoot &root) { return !root.id || !run->rootIDs.contains(*root.id); });
+    run->roots = roots;
+    crawlNext(run);
+}
+
+void Indexer::crawlNext(const std::shared_ptr<Run> &run)
+{
+    while (run->next < run->roots.size() && !m_closing) {
+        const IndexRoot root = run->roots.at(run->next);
+        if (!root.id || m_removed.contains(*root.id) || !QFileInfo::exists(root.path)) {
+            ++run->next;
+            continue;
+        }
+        bool needWatcher = false;
+        {
+            std::lock_guard lock(m_watchMutex);
+            needWatcher = m_watchers.find(*root.id) == m_watchers.end();
+        }
+        m_crawlingRoot = *root.id;
+        const qint64 base = run->found;
+        const bool report = run->full;
+        m_crawlPool.start([this, run, root, needWatcher, base, report] {
+            lowerThreadPriority();
+            auto crawled = std::make_shared<Crawled>();
+            crawled->root = root;
+            // inotify keeps no history: watch first, then crawl, so nothing that
+            // changes during the crawl goes unseen.
+            if (needWatcher && !m_closing)
+                crawled->watcher = makeWatcher(root);
+            crawled->eventID = FsEventWatcher::currentEventId();
+            try {
+                const QString name = root.name();
+                Crawler crawler(m_db, root, m_options.home);
+                crawled->result = crawler.run(
+                    [this, base, report, name](qint64 seen) {
+                        if (report)
+                            m_events.send(EngineEvent::indexing(int(base + seen), name));
+                    },
+                    [this] { return m_closing.load(); });
+            } catch (...) {
+                // A failed crawl adds nothing; its watcher still starts.
+            }
+            m_queue.post([this, run, crawled] { finishRoot(run, std::move(*crawled)); });
+        });
+        return;
+    }
+    finishRun(run);
+}
+
+void Indexer::finishRoot(const std::shared_ptr<Run> &run, Crawled crawled)
+{
+    const qint64 id = *crawled.root.id;
+    m_crawlingRoot = -1;
+    if (crawled.result)
+        run->found += crawled.result->seen;
+    try {
+        m_db.updateRootEventID(id, qint64(crawled.eventID));
+    } catch (...) {
+    }
+    if (crawled.watcher) {
+        if (m_removed.contains(id) || m_closing) {
+            crawled.watcher->stop();
+        } else if (crawled.watcher->isRunning()) {
+            std::lock_guard lock(m_watchMutex);
+            m_issues.remove(id);
+            m_watchers[id] = std::move(crawled.watcher);
+        } else {
+            // No entry: the next indexing run tries again. Until then the reason shows.
+            setIssue(id, crawled.watcher->error());
+        }
+    }
+    if (crawled.result && (crawled.result->written > 0 || crawled.result->deleted > 0)) {
+        if (run->full)
+            m_events.send(EngineEvent::libraryChanged());
+        else
+            m_changeNotice->trigger();
+        if (m_onNewFiles)
+            m_onNewFiles();
+    }
+    applyDeferred(id);
+    ++run->next;
+    crawlNext(run);
+}
+
+void Indexer::finishRun(const std::shared_ptr<Run> &run)
+{
+    if (run->full && !m_closing) {
+        try {
+            m_db.recordSnapshot(dayKey(QDate::currentDate()));
+        } catch (...) {
+        }
+        qint64 total = run->found;
+        try {
+            total = m_db.totalCount();
+        } catch (...) {
+        }
+        m_events.send(EngineEvent::indexFinished(int(total)));
+    }
+    m_runs.removeOne(run);
+    if (std::none_of(m_runs.cbegin(), m_runs.cend(), [](const auto &r) { return r->full; }))
+        m_isIndexing = false;
+    if (run->promise)
+        run->promise->finish();
+    startNextRun();
+}
+
+// ---- change handling ----
+
+QFuture<void> Indexer::applyEvents(const QList<Event> &batch, qint64 rootID,
+                                   const QString &rootPath, const QString &volumeID)
+{
+    return m_queue.run([this, batch, rootID, rootPath, volumeID] {
+        receive(batch, rootID, rootPath, volumeID);
+    });
+}
+
+void Indexer::receive(const QList<Event> &batch, qint64 rootID, const QString &rootPath,
+                      const QString &volumeID)
+{
+    if (rootID != m_crawlingRoot) {
+        applyNow(batch, rootID, rootPath, volumeID);
+        return;
+    }
+    // The root is being crawled: apply once its crawl is done, so that the crawl's
+    // records never overwrite what these events say.
+    m_deferred.append({batch, rootPath, volumeID});
+    m_deferredEvents += batch.size();
+    if (m_deferredEvents > maxDeferredEvents) {
+        const quint64 lastID = batch.isEmpty() ? FsEventWatcher::currentEventId() : batch.last().id;
+        m_deferred = {{{{rootPath, FsEventWatcher::MustScanSubDirs, lastID}}, rootPath, volumeID}};
+        m_deferredEvents = 1;
+    }
+}
+
+void Indexer::applyDeferred(qint64 rootID)
+{
+    const QList<Deferred> deferred = std::exchange(m_deferred, {});
+    m_deferredEvents = 0;
+    for (const Deferred &d : deferred)
+        applyNow(d.batch, rootID, d.rootPath, d.volumeID);
+}
+
+bool Indexer::isDataPath(const QString &path) const
+{
+    const QString &data = m_options.dataDir;
+    return path == data || (path.startsWith(data) && path.size() > data.size() && path.at(data.size()) == u'/');
+}
+
+void Indexer::applyNow(const QList<Event> &batch, qint64 rootID, const QString &rootPath,
+                       const QString &volumeID)
+{
+    if (m_removed.contains(rootID) || m_closing)
+        return;
+    const QString &home = m_options.home;
+    const QString &dataDir = m_options.dataDir;
+
+    QStringList deleted;           // rows to delete, in the order found
+    QStringList below;             // folders whose rows below must go
+    QStringList rescan;            // folders to walk, each once
+    QSet<QString> rescanSet;
+    QList<FileItem> items;
+    bool rescanRoot = false;
+    bool rootChanged = false;
+
+    const auto addRescan = [&](const QString &folder) {
+        if (!rescanSet.contains(folder)) {
+            rescanSet.insert(folder);
+            rescan << folder;
+        }
+    };
+
+    // Phase 1: each event, judged by what is on disk now.
+    for (const Event &event : batch) {
+        QString path = event.path;
+        if (path.size() >= 2 && path.endsWith(u'/'))
+            path.chop(1);
+        if (isDataPath(path))
+            continue;
+        if (event.flags & (FsEventWatcher::MustScanSubDirs | FsEventWatcher::RootChanged)) {
+            if (path == rootPath) {
+                rescanRoot = true;
+                rootChanged = rootChanged || (event.flags & FsEventWatcher::RootChanged);
+            } else {
+                addRescan(path);
+            }
+            continue;
+        }
+        if (path != rootPath && CrawlFilter::isExcluded(path, rootPath, home, dataDir))
+            continue;
+        const std::optional<FileFacts::Stat> stat = FileFacts::stat(path);
+        if (!stat) {
+            deleted << path;
+            if (event.flags & FsEventWatcher::ItemIsDir)
+                below << path;
+            continue;
+        }
+        const QString name = lastComponent(path);
+        const bool isPackage = stat->isDirectory && !stat->isSymlink && FileFacts::isPackageName(name);
+        if (stat->isDirectory && !stat->isSymlink && !isPackage) {
+            if (event.flags & (FsEventWatcher::ItemCreated | FsEventWatcher::ItemRenamed))
+                addRescan(path);
+            continue; // still a real folder: its rows below stay
+        }
+        if (isPackage && !CrawlFilter::indexablePackageExts().contains(lowerExtension(name)))
+            continue;
+        std::optional<FileItem> item =
+            ItemBuilder::item(path, rootID, volumeID, std::nullopt, isPackage, *stat);
+        if (item) {
+            items << *item;
+            if (event.flags & FsEventWatcher::ItemIsDir)
+                below << path; // a folder replaced by a file or package
+        } else {
+            // It exists but is no longer recordable (a symbolic link now): its row
+            // and anything once indexed below it go.
+            deleted << path;
+            below << path;
+        }
+    }
+
+    // Phase 2: walk the folders that appeared, the way a crawl would.
+    TreeWalker walker(home, dataDir, 1);
+    std::mutex itemsMutex;
+    for (const QString &folder : std::as_const(rescan)) {
+        const std::optional<FileFacts::Stat> stat = FileFacts::stat(folder);
+        if (!stat) {
+            deleted << folder;
+            below << folder;
+            continue;
+        }
+        if (!stat->isDirectory || stat->isSymlink)
+            continue;
+        if (folder != rootPath
+            && (CrawlFilter::skipsDirectory(lastComponent(folder), folder, home, dataDir)
+                || CrawlFilter::isExcluded(folder, rootPath, home, dataDir)))
+            continue; // an excluded folder is never indexed, however it appeared
+        walker.walk(folder, [&](TreeWalker::Entry &&entry, int) {
+            std::optional<FileItem> item = ItemBuilder::item(entry.path, rootID, volumeID,
+                                                             std::nullopt, entry.isPackage, entry.stat);
+            if (item) {
+                std::lock_guard lock(itemsMutex);
+                items << std::move(*item);
+            }
+        }, &m_closing);
+    }
+
+    // The root itself: crawl it again (which also removes what vanished unseen), or
+    // when it is gone, drop its rows and its watcher.
+    if (rescanRoot) {
+        if (!FileFacts::stat(rootPath)) {
+            dropWatcher(rootID);
+            below << rootPath;
+        } else {
+            if (rootChanged)
+                dropWatcher(rootID); // its watches followed the old folder
+            requestRescan(rootID);
+        }
+    }
+
+    // Phase 3: the writes. The first database error ends them.
+    try {
+        m_db.deleteFiles(deleted);
+        for (const QString &folder : std::as_const(below))
+            m_db.deleteFilesUnder(folder);
+        for (qsizetype at = 0; at < items.size(); at += upsertChunk)
+            m_db.upsert(items.mid(at, upsertChunk));
+        if (!batch.isEmpty())
+            m_db.updateRootEventID(rootID, qint64(batch.last().id));
+    } catch (...) {
+    }
+    if (!items.isEmpty() || !deleted.isEmpty() || !below.isEmpty()) {
+        m_changeNotice->trigger();
+        if (!items.isEmpty() && m_onNewFiles)
+            m_onNewFiles();
+    }
+}
+
+} // namespace folby

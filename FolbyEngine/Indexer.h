@@ -1,0 +1,158 @@
+#pragma once
+
+#include "FolbyCore/IndexRoot.h"
+#include "FolbyCore/SerialQueue.h"
+#include "FolbyPlatform/FsEventWatcher.h"
+
+#include <QDate>
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QThreadPool>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace folby {
+
+class Debouncer;
+class EventHub;
+class FolbyDatabase;
+
+// Keeps the index in step with the roots: crawls them (one run at a time, roots in
+// sequence), watches each with an FsEventWatcher and applies the watchers' batches,
+// records the day's size snapshot and reports progress through the event hub.
+//
+// Every operation runs on the indexer's own serial queue ("folby.indexer"), one at a
+// time. A crawl runs outside it, on a low-priority crawl thread, so batches and root
+// removals are served while a crawl is under way; the batches of the root being
+// crawled are held back and applied once its crawl has finished, so a crawl never
+// writes over a newer change.
+//
+// inotify has no history, so a root's watcher is started right before its crawl. A
+// batch that says events were lost for the root (queue overflow, a watcher limited by
+// the watch budget) becomes a fresh crawl of the root, which also removes the rows of
+// files deleted meanwhile.
+class Indexer
+{
+public:
+    struct Options
+    {
+        // The home folder handed to the crawl filter: the process's real home.
+        QString home;    // empty: QDir::homePath()
+        QString dataDir; // empty: DataDirectory::root()
+        std::chrono::milliseconds latency{1000};      // of the watchers
+        std::chrono::milliseconds changeNotice{400};  // libraryChanged after the last changing batch
+        std::chrono::milliseconds limitedRescanInterval{std::chrono::minutes(10)};
+    };
+
+    // Called after a crawl or a batch wrote rows (the engine wakes the enricher);
+    // called on the indexer's queue and must return at once.
+    using NewFiles = std::function<void()>;
+
+    Indexer(FolbyDatabase &db, EventHub &events, NewFiles onNewFiles);
+    Indexer(FolbyDatabase &db, EventHub &events, NewFiles onNewFiles, Options options);
+    ~Indexer(); // cancels a running crawl and stops every watcher
+
+    Indexer(const Indexer &) = delete;
+    Indexer &operator=(const Indexer &) = delete;
+
+    // True while an indexing run (indexAll) is in progress.
+    bool isIndexing() const { return m_isIndexing.load(); }
+    bool isPaused() const { return m_paused.load(); }
+
+    // Registers a folder as a root (real path, volume id or "local"); the existing
+    // root when the path is one already. Neither crawls nor watches it. The future
+    // carries the database's error.
+    QFuture<IndexRoot> addRoot(const QString &folder, const QString &kind);
+
+    // Stops the root's watcher, deletes the root with its rows and sends
+    // libraryChanged. The future carries the database's error (no event then).
+    QFuture<void> removeRoot(qint64 id);
+
+    // One indexing run over every root: for each existing root, start its watcher
+    // (when it has none), crawl it with `indexing` progress, store the event id and
+    // notify; then the day's size snapshot and `indexFinished`. The future finishes
+    // when the run has ended; a call while a run is in progress is refused and its
+    // future finishes at once.
+    QFuture<void> indexAll();
+
+    // Stores the user's pause switch; crawls and watching go on regardless.
+    void setPaused(bool paused);
+
+    // Stops every watcher and forgets them.
+    QFuture<void> stopAll();
+
+    // Applies one batch of a root's watcher. Public so tests can feed batches.
+    QFuture<void> applyEvents(const QList<FsEventWatcher::Event> &batch, qint64 rootID,
+                              const QString &rootPath, const QString &volumeID);
+
+    // Roots whose changes are not fully followed, with the reason: a watcher that
+    // could not start (retried by the next indexAll), or one that has run out of its
+    // share of inotify watches and relies on periodic rescans.
+    QHash<qint64, QString> watchIssues() const;
+    // Roots with a running watcher.
+    QList<qint64> watchedRoots() const;
+
+    // The day key of a local date: "yyyy-MM-dd".
+    static QString dayKey(const QDate &date);
+
+private:
+    struct Run;
+    struct Crawled;
+    struct Deferred
+    {
+        QList<FsEventWatcher::Event> batch;
+        QString rootPath;
+        QString volumeID;
+    };
+
+    void startNextRun();
+    void crawlNext(const std::shared_ptr<Run> &run);
+    void finishRoot(const std::shared_ptr<Run> &run, Crawled crawled);
+    void finishRun(const std::shared_ptr<Run> &run);
+    void requestRescan(qint64 rootID);
+    void receive(const QList<FsEventWatcher::Event> &batch, qint64 rootID,
+                 const QString &rootPath, const QString &volumeID);
+    void applyNow(const QList<FsEventWatcher::Event> &batch, qint64 rootID,
+                  const QString &rootPath, const QString &volumeID);
+    void applyDeferred(qint64 rootID);
+    std::unique_ptr<FsEventWatcher> makeWatcher(const IndexRoot &root);
+    void dropWatcher(qint64 rootID);
+    void setIssue(qint64 rootID, const QString &issue);
+    bool isDataPath(const QString &path) const;
+
+    FolbyDatabase &m_db;
+    EventHub &m_events;
+    const NewFiles m_onNewFiles;
+    Options m_options;
+
+    std::atomic<bool> m_isIndexing = false;
+    std::atomic<bool> m_paused = false;
+    std::atomic<bool> m_closing = false;
+
+    // Queue state.
+    QList<std::shared_ptr<Run>> m_runs; // the running run first, then the waiting ones
+    bool m_running = false;
+    qint64 m_crawlingRoot = -1;
+    QSet<qint64> m_removed;
+    QList<Deferred> m_deferred; // batches of the root being crawled
+    qsizetype m_deferredEvents = 0;
+
+    // Written on the queue only; read elsewhere under the lock.
+    mutable std::mutex m_watchMutex;
+    std::map<qint64, std::unique_ptr<FsEventWatcher>> m_watchers;
+    QHash<qint64, QString> m_issues;
+
+    QThreadPool m_crawlPool;
+    std::unique_ptr<Debouncer> m_changeNotice;
+    SerialQueue m_queue{QStringLiteral("folby.indexer")}; // declared last: destroyed first
+};
+
+} // namespace folby

@@ -1,0 +1,412 @@
+#include "FolbyEngine/Debouncer.h"
+#include "FolbyEngine/EventHub.h"
+#include "FolbyEngine/Indexer.h"
+#include "FolbyPlatform/FileFacts.h"
+#include "FolbyStore/FolbyDatabase.h"
+#include "tests/support/TempTree.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+
+#include <unistd.h>
+
+using namespace folby;
+using namespace std::chrono_literals;
+using Event = FsEventWatcher::Event;
+
+namespace {
+
+// One database, hub and indexer over a scratch tree, with short delays.
+struct Fixture
+{
+    test::TempTree tree;
+    test::TempTree data; // the data directory
+    std::unique_ptr<FolbyDatabase> db = FolbyDatabase::temporary();
+    EventHub hub;
+    std::atomic<int> newFiles = 0;
+    std::unique_ptr<Indexer> indexer;
+
+    Fixture()
+    {
+        Indexer::Options options;
+        options.dataDir = data.root();
+        options.latency = 50ms;
+        options.changeNotice = 50ms;
+        indexer = std::make_unique<Indexer>(*db, hub, [this] { ++newFiles; }, options);
+    }
+
+    IndexRoot addRoot(const QString &path = {})
+    {
+        return indexer->addRoot(path.isEmpty() ? tree.root() : path, QStringLiteral("folder")).result();
+    }
+    bool has(const QString &path) const { return db->file(path).has_value(); }
+    QList<EngineEvent> drain() { return hub.takeAll(); }
+    static int count(const QList<EngineEvent> &events, EngineEvent::Kind kind)
+    {
+        return int(std::count_if(events.begin(), events.end(),
+                                 [kind](const EngineEvent &e) { return e.kind() == kind; }));
+    }
+    // Waits for a libraryChanged from the change notice.
+    bool waitForChange()
+    {
+        return QTest::qWaitFor([&] {
+            for (const EngineEvent &e : drain())
+                if (e.kind() == EngineEvent::Kind::LibraryChanged)
+                    return true;
+            return false;
+        });
+    }
+};
+
+bool makeSymlink(const QString &target, const QString &link)
+{
+    return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0;
+}
+
+bool move(const QString &from, const QString &to)
+{
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+} // namespace
+
+class TestIndexer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { FsEventWatcher::resetWatchBudget(); }
+
+    void indexAllCrawlsReportsAndWatches()
+    {
+        Fixture f;
+        f.tree.write(QStringLiteral("a.txt"), "a");
+        f.tree.write(QStringLiteral("docs/b.pdf"), "b");
+        f.tree.write(QStringLiteral("node_modules/x/y.js"), "y");
+        const IndexRoot root = f.addRoot();
+        f.indexer->indexAll().waitForFinished();
+        QVERIFY(!f.indexer->isIndexing());
+
+        const QList<EngineEvent> events = f.drain();
+        QCOMPARE(Fixture::count(events, EngineEvent::Kind::IndexFinished), 1);
+        QCOMPARE(events.last(), EngineEvent::indexFinished(2));
+        QCOMPARE(Fixture::count(events, EngineEvent::Kind::LibraryChanged), 1);
+        QVERIFY(Fixture::count(events, EngineEvent::Kind::Indexing) >= 1);
+        for (const EngineEvent &e : events)
+            if (e.kind() == EngineEvent::Kind::Indexing)
+                QCOMPARE(e.root(), QFileInfo(f.tree.root()).fileName());
+        QCOMPARE(f.newFiles.load(), 1);
+        QCOMPARE(f.indexer->watchedRoots(), QList<qint64>{*root.id});
+        QVERIFY(f.indexer->watchIssues().isEmpty());
+        QVERIFY(f.db->roots().first().lastEventID > 0 || FsEventWatcher::currentEventId() == 0);
+        QVERIFY(f.db->snapshots(Indexer::dayKey(QDate::currentDate())).size() == 1);
+
+        // A second run crawls again, writes nothing, and keeps the watcher.
+        f.indexer->indexAll().waitForFinished();
+        const QList<EngineEvent> again = f.drain();
+        QCOMPARE(Fixture::count(again, EngineEvent::Kind::LibraryChanged), 0);
+        QCOMPARE(again.last(), EngineEvent::indexFinished(2));
+        QCOMPARE(f.newFiles.load(), 1);
+        QCOMPARE(f.indexer->watchedRoots().size(), 1);
+    }
+
+    void followsLiveChanges()
+    {
+        Fixture f;
+        test::TempTree outside;
+        f.tree.write(QStringLiteral("keep.txt"), "k");
+        f.addRoot();
+        f.indexer->indexAll().waitForFinished();
+        f.drain();
+        const auto path = [&](const char *rel) { return f.tree.path(QString::fromUtf8(rel)); };
+
+        // Created, then grown.
+        f.tree.write(QStringLiteral("new.txt"), "1");
+        QTRY_VERIFY(f.has(path("new.txt")));
+        QVERIFY(f.waitForChange());
+        f.tree.write(QStringLiteral("new.txt"), "12345");
+        QTRY_COMPARE(f.db->file(path("new.txt"))->size, qint64(5));
+
+        // Renamed and deleted.
+        QVERIFY(move(path("new.txt"), path("renamed.txt")));
+        QTRY_VERIFY(f.has(path("renamed.txt")) && !f.has(path("new.txt")));
+        QVERIFY(QFile::remove(path("renamed.txt")));
+        QTRY_VERIFY(!f.has(path("renamed.txt")));
+
+        // A folder moved in brings its files; moved out takes them along.
+        outside.write(QStringLiteral("album/one.jpg"), "1");
+        outside.write(QStringLiteral("album/deep/two.jpg"), "2");
+        QVERIFY(move(outside.path(QStringLiteral("album")), path("album")));
+        QTRY_VERIFY(f.has(path("album/one.jpg")) && f.has(path("album/deep/two.jpg")));
+        f.tree.write(QStringLiteral("album/deep/three.jpg"), "3");
+        QTRY_VERIFY(f.has(path("album/deep/three.jpg")));
+        QVERIFY(move(path("album"), outside.path(QStringLiteral("gone"))));
+        QTRY_VERIFY(!f.has(path("album/one.jpg")) && !f.has(path("album/deep/three.jpg")));
+
+        // Excluded folders made live are never indexed.
+        f.tree.write(QStringLiteral("proj/node_modules/lib/index.js"), "x");
+        f.tree.write(QStringLiteral("proj/.git/config"), "x");
+        f.tree.write(QStringLiteral("proj/main.c"), "x");
+        QTRY_VERIFY(f.has(path("proj/main.c")));
+        f.tree.write(QStringLiteral("proj/node_modules/lib/later.js"), "x");
+        f.tree.write(QStringLiteral("proj/after.c"), "x");
+        QTRY_VERIFY(f.has(path("proj/after.c")));
+        QVERIFY(!f.has(path("proj/node_modules/lib/index.js")));
+        QVERIFY(!f.has(path("proj/node_modules/lib/later.js")));
+        QVERIFY(!f.has(path("proj/.git/config")));
+        QVERIFY(f.has(path("keep.txt")));
+        QVERIFY(f.newFiles.load() >= 4);
+    }
+
+    void secondRunWhileCrawlingReturnsAtOnce()
+    {
+        Fixture f;
+        for (int i = 0; i < 50; ++i)
+            f.tree.write(QStringLiteral("f%1.txt").arg(i));
+        f.addRoot();
+        QFuture<void> first = f.indexer->indexAll();
+        QFuture<void> second = f.indexer->indexAll();
+        second.waitForFinished();
+        first.waitForFinished();
+        const QList<EngineEvent> events = f.drain();
+        QCOMPARE(Fixture::count(events, EngineEvent::Kind::IndexFinished), 1);
+        QCOMPARE(events.last(), EngineEvent::indexFinished(50));
+    }
+
+    void missingRootIsSkipped()
+    {
+        Fixture f;
+        f.tree.write(QStringLiteral("sub/a.txt"));
+        f.tree.write(QStringLiteral("sub/b.txt"));
+        const IndexRoot sub = f.addRoot(f.tree.path(QStringLiteral("sub")));
+        f.indexer->indexAll().waitForFinished();
+        f.indexer->stopAll().waitForFinished(); // so the removal goes unseen
+        QVERIFY(QDir(f.tree.path(QStringLiteral("sub"))).removeRecursively());
+        const qint64 eventID = f.db->roots().first().lastEventID;
+        f.drain();
+
+        f.indexer->indexAll().waitForFinished();
+        // No crawl, no watcher, no new event id; the rows stay and still count.
+        QCOMPARE(f.drain(), QList<EngineEvent>{EngineEvent::indexFinished(2)});
+        QVERIFY(f.indexer->watchedRoots().isEmpty());
+        QCOMPARE(f.db->roots().first().lastEventID, eventID);
+        QCOMPARE(*f.db->roots().first().id, *sub.id);
+    }
+
+    void noRootsStillFinishes()
+    {
+        Fixture f;
+        f.indexer->indexAll().waitForFinished();
+        QCOMPARE(f.drain(), QList<EngineEvent>{EngineEvent::indexFinished(0)});
+    }
+
+    void removeRootStopsAndForgets()
+    {
+        Fixture f;
+        f.tree.write(QStringLiteral("a.txt"));
+        const IndexRoot root = f.addRoot();
+        f.indexer->indexAll().waitForFinished();
+        f.drain();
+        f.indexer->removeRoot(*root.id).waitForFinished();
+        QVERIFY(f.indexer->watchedRoots().isEmpty());
+        QVERIFY(f.db->roots().isEmpty());
+        QCOMPARE(f.db->totalCount(), qint64(0));
+        QCOMPARE(f.drain(), QList<EngineEvent>{EngineEvent::libraryChanged()});
+        // Later changes in the old folder reach nothing.
+        f.tree.write(QStringLiteral("b.txt"));
+        f.indexer->removeRoot(4711).waitForFinished(); // no such root: no error
+        QCOMPARE(f.drain(), QList<EngineEvent>{EngineEvent::libraryChanged()});
+        QCOMPARE(f.db->totalCount(), qint64(0));
+    }
+
+    void failedWatcherIsVisibleAndRetried()
+    {
+        Fixture f;
+        f.tree.write(QStringLiteral("a.txt"));
+        const IndexRoot root = f.addRoot();
+        FsEventWatcher::setWatchBudget(FsEventWatcher::watchesInUse());
+        f.indexer->indexAll().waitForFinished();
+        QVERIFY(f.has(f.tree.path(QStringLiteral("a.txt")))); // the crawl still ran
+        QVERIFY(f.indexer->watchedRoots().isEmpty());
+        QVERIFY(f.indexer->watchIssues().contains(*root.id));
+
+        FsEventWatcher::resetWatchBudget();
+        f.indexer->indexAll().waitForFinished();
+        QCOMPARE(f.indexer->watchedRoots(), QList<qint64>{*root.id});
+        QVERIFY(f.indexer->watchIssues().isEmpty());
+    }
+
+    void limitedWatcherIsVisible()
+    {
+        Fixture f;
+        for (int i = 0; i < 6; ++i)
+            f.tree.write(QStringLiteral("d%1/x.txt").arg(i));
+        const IndexRoot root = f.addRoot();
+        FsEventWatcher::setWatchBudget(FsEventWatcher::watchesInUse() + 3);
+        f.indexer->indexAll().waitForFinished();
+        QCOMPARE(f.indexer->watchedRoots(), QList<qint64>{*root.id});
+        QVERIFY(f.indexer->watchIssues().value(*root.id).contains(QLatin1String("rescan")));
+    }
+
+    // Batches fed by hand, as a watcher would deliver them.
+    void appliesBatches_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::newRow("data directory ignored, its sibling not") << "data";
+        QTest::newRow("file replaced by a symbolic link") << "file-to-link";
+        QTest::newRow("folder replaced by a symbolic link") << "folder-to-link";
+        QTest::newRow("folder replaced by a file") << "folder-to-file";
+        QTest::newRow("new excluded folders") << "excluded";
+        QTest::newRow("trailing slash") << "slash";
+    }
+    void appliesBatches()
+    {
+        QFETCH(QString, scenario);
+        Fixture f;
+        const QString r = f.tree.root();
+        const IndexRoot root = f.addRoot();
+        const qint64 id = *root.id;
+        const auto p = [&](const char *rel) { return r + u'/' + QString::fromUtf8(rel); };
+        const auto apply = [&](const QList<Event> &batch) {
+            f.indexer->applyEvents(batch, id, r, root.volumeID).waitForFinished();
+        };
+        const quint32 created = FsEventWatcher::ItemCreated;
+        const quint32 dir = FsEventWatcher::ItemIsDir;
+
+        if (scenario == QLatin1String("data")) {
+            // The data directory lives inside the root here.
+            Indexer::Options options;
+            options.dataDir = p("Folby");
+            options.changeNotice = 10ms;
+            Indexer indexer(*f.db, f.hub, {}, options);
+            f.tree.write(QStringLiteral("Folby/Folby.sqlite"));
+            f.tree.write(QStringLiteral("Folby2/kept.txt"));
+            indexer.applyEvents({{p("Folby/Folby.sqlite"), created, 1},
+                                 {p("Folby"), FsEventWatcher::MustScanSubDirs, 2},
+                                 {p("Folby2/kept.txt"), created, 3}},
+                                id, r, root.volumeID).waitForFinished();
+            QVERIFY(!f.has(p("Folby/Folby.sqlite")));
+            QVERIFY(f.has(p("Folby2/kept.txt")));
+            QCOMPARE(f.db->roots().first().lastEventID, qint64(3));
+        } else if (scenario == QLatin1String("file-to-link")) {
+            f.tree.write(QStringLiteral("a.txt"), "a");
+            apply({{p("a.txt"), created, 1}});
+            QVERIFY(f.has(p("a.txt")));
+            QVERIFY(QFile::remove(p("a.txt")));
+            QVERIFY(makeSymlink(QStringLiteral("/etc/hostname"), p("a.txt")));
+            apply({{p("a.txt"), created, 2}});
+            QVERIFY(!f.has(p("a.txt")));
+        } else if (scenario == QLatin1String("folder-to-link")) {
+            f.tree.write(QStringLiteral("d/x.txt"));
+            f.tree.write(QStringLiteral("d/e/y.txt"));
+            apply({{p("d"), created | dir, 1}});
+            QVERIFY(f.has(p("d/x.txt")) && f.has(p("d/e/y.txt")));
+            QVERIFY(QDir(p("d")).removeRecursively());
+            QVERIFY(makeSymlink(QStringLiteral("/tmp"), p("d")));
+            apply({{p("d"), created, 2}}); // the link itself carries no folder flag
+            QVERIFY(!f.has(p("d/x.txt")) && !f.has(p("d/e/y.txt")));
+        } else if (scenario == QLatin1String("folder-to-file")) {
+            f.tree.write(QStringLiteral("d/x.txt"));
+            apply({{p("d"), created | dir, 1}});
+            QVERIFY(f.has(p("d/x.txt")));
+            QVERIFY(QDir(p("d")).removeRecursively());
+            f.tree.write(QStringLiteral("d"), "now a file");
+            apply({{p("d"), FsEventWatcher::ItemRemoved | created | dir, 2}});
+            QVERIFY(f.has(p("d")));
+            QVERIFY(!f.has(p("d/x.txt")));
+        } else if (scenario == QLatin1String("excluded")) {
+            for (const char *folder : {"node_modules", "venv", "Caches", ".hidden", "__pycache__"}) {
+                const QString name = QString::fromUtf8(folder);
+                f.tree.write(name + QStringLiteral("/inner/file.txt"));
+                apply({{r + u'/' + name, created | dir, 1},
+                       {r + u'/' + name, FsEventWatcher::ItemRenamed | dir, 2}});
+                QVERIFY2(!f.has(r + u'/' + name + QStringLiteral("/inner/file.txt")), folder);
+            }
+            // A folder renamed to an excluded name deep inside is not walked either.
+            f.tree.write(QStringLiteral("a/venv/lib/site.py"));
+            apply({{p("a/venv"), FsEventWatcher::ItemRenamed | dir, 3}});
+            QVERIFY(!f.has(p("a/venv/lib/site.py")));
+            QCOMPARE(f.db->totalCount(), qint64(0));
+            QCOMPARE(f.newFiles.load(), 0);
+        } else if (scenario == QLatin1String("slash")) {
+            f.tree.write(QStringLiteral("s/x.txt"));
+            apply({{p("s") + u'/', created | dir, 1}});
+            QVERIFY(f.has(p("s/x.txt")));
+        }
+    }
+
+    void manyNewFilesAreWritten()
+    {
+        Fixture f;
+        const IndexRoot root = f.addRoot();
+        for (int i = 0; i < 1200; ++i)
+            f.tree.write(QStringLiteral("bulk/f%1.txt").arg(i));
+        f.indexer->applyEvents({{f.tree.path(QStringLiteral("bulk")),
+                                 FsEventWatcher::ItemCreated | FsEventWatcher::ItemIsDir, 9}},
+                               *root.id, f.tree.root(), root.volumeID).waitForFinished();
+        QCOMPARE(f.db->totalCount(), qint64(1200));
+        QCOMPARE(f.newFiles.load(), 1);
+        QVERIFY(f.waitForChange());
+    }
+
+    void ignoredBatchStoresItsEventIdOnly()
+    {
+        Fixture f;
+        const IndexRoot root = f.addRoot();
+        f.tree.write(QStringLiteral(".secret"));
+        f.indexer->applyEvents({{f.tree.path(QStringLiteral(".secret")), FsEventWatcher::ItemCreated, 41},
+                                {f.tree.path(QStringLiteral("never-was.txt")) + QStringLiteral("/x"), 0, 42}},
+                               *root.id, f.tree.root(), root.volumeID).waitForFinished();
+        QCOMPARE(f.db->roots().first().lastEventID, qint64(42));
+        QCOMPARE(f.db->totalCount(), qint64(0));
+        QCOMPARE(f.newFiles.load(), 0);
+    }
+
+    void rootRescanCrawlsAgain()
+    {
+        Fixture f;
+        const QString stale = f.tree.write(QStringLiteral("stale.txt"));
+        const QString fresh = f.tree.path(QStringLiteral("fresh.txt"));
+        const IndexRoot root = f.addRoot();
+        f.indexer->applyEvents({{stale, FsEventWatcher::ItemCreated, 1}}, *root.id, f.tree.root(),
+                               root.volumeID).waitForFinished();
+        QVERIFY(f.has(stale));
+        // Changes the watcher never reported (nothing watches yet): a lost-events
+        // rescan of the root finds both the new file and the vanished one.
+        QVERIFY(QFile::remove(stale));
+        f.tree.write(QStringLiteral("fresh.txt"));
+        f.indexer->applyEvents({{f.tree.root(), FsEventWatcher::MustScanSubDirs, 2}}, *root.id,
+                               f.tree.root(), root.volumeID).waitForFinished();
+        QTRY_VERIFY(f.has(fresh) && !f.has(stale));
+        QVERIFY(f.waitForChange());
+        // The rescan also started the root's watcher.
+        QTRY_COMPARE(f.indexer->watchedRoots(), QList<qint64>{*root.id});
+
+        // The root itself gone: every row below it goes.
+        QVERIFY(QDir(f.tree.root()).removeRecursively());
+        QTRY_VERIFY(!f.has(fresh));
+        QTRY_VERIFY(f.indexer->watchedRoots().isEmpty());
+    }
+
+    void debouncerCoalesces()
+    {
+        std::atomic<int> fired = 0;
+        Debouncer debouncer(QStringLiteral("test.debounce"), 30ms, [&] { ++fired; });
+        for (int i = 0; i < 5; ++i)
+            debouncer.trigger();
+        QVERIFY(debouncer.isPending());
+        QTRY_COMPARE(fired.load(), 1);
+        QVERIFY(!debouncer.isPending()); // nothing further can fire
+        debouncer.trigger();
+        debouncer.cancel();
+        QVERIFY(!debouncer.isPending());
+        debouncer.trigger();
+        QTRY_COMPARE(fired.load(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestIndexer)
+#include "tst_indexer.moc"
