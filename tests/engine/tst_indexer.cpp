@@ -6,6 +6,7 @@
 #include "tests/support/TempTree.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QtTest>
 
@@ -389,6 +390,31 @@ private slots:
         QVERIFY(QDir(f.tree.root()).removeRecursively());
         QTRY_VERIFY(!f.has(fresh));
         QTRY_VERIFY(f.indexer->watchedRoots().isEmpty());
+    }
+
+    void burstLosesNothing()
+    {
+        Fixture f;
+        f.addRoot();
+        f.indexer->indexAll().waitForFinished();
+        // Creates, renames and deletes as fast as the test can make them.
+        for (int i = 0; i < 1500; ++i)
+            f.tree.write(QStringLiteral("burst/d%1/f%2.txt").arg(i % 10).arg(i), "x");
+        for (int i = 0; i < 1500; i += 3)
+            QVERIFY(move(f.tree.path(QStringLiteral("burst/d%1/f%2.txt").arg(i % 10).arg(i)),
+                         f.tree.path(QStringLiteral("burst/d%1/r%2.txt").arg(i % 10).arg(i))));
+        for (int i = 1; i < 1500; i += 3)
+            QVERIFY(QFile::remove(f.tree.path(QStringLiteral("burst/d%1/f%2.txt").arg(i % 10).arg(i))));
+        QVERIFY(move(f.tree.path(QStringLiteral("burst/d9")), f.tree.path(QStringLiteral("burst/moved"))));
+
+        QStringList onDisk;
+        QDirIterator it(f.tree.root(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            onDisk << it.next();
+        QCOMPARE(onDisk.size(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.db->totalCount() == onDisk.size(), 20000);
+        for (const QString &path : std::as_const(onDisk))
+            QVERIFY2(f.has(path), qPrintable(path));
     }
 
     void debouncerCoalesces()
