@@ -27,7 +27,8 @@ namespace {
 using Event = FsEventWatcher::Event;
 
 constexpr qsizetype upsertChunk = 500;
-// Events held back for a root under crawl before they collapse into one rescan.
+// Events held for one root (behind a crawl, or waiting for the queue) before they
+// collapse into one rescan of the root.
 constexpr qsizetype maxDeferredEvents = 100000;
 
 // Crawls yield to everything else: lower CPU priority and the lowest best-effort I/O
@@ -213,9 +214,8 @@ std::unique_ptr<FsEventWatcher> Indexer::makeWatcher(const IndexRoot &root)
     return std::make_unique<FsEventWatcher>(
         path,
         [this, id, path, volume](const QList<Event> &batch) {
-            if (m_closing)
-                return;
-            m_queue.post([this, batch, id, path, volume] { receive(batch, id, path, volume); });
+            if (!m_closing)
+                deliver(batch, id, path, volume);
         },
         options);
 }
@@ -400,6 +400,32 @@ QFuture<void> Indexer::applyEvents(const QList<Event> &batch, qint64 rootID,
 {
     return m_queue.run([this, batch, rootID, rootPath, volumeID] {
         receive(batch, rootID, rootPath, volumeID);
+    });
+}
+
+void Indexer::deliver(const QList<Event> &batch, qint64 rootID, const QString &rootPath,
+                      const QString &volumeID)
+{
+    std::lock_guard lock(m_inboxMutex);
+    Inbox &inbox = m_inbox[rootID];
+    if (inbox.events.size() + batch.size() > maxDeferredEvents) {
+        const quint64 lastID = batch.isEmpty() ? FsEventWatcher::currentEventId() : batch.last().id;
+        inbox.events = {{rootPath, FsEventWatcher::MustScanSubDirs, lastID}};
+    } else {
+        inbox.events += batch;
+    }
+    if (inbox.scheduled)
+        return;
+    inbox.scheduled = true;
+    m_queue.post([this, rootID, rootPath, volumeID] {
+        QList<Event> events;
+        {
+            std::lock_guard lock(m_inboxMutex);
+            Inbox &inbox = m_inbox[rootID];
+            events.swap(inbox.events);
+            inbox.scheduled = false;
+        }
+        receive(events, rootID, rootPath, volumeID);
     });
 }
 

@@ -118,6 +118,8 @@ private:
     void finishRoot(const std::shared_ptr<Run> &run, Crawled crawled);
     void finishRun(const std::shared_ptr<Run> &run);
     void requestRescan(qint64 rootID);
+    void deliver(const QList<FsEventWatcher::Event> &batch, qint64 rootID,
+                 const QString &rootPath, const QString &volumeID);
     void receive(const QList<FsEventWatcher::Event> &batch, qint64 rootID,
                  const QString &rootPath, const QString &volumeID);
     void applyNow(const QList<FsEventWatcher::Event> &batch, qint64 rootID,
@@ -144,6 +146,16 @@ private:
     QSet<qint64> m_removed;
     QList<Deferred> m_deferred; // batches of the root being crawled
     qsizetype m_deferredEvents = 0;
+
+    // Batches delivered by a root's watcher and not yet taken by the queue: merged,
+    // so a slow queue holds one bounded list per root rather than a growing backlog.
+    struct Inbox
+    {
+        QList<FsEventWatcher::Event> events;
+        bool scheduled = false;
+    };
+    std::mutex m_inboxMutex;
+    QHash<qint64, Inbox> m_inbox;
 
     // Written on the queue only; read elsewhere under the lock.
     mutable std::mutex m_watchMutex;
