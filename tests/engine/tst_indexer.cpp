@@ -39,6 +39,13 @@ struct Fixture
         options.changeNotice = 50ms;
         indexer = std::make_unique<Indexer>(*db, hub, [this] { ++newFiles; }, options);
     }
+    ~Fixture()
+    {
+        indexer.reset();
+        const QString folder = QFileInfo(db->path()).absolutePath();
+        db.reset();
+        QDir(folder).removeRecursively();
+    }
 
     IndexRoot addRoot(const QString &path = {})
     {
