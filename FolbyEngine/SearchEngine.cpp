@@ -1,10 +1,10 @@
 #include "FolbyEngine/SearchEngine.h"
 
 #include "FolbyCore/DataDirectory.h"
+#include "FolbyCore/SearchTokens.h"
 #include "FolbyCore/Synonyms.h"
+#include "FolbyPlatform/ContentSearch.h"
 #include "FolbyStore/FolbyDatabase.h"
-
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -16,17 +16,8 @@ namespace {
 
 const QString effectiveDate = u"COALESCE(added_at, created_at, modified_at)"_s;
 
-bool isWordCharacter(char32_t c)
-{
-    return c == U'-' || c == U'_' || QChar::isLetter(c) || QChar::isNumber(c);
-}
-
-char32_t firstCodePoint(QStringView cluster)
-{
-    if (cluster.size() >= 2 && cluster[0].isHighSurrogate() && cluster[1].isLowSurrogate())
-        return QChar::surrogateToUcs4(cluster[0], cluster[1]);
-    return cluster.isEmpty() ? 0 : cluster[0].unicode();
-}
+// The most files one content search considers.
+constexpr qint64 contentCandidates = 20'000;
 
 // The literals of a set of texts, sorted so that one spec always compiles to one text.
 QString literalList(const QSet<QString> &values)
@@ -74,14 +65,12 @@ QString placeUpperBound(const QString &prefix)
 
 SearchEngine::SearchEngine(const FolbyDatabase &db)
     : SearchEngine(db, DataDirectory::home())
-{
-}
+{ }
 
 SearchEngine::SearchEngine(const FolbyDatabase &db, QString home)
     : m_db(&db)
     , m_home(std::move(home))
-{
-}
+{ }
 
 QString SearchEngine::quoted(const QString &text)
 {
@@ -92,45 +81,11 @@ QString SearchEngine::quoted(const QString &text)
     return u'\'' + body + u'\'';
 }
 
-QStringList SearchEngine::tokens(const QString &text)
-{
-    const QString lower = text.toLower();
-    QStringList result;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, lower);
-    qsizetype start = 0;
-    qsizetype runStart = -1;
-    auto endRun = [&](qsizetype end) {
-        if (runStart >= 0 && end > runStart)
-            result << lower.mid(runStart, end - runStart);
-        runStart = -1;
-    };
-    for (qsizetype next = finder.toNextBoundary(); next != -1; next = finder.toNextBoundary()) {
-        if (next <= start)
-            continue;
-        const QStringView cluster = QStringView(lower).mid(start, next - start);
-        if (isWordCharacter(firstCodePoint(cluster))) {
-            if (runStart < 0)
-                runStart = start;
-        } else {
-            endRun(start);
-        }
-        start = next;
-    }
-    endRun(start);
-    return result;
-}
+QStringList SearchEngine::tokens(const QString &text) { return SearchTokens::of(text); }
 
 qsizetype SearchEngine::characterCount(const QString &text)
 {
-    if (text.isEmpty())
-        return 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    for (qsizetype next = finder.toNextBoundary(); next != -1; next = finder.toNextBoundary()) {
-        if (next > 0)
-            ++count;
-    }
-    return count;
+    return SearchTokens::characterCount(text);
 }
 
 std::optional<QString> SearchEngine::nameMatch(const QString &needle)
@@ -194,15 +149,14 @@ QString SearchEngine::orderClause(const QuerySpec &spec)
         + u" DESC"_s;
 }
 
-SearchEngine::Compiled SearchEngine::compile(const QuerySpec &spec,
-                                             const QList<qint64> &contentMatches) const
+SearchEngine::Compiled SearchEngine::compile(
+    const QuerySpec &spec, const QList<qint64> &contentMatches) const
 {
     return compile(spec, contentMatches, m_home);
 }
 
-SearchEngine::Compiled SearchEngine::compile(const QuerySpec &spec,
-                                             const QList<qint64> &contentMatches,
-                                             const QString &home)
+SearchEngine::Compiled SearchEngine::compile(
+    const QuerySpec &spec, const QList<qint64> &contentMatches, const QString &home)
 {
     QStringList clauses;
     QList<SqlValue> arguments;
@@ -346,8 +300,8 @@ SearchEngine::Compiled SearchEngine::compile(const QuerySpec &spec,
     return compiled;
 }
 
-QList<FileItem> SearchEngine::run(const QuerySpec &spec, const QList<qint64> &contentMatches,
-                                  qint64 limit) const
+QList<FileItem> SearchEngine::run(
+    const QuerySpec &spec, const QList<qint64> &contentMatches, qint64 limit) const
 {
     const Compiled compiled = compile(spec, contentMatches);
     return m_db->files(compiled.whereSQL, compiled.arguments, compiled.orderSQL, limit, 0);
@@ -357,6 +311,45 @@ FileTotals SearchEngine::count(const QuerySpec &spec, const QList<qint64> &conte
 {
     const Compiled compiled = compile(spec, contentMatches);
     return m_db->count(compiled.whereSQL, compiled.arguments);
+}
+
+QStringList SearchEngine::contentSearch(const QStringList &needles, const QStringList &scopes,
+    int limit, const std::atomic_bool *cancelled) const
+{
+    if (ContentSearch::words(needles).isEmpty() || scopes.isEmpty() || limit < 1)
+        return {};
+    ContentSearch::Options options;
+    options.cancelled = cancelled;
+
+    QList<SqlValue> arguments { SqlValue(options.largestFile) };
+    QStringList ranges;
+    for (const QString &scope : scopes) {
+        if (scope.isEmpty())
+            continue;
+        const QString prefix = scope.endsWith(u'/') ? scope : scope + u'/';
+        ranges << u"(path >= ? AND path < ?)"_s;
+        arguments << SqlValue(prefix) << SqlValue(placeUpperBound(prefix));
+    }
+    if (ranges.isEmpty())
+        return {};
+    const QString where = u"ext IN ("_s + literalList(ContentSearch::readableExtensions())
+        + u") AND is_cloud_only = 0 AND size <= ? AND ("_s + ranges.join(u" OR "_s) + u')';
+
+    QList<ContentSearch::Candidate> candidates;
+    try {
+        const QList<FileItem> items
+            = m_db->files(where, arguments, effectiveDate + u" DESC"_s, contentCandidates, 0);
+        candidates.reserve(items.size());
+        for (const FileItem &item : items)
+            candidates.append({ item.path, item.ext, item.size });
+    } catch (const std::exception &) {
+        return {};
+    }
+    // PDFs cost the most to read, and their leading text is usually in the text
+    // index already: they come last.
+    std::stable_partition(candidates.begin(), candidates.end(),
+        [](const ContentSearch::Candidate &c) { return c.ext != u"pdf"; });
+    return ContentSearch::search(needles, scopes, limit, candidates, options);
 }
 
 } // namespace folby

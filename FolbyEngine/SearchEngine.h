@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <optional>
 
 namespace folby {
@@ -28,9 +29,9 @@ class SearchEngine
 public:
     struct Compiled
     {
-        QString whereSQL;           // follows "WHERE"; never empty ("1" at least)
-        QList<SqlValue> arguments;  // one per "?" of whereSQL, in order
-        QString orderSQL;           // follows "ORDER BY"; holds no "?"
+        QString whereSQL; // follows "WHERE"; never empty ("1" at least)
+        QList<SqlValue> arguments; // one per "?" of whereSQL, in order
+        QString orderSQL; // follows "ORDER BY"; holds no "?"
 
         friend bool operator==(const Compiled &, const Compiled &) = default;
     };
@@ -43,13 +44,21 @@ public:
     const QString &home() const { return m_home; }
 
     Compiled compile(const QuerySpec &spec, const QList<qint64> &contentMatches = {}) const;
-    static Compiled compile(const QuerySpec &spec, const QList<qint64> &contentMatches,
-                            const QString &home);
+    static Compiled compile(
+        const QuerySpec &spec, const QList<qint64> &contentMatches, const QString &home);
 
     // Throw the database's error.
-    QList<FileItem> run(const QuerySpec &spec, const QList<qint64> &contentMatches,
-                        qint64 limit) const;
+    QList<FileItem> run(
+        const QuerySpec &spec, const QList<qint64> &contentMatches, qint64 limit) const;
     FileTotals count(const QuerySpec &spec, const QList<qint64> &contentMatches = {}) const;
+
+    // The content search over the index: the paths of indexed, local files below
+    // the scopes whose text holds every word of the needles (words of three or more
+    // characters, case and accents ignored), at most `limit` of them, newest first
+    // within each reading cost. Blocks for up to the search's time budget; call it
+    // from background work. Never throws: a failing read of the index finds nothing.
+    QStringList contentSearch(const QStringList &needles, const QStringList &scopes, int limit,
+        const std::atomic_bool *cancelled = nullptr) const;
 
     // Lower-cased maximal runs of letters, digits (any script), "-" and "_"; any
     // other character separates runs. "Tax-2024_v2.PDF" gives "tax-2024_v2", "pdf".

@@ -15,10 +15,7 @@ namespace {
 
 const QString home = u"/home/u"_s;
 
-QDateTime utc(int y, int m, int d)
-{
-    return QDateTime(QDate(y, m, d), QTime(12, 0), Qt::UTC);
-}
+QDateTime utc(int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(12, 0), Qt::UTC); }
 
 // Arguments as text: integers "#n", texts as they are (dates bind as their text).
 QStringList describe(const QList<SqlValue> &values)
@@ -84,7 +81,7 @@ void SearchEngineTest::initTestCase()
     auto file = [&](const QString &path, qint64 size, const QDateTime &modified,
                     bool screenshot = false) {
         return FileItem(std::nullopt, root, u"local"_s, home + path, 1, size, std::nullopt,
-                        modified, std::nullopt, std::nullopt, false, screenshot, false, 0);
+            modified, std::nullopt, std::nullopt, false, screenshot, false, 0);
     };
     m_db->upsert({
         file(u"/Desktop/Invoice-2024.pdf"_s, 2'000'000, utc(2024, 3, 1)),
@@ -99,7 +96,7 @@ void SearchEngineTest::initTestCase()
         file(u"/Downloads/video.mkv"_s, 900, utc(2024, 5, 1)),
     });
     m_db->saveFacts(idOf(u"/Pictures/IMG_0001.jpg"_s), 10, 10, std::nullopt, std::nullopt,
-                    u"Apple"_s, std::nullopt);
+        u"Apple"_s, std::nullopt);
     m_db->saveOCR(idOf(u"/Downloads/receipt.png"_s), u"Café Résumé\nReceipt no 7, total 42"_s);
     m_db->saveSensitive(idOf(u"/Documents/taxes_2024.xlsx"_s), { SensitiveKind::password });
     m_db->writer().write([](SqlConnection &db) {
@@ -118,14 +115,14 @@ void SearchEngineTest::tokens_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("expected");
 
-    QTest::newRow("dots split, dash and underscore join") << u"Tax-2024_v2.PDF"_s
-                                                          << QStringList { u"tax-2024_v2"_s, u"pdf"_s };
+    QTest::newRow("dots split, dash and underscore join")
+        << u"Tax-2024_v2.PDF"_s << QStringList { u"tax-2024_v2"_s, u"pdf"_s };
     QTest::newRow("slash") << u"a/c"_s << QStringList { u"a"_s, u"c"_s };
-    QTest::newRow("quotes and backslash") << uR"(back\slash "it's")"_s
-                                          << QStringList { u"back"_s, u"slash"_s, u"it"_s, u"s"_s };
+    QTest::newRow("quotes and backslash")
+        << uR"(back\slash "it's")"_s << QStringList { u"back"_s, u"slash"_s, u"it"_s, u"s"_s };
     QTest::newRow("only separators") << u"!!! ..."_s << QStringList {};
-    QTest::newRow("other scripts") << u"Ünïcödé 日本語 Δοκιμή"_s
-                                   << QStringList { u"ünïcödé"_s, u"日本語"_s, u"δοκιμή"_s };
+    QTest::newRow("other scripts")
+        << u"Ünïcödé 日本語 Δοκιμή"_s << QStringList { u"ünïcödé"_s, u"日本語"_s, u"δοκιμή"_s };
     QTest::newRow("decomposed accent stays in its word")
         << u"Cafe\u0301 bar"_s << QStringList { u"cafe\u0301"_s, u"bar"_s };
     QTest::newRow("emoji separates") << u"a😀b"_s << QStringList { u"a"_s, u"b"_s };
@@ -154,10 +151,9 @@ void SearchEngineTest::textMatch_data()
         << u"ab tax"_s << uR"("tax")"_s << uR"(("ab"*) AND ("tax"*))"_s;
     QTest::newRow("one character: quoted word, no prefix") << u"x"_s << QString() << uR"(("x"))"_s;
     QTest::newRow("only separators") << u"!!!"_s << QString() << QString();
-    QTest::newRow("double quote separates") << uR"(big"deal)"_s << uR"("big" AND "deal")"_s
-                                            << uR"(("big"*) AND ("deal"*))"_s;
-    QTest::newRow("grapheme count, not UTF-16 units")
-        << u"😀😀"_s << QString() << QString();
+    QTest::newRow("double quote separates")
+        << uR"(big"deal)"_s << uR"("big" AND "deal")"_s << uR"(("big"*) AND ("deal"*))"_s;
+    QTest::newRow("grapheme count, not UTF-16 units") << u"😀😀"_s << QString() << QString();
     QTest::newRow("two letters of four units") << u"𝒜𝒷"_s << QString() << uR"(("𝒜𝒷"*))"_s;
 }
 
@@ -194,8 +190,8 @@ void SearchEngineTest::compile_data()
     {
         QuerySpec spec;
         spec.kinds = { FileKind::image };
-        QTest::newRow("one kind still wrapped") << spec << QList<qint64>()
-                                                << u"(category = 'images')"_s << QStringList();
+        QTest::newRow("one kind still wrapped")
+            << spec << QList<qint64>() << u"(category = 'images')"_s << QStringList();
         spec.kinds.insert(FileKind::app);
         QTest::newRow("two kinds share one group")
             << spec << QList<qint64>() << u"(category = 'images' OR ext IN ('app','appimage'))"_s
@@ -232,13 +228,13 @@ void SearchEngineTest::compile_data()
     {
         QuerySpec spec;
         spec.sources = { SourceFilter::domain(u"example.com"_s), SourceFilter::brand(u"gmail"_s),
-                         SourceFilter::camera(u"Canon"_s), SourceFilter::anyDownload() };
+            SourceFilter::camera(u"Canon"_s), SourceFilter::anyDownload() };
         QTest::newRow("sources in array order")
             << spec << QList<qint64>()
             << u"((source_domain = ? OR source_domain LIKE ? OR source_url LIKE ?) OR "
                "source_kind = ? OR camera_make LIKE ? OR source_kind IS NOT NULL)"_s
-            << QStringList { u"example.com"_s, u"%.example.com"_s, u"%example.com%"_s,
-                             u"gmail"_s, u"Canon%"_s };
+            << QStringList { u"example.com"_s, u"%.example.com"_s, u"%example.com%"_s, u"gmail"_s,
+                   u"Canon%"_s };
     }
     {
         QuerySpec spec;
@@ -252,7 +248,7 @@ void SearchEngineTest::compile_data()
             << u"((path >= ? AND path < ?) OR (path >= ? AND path < ?) OR (path >= ? AND path < ?)"
                " OR (path >= ? AND path < ?))"_s
             << QStringList { u"/data/x/"_s, u"/data/x0"_s, u"/media/"_s, u"/media0"_s,
-                             u"/run/media/"_s, u"/run/media0"_s, u"/mnt/"_s, u"/mnt0"_s };
+                   u"/run/media/"_s, u"/run/media0"_s, u"/mnt/"_s, u"/mnt0"_s };
     }
     {
         QuerySpec spec;
@@ -263,8 +259,8 @@ void SearchEngineTest::compile_data()
             << u"last_opened_at IS NULL AND (sensitive_kinds IS NOT NULL AND sensitive_dismissed = 0)"_s
             << QStringList();
         spec.neverOpened = false;
-        spec.sensitiveKinds = { SensitiveKind::password, SensitiveKind::apiKey,
-                                SensitiveKind::aadhaar };
+        spec.sensitiveKinds
+            = { SensitiveKind::password, SensitiveKind::apiKey, SensitiveKind::aadhaar };
         QTest::newRow("sensitive kinds bound in raw-value order")
             << spec << QList<qint64>()
             << u"(sensitive_kinds IS NOT NULL AND sensitive_dismissed = 0 AND (sensitive_kinds "
@@ -272,11 +268,10 @@ void SearchEngineTest::compile_data()
             << QStringList { u"%aadhaar%"_s, u"%apiKey%"_s, u"%password%"_s };
     }
     QTest::newRow("short token falls back to LIKE")
-        << terms({ u"ab tax"_s }) << QList<qint64>()
-        << u"(%1 OR name LIKE ? OR %2)"_s.arg(fts, ocr)
+        << terms({ u"ab tax"_s }) << QList<qint64>() << u"(%1 OR name LIKE ? OR %2)"_s.arg(fts, ocr)
         << QStringList { uR"("tax")"_s, u"%ab%"_s, uR"(("ab"*) AND ("tax"*))"_s };
-    QTest::newRow("separators only: no clause") << terms({ u"!!!"_s }) << QList<qint64>()
-                                                << u"1"_s << QStringList();
+    QTest::newRow("separators only: no clause")
+        << terms({ u"!!!"_s }) << QList<qint64>() << u"1"_s << QStringList();
     QTest::newRow("separators only, with content matches")
         << terms({ u"!!!"_s }) << QList<qint64> { 9, 2, 9 } << u"(id IN (2,9))"_s << QStringList();
     QTest::newRow("content matches without needles change nothing")
@@ -289,7 +284,7 @@ void SearchEngineTest::compile_data()
             << spec << QList<qint64> { 7 }
             << u"(%1 OR name LIKE ? OR %2 OR id IN (7)) AND (%1 OR %2 OR id IN (7))"_s.arg(fts, ocr)
             << QStringList { uR"("plan")"_s, u"%q4%"_s, uR"(("q4"*) AND ("plan"*))"_s,
-                             uR"("tax")"_s, tax };
+                   uR"("tax")"_s, tax };
     }
 }
 
@@ -317,10 +312,12 @@ void SearchEngineTest::order_data()
     QTest::newRow("newest with a needle: name hits first")
         << std::optional<ResultSort>(ResultSort::newest) << QStringList { u"Tax"_s, u"x"_s }
         << u"(CASE WHEN name LIKE '%Tax%' THEN 0 ELSE 1 END), "_s + byDate;
-    QTest::newRow("percent removed, underscore kept") << none << QStringList { u"50%_off"_s }
-                                                      << u"(CASE WHEN name LIKE '%50_off%' THEN 0 ELSE 1 END), "_s + byDate;
-    QTest::newRow("quote doubled") << none << QStringList { u"it's"_s }
-                                   << u"(CASE WHEN name LIKE '%it''s%' THEN 0 ELSE 1 END), "_s + byDate;
+    QTest::newRow("percent removed, underscore kept")
+        << none << QStringList { u"50%_off"_s }
+        << u"(CASE WHEN name LIKE '%50_off%' THEN 0 ELSE 1 END), "_s + byDate;
+    QTest::newRow("quote doubled")
+        << none << QStringList { u"it's"_s }
+        << u"(CASE WHEN name LIKE '%it''s%' THEN 0 ELSE 1 END), "_s + byDate;
     QTest::newRow("oldest") << std::optional<ResultSort>(ResultSort::oldest)
                             << QStringList { u"x"_s }
                             << u"COALESCE(added_at, created_at, modified_at) ASC"_s;
@@ -330,9 +327,9 @@ void SearchEngineTest::order_data()
                               << u"size ASC"_s;
     QTest::newRow("name") << std::optional<ResultSort>(ResultSort::name) << QStringList()
                           << u"name COLLATE NOCASE ASC"_s;
-    QTest::newRow("recently opened") << std::optional<ResultSort>(ResultSort::recentlyOpened)
-                                     << QStringList()
-                                     << u"last_opened_at IS NULL, last_opened_at DESC"_s;
+    QTest::newRow("recently opened")
+        << std::optional<ResultSort>(ResultSort::recentlyOpened) << QStringList()
+        << u"last_opened_at IS NULL, last_opened_at DESC"_s;
 }
 
 void SearchEngineTest::order()
@@ -363,10 +360,10 @@ void SearchEngineTest::run_data()
         << QStringList { u"Invoice-2024.pdf"_s, u"receipt.png"_s };
     QTest::newRow("recognised text without accents or case")
         << terms({ u"RESUME"_s }) << QStringList() << QStringList { u"receipt.png"_s };
-    QTest::newRow("two letters through LIKE") << terms({ u"ab"_s }) << QStringList()
-                                              << QStringList { u"ab-report.docx"_s };
-    QTest::newRow("every word must match") << terms({ u"tax"_s, u"plan"_s }) << QStringList()
-                                           << QStringList { u"tax plan.txt"_s };
+    QTest::newRow("two letters through LIKE")
+        << terms({ u"ab"_s }) << QStringList() << QStringList { u"ab-report.docx"_s };
+    QTest::newRow("every word must match")
+        << terms({ u"tax"_s, u"plan"_s }) << QStringList() << QStringList { u"tax plan.txt"_s };
     {
         QuerySpec spec = terms({ u"o'brien"_s });
         spec.places = { Place(Place::documents) };
@@ -379,8 +376,8 @@ void SearchEngineTest::run_data()
     {
         QuerySpec spec;
         spec.kinds = { FileKind::screenshot };
-        QTest::newRow("screenshot") << spec << QStringList()
-                                    << QStringList { u"Screenshot from 2024.png"_s };
+        QTest::newRow("screenshot")
+            << spec << QStringList() << QStringList { u"Screenshot from 2024.png"_s };
         spec.kinds = { FileKind::photo };
         QTest::newRow("photo") << spec << QStringList() << QStringList { u"IMG_0001.jpg"_s };
         spec.kinds = { FileKind::video };
@@ -413,8 +410,7 @@ void SearchEngineTest::run_data()
     {
         QuerySpec spec;
         spec.sensitiveKinds = { SensitiveKind::password };
-        QTest::newRow("sensitive") << spec << QStringList()
-                                   << QStringList { u"taxes_2024.xlsx"_s };
+        QTest::newRow("sensitive") << spec << QStringList() << QStringList { u"taxes_2024.xlsx"_s };
     }
 }
 
@@ -451,8 +447,14 @@ void SearchEngineTest::hostileText()
 {
     const SearchEngine engine(*m_db, home);
     const QStringList hostile = {
-        u"x' OR 1=1 --"_s, uR"(" OR "a)"_s, u"NEAR(a b)"_s, u"*"_s, u"a\u0000b"_s,
-        u"%"_s, u"'); DROP TABLE files; --"_s, u"AND"_s,
+        u"x' OR 1=1 --"_s,
+        uR"(" OR "a)"_s,
+        u"NEAR(a b)"_s,
+        u"*"_s,
+        u"a\u0000b"_s,
+        u"%"_s,
+        u"'); DROP TABLE files; --"_s,
+        u"AND"_s,
     };
     for (const QString &text : hostile) {
         QuerySpec spec = terms({ text });
@@ -496,8 +498,8 @@ void SearchEngineTest::plansUseIndexes()
     const SearchEngine::Compiled compiled = SearchEngine::compile(spec, {}, home);
     const QString plan = m_db->writer().read([&](SqlConnection &db) {
         SqlStatement statement(db.handle(),
-                               u"EXPLAIN QUERY PLAN SELECT files.* FROM files WHERE "_s
-                                   + compiled.whereSQL + u" ORDER BY "_s + compiled.orderSQL);
+            u"EXPLAIN QUERY PLAN SELECT files.* FROM files WHERE "_s + compiled.whereSQL
+                + u" ORDER BY "_s + compiled.orderSQL);
         statement.bindAll(compiled.arguments);
         QStringList lines;
         while (statement.step())
@@ -505,8 +507,8 @@ void SearchEngineTest::plansUseIndexes()
         return lines.join(u'\n');
     });
     QVERIFY2(plan.contains(expected), qPrintable(plan));
-    QVERIFY2(!plan.contains(u"SCAN files\n"_s) && !plan.endsWith(u"SCAN files"_s),
-             qPrintable(plan));
+    QVERIFY2(
+        !plan.contains(u"SCAN files\n"_s) && !plan.endsWith(u"SCAN files"_s), qPrintable(plan));
 }
 
 QTEST_GUILESS_MAIN(SearchEngineTest)

@@ -1,0 +1,355 @@
+#include "FolbyPlatform/ContentSearch.h"
+
+#include "FolbyCore/FileKind.h"
+#include "FolbyCore/SearchTokens.h"
+#include "FolbyPlatform/ContentFile.h"
+#include "FolbyPlatform/TextExtractor.h"
+
+#include <QDeadlineTimer>
+#include <QXmlStreamReader>
+
+#include <zip.h>
+
+#include <algorithm>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+namespace folby {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+enum class Format { none, plain, rtf, pdf, packaged };
+
+const QSet<QString> &packagedExtensions()
+{
+    static const QSet<QString> set
+        = { u"docx"_s, u"xlsx"_s, u"pptx"_s, u"odt"_s, u"ods"_s, u"odp"_s, u"epub"_s };
+    return set;
+}
+
+const QSet<QString> &plainExtensions()
+{
+    static const QSet<QString> set = [] {
+        QSet<QString> all = FileKind(FileKind::code).extensions();
+        all.unite(FileKind(FileKind::text).extensions());
+        all.unite(TextExtractor::textExtensions());
+        all.insert(u"csv"_s);
+        all.insert(u"tsv"_s);
+        all.remove(u"rtf"_s);
+        all.remove(u"rtfd"_s); // a folder
+        return all;
+    }();
+    return set;
+}
+
+Format formatOf(const QString &ext)
+{
+    if (ext == u"pdf")
+        return Format::pdf;
+    if (ext == u"rtf")
+        return Format::rtf;
+    if (packagedExtensions().contains(ext))
+        return Format::packaged;
+    if (plainExtensions().contains(ext))
+        return Format::plain;
+    return Format::none;
+}
+
+// The members of a packaged document that hold its text.
+bool holdsText(const QString &ext, QStringView member)
+{
+    if (ext == u"docx")
+        return member == u"word/document.xml" || member.startsWith(u"word/footnotes")
+            || member.startsWith(u"word/header") || member.startsWith(u"word/footer");
+    if (ext == u"xlsx")
+        return member == u"xl/sharedStrings.xml" || member.startsWith(u"xl/worksheets/sheet");
+    if (ext == u"pptx")
+        return member.startsWith(u"ppt/slides/slide") || member.startsWith(u"ppt/notesSlides/");
+    if (ext == u"epub")
+        return member.endsWith(u".xhtml") || member.endsWith(u".html") || member.endsWith(u".htm");
+    return member == u"content.xml"; // OpenDocument
+}
+
+// Elements after which the text of one element does not run on into the next.
+bool separates(QStringView name)
+{
+    static const QSet<QString> names = {
+        u"p"_s,
+        u"h"_s,
+        u"h1"_s,
+        u"h2"_s,
+        u"h3"_s,
+        u"h4"_s,
+        u"h5"_s,
+        u"h6"_s,
+        u"si"_s,
+        u"c"_s,
+        u"v"_s,
+        u"tc"_s,
+        u"td"_s,
+        u"th"_s,
+        u"tr"_s,
+        u"li"_s,
+        u"div"_s,
+        u"title"_s,
+        u"tab"_s,
+        u"br"_s,
+        u"cr"_s,
+        u"s"_s,
+        u"table-cell"_s,
+        u"line-break"_s,
+        u"list-item"_s,
+        u"note"_s,
+        u"section"_s,
+    };
+    return names.contains(name.toString());
+}
+
+// The character data of an XML document, with a space wherever an element
+// separates words; a malformed document gives what was read before the fault.
+void appendXmlText(const QByteArray &xml, QString &out)
+{
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::Characters:
+            out += reader.text();
+            break;
+        case QXmlStreamReader::StartElement:
+        case QXmlStreamReader::EndElement:
+            if (separates(reader.name()))
+                out += u' ';
+            break;
+        default:
+            break;
+        }
+    }
+    out += u'\n';
+}
+
+QString packagedText(const ContentSearch::Candidate &file, const ContentSearch::Options &options)
+{
+    ContentFile content(file.path);
+    if (!content.isOpen())
+        return {};
+    const int fd = ::dup(content.fd());
+    if (fd < 0)
+        return {};
+    int error = 0;
+    zip_t *archive = zip_fdopen(fd, ZIP_RDONLY, &error);
+    if (!archive) {
+        ::close(fd);
+        return {};
+    }
+    QString text;
+    qint64 budget = options.entryBytes * 4; // inflated bytes for the whole document
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count && budget > 0; ++i) {
+        if (options.cancelled && options.cancelled->load(std::memory_order_relaxed))
+            break;
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive, zip_uint64_t(i), 0, &stat) != 0
+            || !(stat.valid & ZIP_STAT_NAME))
+            continue;
+        const QString member = QString::fromUtf8(stat.name);
+        if (!holdsText(file.ext, member))
+            continue;
+        // The stated size of a member is not trusted: reads stop at the bound.
+        const qint64 bound = std::min(options.entryBytes, budget);
+        zip_file_t *entry = zip_fopen_index(archive, zip_uint64_t(i), 0);
+        if (!entry)
+            continue;
+        QByteArray xml;
+        char buffer[64 * 1024];
+        while (xml.size() < bound) {
+            const zip_int64_t n = zip_fread(
+                entry, buffer, zip_uint64_t(std::min<qint64>(sizeof buffer, bound - xml.size())));
+            if (n <= 0)
+                break;
+            xml.append(buffer, qsizetype(n));
+        }
+        zip_fclose(entry);
+        budget -= xml.size();
+        appendXmlText(xml, text);
+    }
+    zip_discard(archive); // also closes fd
+    return text;
+}
+
+bool cancelled(const ContentSearch::Options &options)
+{
+    return options.cancelled && options.cancelled->load(std::memory_order_relaxed);
+}
+
+bool below(const QString &path, const QStringList &scopes)
+{
+    for (const QString &scope : scopes) {
+        if (scope.isEmpty())
+            continue;
+        if (scope.endsWith(u'/') ? path.startsWith(scope)
+                                 : path.size() > scope.size() && path.startsWith(scope)
+                    && path.at(scope.size()) == u'/')
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QStringList ContentSearch::words(const QStringList &needles)
+{
+    QStringList result;
+    for (const QString &needle : needles) {
+        for (const QString &token : SearchTokens::of(needle)) {
+            if (SearchTokens::characterCount(token) > 2)
+                result << token;
+        }
+    }
+    return result;
+}
+
+const QSet<QString> &ContentSearch::readableExtensions()
+{
+    static const QSet<QString> set = [] {
+        QSet<QString> all = plainExtensions();
+        all.unite(packagedExtensions());
+        all.insert(u"pdf"_s);
+        all.insert(u"rtf"_s);
+        return all;
+    }();
+    return set;
+}
+
+QString ContentSearch::folded(const QString &text)
+{
+    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+    QString out;
+    out.reserve(decomposed.size());
+    for (qsizetype i = 0; i < decomposed.size(); ++i) {
+        char32_t c = decomposed.at(i).unicode();
+        qsizetype units = 1;
+        if (QChar::isHighSurrogate(c) && i + 1 < decomposed.size()
+            && decomposed.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(decomposed.at(i), decomposed.at(i + 1));
+            units = 2;
+        }
+        if (QChar::category(c) != QChar::Mark_NonSpacing)
+            out += QStringView(decomposed).mid(i, units);
+        i += units - 1;
+    }
+    return out.toCaseFolded();
+}
+
+QString ContentSearch::text(const Candidate &file, const Options &options)
+{
+    if (file.size > options.largestFile)
+        return {};
+    switch (formatOf(file.ext)) {
+    case Format::plain: {
+        ContentFile content(file.path);
+        if (!content.isOpen())
+            return {};
+        return QString::fromUtf8(content.readHead(options.textBytes));
+    }
+    case Format::rtf:
+    case Format::pdf:
+        return TextExtractor::text(file.path, file.ext, file.size);
+    case Format::packaged:
+        return packagedText(file, options);
+    case Format::none:
+        break;
+    }
+    return {};
+}
+
+QStringList ContentSearch::search(const QStringList &needles, const QStringList &scopes, int limit,
+    const QList<Candidate> &candidates)
+{
+    return search(needles, scopes, limit, candidates, Options());
+}
+
+QStringList ContentSearch::search(const QStringList &needles, const QStringList &scopes, int limit,
+    const QList<Candidate> &candidates, const Options &options)
+{
+    QStringList wanted;
+    for (const QString &word : words(needles)) {
+        const QString f = folded(word);
+        if (!wanted.contains(f))
+            wanted << f;
+    }
+    if (wanted.isEmpty() || scopes.isEmpty() || limit < 1)
+        return {};
+
+    QList<qsizetype> queue;
+    for (qsizetype i = 0; i < candidates.size(); ++i) {
+        const Candidate &c = candidates.at(i);
+        if (c.size <= options.largestFile && formatOf(c.ext) != Format::none
+            && below(c.path, scopes))
+            queue << i;
+    }
+    if (queue.isEmpty())
+        return {};
+
+    const QDeadlineTimer deadline(std::max(options.budgetMs, 0));
+    std::atomic<qsizetype> next { 0 };
+    std::atomic<int> found { 0 };
+    std::mutex mutex;
+    QList<qsizetype> hits;
+
+    auto work = [&] {
+        try {
+            for (;;) {
+                if (cancelled(options) || deadline.hasExpired() || found.load() >= limit)
+                    return;
+                const qsizetype at = next.fetch_add(1);
+                if (at >= queue.size())
+                    return;
+                const Candidate &file = candidates.at(queue.at(at));
+                const QString haystack = folded(text(file, options));
+                bool all = !haystack.isEmpty();
+                for (const QString &word : std::as_const(wanted)) {
+                    if (!all || !haystack.contains(word)) {
+                        all = false;
+                        break;
+                    }
+                }
+                if (all) {
+                    std::lock_guard lock(mutex);
+                    hits << queue.at(at);
+                    ++found;
+                }
+            }
+        } catch (...) {
+            // One unreadable file ends this worker's share, never the search.
+        }
+    };
+
+    const int threads = std::clamp(options.threads, 1, 16);
+    std::vector<std::thread> workers;
+    try {
+        for (int i = 1; i < std::min<qsizetype>(threads, queue.size()); ++i)
+            workers.emplace_back(work);
+    } catch (...) {
+        // Fewer threads than asked for: the ones running share the files.
+    }
+    work();
+    for (std::thread &worker : workers)
+        worker.join();
+
+    if (cancelled(options))
+        return {};
+    std::sort(hits.begin(), hits.end());
+    QStringList paths;
+    for (qsizetype index : std::as_const(hits)) {
+        if (paths.size() >= limit)
+            break;
+        paths << candidates.at(index).path;
+    }
+    return paths;
+}
+
+} // namespace folby

@@ -1,0 +1,272 @@
+#include "FolbyEngine/SearchEngine.h"
+#include "FolbyPlatform/ContentSearch.h"
+#include "FolbyStore/FolbyDatabase.h"
+#include "tests/support/TempTree.h"
+
+#include <QPainter>
+#include <QPdfWriter>
+#include <QtTest>
+
+#include <zip.h>
+
+using namespace folby;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A zip file of the given members, written with libzip.
+bool writeZip(const QString &path, const QList<std::pair<QString, QByteArray>> &members)
+{
+    int error = 0;
+    zip_t *archive
+        = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!archive)
+        return false;
+    QList<QByteArray> keep; // libzip reads the buffers when the archive closes
+    for (const auto &[name, data] : members) {
+        keep << data;
+        zip_source_t *source = zip_source_buffer(
+            archive, keep.last().constData(), zip_uint64_t(keep.last().size()), 0);
+        if (!source
+            || zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) < 0) {
+            zip_source_free(source);
+            zip_discard(archive);
+            return false;
+        }
+    }
+    return zip_close(archive) == 0;
+}
+
+QByteArray docxBody(const QByteArray &paragraphs)
+{
+    return R"(<?xml version="1.0"?><w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>)"
+        + paragraphs + "</w:body></w:document>";
+}
+
+} // namespace
+
+class ContentSearchTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void words_data();
+    void words();
+    void finds_data();
+    void finds();
+    void bounds();
+    void cancelled();
+    void indexedFiles();
+
+private:
+    ContentSearch::Candidate candidate(const QString &relative) const;
+    QList<ContentSearch::Candidate> all() const;
+
+    test::TempTree m_tree;
+    QStringList m_files;
+};
+
+ContentSearch::Candidate ContentSearchTest::candidate(const QString &relative) const
+{
+    const QString path = m_tree.path(relative);
+    return { path, QFileInfo(path).suffix().toLower(), QFileInfo(path).size() };
+}
+
+QList<ContentSearch::Candidate> ContentSearchTest::all() const
+{
+    QList<ContentSearch::Candidate> list;
+    for (const QString &relative : m_files)
+        list << candidate(relative);
+    return list;
+}
+
+void ContentSearchTest::initTestCase()
+{
+    QVERIFY(m_tree.isValid());
+    auto add = [&](const QString &relative, const QByteArray &content) {
+        m_tree.write(relative, content);
+        m_files << relative;
+    };
+    add(u"notes/plan.md"_s, "# Quarterly plan\n\nThe budget was\napproved on Monday.\n");
+    add(u"notes/cv.txt"_s, u"Résumé of Zoë Ångström, CAFÉ owner"_s.toUtf8());
+    add(u"notes/decomposed.txt"_s, u"Cafe\u0301 Noe\u0308l"_s.toUtf8());
+    add(u"notes/meeting.rtf"_s,
+        R"({\rtf1\ansi{\fonttbl{\f0 Helvetica;}}\f0 Meeting \b agenda\b0\par Zanzibar})");
+    add(u"notes/big.log"_s, QByteArray(4000, 'x') + " zanzibar");
+    add(u"notes/picture.png"_s, "zanzibar");
+
+    m_tree.mkdir(u"docs"_s);
+    QVERIFY(writeZip(m_tree.path(u"docs/letter.docx"_s),
+        { { u"word/document.xml"_s,
+              docxBody("<w:p><w:r><w:t>Inv</w:t></w:r><w:r><w:rPr><w:b/></w:rPr>"
+                       "<w:t>oice</w:t></w:r></w:p><w:p><w:r><w:t>Total</w:t></w:r></w:p>") },
+            { u"word/styles.xml"_s, "<x>stylesonly</x>" } }));
+    m_files << u"docs/letter.docx"_s;
+    QVERIFY(writeZip(m_tree.path(u"docs/story.odt"_s),
+        { { u"content.xml"_s,
+            R"(<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"><office:body><office:text><text:p>Hello <text:span>wor</text:span>ld</text:p><text:p>Fjord</text:p></office:text></office:body></office:document-content>)" } }));
+    m_files << u"docs/story.odt"_s;
+    // A member that inflates far beyond its packed size: the needle sits after 1.5 MB.
+    QVERIFY(writeZip(m_tree.path(u"docs/padded.docx"_s),
+        { { u"word/document.xml"_s,
+            docxBody("<w:p><w:r><w:t>" + QByteArray(1536 * 1024, ' ')
+                + "Kilimanjaro</w:t></w:r></w:p>") } }));
+    m_files << u"docs/padded.docx"_s;
+    m_tree.write(u"docs/broken.xlsx"_s, "PK\x03\x04 not really a zip");
+    m_files << u"docs/broken.xlsx"_s;
+
+    {
+        QPdfWriter writer(m_tree.path(u"docs/scan.pdf"_s));
+        QPainter painter(&writer);
+        painter.setFont(QFont(u"DejaVu Sans"_s, 12));
+        painter.drawText(QPointF(200, 400), u"Invoice number 4711"_s);
+        writer.newPage();
+        painter.drawText(QPointF(200, 400), u"Payment overdue"_s);
+    }
+    m_files << u"docs/scan.pdf"_s;
+}
+
+void ContentSearchTest::words_data()
+{
+    QTest::addColumn<QStringList>("needles");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("short words dropped")
+        << QStringList { u"tax invoice"_s, u"ab"_s } << QStringList { u"tax"_s, u"invoice"_s };
+    QTest::newRow("repeats kept") << QStringList { u"tax"_s, u"tax"_s }
+                                  << QStringList { u"tax"_s, u"tax"_s };
+    QTest::newRow("backslash and quote separate")
+        << QStringList { uR"(back\slash "quoted")"_s }
+        << QStringList { u"back"_s, u"slash"_s, u"quoted"_s };
+    QTest::newRow("hyphen joins") << QStringList { u"Wi-Fi"_s } << QStringList { u"wi-fi"_s };
+    QTest::newRow("nothing long enough") << QStringList { u"x y"_s, u"ab"_s } << QStringList {};
+}
+
+void ContentSearchTest::words()
+{
+    QFETCH(QStringList, needles);
+    QFETCH(QStringList, expected);
+    QCOMPARE(ContentSearch::words(needles), expected);
+}
+
+void ContentSearchTest::finds_data()
+{
+    QTest::addColumn<QStringList>("needles");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("words on different lines, any case")
+        << QStringList { u"QUARTERLY approved"_s } << QStringList { u"notes/plan.md"_s };
+    QTest::newRow("every word must be there")
+        << QStringList { u"quarterly"_s, u"rejected"_s } << QStringList {};
+    QTest::newRow("accents ignored in the text")
+        << QStringList { u"resume zoe angstrom"_s } << QStringList { u"notes/cv.txt"_s };
+    QTest::newRow("accents ignored in the words, composed or not")
+        << QStringList { u"café"_s }
+        << QStringList { u"notes/cv.txt"_s, u"notes/decomposed.txt"_s };
+    QTest::newRow("part of a word")
+        << QStringList { u"roved"_s } << QStringList { u"notes/plan.md"_s };
+    QTest::newRow("rtf") << QStringList { u"meeting agenda"_s }
+                         << QStringList { u"notes/meeting.rtf"_s };
+    QTest::newRow("word runs joined, paragraphs apart")
+        << QStringList { u"invoice total"_s } << QStringList { u"docs/letter.docx"_s };
+    QTest::newRow("no word across paragraphs") << QStringList { u"oicetot"_s } << QStringList {};
+    QTest::newRow("only the text members") << QStringList { u"stylesonly"_s } << QStringList {};
+    QTest::newRow("opendocument spans")
+        << QStringList { u"world fjord"_s } << QStringList { u"docs/story.odt"_s };
+    QTest::newRow("pdf, across pages")
+        << QStringList { u"invoice 4711 overdue"_s } << QStringList { u"docs/scan.pdf"_s };
+    QTest::newRow("only the head of a long text; pictures and broken archives skipped")
+        << QStringList { u"zanzibar"_s } << QStringList { u"notes/meeting.rtf"_s };
+}
+
+void ContentSearchTest::finds()
+{
+    QFETCH(QStringList, needles);
+    QFETCH(QStringList, expected);
+
+    ContentSearch::Options options;
+    options.textBytes = 1000; // big.log is cut before its word
+    QStringList found;
+    for (const QString &path :
+        ContentSearch::search(needles, { m_tree.root() }, 50, all(), options))
+        found << path.mid(m_tree.root().size() + 1);
+    QCOMPARE(found, expected);
+}
+
+void ContentSearchTest::bounds()
+{
+    const QStringList root { m_tree.root() };
+    const QStringList zanzibar { u"zanzibar"_s };
+    ContentSearch::Options options;
+
+    // The file bound: big.log holds the word inside the bytes read but is too large.
+    options.largestFile = 1000;
+    QList<ContentSearch::Candidate> big { candidate(u"notes/big.log"_s) };
+    QVERIFY(ContentSearch::search(zanzibar, root, 5, big, options).isEmpty());
+    options.largestFile = 1 << 20;
+    QCOMPARE(ContentSearch::search(zanzibar, root, 5, big, options).size(), 1);
+
+    // The inflated bound of one archive member.
+    const QList<ContentSearch::Candidate> padded { candidate(u"docs/padded.docx"_s) };
+    QCOMPARE(ContentSearch::search({ u"kilimanjaro"_s }, root, 5, padded, options).size(), 1);
+    options.entryBytes = 1 << 20;
+    QVERIFY(ContentSearch::search({ u"kilimanjaro"_s }, root, 5, padded, options).isEmpty());
+
+    // Limit: the first matches in candidate order.
+    const QStringList both = ContentSearch::search({ u"caf"_s }, root, 5, all());
+    QCOMPARE(both.size(), 2);
+    QCOMPARE(ContentSearch::search({ u"caf"_s }, root, 1, all()), both.mid(0, 1));
+    QVERIFY(ContentSearch::search({ u"caf"_s }, root, 0, all()).isEmpty());
+
+    // Scopes: none, a sibling that shares the prefix, and a scope given with its slash.
+    QVERIFY(ContentSearch::search({ u"caf"_s }, {}, 5, all()).isEmpty());
+    QVERIFY(ContentSearch::search({ u"caf"_s }, { m_tree.path(u"note"_s) }, 5, all()).isEmpty());
+    QCOMPARE(ContentSearch::search({ u"caf"_s }, { m_tree.path(u"notes/"_s) }, 5, all()), both);
+    QVERIFY(ContentSearch::search({ u"caf"_s }, { m_tree.path(u"docs"_s) }, 5, all()).isEmpty());
+
+    // No word of three characters: nothing is read.
+    QVERIFY(ContentSearch::search({ u"ab x"_s }, root, 5, all()).isEmpty());
+    // A spent budget.
+    options = {};
+    options.budgetMs = 0;
+    QVERIFY(ContentSearch::search({ u"caf"_s }, root, 5, all(), options).isEmpty());
+}
+
+void ContentSearchTest::cancelled()
+{
+    std::atomic_bool stop { true };
+    ContentSearch::Options options;
+    options.cancelled = &stop;
+    QVERIFY(ContentSearch::search({ u"caf"_s }, { m_tree.root() }, 5, all(), options).isEmpty());
+    stop = false;
+    QCOMPARE(ContentSearch::search({ u"caf"_s }, { m_tree.root() }, 5, all(), options).size(), 2);
+}
+
+// Through the index: only indexed files below the scopes, newest first.
+void ContentSearchTest::indexedFiles()
+{
+    const auto db = FolbyDatabase::temporary();
+    const qint64 root = *db->addRoot(m_tree.root(), u"local"_s, u"folder"_s).id;
+    QList<FileItem> items;
+    int day = 1;
+    for (const QString &relative :
+        { u"notes/cv.txt"_s, u"notes/decomposed.txt"_s, u"notes/plan.md"_s }) {
+        const QDateTime modified(QDate(2024, 1, day++), QTime(8, 0), Qt::UTC);
+        items << FileItem(std::nullopt, root, u"local"_s, m_tree.path(relative), 1,
+            QFileInfo(m_tree.path(relative)).size(), std::nullopt, modified, std::nullopt,
+            std::nullopt, false, false, false, 0);
+    }
+    items.last().isCloudOnly = true; // never read
+    db->upsert(items);
+    const SearchEngine engine(*db, m_tree.root());
+
+    QCOMPARE(engine.contentSearch({ u"café"_s }, { m_tree.root() }, 300),
+        (QStringList { m_tree.path(u"notes/decomposed.txt"_s), m_tree.path(u"notes/cv.txt"_s) }));
+    QVERIFY(engine.contentSearch({ u"quarterly"_s }, { m_tree.root() }, 300).isEmpty());
+    QVERIFY(engine.contentSearch({ u"café"_s }, { m_tree.path(u"docs"_s) }, 300).isEmpty());
+    QVERIFY(engine.contentSearch({ u"café"_s }, {}, 300).isEmpty());
+}
+
+QTEST_MAIN(ContentSearchTest)
+#include "tst_contentsearch.moc"
