@@ -1,0 +1,89 @@
+#pragma once
+
+#include "FolbyCore/IndexRoot.h"
+#include "FolbyCore/SerialQueue.h"
+
+#include <QFuture>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace folby {
+
+class Enricher;
+class EventHub;
+class FileActions;
+class FolbyDatabase;
+class Indexer;
+class RootPathCache;
+class SearchEngine;
+class TrashBackend;
+
+// The one object through which the application reaches everything below the user
+// interface. Creating it opens the data directory and the index database and builds
+// the background services; its operations start indexing, add and remove roots and
+// pause background work. Its services never change after construction, so it may be
+// used from any thread; its asynchronous operations run one after another on the
+// engine's own queue and step into the services in turn.
+class Engine
+{
+public:
+    // Creates, in this order: the event hub, the data directory with its "Thumbs"
+    // folder, the database at `databasePath` (schema brought up to date), the
+    // enricher, the indexer (whose new files wake the enricher), the root-path cache
+    // and the file-action service over `trash`, which the enricher then uses for its
+    // automatic renames, and the search compiler. Throws the failing step's folby::Error
+    // when the data directory or the database cannot be prepared; the application
+    // treats that as fatal ("Folby couldn't open its library").
+    Engine(const QString &databasePath, std::shared_ptr<TrashBackend> trash);
+    ~Engine();
+
+    Engine(const Engine &) = delete;
+    Engine &operator=(const Engine &) = delete;
+
+    // The trash the application passes in: a folder "FakeTrash" in the data
+    // directory in a scratch run with FOLBY_FAKE_TRASH set (any value, even empty),
+    // otherwise the desktop's Trash.
+    static std::shared_ptr<TrashBackend> defaultTrash();
+
+    FolbyDatabase &db() const { return *m_db; }
+    EventHub &events() const { return *m_events; }
+    Indexer &indexer() const { return *m_indexer; }
+    Enricher &enricher() const { return *m_enricher; }
+    FileActions &actions() const { return *m_actions; }
+    RootPathCache &rootPaths() const { return *m_rootPaths; }
+    // Query compilation over the index, with the home folder of DataDirectory::home().
+    const SearchEngine &search() const { return *m_search; }
+
+    // Settles the file actions a crash left pending, reloads the root paths, crawls
+    // every root (starting their watchers) and then wakes the enricher. Never fails.
+    QFuture<void> start();
+    // Records each folder as a root of `kind` ("folder" or "apps") under its real
+    // path, keeping an existing root of that path; a folder that cannot be added is
+    // passed over. Then reloads the root paths. Does not crawl.
+    QFuture<void> addRoots(const QStringList &folders, const QString &kind);
+    // Stops the root's watcher and deletes it with its files; an error is dropped.
+    // Then reloads the root paths.
+    QFuture<void> removeRoot(qint64 id);
+    // The user's pause switch for background work: stored by the indexer (which
+    // keeps crawling and watching) and the enricher; resuming wakes the enricher.
+    QFuture<void> setPaused(bool paused);
+
+    // Every root, oldest first; empty when the database cannot be read.
+    QList<IndexRoot> roots() const;
+    void refreshRoots();
+
+private:
+    std::unique_ptr<EventHub> m_events;
+    std::unique_ptr<FolbyDatabase> m_db;
+    std::unique_ptr<Enricher> m_enricher;
+    std::unique_ptr<Indexer> m_indexer;
+    std::unique_ptr<RootPathCache> m_rootPaths;
+    std::unique_ptr<FileActions> m_actions;
+    std::unique_ptr<SearchEngine> m_search;
+    std::unique_ptr<SerialQueue> m_queue; // the engine's own operations
+};
+
+} // namespace folby

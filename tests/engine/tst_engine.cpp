@@ -1,0 +1,165 @@
+#include "FolbyCore/DataDirectory.h"
+#include "FolbyEngine/Engine.h"
+#include "FolbyEngine/Enricher.h"
+#include "FolbyEngine/Indexer.h"
+#include "FolbyEngine/EventHub.h"
+#include "FolbyEngine/FileActions.h"
+#include "FolbyEngine/RootPathCache.h"
+#include "FolbyEngine/SearchEngine.h"
+#include "FolbyPlatform/FolderTrash.h"
+#include "FolbyPlatform/SystemTrash.h"
+#include "FolbyStore/FolbyDatabase.h"
+#include "tests/support/TempTree.h"
+
+#include <QtTest>
+
+using namespace folby;
+using folby::test::TempTree;
+
+namespace {
+
+// Sets or clears an environment variable for the life of the object.
+class EnvVar
+{
+public:
+    EnvVar(const char *name, const std::optional<QString> &value)
+        : m_name(name)
+        , m_had(qEnvironmentVariableIsSet(name))
+        , m_old(qgetenv(name))
+    {
+        if (value)
+            qputenv(name, QFile::encodeName(*value));
+        else
+            qunsetenv(name);
+    }
+    ~EnvVar()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+bool hasEvent(const QList<EngineEvent> &events, EngineEvent::Kind kind)
+{
+    return std::any_of(events.begin(), events.end(), [kind](const EngineEvent &e) { return e.kind() == kind; });
+}
+
+} // namespace
+
+class TestEngine : public QObject
+{
+    Q_OBJECT
+private slots:
+    void defaultTrash_data()
+    {
+        QTest::addColumn<bool>("scratch");
+        QTest::addColumn<bool>("fakeTrash");
+        QTest::addColumn<bool>("folderTrash");
+        QTest::newRow("scratch run with FOLBY_FAKE_TRASH") << true << true << true;
+        QTest::newRow("scratch run without") << true << false << false;
+        QTest::newRow("FOLBY_FAKE_TRASH alone") << false << true << false;
+    }
+    void defaultTrash()
+    {
+        QFETCH(bool, scratch);
+        QFETCH(bool, fakeTrash);
+        QFETCH(bool, folderTrash);
+        TempTree tree;
+        EnvVar data("FOLBY_DATA_DIR", scratch ? std::optional<QString>(tree.root()) : std::nullopt);
+        EnvVar fake("FOLBY_FAKE_TRASH", fakeTrash ? std::optional<QString>(QString()) : std::nullopt);
+        const std::shared_ptr<TrashBackend> trash = Engine::defaultTrash();
+        if (folderTrash) {
+            auto *folder = dynamic_cast<FolderTrash *>(trash.get());
+            QVERIFY(folder);
+            QCOMPARE(folder->directory(), tree.root() + QStringLiteral("/FakeTrash"));
+        } else {
+            QVERIFY(dynamic_cast<SystemTrash *>(trash.get()));
+        }
+    }
+
+    void constructionPreparesTheLibraryOrThrows()
+    {
+        TempTree tree;
+        EnvVar data("FOLBY_DATA_DIR", tree.path(QStringLiteral("new/data")));
+        {
+            Engine engine(DataDirectory::database(), std::make_shared<FolderTrash>(tree.path(QStringLiteral("trash"))));
+            QVERIFY(QFileInfo(DataDirectory::thumbnails()).isDir());
+            QVERIFY(QFileInfo::exists(DataDirectory::database()));
+            QVERIFY(engine.roots().isEmpty());
+            QVERIFY(engine.rootPaths().paths().isEmpty());
+            QCOMPARE(engine.search().home(), DataDirectory::home());
+        }
+        // A database that cannot be opened ends construction with its error.
+        const QString blocker = tree.write(QStringLiteral("blocker"), "x");
+        QVERIFY_THROWS_EXCEPTION(Error, Engine(blocker + QStringLiteral("/Folby.sqlite"),
+                                               std::make_shared<FolderTrash>(tree.path(QStringLiteral("trash")))));
+    }
+
+    void rootsAndTheirCache()
+    {
+        TempTree tree;
+        EnvVar data("FOLBY_DATA_DIR", tree.path(QStringLiteral("data")));
+        const QString real = tree.mkdir(QStringLiteral("Documents"));
+        QVERIFY(QFile::link(real, tree.path(QStringLiteral("Docs link"))));
+        Engine engine(DataDirectory::database(), std::make_shared<FolderTrash>(tree.path(QStringLiteral("trash"))));
+
+        engine.addRoots({}, QStringLiteral("folder")).waitForFinished();
+        QVERIFY(engine.roots().isEmpty());
+
+        engine.addRoots({tree.path(QStringLiteral("Docs link")), real},
+                        QStringLiteral("folder"))
+            .waitForFinished();
+        const QList<IndexRoot> roots = engine.roots();
+        QCOMPARE(roots.size(), 1); // the link and the folder are one root
+        QCOMPARE(roots.first().path, real);
+        QCOMPARE(roots.first().kind, QStringLiteral("folder"));
+        QCOMPARE(engine.rootPaths().paths(), QStringList{real}); // before any crawl
+
+        // The file-action service sees the new root at once.
+        const QString file = tree.write(QStringLiteral("Documents/a.txt"), "a");
+        FileItem item;
+        item.path = file;
+        item.name = QStringLiteral("a.txt");
+        const ActionOutcome outcome = engine.actions().trash({item}, QStringLiteral("t"), QStringLiteral("you")).result();
+        QCOMPARE(outcome.done, 1);
+        QVERIFY(QFile::exists(tree.path(QStringLiteral("trash/a.txt"))));
+
+        engine.events().takeAll();
+        engine.removeRoot(*roots.first().id).waitForFinished();
+        QVERIFY(engine.roots().isEmpty());
+        QVERIFY(engine.rootPaths().paths().isEmpty());
+        QVERIFY(hasEvent(engine.events().takeAll(), EngineEvent::Kind::LibraryChanged));
+    }
+
+    void startRecoversThenIndexes()
+    {
+        TempTree tree;
+        EnvVar data("FOLBY_DATA_DIR", tree.path(QStringLiteral("data")));
+        const QString folder = tree.mkdir(QStringLiteral("Desktop"));
+        const QString file = tree.write(QStringLiteral("Desktop/note.txt"), "note");
+        Engine engine(DataDirectory::database(), std::make_shared<FolderTrash>(tree.path(QStringLiteral("trash"))));
+        engine.addRoots({folder}, QStringLiteral("folder")).waitForFinished();
+        const BegunBatch begun = engine.db().beginBatch(QStringLiteral("trash"), QStringLiteral("t"), QStringLiteral("you"),
+                                                        {{QStringLiteral("trash"), file, 4}});
+
+        engine.start().waitForFinished();
+        QCOMPARE(engine.db().items(begun.batch).first().status, ActionItem::Status::skipped);
+        QVERIFY(engine.db().file(file));
+        const QList<EngineEvent> events = engine.events().takeAll();
+        QVERIFY(hasEvent(events, EngineEvent::Kind::IndexFinished));
+        engine.setPaused(true).waitForFinished();
+        QVERIFY(engine.indexer().isPaused() && engine.enricher().isPaused());
+        engine.setPaused(false).waitForFinished();
+        QVERIFY(!engine.indexer().isPaused() && !engine.enricher().isPaused());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEngine)
+#include "tst_engine.moc"
