@@ -7,6 +7,7 @@
 #include <QPdfWriter>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <zip.h>
 
 using namespace folby;
@@ -57,6 +58,7 @@ private slots:
     void finds();
     void bounds();
     void cancelled();
+    void accessTimesUntouched();
     void indexedFiles();
 
 private:
@@ -241,6 +243,25 @@ void ContentSearchTest::cancelled()
     QVERIFY(ContentSearch::search({ u"caf"_s }, { m_tree.root() }, 5, all(), options).isEmpty());
     stop = false;
     QCOMPARE(ContentSearch::search({ u"caf"_s }, { m_tree.root() }, 5, all(), options).size(), 2);
+}
+
+void ContentSearchTest::accessTimesUntouched()
+{
+    // An access time older than the modification time is refreshed by any plain
+    // read, even on file systems mounted with relatime.
+    const QDateTime modified = QDateTime::currentDateTimeUtc().addDays(-1);
+    const QDateTime accessed = modified.addDays(-30);
+    for (const QString &relative : std::as_const(m_files))
+        QVERIFY(test::TempTree::setTimes(m_tree.path(relative), modified, accessed));
+    // A word no file holds: every readable file is read to its end.
+    QVERIFY(ContentSearch::search({ u"nowhere"_s }, { m_tree.root() }, 5, all()).isEmpty());
+    for (const QString &relative : std::as_const(m_files)) {
+        struct stat st
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(m_tree.path(relative)).constData(), &st), 0);
+        QVERIFY2(qint64(st.st_atim.tv_sec) == accessed.toSecsSinceEpoch(), qPrintable(relative));
+    }
 }
 
 // Through the index: only indexed files below the scopes, newest first.
