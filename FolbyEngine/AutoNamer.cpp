@@ -31,9 +31,7 @@ std::optional<QString> AutoNamer::cleanReply(const QString &reply)
 {
     const QStringList lines = TitleGenerator::splitLines(reply);
     QString first = lines.isEmpty() ? QString() : lines.constFirst();
-    auto trimmable = [](QChar c) {
-        return c == u'"' || c == u'\'' || c == u'.' || c.isSpace();
-    };
+    auto trimmable = [](QChar c) { return c == u'"' || c == u'\'' || c == u'.' || c.isSpace(); };
     qsizetype begin = 0;
     qsizetype end = first.size();
     while (begin < end && trimmable(first.at(begin)))
@@ -48,8 +46,7 @@ std::optional<QString> AutoNamer::cleanReply(const QString &reply)
 }
 
 std::optional<QString> AutoNamer::modelSuggestion(const QString &text,
-                                                  const std::shared_ptr<LanguageModel> &model,
-                                                  std::chrono::milliseconds limit)
+    const std::shared_ptr<LanguageModel> &model, std::chrono::milliseconds limit)
 {
     if (!model || !model->isAvailable())
         return std::nullopt;
@@ -73,8 +70,7 @@ std::optional<QString> AutoNamer::modelSuggestion(const QString &text,
         try {
             if (const auto reply = model->respond(instructions(), prompt, race->cancelled))
                 answer = cleanReply(*reply);
-        } catch (...) {
-        }
+        } catch (...) { }
         std::lock_guard lock(race->mutex);
         race->answer = std::move(answer);
         race->finished = true;
@@ -93,15 +89,14 @@ std::optional<QString> AutoNamer::modelSuggestion(const QString &text,
 }
 
 std::optional<QString> AutoNamer::suggestion(const FileItem &item, const QString &text,
-                                             const std::shared_ptr<LanguageModel> &model,
-                                             std::chrono::milliseconds limit)
+    const std::shared_ptr<LanguageModel> &model, std::chrono::milliseconds limit)
 {
     if (!TitleGenerator::isGeneric(item.name))
         return std::nullopt;
     if (text.isEmpty())
         return std::nullopt;
-    const QDateTime date = item.createdAt.value_or(
-        item.modifiedAt.value_or(QDateTime::currentDateTimeUtc()));
+    const QDateTime date
+        = item.createdAt.value_or(item.modifiedAt.value_or(QDateTime::currentDateTimeUtc()));
     const auto answer = modelSuggestion(text, model, limit);
     const QString source = answer ? *answer + u'\n' + text : text;
     return TitleGenerator::fileName(item.name, source, date, item.isScreenshot);

@@ -26,21 +26,20 @@ public:
     static const QString &instructions();
     static const QString &promptPrefix();
     static constexpr int promptCharacters = 1500;
-    static constexpr std::chrono::milliseconds timeLimit{4000};
+    static constexpr std::chrono::milliseconds timeLimit { 4000 };
 
     // The suggested complete file name (extension kept), or nothing: nothing when the
     // current name is not generic or the text is empty (the model is not asked then),
     // or when the text yields no title. Blocking.
-    static std::optional<QString> suggestion(
-        const FileItem &item, const QString &text,
+    static std::optional<QString> suggestion(const FileItem &item, const QString &text,
         const std::shared_ptr<LanguageModel> &model = LanguageModel::system(),
         std::chrono::milliseconds limit = timeLimit);
 
     // The model's cleaned answer (1 to 6 words), or nothing: no model, FOLBY_NO_MODEL
     // set (any value), a failure, a reply without a usable name, or no reply within
     // `limit`. Returns only once the model call has ended (a late one is cancelled).
-    static std::optional<QString> modelSuggestion(
-        const QString &text, const std::shared_ptr<LanguageModel> &model = LanguageModel::system(),
+    static std::optional<QString> modelSuggestion(const QString &text,
+        const std::shared_ptr<LanguageModel> &model = LanguageModel::system(),
         std::chrono::milliseconds limit = timeLimit);
 
     // The first non-empty line of a reply, stripped of quotes, apostrophes, periods and

@@ -2,6 +2,7 @@
 
 #include "FolbyCore/AutoNameMode.h"
 #include "FolbyCore/DataDirectory.h"
+#include "FolbyCore/EnrichState.h"
 #include "FolbyCore/FileCategory.h"
 #include "FolbyCore/SensitiveDetector.h"
 #include "FolbyCore/Settings.h"
@@ -29,13 +30,9 @@ Enricher::Enricher(FolbyDatabase &db, EventHub &events)
     , m_model(LanguageModel::system())
     , m_modelLimit(AutoNamer::timeLimit)
     , m_recognizer(&Ocr::recognize)
-{
-}
+{ }
 
-Enricher::~Enricher()
-{
-    stop();
-}
+Enricher::~Enricher() { stop(); }
 
 void Enricher::stop()
 {
@@ -106,32 +103,20 @@ bool Enricher::stopping() const
     return m_stopping;
 }
 
-void Enricher::setGovernor(Governor governor)
-{
-    m_governor = std::move(governor);
-}
+void Enricher::setGovernor(Governor governor) { m_governor = std::move(governor); }
 
-void Enricher::setSettings(Settings *settings)
-{
-    m_settings = settings;
-}
+void Enricher::setSettings(Settings *settings) { m_settings = settings; }
 
-void Enricher::setHome(const QString &home)
-{
-    m_home = home;
-}
+void Enricher::setHome(const QString &home) { m_home = home; }
 
-void Enricher::setLanguageModel(std::shared_ptr<LanguageModel> model,
-                                std::chrono::milliseconds limit)
+void Enricher::setLanguageModel(
+    std::shared_ptr<LanguageModel> model, std::chrono::milliseconds limit)
 {
     m_model = std::move(model);
     m_modelLimit = limit;
 }
 
-void Enricher::setRetryInterval(std::chrono::milliseconds interval)
-{
-    m_retryInterval = interval;
-}
+void Enricher::setRetryInterval(std::chrono::milliseconds interval) { m_retryInterval = interval; }
 
 void Enricher::setRecognizer(std::function<std::optional<QString>(const QString &)> recognizer)
 {
@@ -149,7 +134,8 @@ void Enricher::run()
             m_again = false;
             m_refused = false;
         }
-        for (const Pass pass : {Pass::Facts, Pass::TextRecognition, Pass::Sensitive, Pass::Names}) {
+        for (const Pass pass :
+            { Pass::Facts, Pass::TextRecognition, Pass::Sensitive, Pass::Names }) {
             if (stopping())
                 break;
             try {
@@ -174,9 +160,8 @@ void Enricher::run()
 void Enricher::waitToRetry(quint64 pokesWhenArmed)
 {
     std::unique_lock lock(m_mutex);
-    const bool interrupted = m_wake.wait_for(lock, m_retryInterval, [&] {
-        return m_stopping || m_pokes != pokesWhenArmed;
-    });
+    const bool interrupted = m_wake.wait_for(
+        lock, m_retryInterval, [&] { return m_stopping || m_pokes != pokesWhenArmed; });
     m_retryPending = false;
     if (!interrupted)
         startLoopLocked();
@@ -201,8 +186,7 @@ void Enricher::runPass(Pass pass)
 }
 
 void Enricher::batchLoop(const std::function<QList<FileItem>()> &fetch,
-                         const std::function<void(const FileItem &)> &perFile,
-                         const std::function<void()> &afterBatch)
+    const std::function<void(const FileItem &)> &perFile, const std::function<void()> &afterBatch)
 {
     if (isPaused())
         return;
@@ -245,56 +229,51 @@ void Enricher::batchLoop(const std::function<QList<FileItem>()> &fetch,
 void Enricher::factsPass()
 {
     batchLoop([this] { return m_db.pendingFacts(factsBatch); },
-              [this](const FileItem &file) {
-                  const Facts found = facts(file);
-                  try {
-                      m_db.saveFacts(*file.id, found.width, found.height, found.duration,
-                                     found.pages, found.camera, found.privateSize);
-                  } catch (...) {
-                  }
-                  if (found.packageSize) {
-                      try {
-                          m_db.updateSize(*file.id, *found.packageSize);
-                      } catch (...) {
-                      }
-                  }
-              },
-              [this] { m_events.send(EngineEvent::libraryChanged()); });
+        [this](const FileItem &file) {
+            const Facts found = facts(file);
+            try {
+                m_db.saveFacts(*file.id, found.width, found.height, found.duration, found.pages,
+                    found.camera, found.privateSize);
+            } catch (...) { }
+            if (found.packageSize) {
+                try {
+                    m_db.updateSize(*file.id, *found.packageSize);
+                } catch (...) { }
+            }
+        },
+        [this] { m_events.send(EngineEvent::libraryChanged()); });
 }
 
 void Enricher::ocrPass()
 {
     int processed = 0;
     batchLoop([this] { return m_db.pendingOCR(ocrBatch); },
-              [this, &processed](const FileItem &file) {
-                  // Recognised text may hold secrets: it goes to the database only.
-                  const std::optional<QString> text = m_recognizer(file.path);
-                  try {
-                      m_db.saveOCR(*file.id, text);
-                  } catch (...) {
-                  }
-                  ++processed;
-              },
-              [this] {
-                  try {
-                      const EnrichmentProgress progress = m_db.enrichmentProgress();
-                      m_events.send(EngineEvent::enrichment(int(progress.ocrDone),
-                                                            int(progress.ocrTotal)));
-                  } catch (...) {
-                  }
-              });
+        [this, &processed](const FileItem &file) {
+            // Recognised text may hold secrets: it goes to the database only.
+            const std::optional<QString> text = m_recognizer(file.path);
+            try {
+                m_db.saveOCR(*file.id, text);
+            } catch (...) { }
+            ++processed;
+        },
+        [this] {
+            try {
+                const EnrichmentProgress progress = m_db.enrichmentProgress();
+                m_events.send(
+                    EngineEvent::enrichment(int(progress.ocrDone), int(progress.ocrTotal)));
+            } catch (...) { }
+        });
     if (processed > 0)
         m_events.send(EngineEvent::libraryChanged());
 }
 
 QString Enricher::textOf(const FileItem &file) const
 {
-    if (file.ocrState == 1 && file.id) {
+    if (file.ocrState == EnrichState::done && file.id) {
         try {
             if (auto stored = m_db.ocrText(*file.id))
                 return *stored;
-        } catch (...) {
-        }
+        } catch (...) { }
     }
     return TextExtractor::text(file);
 }
@@ -303,16 +282,15 @@ void Enricher::sensitivePass()
 {
     int flagged = 0;
     batchLoop([this] { return m_db.pendingSensitive(sensitiveBatch); },
-              [this, &flagged](const FileItem &file) {
-                  const QSet<SensitiveKind> kinds = SensitiveDetector::scan(textOf(file), file.name);
-                  try {
-                      m_db.saveSensitive(*file.id, kinds);
-                  } catch (...) {
-                  }
-                  if (!kinds.isEmpty())
-                      ++flagged;
-              },
-              [] {});
+        [this, &flagged](const FileItem &file) {
+            const QSet<SensitiveKind> kinds = SensitiveDetector::scan(textOf(file), file.name);
+            try {
+                m_db.saveSensitive(*file.id, kinds);
+            } catch (...) { }
+            if (!kinds.isEmpty())
+                ++flagged;
+        },
+        [] {});
     if (flagged > 0)
         m_events.send(EngineEvent::libraryChanged());
 }
@@ -323,37 +301,37 @@ void Enricher::namesPass()
     const AutoNameMode mode = AutoNameMode::current(settings);
     if (mode == AutoNameMode::Off)
         return;
-    const QString downloads = m_home.value_or(DataDirectory::home()) + QStringLiteral("/Downloads/");
+    const QString downloads
+        = m_home.value_or(DataDirectory::home()) + QStringLiteral("/Downloads/");
     bool suggested = false;
     batchLoop([this, &downloads] { return m_db.pendingNames(namesBatch, downloads); },
-              [this, &suggested, &settings, mode](const FileItem &file) {
-                  const QString text = textOf(file);
-                  const std::optional<QString> name
-                      = AutoNamer::suggestion(file, text, m_model, m_modelLimit);
-                  try {
-                      m_db.saveNameSuggestion(*file.id, name);
-                  } catch (...) {
-                  }
-                  if (!name)
-                      return;
-                  suggested = true;
-                  if (mode != AutoNameMode::Auto)
-                      return;
-                  const auto since = autoNameSince(settings);
-                  if (!since)
-                      return;
-                  const QDateTime added = file.effectiveAddedAt().value_or(QDateTime());
-                  if (!added.isValid() || added <= *since)
-                      return;
-                  AutoRenamer renamer;
-                  {
-                      std::lock_guard lock(m_mutex);
-                      renamer = m_autoRenamer;
-                  }
-                  if (renamer)
-                      renamer(file, *name, autoNameSource);
-              },
-              [] {});
+        [this, &suggested, &settings, mode](const FileItem &file) {
+            const QString text = textOf(file);
+            const std::optional<QString> name
+                = AutoNamer::suggestion(file, text, m_model, m_modelLimit);
+            try {
+                m_db.saveNameSuggestion(*file.id, name);
+            } catch (...) { }
+            if (!name)
+                return;
+            suggested = true;
+            if (mode != AutoNameMode::Auto)
+                return;
+            const auto since = autoNameSince(settings);
+            if (!since)
+                return;
+            const QDateTime added = file.effectiveAddedAt().value_or(QDateTime());
+            if (!added.isValid() || added <= *since)
+                return;
+            AutoRenamer renamer;
+            {
+                std::lock_guard lock(m_mutex);
+                renamer = m_autoRenamer;
+            }
+            if (renamer)
+                renamer(file, *name, autoNameSource);
+        },
+        [] {});
     if (suggested)
         m_events.send(EngineEvent::libraryChanged());
 }
@@ -419,10 +397,7 @@ Enricher::Facts Enricher::facts(const FileItem &file)
 
 // The automatic naming start ------------------------------------------------------------
 
-QString Enricher::autoNameSinceKey()
-{
-    return QStringLiteral("autoNameSince");
-}
+QString Enricher::autoNameSinceKey() { return QStringLiteral("autoNameSince"); }
 
 std::optional<QDateTime> Enricher::autoNameSince(const Settings &settings)
 {

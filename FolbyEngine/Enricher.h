@@ -42,8 +42,8 @@ class Enricher
 public:
     // Renames a file through the file-action service and returns once it is done
     // (its outcome is not looked at).
-    using AutoRenamer = std::function<void(const FileItem &file, const QString &newName,
-                                           const QString &source)>;
+    using AutoRenamer
+        = std::function<void(const FileItem &file, const QString &newName, const QString &source)>;
     // May background work run now, given the user's pause?
     using Governor = std::function<bool(bool userPaused)>;
 
@@ -66,7 +66,7 @@ public:
     static constexpr int ocrBatch = 16;
     static constexpr int sensitiveBatch = 100;
     static constexpr int namesBatch = 40;
-    static constexpr std::chrono::milliseconds defaultRetryInterval{std::chrono::minutes(3)};
+    static constexpr std::chrono::milliseconds defaultRetryInterval { std::chrono::minutes(3) };
     static inline const QString autoNameSource = QStringLiteral("auto-name");
 
     // Does no work; the first poke() starts the first loop.
@@ -122,8 +122,8 @@ protected:
     // out of files, fetch a batch (a failed fetch ends it), handle each file that has
     // an id, then run afterBatch.
     void batchLoop(const std::function<QList<FileItem>()> &fetch,
-                   const std::function<void(const FileItem &)> &perFile,
-                   const std::function<void()> &afterBatch);
+        const std::function<void(const FileItem &)> &perFile,
+        const std::function<void()> &afterBatch);
 
 private:
     void run();
@@ -145,9 +145,9 @@ private:
     bool m_again = false;
     bool m_paused = false;
     bool m_stopping = false;
-    bool m_refused = false;       // the governor turned work away in this cycle
+    bool m_refused = false; // the governor turned work away in this cycle
     bool m_retryPending = false;
-    quint64 m_pokes = 0;          // counts pokes, so a pending retry notices one
+    quint64 m_pokes = 0; // counts pokes, so a pending retry notices one
     AutoRenamer m_autoRenamer;
 
     Governor m_governor;
@@ -158,7 +158,7 @@ private:
     std::chrono::milliseconds m_retryInterval = defaultRetryInterval;
     std::function<std::optional<QString>(const QString &)> m_recognizer;
 
-    SerialQueue m_queue{QStringLiteral("folby.enricher")}; // declared last: drained first
+    SerialQueue m_queue { QStringLiteral("folby.enricher") }; // declared last: drained first
 };
 
 } // namespace folby

@@ -16,7 +16,9 @@ ContentFile::ContentFile(const QString &path)
     m_fd = NoAtime::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
     if (m_fd < 0)
         return;
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(m_fd);
         m_fd = -1;
@@ -25,10 +27,7 @@ ContentFile::ContentFile(const QString &path)
     ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
 }
 
-ContentFile::~ContentFile()
-{
-    release();
-}
+ContentFile::~ContentFile() { release(); }
 
 ContentFile::ContentFile(ContentFile &&other) noexcept
     : m_fd(other.m_fd)
@@ -55,7 +54,9 @@ void ContentFile::release()
 
 qint64 ContentFile::size() const
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
         return -1;
     return st.st_size;

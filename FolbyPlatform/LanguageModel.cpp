@@ -8,8 +8,8 @@ class UnavailableLanguageModel final : public LanguageModel
 {
 public:
     bool isAvailable() const override { return false; }
-    std::optional<QString> respond(const QString &, const QString &,
-                                   const std::atomic<bool> &) override
+    std::optional<QString> respond(
+        const QString &, const QString &, const std::atomic<bool> &) override
     {
         return std::nullopt;
     }
@@ -19,7 +19,8 @@ public:
 
 std::shared_ptr<LanguageModel> LanguageModel::system()
 {
-    static const std::shared_ptr<LanguageModel> model = std::make_shared<UnavailableLanguageModel>();
+    static const std::shared_ptr<LanguageModel> model
+        = std::make_shared<UnavailableLanguageModel>();
     return model;
 }
 

@@ -20,8 +20,9 @@ public:
 
     // Answers the prompt in a fresh session with the given instructions. Blocking; it
     // should return soon after `cancelled` becomes true. Nothing on failure.
-    virtual std::optional<QString> respond(const QString &instructions, const QString &prompt,
-                                           const std::atomic<bool> &cancelled) = 0;
+    virtual std::optional<QString> respond(
+        const QString &instructions, const QString &prompt, const std::atomic<bool> &cancelled)
+        = 0;
 
     // The model of this system: on Linux one that is never available.
     static std::shared_ptr<LanguageModel> system();

@@ -122,10 +122,10 @@ bool readWithHeif(const QByteArray &bytes, MediaProbe::ImageProperties &out)
         return false;
     bool ok = false;
     heif_image_handle *handle = nullptr;
-    if (heif_context_read_from_memory_without_copy(ctx, bytes.constData(), std::size_t(bytes.size()),
-                                                   nullptr)
-            .code
-        == heif_error_Ok
+    if (heif_context_read_from_memory_without_copy(
+            ctx, bytes.constData(), std::size_t(bytes.size()), nullptr)
+                .code
+            == heif_error_Ok
         && heif_context_get_primary_image_handle(ctx, &handle).code == heif_error_Ok) {
         // Already the displayed size: the container's rotation is applied.
         out.width = heif_image_handle_get_width(handle);
@@ -146,8 +146,7 @@ bool readWithHeif(const QByteArray &bytes, MediaProbe::ImageProperties &out)
                         Exiv2::ExifData exif;
                         Exiv2::ExifParser::decode(exif, p + 4 + skip, uint32_t(size - 4 - skip));
                         readExif(exif, out, false);
-                    } catch (...) {
-                    }
+                    } catch (...) { }
                 }
             }
         }
@@ -263,7 +262,8 @@ MediaProbe::AudioVideoProperties MediaProbe::audioVideo(const QString &path, boo
     auto *buffer = static_cast<unsigned char *>(av_malloc(bufferSize));
     if (!buffer)
         return out;
-    AVIOContext *io = avio_alloc_context(buffer, bufferSize, 0, &fd, readPacket, nullptr, seekPacket);
+    AVIOContext *io
+        = avio_alloc_context(buffer, bufferSize, 0, &fd, readPacket, nullptr, seekPacket);
     if (!io) {
         av_free(buffer);
         return out;
@@ -300,8 +300,8 @@ MediaProbe::AudioVideoProperties MediaProbe::audioVideo(const QString &path, boo
                             break;
                         double a = 1, b = 0, c = 0, d = 1;
                         size_t sideSize = 0;
-                        if (const uint8_t *side = av_stream_get_side_data(
-                                s, AV_PKT_DATA_DISPLAYMATRIX, &sideSize);
+                        if (const uint8_t *side
+                            = av_stream_get_side_data(s, AV_PKT_DATA_DISPLAYMATRIX, &sideSize);
                             side && sideSize >= 9 * sizeof(int32_t)) {
                             const auto *m = reinterpret_cast<const int32_t *>(side);
                             a = m[0] / 65536.0;

@@ -80,13 +80,13 @@ QImage fromLeptonica(const QByteArray &bytes)
     Q_UNUSED(quiet);
     l_int32 format = 0, headerW = 0, headerH = 0, bps = 0, spp = 0, colormap = 0;
     const auto *data = reinterpret_cast<const l_uint8 *>(bytes.constData());
-    if (pixReadHeaderMem(data, std::size_t(bytes.size()), &format, &headerW, &headerH, &bps, &spp,
-                         &colormap)
+    if (pixReadHeaderMem(
+            data, std::size_t(bytes.size()), &format, &headerW, &headerH, &bps, &spp, &colormap)
             != 0
         || headerW <= 0 || headerH <= 0 || qint64(headerW) * headerH > largestPixels)
         return {};
-    Pix *pix = pixReadMem(reinterpret_cast<const l_uint8 *>(bytes.constData()),
-                          std::size_t(bytes.size()));
+    Pix *pix = pixReadMem(
+        reinterpret_cast<const l_uint8 *>(bytes.constData()), std::size_t(bytes.size()));
     if (!pix)
         return {};
     Pix *gray = pixConvertTo8(pix, 0);
@@ -118,18 +118,18 @@ QImage fromHeif(const QByteArray &bytes)
         return image;
     heif_image_handle *handle = nullptr;
     heif_image *decoded = nullptr;
-    if (heif_context_read_from_memory_without_copy(ctx, bytes.constData(), std::size_t(bytes.size()),
-                                                   nullptr)
-            .code
+    if (heif_context_read_from_memory_without_copy(
+            ctx, bytes.constData(), std::size_t(bytes.size()), nullptr)
+                .code
             == heif_error_Ok
         && heif_context_get_primary_image_handle(ctx, &handle).code == heif_error_Ok
-        && heif_decode_image(handle, &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGB,
-                             nullptr)
+        && heif_decode_image(
+               handle, &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr)
                 .code
             == heif_error_Ok) {
         int stride = 0;
-        const uint8_t *plane = heif_image_get_plane_readonly(decoded, heif_channel_interleaved,
-                                                             &stride);
+        const uint8_t *plane
+            = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
         const int w = heif_image_get_width(decoded, heif_channel_interleaved);
         const int h = heif_image_get_height(decoded, heif_channel_interleaved);
         if (plane && w > 0 && h > 0 && qint64(w) * h <= largestPixels)
@@ -173,8 +173,8 @@ QImage loadGray(const QString &path)
             const qint64 pixels = qint64(size.width()) * size.height();
             if (size.isValid() && pixels > largestPixels) {
                 const double scale = std::sqrt(double(largestPixels) / double(pixels));
-                reader.setScaledSize(QSize(qMax(1, int(size.width() * scale)),
-                                           qMax(1, int(size.height() * scale))));
+                reader.setScaledSize(
+                    QSize(qMax(1, int(size.width() * scale)), qMax(1, int(size.height() * scale))));
             }
             image = reader.read();
         }
@@ -219,7 +219,7 @@ void enlargeSmall(QImage &gray)
         return;
     const int factor = side < smallImageSide / 2 ? 3 : 2;
     gray = gray.scaled(gray.width() * factor, gray.height() * factor, Qt::IgnoreAspectRatio,
-                       Qt::SmoothTransformation);
+        Qt::SmoothTransformation);
 }
 
 } // namespace

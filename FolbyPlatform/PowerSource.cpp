@@ -34,8 +34,8 @@ std::optional<qint64> readInteger(const QString &path)
 
 QStringList sortedEntries(const QString &dir, const QString &pattern)
 {
-    QStringList names = QDir(dir).entryList({pattern}, QDir::Dirs | QDir::NoDotAndDotDot
-                                                          | QDir::System | QDir::Hidden);
+    QStringList names = QDir(dir).entryList(
+        { pattern }, QDir::Dirs | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden);
     // thermal_zone2 before thermal_zone10
     std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
         if (a.size() != b.size())
@@ -59,8 +59,8 @@ std::optional<PowerSource::Battery> SystemPowerSource::batteryState() const
 {
     const QString base = m_root + QStringLiteral("/class/power_supply/");
     // Symlinks in the real tree, plain folders in a fake one.
-    const QStringList names = QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot
-                                                   | QDir::System, QDir::Name);
+    const QStringList names
+        = QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
     bool anyAdapter = false;
     bool anyAdapterOnline = false;
     std::optional<Battery> battery;
@@ -91,7 +91,7 @@ std::optional<PowerSource::Battery> SystemPowerSource::batteryState() const
                 percent = maximum < 1 ? 100 : int(current * 100 / maximum);
             }
             batteryStatus = readAttribute(dir + QStringLiteral("status"));
-            battery = Battery{percent, false};
+            battery = Battery { percent, false };
         } else if (!type.isEmpty()) {
             // Mains, USB and other chargers say whether they deliver power.
             if (const auto online = readInteger(dir + QStringLiteral("online"))) {
@@ -102,8 +102,8 @@ std::optional<PowerSource::Battery> SystemPowerSource::batteryState() const
     }
     if (!battery)
         return std::nullopt;
-    battery->onBattery = anyAdapter ? !anyAdapterOnline
-                                    : batteryStatus == QLatin1String("Discharging");
+    battery->onBattery
+        = anyAdapter ? !anyAdapterOnline : batteryStatus == QLatin1String("Discharging");
     return battery;
 }
 
@@ -155,17 +155,16 @@ QString SystemPowerSource::activeProfileOverDBus()
         QString service, path;
     };
     const Name names[] = {
-        {QStringLiteral("org.freedesktop.UPower.PowerProfiles"),
-         QStringLiteral("/org/freedesktop/UPower/PowerProfiles")},
-        {QStringLiteral("net.hadess.PowerProfiles"), QStringLiteral("/net/hadess/PowerProfiles")},
+        { QStringLiteral("org.freedesktop.UPower.PowerProfiles"),
+            QStringLiteral("/org/freedesktop/UPower/PowerProfiles") },
+        { QStringLiteral("net.hadess.PowerProfiles"), QStringLiteral("/net/hadess/PowerProfiles") },
     };
     for (const Name &name : names) {
         // Only a running daemon is asked; an absent one is not activated.
         if (!bus.interface()->isServiceRegistered(name.service).value())
             continue;
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            name.service, name.path, QStringLiteral("org.freedesktop.DBus.Properties"),
-            QStringLiteral("Get"));
+        QDBusMessage call = QDBusMessage::createMethodCall(name.service, name.path,
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
         call << name.service << QStringLiteral("ActiveProfile");
         const QDBusMessage reply = bus.call(call, QDBus::Block, 500);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())

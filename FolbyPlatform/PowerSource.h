@@ -42,8 +42,8 @@ public:
 
     // sysfsRoot is "/sys" in production; tests pass a fake tree. profileReader
     // defaults to asking the power-profiles daemon over D-Bus.
-    explicit SystemPowerSource(QString sysfsRoot = QStringLiteral("/sys"),
-                               ProfileReader profileReader = {});
+    explicit SystemPowerSource(
+        QString sysfsRoot = QStringLiteral("/sys"), ProfileReader profileReader = {});
 
     std::optional<Battery> batteryState() const override;
     bool isLowPowerMode() const override;

@@ -11,20 +11,82 @@ namespace {
 
 // Windows-1252 differs from Latin-1 only in 0x80–0x9F.
 constexpr char16_t cp1252High[32] = {
-    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,
+    0x20AC,
+    0xFFFD,
+    0x201A,
+    0x0192,
+    0x201E,
+    0x2026,
+    0x2020,
+    0x2021,
+    0x02C6,
+    0x2030,
+    0x0160,
+    0x2039,
+    0x0152,
+    0xFFFD,
+    0x017D,
+    0xFFFD,
+    0xFFFD,
+    0x2018,
+    0x2019,
+    0x201C,
+    0x201D,
+    0x2022,
+    0x2013,
+    0x2014,
+    0x02DC,
+    0x2122,
+    0x0161,
+    0x203A,
+    0x0153,
+    0xFFFD,
+    0x017E,
+    0x0178,
 };
 
 const QSet<QByteArray> &skippedDestinations()
 {
     static const QSet<QByteArray> names = {
-        "fonttbl", "colortbl", "stylesheet", "info", "pict", "object", "header",
-        "headerl", "headerr", "headerf", "footer", "footerl", "footerr", "footerf",
-        "fldinst", "themedata", "colorschememapping", "latentstyles", "datastore",
-        "xmlnstbl", "listtable", "listoverridetable", "rsidtbl", "generator", "filetbl",
-        "revtbl", "bkmkstart", "bkmkend", "xe", "tc", "nonshppict", "private", "pgdsctbl",
-        "expandedcolortbl", "mmathPr", "userprops", "docvar", "template", "passwordhash",
+        "fonttbl",
+        "colortbl",
+        "stylesheet",
+        "info",
+        "pict",
+        "object",
+        "header",
+        "headerl",
+        "headerr",
+        "headerf",
+        "footer",
+        "footerl",
+        "footerr",
+        "footerf",
+        "fldinst",
+        "themedata",
+        "colorschememapping",
+        "latentstyles",
+        "datastore",
+        "xmlnstbl",
+        "listtable",
+        "listoverridetable",
+        "rsidtbl",
+        "generator",
+        "filetbl",
+        "revtbl",
+        "bkmkstart",
+        "bkmkend",
+        "xe",
+        "tc",
+        "nonshppict",
+        "private",
+        "pgdsctbl",
+        "expandedcolortbl",
+        "mmathPr",
+        "userprops",
+        "docvar",
+        "template",
+        "passwordhash",
     };
     return names;
 }
@@ -40,14 +102,13 @@ class Parser
 public:
     explicit Parser(const QByteArray &rtf)
         : m_in(rtf)
-    {
-    }
+    { }
 
     std::optional<QString> run()
     {
         qsizetype i = 0;
-        while (i < m_in.size() && (m_in[i] == ' ' || m_in[i] == '\t' || m_in[i] == '\r'
-                                   || m_in[i] == '\n'))
+        while (i < m_in.size()
+            && (m_in[i] == ' ' || m_in[i] == '\t' || m_in[i] == '\r' || m_in[i] == '\n'))
             ++i;
         if (!m_in.mid(i, 5).startsWith("{\\rtf"))
             return std::nullopt;
@@ -88,8 +149,7 @@ public:
     }
 
 private:
-    template <typename Output>
-    void character(const GroupState &state, Output output)
+    template <typename Output> void character(const GroupState &state, Output output)
     {
         if (m_pendingSkip > 0) {
             --m_pendingSkip;
@@ -167,8 +227,7 @@ private:
         if (m_pos < m_in.size() && m_in[m_pos] == ' ')
             ++m_pos; // the delimiting space belongs to the control word
 
-        if (word == "par" || word == "line" || word == "sect" || word == "page"
-            || word == "row")
+        if (word == "par" || word == "line" || word == "sect" || word == "page" || word == "row")
             text(state, QStringLiteral("\n"));
         else if (word == "tab" || word == "cell")
             text(state, QStringLiteral("\t"));
@@ -269,9 +328,6 @@ private:
 
 } // namespace
 
-std::optional<QString> RtfReader::plainText(const QByteArray &rtf)
-{
-    return Parser(rtf).run();
-}
+std::optional<QString> RtfReader::plainText(const QByteArray &rtf) { return Parser(rtf).run(); }
 
 } // namespace folby

@@ -17,9 +17,9 @@ const QSet<QString> &TextExtractor::textExtensions()
 {
     static const QSet<QString> extensions = [] {
         QSet<QString> set;
-        for (const char *ext : {"txt", "md", "csv", "tsv", "json", "env", "ini", "conf",
-                                "cfg", "yaml", "yml", "toml", "log", "pem", "key", "asc",
-                                "rtf", "xml", "html", "sh", "zsh", "properties", "plist"})
+        for (const char *ext : { "txt", "md", "csv", "tsv", "json", "env", "ini", "conf", "cfg",
+                 "yaml", "yml", "toml", "log", "pem", "key", "asc", "rtf", "xml", "html", "sh",
+                 "zsh", "properties", "plist" })
             set.insert(QString::fromLatin1(ext));
         return set;
     }();
@@ -73,8 +73,7 @@ QString TextExtractor::text(const FileItem &file)
     return text(file.path, file.ext, file.size, file.isCloudOnly);
 }
 
-QString TextExtractor::text(const QString &path, const QString &ext, qint64 size,
-                            bool isCloudOnly)
+QString TextExtractor::text(const QString &path, const QString &ext, qint64 size, bool isCloudOnly)
 {
     if (isCloudOnly)
         return {};

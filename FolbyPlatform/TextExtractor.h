@@ -25,8 +25,8 @@ public:
 
     // ext is the file's lower-case extension, size its byte count as indexed. A
     // cloud-only file yields the empty text without being opened.
-    static QString text(const QString &path, const QString &ext, qint64 size,
-                        bool isCloudOnly = false);
+    static QString text(
+        const QString &path, const QString &ext, qint64 size, bool isCloudOnly = false);
 
     // The same for an indexed file's record.
     static QString text(const FileItem &file);

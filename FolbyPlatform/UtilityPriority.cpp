@@ -30,10 +30,7 @@ void UtilityPriority::applyToCurrentThread()
     ::syscall(SYS_ioprio_set, ioprioWhoProcess, tid, ioprioClassIdle << ioprioClassShift);
 }
 
-bool UtilityPriority::isAppliedToCurrentThread()
-{
-    return t_applied;
-}
+bool UtilityPriority::isAppliedToCurrentThread() { return t_applied; }
 
 QThreadPool *UtilityPriority::pool()
 {

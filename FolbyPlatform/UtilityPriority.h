@@ -27,8 +27,7 @@ public:
 
     // Runs a job on the utility pool. A thread that waits on the future may end up
     // running a job that has not started yet itself; that thread keeps its priority.
-    template <typename F>
-    static auto run(F job)
+    template <typename F> static auto run(F job)
     {
         const Qt::HANDLE caller = QThread::currentThreadId();
         return QtConcurrent::run(pool(), [job = std::move(job), caller]() mutable {

@@ -28,11 +28,19 @@ QString option(const QStringList &args, const QString &name, const QString &fall
 }
 
 const char *const phrases[] = {
-    "Quarterly Revenue Report", "Prepared by Finance", "Invoice 2024-0317 due in 30 days",
-    "Meeting notes: roadmap review", "Boarding pass Lisbon LIS gate 12",
-    "Terminal: make test passed", "Settings > Privacy > Location", "Order confirmation #55123",
-    "Inbox (42) Drafts Sent Archive", "Total amount EUR 1,284.50", "Welcome back, Alex",
-    "Download complete: report.pdf", "Calendar Tuesday 14:00 Design sync",
+    "Quarterly Revenue Report",
+    "Prepared by Finance",
+    "Invoice 2024-0317 due in 30 days",
+    "Meeting notes: roadmap review",
+    "Boarding pass Lisbon LIS gate 12",
+    "Terminal: make test passed",
+    "Settings > Privacy > Location",
+    "Order confirmation #55123",
+    "Inbox (42) Drafts Sent Archive",
+    "Total amount EUR 1,284.50",
+    "Welcome back, Alex",
+    "Download complete: report.pdf",
+    "Calendar Tuesday 14:00 Design sync",
 };
 
 // A desktop-sized screenshot: a title bar, a sidebar and lines of body text, light or dark.
@@ -41,9 +49,9 @@ bool makeScreenshot(const QString &path, int index)
     const bool dark = index % 3 == 2;
     const QString bg = dark ? QStringLiteral("#1e1f22") : QStringLiteral("#ffffff");
     const QString ink = dark ? QStringLiteral("#dcdcdc") : QStringLiteral("#202124");
-    QStringList argv{QStringLiteral("convert"), QStringLiteral("-size"), QStringLiteral("1920x1080"),
-                     u"xc:"_qs + bg,            QStringLiteral("-font"), QStringLiteral("DejaVu-Sans"),
-                     QStringLiteral("-fill"),   ink};
+    QStringList argv { QStringLiteral("convert"), QStringLiteral("-size"),
+        QStringLiteral("1920x1080"), u"xc:"_qs + bg, QStringLiteral("-font"),
+        QStringLiteral("DejaVu-Sans"), QStringLiteral("-fill"), ink };
     const int count = int(std::size(phrases));
     argv << QStringLiteral("-pointsize") << QStringLiteral("26") << QStringLiteral("-annotate")
          << QStringLiteral("+40+50") << QString::fromLatin1(phrases[index % count]);
@@ -82,7 +90,8 @@ int runOcrBench(const QStringList &args)
     QDir().mkpath(dir);
     QStringList paths;
     for (int i = 0; i < images; ++i) {
-        const QString path = QDir(dir).filePath(QStringLiteral("Screenshot %1.png").arg(i, 3, 10, QLatin1Char('0')));
+        const QString path = QDir(dir).filePath(
+            QStringLiteral("Screenshot %1.png").arg(i, 3, 10, QLatin1Char('0')));
         if (!QFileInfo::exists(path) && !makeScreenshot(path, i)) {
             out() << "could not make the screenshots (ImageMagick's convert is needed)\n";
             return 1;
@@ -108,9 +117,10 @@ int runOcrBench(const QStringList &args)
     const bool haveTesseract = haveCommand(QStringLiteral("tesseract"));
     if (haveTesseract) {
         for (const QString &path : paths) {
-            tool << commandMs({QStringLiteral("tesseract"), path, QStringLiteral("-")});
-            toolOneThread << commandMs({QStringLiteral("env"), QStringLiteral("OMP_THREAD_LIMIT=1"),
-                                        QStringLiteral("tesseract"), path, QStringLiteral("-")});
+            tool << commandMs({ QStringLiteral("tesseract"), path, QStringLiteral("-") });
+            toolOneThread << commandMs(
+                { QStringLiteral("env"), QStringLiteral("OMP_THREAD_LIMIT=1"),
+                    QStringLiteral("tesseract"), path, QStringLiteral("-") });
         }
     }
 
@@ -128,16 +138,16 @@ int runOcrBench(const QStringList &args)
           << " CPU(s); " << lines << " lines recognised by Folby\n\n";
     Table table;
     table.add(QStringLiteral("median per screenshot"), fmtMs(median(ours)),
-              haveTesseract ? fmtMs(median(tool)) : QStringLiteral("–"), QStringLiteral("tesseract"),
-              haveTesseract ? ratio(median(ours), median(tool)) : QString());
+        haveTesseract ? fmtMs(median(tool)) : QStringLiteral("–"), QStringLiteral("tesseract"),
+        haveTesseract ? ratio(median(ours), median(tool)) : QString());
     table.add(QStringLiteral("screenshots per minute"), perMinute(ours),
-              haveTesseract ? perMinute(tool) : QStringLiteral("–"), QStringLiteral("tesseract"));
+        haveTesseract ? perMinute(tool) : QStringLiteral("–"), QStringLiteral("tesseract"));
     if (haveTesseract) {
         table.add(QStringLiteral("median per screenshot (OMP_THREAD_LIMIT=1)"), fmtMs(median(ours)),
-                  fmtMs(median(toolOneThread)), QStringLiteral("tesseract"),
-                  ratio(median(ours), median(toolOneThread)));
+            fmtMs(median(toolOneThread)), QStringLiteral("tesseract"),
+            ratio(median(ours), median(toolOneThread)));
         table.add(QStringLiteral("screenshots per minute (OMP_THREAD_LIMIT=1)"), perMinute(ours),
-                  perMinute(toolOneThread), QStringLiteral("tesseract"));
+            perMinute(toolOneThread), QStringLiteral("tesseract"));
     }
     out() << table.markdown() << "\n";
     out().flush();

@@ -25,7 +25,7 @@ public:
 
     bool isAvailable() const override { return available; }
     std::optional<QString> respond(const QString &instructions, const QString &prompt,
-                                   const std::atomic<bool> &cancelled) override
+        const std::atomic<bool> &cancelled) override
     {
         ++calls;
         lastInstructions = instructions;
@@ -68,8 +68,8 @@ private slots:
             << u"\"Quarterly Revenue Summary\"."_qs << u"Quarterly Revenue Summary"_qs;
         QTest::newRow("apostrophes and blanks")
             << u"  'Tax return 2023' \t"_qs << u"Tax return 2023"_qs;
-        QTest::newRow("first non-empty line") << u"\n\nInvoice from Acme\nmore"_qs
-                                              << u"Invoice from Acme"_qs;
+        QTest::newRow("first non-empty line")
+            << u"\n\nInvoice from Acme\nmore"_qs << u"Invoice from Acme"_qs;
         QTest::newRow("runs of spaces") << u"Flight   to  Lisbon"_qs << u"Flight to Lisbon"_qs;
         QTest::newRow("seven words keep six")
             << u"one two three four five six seven"_qs << u"one two three four five six"_qs;
@@ -109,8 +109,8 @@ private slots:
             << u"Scan 12.pdf"_qs << reportText << true << QString() << 1
             << u"Quarterly Revenue Report Mar 2024.pdf"_qs;
         QTest::newRow("eight-word answer: text alone")
-            << u"Scan 12.pdf"_qs << reportText << true
-            << u"a b c d e f g h"_qs << 1 << u"Quarterly Revenue Report Mar 2024.pdf"_qs;
+            << u"Scan 12.pdf"_qs << reportText << true << u"a b c d e f g h"_qs << 1
+            << u"Quarterly Revenue Report Mar 2024.pdf"_qs;
         QTest::newRow("meaningful name: model not asked")
             << u"Quarterly plan.pdf"_qs << reportText << true << u"Revenue"_qs << 0 << QString();
         QTest::newRow("empty text: model not asked")
@@ -147,7 +147,7 @@ private slots:
         QCOMPARE(model->calls.load(), 0);
         qunsetenv("FOLBY_NO_MODEL");
         QCOMPARE(AutoNamer::modelSuggestion(reportText, model),
-                 std::optional<QString>(u"Revenue report Q1"_qs));
+            std::optional<QString>(u"Revenue report Q1"_qs));
     }
 
     void lateAnswerIsIgnoredAndAwaited()
@@ -155,12 +155,12 @@ private slots:
         auto model = std::make_shared<FakeModel>();
         model->reply = u"Too late"_qs;
         model->waitForCancel = true;
-        const auto answer = AutoNamer::modelSuggestion(reportText, model,
-                                                       std::chrono::milliseconds(30));
+        const auto answer
+            = AutoNamer::modelSuggestion(reportText, model, std::chrono::milliseconds(30));
         QCOMPARE(answer, std::optional<QString>());
         QVERIFY(model->ended.load()); // the call returned only after the model ended
-        const auto name = AutoNamer::suggestion(item(u"Scan 12.pdf"_qs), reportText, model,
-                                                std::chrono::milliseconds(30));
+        const auto name = AutoNamer::suggestion(
+            item(u"Scan 12.pdf"_qs), reportText, model, std::chrono::milliseconds(30));
         QCOMPARE(name, std::optional<QString>(u"Quarterly Revenue Report Mar 2024.pdf"_qs));
     }
 
@@ -182,7 +182,7 @@ private slots:
     {
         QVERIFY(!LanguageModel::system()->isAvailable());
         QCOMPARE(AutoNamer::suggestion(item(u"Scan 12.pdf"_qs), reportText),
-                 std::optional<QString>(u"Quarterly Revenue Report Mar 2024.pdf"_qs));
+            std::optional<QString>(u"Quarterly Revenue Report Mar 2024.pdf"_qs));
     }
 };
 

@@ -105,7 +105,7 @@ protected:
 struct Fixture
 {
     test::TempTree tree;
-    FolbyDatabase db{tree.path(u"Folby.sqlite"_qs)};
+    FolbyDatabase db { tree.path(u"Folby.sqlite"_qs) };
     EventHub hub;
 };
 
@@ -195,8 +195,8 @@ private slots:
         enricher.atFirstFile.open();
         QTRY_VERIFY(!enricher.isRunning());
         QCOMPARE(enricher.cycles.load(), 1);
-        QCOMPARE(enricher.fetches.load(), 1);       // only the first facts batch
-        QCOMPARE(enricher.filesHandled.load(), 2);  // which was finished
+        QCOMPARE(enricher.fetches.load(), 1); // only the first facts batch
+        QCOMPARE(enricher.filesHandled.load(), 2); // which was finished
         QCOMPARE(enricher.afterBatches.load(), 1);
 
         // Resuming while idle starts a loop at once.
@@ -215,7 +215,7 @@ private slots:
         enricher.batches = 1;
         enricher.poke();
         QTRY_VERIFY(enricher.cycles.load() >= 3); // the first cycle and retries
-        QCOMPARE(enricher.fetches.load(), 0);    // a refused cycle queries nothing
+        QCOMPARE(enricher.fetches.load(), 0); // a refused cycle queries nothing
         QTRY_VERIFY(enricher.isRetryPending());
         allowed = true; // plugged in, cooled down
         QTRY_VERIFY(enricher.filesHandled.load() > 0);

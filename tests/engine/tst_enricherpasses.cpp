@@ -34,11 +34,11 @@ struct Library
 {
     test::TempTree data;
     test::TempTree tree;
-    FolbyDatabase db{data.path(u"Folby.sqlite"_qs)};
+    FolbyDatabase db { data.path(u"Folby.sqlite"_qs) };
     EventHub hub;
-    Settings settings{data.path(u"settings.json"_qs)};
+    Settings settings { data.path(u"settings.json"_qs) };
     IndexRoot root = db.addRoot(tree.root(), u"local"_qs, u"folder"_qs);
-    Enricher enricher{db, hub};
+    Enricher enricher { db, hub };
 
     Library()
     {
@@ -53,7 +53,7 @@ struct Library
         auto item = ItemBuilder::item(tree.path(relative), *root.id, u"local"_qs, addedAt, false);
         if (!item)
             qFatal("cannot index fixture");
-        db.upsert(QList<FileItem>{*item});
+        db.upsert(QList<FileItem> { *item });
         return *db.file(item->path);
     }
 
@@ -67,7 +67,7 @@ struct Library
 };
 
 QString drawText(test::TempTree &tree, const QString &name, const QStringList &lines,
-                 QColor background, QColor ink)
+    QColor background, QColor ink)
 {
     QImage image(1000, 300, QImage::Format_RGB32);
     image.fill(background);
@@ -89,9 +89,21 @@ QByteArray wav(int sampleRate, double seconds)
     const quint32 dataBytes = quint32(sampleRate * seconds) * 2;
     QByteArray out("RIFF....WAVEfmt ");
     char b[4];
-    auto u32 = [&](quint32 v) { qToLittleEndian(v, b); out.append(b, 4); };
-    auto u16 = [&](quint16 v) { qToLittleEndian(v, b); out.append(b, 2); };
-    u32(16); u16(1); u16(1); u32(quint32(sampleRate)); u32(quint32(sampleRate) * 2); u16(2); u16(16);
+    auto u32 = [&](quint32 v) {
+        qToLittleEndian(v, b);
+        out.append(b, 4);
+    };
+    auto u16 = [&](quint16 v) {
+        qToLittleEndian(v, b);
+        out.append(b, 2);
+    };
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(quint32(sampleRate));
+    u32(quint32(sampleRate) * 2);
+    u16(2);
+    u16(16);
     out += "data";
     u32(dataBytes);
     out.append(QByteArray(qsizetype(dataBytes), '\0'));
@@ -146,10 +158,10 @@ private slots:
         const FileItem notes = lib.index(u"notes.txt"_qs);
         const FileItem broken = lib.index(u"broken.pdf"_qs);
         const FileItem appImage = lib.index(u"Tool.AppImage"_qs);
-        auto bundle = ItemBuilder::item(lib.tree.path(u"Editor.app"_qs), *lib.root.id,
-                                        u"local"_qs, std::nullopt, true);
+        auto bundle = ItemBuilder::item(
+            lib.tree.path(u"Editor.app"_qs), *lib.root.id, u"local"_qs, std::nullopt, true);
         QVERIFY(bundle);
-        lib.db.upsert(QList<FileItem>{*bundle});
+        lib.db.upsert(QList<FileItem> { *bundle });
         const FileItem app = *lib.db.file(bundle->path);
         QCOMPARE(app.category, FileCategory::apps);
         QCOMPARE(appImage.category, FileCategory::apps);
@@ -166,7 +178,7 @@ private slots:
         const FileItem t = lib.reread(tone);
         QVERIFY(t.duration && qAbs(*t.duration - 1.5) < 0.01);
         QVERIFY(!t.width);
-        for (const FileItem &f : {notes, broken}) {
+        for (const FileItem &f : { notes, broken }) {
             const FileItem r = lib.reread(f);
             QCOMPARE(r.factsState, 1);
             QVERIFY(!r.pageCount);
@@ -200,10 +212,10 @@ private slots:
     {
         Library lib;
         lib.settings.setValue(AutoNameMode::settingsKey(), u"off"_qs);
-        drawText(lib.tree, u"light.png"_qs, {u"Boarding pass Lisbon"_qs, u"Gate 12"_qs},
-                 Qt::white, Qt::black);
-        drawText(lib.tree, u"dark.png"_qs, {u"Terminal output"_qs}, QColor(25, 25, 30),
-                 QColor(220, 220, 220));
+        drawText(lib.tree, u"light.png"_qs, { u"Boarding pass Lisbon"_qs, u"Gate 12"_qs },
+            Qt::white, Qt::black);
+        drawText(lib.tree, u"dark.png"_qs, { u"Terminal output"_qs }, QColor(25, 25, 30),
+            QColor(220, 220, 220));
         QImage blank(600, 400, QImage::Format_RGB32);
         blank.fill(QColor(120, 170, 220));
         blank.save(lib.tree.path(u"sky.png"_qs));
@@ -246,9 +258,8 @@ private slots:
         const FileItem card = lib.index(u"card.png"_qs);
         const FileItem wifi = lib.index(u"wifi.txt"_qs);
         const FileItem plain = lib.index(u"plain.txt"_qs);
-        lib.enricher.setRecognizer([](const QString &) {
-            return std::optional<QString>(u"Card "_qs + validCard);
-        });
+        lib.enricher.setRecognizer(
+            [](const QString &) { return std::optional<QString>(u"Card "_qs + validCard); });
         lib.runToEnd();
         QCOMPARE(lib.reread(card).sensitiveKinds, std::optional<QString>(u"card"_qs));
         QCOMPARE(lib.reread(wifi).sensitiveKinds, std::optional<QString>(u"password"_qs));
@@ -290,7 +301,8 @@ private slots:
         const FileItem shot = lib.index(shotName, added);
         QVERIFY(shot.isScreenshot);
         lib.enricher.setRecognizer([](const QString &) {
-            return std::optional<QString>(u"Mail\nQuarterly Revenue Report\nPrepared by Finance"_qs);
+            return std::optional<QString>(
+                u"Mail\nQuarterly Revenue Report\nPrepared by Finance"_qs);
         });
         std::mutex mutex;
         QList<QPair<QString, QString>> calls;
@@ -320,8 +332,8 @@ private slots:
         lib.settings.setValue(AutoNameMode::settingsKey(), u"suggest"_qs);
         lib.tree.mkdir(u"Downloads"_qs);
         lib.tree.write(u"Downloads/notes.txt"_qs, "Quarterly Revenue Report\n");
-        for (const QString &name : {u"Downloads/Scan 12.pdf"_qs, u"Documents/Scan 13.pdf"_qs,
-                                    u"Downloads/Quarterly plan.pdf"_qs}) {
+        for (const QString &name : { u"Downloads/Scan 12.pdf"_qs, u"Documents/Scan 13.pdf"_qs,
+                 u"Downloads/Quarterly plan.pdf"_qs }) {
             lib.tree.mkdir(QFileInfo(name).path());
             QPdfWriter writer(lib.tree.path(name));
             QPainter painter(&writer);

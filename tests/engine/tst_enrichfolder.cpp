@@ -21,7 +21,7 @@ using namespace folby;
 
 namespace {
 
-void drawImage(const QString &path, const QStringList &lines, QSize size = {1200, 400})
+void drawImage(const QString &path, const QStringList &lines, QSize size = { 1200, 400 })
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -66,21 +66,22 @@ private slots:
         settings.setValue(AutoNameMode::settingsKey(), u"suggest"_qs);
 
         const QString shot = home.path(u"Pictures/Screenshot from 2024-05-02 09-30-00.png"_qs);
-        drawImage(shot, {u"Mail"_qs, u"Quarterly Revenue Report"_qs, u"Prepared by Finance"_qs});
+        drawImage(shot, { u"Mail"_qs, u"Quarterly Revenue Report"_qs, u"Prepared by Finance"_qs });
         const QString card = home.path(u"Pictures/IMG_2041.png"_qs);
-        drawImage(card, {u"Card 4111 1111 1111 1111"_qs});
+        drawImage(card, { u"Card 4111 1111 1111 1111"_qs });
         const QString photo = home.path(u"Pictures/holiday.jpg"_qs);
         QImage(640, 480, QImage::Format_RGB32).save(photo, "JPEG");
         const QString scan = home.path(u"Downloads/Scan 12.pdf"_qs);
-        writePdf(scan, {u"Home WiFi"_qs, u"Password: hunter22"_qs});
+        writePdf(scan, { u"Home WiFi"_qs, u"Password: hunter22"_qs });
         QString video;
         if (!QStandardPaths::findExecutable(u"ffmpeg"_qs).isEmpty()) {
             video = home.path(u"Movies/clip.mp4"_qs);
             QDir().mkpath(home.path(u"Movies"_qs));
             QProcess ffmpeg;
-            ffmpeg.start(u"ffmpeg"_qs, {u"-v"_qs, u"error"_qs, u"-f"_qs, u"lavfi"_qs, u"-i"_qs,
-                                        u"testsrc=size=320x240:rate=10:duration=1"_qs,
-                                        u"-c:v"_qs, u"mpeg4"_qs, video});
+            ffmpeg.start(u"ffmpeg"_qs,
+                { u"-v"_qs, u"error"_qs, u"-f"_qs, u"lavfi"_qs, u"-i"_qs,
+                    u"testsrc=size=320x240:rate=10:duration=1"_qs, u"-c:v"_qs, u"mpeg4"_qs,
+                    video });
             if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
                 video.clear();
         }
@@ -103,8 +104,8 @@ private slots:
         QVERIFY(db.ocrText(*s.id)->contains(u"Quarterly Revenue Report"_qs));
         QCOMPARE(s.nameState, 1);
         QVERIFY2(s.suggestedName->startsWith(u"Mail Quarterly Revenue Report"_qs)
-                     || s.suggestedName->startsWith(u"Quarterly Revenue Report"_qs),
-                 qPrintable(*s.suggestedName));
+                || s.suggestedName->startsWith(u"Quarterly Revenue Report"_qs),
+            qPrintable(*s.suggestedName));
         QVERIFY(s.suggestedName->endsWith(u".png"_qs));
 
         const FileItem c = *db.file(card);

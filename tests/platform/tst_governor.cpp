@@ -51,8 +51,9 @@ private slots:
         const QString bat = QStringLiteral("class/power_supply/BAT0/");
         const QString ac = QStringLiteral("class/power_supply/AC/");
         auto battery = [&](const QString &capacity, const QString &status) {
-            return QStringList{bat + QStringLiteral("type=Battery"), bat + QStringLiteral("capacity=") + capacity,
-                               bat + QStringLiteral("status=") + status};
+            return QStringList { bat + QStringLiteral("type=Battery"),
+                bat + QStringLiteral("capacity=") + capacity,
+                bat + QStringLiteral("status=") + status };
         };
 
         QTest::newRow("no sources at all") << QStringList() << QString() << false << -1 << true;
@@ -61,82 +62,78 @@ private slots:
             << battery(u"19"_qs, u"Discharging"_qs) << QString() << false << 19 << false;
         QTest::newRow("battery 20 %, discharging")
             << battery(u"20"_qs, u"Discharging"_qs) << QString() << false << 20 << true;
-        QTest::newRow("battery 5 %, adapter online")
-            << (battery(u"5"_qs, u"Discharging"_qs)
-                << ac + QStringLiteral("type=Mains") << ac + QStringLiteral("online=1"))
-            << QString() << false << 5 << true;
+        QTest::newRow("battery 5 %, adapter online") << (battery(u"5"_qs, u"Discharging"_qs)
+            << ac + QStringLiteral("type=Mains") << ac + QStringLiteral("online=1"))
+                                                     << QString() << false << 5 << true;
         QTest::newRow("battery 10 %, adapter offline, status unknown")
-            << (battery(u"10"_qs, u"Unknown"_qs) << ac + QStringLiteral("type=Mains") << ac + QStringLiteral("online=0"))
+            << (battery(u"10"_qs, u"Unknown"_qs)
+                   << ac + QStringLiteral("type=Mains") << ac + QStringLiteral("online=0"))
             << QString() << false << 10 << false;
         QTest::newRow("battery 5 %, charging, no adapter listed")
             << battery(u"5"_qs, u"Charging"_qs) << QString() << false << 5 << true;
-        QTest::newRow("energy without full charge: current alone counts")
-            << QStringList{bat + QStringLiteral("type=Battery"), bat + QStringLiteral("energy_now=10"),
-                           bat + QStringLiteral("status=Discharging")}
-            << QString() << false << 10 << false;
-        QTest::newRow("full charge of zero counts as 100 %")
-            << QStringList{bat + QStringLiteral("type=Battery"), bat + QStringLiteral("energy_now=10"), bat + QStringLiteral("energy_full=0"),
-                           bat + QStringLiteral("status=Discharging")}
-            << QString() << false << 100 << true;
-        QTest::newRow("no charge figures count as 100 %")
-            << QStringList{bat + QStringLiteral("type=Battery"), bat + QStringLiteral("status=Discharging")} << QString()
-            << false << 100 << true;
-        QTest::newRow("charge in µAh")
-            << QStringList{bat + QStringLiteral("type=Battery"), bat + QStringLiteral("charge_now=1500000"),
-                           bat + QStringLiteral("charge_full=10000000"), bat + QStringLiteral("status=Discharging")}
-            << QString() << false << 15 << false;
+        QTest::newRow("energy without full charge: current alone counts") << QStringList {
+            bat + QStringLiteral("type=Battery"), bat + QStringLiteral("energy_now=10"),
+            bat + QStringLiteral("status=Discharging")
+        } << QString() << false << 10 << false;
+        QTest::newRow("full charge of zero counts as 100 %") << QStringList {
+            bat + QStringLiteral("type=Battery"), bat + QStringLiteral("energy_now=10"),
+            bat + QStringLiteral("energy_full=0"), bat + QStringLiteral("status=Discharging")
+        } << QString() << false << 100 << true;
+        QTest::newRow("no charge figures count as 100 %") << QStringList {
+            bat + QStringLiteral("type=Battery"), bat + QStringLiteral("status=Discharging")
+        } << QString() << false << 100 << true;
+        QTest::newRow("charge in µAh") << QStringList {
+            bat + QStringLiteral("type=Battery"), bat + QStringLiteral("charge_now=1500000"),
+            bat + QStringLiteral("charge_full=10000000"), bat + QStringLiteral("status=Discharging")
+        } << QString() << false << 15 << false;
         QTest::newRow("a mouse battery is not the system's")
-            << QStringList{u"class/power_supply/AMOUSE/type=Battery"_qs,
-                           u"class/power_supply/AMOUSE/scope=Device"_qs,
-                           u"class/power_supply/AMOUSE/capacity=3"_qs,
-                           u"class/power_supply/AMOUSE/status=Discharging"_qs,
-                           bat + QStringLiteral("type=Battery"), bat + QStringLiteral("capacity=80"),
-                           bat + QStringLiteral("status=Discharging")}
+            << QStringList { u"class/power_supply/AMOUSE/type=Battery"_qs,
+                   u"class/power_supply/AMOUSE/scope=Device"_qs,
+                   u"class/power_supply/AMOUSE/capacity=3"_qs,
+                   u"class/power_supply/AMOUSE/status=Discharging"_qs,
+                   bat + QStringLiteral("type=Battery"), bat + QStringLiteral("capacity=80"),
+                   bat + QStringLiteral("status=Discharging") }
             << QString() << false << 80 << true;
-        QTest::newRow("an absent battery slot is skipped")
-            << QStringList{u"class/power_supply/BAT0/type=Battery"_qs,
-                           u"class/power_supply/BAT0/present=0"_qs,
-                           u"class/power_supply/BAT1/type=Battery"_qs,
-                           u"class/power_supply/BAT1/capacity=12"_qs,
-                           u"class/power_supply/BAT1/status=Discharging"_qs}
-            << QString() << false << 12 << false;
-        QTest::newRow("power-saver profile") << QStringList() << u"power-saver"_qs << false << -1
-                                             << false;
-        QTest::newRow("balanced profile") << QStringList() << u"balanced"_qs << false << -1
-                                          << true;
+        QTest::newRow("an absent battery slot is skipped") << QStringList {
+            u"class/power_supply/BAT0/type=Battery"_qs, u"class/power_supply/BAT0/present=0"_qs,
+            u"class/power_supply/BAT1/type=Battery"_qs, u"class/power_supply/BAT1/capacity=12"_qs,
+            u"class/power_supply/BAT1/status=Discharging"_qs
+        } << QString() << false << 12 << false;
+        QTest::newRow("power-saver profile")
+            << QStringList() << u"power-saver"_qs << false << -1 << false;
+        QTest::newRow("balanced profile") << QStringList() << u"balanced"_qs << false << -1 << true;
 
         const QString zone = QStringLiteral("class/thermal/thermal_zone0/");
         auto thermal = [&](const QString &temp, const QString &tripType, const QString &tripTemp) {
-            return QStringList{zone + QStringLiteral("type=acpitz"), zone + QStringLiteral("temp=") + temp,
-                               zone + QStringLiteral("trip_point_0_type=") + tripType,
-                               zone + QStringLiteral("trip_point_0_temp=") + tripTemp};
+            return QStringList { zone + QStringLiteral("type=acpitz"),
+                zone + QStringLiteral("temp=") + temp,
+                zone + QStringLiteral("trip_point_0_type=") + tripType,
+                zone + QStringLiteral("trip_point_0_temp=") + tripTemp };
         };
         QTest::newRow("cool below a passive trip")
-            << thermal(u"50000"_qs, u"passive"_qs, u"95000"_qs) << QString() << false << -1
-            << true;
+            << thermal(u"50000"_qs, u"passive"_qs, u"95000"_qs) << QString() << false << -1 << true;
         QTest::newRow("at a passive trip: throttled, serious")
             << thermal(u"95000"_qs, u"passive"_qs, u"95000"_qs) << QString() << false << -1
             << false;
         QTest::newRow("past an active trip: fans, fair")
-            << thermal(u"65000"_qs, u"active"_qs, u"60000"_qs) << QString() << false << -1
-            << true;
-        QTest::newRow("past a critical trip")
-            << thermal(u"120000"_qs, u"critical"_qs, u"110000"_qs) << QString() << false << -1
-            << false;
+            << thermal(u"65000"_qs, u"active"_qs, u"60000"_qs) << QString() << false << -1 << true;
+        QTest::newRow("past a critical trip") << thermal(u"120000"_qs, u"critical"_qs, u"110000"_qs)
+                                              << QString() << false << -1 << false;
         QTest::newRow("unused trip point at 0")
             << thermal(u"40000"_qs, u"passive"_qs, u"0"_qs) << QString() << false << -1 << true;
         QTest::newRow("disabled zone is ignored")
-            << (thermal(u"120000"_qs, u"critical"_qs, u"110000"_qs) << zone + QStringLiteral("mode=disabled"))
+            << (thermal(u"120000"_qs, u"critical"_qs, u"110000"_qs)
+                   << zone + QStringLiteral("mode=disabled"))
             << QString() << false << -1 << true;
-        QTest::newRow("hot second zone decides")
-            << QStringList{zone + QStringLiteral("temp=40000"), zone + QStringLiteral("trip_point_0_type=passive"),
-                           zone + QStringLiteral("trip_point_0_temp=90000"),
-                           u"class/thermal/thermal_zone1/temp=99000"_qs,
-                           u"class/thermal/thermal_zone1/trip_point_0_type=active"_qs,
-                           u"class/thermal/thermal_zone1/trip_point_0_temp=50000"_qs,
-                           u"class/thermal/thermal_zone1/trip_point_1_type=hot"_qs,
-                           u"class/thermal/thermal_zone1/trip_point_1_temp=98000"_qs}
-            << QString() << false << -1 << false;
+        QTest::newRow("hot second zone decides") << QStringList {
+            zone + QStringLiteral("temp=40000"), zone + QStringLiteral("trip_point_0_type=passive"),
+            zone + QStringLiteral("trip_point_0_temp=90000"),
+            u"class/thermal/thermal_zone1/temp=99000"_qs,
+            u"class/thermal/thermal_zone1/trip_point_0_type=active"_qs,
+            u"class/thermal/thermal_zone1/trip_point_0_temp=50000"_qs,
+            u"class/thermal/thermal_zone1/trip_point_1_type=hot"_qs,
+            u"class/thermal/thermal_zone1/trip_point_1_temp=98000"_qs
+        } << QString() << false << -1 << false;
     }
 
     void governorOverSysfs()
@@ -157,8 +154,8 @@ private slots:
 
     void missingRootMeansAllowed()
     {
-        const SystemPowerSource source(QStringLiteral("/nonexistent/sysfs"),
-                                       [] { return QString(); });
+        const SystemPowerSource source(
+            QStringLiteral("/nonexistent/sysfs"), [] { return QString(); });
         QVERIFY(!source.batteryState());
         QCOMPARE(source.thermalState(), PowerSource::Thermal::Nominal);
         QVERIFY(ResourceGovernor::mayRunBackgroundWork(false, source));
@@ -171,7 +168,7 @@ private slots:
         const SystemPowerSource system;
         const QString profile = SystemPowerSource::activeProfileOverDBus();
         QVERIFY(profile.isEmpty() || profile == u"power-saver"_qs || profile == u"balanced"_qs
-                || profile == u"performance"_qs);
+            || profile == u"performance"_qs);
         QCOMPARE(system.isLowPowerMode(), profile == u"power-saver"_qs);
         ResourceGovernor::mayRunBackgroundWork(false, system);
     }
@@ -184,9 +181,9 @@ private slots:
         power->thermal = PowerSource::Thermal::Serious;
         QVERIFY(!ResourceGovernor::mayRunBackgroundWork(false));
         power->thermal = PowerSource::Thermal::Fair;
-        power->battery = PowerSource::Battery{19, true};
+        power->battery = PowerSource::Battery { 19, true };
         QVERIFY(!ResourceGovernor::mayRunBackgroundWork(false));
-        power->battery = PowerSource::Battery{19, false};
+        power->battery = PowerSource::Battery { 19, false };
         QVERIFY(ResourceGovernor::mayRunBackgroundWork(false));
         QVERIFY(!ResourceGovernor::mayRunBackgroundWork(true));
         ResourceGovernor::setSource(nullptr);
@@ -197,8 +194,8 @@ private slots:
     {
         auto future = UtilityPriority::run([] {
             const auto tid = ::syscall(SYS_gettid);
-            return std::make_pair(::getpriority(PRIO_PROCESS, id_t(tid)),
-                                  int(::syscall(SYS_ioprio_get, 1, tid)));
+            return std::make_pair(
+                ::getpriority(PRIO_PROCESS, id_t(tid)), int(::syscall(SYS_ioprio_get, 1, tid)));
         });
         // Waiting through result() could run the job on this thread; poll instead.
         QTRY_VERIFY(future.isFinished());

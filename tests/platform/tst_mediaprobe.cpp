@@ -74,7 +74,7 @@ bool ffmpeg(const QStringList &args)
     if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
         return false;
     QProcess p;
-    p.start(QStringLiteral("ffmpeg"), QStringList{u"-v"_qs, u"error"_qs, u"-y"_qs} + args);
+    p.start(QStringLiteral("ffmpeg"), QStringList { u"-v"_qs, u"error"_qs, u"-y"_qs } + args);
     return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
@@ -87,7 +87,7 @@ private slots:
     void jpegWithOrientationAndPaddedMake()
     {
         test::TempTree tree;
-        const QString path = writeJpeg(tree, u"photo.jpg"_qs, {400, 300});
+        const QString path = writeJpeg(tree, u"photo.jpg"_qs, { 400, 300 });
         setExif(path, "Exif.Image.Orientation", Exiv2::UShortValue(6));
         setExif(path, "Exif.Image.Make", Exiv2::AsciiValue(" \tCanon  "));
         const auto props = MediaProbe::image(path);
@@ -100,7 +100,7 @@ private slots:
     void orientationStoredAsTextIsNoOrientation()
     {
         test::TempTree tree;
-        const QString path = writeJpeg(tree, u"odd.jpg"_qs, {40, 30});
+        const QString path = writeJpeg(tree, u"odd.jpg"_qs, { 40, 30 });
         setExif(path, "Exif.Image.Orientation", Exiv2::AsciiValue("6"));
         const auto props = MediaProbe::image(path);
         QCOMPARE(props.width, std::optional<int>(40));
@@ -135,7 +135,7 @@ private slots:
     {
         // A JPEG whose frame header sits behind more than a megabyte of segments.
         test::TempTree tree;
-        QFile small(writeJpeg(tree, u"small.jpg"_qs, {64, 48}));
+        QFile small(writeJpeg(tree, u"small.jpg"_qs, { 64, 48 }));
         QVERIFY(small.open(QIODevice::ReadOnly));
         QByteArray jpeg = small.readAll();
         QByteArray padding;
@@ -197,10 +197,10 @@ private slots:
         test::TempTree tree;
         const QString plain = tree.path(u"plain.mp4"_qs);
         const QString rotated = tree.path(u"rotated.mp4"_qs);
-        if (!ffmpeg({u"-f"_qs, u"lavfi"_qs, u"-i"_qs, u"testsrc=size=320x240:rate=10:duration=2"_qs,
-                     u"-c:v"_qs, u"mpeg4"_qs, plain})
-            || !ffmpeg({u"-i"_qs, plain, u"-c"_qs, u"copy"_qs, u"-metadata:s:v:0"_qs,
-                        u"rotate=90"_qs, rotated}))
+        if (!ffmpeg({ u"-f"_qs, u"lavfi"_qs, u"-i"_qs,
+                u"testsrc=size=320x240:rate=10:duration=2"_qs, u"-c:v"_qs, u"mpeg4"_qs, plain })
+            || !ffmpeg({ u"-i"_qs, plain, u"-c"_qs, u"copy"_qs, u"-metadata:s:v:0"_qs,
+                u"rotate=90"_qs, rotated }))
             QSKIP("ffmpeg is needed to make the video fixtures");
         auto props = MediaProbe::audioVideo(plain, true);
         QCOMPARE(props.width, std::optional<int>(320));
@@ -220,9 +220,9 @@ private slots:
         const QString cover = tree.path(u"cover.png"_qs);
         QImage(64, 48, QImage::Format_RGB32).save(cover);
         const QString song = tree.path(u"song.mp4"_qs);
-        if (!ffmpeg({u"-f"_qs, u"lavfi"_qs, u"-i"_qs, u"sine=duration=1"_qs, u"-i"_qs, cover,
-                     u"-map"_qs, u"0"_qs, u"-map"_qs, u"1"_qs, u"-c:a"_qs, u"aac"_qs, u"-c:v"_qs,
-                     u"png"_qs, u"-disposition:v:0"_qs, u"attached_pic"_qs, song}))
+        if (!ffmpeg({ u"-f"_qs, u"lavfi"_qs, u"-i"_qs, u"sine=duration=1"_qs, u"-i"_qs, cover,
+                u"-map"_qs, u"0"_qs, u"-map"_qs, u"1"_qs, u"-c:a"_qs, u"aac"_qs, u"-c:v"_qs,
+                u"png"_qs, u"-disposition:v:0"_qs, u"attached_pic"_qs, song }))
             QSKIP("ffmpeg is needed to make the fixture");
         const auto props = MediaProbe::audioVideo(song, true);
         QVERIFY(props.duration && qAbs(*props.duration - 1.0) < 0.1);
@@ -252,7 +252,7 @@ private slots:
         }
         QCOMPARE(MediaProbe::pdfPageCount(path), std::optional<int>(3));
         QCOMPARE(MediaProbe::pdfPageCount(tree.write(u"bad.pdf"_qs, "%PDF-1.4 broken")),
-                 std::optional<int>());
+            std::optional<int>());
         QCOMPARE(MediaProbe::pdfPageCount(tree.path(u"missing.pdf"_qs)), std::optional<int>());
     }
 };

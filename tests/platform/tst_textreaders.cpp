@@ -22,7 +22,7 @@ using namespace folby;
 namespace {
 
 QString drawText(test::TempTree &tree, const QString &name, const QStringList &lines, QSize size,
-                 QColor background, QColor ink, int pixelSize)
+    QColor background, QColor ink, int pixelSize)
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(background);
@@ -73,8 +73,8 @@ private slots:
         QTest::addColumn<QColor>("ink");
         QTest::addColumn<int>("pixelSize");
         QTest::newRow("light") << QSize(1200, 400) << QColor(Qt::white) << QColor(Qt::black) << 32;
-        QTest::newRow("dark mode") << QSize(1200, 400) << QColor(30, 30, 30)
-                                   << QColor(230, 230, 230) << 32;
+        QTest::newRow("dark mode")
+            << QSize(1200, 400) << QColor(30, 30, 30) << QColor(230, 230, 230) << 32;
         QTest::newRow("small image, small text")
             << QSize(420, 130) << QColor(Qt::white) << QColor(Qt::black) << 13;
     }
@@ -87,9 +87,8 @@ private slots:
         QFETCH(int, pixelSize);
         test::TempTree tree;
         const QString path = drawText(tree, u"shot.png"_qs,
-                                      {u"Quarterly Revenue Report"_qs, QString(),
-                                       u"Prepared by Finance"_qs},
-                                      size, background, ink, pixelSize);
+            { u"Quarterly Revenue Report"_qs, QString(), u"Prepared by Finance"_qs }, size,
+            background, ink, pixelSize);
         const auto text = Ocr::recognize(path);
         QVERIFY(text);
         const QStringList lines = text->split(u'\n');
@@ -109,12 +108,12 @@ private slots:
     {
         QFETCH(QString, name);
         test::TempTree tree;
-        const QString png = drawText(tree, u"source.png"_qs, {u"Passport renewal form"_qs},
-                                     {900, 200}, Qt::white, Qt::black, 36);
+        const QString png = drawText(tree, u"source.png"_qs, { u"Passport renewal form"_qs },
+            { 900, 200 }, Qt::white, Qt::black, 36);
         if (QStandardPaths::findExecutable(u"convert"_qs).isEmpty())
             QSKIP("ImageMagick is needed to write the fixture");
         QProcess convert;
-        convert.start(u"convert"_qs, {png, tree.path(name)});
+        convert.start(u"convert"_qs, { png, tree.path(name) });
         QVERIFY(convert.waitForFinished(60000));
         if (convert.exitCode() != 0 || !QFileInfo::exists(tree.path(name)))
             QSKIP("ImageMagick cannot write this format here");
@@ -126,8 +125,8 @@ private slots:
     void heicPhotoOfText()
     {
         test::TempTree tree;
-        const QString png = drawText(tree, u"source.png"_qs, {u"Parking ticket Zone B"_qs},
-                                     {900, 200}, Qt::white, Qt::black, 36);
+        const QString png = drawText(tree, u"source.png"_qs, { u"Parking ticket Zone B"_qs },
+            { 900, 200 }, Qt::white, Qt::black, 36);
         const QString path = tree.path(u"IMG_0002.heic"_qs);
         if (!test::writeHeic(QImage(png), path))
             QSKIP("this libheif cannot encode HEIC");
@@ -165,8 +164,8 @@ private slots:
     void enginesPerThreadAgree()
     {
         test::TempTree tree;
-        const QString path = drawText(tree, u"a.png"_qs, {u"Boarding pass Lisbon"_qs},
-                                      {900, 200}, Qt::white, Qt::black, 36);
+        const QString path = drawText(tree, u"a.png"_qs, { u"Boarding pass Lisbon"_qs },
+            { 900, 200 }, Qt::white, Qt::black, 36);
         auto first = UtilityPriority::run([path] { return Ocr::recognize(path); });
         auto second = UtilityPriority::run([path] { return Ocr::recognize(path); });
         const auto here = Ocr::recognize(path);
@@ -178,9 +177,8 @@ private slots:
     void pdfFirstSixPages()
     {
         test::TempTree tree;
-        const QStringList words = {u"Alpha"_qs, u"Bravo"_qs,  u"Charlie"_qs, u"Delta"_qs,
-                                   u"Echo"_qs,  u"Foxtrot"_qs, u"Golf"_qs,   u"Hotel"_qs,
-                                   u"India"_qs, u"Juliett"_qs};
+        const QStringList words = { u"Alpha"_qs, u"Bravo"_qs, u"Charlie"_qs, u"Delta"_qs,
+            u"Echo"_qs, u"Foxtrot"_qs, u"Golf"_qs, u"Hotel"_qs, u"India"_qs, u"Juliett"_qs };
         const QString path = writePdf(tree, u"ten.pdf"_qs, words);
         const QString text = TextExtractor::text(path, u"pdf"_qs, QFileInfo(path).size());
         QVERIFY(text.endsWith(u'\n'));
@@ -216,7 +214,7 @@ private slots:
         QFETCH(qint64, recordedSize);
         QFETCH(bool, read);
         test::TempTree tree;
-        const QString path = ext == u"pdf"_qs ? writePdf(tree, u"a.pdf"_qs, {u"Kilo"_qs})
+        const QString path = ext == u"pdf"_qs ? writePdf(tree, u"a.pdf"_qs, { u"Kilo"_qs })
                                               : tree.write(u"a.log"_qs, "Kilo lines\n");
         const QString text = TextExtractor::text(path, ext, recordedSize);
         QCOMPARE(text.contains(u"Kilo"_qs), read);
@@ -233,15 +231,18 @@ private slots:
         QTest::newRow("env") << u"env"_qs << QByteArray("API_KEY=abc") << u"API_KEY=abc"_qs;
         QTest::newRow("plist") << u"plist"_qs << QByteArray("<plist/>") << u"<plist/>"_qs;
         QTest::newRow("not a text extension") << u"geojson"_qs << QByteArray("{}") << QString();
-        QTest::newRow("invalid UTF-8 becomes U+FFFD")
-            << u"csv"_qs << QByteArray("a\xFF" "b") << u"a\uFFFDb"_qs;
+        QTest::newRow("invalid UTF-8 becomes U+FFFD") << u"csv"_qs
+                                                      << QByteArray("a\xFF"
+                                                                    "b")
+                                                      << u"a\uFFFDb"_qs;
         QTest::newRow("malformed rtf is read as text")
             << u"rtf"_qs << QByteArray("Caf\xC3\xA9 {\\b not rtf}") << u"Café {\\b not rtf}"_qs;
         QTest::newRow("rtf")
             << u"rtf"_qs
-            << QByteArray("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl\\f0\\fswiss Helvetica;}"
-                          "{\\colortbl;\\red255\\green255\\blue255;}\\f0\\fs24 Caf\\'e9 cr\\'e8me\\par\n"
-                          "Second line}")
+            << QByteArray(
+                   "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl\\f0\\fswiss Helvetica;}"
+                   "{\\colortbl;\\red255\\green255\\blue255;}\\f0\\fs24 Caf\\'e9 cr\\'e8me\\par\n"
+                   "Second line}")
             << u"Café crème\nSecond line"_qs;
     }
 
@@ -286,15 +287,12 @@ private slots:
         QTest::newRow("unicode with fallback skipped")
             << QByteArray("{\\rtf1\\uc1 price \\u8364? 5\\u-10179?\\u-8694?}")
             << u"price € 5\U0001F60A"_qs;
-        QTest::newRow("zero fallback count")
-            << QByteArray("{\\rtf1\\uc0 x\\u233 y}") << u"xéy"_qs;
+        QTest::newRow("zero fallback count") << QByteArray("{\\rtf1\\uc0 x\\u233 y}") << u"xéy"_qs;
         QTest::newRow("Windows-1252 quotes")
-            << QByteArray("{\\rtf1\\ansi \\'93quoted\\'94 \\'96 dash}")
-            << u"“quoted” – dash"_qs;
-        QTest::newRow("ignorable destinations and info")
-            << QByteArray("{\\rtf1{\\*\\generator Writer 1.0;}{\\info{\\title Secret}}"
-                          "{\\*\\unknown skip me}Body}")
-            << u"Body"_qs;
+            << QByteArray("{\\rtf1\\ansi \\'93quoted\\'94 \\'96 dash}") << u"“quoted” – dash"_qs;
+        QTest::newRow("ignorable destinations and info") << QByteArray(
+            "{\\rtf1{\\*\\generator Writer 1.0;}{\\info{\\title Secret}}"
+            "{\\*\\unknown skip me}Body}") << u"Body"_qs;
         QTest::newRow("tabs, lines and cells")
             << QByteArray("{\\rtf1 a\\tab b\\line c\\cell d\\row}") << u"a\tb\nc\td\n"_qs;
         QTest::newRow("field result kept, instruction dropped")
@@ -331,10 +329,10 @@ private slots:
         test::TempTree tree;
         QString path;
         if (reader == u"ocr"_qs || reader == u"image"_qs)
-            path = drawText(tree, u"a.png"_qs, {u"Hello there"_qs}, {400, 100}, Qt::white,
-                            Qt::black, 30);
+            path = drawText(
+                tree, u"a.png"_qs, { u"Hello there"_qs }, { 400, 100 }, Qt::white, Qt::black, 30);
         else if (reader == u"pdf"_qs || reader == u"pages"_qs)
-            path = writePdf(tree, u"a.pdf"_qs, {u"Hello"_qs});
+            path = writePdf(tree, u"a.pdf"_qs, { u"Hello"_qs });
         else
             path = tree.write(u"a.txt"_qs, "hello");
         // An access time older than the modification time is refreshed by any plain
@@ -354,7 +352,9 @@ private slots:
             QCOMPARE(TextExtractor::text(path, u"txt"_qs, 5), u"hello"_qs);
         else
             MediaProbe::audioVideo(path, true);
-        struct stat st {};
+        struct stat st
+        {
+        };
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
         QCOMPARE(qint64(st.st_atim.tv_sec), accessed.toSecsSinceEpoch());
     }

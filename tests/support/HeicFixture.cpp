@@ -19,8 +19,8 @@ bool writeHeic(const QImage &source, const QString &path, const QByteArray &came
     bool ok = false;
     if (heif_context_get_encoder_for_format(ctx, heif_compression_HEVC, &encoder).code
             == heif_error_Ok
-        && heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB,
-                             heif_chroma_interleaved_RGB, &image)
+        && heif_image_create(
+               rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image)
                 .code
             == heif_error_Ok
         && heif_image_add_plane(image, heif_channel_interleaved, rgb.width(), rgb.height(), 8).code
@@ -29,8 +29,10 @@ bool writeHeic(const QImage &source, const QString &path, const QByteArray &came
         int stride = 0;
         uint8_t *plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
         for (int y = 0; y < rgb.height(); ++y)
-            memcpy(plane + std::ptrdiff_t(y) * stride, rgb.constScanLine(y), size_t(rgb.width()) * 3);
-        if (heif_context_encode_image(ctx, image, encoder, nullptr, &handle).code == heif_error_Ok) {
+            memcpy(
+                plane + std::ptrdiff_t(y) * stride, rgb.constScanLine(y), size_t(rgb.width()) * 3);
+        if (heif_context_encode_image(ctx, image, encoder, nullptr, &handle).code
+            == heif_error_Ok) {
             if (!cameraMake.isEmpty()) {
                 Exiv2::ExifData exif;
                 exif["Exif.Image.Make"] = cameraMake.toStdString();
