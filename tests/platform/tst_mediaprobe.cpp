@@ -156,13 +156,13 @@ private slots:
         QImage image(320, 240, QImage::Format_RGB32);
         image.fill(Qt::darkMagenta);
         const QString path = tree.path(u"IMG_0001.HEIC"_qs);
-        if (!test::writeHeic(image, path, "Apple"))
+        if (!test::writeHeic(image, path, "Fujifilm"))
             QSKIP("this libheif cannot encode HEIC");
         const auto props = MediaProbe::image(path);
         QCOMPARE(props.width, std::optional<int>(320));
         QCOMPARE(props.height, std::optional<int>(240));
         QVERIFY(!props.orientation);
-        QCOMPARE(props.cameraMake, std::optional<QString>(u"Apple"_qs));
+        QCOMPARE(props.cameraMake, std::optional<QString>(u"Fujifilm"_qs));
     }
 
     void unreadableImages_data()
