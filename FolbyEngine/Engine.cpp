@@ -6,6 +6,7 @@
 #include "FolbyEngine/FileActions.h"
 #include "FolbyEngine/Indexer.h"
 #include "FolbyEngine/RootPathCache.h"
+#include "FolbyEngine/CommandPlanner.h"
 #include "FolbyEngine/SearchEngine.h"
 #include "FolbyPlatform/FolderTrash.h"
 #include "FolbyPlatform/SystemTrash.h"
@@ -96,6 +97,11 @@ QFuture<void> Engine::setPaused(bool paused)
         m_indexer->setPaused(paused);
         m_enricher->setPaused(paused); // resuming wakes it
     });
+}
+
+CommandPlanner Engine::planner() const
+{
+    return CommandPlanner(*m_db, *m_search);
 }
 
 QList<IndexRoot> Engine::roots() const

@@ -12,6 +12,7 @@
 
 namespace folby {
 
+class CommandPlanner;
 class Enricher;
 class EventHub;
 class FileActions;
@@ -56,6 +57,8 @@ public:
     RootPathCache &rootPaths() const { return *m_rootPaths; }
     // Query compilation over the index, with the home folder of DataDirectory::home().
     const SearchEngine &search() const { return *m_search; }
+    // A new command planner over the engine's database and search compiler.
+    CommandPlanner planner() const;
 
     // Settles the file actions a crash left pending, reloads the root paths, crawls
     // every root (starting their watchers) and then wakes the enricher. Never fails.
