@@ -743,6 +743,8 @@ void FileActions::runRecoverPending()
     }
     for (const ActionItem &item : pending) {
         const bool inPlace = FileMover::exists(item.originalPath);
+        if (inPlace && item.action == QLatin1String("trash"))
+            SystemTrash::dropOrphanRecords(item.originalPath); // stopped before the move
         try {
             m_db.setItemStatus(item.id, inPlace ? ActionItem::Status::skipped : ActionItem::Status::gone,
                                inPlace ? textInterruptedBefore() : textInterruptedAfter());

@@ -257,6 +257,40 @@ QString SystemTrash::originalPath(const QString &trashedPath)
     return {};
 }
 
+void SystemTrash::dropOrphanRecords(const QString &itemPath)
+{
+    const QString path = QDir::cleanPath(itemPath);
+    QStringList names{path};
+    QStringList trashDirs{homeTrash()};
+    char resolved[PATH_MAX];
+    if (::realpath(QFile::encodeName(parentOf(path)).constData(), resolved)) {
+        const QString realFolder = QFile::decodeName(resolved);
+        names.append((realFolder == QLatin1String("/") ? QString() : realFolder) + QLatin1Char('/')
+                     + lastComponent(path));
+        struct stat st;
+        if (::stat(resolved, &st) == 0) {
+            const QString top = mountTop(realFolder, st.st_dev);
+            const QString uid = QString::number(::getuid());
+            const QString prefix = top == QLatin1String("/") ? QString() : top;
+            trashDirs.append(prefix + QStringLiteral("/.Trash/") + uid);
+            trashDirs.append(prefix + QStringLiteral("/.Trash-") + uid);
+        }
+    }
+    trashDirs.removeDuplicates();
+    for (const QString &trashDir : std::as_const(trashDirs)) {
+        const QString infoDir = trashDir + QStringLiteral("/info");
+        const QStringList records
+            = QDir(infoDir).entryList({QStringLiteral("*.trashinfo")}, QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString &record : records) {
+            const QString item = trashDir + QStringLiteral("/files/") + record.chopped(10);
+            if (FileMover::exists(item))
+                continue;
+            if (names.contains(SystemTrash::originalPath(item)))
+                ::unlink(QFile::encodeName(infoDir + QLatin1Char('/') + record).constData());
+        }
+    }
+}
+
 void SystemTrash::forget(const QString &trashedPath)
 {
     const QString filesDir = parentOf(trashedPath);

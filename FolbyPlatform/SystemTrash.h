@@ -25,6 +25,11 @@ public:
     // absolute for a top-directory trash; empty when there is no record.
     static QString originalPath(const QString &trashedPath);
 
+    // Drops the records that name `originalPath` but whose item never reached the
+    // trash (the program stopped between writing the record and moving the item),
+    // in the home trash and in the trash of the mount that holds the path.
+    static void dropOrphanRecords(const QString &originalPath);
+
     // Drops the ".trashinfo" record of an item that has been taken out of a trash.
     // Does nothing for a path that is not inside a trash's "files" folder.
     static void forget(const QString &trashedPath);

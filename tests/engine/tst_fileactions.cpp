@@ -533,7 +533,18 @@ private slots:
         const BegunBatch begun = lib.db->beginBatch(
             QStringLiteral("trash"), QStringLiteral("t"), QStringLiteral("you"),
             {{QStringLiteral("trash"), still.path, 1}, {QStringLiteral("trash"), lib.path(QStringLiteral("moved.txt")), 1}});
+        // Stopped after the trash record was written, before the move: the record
+        // must not stay behind for other tools to list.
+        const QString infoDir = SystemTrash::homeTrash() + QStringLiteral("/info");
+        QDir().mkpath(infoDir);
+        QFile orphan(infoDir + QStringLiteral("/still.txt.trashinfo"));
+        QVERIFY(orphan.open(QIODevice::WriteOnly));
+        orphan.write("[Trash Info]\nPath=" + QFile::encodeName(still.path).toPercentEncoding("/")
+                     + "\nDeletionDate=2026-01-01T00:00:00\n");
+        orphan.close();
+
         lib.actions->recoverPending().waitForFinished();
+        QVERIFY(!orphan.exists());
         const QList<ActionItem> items = lib.db->items(begun.batch);
         QCOMPARE(items[0].status, ActionItem::Status::skipped);
         QCOMPARE(items[0].error, std::optional<QString>(QStringLiteral("Interrupted before it moved.")));

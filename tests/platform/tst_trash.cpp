@@ -181,6 +181,26 @@ private slots:
         QVERIFY(!QFile::exists(infoOf(trashed)));
     }
 
+    void orphanRecordsAreDropped()
+    {
+        TempTree tree;
+        const QString original = tree.write(QStringLiteral("again.txt"), "first");
+        const QString trashed = SystemTrash().trash(original); // a real trashed copy
+        tree.write(QStringLiteral("again.txt"), "second");
+        // A record written just before the program stopped: its item never moved.
+        const QString orphan = SystemTrash::homeTrash() + QStringLiteral("/info/again.txt 9.trashinfo");
+        QFile f(orphan);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Trash Info]\nPath=" + QFile::encodeName(original).toPercentEncoding("/")
+                + "\nDeletionDate=2026-01-01T00:00:00\n");
+        f.close();
+
+        SystemTrash::dropOrphanRecords(original);
+        QVERIFY(!QFile::exists(orphan));
+        QCOMPARE(SystemTrash::originalPath(trashed), original); // the real one stays
+        QCOMPARE(readAll(trashed), QByteArray("first"));
+    }
+
     void refusesWhenNoTrashCanTakeIt()
     {
         TempTree tree;
