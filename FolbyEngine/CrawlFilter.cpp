@@ -37,7 +37,7 @@ bool atOrBelow(const QString &path, const QString &folder)
 
 const QSet<QString> &CrawlFilter::opaqueFolders()
 {
-    static const QSet<QString> names{
+    static const QSet<QString> names {
         QStringLiteral("node_modules"),
         QStringLiteral(".git"),
         QStringLiteral("Pods"),
@@ -72,19 +72,15 @@ const QSet<QString> &CrawlFilter::opaqueFolders()
 
 const QSet<QString> &CrawlFilter::indexablePackageExts()
 {
-    static const QSet<QString> exts{ QStringLiteral("app"), QStringLiteral("key"),
-                                     QStringLiteral("numbers"), QStringLiteral("pages"),
-                                     QStringLiteral("rtfd") };
+    static const QSet<QString> exts { QStringLiteral("app"), QStringLiteral("key"),
+        QStringLiteral("numbers"), QStringLiteral("pages"), QStringLiteral("rtfd") };
     return exts;
 }
 
-QString CrawlFilter::dataDirectory()
-{
-    return PathText::standardized(DataDirectory::root());
-}
+QString CrawlFilter::dataDirectory() { return PathText::standardized(DataDirectory::root()); }
 
-bool CrawlFilter::skipsFolderPath(const QString &folder, const QString &home,
-                                  const QString &dataDir)
+bool CrawlFilter::skipsFolderPath(
+    const QString &folder, const QString &home, const QString &dataDir)
 {
     const QString f = nfc(folder);
     // The user's configuration and application state live in the hidden folders of
@@ -105,8 +101,8 @@ bool CrawlFilter::skipsDirectory(const QString &name, const QString &path, const
     return skipsDirectory(name, path, home, dataDirectory());
 }
 
-bool CrawlFilter::skipsDirectory(const QString &name, const QString &path, const QString &home,
-                                 const QString &dataDir)
+bool CrawlFilter::skipsDirectory(
+    const QString &name, const QString &path, const QString &home, const QString &dataDir)
 {
     if (name.startsWith(QLatin1Char('.')))
         return true;
@@ -120,16 +116,15 @@ bool CrawlFilter::isExcluded(const QString &path, const QString &root, const QSt
     return isExcluded(path, root, home, dataDirectory());
 }
 
-bool CrawlFilter::isExcluded(const QString &path, const QString &root, const QString &home,
-                             const QString &dataDir)
+bool CrawlFilter::isExcluded(
+    const QString &path, const QString &root, const QString &home, const QString &dataDir)
 {
     const QString p = nfc(path);
     const QString r = nfc(root);
     // Only the root itself and what lies below it belong to the root.
     if (!atOrBelow(p, r))
         return true;
-    const QStringList components =
-        p.mid(r.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const QStringList components = p.mid(r.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (components.isEmpty())
         return false;
     QString folder = r;
@@ -143,8 +138,8 @@ bool CrawlFilter::isExcluded(const QString &path, const QString &root, const QSt
         if (skipsFolderPath(folder, home, dataDir))
             return true;
         if (!PathText::extension(component).isEmpty()) {
-            const auto refusal = SafetyPolicy::check(folder + QStringLiteral("/x"), { r }, home,
-                                                     dataDir);
+            const auto refusal
+                = SafetyPolicy::check(folder + QStringLiteral("/x"), { r }, home, dataDir);
             if (refusal == SafetyPolicy::Refusal::insidePackage)
                 return true;
         }

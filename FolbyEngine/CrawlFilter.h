@@ -22,18 +22,17 @@ public:
     // True: do not enter the folder and record nothing below it.
     static bool skipsDirectory(const QString &name, const QString &path, const QString &home);
     // The same with the data directory's path given (the crawl computes it once).
-    static bool skipsDirectory(const QString &name, const QString &path, const QString &home,
-                               const QString &dataDir);
+    static bool skipsDirectory(
+        const QString &name, const QString &path, const QString &home, const QString &dataDir);
 
     // True: the path, reported for the root, lies in a place the index leaves out.
     static bool isExcluded(const QString &path, const QString &root, const QString &home);
-    static bool isExcluded(const QString &path, const QString &root, const QString &home,
-                           const QString &dataDir);
+    static bool isExcluded(
+        const QString &path, const QString &root, const QString &home, const QString &dataDir);
 
     // The folder rule shared by both: the hidden folders of the home and everything in
     // them, and the data directory itself and everything in it.
-    static bool skipsFolderPath(const QString &folder, const QString &home,
-                                const QString &dataDir);
+    static bool skipsFolderPath(const QString &folder, const QString &home, const QString &dataDir);
 
     // The path of the data directory, as the rules above compare it.
     static QString dataDirectory();

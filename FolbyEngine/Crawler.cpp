@@ -103,8 +103,7 @@ Crawler::Crawler(FolbyDatabase &db, IndexRoot root, QString home)
     , m_root(std::move(root))
     , m_home(std::move(home))
     , m_threads(TreeWalker::defaultThreads())
-{
-}
+{ }
 
 Crawler::Result Crawler::run(const Progress &progress, const IsCancelled &isCancelled) const
 {
@@ -123,7 +122,7 @@ Crawler::Result Crawler::run(const Progress &progress, const IsCancelled &isCanc
     auto handOver = [&](Chunk &buffer) {
         if (!queue.push(std::move(buffer)))
             stop = true;
-        buffer = Chunk{};
+        buffer = Chunk {};
     };
 
     // Runs on the walk threads: compares with the stored fingerprint and builds the
@@ -132,15 +131,14 @@ Crawler::Result Crawler::run(const Progress &progress, const IsCancelled &isCanc
         Chunk &buffer = buffers[size_t(worker)];
         const auto found = fingerprints.constFind(entry.path);
         const bool known = found != fingerprints.cend();
-        const bool unchanged = known
-            && (entry.isPackage || found->size == entry.stat.size)
+        const bool unchanged = known && (entry.isPackage || found->size == entry.stat.size)
             && qint64(found->modifiedAt) == wholeSeconds(entry.stat.modified)
             && qint64(found->lastOpenedAt) == wholeSeconds(FileFacts::lastUsed(entry.stat));
         if (unchanged) {
             ++buffer.unchanged;
         } else {
-            auto item = ItemBuilder::item(entry.path, rootID, m_root.volumeID, std::nullopt,
-                                          entry.isPackage, entry.stat);
+            auto item = ItemBuilder::item(
+                entry.path, rootID, m_root.volumeID, std::nullopt, entry.isPackage, entry.stat);
             if (!item)
                 return;
             buffer.items.push_back(std::move(*item));
@@ -217,7 +215,7 @@ Crawler::Result Crawler::run(const Progress &progress, const IsCancelled &isCanc
 
     result.skippedNames = counts.skippedNames;
     if (!counts.rootOpened)
-        return Result{};
+        return Result {};
 
     write();
     if (cancelled || (isCancelled && isCancelled()))

@@ -23,9 +23,9 @@ class Crawler
 public:
     struct Result
     {
-        qint64 seen = 0;         // records met (files and recorded packages), written or not
-        qint64 written = 0;      // records handed to the upsert
-        qint64 deleted = 0;      // rows of files not met; 0 when the run was cancelled
+        qint64 seen = 0; // records met (files and recorded packages), written or not
+        qint64 written = 0; // records handed to the upsert
+        qint64 deleted = 0; // rows of files not met; 0 when the run was cancelled
         qint64 skippedNames = 0; // entries passed over because their name is not UTF-8
 
         friend bool operator==(const Result &, const Result &) = default;

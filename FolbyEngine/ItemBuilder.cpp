@@ -8,17 +8,14 @@ namespace folby {
 
 const QSet<QString> &ItemBuilder::ocrExtensions()
 {
-    static const QSet<QString> exts{ QStringLiteral("png"),  QStringLiteral("jpg"),
-                                     QStringLiteral("jpeg"), QStringLiteral("heic"),
-                                     QStringLiteral("tiff"), QStringLiteral("webp"),
-                                     QStringLiteral("gif"),  QStringLiteral("bmp") };
+    static const QSet<QString> exts { QStringLiteral("png"), QStringLiteral("jpg"),
+        QStringLiteral("jpeg"), QStringLiteral("heic"), QStringLiteral("tiff"),
+        QStringLiteral("webp"), QStringLiteral("gif"), QStringLiteral("bmp") };
     return exts;
 }
 
 std::optional<FileItem> ItemBuilder::item(const QString &path, qint64 rootID,
-                                          const QString &volumeID,
-                                          const std::optional<QDateTime> &addedAt,
-                                          bool isPackage, const Fs &fs)
+    const QString &volumeID, const std::optional<QDateTime> &addedAt, bool isPackage, const Fs &fs)
 {
     const auto stat = fs.stat(path);
     if (!stat)
@@ -27,17 +24,14 @@ std::optional<FileItem> ItemBuilder::item(const QString &path, qint64 rootID,
 }
 
 std::optional<FileItem> ItemBuilder::item(const QString &path, qint64 rootID,
-                                          const QString &volumeID,
-                                          const std::optional<QDateTime> &addedAt,
-                                          bool isPackage, const FileFacts::Stat &stat,
-                                          const Fs &fs)
+    const QString &volumeID, const std::optional<QDateTime> &addedAt, bool isPackage,
+    const FileFacts::Stat &stat, const Fs &fs)
 {
     if (stat.isSymlink || (stat.isDirectory && !isPackage))
         return std::nullopt;
 
     FileItem item(std::nullopt, rootID, volumeID, path, stat.inode, isPackage ? 0 : stat.size,
-                  stat.created, stat.modified, addedAt, std::nullopt, isPackage, false,
-                  stat.isDataless, 0);
+        stat.created, stat.modified, addedAt, std::nullopt, isPackage, false, stat.isDataless, 0);
 
     // A package that is not an application is classified like a plain file.
     if (isPackage && item.category != FileCategory::apps)
@@ -46,10 +40,10 @@ std::optional<FileItem> ItemBuilder::item(const QString &path, qint64 rootID,
     const FileFacts::Attributes attrs = fs.attributes(path, stat);
     item.lastOpenedAt = attrs.lastUsed;
 
-    const bool visual =
-        item.category == FileCategory::images || item.category == FileCategory::videos;
-    item.isScreenshot =
-        visual && (attrs.isScreenCapture || FileFacts::looksLikeScreenshot(item.name));
+    const bool visual
+        = item.category == FileCategory::images || item.category == FileCategory::videos;
+    item.isScreenshot
+        = visual && (attrs.isScreenCapture || FileFacts::looksLikeScreenshot(item.name));
 
     if (const auto source = SourceResolver::resolve(attrs.whereFroms, attrs.quarantineAgent)) {
         item.sourceKind = source->kind;
@@ -59,9 +53,8 @@ std::optional<FileItem> ItemBuilder::item(const QString &path, qint64 rootID,
             item.sourceURL = attrs.whereFroms.first();
     }
 
-    item.ocrState = ocrExtensions().contains(item.ext) && !item.isCloudOnly
-        ? EnrichState::pending
-        : EnrichState::skipped;
+    item.ocrState = ocrExtensions().contains(item.ext) && !item.isCloudOnly ? EnrichState::pending
+                                                                            : EnrichState::skipped;
     return item;
 }
 

@@ -24,16 +24,12 @@ public:
 
     // Absent: the path is not recorded (it is gone, a symbolic link, or a folder that
     // is not a package).
-    static std::optional<FileItem> item(const QString &path, qint64 rootID,
-                                        const QString &volumeID,
-                                        const std::optional<QDateTime> &addedAt, bool isPackage,
-                                        const Fs &fs = Fs::system());
+    static std::optional<FileItem> item(const QString &path, qint64 rootID, const QString &volumeID,
+        const std::optional<QDateTime> &addedAt, bool isPackage, const Fs &fs = Fs::system());
     // The same with the path's stat facts already read.
-    static std::optional<FileItem> item(const QString &path, qint64 rootID,
-                                        const QString &volumeID,
-                                        const std::optional<QDateTime> &addedAt, bool isPackage,
-                                        const FileFacts::Stat &stat,
-                                        const Fs &fs = Fs::system());
+    static std::optional<FileItem> item(const QString &path, qint64 rootID, const QString &volumeID,
+        const std::optional<QDateTime> &addedAt, bool isPackage, const FileFacts::Stat &stat,
+        const Fs &fs = Fs::system());
 };
 
 } // namespace folby

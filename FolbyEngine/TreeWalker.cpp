@@ -32,7 +32,7 @@ struct WorkList
     std::condition_variable wake;
     std::vector<Folder> folders;
     int busy = 0;
-    std::atomic<qint64> skippedNames{ 0 };
+    std::atomic<qint64> skippedNames { 0 };
 };
 
 constexpr size_t handOverEvery = 32;
@@ -43,13 +43,9 @@ TreeWalker::TreeWalker(QString home, QString dataDir, int threads)
     : m_home(std::move(home))
     , m_dataDir(std::move(dataDir))
     , m_threads(qMax(1, threads))
-{
-}
+{ }
 
-int TreeWalker::defaultThreads()
-{
-    return qBound(2, QThread::idealThreadCount() / 2, 6);
-}
+int TreeWalker::defaultThreads() { return qBound(2, QThread::idealThreadCount() / 2, 6); }
 
 bool TreeWalker::isValidUtf8(const char *text, size_t length)
 {
@@ -94,16 +90,15 @@ bool TreeWalker::isValidUtf8(const char *text, size_t length)
     return true;
 }
 
-TreeWalker::Counts TreeWalker::walk(const QString &folder, const Visit &visit,
-                                    const std::atomic<bool> *stop) const
+TreeWalker::Counts TreeWalker::walk(
+    const QString &folder, const Visit &visit, const std::atomic<bool> *stop) const
 {
     Counts counts;
     auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
 
     // The root may itself be reached through a link; nothing below it is followed.
     const QByteArray rootEncoded = folder.toUtf8();
-    const int rootFd = NoAtime::openAt(AT_FDCWD, rootEncoded.constData(),
-                                       O_RDONLY | O_DIRECTORY);
+    const int rootFd = NoAtime::openAt(AT_FDCWD, rootEncoded.constData(), O_RDONLY | O_DIRECTORY);
     if (rootFd < 0)
         return counts;
     counts.rootOpened = true;
@@ -169,15 +164,15 @@ TreeWalker::Counts TreeWalker::walk(const QString &folder, const Visit &visit,
             }
             if (type == DT_DIR) {
                 if (FileFacts::isPackageName(childName)) {
-                    const QString ext =
-                        childName.mid(childName.lastIndexOf(QLatin1Char('.')) + 1).toLower();
+                    const QString ext
+                        = childName.mid(childName.lastIndexOf(QLatin1Char('.')) + 1).toLower();
                     if (!CrawlFilter::indexablePackageExts().contains(ext))
                         continue; // neither recorded nor entered
                     if (!stat)
                         stat = FileFacts::statAt(dfd, name, FileFacts::crawlFields);
                     if (!stat || stat->isSymlink)
                         continue;
-                    visit(Entry{ std::move(path), *stat, true }, worker);
+                    visit(Entry { std::move(path), *stat, true }, worker);
                     continue;
                 }
                 if (CrawlFilter::skipsDirectory(childName, path, m_home, m_dataDir))
@@ -186,12 +181,12 @@ TreeWalker::Counts TreeWalker::walk(const QString &folder, const Visit &visit,
                 if (!rootIsSlash)
                     encoded += '/';
                 encoded.append(name, qsizetype(length));
-                children.push_back(Folder{ std::move(path), std::move(encoded) });
+                children.push_back(Folder { std::move(path), std::move(encoded) });
                 if (children.size() >= handOverEvery)
                     handOver();
                 continue;
             }
-            visit(Entry{ std::move(path), *stat, false }, worker);
+            visit(Entry { std::move(path), *stat, false }, worker);
         }
         ::closedir(dir);
         handOver();
@@ -202,9 +197,8 @@ TreeWalker::Counts TreeWalker::walk(const QString &folder, const Visit &visit,
             Folder next;
             {
                 std::unique_lock lock(work.mutex);
-                work.wake.wait(lock, [&] {
-                    return !work.folders.empty() || work.busy == 0 || stopped();
-                });
+                work.wake.wait(
+                    lock, [&] { return !work.folders.empty() || work.busy == 0 || stopped(); });
                 if (work.folders.empty() || stopped()) {
                     lock.unlock();
                     work.wake.notify_all();
@@ -214,8 +208,8 @@ TreeWalker::Counts TreeWalker::walk(const QString &folder, const Visit &visit,
                 work.folders.pop_back();
                 ++work.busy;
             }
-            const int fd = NoAtime::openAt(AT_FDCWD, next.encoded.constData(),
-                                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+            const int fd = NoAtime::openAt(
+                AT_FDCWD, next.encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
             if (fd >= 0)
                 walkFolder(fd, next, worker);
             bool idle;
@@ -239,7 +233,7 @@ TreeWalker::Counts TreeWalker::walk(const QString &folder, const Visit &visit,
     helpers.reserve(size_t(m_threads - 1));
     for (int i = 1; i < m_threads; ++i)
         helpers.emplace_back(run, i);
-    walkFolder(rootFd, Folder{ folder, rootEncoded }, 0);
+    walkFolder(rootFd, Folder { folder, rootEncoded }, 0);
     {
         std::lock_guard lock(work.mutex);
         --work.busy;

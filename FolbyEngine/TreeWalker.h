@@ -43,8 +43,8 @@ public:
 
     // Walks everything below `folder` (the folder itself is no entry) and returns once
     // every folder is done or `stop` became true.
-    Counts walk(const QString &folder, const Visit &visit,
-                const std::atomic<bool> *stop = nullptr) const;
+    Counts walk(
+        const QString &folder, const Visit &visit, const std::atomic<bool> *stop = nullptr) const;
 
     // True when the bytes are well-formed UTF-8 (no overlong forms or surrogates).
     static bool isValidUtf8(const char *text, size_t length);

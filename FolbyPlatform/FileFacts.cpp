@@ -29,10 +29,7 @@ QDateTime fromTimestamp(const statx_timestamp &t)
     return QDateTime::fromMSecsSinceEpoch(qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000, Qt::UTC);
 }
 
-QByteArray encoded(const QString &path)
-{
-    return QFile::encodeName(path);
-}
+QByteArray encoded(const QString &path) { return QFile::encodeName(path); }
 
 QString realPathOf(const QByteArray &path)
 {
@@ -44,21 +41,21 @@ QString realPathOf(const QByteArray &path)
 
 } // namespace
 
-const unsigned FileFacts::allFields = STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE
-    | STATX_MTIME | STATX_ATIME | STATX_BTIME | STATX_NLINK | STATX_BLOCKS;
-const unsigned FileFacts::crawlFields =
-    STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_ATIME | STATX_BTIME;
+const unsigned FileFacts::allFields = STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME
+    | STATX_ATIME | STATX_BTIME | STATX_NLINK | STATX_BLOCKS;
+const unsigned FileFacts::crawlFields
+    = STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_ATIME | STATX_BTIME;
 
 const QStringList &FileFacts::originAttributes()
 {
-    static const QStringList names{ QStringLiteral("user.xdg.origin.url"),
-                                    QStringLiteral("user.xdg.referrer.url") };
+    static const QStringList names { QStringLiteral("user.xdg.origin.url"),
+        QStringLiteral("user.xdg.referrer.url") };
     return names;
 }
 
 const QStringList &FileFacts::screenshotPrefixes()
 {
-    static const QStringList prefixes{
+    static const QStringList prefixes {
         QStringLiteral("Screenshot "),
         QStringLiteral("Screen Shot "),
         QStringLiteral("Screen Recording "),
@@ -138,7 +135,7 @@ std::optional<QDateTime> FileFacts::lastUsed(const Stat &stat)
 FileFacts::Attributes FileFacts::attributes(const QString &path)
 {
     const auto s = stat(path);
-    return attributes(path, s ? *s : Stat{});
+    return attributes(path, s ? *s : Stat {});
 }
 
 FileFacts::Attributes FileFacts::attributes(const QString &path, const Stat &stat)
@@ -200,8 +197,8 @@ qint64 sumAllocated(int dirFd)
         if (::statx(::dirfd(dir), name, statFlags, STATX_TYPE | STATX_BLOCKS, &raw) != 0)
             continue;
         if ((raw.stx_mode & S_IFMT) == S_IFDIR) {
-            const int child = NoAtime::openAt(::dirfd(dir), name,
-                                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            const int child = NoAtime::openAt(
+                ::dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (child >= 0)
                 total += sumAllocated(child);
         } else {
@@ -216,8 +213,8 @@ qint64 sumAllocated(int dirFd)
 
 qint64 FileFacts::directorySize(const QString &path)
 {
-    const int fd = NoAtime::openAt(AT_FDCWD, encoded(path).constData(),
-                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = NoAtime::openAt(
+        AT_FDCWD, encoded(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return 0;
     return sumAllocated(fd);
@@ -257,8 +254,8 @@ std::optional<QByteArray> FileFacts::xattr(const QString &path, const QString &n
     if (size < 1)
         return std::nullopt;
     QByteArray buffer(size, '\0');
-    const ssize_t read = ::lgetxattr(p.constData(), n.constData(), buffer.data(),
-                                     size_t(buffer.size()));
+    const ssize_t read
+        = ::lgetxattr(p.constData(), n.constData(), buffer.data(), size_t(buffer.size()));
     if (read < 1)
         return std::nullopt;
     buffer.truncate(read);
@@ -267,20 +264,20 @@ std::optional<QByteArray> FileFacts::xattr(const QString &path, const QString &n
 
 QString FileFacts::volumeID(const QString &path)
 {
-    return volumeID(path, QStringLiteral("/proc/self/mountinfo"),
-                    QStringLiteral("/dev/disk/by-uuid"));
+    return volumeID(
+        path, QStringLiteral("/proc/self/mountinfo"), QStringLiteral("/dev/disk/by-uuid"));
 }
 
-QString FileFacts::volumeID(const QString &path, const QString &mountInfoFile,
-                            const QString &uuidLinkDir)
+QString FileFacts::volumeID(
+    const QString &path, const QString &mountInfoFile, const QString &uuidLinkDir)
 {
     const QString local = QStringLiteral("local");
     struct stat st;
     if (::stat(encoded(path).constData(), &st) != 0)
         return local;
 
-    const QStringList uuids = QDir(uuidLinkDir).entryList(QDir::System | QDir::Files
-                                                          | QDir::NoDotAndDotDot);
+    const QStringList uuids
+        = QDir(uuidLinkDir).entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
     // A file system on a block device: the device number is the block device's own.
     for (const QString &uuid : uuids) {
         struct stat dev;
@@ -294,8 +291,8 @@ QString FileFacts::volumeID(const QString &path, const QString &mountInfoFile,
     QFile table(mountInfoFile);
     if (!table.open(QIODevice::ReadOnly))
         return local;
-    const QByteArray wanted = QByteArray::number(major(st.st_dev)) + ':'
-        + QByteArray::number(minor(st.st_dev));
+    const QByteArray wanted
+        = QByteArray::number(major(st.st_dev)) + ':' + QByteArray::number(minor(st.st_dev));
     QString source;
     for (const QByteArray &line : table.readAll().split('\n')) {
         const QList<QByteArray> fields = line.split(' ');

@@ -24,18 +24,18 @@ public:
     struct Stat
     {
         qint64 inode = 0;
-        qint64 size = 0;        // bytes; of the link itself for a symbolic link
-        QDateTime modified;     // content modification time (UTC)
-        QDateTime created;      // min(birth, modified); modified when there is no birth time
+        qint64 size = 0; // bytes; of the link itself for a symbolic link
+        QDateTime modified; // content modification time (UTC)
+        QDateTime created; // min(birth, modified); modified when there is no birth time
         bool isDirectory = false;
         bool isSymlink = false;
         bool isDataless = false; // content only in the cloud: never the case on Linux
 
         // Facts the Linux realisation reads along with the others.
-        QDateTime accessed;      // last access time (UTC)
-        QDateTime birth;         // raw birth time; invalid when the file system keeps none
-        quint32 links = 0;       // hard-link count
-        qint64 allocated = 0;    // bytes allocated on disk
+        QDateTime accessed; // last access time (UTC)
+        QDateTime birth; // raw birth time; invalid when the file system keeps none
+        quint32 links = 0; // hard-link count
+        qint64 allocated = 0; // bytes allocated on disk
 
         bool operator==(const Stat &) const = default;
     };
@@ -43,10 +43,10 @@ public:
     // The extended-attribute facts of one path.
     struct Attributes
     {
-        QStringList whereFroms;                // where a download came from, empties dropped
+        QStringList whereFroms; // where a download came from, empties dropped
         std::optional<QString> quarantineAgent; // the downloading program: none on Linux
-        std::optional<QDateTime> lastUsed;     // when the file was last opened
-        bool isScreenCapture = false;          // marked as a screen capture by the system
+        std::optional<QDateTime> lastUsed; // when the file was last opened
+        bool isScreenCapture = false; // marked as a screen capture by the system
 
         bool operator==(const Attributes &) const = default;
     };
@@ -89,8 +89,8 @@ public:
     // The file-system UUID of the volume holding the path, else "local".
     static QString volumeID(const QString &path);
     // The same against a given mount table and UUID link folder (for tests).
-    static QString volumeID(const QString &path, const QString &mountInfoFile,
-                            const QString &uuidLinkDir);
+    static QString volumeID(
+        const QString &path, const QString &mountInfoFile, const QString &uuidLinkDir);
 };
 
 } // namespace folby

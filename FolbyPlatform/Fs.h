@@ -12,8 +12,8 @@ public:
     virtual ~Fs() = default;
 
     virtual std::optional<FileFacts::Stat> stat(const QString &path) const = 0;
-    virtual FileFacts::Attributes attributes(const QString &path,
-                                             const FileFacts::Stat &stat) const = 0;
+    virtual FileFacts::Attributes attributes(
+        const QString &path, const FileFacts::Stat &stat) const = 0;
     virtual qint64 directorySize(const QString &path) const = 0;
     virtual std::optional<qint64> privateSize(const QString &path) const = 0;
     virtual QString volumeID(const QString &path) const = 0;

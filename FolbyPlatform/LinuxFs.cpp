@@ -18,19 +18,13 @@ FileFacts::Attributes LinuxFs::attributes(const QString &path, const FileFacts::
     return FileFacts::attributes(path, stat);
 }
 
-qint64 LinuxFs::directorySize(const QString &path) const
-{
-    return FileFacts::directorySize(path);
-}
+qint64 LinuxFs::directorySize(const QString &path) const { return FileFacts::directorySize(path); }
 
 std::optional<qint64> LinuxFs::privateSize(const QString &path) const
 {
     return FileFacts::privateSize(path);
 }
 
-QString LinuxFs::volumeID(const QString &path) const
-{
-    return FileFacts::volumeID(path);
-}
+QString LinuxFs::volumeID(const QString &path) const { return FileFacts::volumeID(path); }
 
 } // namespace folby

@@ -21,7 +21,7 @@ struct Run
 };
 
 Run crawl(FolbyDatabase &db, const IndexRoot &root, int threads = 4,
-          const Crawler::IsCancelled &isCancelled = {})
+    const Crawler::IsCancelled &isCancelled = {})
 {
     Run run;
     Crawler crawler(db, root, QDir::homePath());
@@ -40,7 +40,7 @@ QSet<QString> storedPaths(const FolbyDatabase &db, const QString &root)
 
 Crawler::Result result(qint64 seen, qint64 written, qint64 deleted, qint64 skipped = 0)
 {
-    return Crawler::Result{ seen, written, deleted, skipped };
+    return Crawler::Result { seen, written, deleted, skipped };
 }
 
 } // namespace
@@ -61,13 +61,13 @@ private slots:
         TempTree tree;
         QVERIFY(CrawlFixture::build(tree));
         auto db = FolbyDatabase::temporary();
-        const IndexRoot root = db->addRoot(tree.root(), QStringLiteral("vol-1"),
-                                           QStringLiteral("folder"));
+        const IndexRoot root
+            = db->addRoot(tree.root(), QStringLiteral("vol-1"), QStringLiteral("folder"));
 
         const qint64 n = CrawlFixture::recorded().size();
         const Run first = crawl(*db, root, threads);
         QCOMPARE(first.result, result(n, n, 0, CrawlFixture::badNames));
-        QCOMPARE(first.progress, QList<qint64>{ n });
+        QCOMPARE(first.progress, QList<qint64> { n });
         QCOMPARE(storedPaths(*db, tree.root()), CrawlFixture::recorded());
 
         const auto app = db->file(tree.path(QStringLiteral("Tool.app")));
@@ -89,7 +89,7 @@ private slots:
         // Nothing changed: nothing written, progress once at the end.
         const Run second = crawl(*db, root, threads);
         QCOMPARE(second.result, result(n, 0, 0, CrawlFixture::badNames));
-        QCOMPARE(second.progress, QList<qint64>{ n });
+        QCOMPARE(second.progress, QList<qint64> { n });
     }
 
     void changesSinceTheLastCrawl_data()
@@ -119,8 +119,8 @@ private slots:
         tree.write(QStringLiteral("keep.txt"), "x");
         QVERIFY(TempTree::setTimes(file, stamp));
         auto db = FolbyDatabase::temporary();
-        const IndexRoot root = db->addRoot(tree.root(), QStringLiteral("local"),
-                                           QStringLiteral("folder"));
+        const IndexRoot root
+            = db->addRoot(tree.root(), QStringLiteral("local"), QStringLiteral("folder"));
         QCOMPARE(crawl(*db, root).result, result(3, 3, 0));
 
         if (change == QLatin1String("rename")) {
@@ -138,7 +138,8 @@ private slots:
         } else if (change == QLatin1String("hide")) {
             QVERIFY(QFile::rename(file, tree.path(QStringLiteral("work/.report.txt"))));
         } else if (change == QLatin1String("opaque")) {
-            QVERIFY(QDir(tree.root()).rename(QStringLiteral("work"), QStringLiteral("node_modules")));
+            QVERIFY(
+                QDir(tree.root()).rename(QStringLiteral("work"), QStringLiteral("node_modules")));
         } else if (change == QLatin1String("link")) {
             QVERIFY(QFile::remove(file));
             QVERIFY(QFile::link(tree.path(QStringLiteral("keep.txt")), file));
@@ -163,18 +164,18 @@ private slots:
         for (int i = 0; i < 2500; ++i)
             tree.write(QStringLiteral("many/d%1/f%2.txt").arg(i % 40).arg(i));
         auto db = FolbyDatabase::temporary();
-        const IndexRoot root = db->addRoot(tree.root(), QStringLiteral("local"),
-                                           QStringLiteral("folder"));
+        const IndexRoot root
+            = db->addRoot(tree.root(), QStringLiteral("local"), QStringLiteral("folder"));
 
         const Run first = crawl(*db, root);
         QCOMPARE(first.result, result(2500, 2500, 0));
         // A write every 500 records, then the final (empty) write still reports.
-        QCOMPARE(first.progress, (QList<qint64>{ 500, 1000, 1500, 2000, 2500, 2500 }));
+        QCOMPARE(first.progress, (QList<qint64> { 500, 1000, 1500, 2000, 2500, 2500 }));
         QCOMPARE(db->totalCount(), qint64(2500));
 
         const Run second = crawl(*db, root);
         QCOMPARE(second.result, result(2500, 0, 0));
-        QCOMPARE(second.progress, (QList<qint64>{ 2000, 2500 }));
+        QCOMPARE(second.progress, (QList<qint64> { 2000, 2500 }));
     }
 
     void cancellationWritesWhatItHasAndDeletesNothing()
@@ -183,12 +184,12 @@ private slots:
         for (int i = 0; i < 1200; ++i)
             tree.write(QStringLiteral("f%1.txt").arg(i));
         auto db = FolbyDatabase::temporary();
-        const IndexRoot root = db->addRoot(tree.root(), QStringLiteral("local"),
-                                           QStringLiteral("folder"));
+        const IndexRoot root
+            = db->addRoot(tree.root(), QStringLiteral("local"), QStringLiteral("folder"));
         // A row whose file is gone: a complete crawl would delete it.
         FileItem stale(std::nullopt, *root.id, QStringLiteral("local"),
-                       tree.path(QStringLiteral("gone.txt")), 1, 1, std::nullopt, std::nullopt,
-                       std::nullopt, std::nullopt, false, false, false, 0);
+            tree.path(QStringLiteral("gone.txt")), 1, 1, std::nullopt, std::nullopt, std::nullopt,
+            std::nullopt, false, false, false, 0);
         db->upsert({ stale });
 
         int asked = 0;
@@ -211,10 +212,10 @@ private slots:
         TempTree tree;
         auto db = FolbyDatabase::temporary();
         const IndexRoot root = db->addRoot(tree.path(QStringLiteral("missing")),
-                                           QStringLiteral("local"), QStringLiteral("folder"));
+            QStringLiteral("local"), QStringLiteral("folder"));
         FileItem kept(std::nullopt, *root.id, QStringLiteral("local"),
-                      tree.path(QStringLiteral("missing/a.txt")), 1, 1, std::nullopt,
-                      std::nullopt, std::nullopt, std::nullopt, false, false, false, 0);
+            tree.path(QStringLiteral("missing/a.txt")), 1, 1, std::nullopt, std::nullopt,
+            std::nullopt, std::nullopt, false, false, false, 0);
         db->upsert({ kept });
         const Run run = crawl(*db, root);
         QCOMPARE(run.result, result(0, 0, 0));

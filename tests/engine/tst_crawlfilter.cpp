@@ -32,11 +32,14 @@ private slots:
             << "/home/x/Documents/.notes/sub" << d << false;
         QTest::newRow("home itself") << "/home/x" << d << false;
         QTest::newRow("another user's home") << "/home/xy/.config/sub" << d << false;
-        QTest::newRow("scratch data directory") << "/tmp/scratch" << "/tmp/scratch" << true;
-        QTest::newRow("inside the data directory") << "/tmp/scratch/Thumbs" << "/tmp/scratch" << true;
-        QTest::newRow("sibling sharing the prefix") << "/tmp/scratch2" << "/tmp/scratch" << false;
-        QTest::newRow("data directory given with a slash")
-            << "/tmp/scratch" << "/tmp/scratch/" << true;
+        QTest::newRow("scratch data directory") << "/tmp/scratch"
+                                                << "/tmp/scratch" << true;
+        QTest::newRow("inside the data directory") << "/tmp/scratch/Thumbs"
+                                                   << "/tmp/scratch" << true;
+        QTest::newRow("sibling sharing the prefix") << "/tmp/scratch2"
+                                                    << "/tmp/scratch" << false;
+        QTest::newRow("data directory given with a slash") << "/tmp/scratch"
+                                                           << "/tmp/scratch/" << true;
         QTest::newRow("decomposed home")
             << QStringLiteral("/home/Zoe\u0308/.local/x") << d << true; // home below is NFC
     }
@@ -45,8 +48,8 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, dataDir);
         QFETCH(bool, skipped);
-        const QString h = path.startsWith(QStringLiteral("/home/Zo")) ? QStringLiteral("/home/Zo\u00eb")
-                                                                      : home;
+        const QString h
+            = path.startsWith(QStringLiteral("/home/Zo")) ? QStringLiteral("/home/Zo\u00eb") : home;
         const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
         QCOMPARE(CrawlFilter::skipsDirectory(name, path, h, dataDir), skipped);
     }
@@ -61,14 +64,17 @@ private slots:
         QTest::newRow("plain file") << root + QStringLiteral("/a/b.txt") << false;
         QTest::newRow("hidden file") << root + QStringLiteral("/a/.b.txt") << true;
         QTest::newRow("in a hidden folder") << root + QStringLiteral("/.a/b.txt") << true;
-        QTest::newRow("in an opaque folder") << root + QStringLiteral("/node_modules/x/y.js") << true;
+        QTest::newRow("in an opaque folder")
+            << root + QStringLiteral("/node_modules/x/y.js") << true;
         QTest::newRow("the opaque folder itself") << root + QStringLiteral("/a/Caches") << false;
         QTest::newRow("in a caches folder") << root + QStringLiteral("/a/Caches/z") << true;
-        QTest::newRow("inside an application") << root + QStringLiteral("/a/Tool.app/Contents/Info.plist") << true;
+        QTest::newRow("inside an application")
+            << root + QStringLiteral("/a/Tool.app/Contents/Info.plist") << true;
         QTest::newRow("the application itself") << root + QStringLiteral("/a/Tool.app") << false;
         QTest::newRow("inside a photo library")
             << root + QStringLiteral("/Photos Library.photoslibrary/masters/p.jpg") << false;
-        QTest::newRow("dotted folder that is no package") << root + QStringLiteral("/v1.2/notes.txt") << false;
+        QTest::newRow("dotted folder that is no package")
+            << root + QStringLiteral("/v1.2/notes.txt") << false;
     }
     void isExcluded()
     {

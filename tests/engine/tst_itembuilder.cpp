@@ -71,23 +71,23 @@ private slots:
                                      << "images" << qint64(1000) << false << pending;
         QTest::newRow("cloud-only photo") << "/r/p.png" << false << false << true << false << true
                                           << "images" << qint64(1000) << false << skipped;
-        QTest::newRow("screenshot by name") << "/r/Screenshot_20240501.png" << false << false
-                                            << false << false << true << "images" << qint64(1000)
-                                            << true << pending;
+        QTest::newRow("screenshot by name")
+            << "/r/Screenshot_20240501.png" << false << false << false << false << true << "images"
+            << qint64(1000) << true << pending;
         QTest::newRow("screen capture mark on a pdf")
             << "/r/report.pdf" << false << false << false << true << true << "documents"
             << qint64(1000) << false << skipped;
         QTest::newRow("screen capture mark on a video")
-            << "/r/clip.mp4" << false << false << false << true << true << "videos"
-            << qint64(1000) << true << skipped;
+            << "/r/clip.mp4" << false << false << false << true << true << "videos" << qint64(1000)
+            << true << skipped;
         QTest::newRow("screenshot name on a pdf")
             << "/r/Screenshot from 2024.pdf" << false << false << false << false << true
             << "documents" << qint64(1000) << false << skipped;
         QTest::newRow("application") << "/r/Tool.app" << true << true << false << false << true
                                      << "apps" << qint64(0) << false << skipped;
-        QTest::newRow("presentation package") << "/r/Deck.key" << true << true << false << false
-                                              << true << "documents" << qint64(0) << false
-                                              << skipped;
+        QTest::newRow("presentation package")
+            << "/r/Deck.key" << true << true << false << false << true << "documents" << qint64(0)
+            << false << skipped;
         QTest::newRow("folder") << "/r/docs" << false << true << false << false << false << ""
                                 << qint64(0) << false << skipped;
     }
@@ -112,8 +112,8 @@ private slots:
         a.isScreenCapture = screenCapture;
         fs.attrs.insert(path, a);
 
-        const auto item = ItemBuilder::item(path, 7, QStringLiteral("vol"), std::nullopt,
-                                            isPackage, fs);
+        const auto item
+            = ItemBuilder::item(path, 7, QStringLiteral("vol"), std::nullopt, isPackage, fs);
         QCOMPARE(item.has_value(), recorded);
         if (!recorded)
             return;
@@ -150,8 +150,8 @@ private slots:
         const QString path = QStringLiteral("/r/setup.zip");
         fs.stats.insert(path, fileStat(10));
         FileFacts::Attributes a;
-        a.whereFroms = QStringList{ QStringLiteral("https://github.com/o/r/releases/x.zip"),
-                                    QStringLiteral("https://github.com/o/r") };
+        a.whereFroms = QStringList { QStringLiteral("https://github.com/o/r/releases/x.zip"),
+            QStringLiteral("https://github.com/o/r") };
         a.lastUsed = QDateTime::fromSecsSinceEpoch(1714600000, Qt::UTC);
         fs.attrs.insert(path, a);
         const auto item = ItemBuilder::item(path, 1, {}, std::nullopt, false, fs);
@@ -185,8 +185,8 @@ private slots:
         TempTree tree;
         const QString path = tree.write(QStringLiteral("dl/report.pdf"), "%PDF");
         const QByteArray url("https://mail.google.com/mail/u/0/");
-        if (::setxattr(QFile::encodeName(path).constData(), "user.xdg.origin.url",
-                       url.constData(), size_t(url.size()), 0)
+        if (::setxattr(QFile::encodeName(path).constData(), "user.xdg.origin.url", url.constData(),
+                size_t(url.size()), 0)
             != 0)
             QSKIP("this file system refuses user extended attributes");
         const auto item = ItemBuilder::item(path, 3, QStringLiteral("local"), std::nullopt, false);

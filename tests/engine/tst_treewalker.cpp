@@ -59,7 +59,7 @@ private slots:
                 QMutexLocker lock(&mutex);
                 seen.insert(e.path.mid(tree.root().size() + 1));
             });
-        QCOMPARE(seen, QSet<QString>{ QStringLiteral("data2/keep.txt") });
+        QCOMPARE(seen, QSet<QString> { QStringLiteral("data2/keep.txt") });
     }
 
     void stopsWhenAsked()
@@ -69,13 +69,14 @@ private slots:
             tree.write(QStringLiteral("d%1/f.txt").arg(i));
         std::atomic<bool> stop = false;
         std::atomic<int> visits = 0;
-        TreeWalker(QDir::homePath(), {}, 3).walk(
-            tree.root(),
-            [&](TreeWalker::Entry &&, int) {
-                ++visits;
-                stop = true;
-            },
-            &stop);
+        TreeWalker(QDir::homePath(), {}, 3)
+            .walk(
+                tree.root(),
+                [&](TreeWalker::Entry &&, int) {
+                    ++visits;
+                    stop = true;
+                },
+                &stop);
         QVERIFY(visits >= 1);
         QVERIFY(visits <= 3); // at most one entry per thread after the stop
     }
@@ -93,8 +94,7 @@ private slots:
         if (::access(QFile::encodeName(tree.path(QStringLiteral("locked"))).constData(), R_OK)
             == 0) {
             QFile::setPermissions(tree.path(QStringLiteral("locked")),
-                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                      | QFileDevice::ExeOwner);
+                QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
             QSKIP("running with rights that read any folder");
         }
         QSet<QString> seen;
@@ -104,9 +104,8 @@ private slots:
             seen.insert(e.path.mid(tree.root().size() + 1));
         });
         QFile::setPermissions(tree.path(QStringLiteral("locked")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                  | QFileDevice::ExeOwner);
-        QCOMPARE(seen, QSet<QString>{ QStringLiteral("open/a.txt") });
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QCOMPARE(seen, QSet<QString> { QStringLiteral("open/a.txt") });
     }
 
     void utf8Validation_data()

@@ -20,13 +20,11 @@ namespace {
 bool setXattr(const QString &path, const char *name, const QByteArray &value)
 {
     return ::lsetxattr(QFile::encodeName(path).constData(), name, value.constData(),
-                       size_t(value.size()), 0) == 0;
+               size_t(value.size()), 0)
+        == 0;
 }
 
-QDateTime now()
-{
-    return QDateTime::currentDateTimeUtc();
-}
+QDateTime now() { return QDateTime::currentDateTimeUtc(); }
 
 } // namespace
 
@@ -80,8 +78,8 @@ private slots:
     {
         TempTree tree;
         const QString file = tree.write(QStringLiteral("old.txt"), "x");
-        const QDateTime past = QDateTime::fromString(QStringLiteral("2019-06-01T10:20:30.250Z"),
-                                                     Qt::ISODate);
+        const QDateTime past
+            = QDateTime::fromString(QStringLiteral("2019-06-01T10:20:30.250Z"), Qt::ISODate);
         QVERIFY(TempTree::setTimes(file, past));
         const auto s = FileFacts::stat(file);
         QVERIFY(s);
@@ -152,15 +150,15 @@ private slots:
         QTest::addColumn<QByteArray>("referrer");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("none") << QByteArray() << QByteArray() << QStringList();
-        QTest::newRow("both")
-            << QByteArray("https://dl.example.com/a.zip") << QByteArray("https://example.com/")
-            << QStringList{ QStringLiteral("https://dl.example.com/a.zip"),
-                            QStringLiteral("https://example.com/") };
+        QTest::newRow("both") << QByteArray("https://dl.example.com/a.zip")
+                              << QByteArray("https://example.com/")
+                              << QStringList { QStringLiteral("https://dl.example.com/a.zip"),
+                                     QStringLiteral("https://example.com/") };
         QTest::newRow("empty origin dropped")
             << QByteArray("") << QByteArray("https://example.com/")
-            << QStringList{ QStringLiteral("https://example.com/") };
+            << QStringList { QStringLiteral("https://example.com/") };
         QTest::newRow("trailing nul") << QByteArray("https://a.test/x\0", 17) << QByteArray()
-                                      << QStringList{ QStringLiteral("https://a.test/x") };
+                                      << QStringList { QStringLiteral("https://a.test/x") };
     }
     void originAttributesGiveWhereFroms()
     {
@@ -196,8 +194,7 @@ private slots:
         QVERIFY(FileFacts::attributes(link).whereFroms.isEmpty());
         QVERIFY(FileFacts::xattrNames(link).isEmpty());
         QCOMPARE(FileFacts::attributes(target).whereFroms.size(), 1);
-        QCOMPARE(FileFacts::attributes(tree.path(QStringLiteral("gone"))),
-                 FileFacts::Attributes());
+        QCOMPARE(FileFacts::attributes(tree.path(QStringLiteral("gone"))), FileFacts::Attributes());
     }
 
     void screenshotPrefixes_data()
@@ -211,10 +208,10 @@ private slots:
         QTest::newRow("shottr anything") << QStringLiteral("Shottr2024.png") << true;
         QTest::newRow("french nfc") << QStringLiteral("Capture d\u2019\u00e9cran 1.png") << true;
         QTest::newRow("french nfd") << QStringLiteral("Capture d\u2019e\u0301cran 1.png") << true;
-        QTest::newRow("french apostrophe")
-            << QStringLiteral("Capture d'\u00e9cran 1.png") << false;
-        QTest::newRow("japanese")
-            << QStringLiteral("\u30b9\u30af\u30ea\u30fc\u30f3\u30b7\u30e7\u30c3\u30c8 1.png") << true;
+        QTest::newRow("french apostrophe") << QStringLiteral("Capture d'\u00e9cran 1.png") << false;
+        QTest::newRow("japanese") << QStringLiteral(
+            "\u30b9\u30af\u30ea\u30fc\u30f3\u30b7\u30e7\u30c3\u30c8 1.png")
+                                  << true;
         QTest::newRow("inside the name") << QStringLiteral("My Screenshot 1.png") << false;
     }
     void screenshotPrefixes()
@@ -239,16 +236,16 @@ private slots:
         QVERIFY(own);
         QVERIFY(*own >= 8192);
         QVERIFY(::link(QFile::encodeName(single).constData(),
-                       QFile::encodeName(tree.path(QStringLiteral("two.bin"))).constData())
-                == 0);
+                    QFile::encodeName(tree.path(QStringLiteral("two.bin"))).constData())
+            == 0);
         QVERIFY(!FileFacts::privateSize(single)); // shared by two names now
         QVERIFY(!FileFacts::privateSize(tree.path(QStringLiteral("missing"))));
     }
 
     void volumeIdFromTheMountTable_data()
     {
-        QTest::addColumn<bool>("listed");    // the mount table lists the path's device
-        QTest::addColumn<bool>("linked");    // a UUID link points at its source device
+        QTest::addColumn<bool>("listed"); // the mount table lists the path's device
+        QTest::addColumn<bool>("linked"); // a UUID link points at its source device
         QTest::addColumn<QString>("expected");
         QTest::newRow("found") << true << true << QStringLiteral("0a1b-2c3d");
         QTest::newRow("no uuid link") << true << false << QStringLiteral("local");
@@ -265,23 +262,21 @@ private slots:
         if (linked)
             QVERIFY(QFile::link(device, tree.path(QStringLiteral("by-uuid/0a1b-2c3d"))));
         QVERIFY(QFile::link(tree.path(QStringLiteral("dev/other")),
-                            tree.path(QStringLiteral("by-uuid/ffff-0000"))));
+            tree.path(QStringLiteral("by-uuid/ffff-0000"))));
         struct stat st;
         QVERIFY(::stat(QFile::encodeName(tree.root()).constData(), &st) == 0);
-        const QByteArray devNo = listed ? QByteArray::number(major(st.st_dev)) + ':'
-                + QByteArray::number(minor(st.st_dev))
-                                        : QByteArray("999:999");
+        const QByteArray devNo = listed
+            ? QByteArray::number(major(st.st_dev)) + ':' + QByteArray::number(minor(st.st_dev))
+            : QByteArray("999:999");
         tree.write(QStringLiteral("mountinfo"),
-                   "21 27 0:20 / /proc rw,relatime - proc proc rw\n29 1 " + devNo
-                       + " / / rw,relatime shared:1 - ext4 " + QFile::encodeName(device)
-                       + " rw\n");
+            "21 27 0:20 / /proc rw,relatime - proc proc rw\n29 1 " + devNo
+                + " / / rw,relatime shared:1 - ext4 " + QFile::encodeName(device) + " rw\n");
         QCOMPARE(FileFacts::volumeID(tree.root(), tree.path(QStringLiteral("mountinfo")),
-                                     tree.path(QStringLiteral("by-uuid"))),
-                 expected);
+                     tree.path(QStringLiteral("by-uuid"))),
+            expected);
         QCOMPARE(FileFacts::volumeID(tree.path(QStringLiteral("missing")),
-                                     tree.path(QStringLiteral("mountinfo")),
-                                     tree.path(QStringLiteral("by-uuid"))),
-                 QStringLiteral("local"));
+                     tree.path(QStringLiteral("mountinfo")), tree.path(QStringLiteral("by-uuid"))),
+            QStringLiteral("local"));
         QVERIFY(!Fs::system().volumeID(tree.root()).isEmpty());
     }
 

@@ -51,7 +51,7 @@ bool CrawlFixture::build(TempTree &tree)
                 .isEmpty())
             return false;
     }
-    const QStringList skipped{
+    const QStringList skipped {
         QStringLiteral(".hidden.txt"),
         QStringLiteral(".config/app/settings.ini"),
         QStringLiteral("docs/.notes/n.txt"),
