@@ -1,0 +1,267 @@
+#include "FolbyEngine/CleanupScanner.h"
+
+#include "FolbyCore/Calendar.h"
+#include "FolbyCore/DataDirectory.h"
+#include "FolbyEngine/DuplicateFinder.h"
+#include "FolbyStore/FolbyDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTextStream>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace folby {
+
+namespace {
+
+// Files added (else created, else modified) before the cut-off and not opened since.
+const QString ageTest = u"COALESCE(added_at, created_at, modified_at) < ? AND (last_opened_at IS "
+                        "NULL OR last_opened_at < ?)"_s;
+
+// The range [prefix, prefix + U+FFFF) holds every path below a folder, at any depth.
+QString rangeEnd(const QString &prefix)
+{
+    return prefix + QChar(0xFFFF);
+}
+
+QString sqlList(const QStringList &words)
+{
+    QStringList quoted;
+    for (const QString &word : words)
+        quoted.append(u'\'' + word + u'\'');
+    return quoted.join(u',');
+}
+
+QString fileStem(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? name : name.left(dot);
+}
+
+// The Name= of a desktop entry's main group; empty when it has none or is hidden.
+QString desktopEntryName(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QTextStream in(&file);
+    bool inMainGroup = false;
+    QString name;
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (line.startsWith(u'[')) {
+            if (inMainGroup)
+                break;
+            inMainGroup = line == u"[Desktop Entry]";
+            continue;
+        }
+        if (!inMainGroup)
+            continue;
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals < 0)
+            continue;
+        const QString key = line.left(equals).trimmed();
+        const QString value = line.mid(equals + 1).trimmed();
+        if (key == u"Name")
+            name = value;
+        else if (key == u"Hidden" && value == u"true")
+            return {};
+    }
+    return name;
+}
+
+} // namespace
+
+CleanupScanner::CleanupScanner(FolbyDatabase &db, QString home)
+    : m_db(&db)
+    , m_home(home.isEmpty() ? DataDirectory::home() : std::move(home))
+    , m_now([] { return QDateTime::currentDateTimeUtc(); })
+    , m_entryFolders({ u"/usr/share/applications"_s,
+                       QDir::homePath() + u"/.local/share/applications"_s })
+    , m_applicationsFolder(QDir::homePath() + u"/Applications"_s)
+{
+}
+
+const QStringList &CleanupScanner::installerExtensions()
+{
+    static const QStringList list = { u"dmg"_s, u"pkg"_s,        u"mpkg"_s, u"xip"_s, u"deb"_s,
+                                      u"rpm"_s, u"flatpakref"_s, u"snap"_s, u"run"_s };
+    return list;
+}
+
+const QStringList &CleanupScanner::applicationExtensions()
+{
+    static const QStringList list = { u"app"_s, u"appimage"_s };
+    return list;
+}
+
+QDateTime CleanupScanner::cutoffDays(int days) const
+{
+    return Calendar::current().shift(m_now(), Calendar::Unit::day, -days);
+}
+
+QDateTime CleanupScanner::cutoffMonths(int months) const
+{
+    return Calendar::current().shift(m_now(), Calendar::Unit::month, -months);
+}
+
+QList<FileItem> CleanupScanner::files(CleanupKind kind) const
+{
+    const QString apps = sqlList(applicationExtensions());
+    switch (kind.value()) {
+    case CleanupKind::duplicates: {
+        QList<FileItem> extras;
+        for (const DuplicateGroup &group : DuplicateFinder(*m_db).exactGroups())
+            extras.append(group.extraCopies());
+        return extras;
+    }
+    case CleanupKind::oldInstallers:
+        return oldInstallerFiles();
+    case CleanupKind::forgottenDownloads: {
+        const QString prefix = m_home + u"/Downloads/"_s;
+        const QDateTime cutoff = cutoffDays(90);
+        return m_db->files(u"path >= ? AND path < ? AND is_cloud_only = 0 AND "_s + ageTest,
+                           { prefix, rangeEnd(prefix), cutoff, cutoff }, u"size DESC"_s, 5000);
+    }
+    case CleanupKind::oldScreenshots:
+        return m_db->files(
+            u"is_screenshot = 1 AND is_cloud_only = 0 AND COALESCE(added_at, created_at, "
+            "modified_at) < ?"_s,
+            { cutoffDays(60) }, u"COALESCE(added_at, created_at, modified_at) ASC"_s, 5000);
+    case CleanupKind::bigOldVideos: {
+        const QDateTime cutoff = cutoffMonths(6);
+        return m_db->files(
+            u"category = 'videos' AND is_cloud_only = 0 AND size > 500000000 AND "_s + ageTest,
+            { cutoff, cutoff }, u"size DESC"_s, 5000);
+    }
+    case CleanupKind::unusedApps: {
+        // Single-file applications where the applications root keeps them; one never
+        // opened is never unused.
+        const QString prefix = m_applicationsFolder + u'/';
+        return m_db->files(u"ext IN ("_s + apps
+                               + u") AND path >= ? AND path < ? AND last_opened_at IS NOT NULL "
+                                 "AND last_opened_at < ?"_s,
+                           { prefix, rangeEnd(prefix), cutoffMonths(6) }, u"size DESC"_s);
+    }
+    case CleanupKind::largeFiles:
+        return m_db->files(u"size >= 1000000000 AND is_cloud_only = 0 AND ext NOT IN ("_s + apps
+                               + u")"_s,
+                           {}, u"size DESC"_s, 5000);
+    }
+    return {};
+}
+
+QList<FileItem> CleanupScanner::oldInstallerFiles() const
+{
+    const QList<FileItem> candidates = m_db->files(
+        u"is_cloud_only = 0 AND (ext IN ("_s + sqlList(installerExtensions())
+            + u") OR (ext = 'zip' AND (name LIKE '%install%' OR name LIKE '%setup%')))"_s,
+        {}, u"size DESC"_s);
+    if (candidates.isEmpty())
+        return {};
+    const QStringList appNames = installedAppNames();
+    const QDateTime cutoff = cutoffDays(30);
+    QList<FileItem> result;
+    for (const FileItem &file : candidates)
+        if (isOldOrUsedInstaller(file, cutoff, appNames))
+            result.append(file);
+    return result;
+}
+
+QStringList CleanupScanner::installedAppNames() const
+{
+    QStringList names;
+    for (const QString &folder : m_entryFolders) {
+        const QStringList entries = QDir(folder).entryList({ u"*.desktop"_s }, QDir::Files,
+                                                           QDir::Name);
+        for (const QString &entry : entries) {
+            const QString name = desktopEntryName(folder + u'/' + entry);
+            if (!name.isEmpty())
+                names.append(normalizedAppName(name));
+        }
+    }
+    const QStringList images = QDir(m_applicationsFolder)
+                                   .entryList({ u"*.appimage"_s }, QDir::Files, QDir::Name);
+    for (const QString &image : images)
+        names.append(normalizedAppName(fileStem(image)));
+    return names;
+}
+
+QString CleanupScanner::normalizedAppName(const QString &name)
+{
+    // Longer words first wherever one holds another ("installer" before "install",
+    // "macos" before "mac").
+    static const QStringList words = {
+        u"installer"_s, u"install"_s, u"setup"_s,   u"universal"_s, u"arm64"_s,
+        u"x86_64"_s,    u"x64"_s,     u"intel"_s,   u"macos"_s,     u"mac"_s,
+        u"osx"_s,       u"darwin"_s,  u"latest"_s,  u"amd64"_s,     u"aarch64"_s,
+        u"i386"_s,      u"i686"_s,    u"noarch"_s,  u"linux"_s,
+    };
+    static const QRegularExpression version(u"v?\\d+(\\.\\d+)*"_s,
+                                            QRegularExpression::UseUnicodePropertiesOption);
+    QString text = name.toLower();
+    for (const QString &word : words)
+        text.replace(word, u" "_s);
+    text.replace(version, u" "_s);
+    QString letters;
+    letters.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char32_t c = text[i].isHighSurrogate() && i + 1 < text.size()
+            ? QChar::surrogateToUcs4(text[i], text[i + 1])
+            : char32_t(text[i].unicode());
+        if (QChar::isLetter(c))
+            letters.append(QString::fromUcs4(&c, 1));
+        if (c > 0xFFFF)
+            ++i;
+    }
+    return letters;
+}
+
+bool CleanupScanner::isOldOrUsedInstaller(const FileItem &file, const QDateTime &cutoff,
+                                          const QStringList &appNames)
+{
+    if (const auto added = file.effectiveAddedAt(); added && *added < cutoff)
+        return true;
+    const QString stem = normalizedAppName(fileStem(file.name));
+    for (const QString &app : appNames) {
+        if (app.isEmpty())
+            continue;
+        const QString &shorter = app.size() <= stem.size() ? app : stem;
+        const QString &longer = app.size() <= stem.size() ? stem : app;
+        if (longer.startsWith(shorter) && shorter.size() >= 3)
+            return true;
+    }
+    return false;
+}
+
+CleanupCard CleanupScanner::makeCard(CleanupKind kind) const
+{
+    const QList<FileItem> items = files(kind);
+    CleanupCard card;
+    card.kind = kind;
+    card.count = int(items.size());
+    for (const FileItem &file : items)
+        card.bytes += file.reclaimableSize();
+    QList<FileItem> bySize = items;
+    std::stable_sort(bySize.begin(), bySize.end(), [](const FileItem &a, const FileItem &b) {
+        return a.reclaimableSize() > b.reclaimableSize();
+    });
+    for (qsizetype i = 0; i < std::min<qsizetype>(4, bySize.size()); ++i)
+        if (bySize[i].id)
+            card.sampleIDs.append(*bySize[i].id);
+    return card;
+}
+
+QList<CleanupCard> CleanupScanner::cards() const
+{
+    QList<CleanupCard> result;
+    for (CleanupKind kind : CleanupKind::allCases())
+        result.append(makeCard(kind));
+    return result;
+}
+
+} // namespace folby

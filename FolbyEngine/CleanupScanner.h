@@ -1,0 +1,73 @@
+#pragma once
+
+#include "FolbyCore/FileItem.h"
+#include "FolbyEngine/CleanupCard.h"
+#include "FolbyEngine/CleanupKind.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace folby {
+
+class FolbyDatabase;
+
+// Which indexed files qualify for each kind of clean-up suggestion, and how much each
+// kind would free. Reads the index (and, for installers, the installed applications);
+// moves nothing. Keeps no state between calls: every call reads the index afresh and
+// computes its cut-off dates anew. Any thread; callers run it as background work.
+class CleanupScanner
+{
+public:
+    // `home` is the folder whose "Downloads" holds forgotten downloads
+    // (DataDirectory::home() when empty).
+    explicit CleanupScanner(FolbyDatabase &db, QString home = {});
+
+    // The files of the kind, in the kind's order. Throws the first database error.
+    QList<FileItem> files(CleanupKind kind) const;
+    // Seven cards, one per kind in CleanupKind::allCases() order. Throws the first error.
+    QList<CleanupCard> cards() const;
+
+    // Installed application names, normalised: the Name= of the desktop entries in the
+    // application folders (system first), then the AppImages in the applications folder.
+    QStringList installedAppNames() const;
+
+    // Lower case, installer and platform words and version numbers removed, letters only:
+    // "Foo Installer V2.3.1 (arm64)" and "Foo" both become "foo".
+    static QString normalizedAppName(const QString &name);
+
+    // Installers added before the cut-off qualify; others when their name, normalised,
+    // and an installed application's name begin one with the other (the shorter side at
+    // least three characters).
+    static bool isOldOrUsedInstaller(const FileItem &file, const QDateTime &cutoff,
+                                     const QStringList &appNames);
+
+    // Extensions of installer packages, and of the single-file applications.
+    static const QStringList &installerExtensions();
+    static const QStringList &applicationExtensions();
+
+    // Seams for tests and scratch runs.
+    void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
+    // Folders of desktop entries (default /usr/share/applications, then
+    // ~/.local/share/applications of the account's home).
+    void setDesktopEntryFolders(QStringList folders) { m_entryFolders = std::move(folders); }
+    // Where single-file applications are kept (default ~/Applications of the account).
+    void setApplicationsFolder(QString folder) { m_applicationsFolder = std::move(folder); }
+
+private:
+    QDateTime cutoffDays(int days) const;
+    QDateTime cutoffMonths(int months) const;
+    QList<FileItem> oldInstallerFiles() const;
+    CleanupCard makeCard(CleanupKind kind) const;
+
+    FolbyDatabase *m_db;
+    QString m_home;
+    std::function<QDateTime()> m_now;
+    QStringList m_entryFolders;
+    QString m_applicationsFolder;
+};
+
+} // namespace folby

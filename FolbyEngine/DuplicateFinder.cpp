@@ -1,0 +1,325 @@
+#include "FolbyEngine/DuplicateFinder.h"
+
+#include "FolbyCore/DataDirectory.h"
+#include "FolbyEngine/KeeperSettings.h"
+#include "FolbyPlatform/ContentDigest.h"
+#include "FolbyPlatform/FileFacts.h"
+#include "FolbyPlatform/ImagePrinter.h"
+#include "FolbyStore/FolbyDatabase.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace folby {
+
+namespace {
+
+// One file on disk: hard links share it.
+QString fileIdentity(const FileItem &file)
+{
+    return file.volumeID + u'\x1f' + QString::number(file.inode);
+}
+
+void sortByReclaimable(QList<DuplicateGroup> &groups)
+{
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const DuplicateGroup &a, const DuplicateGroup &b) {
+                         return a.reclaimable() > b.reclaimable();
+                     });
+}
+
+std::optional<QDateTime> photoDate(const FileItem &file)
+{
+    return file.createdAt ? file.createdAt : file.modifiedAt;
+}
+
+QString stem(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? name : name.left(dot);
+}
+
+// A candidate of the exact search with what this search learnt about it.
+struct Candidate
+{
+    FileItem file;
+    bool stale = false; // changed since it was indexed: its digests are not stored
+};
+
+} // namespace
+
+DuplicateFinder::DuplicateFinder(FolbyDatabase &db)
+    : DuplicateFinder(db, ImagePrinter::system())
+{
+}
+
+DuplicateFinder::DuplicateFinder(FolbyDatabase &db, const ImagePrinter &printer,
+                                 const Settings *settings, QString home)
+    : m_db(&db)
+    , m_printer(&printer)
+    , m_settings(settings)
+    , m_home(std::move(home))
+{
+}
+
+QList<KeeperRule> DuplicateFinder::keeperOrder() const
+{
+    return m_settings ? KeeperSettings::order(*m_settings) : KeeperSettings::order();
+}
+
+QString DuplicateFinder::home() const
+{
+    return m_home.isEmpty() ? DataDirectory::home() : m_home;
+}
+
+std::optional<qint64> DuplicateFinder::keeperOf(const QList<FileItem> &files) const
+{
+    if (const auto keeper = KeeperRule::keeper(files, keeperOrder(), home()); keeper && keeper->id)
+        return keeper->id;
+    // Never leave a group without a copy to keep.
+    for (const FileItem &file : files)
+        if (file.id)
+            return file.id;
+    return std::nullopt;
+}
+
+QList<DuplicateGroup> DuplicateFinder::exactGroups() const
+{
+    // 1. Sizes that two or more different files share.
+    const QList<qint64> sizes = m_db->writer().read([](SqlConnection &c) {
+        SqlStatement &statement = c.cached(
+            u"SELECT size FROM files WHERE size >= 1024 AND ext NOT IN ('app','appimage') "
+            "AND is_cloud_only = 0\n"
+            "GROUP BY size HAVING COUNT(*) > 1 AND COUNT(DISTINCT volume_id || ':' || inode) > 1"_s);
+        QList<qint64> out;
+        while (statement.step())
+            out.append(statement.int64(0));
+        return out;
+    });
+    if (sizes.isEmpty())
+        return {};
+
+    // 2. Candidates, 400 sizes per query; each checked against the disk, so that a
+    // digest stored for an older content is never trusted.
+    QList<Candidate> candidates;
+    for (qsizetype start = 0; start < sizes.size(); start += sizesPerQuery) {
+        QStringList run;
+        for (qsizetype i = start; i < std::min(sizes.size(), start + sizesPerQuery); ++i)
+            run.append(QString::number(sizes[i]));
+        const QList<FileItem> rows = m_db->files(
+            u"size IN ("_s + run.join(u',')
+                + u") AND ext NOT IN ('app','appimage') AND is_cloud_only = 0"_s,
+            {}, u"size DESC"_s);
+        for (const FileItem &row : rows) {
+            const auto stat = FileFacts::stat(row.path);
+            if (!stat || stat->isDirectory || stat->isSymlink)
+                continue; // gone, or no longer a regular file
+            Candidate candidate { row, false };
+            if (stat->size != row.size || stat->modified != row.modifiedAt
+                || stat->inode != row.inode) {
+                candidate.stale = true;
+                candidate.file.size = stat->size;
+                candidate.file.inode = stat->inode;
+                candidate.file.hashPartial.reset();
+                candidate.file.hashFull.reset();
+            }
+            candidates.append(std::move(candidate));
+        }
+    }
+
+    // 3. Partial digests where none is stored.
+    QList<FileHashes> updates;
+    for (Candidate &candidate : candidates) {
+        FileItem &file = candidate.file;
+        if (file.hashPartial || !file.id)
+            continue;
+        file.hashPartial = ContentDigest::partial(file.path, file.size);
+        if (file.hashPartial && !candidate.stale)
+            updates.append({ *file.id, file.hashPartial, std::nullopt });
+    }
+
+    // 4. Buckets of equal size and partial digest, in first-seen order.
+    QList<QString> bucketOrder;
+    QHash<QString, QList<Candidate *>> buckets;
+    for (Candidate &candidate : candidates) {
+        if (!candidate.file.hashPartial || !candidate.file.id)
+            continue;
+        const QString key = QString::number(candidate.file.size) + u'-' + *candidate.file.hashPartial;
+        auto it = buckets.find(key);
+        if (it == buckets.end()) {
+            bucketOrder.append(key);
+            it = buckets.insert(key, {});
+        }
+        it->append(&candidate);
+    }
+
+    // 5. Full digests only in buckets that hold two different files.
+    QList<const FileItem *> fullCandidates;
+    for (const QString &key : bucketOrder) {
+        const QList<Candidate *> &bucket = buckets[key];
+        QSet<QString> identities;
+        for (const Candidate *candidate : bucket)
+            identities.insert(fileIdentity(candidate->file));
+        if (identities.size() < 2)
+            continue;
+        for (Candidate *candidate : bucket) {
+            FileItem &file = candidate->file;
+            if (!file.hashFull) {
+                file.hashFull = ContentDigest::full(file.path);
+                if (file.hashFull && !candidate->stale)
+                    updates.append({ *file.id, std::nullopt, file.hashFull });
+            }
+            fullCandidates.append(&file);
+        }
+    }
+
+    // 6. One save of every new digest.
+    m_db->saveHashes(updates);
+
+    // 7. Groups by full digest, each file (volume, inode) once.
+    QList<QString> groupOrder;
+    QHash<QString, QList<FileItem>> byDigest;
+    for (const FileItem *file : fullCandidates) {
+        if (!file->hashFull)
+            continue;
+        auto it = byDigest.find(*file->hashFull);
+        if (it == byDigest.end()) {
+            groupOrder.append(*file->hashFull);
+            it = byDigest.insert(*file->hashFull, {});
+        }
+        it->append(*file);
+    }
+    QList<DuplicateGroup> groups;
+    for (const QString &digest : groupOrder) {
+        QList<FileItem> members;
+        QSet<QString> seen;
+        for (const FileItem &file : byDigest[digest]) {
+            const QString identity = fileIdentity(file);
+            if (seen.contains(identity))
+                continue;
+            seen.insert(identity);
+            members.append(file);
+        }
+        if (members.size() < 2)
+            continue;
+        DuplicateGroup group;
+        group.id = digest;
+        group.keeperID = keeperOf(members);
+        group.files = std::move(members);
+        group.isLookAlike = false;
+        groups.append(std::move(group));
+    }
+
+    // 8. Largest reclaimable first.
+    sortByReclaimable(groups);
+    return groups;
+}
+
+QList<DuplicateGroup> DuplicateFinder::lookAlikeGroups(double threshold, qint64 limit) const
+{
+    // The newest photos: bursts happen now, and the window only needs neighbours.
+    QList<FileItem> photos = m_db->files(
+        u"category = 'images' AND is_screenshot = 0 AND is_cloud_only = 0 AND size > 20000 "
+        "AND ext IN ('jpg','jpeg','heic','png','heif')"_s,
+        {}, u"COALESCE(created_at, modified_at) DESC, id DESC"_s, limit);
+    std::reverse(photos.begin(), photos.end());
+
+    QHash<qint64, qint64> parents;
+    QHash<qint64, ImagePrint> prints;
+    QHash<qint64, const FileItem *> byID;
+    for (const FileItem &photo : photos)
+        if (photo.id)
+            byID.insert(*photo.id, &photo);
+
+    auto rootID = [&parents](qint64 id) {
+        for (;;) {
+            const auto it = parents.constFind(id);
+            if (it == parents.cend() || *it == id)
+                return id;
+            id = *it;
+        }
+    };
+    auto join = [&](qint64 a, qint64 b) { parents[rootID(a)] = rootID(b); };
+    auto printOf = [&](const FileItem &photo) -> std::optional<ImagePrint> {
+        if (!photo.id)
+            return std::nullopt;
+        if (const auto it = prints.constFind(*photo.id); it != prints.cend())
+            return *it;
+        const auto print = m_printer->print(photo.path);
+        if (print)
+            prints.insert(*photo.id, *print); // a failure is tried again next time
+        return print;
+    };
+
+    for (qsizetype i = 0; i < photos.size(); ++i) {
+        const FileItem &a = photos[i];
+        const auto dateA = photoDate(a);
+        if (!a.id || !dateA)
+            continue;
+        if (!parents.contains(*a.id))
+            parents.insert(*a.id, *a.id);
+        const QString stemA = stem(a.name);
+        for (qsizetype j = i + 1; j < photos.size(); ++j) {
+            const FileItem &b = photos[j];
+            const auto dateB = photoDate(b);
+            if (!dateB || dateA->msecsTo(*dateB) > windowSeconds * 1000)
+                break;
+            if (!b.id)
+                continue;
+            if (!parents.contains(*b.id))
+                parents.insert(*b.id, *b.id);
+            if (stemA == stem(b.name) && a.ext != b.ext) {
+                join(*a.id, *b.id);
+                continue;
+            }
+            if (a.hashFull && b.hashFull && *a.hashFull == *b.hashFull)
+                continue;
+            const auto printA = printOf(a);
+            if (!printA)
+                continue;
+            const auto printB = printOf(b);
+            if (!printB)
+                continue;
+            if (threshold > printA->distance(*printB))
+                join(*a.id, *b.id);
+        }
+    }
+
+    // Members gathered under their roots, in photo order.
+    QList<qint64> rootOrder;
+    QHash<qint64, QList<qint64>> members;
+    for (const FileItem &photo : photos) {
+        if (!photo.id || !parents.contains(*photo.id))
+            continue;
+        const qint64 root = rootID(*photo.id);
+        auto it = members.find(root);
+        if (it == members.end()) {
+            rootOrder.append(root);
+            it = members.insert(root, {});
+        }
+        if (!it->contains(*photo.id))
+            it->append(*photo.id);
+    }
+    QList<DuplicateGroup> groups;
+    for (qint64 root : rootOrder) {
+        const QList<qint64> &ids = members[root];
+        if (ids.size() < 2)
+            continue;
+        DuplicateGroup group;
+        for (qint64 id : ids)
+            if (const FileItem *photo = byID.value(id))
+                group.files.append(*photo);
+        group.keeperID = keeperOf(group.files);
+        group.id = u"look-"_s + QString::number(*std::min_element(ids.begin(), ids.end()));
+        group.isLookAlike = true;
+        groups.append(std::move(group));
+    }
+    sortByReclaimable(groups);
+    return groups;
+}
+
+} // namespace folby

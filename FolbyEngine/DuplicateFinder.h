@@ -1,0 +1,61 @@
+#pragma once
+
+#include "FolbyCore/KeeperRule.h"
+#include "FolbyEngine/DuplicateGroup.h"
+
+#include <QList>
+#include <QString>
+
+namespace folby {
+
+class FolbyDatabase;
+class ImagePrinter;
+class Settings;
+
+// Finds indexed files with the same content (exact duplicates) and photos that show
+// nearly the same picture (look-alikes). Holds no state between calls; runs wholly on
+// the caller's thread, so callers run it as background work.
+//
+// Exact search: sizes shared by two or more different files (volume and inode), then a
+// partial digest of those candidates, then a full digest only where partial digests
+// collide. Digests are kept in the index and reused while the file's size and
+// modification time still match the record; a file that changed since it was indexed
+// is digested afresh and its new digests are not stored against the old record.
+class DuplicateFinder
+{
+public:
+    // `printer` makes the look-alike prints; `settings` holds the keeper order (the
+    // process's settings when null); `home` is the home folder the keeper rules use
+    // (DataDirectory::home() when empty).
+    explicit DuplicateFinder(FolbyDatabase &db);
+    DuplicateFinder(FolbyDatabase &db, const ImagePrinter &printer,
+                    const Settings *settings = nullptr, QString home = {});
+
+    static constexpr qint64 minimumSize = 1024;
+    static constexpr int sizesPerQuery = 400;
+    static constexpr qint64 windowSeconds = 120;
+
+    // Groups of two or more files with one full digest, each file once per volume and
+    // inode (hard links are one file), largest reclaimable first. Throws the database's
+    // error when a read or the one save of new digests fails.
+    QList<DuplicateGroup> exactGroups() const;
+
+    // Look-alike groups among the newest `limit` photos: photos taken within 120 s of a
+    // neighbour are joined when their names differ only by extension, or when their
+    // prints are closer than `threshold` (ImagePrint::lookAlikeThreshold is the
+    // calibrated value); exact copies are left to the exact search. Largest
+    // reclaimable first. Throws the database's error when the photo query fails.
+    QList<DuplicateGroup> lookAlikeGroups(double threshold, qint64 limit) const;
+
+private:
+    QList<KeeperRule> keeperOrder() const;
+    QString home() const;
+    std::optional<qint64> keeperOf(const QList<FileItem> &files) const;
+
+    FolbyDatabase *m_db;
+    const ImagePrinter *m_printer;
+    const Settings *m_settings;
+    QString m_home;
+};
+
+} // namespace folby

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+namespace folby {
+
+// A perceptual print of a picture: 63 bits, one per low spatial frequency of the
+// picture's 32 × 32 grey-level reduction (the 8 × 8 lowest cosine frequencies without
+// the mean), set where that frequency is stronger than the median of the 63. A resized,
+// recompressed or slightly adjusted copy keeps nearly every bit; a different picture
+// agrees on about half of them. Pictures are printed the way they are shown: the
+// stored orientation is applied first.
+class ImagePrint
+{
+public:
+    static constexpr int bitCount = 63;
+
+    // The distance below which two photos count as look-alikes (16 differing bits of
+    // 63 or more keep them apart). Chosen on generated scenes: re-encoded, halved,
+    // recompressed, re-exposed and 2 %-shifted copies stay within 12 bits (0.19) of the
+    // original, while no two of 40 different scenes come closer than 20 bits (0.32).
+    static constexpr double lookAlikeThreshold = 0.25;
+
+    ImagePrint() = default;
+    explicit ImagePrint(quint64 bits)
+        : m_bits(bits & mask)
+    {
+    }
+
+    quint64 bits() const { return m_bits; }
+
+    // The share of differing bits, from 0 (same) to 1.
+    double distance(const ImagePrint &other) const;
+
+    // The print of a decoded picture, shown as it is (no orientation applied).
+    // Nothing for a null image.
+    static std::optional<ImagePrint> of(const QImage &image);
+
+    // The print of an image file (JPEG, PNG, HEIC/HEIF and what QImageReader reads),
+    // after its stored orientation is applied. Nothing when the file cannot be
+    // decoded. The file is read without moving its access time.
+    static std::optional<ImagePrint> ofFile(const QString &path);
+
+    // The picture of an image file, oriented as shown and reduced so that neither side
+    // is much over `maxSide` pixels (never enlarged); null when it cannot be decoded.
+    static QImage load(const QString &path, int maxSide = 256);
+
+    // The image with an EXIF orientation (1…8) applied; other values change nothing.
+    static QImage oriented(const QImage &image, int orientation);
+
+    friend bool operator==(const ImagePrint &, const ImagePrint &) = default;
+
+private:
+    static constexpr quint64 mask = (quint64(1) << bitCount) - 1;
+    quint64 m_bits = 0;
+};
+
+} // namespace folby

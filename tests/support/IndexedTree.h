@@ -1,0 +1,21 @@
+#pragma once
+
+#include "FolbyCore/FileItem.h"
+
+#include <QString>
+
+namespace folby {
+class FolbyDatabase;
+}
+
+namespace folby::test {
+
+// Records the regular files below `folder` in the index the way a crawl would (stat
+// facts, volume "local", no download source), under a root made for the folder.
+// Returns the root id.
+qint64 indexTree(FolbyDatabase &db, const QString &folder);
+
+// The record of one file from its stat facts (not stored).
+FileItem recordOf(const QString &path, qint64 rootID, const QString &volumeID = QStringLiteral("local"));
+
+} // namespace folby::test
