@@ -24,7 +24,9 @@ public:
     };
 
     constexpr CleanupKind() = default;
-    constexpr CleanupKind(Value value) : m_value(value) { }
+    constexpr CleanupKind(Value value)
+        : m_value(value)
+    { }
     constexpr operator Value() const { return m_value; }
     constexpr Value value() const { return m_value; }
 

@@ -23,10 +23,7 @@ const QString ageTest = u"COALESCE(added_at, created_at, modified_at) < ? AND (l
                         "NULL OR last_opened_at < ?)"_s;
 
 // The range [prefix, prefix + U+FFFF) holds every path below a folder, at any depth.
-QString rangeEnd(const QString &prefix)
-{
-    return prefix + QChar(0xFFFF);
-}
+QString rangeEnd(const QString &prefix) { return prefix + QChar(0xFFFF); }
 
 QString sqlList(const QStringList &words)
 {
@@ -80,16 +77,15 @@ CleanupScanner::CleanupScanner(FolbyDatabase &db, QString home)
     : m_db(&db)
     , m_home(home.isEmpty() ? DataDirectory::home() : std::move(home))
     , m_now([] { return QDateTime::currentDateTimeUtc(); })
-    , m_entryFolders({ u"/usr/share/applications"_s,
-                       QDir::homePath() + u"/.local/share/applications"_s })
+    , m_entryFolders(
+          { u"/usr/share/applications"_s, QDir::homePath() + u"/.local/share/applications"_s })
     , m_applicationsFolder(QDir::homePath() + u"/Applications"_s)
-{
-}
+{ }
 
 const QStringList &CleanupScanner::installerExtensions()
 {
-    static const QStringList list = { u"dmg"_s, u"pkg"_s,        u"mpkg"_s, u"xip"_s, u"deb"_s,
-                                      u"rpm"_s, u"flatpakref"_s, u"snap"_s, u"run"_s };
+    static const QStringList list = { u"dmg"_s, u"pkg"_s, u"mpkg"_s, u"xip"_s, u"deb"_s, u"rpm"_s,
+        u"flatpakref"_s, u"snap"_s, u"run"_s };
     return list;
 }
 
@@ -125,7 +121,7 @@ QList<FileItem> CleanupScanner::files(CleanupKind kind) const
         const QString prefix = m_home + u"/Downloads/"_s;
         const QDateTime cutoff = cutoffDays(90);
         return m_db->files(u"path >= ? AND path < ? AND is_cloud_only = 0 AND "_s + ageTest,
-                           { prefix, rangeEnd(prefix), cutoff, cutoff }, u"size DESC"_s, 5000);
+            { prefix, rangeEnd(prefix), cutoff, cutoff }, u"size DESC"_s, 5000);
     }
     case CleanupKind::oldScreenshots:
         return m_db->files(
@@ -143,24 +139,24 @@ QList<FileItem> CleanupScanner::files(CleanupKind kind) const
         // opened is never unused.
         const QString prefix = m_applicationsFolder + u'/';
         return m_db->files(u"ext IN ("_s + apps
-                               + u") AND path >= ? AND path < ? AND last_opened_at IS NOT NULL "
-                                 "AND last_opened_at < ?"_s,
-                           { prefix, rangeEnd(prefix), cutoffMonths(6) }, u"size DESC"_s);
+                + u") AND path >= ? AND path < ? AND last_opened_at IS NOT NULL "
+                  "AND last_opened_at < ?"_s,
+            { prefix, rangeEnd(prefix), cutoffMonths(6) }, u"size DESC"_s);
     }
     case CleanupKind::largeFiles:
-        return m_db->files(u"size >= 1000000000 AND is_cloud_only = 0 AND ext NOT IN ("_s + apps
-                               + u")"_s,
-                           {}, u"size DESC"_s, 5000);
+        return m_db->files(
+            u"size >= 1000000000 AND is_cloud_only = 0 AND ext NOT IN ("_s + apps + u")"_s, {},
+            u"size DESC"_s, 5000);
     }
     return {};
 }
 
 QList<FileItem> CleanupScanner::oldInstallerFiles() const
 {
-    const QList<FileItem> candidates = m_db->files(
-        u"is_cloud_only = 0 AND (ext IN ("_s + sqlList(installerExtensions())
-            + u") OR (ext = 'zip' AND (name LIKE '%install%' OR name LIKE '%setup%')))"_s,
-        {}, u"size DESC"_s);
+    const QList<FileItem> candidates
+        = m_db->files(u"is_cloud_only = 0 AND (ext IN ("_s + sqlList(installerExtensions())
+                + u") OR (ext = 'zip' AND (name LIKE '%install%' OR name LIKE '%setup%')))"_s,
+            {}, u"size DESC"_s);
     if (candidates.isEmpty())
         return {};
     const QStringList appNames = installedAppNames();
@@ -176,16 +172,16 @@ QStringList CleanupScanner::installedAppNames() const
 {
     QStringList names;
     for (const QString &folder : m_entryFolders) {
-        const QStringList entries = QDir(folder).entryList({ u"*.desktop"_s }, QDir::Files,
-                                                           QDir::Name);
+        const QStringList entries
+            = QDir(folder).entryList({ u"*.desktop"_s }, QDir::Files, QDir::Name);
         for (const QString &entry : entries) {
             const QString name = desktopEntryName(folder + u'/' + entry);
             if (!name.isEmpty())
                 names.append(normalizedAppName(name));
         }
     }
-    const QStringList images = QDir(m_applicationsFolder)
-                                   .entryList({ u"*.appimage"_s }, QDir::Files, QDir::Name);
+    const QStringList images
+        = QDir(m_applicationsFolder).entryList({ u"*.appimage"_s }, QDir::Files, QDir::Name);
     for (const QString &image : images)
         names.append(normalizedAppName(fileStem(image)));
     return names;
@@ -196,13 +192,28 @@ QString CleanupScanner::normalizedAppName(const QString &name)
     // Longer words first wherever one holds another ("installer" before "install",
     // "macos" before "mac").
     static const QStringList words = {
-        u"installer"_s, u"install"_s, u"setup"_s,   u"universal"_s, u"arm64"_s,
-        u"x86_64"_s,    u"x64"_s,     u"intel"_s,   u"macos"_s,     u"mac"_s,
-        u"osx"_s,       u"darwin"_s,  u"latest"_s,  u"amd64"_s,     u"aarch64"_s,
-        u"i386"_s,      u"i686"_s,    u"noarch"_s,  u"linux"_s,
+        u"installer"_s,
+        u"install"_s,
+        u"setup"_s,
+        u"universal"_s,
+        u"arm64"_s,
+        u"x86_64"_s,
+        u"x64"_s,
+        u"intel"_s,
+        u"macos"_s,
+        u"mac"_s,
+        u"osx"_s,
+        u"darwin"_s,
+        u"latest"_s,
+        u"amd64"_s,
+        u"aarch64"_s,
+        u"i386"_s,
+        u"i686"_s,
+        u"noarch"_s,
+        u"linux"_s,
     };
-    static const QRegularExpression version(u"v?\\d+(\\.\\d+)*"_s,
-                                            QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression version(
+        u"v?\\d+(\\.\\d+)*"_s, QRegularExpression::UseUnicodePropertiesOption);
     QString text = name.toLower();
     for (const QString &word : words)
         text.replace(word, u" "_s);
@@ -221,8 +232,8 @@ QString CleanupScanner::normalizedAppName(const QString &name)
     return letters;
 }
 
-bool CleanupScanner::isOldOrUsedInstaller(const FileItem &file, const QDateTime &cutoff,
-                                          const QStringList &appNames)
+bool CleanupScanner::isOldOrUsedInstaller(
+    const FileItem &file, const QDateTime &cutoff, const QStringList &appNames)
 {
     if (const auto added = file.effectiveAddedAt(); added && *added < cutoff)
         return true;

@@ -42,8 +42,8 @@ public:
     // Installers added before the cut-off qualify; others when their name, normalised,
     // and an installed application's name begin one with the other (the shorter side at
     // least three characters).
-    static bool isOldOrUsedInstaller(const FileItem &file, const QDateTime &cutoff,
-                                     const QStringList &appNames);
+    static bool isOldOrUsedInstaller(
+        const FileItem &file, const QDateTime &cutoff, const QStringList &appNames);
 
     // Extensions of installer packages, and of the single-file applications.
     static const QStringList &installerExtensions();

@@ -26,10 +26,10 @@ QString fileIdentity(const FileItem &file)
 
 void sortByReclaimable(QList<DuplicateGroup> &groups)
 {
-    std::stable_sort(groups.begin(), groups.end(),
-                     [](const DuplicateGroup &a, const DuplicateGroup &b) {
-                         return a.reclaimable() > b.reclaimable();
-                     });
+    std::stable_sort(
+        groups.begin(), groups.end(), [](const DuplicateGroup &a, const DuplicateGroup &b) {
+            return a.reclaimable() > b.reclaimable();
+        });
 }
 
 std::optional<QDateTime> photoDate(const FileItem &file)
@@ -54,27 +54,22 @@ struct Candidate
 
 DuplicateFinder::DuplicateFinder(FolbyDatabase &db)
     : DuplicateFinder(db, ImagePrinter::system())
-{
-}
+{ }
 
-DuplicateFinder::DuplicateFinder(FolbyDatabase &db, const ImagePrinter &printer,
-                                 const Settings *settings, QString home)
+DuplicateFinder::DuplicateFinder(
+    FolbyDatabase &db, const ImagePrinter &printer, const Settings *settings, QString home)
     : m_db(&db)
     , m_printer(&printer)
     , m_settings(settings)
     , m_home(std::move(home))
-{
-}
+{ }
 
 QList<KeeperRule> DuplicateFinder::keeperOrder() const
 {
     return m_settings ? KeeperSettings::order(*m_settings) : KeeperSettings::order();
 }
 
-QString DuplicateFinder::home() const
-{
-    return m_home.isEmpty() ? DataDirectory::home() : m_home;
-}
+QString DuplicateFinder::home() const { return m_home.isEmpty() ? DataDirectory::home() : m_home; }
 
 std::optional<qint64> DuplicateFinder::keeperOf(const QList<FileItem> &files) const
 {
@@ -110,8 +105,7 @@ QList<DuplicateGroup> DuplicateFinder::exactGroups() const
         QStringList run;
         for (qsizetype i = start; i < std::min(sizes.size(), start + sizesPerQuery); ++i)
             run.append(QString::number(sizes[i]));
-        const QList<FileItem> rows = m_db->files(
-            u"size IN ("_s + run.join(u',')
+        const QList<FileItem> rows = m_db->files(u"size IN ("_s + run.join(u',')
                 + u") AND ext NOT IN ('app','appimage') AND is_cloud_only = 0"_s,
             {}, u"size DESC"_s);
         for (const FileItem &row : rows) {
@@ -148,7 +142,8 @@ QList<DuplicateGroup> DuplicateFinder::exactGroups() const
     for (Candidate &candidate : candidates) {
         if (!candidate.file.hashPartial || !candidate.file.id)
             continue;
-        const QString key = QString::number(candidate.file.size) + u'-' + *candidate.file.hashPartial;
+        const QString key
+            = QString::number(candidate.file.size) + u'-' + *candidate.file.hashPartial;
         auto it = buckets.find(key);
         if (it == buckets.end()) {
             bucketOrder.append(key);

@@ -29,7 +29,7 @@ public:
     // (DataDirectory::home() when empty).
     explicit DuplicateFinder(FolbyDatabase &db);
     DuplicateFinder(FolbyDatabase &db, const ImagePrinter &printer,
-                    const Settings *settings = nullptr, QString home = {});
+        const Settings *settings = nullptr, QString home = {});
 
     static constexpr qint64 minimumSize = 1024;
     static constexpr int sizesPerQuery = 400;

@@ -30,8 +30,8 @@ QList<FileItem> DuplicateGroup::extraCopies() const
 
 size_t qHash(const DuplicateGroup &group, size_t seed) noexcept
 {
-    size_t h = qHashMulti(seed, group.id, group.keeperID.value_or(-1), group.keeperID.has_value(),
-                          group.isLookAlike);
+    size_t h = qHashMulti(
+        seed, group.id, group.keeperID.value_or(-1), group.keeperID.has_value(), group.isLookAlike);
     for (const FileItem &file : group.files)
         h = qHash(file, h);
     return h;

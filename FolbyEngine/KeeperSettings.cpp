@@ -4,10 +4,7 @@
 
 namespace folby {
 
-QList<KeeperRule> KeeperSettings::order()
-{
-    return order(Settings::instance());
-}
+QList<KeeperRule> KeeperSettings::order() { return order(Settings::instance()); }
 
 QList<KeeperRule> KeeperSettings::order(const Settings &settings)
 {

@@ -116,9 +116,6 @@ std::optional<QString> ContentDigest::full(const QString &path)
     return hex(digest.result());
 }
 
-QString ContentDigest::hex(const QByteArray &digest)
-{
-    return QString::fromLatin1(digest.toHex());
-}
+QString ContentDigest::hex(const QByteArray &digest) { return QString::fromLatin1(digest.toHex()); }
 
 } // namespace folby

@@ -64,17 +64,18 @@ QImage decodeHeif(const QString &path)
         return {};
     heif_image_handle *handle = nullptr;
     heif_image *image = nullptr;
-    if (heif_context_read_from_memory_without_copy(ctx, bytes.constData(),
-                                                   std::size_t(bytes.size()), nullptr)
+    if (heif_context_read_from_memory_without_copy(
+            ctx, bytes.constData(), std::size_t(bytes.size()), nullptr)
                 .code
             == heif_error_Ok
         && heif_context_get_primary_image_handle(ctx, &handle).code == heif_error_Ok
-        && heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB,
-                             nullptr)
+        && heif_decode_image(
+               handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr)
                 .code
             == heif_error_Ok) {
         int stride = 0;
-        const uint8_t *data = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+        const uint8_t *data
+            = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
         const int width = heif_image_get_width(image, heif_channel_interleaved);
         const int height = heif_image_get_height(image, heif_channel_interleaved);
         if (data && width > 0 && height > 0)
@@ -177,14 +178,12 @@ QImage ImagePrint::load(const QString &path, int maxSide)
     if (image.isNull())
         return image;
     if (std::max(image.width(), image.height()) > 2 * maxSide)
-        image = image.scaled(2 * maxSide, 2 * maxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        image
+            = image.scaled(2 * maxSide, 2 * maxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return image;
 }
 
-std::optional<ImagePrint> ImagePrint::ofFile(const QString &path)
-{
-    return of(load(path));
-}
+std::optional<ImagePrint> ImagePrint::ofFile(const QString &path) { return of(load(path)); }
 
 QImage ImagePrint::oriented(const QImage &image, int orientation)
 {

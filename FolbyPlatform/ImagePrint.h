@@ -28,8 +28,7 @@ public:
     ImagePrint() = default;
     explicit ImagePrint(quint64 bits)
         : m_bits(bits & mask)
-    {
-    }
+    { }
 
     quint64 bits() const { return m_bits; }
 

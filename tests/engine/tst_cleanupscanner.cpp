@@ -14,10 +14,7 @@ namespace {
 
 const QDateTime now(QDate(2025, 6, 15), QTime(12, 0), Qt::UTC);
 
-QDateTime daysBack(int days)
-{
-    return Calendar::current().shift(now, Calendar::Unit::day, -days);
-}
+QDateTime daysBack(int days) { return Calendar::current().shift(now, Calendar::Unit::day, -days); }
 
 } // namespace
 
@@ -33,17 +30,18 @@ class TestCleanupScanner : public QObject
     {
         CleanupScanner s(*m_db, m_home->root());
         s.setClock([] { return now; });
-        s.setDesktopEntryFolders({ m_home->path(u"system-entries"_s), m_home->path(u"user-entries"_s) });
+        s.setDesktopEntryFolders(
+            { m_home->path(u"system-entries"_s), m_home->path(u"user-entries"_s) });
         s.setApplicationsFolder(m_home->path(u"Applications"_s));
         return s;
     }
 
     // A record below the home folder that no file backs.
     qint64 add(const QString &relative, qint64 size, std::optional<QDateTime> added,
-               std::optional<QDateTime> opened = {}, bool screenshot = false)
+        std::optional<QDateTime> opened = {}, bool screenshot = false)
     {
-        FileItem item(std::nullopt, m_root, u"local"_s, m_home->path(relative), 0, size, std::nullopt,
-                      added, added, opened, false, screenshot, false, 0);
+        FileItem item(std::nullopt, m_root, u"local"_s, m_home->path(relative), 0, size,
+            std::nullopt, added, added, opened, false, screenshot, false, 0);
         m_db->upsert({ item });
         return *m_db->file(item.path)->id;
     }
@@ -75,13 +73,14 @@ private slots:
                            << u"Installers you've already used, or older than 30 days"_s
                            << u"shippingbox"_s;
         QTest::newRow("2") << 2 << u"forgottenDownloads"_s << u"Forgotten downloads"_s
-                           << u"In Downloads and not opened for 90 days"_s << u"arrow.down.circle"_s;
+                           << u"In Downloads and not opened for 90 days"_s
+                           << u"arrow.down.circle"_s;
         QTest::newRow("3") << 3 << u"oldScreenshots"_s << u"Old screenshots"_s
                            << u"Screenshots older than 60 days"_s << u"camera.viewfinder"_s;
         QTest::newRow("4") << 4 << u"bigOldVideos"_s << u"Big old videos"_s
                            << u"Over 500 MB and not opened for 6 months"_s << u"film.stack"_s;
-        QTest::newRow("5") << 5 << u"unusedApps"_s << u"Unused apps"_s << u"Not opened for 6 months"_s
-                           << u"app.badge.checkmark"_s;
+        QTest::newRow("5") << 5 << u"unusedApps"_s << u"Unused apps"_s
+                           << u"Not opened for 6 months"_s << u"app.badge.checkmark"_s;
         QTest::newRow("6") << 6 << u"largeFiles"_s << u"Large files"_s
                            << u"Over 1 GB anywhere Folby can see"_s << u"scalemass"_s;
     }
@@ -115,7 +114,8 @@ private slots:
         QTest::newRow("architecture") << u"tool-x86_64-latest"_s << u"tool"_s;
         QTest::newRow("package file name") << u"code_1.85.1-1702462158_amd64"_s << u"code"_s;
         QTest::newRow("linux build") << u"Krita-5.2.2-linux-aarch64"_s << u"krita"_s;
-        QTest::newRow("spaces and punctuation") << u"Visual Studio Code!"_s << u"visualstudiocode"_s;
+        QTest::newRow("spaces and punctuation")
+            << u"Visual Studio Code!"_s << u"visualstudiocode"_s;
         QTest::newRow("other scripts") << u"Ünïcødé Äpp 2"_s << u"ünïcødéäpp"_s;
         QTest::newRow("letters beyond the BMP") << u"\U00010400tool"_s << u"\U00010428tool"_s;
     }
@@ -137,13 +137,15 @@ private slots:
             << u"Foo-Installer-2.1.dmg"_s << 10 << QStringList { u"foo"_s } << true;
         QTest::newRow("shorter side under three letters")
             << u"Foo-Installer-2.1.dmg"_s << 10 << QStringList { u"fo"_s } << false;
-        QTest::newRow("application name longer") << u"Foo-1.0.deb"_s << 10
-                                                 << QStringList { u""_s, u"foobar"_s } << true;
+        QTest::newRow("application name longer")
+            << u"Foo-1.0.deb"_s << 10 << QStringList { u""_s, u"foobar"_s } << true;
         QTest::newRow("no application") << u"Foo-1.0.deb"_s << 10 << QStringList {} << false;
         QTest::newRow("older than 30 days") << u"Bar.rpm"_s << 31 << QStringList {} << true;
         QTest::newRow("exactly 30 days") << u"Bar.rpm"_s << 30 << QStringList {} << false;
-        QTest::newRow("no dates: name alone") << u"Foo.dmg"_s << -1 << QStringList { u"foo"_s } << true;
-        QTest::newRow("no dates, no match") << u"Foo.dmg"_s << -1 << QStringList { u"bar"_s } << false;
+        QTest::newRow("no dates: name alone")
+            << u"Foo.dmg"_s << -1 << QStringList { u"foo"_s } << true;
+        QTest::newRow("no dates, no match")
+            << u"Foo.dmg"_s << -1 << QStringList { u"bar"_s } << false;
     }
 
     void installerRule()
@@ -154,22 +156,23 @@ private slots:
         QFETCH(bool, qualifies);
         const auto date = addedDaysAgo < 0 ? std::nullopt : std::optional(daysBack(addedDaysAgo));
         const FileItem file(std::nullopt, 1, u"local"_s, u"/d/"_s + name, 1, 10, std::nullopt, date,
-                            date, std::nullopt, false, false, false, 0);
+            date, std::nullopt, false, false, false, 0);
         QCOMPARE(CleanupScanner::isOldOrUsedInstaller(file, daysBack(30), apps), qualifies);
     }
 
     void installedNamesFromDesktopEntriesAndAppImages()
     {
         m_home->write(u"system-entries/b.desktop"_s,
-                      "[Desktop Entry]\nType=Application\nName[de]=Werkzeug\nName=Tool 2\n"
-                      "[Desktop Action new]\nName=Other\n");
+            "[Desktop Entry]\nType=Application\nName[de]=Werkzeug\nName=Tool 2\n"
+            "[Desktop Action new]\nName=Other\n");
         m_home->write(u"system-entries/a.desktop"_s, "[Desktop Entry]\nName=Alpha Setup\n");
-        m_home->write(u"system-entries/gone.desktop"_s, "[Desktop Entry]\nName=Gone\nHidden=true\n");
+        m_home->write(
+            u"system-entries/gone.desktop"_s, "[Desktop Entry]\nName=Gone\nHidden=true\n");
         m_home->write(u"system-entries/notes.txt"_s, "[Desktop Entry]\nName=Notes\n");
         m_home->write(u"user-entries/c.desktop"_s, "[Desktop Entry]\nName=Gamma\n");
         m_home->write(u"Applications/Zeta-1.2-x86_64.AppImage"_s, "x");
         QCOMPARE(scanner().installedAppNames(),
-                 (QStringList { u"alpha"_s, u"tool"_s, u"gamma"_s, u"zeta"_s }));
+            (QStringList { u"alpha"_s, u"tool"_s, u"gamma"_s, u"zeta"_s }));
     }
 
     void sevenCardsOnAnEmptyIndex()
@@ -193,7 +196,7 @@ private slots:
         for (const QString &name : { u"Documents/b1"_s, u"Documents/b2"_s })
             m_home->write(name, two);
         for (const QString &name : { u"Documents/a1"_s, u"Documents/a2"_s, u"Documents/a3"_s,
-                                     u"Documents/b1"_s, u"Documents/b2"_s })
+                 u"Documents/b1"_s, u"Documents/b2"_s })
             m_db->upsert({ recordOf(m_home->path(name), m_root) });
         m_home->write(u"system-entries/foo.desktop"_s, "[Desktop Entry]\nName=Foo\n");
 
@@ -212,7 +215,8 @@ private slots:
         add(u"Movies/edge.mp4"_s, 500000000, daysBack(300));
         const qint64 large = add(u"huge.iso"_s, 1000000000, daysBack(1));
         add(u"huge.appimage"_s, 2000000000, daysBack(1));
-        const qint64 unused = add(u"Applications/Tool.AppImage"_s, 7001, daysBack(400), daysBack(215));
+        const qint64 unused
+            = add(u"Applications/Tool.AppImage"_s, 7001, daysBack(400), daysBack(215));
         add(u"Applications/Never.AppImage"_s, 7002, daysBack(400));
 
         const CleanupScanner s = scanner();
@@ -239,7 +243,8 @@ private slots:
         for (const FileItem &file : extras)
             offered.insert(file.name);
         QCOMPARE(offered.size(), 3);
-        QVERIFY(!offered.contains(u"a1"_s) || !offered.contains(u"a2"_s) || !offered.contains(u"a3"_s));
+        QVERIFY(
+            !offered.contains(u"a1"_s) || !offered.contains(u"a2"_s) || !offered.contains(u"a3"_s));
         QVERIFY(!offered.contains(u"b1"_s) || !offered.contains(u"b2"_s));
     }
 
@@ -249,7 +254,8 @@ private slots:
         QList<qint64> ids;
         const QList<qint64> sizes = { 10, 30, 30, 5, 40 };
         for (int i = 0; i < sizes.size(); ++i)
-            ids.append(add(u"Pictures/Screenshot_%1.png"_s.arg(i), sizes[i], daysBack(100 - i), {}, true));
+            ids.append(
+                add(u"Pictures/Screenshot_%1.png"_s.arg(i), sizes[i], daysBack(100 - i), {}, true));
         const CleanupCard card = scanner().cards()[int(CleanupKind::oldScreenshots)];
         QCOMPARE(card.count, 5);
         QCOMPARE(card.bytes, 115);

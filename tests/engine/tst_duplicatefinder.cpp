@@ -105,9 +105,8 @@ private slots:
         QTest::addColumn<Shape>("expected");
         QTest::newRow("hard links are one file")
             << QStringList { u"a=1:5000"_s, u"b~a"_s, u"c~a"_s } << Shape {};
-        QTest::newRow("copies and a hard link of the first")
-            << QStringList { u"a=1:5000"_s, u"b=1:5000"_s, u"c~a"_s }
-            << Shape { { u"a"_s, u"b"_s } };
+        QTest::newRow("copies and a hard link of the first") << QStringList { u"a=1:5000"_s,
+            u"b=1:5000"_s, u"c~a"_s } << Shape { { u"a"_s, u"b"_s } };
         QTest::newRow("same size, other content")
             << QStringList { u"a=1:5000"_s, u"b=2:5000"_s } << Shape {};
         QTest::newRow("same ends, other middle")
@@ -118,10 +117,9 @@ private slots:
             << QStringList { u"a=4:1024"_s, u"b=4:1024"_s } << Shape { { u"a"_s, u"b"_s } };
         QTest::newRow("single-file applications")
             << QStringList { u"a.appimage=5:9000"_s, u"b.AppImage=5:9000"_s } << Shape {};
-        QTest::newRow("two groups, one left alone")
-            << QStringList { u"x/a=6:70000"_s, u"y/a=6:70000"_s, u"z/a=6:70000"_s,
-                             u"p=7:3000"_s,    u"q=7:3000"_s,    u"r=8:3000"_s }
-            << Shape { { u"p"_s, u"q"_s }, { u"x/a"_s, u"y/a"_s, u"z/a"_s } };
+        QTest::newRow("two groups, one left alone") << QStringList { u"x/a=6:70000"_s,
+            u"y/a=6:70000"_s, u"z/a=6:70000"_s, u"p=7:3000"_s, u"q=7:3000"_s,
+            u"r=8:3000"_s } << Shape { { u"p"_s, u"q"_s }, { u"x/a"_s, u"y/a"_s, u"z/a"_s } };
     }
 
     void groupsOfLayouts()
@@ -225,15 +223,15 @@ private slots:
         QTest::addColumn<qint64>("reclaimable");
         QTest::addColumn<QList<qint64>>("extras");
         const QList<qint64> three = { 10000000, 10000000, 10000000 };
-        QTest::newRow("three copies, first kept") << three << std::optional<qint64>(1) << qint64(20000000)
-                                                  << QList<qint64> { 2, 3 };
-        QTest::newRow("middle kept") << three << std::optional<qint64>(2) << qint64(20000000)
-                                     << QList<qint64> { 1, 3 };
+        QTest::newRow("three copies, first kept")
+            << three << std::optional<qint64>(1) << qint64(20000000) << QList<qint64> { 2, 3 };
+        QTest::newRow("middle kept")
+            << three << std::optional<qint64>(2) << qint64(20000000) << QList<qint64> { 1, 3 };
         // Without a keeper the bytes count every member, yet one copy is still kept.
-        QTest::newRow("no keeper") << three << std::optional<qint64>() << qint64(30000000)
-                                   << QList<qint64> { 2, 3 };
-        QTest::newRow("keeper not a member") << three << std::optional<qint64>(9) << qint64(30000000)
-                                             << QList<qint64> { 2, 3 };
+        QTest::newRow("no keeper")
+            << three << std::optional<qint64>() << qint64(30000000) << QList<qint64> { 2, 3 };
+        QTest::newRow("keeper not a member")
+            << three << std::optional<qint64>(9) << qint64(30000000) << QList<qint64> { 2, 3 };
     }
 
     void reclaimableAndExtraCopies()
@@ -261,22 +259,21 @@ private slots:
     {
         QTest::addColumn<QJsonValue>("stored");
         QTest::addColumn<QStringList>("expected");
-        const QStringList defaults = { u"preferredFolder"_s, u"highestResolution"_s, u"oldest"_s,
-                                       u"cleanName"_s };
-        QTest::newRow("user's order")
-            << QJsonValue(QJsonArray { u"oldest"_s, u"cleanName"_s, u"preferredFolder"_s,
-                                       u"highestResolution"_s })
-            << QStringList { u"oldest"_s, u"cleanName"_s, u"preferredFolder"_s,
-                             u"highestResolution"_s };
+        const QStringList defaults
+            = { u"preferredFolder"_s, u"highestResolution"_s, u"oldest"_s, u"cleanName"_s };
+        QTest::newRow("user's order") << QJsonValue(QJsonArray {
+            u"oldest"_s, u"cleanName"_s, u"preferredFolder"_s, u"highestResolution"_s })
+                                      << QStringList { u"oldest"_s, u"cleanName"_s,
+                                             u"preferredFolder"_s, u"highestResolution"_s };
         QTest::newRow("repeats kept")
             << QJsonValue(QJsonArray { u"oldest"_s, u"oldest"_s, u"cleanName"_s, u"oldest"_s })
             << QStringList { u"oldest"_s, u"oldest"_s, u"cleanName"_s, u"oldest"_s };
-        QTest::newRow("three names") << QJsonValue(QJsonArray { u"oldest"_s, u"cleanName"_s,
-                                                                u"preferredFolder"_s })
-                                     << defaults;
-        QTest::newRow("one unknown name")
-            << QJsonValue(QJsonArray { u"oldest"_s, u"cleanName"_s, u"preferredFolder"_s, u"newest"_s })
+        QTest::newRow("three names")
+            << QJsonValue(QJsonArray { u"oldest"_s, u"cleanName"_s, u"preferredFolder"_s })
             << defaults;
+        QTest::newRow("one unknown name") << QJsonValue(
+            QJsonArray { u"oldest"_s, u"cleanName"_s, u"preferredFolder"_s, u"newest"_s })
+                                          << defaults;
         QTest::newRow("empty") << QJsonValue(QJsonArray {}) << defaults;
         QTest::newRow("not a list") << QJsonValue(u"oldest"_s) << defaults;
         QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << defaults;
@@ -307,7 +304,8 @@ private slots:
         };
         QStringList originals;
         for (int i = 0; i < 1500; ++i) // unique files, some sharing sizes
-            originals.append(m_tree->write(name(), randomBytes(1024 + random.bounded(4000), 100 + i)));
+            originals.append(
+                m_tree->write(name(), randomBytes(1024 + random.bounded(4000), 100 + i)));
         for (int i = 0; i < 300; ++i) { // copies, two to four of each
             const QByteArray content = randomBytes(1024 + random.bounded(200000), 5000 + i);
             for (int c = 0, copies = 2 + random.bounded(3); c < copies; ++c)

@@ -73,7 +73,7 @@ class TestLookAlikes : public QObject
             QCOMPARE(group.id, u"look-"_s + QString::number(smallest));
             QVERIFY(group.keeperID);
             QVERIFY(std::any_of(group.files.begin(), group.files.end(),
-                                [&](const FileItem &f) { return f.id == group.keeperID; }));
+                [&](const FileItem &f) { return f.id == group.keeperID; }));
         }
     }
 
@@ -108,18 +108,17 @@ private slots:
         QTest::newRow("120 s apart are compared")
             << QStringList { u"a.jpg @0 p0"_s, u"b.jpg @120 p1"_s } << 0.1 << qint64(4000)
             << Shape { { u"a.jpg"_s, u"b.jpg"_s } } << 2;
-        QTest::newRow("121 s apart are not")
-            << QStringList { u"a.jpg @0 p0"_s, u"b.jpg @121 p1"_s } << 0.1 << qint64(4000)
-            << Shape {} << 0;
+        QTest::newRow("121 s apart are not") << QStringList { u"a.jpg @0 p0"_s, u"b.jpg @121 p1"_s }
+                                             << 0.1 << qint64(4000) << Shape {} << 0;
         QTest::newRow("far prints stay apart")
             << QStringList { u"a.jpg @0 p0"_s, u"b.jpg @5 "_s + far } << 0.1 << qint64(4000)
             << Shape {} << 2;
         QTest::newRow("one shot in two formats, two folders")
-            << QStringList { u"x/IMG_0042.heic @0 p0"_s, u"y/IMG_0042.jpg @60 "_s + far }
-            << 0.1 << qint64(4000) << Shape { { u"x/IMG_0042.heic"_s, u"y/IMG_0042.jpg"_s } } << 0;
+            << QStringList { u"x/IMG_0042.heic @0 p0"_s, u"y/IMG_0042.jpg @60 "_s + far } << 0.1
+            << qint64(4000) << Shape { { u"x/IMG_0042.heic"_s, u"y/IMG_0042.jpg"_s } } << 0;
         QTest::newRow("one name in two folders, far prints")
-            << QStringList { u"x/IMG_0042.jpg @0 p0"_s, u"y/IMG_0042.jpg @10 "_s + far }
-            << 0.1 << qint64(4000) << Shape {} << 2;
+            << QStringList { u"x/IMG_0042.jpg @0 p0"_s, u"y/IMG_0042.jpg @10 "_s + far } << 0.1
+            << qint64(4000) << Shape {} << 2;
         QTest::newRow("one name in two folders, close prints")
             << QStringList { u"x/IMG_0042.jpg @0 p0"_s, u"y/IMG_0042.jpg @10 p1"_s } << 0.1
             << qint64(4000) << Shape { { u"x/IMG_0042.jpg"_s, u"y/IMG_0042.jpg"_s } } << 2;
@@ -131,27 +130,26 @@ private slots:
             << qint64(4000) << Shape { { u"a.heic"_s, u"a.jpg"_s } } << -1;
         QTest::newRow("a burst joins through its neighbours")
             << QStringList { u"b1.jpg @0 p0"_s, u"b2.jpg @100 p1"_s, u"b3.jpg @200 p0"_s,
-                             u"b4.jpg @300 p1"_s, u"b5.jpg @400 p0"_s }
+                   u"b4.jpg @300 p1"_s, u"b5.jpg @400 p0"_s }
             << 0.1 << qint64(4000)
             << Shape { { u"b1.jpg"_s, u"b2.jpg"_s, u"b3.jpg"_s, u"b4.jpg"_s, u"b5.jpg"_s } } << 5;
         QTest::newRow("undated photo is never in a group")
             << QStringList { u"a.jpg p0"_s, u"b.jpg @0 p0"_s, u"c.jpg @5 p0"_s } << 0.1
             << qint64(4000) << Shape { { u"b.jpg"_s, u"c.jpg"_s } } << 2;
         QTest::newRow("photos without a print join by name only")
-            << QStringList { u"a.jpg @0"_s, u"b.jpg @5 p0"_s, u"a.png @6"_s } << 0.1
-            << qint64(4000) << Shape { { u"a.jpg"_s, u"a.png"_s } } << -1;
+            << QStringList { u"a.jpg @0"_s, u"b.jpg @5 p0"_s, u"a.png @6"_s } << 0.1 << qint64(4000)
+            << Shape { { u"a.jpg"_s, u"a.png"_s } } << -1;
         QTest::newRow("not photos")
-            << QStringList { u"a.jpg @0 p0"_s, u"shot.png @1 p0 shot"_s,
-                             u"cloud.jpg @2 p0 cloud"_s, u"small.jpg @3 p0 z20000"_s,
-                             u"anim.gif @4 p0"_s, u"pic.webp @5 p0"_s }
+            << QStringList { u"a.jpg @0 p0"_s, u"shot.png @1 p0 shot"_s, u"cloud.jpg @2 p0 cloud"_s,
+                   u"small.jpg @3 p0 z20000"_s, u"anim.gif @4 p0"_s, u"pic.webp @5 p0"_s }
             << 0.1 << qint64(4000) << Shape {} << 0;
         QTest::newRow("just over the size floor")
-            << QStringList { u"a.jpg @0 p0"_s, u"small.jpg @3 p0 z20001"_s } << 0.1
-            << qint64(4000) << Shape { { u"a.jpg"_s, u"small.jpg"_s } } << 2;
+            << QStringList { u"a.jpg @0 p0"_s, u"small.jpg @3 p0 z20001"_s } << 0.1 << qint64(4000)
+            << Shape { { u"a.jpg"_s, u"small.jpg"_s } } << 2;
         // The limit keeps the newest photos, where today's bursts are.
         QTest::newRow("newest photos within the limit")
             << QStringList { u"old1.jpg @0 p0"_s, u"old2.jpg @5 p0"_s, u"f1.jpg @1000 p0"_s,
-                             u"f2.jpg @2000 p0"_s, u"new1.jpg @5000 p0"_s, u"new2.jpg @5005 p0"_s }
+                   u"f2.jpg @2000 p0"_s, u"new1.jpg @5000 p0"_s, u"new2.jpg @5005 p0"_s }
             << 0.1 << qint64(4) << Shape { { u"new1.jpg"_s, u"new2.jpg"_s } } << 2;
     }
 
@@ -190,7 +188,7 @@ private slots:
                     cloud = true;
             }
             records.append(FileItem(std::nullopt, rootID, u"local"_s, path, ++inode, size, date,
-                                    date, std::nullopt, std::nullopt, false, shot, cloud, 0));
+                date, std::nullopt, std::nullopt, false, shot, cloud, 0));
         }
         m_db->upsert(records);
         QList<FileHashes> hashes;
@@ -241,7 +239,7 @@ private slots:
         const QList<DuplicateGroup> groups
             = search(ImagePrinter::system(), ImagePrint::lookAlikeThreshold, 4000);
         QCOMPARE(shape(groups, m_tree->root().size() + 1),
-                 (Shape { { u"IMG_1 small.jpg"_s, u"IMG_1.jpg"_s, u"IMG_3.png"_s, u"IMG_4.jpg"_s } }));
+            (Shape { { u"IMG_1 small.jpg"_s, u"IMG_1.jpg"_s, u"IMG_3.png"_s, u"IMG_4.jpg"_s } }));
         checkGroups(groups);
     }
 };

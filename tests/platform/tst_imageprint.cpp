@@ -97,9 +97,9 @@ private slots:
         }
         qInfo("worst copy %.3f, closest other scene %.3f", worstCopy, closestOther);
         QVERIFY2(worstCopy < ImagePrint::lookAlikeThreshold - 0.04,
-                 qPrintable(u"a copy is %1 away"_s.arg(worstCopy)));
+            qPrintable(u"a copy is %1 away"_s.arg(worstCopy)));
         QVERIFY2(closestOther > ImagePrint::lookAlikeThreshold + 0.04,
-                 qPrintable(u"another scene is %1 away"_s.arg(closestOther)));
+            qPrintable(u"another scene is %1 away"_s.arg(closestOther)));
     }
 
     // Stored pixels are turned the way the EXIF orientation says before printing: the
@@ -116,8 +116,9 @@ private slots:
         QFETCH(int, orientation);
         const QString file = path(u"oriented-%1.jpg"_s.arg(orientation));
         QVERIFY(asymmetric().save(file, "JPEG", 95));
-        if (!run(u"exiv2"_s, { u"-M"_s, u"set Exif.Image.Orientation Short %1"_s.arg(orientation),
-                               u"modify"_s, file }))
+        if (!run(u"exiv2"_s,
+                { u"-M"_s, u"set Exif.Image.Orientation Short %1"_s.arg(orientation), u"modify"_s,
+                    file }))
             QSKIP("the exiv2 tool is not available");
         QImageReader reader(file);
         reader.setAutoTransform(true);
@@ -127,7 +128,7 @@ private slots:
         const auto printed = ImagePrint::ofFile(file);
         QVERIFY(expected && printed);
         QVERIFY2(printed->distance(*expected) < 0.05,
-                 qPrintable(u"%1"_s.arg(printed->distance(*expected))));
+            qPrintable(u"%1"_s.arg(printed->distance(*expected))));
         const QSize loaded = ImagePrint::load(file).size();
         QCOMPARE(loaded.width() > loaded.height(), shown.width() > shown.height());
         if (orientation != 1) {

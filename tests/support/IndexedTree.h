@@ -16,6 +16,7 @@ namespace folby::test {
 qint64 indexTree(FolbyDatabase &db, const QString &folder);
 
 // The record of one file from its stat facts (not stored).
-FileItem recordOf(const QString &path, qint64 rootID, const QString &volumeID = QStringLiteral("local"));
+FileItem recordOf(
+    const QString &path, qint64 rootID, const QString &volumeID = QStringLiteral("local"));
 
 } // namespace folby::test

@@ -10,9 +10,8 @@ namespace folby::test {
 QImage SceneFixture::scene(quint32 seed, int width, int height)
 {
     QRandomGenerator random(seed);
-    auto colour = [&] {
-        return QColor(random.bounded(256), random.bounded(256), random.bounded(256));
-    };
+    auto colour
+        = [&] { return QColor(random.bounded(256), random.bounded(256), random.bounded(256)); };
     QImage image(width, height, QImage::Format_RGB32);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -49,7 +48,7 @@ QImage SceneFixture::scene(quint32 seed, int width, int height)
         for (int x = 0; x < width; ++x) {
             const int d = random.bounded(17) - 8;
             line[x] = qRgb(qBound(0, qRed(line[x]) + d, 255), qBound(0, qGreen(line[x]) + d, 255),
-                           qBound(0, qBlue(line[x]) + d, 255));
+                qBound(0, qBlue(line[x]) + d, 255));
         }
     }
     return image;
@@ -66,8 +65,8 @@ QImage SceneFixture::variant(const QImage &scene, Variant variant)
             auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
             for (int x = 0; x < image.width(); ++x)
                 line[x] = qRgb(qMin(255, qRed(line[x]) * 11 / 10 + 12),
-                               qMin(255, qGreen(line[x]) * 11 / 10 + 12),
-                               qMin(255, qBlue(line[x]) * 11 / 10 + 12));
+                    qMin(255, qGreen(line[x]) * 11 / 10 + 12),
+                    qMin(255, qBlue(line[x]) * 11 / 10 + 12));
         }
         return image;
     }
