@@ -1,4 +1,6 @@
+#include "CrawlBench.h"
 #include "Measure.h"
+#include "SearchBench.h"
 #include "OcrBench.h"
 #include "TreeGenerator.h"
 
@@ -26,6 +28,9 @@ int usage()
 {
     out() << "usage:\n"
              "  folby-bench gen DIR [--files N] [--seed S]   lay out a generated tree\n"
+             "  folby-bench index DIR --data DATADIR [--enrich]  index one folder and exit\n"
+             "  folby-bench crawl DIR [--runs N] [--cold]    crawl beside find and updatedb.plocate\n"
+             "  folby-bench search DIR [--data DATADIR] [--runs N]  queries beside plocate\n"
              "  folby-bench ocr DIR [--images N] [--cores C] text recognition beside tesseract\n";
     out().flush();
     return 2;
@@ -57,6 +62,12 @@ int main(int argc, char *argv[])
     const QString command = args[1];
     if (command == QLatin1String("gen"))
         return generate(args);
+    if (command == QLatin1String("index"))
+        return runIndex(args);
+    if (command == QLatin1String("crawl"))
+        return runCrawlBench(args);
+    if (command == QLatin1String("search"))
+        return runSearchBench(args);
     if (command == QLatin1String("ocr"))
         return runOcrBench(args);
     return usage();

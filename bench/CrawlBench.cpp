@@ -1,0 +1,179 @@
+#include "CrawlBench.h"
+
+#include "Measure.h"
+
+#include "FolbyEngine/Crawler.h"
+#include "FolbyEngine/Enricher.h"
+#include "FolbyEngine/EventHub.h"
+#include "FolbyPlatform/Fs.h"
+#include "FolbyStore/FolbyDatabase.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+
+namespace folby::bench {
+
+namespace {
+
+QTextStream &out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+QString option(const QStringList &args, const QString &name, const QString &fallback = {})
+{
+    const qsizetype i = args.indexOf(name);
+    return i >= 0 && i + 1 < args.size() ? args[i + 1] : fallback;
+}
+
+qint64 databaseBytes(const QString &dataDir)
+{
+    qint64 bytes = 0;
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        bytes += QFileInfo(dataDir + QStringLiteral("/Folby.sqlite") + suffix).size();
+    return bytes;
+}
+
+struct IndexFigures
+{
+    double ms = -1;
+    qint64 rows = 0;
+    double peakRss = 0;
+    qint64 dbBytes = 0;
+};
+
+// Runs `folby-bench index` in a child process so that each crawl's peak memory is its own.
+IndexFigures indexInChild(const QString &dir, const QString &dataDir)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("index"), dir, QStringLiteral("--data"), dataDir});
+    child.waitForFinished(-1);
+    const QString text = QString::fromUtf8(child.readAllStandardOutput());
+    IndexFigures figures;
+    auto number = [&](const QString &key) {
+        const auto match = QRegularExpression(key + QStringLiteral(" ([0-9.]+)")).match(text);
+        return match.hasMatch() ? match.captured(1).toDouble() : -1.0;
+    };
+    figures.ms = number(QStringLiteral("crawl_ms"));
+    figures.rows = qint64(number(QStringLiteral("rows")));
+    figures.peakRss = number(QStringLiteral("peak_rss_mib"));
+    figures.dbBytes = qint64(number(QStringLiteral("db_bytes")));
+    return figures;
+}
+
+double updatedbMs(const QString &dir, const QString &output)
+{
+    return commandMs({QStringLiteral("updatedb.plocate"), QStringLiteral("-U"), dir,
+                      QStringLiteral("-o"), output, QStringLiteral("-l"), QStringLiteral("0"),
+                      QStringLiteral("--prunepaths"), QString(), QStringLiteral("--prunenames"),
+                      QString(), QStringLiteral("--prunefs"), QString()});
+}
+
+double findMs(const QString &dir)
+{
+    return commandMs({QStringLiteral("find"), dir, QStringLiteral("-printf"),
+                      QStringLiteral("%s %T@ %i\\n")});
+}
+
+} // namespace
+
+int runIndex(const QStringList &args)
+{
+    if (args.size() < 3)
+        return 2;
+    const QString dir = QFileInfo(args[2]).canonicalFilePath();
+    const QString dataDir = option(args, QStringLiteral("--data"));
+    if (dir.isEmpty() || dataDir.isEmpty()) {
+        out() << "usage: folby-bench index DIR --data DATADIR [--enrich]\n";
+        return 2;
+    }
+    QDir().mkpath(dataDir);
+    FolbyDatabase db(dataDir + QStringLiteral("/Folby.sqlite"));
+    IndexRoot root = db.addRoot(dir, Fs::system().volumeID(dir), QStringLiteral("folder"));
+    Crawler crawler(db, root, QDir::homePath());
+    Crawler::Result result;
+    const double ms = timeMs([&] { result = crawler.run(); });
+    out() << "crawl_ms " << ms << "\nseen " << result.seen << "\nwritten " << result.written
+          << "\ndeleted " << result.deleted << "\nskipped_names " << result.skippedNames
+          << "\nrows " << db.totalCount() << "\npeak_rss_mib " << peakRssMiB() << "\n";
+    if (args.contains(QStringLiteral("--enrich"))) {
+        EventHub hub;
+        Enricher enricher(db, hub);
+        const double enrichMs = timeMs([&] {
+            enricher.poke();
+            QThread::msleep(50);
+            while (enricher.isRunning())
+                QThread::msleep(50);
+        });
+        out() << "enrich_ms " << enrichMs << "\n";
+    }
+    out() << "db_bytes " << databaseBytes(dataDir) << "\n";
+    out().flush();
+    return 0;
+}
+
+int runCrawlBench(const QStringList &args)
+{
+    if (args.size() < 3)
+        return 2;
+    const QString dir = QFileInfo(args[2]).canonicalFilePath();
+    const int runs = option(args, QStringLiteral("--runs"), QStringLiteral("3")).toInt();
+    const bool cold = args.contains(QStringLiteral("--cold"));
+    if (cold && !dropCaches()) {
+        out() << "--cold needs root (to drop the page cache)\n";
+        return 2;
+    }
+    QTemporaryDir scratch;
+    Table table;
+    QList<double> first, again, finds, updFirst, updAgain;
+    IndexFigures last;
+    for (int run = 0; run < runs; ++run) {
+        const QString data = scratch.path() + QStringLiteral("/run%1").arg(run);
+        const QString plocateDb = scratch.path() + QStringLiteral("/plocate%1.db").arg(run);
+        if (cold)
+            dropCaches();
+        last = indexInChild(dir, data);
+        first << last.ms;
+        if (cold)
+            dropCaches();
+        again << indexInChild(dir, data).ms;
+        if (cold)
+            dropCaches();
+        finds << findMs(dir);
+        if (cold)
+            dropCaches();
+        updFirst << updatedbMs(dir, plocateDb);
+        if (cold)
+            dropCaches();
+        updAgain << updatedbMs(dir, plocateDb);
+    }
+    const QString mode = cold ? QStringLiteral("cold") : QStringLiteral("warm");
+    const double rows = double(std::max<qint64>(1, last.rows));
+    const double ours = median(first);
+    table.add(QStringLiteral("first crawl, %1 (%2 rows)").arg(mode).arg(last.rows), fmtMs(ours),
+              fmtMs(median(updFirst)), QStringLiteral("updatedb.plocate"), ratio(ours, median(updFirst)));
+    table.add(QStringLiteral("first crawl, %1").arg(mode), fmtMs(ours), fmtMs(median(finds)),
+              QStringLiteral("find -printf"), ratio(ours, median(finds)));
+    table.add(QStringLiteral("re-crawl unchanged, %1").arg(mode), fmtMs(median(again)),
+              fmtMs(median(updAgain)), QStringLiteral("updatedb.plocate"),
+              ratio(median(again), median(updAgain)));
+    table.add(QStringLiteral("files/second, first crawl"), QString::number(rows / ours * 1000.0, 'f', 0),
+              QString::number(rows / median(updFirst) * 1000.0, 'f', 0), QStringLiteral("updatedb.plocate"));
+    table.add(QStringLiteral("peak RSS of the crawl"), QString::number(last.peakRss, 'f', 0) + QStringLiteral(" MiB"),
+              QString(), QString());
+    table.add(QStringLiteral("index bytes per entry"), QString::number(double(last.dbBytes) / rows, 'f', 0),
+              QString(), QString());
+    out() << table.markdown();
+    out().flush();
+    return 0;
+}
+
+} // namespace folby::bench

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QStringList>
+
+namespace folby::bench {
+
+// `folby-bench index DIR --data DATADIR [--enrich]`: indexes one folder with the real
+// engine into DATADIR/Folby.sqlite, prints its figures and exits.
+int runIndex(const QStringList &args);
+// `folby-bench crawl DIR [--runs N] [--cold]`: first crawl and re-crawl beside
+// `find -printf` and `updatedb.plocate` on the same tree.
+int runCrawlBench(const QStringList &args);
+
+} // namespace folby::bench
