@@ -1,4 +1,5 @@
 #include "CrawlBench.h"
+#include "LiveBench.h"
 #include "Measure.h"
 #include "SearchBench.h"
 #include "OcrBench.h"
@@ -31,6 +32,7 @@ int usage()
              "  folby-bench index DIR --data DATADIR [--enrich]  index one folder and exit\n"
              "  folby-bench crawl DIR [--runs N] [--cold]    crawl beside find and updatedb.plocate\n"
              "  folby-bench search DIR [--data DATADIR] [--runs N]  queries beside plocate\n"
+             "  folby-bench live [--ops N] [--rate R] [--seconds S]  changes reaching the index\n"
              "  folby-bench ocr DIR [--images N] [--cores C] text recognition beside tesseract\n";
     out().flush();
     return 2;
@@ -68,6 +70,8 @@ int main(int argc, char *argv[])
         return runCrawlBench(args);
     if (command == QLatin1String("search"))
         return runSearchBench(args);
+    if (command == QLatin1String("live"))
+        return runLiveBench(args);
     if (command == QLatin1String("ocr"))
         return runOcrBench(args);
     return usage();
