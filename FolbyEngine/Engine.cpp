@@ -6,7 +6,9 @@
 #include "FolbyEngine/FileActions.h"
 #include "FolbyEngine/Indexer.h"
 #include "FolbyEngine/RootPathCache.h"
+#include "FolbyEngine/CleanupScanner.h"
 #include "FolbyEngine/CommandPlanner.h"
+#include "FolbyEngine/DuplicateFinder.h"
 #include "FolbyEngine/SearchEngine.h"
 #include "FolbyPlatform/FolderTrash.h"
 #include "FolbyPlatform/SystemTrash.h"
@@ -41,6 +43,8 @@ Engine::Engine(const QString &databasePath, std::shared_ptr<TrashBackend> trash)
     m_actions = std::make_unique<FileActions>(*m_db, *m_events, std::move(trash),
                                               [rootPaths] { return rootPaths->paths(); });
     m_search = std::make_unique<SearchEngine>(*m_db, DataDirectory::home());
+    m_cleanup = std::make_unique<CleanupScanner>(*m_db, DataDirectory::home());
+    m_duplicates = std::make_unique<DuplicateFinder>(*m_db);
     FileActions *actions = m_actions.get();
     m_enricher->setAutoRenamer([actions](const FileItem &file, const QString &newName, const QString &source) {
         actions->rename(file, newName, source).waitForFinished();

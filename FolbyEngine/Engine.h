@@ -12,7 +12,9 @@
 
 namespace folby {
 
+class CleanupScanner;
 class CommandPlanner;
+class DuplicateFinder;
 class Enricher;
 class EventHub;
 class FileActions;
@@ -35,7 +37,8 @@ public:
     // folder, the database at `databasePath` (schema brought up to date), the
     // enricher, the indexer (whose new files wake the enricher), the root-path cache
     // and the file-action service over `trash`, which the enricher then uses for its
-    // automatic renames, and the search compiler. Throws the failing step's folby::Error
+    // automatic renames, and the search compiler, clean-up scanner and duplicate
+    // finder. Throws the failing step's folby::Error
     // when the data directory or the database cannot be prepared; the application
     // treats that as fatal ("Folby couldn't open its library").
     Engine(const QString &databasePath, std::shared_ptr<TrashBackend> trash);
@@ -57,6 +60,10 @@ public:
     RootPathCache &rootPaths() const { return *m_rootPaths; }
     // Query compilation over the index, with the home folder of DataDirectory::home().
     const SearchEngine &search() const { return *m_search; }
+    // Clean-up candidates over the index, with the home folder of DataDirectory::home().
+    const CleanupScanner &cleanup() const { return *m_cleanup; }
+    // Exact and look-alike duplicates over the index.
+    const DuplicateFinder &duplicates() const { return *m_duplicates; }
     // A new command planner over the engine's database and search compiler.
     CommandPlanner planner() const;
 
@@ -86,6 +93,8 @@ private:
     std::unique_ptr<RootPathCache> m_rootPaths;
     std::unique_ptr<FileActions> m_actions;
     std::unique_ptr<SearchEngine> m_search;
+    std::unique_ptr<CleanupScanner> m_cleanup;
+    std::unique_ptr<DuplicateFinder> m_duplicates;
     std::unique_ptr<SerialQueue> m_queue; // the engine's own operations
 };
 

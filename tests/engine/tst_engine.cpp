@@ -1,4 +1,6 @@
 #include "FolbyCore/DataDirectory.h"
+#include "FolbyEngine/CleanupScanner.h"
+#include "FolbyEngine/DuplicateFinder.h"
 #include "FolbyEngine/Engine.h"
 #include "FolbyEngine/Enricher.h"
 #include "FolbyEngine/Indexer.h"
@@ -95,6 +97,8 @@ private slots:
             QVERIFY(engine.roots().isEmpty());
             QVERIFY(engine.rootPaths().paths().isEmpty());
             QCOMPARE(engine.search().home(), DataDirectory::home());
+            QCOMPARE(engine.cleanup().cards().size(), 7);
+            QVERIFY(engine.duplicates().exactGroups().isEmpty());
         }
         // A database that cannot be opened ends construction with its error.
         const QString blocker = tree.write(QStringLiteral("blocker"), "x");
