@@ -1,8 +1,9 @@
 #include "FolbyPlatform/ContentDigest.h"
 
+#include "FolbyPlatform/Sha256.h"
+
 #include "FolbyPlatform/NoAtime.h"
 
-#include <QCryptographicHash>
 #include <QtEndian>
 
 #include <cerrno>
@@ -70,16 +71,16 @@ std::optional<QString> ContentDigest::partial(const QString &path, qint64 size)
     Reader reader(path);
     if (!reader.isOpen())
         return std::nullopt;
-    QCryptographicHash digest(QCryptographicHash::Sha256);
+    Sha256 digest;
     uchar sizeBytes[8];
     qToLittleEndian<qint64>(size, sizeBytes);
-    digest.addData(QByteArrayView(sizeBytes, 8));
+    digest.addData(sizeBytes, 8);
 
     QByteArray buffer(edgeBytes, Qt::Uninitialized);
     const qint64 head = reader.read(buffer.data(), edgeBytes);
     if (head <= 0)
         return std::nullopt;
-    digest.addData(QByteArrayView(buffer.constData(), head));
+    digest.addData(buffer.constData(), std::size_t(head));
 
     if (size > 2 * edgeBytes) {
         // A failed seek leaves the position after the head: the tail read then
@@ -87,7 +88,7 @@ std::optional<QString> ContentDigest::partial(const QString &path, qint64 size)
         reader.seek(size - edgeBytes);
         const qint64 tail = reader.read(buffer.data(), edgeBytes);
         if (tail > 0)
-            digest.addData(QByteArrayView(buffer.constData(), tail));
+            digest.addData(buffer.constData(), std::size_t(tail));
     }
     return hex(digest.result());
 }
@@ -97,7 +98,7 @@ std::optional<QString> ContentDigest::full(const QString &path)
     Reader reader(path);
     if (!reader.isOpen())
         return std::nullopt;
-    QCryptographicHash digest(QCryptographicHash::Sha256);
+    Sha256 digest;
     QByteArray buffer(blockBytes, Qt::Uninitialized);
     qint64 sinceRelease = 0;
     for (;;) {
@@ -106,7 +107,7 @@ std::optional<QString> ContentDigest::full(const QString &path)
             return std::nullopt;
         if (n == 0)
             break;
-        digest.addData(QByteArrayView(buffer.constData(), n));
+        digest.addData(buffer.constData(), std::size_t(n));
         sinceRelease += n;
         if (sinceRelease >= 64 * blockBytes) {
             reader.release();

@@ -1,4 +1,5 @@
 #include "CrawlBench.h"
+#include "DuplicateBench.h"
 #include "LiveBench.h"
 #include "Measure.h"
 #include "SearchBench.h"
@@ -33,6 +34,7 @@ int usage()
              "  folby-bench crawl DIR [--runs N] [--cold]    crawl beside find and updatedb.plocate\n"
              "  folby-bench search DIR [--data DATADIR] [--runs N]  queries beside plocate\n"
              "  folby-bench live [--ops N] [--rate R] [--seconds S]  changes reaching the index\n"
+             "  folby-bench dups DIR [--runs N] [--cold]     duplicates beside jdupes and rdfind\n"
              "  folby-bench ocr DIR [--images N] [--cores C] text recognition beside tesseract\n";
     out().flush();
     return 2;
@@ -72,6 +74,8 @@ int main(int argc, char *argv[])
         return runSearchBench(args);
     if (command == QLatin1String("live"))
         return runLiveBench(args);
+    if (command == QLatin1String("dups"))
+        return runDuplicateBench(args);
     if (command == QLatin1String("ocr"))
         return runOcrBench(args);
     return usage();
