@@ -241,8 +241,8 @@ QSet<SensitiveKind> SensitiveDetector::scan(const QString &text, const QString &
     QSet<SensitiveKind> found;
     const QString name = fileName.toLower();
 
-    // Application bundles are never sensitive.
-    if (name.endsWith(u".app"))
+    // Applications are never sensitive: bundles and, on Linux, AppImages.
+    if (name.endsWith(u".app") || name.endsWith(u".appimage"))
         return found;
 
     for (const auto &[keyword, kind] : fileNameKeywords()) {

@@ -93,6 +93,8 @@ private slots:
         QTest::newRow("neutral, empty") << u"notes.txt"_s << QString() << QString();
         QTest::newRow("application bundle")
             << u"Password Manager.APP"_s << u"-----BEGIN RSA "_s + kArmourEnd << QString();
+        QTest::newRow("single-file application")
+            << u"Secret-Vault-2fa.AppImage"_s << u"-----BEGIN RSA "_s + kArmourEnd << QString();
         QTest::newRow("keyword inside a word")
             << u"tokenizer notes.txt"_s << QString() << u"apiKey"_s;
         QTest::newRow("keyword and key file")
