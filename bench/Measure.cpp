@@ -20,7 +20,7 @@ double timeMs(const std::function<void()> &work)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-double commandMs(const QStringList &argv, const QString &workingDir)
+double commandMs(const QStringList &argv, const QString &workingDir, int maxExitCode)
 {
     QProcess process;
     process.setProgram(argv.first());
@@ -35,7 +35,7 @@ double commandMs(const QStringList &argv, const QString &workingDir)
     if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit)
         return -1;
     const double ms = double(timer.nsecsElapsed()) / 1e6;
-    return process.exitCode() == 0 ? ms : -1;
+    return process.exitCode() <= maxExitCode ? ms : -1;
 }
 
 bool haveCommand(const QString &name)

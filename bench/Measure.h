@@ -11,8 +11,9 @@ namespace folby::bench {
 // Wall-clock milliseconds of one call.
 double timeMs(const std::function<void()> &work);
 // Runs a command with an argument vector (no shell), discarding its output; returns
-// its wall-clock milliseconds, or a negative number when it could not run or failed.
-double commandMs(const QStringList &argv, const QString &workingDir = {});
+// its wall-clock milliseconds, or a negative number when it could not run or exited
+// with a status above `maxExitCode` (plocate exits 1 when nothing matches).
+double commandMs(const QStringList &argv, const QString &workingDir = {}, int maxExitCode = 0);
 bool haveCommand(const QString &name);
 double median(QList<double> values);
 double percentile(QList<double> values, double p);

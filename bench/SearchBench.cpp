@@ -118,7 +118,8 @@ int runSearchBench(const QStringList &args)
             if (havePlocate)
                 for (const QString &word : qc.plocateWords)
                     tool << commandMs({QStringLiteral("plocate"), QStringLiteral("-d"), plocateDb,
-                                       QStringLiteral("-i"), QStringLiteral("-l"), QStringLiteral("50"), word});
+                                       QStringLiteral("-i"), QStringLiteral("-l"), QStringLiteral("50"), word},
+                                       {}, 1);
         }
         const QString what = QStringLiteral("%1, first 50 (%2 queries)").arg(qc.name).arg(qc.queries.size());
         table.add(what + QStringLiteral(", p50"), fmtMs(median(ours)), tool.isEmpty() ? QString() : fmtMs(median(tool)),
@@ -138,7 +139,8 @@ int runSearchBench(const QStringList &args)
             ours << timeMs([&] { matches = search.count(spec).count; });
             if (havePlocate)
                 tool << commandMs({QStringLiteral("plocate"), QStringLiteral("-d"), plocateDb, QStringLiteral("-i"),
-                                   QStringLiteral("-c"), word});
+                                   QStringLiteral("-c"), word},
+                                   {}, 1);
         }
         table.add(QStringLiteral("count all matches of “%1” (%2)").arg(word).arg(matches), fmtMs(median(ours)),
                   fmtMs(median(tool)), QStringLiteral("plocate -i -c"), ratio(median(ours), median(tool)));
