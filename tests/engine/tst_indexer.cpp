@@ -419,9 +419,17 @@ private slots:
         while (it.hasNext())
             onDisk << it.next();
         QCOMPARE(onDisk.size(), 1000);
-        QTRY_VERIFY_WITH_TIMEOUT(f.db->totalCount() == onDisk.size(), 20000);
+        // The count alone can match while batches are still being applied (a stale row
+        // standing in for a missing one): wait for the index to hold exactly what is on disk.
+        const auto converged = [&] {
+            return f.db->totalCount() == onDisk.size()
+                && std::all_of(onDisk.cbegin(), onDisk.cend(), [&](const QString &p) { return f.has(p); });
+        };
+        if (!QTest::qWaitFor(converged, 20000))
+            qWarning("the index did not settle on what is on disk");
         for (const QString &path : std::as_const(onDisk))
             QVERIFY2(f.has(path), qPrintable(path));
+        QCOMPARE(f.db->totalCount(), onDisk.size());
     }
 
     void debouncerCoalesces()
