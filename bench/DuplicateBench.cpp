@@ -23,18 +23,6 @@ namespace folby::bench {
 
 namespace {
 
-QTextStream &out()
-{
-    static QTextStream stream(stdout);
-    return stream;
-}
-
-QString option(const QStringList &args, const QString &name, const QString &fallback = {})
-{
-    const qsizetype i = args.indexOf(name);
-    return i >= 0 && i + 1 < args.size() ? args[i + 1] : fallback;
-}
-
 // A group as the set of distinct files (device, inode) it holds: hard links are one file.
 using FileKey = std::pair<quint64, quint64>;
 using GroupKey = std::set<FileKey>;

@@ -12,6 +12,18 @@
 
 namespace folby::bench {
 
+QTextStream &out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+QString option(const QStringList &args, const QString &name, const QString &fallback)
+{
+    const qsizetype i = args.indexOf(name);
+    return i >= 0 && i + 1 < args.size() ? args[i + 1] : fallback;
+}
+
 double timeMs(const std::function<void()> &work)
 {
     QElapsedTimer timer;

@@ -3,10 +3,16 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTextStream>
 
 #include <functional>
 
 namespace folby::bench {
+
+// The benchmark's standard output.
+QTextStream &out();
+// The value after `name` on the command line, or `fallback`.
+QString option(const QStringList &args, const QString &name, const QString &fallback = {});
 
 // Wall-clock milliseconds of one call.
 double timeMs(const std::function<void()> &work);

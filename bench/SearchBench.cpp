@@ -18,18 +18,6 @@ namespace folby::bench {
 
 namespace {
 
-QTextStream &out()
-{
-    static QTextStream stream(stdout);
-    return stream;
-}
-
-QString option(const QStringList &args, const QString &name, const QString &fallback = {})
-{
-    const qsizetype i = args.indexOf(name);
-    return i >= 0 && i + 1 < args.size() ? args[i + 1] : fallback;
-}
-
 struct QueryClass
 {
     QString name;
