@@ -12,6 +12,7 @@
 #include "FolbyStore/FileHashes.h"
 #include "FolbyStore/FileTotals.h"
 #include "FolbyStore/PlannedActionItem.h"
+#include "FolbyStore/SavedSearch.h"
 #include "FolbyStore/SizeSnapshot.h"
 #include "FolbyStore/SourceStat.h"
 #include "FolbyStore/Sql/SqlPool.h"
@@ -133,6 +134,15 @@ public:
     void saveNameSuggestion(qint64 id, const std::optional<QString> &name);
     void settleName(const QList<qint64> &ids);
     void saveHashes(const QList<FileHashes> &hashes);
+
+    // Saved searches ----------------------------------------------------------------------
+
+    // Stores the search with its query as JSON text; returns its id.
+    qint64 saveSearch(const QString &name, const QString &queryText, const QuerySpec &spec);
+    // Every saved search whose query still reads, oldest first. Rows that no longer
+    // read are left out (and stay in the table).
+    QList<SavedSearch> savedSearches() const;
+    void deleteSavedSearch(qint64 id);
 
     // Action journal ------------------------------------------------------------------
 
