@@ -4,6 +4,7 @@
 #include "Measure.h"
 #include "SearchBench.h"
 #include "OcrBench.h"
+#include "StoreBench.h"
 #include "TreeGenerator.h"
 
 #include <QCoreApplication>
@@ -23,7 +24,8 @@ int usage()
              "  folby-bench search DIR [--data DATADIR] [--runs N]  queries beside plocate\n"
              "  folby-bench live [--ops N] [--rate R] [--seconds S]  changes reaching the index\n"
              "  folby-bench dups DIR [--runs N] [--cold]     duplicates beside jdupes and rdfind\n"
-             "  folby-bench ocr DIR [--images N] [--cores C] text recognition beside tesseract\n";
+             "  folby-bench ocr DIR [--images N] [--cores C] text recognition beside tesseract\n"
+             "  folby-bench store [--files N]                index writes and reads beside sqlite3\n";
     out().flush();
     return 2;
 }
@@ -66,5 +68,7 @@ int main(int argc, char *argv[])
         return runDuplicateBench(args);
     if (command == QLatin1String("ocr"))
         return runOcrBench(args);
+    if (command == QLatin1String("store"))
+        return runStoreBench(args);
     return usage();
 }
