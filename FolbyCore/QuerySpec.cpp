@@ -349,7 +349,7 @@ QuerySpec QuerySpec::fromJsonText(const QByteArray &json)
     if (error.error != QJsonParseError::NoError)
         throw Error(QStringLiteral("The data is not valid JSON: %1.").arg(error.errorString()));
     if (!document.isObject())
-        throw Error(QStringLiteral("Expected a JSON object for the spec."));
+        throw Error(QStringLiteral("Expected a JSON object for the query."));
     return fromJson(document.object());
 }
 

@@ -377,7 +377,7 @@ private slots:
             QCOMPARE(int(chips.at(i).kind), int(expected.at(i).kind));
         }
 
-        // Removing every chip, one by one from the front, empties the spec.
+        // Removing every chip, one by one from the front, empties the query.
         QuerySpec emptied = spec;
         for (int guard = 0; guard < 100 && !emptied.isEmpty(); ++guard)
             emptied.remove(emptied.chips().first().id);
@@ -549,4 +549,4 @@ private slots:
 
 
 QTEST_GUILESS_MAIN(TestQuerySpec)
-#include "tst_queryspec.moc"
+#include "tst_queryrecord.moc"
