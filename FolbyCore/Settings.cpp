@@ -1,6 +1,7 @@
 #include "FolbyCore/Settings.h"
 
 #include "FolbyCore/DataDirectory.h"
+#include "FolbyCore/Logging.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,14 +53,14 @@ void Settings::load()
     if (!file.exists())
         return;
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning(
+        qCWarning(lcCore,
             "Settings: cannot read %s: %s", qPrintable(m_filePath), qPrintable(file.errorString()));
         return;
     }
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        qWarning(
+        qCWarning(lcCore,
             "Settings: %s is not a JSON object; starting from defaults", qPrintable(m_filePath));
         return;
     }
@@ -70,18 +71,18 @@ bool Settings::writeLocked()
 {
     const QFileInfo info(m_filePath);
     if (!QDir().mkpath(info.absolutePath())) {
-        qWarning("Settings: cannot create %s", qPrintable(info.absolutePath()));
+        qCWarning(lcCore, "Settings: cannot create %s", qPrintable(info.absolutePath()));
         return false;
     }
     QSaveFile file(m_filePath);
     if (!file.open(QIODevice::WriteOnly)) {
-        qWarning("Settings: cannot write %s: %s", qPrintable(m_filePath),
+        qCWarning(lcCore, "Settings: cannot write %s: %s", qPrintable(m_filePath),
             qPrintable(file.errorString()));
         return false;
     }
     file.write(QJsonDocument(m_values).toJson(QJsonDocument::Indented));
     if (!file.commit()) {
-        qWarning("Settings: cannot write %s: %s", qPrintable(m_filePath),
+        qCWarning(lcCore, "Settings: cannot write %s: %s", qPrintable(m_filePath),
             qPrintable(file.errorString()));
         return false;
     }
