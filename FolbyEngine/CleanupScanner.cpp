@@ -3,6 +3,7 @@
 #include "FolbyCore/Calendar.h"
 #include "FolbyCore/DataDirectory.h"
 #include "FolbyEngine/DuplicateFinder.h"
+#include "FolbyStore/EffectiveDate.h"
 #include "FolbyStore/FolbyDatabase.h"
 
 #include <QDir>
@@ -19,8 +20,7 @@ namespace folby {
 namespace {
 
 // Files added (else created, else modified) before the cut-off and not opened since.
-const QString ageTest = u"COALESCE(added_at, created_at, modified_at) < ? AND (last_opened_at IS "
-                        "NULL OR last_opened_at < ?)"_s;
+const QString ageTest = EffectiveDate::sql() + u" < ? AND (last_opened_at IS NULL OR last_opened_at < ?)"_s;
 
 // The range [prefix, prefix + U+FFFF) holds every path below a folder, at any depth.
 QString rangeEnd(const QString &prefix) { return prefix + QChar(0xFFFF); }
@@ -125,9 +125,8 @@ QList<FileItem> CleanupScanner::files(CleanupKind kind) const
     }
     case CleanupKind::oldScreenshots:
         return m_db->files(
-            u"is_screenshot = 1 AND is_cloud_only = 0 AND COALESCE(added_at, created_at, "
-            "modified_at) < ?"_s,
-            { cutoffDays(60) }, u"COALESCE(added_at, created_at, modified_at) ASC"_s, 5000);
+            u"is_screenshot = 1 AND is_cloud_only = 0 AND "_s + EffectiveDate::sql() + u" < ?"_s,
+            { cutoffDays(60) }, EffectiveDate::sql() + u" ASC"_s, 5000);
     case CleanupKind::bigOldVideos: {
         const QDateTime cutoff = cutoffMonths(6);
         return m_db->files(

@@ -4,6 +4,7 @@
 #include "FolbyCore/SearchTokens.h"
 #include "FolbyCore/Synonyms.h"
 #include "FolbyPlatform/ContentSearch.h"
+#include "FolbyStore/EffectiveDate.h"
 #include "FolbyStore/FolbyDatabase.h"
 
 #include <algorithm>
@@ -14,7 +15,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString effectiveDate = u"COALESCE(added_at, created_at, modified_at)"_s;
+const QString effectiveDate = EffectiveDate::sql();
 
 // The most files one content search considers.
 constexpr qint64 contentCandidates = 20'000;

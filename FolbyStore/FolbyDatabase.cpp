@@ -3,6 +3,7 @@
 #include "FolbyCore/DbDate.h"
 #include "FolbyCore/Error.h"
 #include "FolbyCore/PathText.h"
+#include "FolbyStore/EffectiveDate.h"
 #include "FolbyStore/IndexSchema.h"
 #include "FolbyStore/Sql/SqlMigrator.h"
 
@@ -595,7 +596,7 @@ QList<FileItem> FolbyDatabase::sensitiveFiles(const QSet<SensitiveKind> &kinds) 
     }
     return files(u"sensitive_kinds IS NOT NULL AND sensitive_dismissed = 0 AND ("_s
                      + terms.join(u" OR "_s) + u')',
-                 arguments, u"COALESCE(added_at, created_at, modified_at) DESC"_s);
+                 arguments, EffectiveDate::sql() + u" DESC"_s);
 }
 
 QList<FileItem> FolbyDatabase::nameSuggestions() const

@@ -1,5 +1,7 @@
 #include "FolbyStore/IndexSchema.h"
 
+#include "FolbyStore/EffectiveDate.h"
+
 namespace folby::IndexSchema {
 
 namespace {
@@ -145,6 +147,14 @@ void v3Autoname(SqlConnection &db)
         "CREATE INDEX files_name_suggested ON files(name_state) WHERE name_state = 1"));
 }
 
+// Newest-first lists and date ranges read the effective date through this index
+// instead of sorting every match.
+void v4EffectiveDate(SqlConnection &db)
+{
+    db.execute(QStringLiteral("CREATE INDEX %1 ON files(%2)")
+                   .arg(EffectiveDate::indexName(), EffectiveDate::sql()));
+}
+
 } // namespace
 
 void registerMigrations(SqlMigrator &migrator, const QString &through)
@@ -153,6 +163,7 @@ void registerMigrations(SqlMigrator &migrator, const QString &through)
         {QStringLiteral("v1"), v1},
         {QStringLiteral("v2-sensitive"), v2Sensitive},
         {QStringLiteral("v3-autoname"), v3Autoname},
+        {QStringLiteral("v4-effective-date"), v4EffectiveDate},
     };
     for (const auto &[identifier, migration] : all) {
         migrator.registerMigration(identifier, migration);

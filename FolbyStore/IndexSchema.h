@@ -4,8 +4,9 @@
 
 namespace folby {
 
-// The schema of the index database as its three named migrations:
-// "v1", "v2-sensitive" and "v3-autoname", registered in that order.
+// The schema of the index database as its named migrations, registered in order:
+// "v1", "v2-sensitive", "v3-autoname" and "v4-effective-date" (an index over the
+// effective date).
 namespace IndexSchema {
 // Registers the migrations in order; with `through` given, only up to and including
 // the migration of that name (a file at an earlier version, for tests).

@@ -2,6 +2,7 @@
 
 #include "Measure.h"
 
+#include "FolbyStore/EffectiveDate.h"
 #include "FolbyStore/FolbyDatabase.h"
 
 #include <QDir>
@@ -162,7 +163,7 @@ int runStoreBench(const QStringList &args)
     for (int i = 0; i < 10; ++i)
         query << timeMs([&] {
             db.files(u"category = ?"_s, { u"documents"_s },
-                u"COALESCE(added_at, created_at, modified_at) DESC"_s, 2000);
+                EffectiveDate::sql() + u" DESC"_s, 2000);
         });
     table.add(u"files(where:) 2000 documents, newest first (median)"_s, fmtMs(median(query)),
         u"–"_s, QString());

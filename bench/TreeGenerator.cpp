@@ -187,13 +187,19 @@ private:
             ok = fill(0, edge, salt) && fill(size - edge, edge, salt + 1)
                 && (!twin || fill(size / 2, 16, m_serial)) && ::ftruncate(fd, size) == 0;
         }
+        setTimes(fd);
+        ::close(fd);
+        return ok;
+    }
+
+    // A file time somewhere in the three years before late 2026.
+    void setTimes(int fd)
+    {
         struct timespec times[2];
-        const std::int64_t now = 1796000000; // late 2026
+        const std::int64_t now = 1796000000;
         times[0].tv_sec = times[1].tv_sec = now - std::int64_t(pick(3 * 365 * 86400));
         times[0].tv_nsec = times[1].tv_nsec = 0;
         ::futimens(fd, times);
-        ::close(fd);
-        return ok;
     }
 
     bool copyFile(const std::string &source, const std::string &target, qint64 size)
@@ -222,6 +228,7 @@ private:
                 ::pwrite(out, buffer.data(), std::size_t(n), offset);
         }
         const bool ok = ::ftruncate(out, size) == 0;
+        setTimes(out); // a copy is a file of its own, with its own times
         ::close(in);
         ::close(out);
         return ok;

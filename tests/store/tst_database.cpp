@@ -1,3 +1,4 @@
+#include "FolbyStore/EffectiveDate.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "FolbyStore/IndexSchema.h"
 #include "FolbyStore/Sql/DatabaseError.h"
@@ -68,7 +69,7 @@ void rawExecute(const QString &path, const QString &sql)
 
 const QStringList kIndexes = {
     u"action_items_batch"_s,     u"files_category_added"_s, u"files_dir"_s,
-    u"files_ext"_s,              u"files_facts_pending"_s,  u"files_hash"_s,
+    u"files_effective"_s,        u"files_ext"_s,            u"files_facts_pending"_s,  u"files_hash"_s,
     u"files_inode"_s,            u"files_name_pending"_s,   u"files_name_suggested"_s,
     u"files_ocr_pending"_s,      u"files_root_gen"_s,       u"files_sensitive"_s,
     u"files_sensitive_pending"_s, u"files_size"_s,          u"files_source"_s,
@@ -86,7 +87,7 @@ private slots:
         SqlPool &pool = db->writer();
 
         QCOMPARE(column(pool, u"SELECT identifier FROM schema_migrations ORDER BY rowid"_s),
-                 QStringList({u"v1"_s, u"v2-sensitive"_s, u"v3-autoname"_s}));
+                 QStringList({u"v1"_s, u"v2-sensitive"_s, u"v3-autoname"_s, u"v4-effective-date"_s}));
         QStringList indexes = column(pool, u"SELECT name FROM sqlite_master WHERE type = 'index' "
                                             "AND sql IS NOT NULL ORDER BY name"_s);
         QCOMPARE(indexes, kIndexes);
@@ -143,7 +144,7 @@ private slots:
         }
         FolbyDatabase db(path);
         QCOMPARE(column(db.writer(), u"SELECT identifier FROM schema_migrations ORDER BY rowid"_s),
-                 QStringList({u"v1"_s, u"v2-sensitive"_s, u"v3-autoname"_s}));
+                 QStringList({u"v1"_s, u"v2-sensitive"_s, u"v3-autoname"_s, u"v4-effective-date"_s}));
         const auto file = db.file(u"/r/a.png"_s);
         QVERIFY(file);
         QCOMPARE(file->sensitiveState, 0);
@@ -170,7 +171,7 @@ private slots:
         FolbyDatabase db(path);
         QCOMPARE(db.files(u"1"_s, {}, u"id"_s), before);
         QCOMPARE(column(db.writer(), u"SELECT COUNT(*) FROM schema_migrations"_s),
-                 QStringList({u"3"_s}));
+                 QStringList({u"4"_s}));
     }
 
     void conflictingTableFailsAndLeavesTheFileAlone()
@@ -421,6 +422,37 @@ private slots:
         });
         QVERIFY_THROWS_EXCEPTION(Error, db->files(u"1"_s, {}, u"id"_s));
         QCOMPARE(db->totalCount(), 1);
+    }
+
+    // Newest-first lists and date ranges read the effective-date index rather than
+    // sorting every row; the index only serves queries that spell the expression the
+    // same way.
+    void effectiveDateOrdersAndRangesUseItsIndex_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("order");
+        const QString date = EffectiveDate::sql();
+        QTest::newRow("newest first") << u"1"_s << date + u" DESC"_s;
+        QTest::newRow("oldest first") << u"1"_s << date + u" ASC"_s;
+        QTest::newRow("date range")
+            << date + u" >= '2024-01-01' AND "_s + date + u" < '2024-02-01'"_s << u"size"_s;
+    }
+
+    void effectiveDateOrdersAndRangesUseItsIndex()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, order);
+        auto db = FolbyDatabase::temporary();
+        const QStringList details = db->writer().read([&](SqlConnection &c) {
+            SqlStatement &statement = c.cached(u"EXPLAIN QUERY PLAN SELECT * FROM files WHERE "_s
+                                               + where + u" ORDER BY "_s + order + u" LIMIT 50"_s);
+            QStringList rows;
+            while (statement.step())
+                rows.append(statement.text(3));
+            return rows;
+        });
+        QVERIFY2(details.join(u' ').contains(EffectiveDate::indexName()),
+                 qPrintable(details.join(u"; "_s)));
     }
 
     void temporaryDatabasesAreIndependent()
