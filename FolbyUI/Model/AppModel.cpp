@@ -1,0 +1,387 @@
+#include "FolbyUI/Model/AppModel.h"
+
+#include "FolbyCore/QueryParser.h"
+#include "FolbyCore/Settings.h"
+#include "FolbyEngine/Engine.h"
+#include "FolbyUI/Model/DestinationSpec.h"
+#include "FolbyUI/Model/FileListLoader.h"
+#include "FolbyUI/Model/FileOperations.h"
+#include "FolbyUI/Model/LibraryOperations.h"
+#include "FolbyUI/Model/ModelReads.h"
+#include "FolbyUI/Model/RefreshScheduler.h"
+#include "FolbyUI/Model/ScanRunner.h"
+#include "FolbyUI/Model/SearchModeController.h"
+#include "FolbyUI/Model/TidyScore.h"
+#include "FolbyUI/Model/ToastCenter.h"
+#include "FolbyUI/Model/ViewSettings.h"
+
+namespace folby {
+
+AppModel::AppModel(Engine &engine, QObject *parent)
+    : AppModel(engine, Settings::instance(), parent)
+{ }
+
+AppModel::AppModel(Engine &engine, Settings &settings, QObject *parent)
+    : QObject(parent)
+    , m_engine(engine)
+    , m_settings(settings)
+    , m_reads(std::make_unique<ModelReads>(engine))
+{
+    const ViewSettings view(settings);
+    m_viewMode = view.viewMode();
+    m_cellSize = view.cellSize();
+    m_showInspector = view.showInspector();
+    m_groupByDate = view.groupByDate();
+    m_recentSearches = view.recentSearches();
+    m_reduceMotion = qEnvironmentVariableIsSet("FOLBY_REDUCE_MOTION");
+
+    // One small read, on a worker like every other; the window cannot be chosen before
+    // it is known whether the library has roots.
+    m_roots = m_reads->roots().result();
+    m_onboardingNeeded = m_roots.isEmpty();
+
+    m_refresh = std::make_unique<RefreshScheduler>(*this);
+    m_fileList = std::make_unique<FileListLoader>(*this);
+    m_scans = std::make_unique<ScanRunner>(*this);
+    m_toasts = std::make_unique<ToastCenter>(*this);
+    m_fileOps = std::make_unique<FileOperations>(*this);
+    m_libraryOps = std::make_unique<LibraryOperations>(*this);
+    m_searchMode = std::make_unique<SearchModeController>(*this);
+}
+
+AppModel::~AppModel()
+{
+    // Stop the timers and waiting work first, then wait for the workers.
+    m_searchMode.reset();
+    m_libraryOps.reset();
+    m_fileOps.reset();
+    m_toasts.reset();
+    m_scans.reset();
+    m_fileList.reset();
+    m_refresh.reset();
+    m_reads.reset();
+}
+
+// --- Setters ---------------------------------------------------------------------------
+
+void AppModel::setEngineStarted(bool v) { store(m_engineStarted, v, &AppModel::engineStartedChanged); }
+
+void AppModel::setSelection(const SidebarItem &v)
+{
+    const SidebarItem old = m_selection;
+    store(m_selection, v, &AppModel::selectionChanged);
+    selectionSideEffect(old);
+}
+
+void AppModel::selectionSideEffect(const SidebarItem &old)
+{
+    if (m_selection == old)
+        return;
+    if (m_selection.kind() != SidebarItem::search)
+        setPreviousSelection(m_selection);
+    setSelectedIDs({});
+    reloadFiles(false);
+}
+
+void AppModel::setPreviousSelection(const SidebarItem &v)
+{
+    // Never `search`: that is the place a search returns from, not to.
+    if (v.kind() == SidebarItem::search)
+        return;
+    store(m_previousSelection, v, &AppModel::previousSelectionChanged);
+}
+
+void AppModel::setSearchText(const QString &v)
+{
+    const QString old = m_searchText;
+    store(m_searchText, v, &AppModel::searchTextChanged);
+    searchTextSideEffect(old);
+}
+
+void AppModel::searchTextSideEffect(const QString &old)
+{
+    if (m_searchText == old)
+        return;
+    const QString trimmed = trimmedSpaces(m_searchText);
+    if (!trimmed.isEmpty()) {
+        setSearchSpec(QueryParser::current().parse(trimmed));
+        if (m_selection.kind() == SidebarItem::search)
+            reloadFiles(false);
+        else
+            setSelection(SidebarItem::search);
+        return;
+    }
+    setSearchSpec(QuerySpec());
+    if (m_isSearchMode) {
+        m_fileList->supersede();
+        setFiles({});
+        if (m_selection.kind() != SidebarItem::search)
+            setSelection(SidebarItem::search);
+    } else if (m_selection.kind() == SidebarItem::search) {
+        setSelection(m_previousSelection);
+    }
+}
+
+void AppModel::setSearchSpec(const QuerySpec &v) { store(m_searchSpec, v, &AppModel::searchSpecChanged); }
+void AppModel::setSearchFocusToken(int v) { store(m_searchFocusToken, v, &AppModel::searchFocusTokenChanged); }
+void AppModel::setFiles(const FileList &v) { store(m_files, v, &AppModel::filesChanged); }
+
+void AppModel::setFilesTotal(FileTotals v)
+{
+    m_filesTotal = v;
+    emit filesTotalChanged();
+}
+
+void AppModel::setIsLoadingFiles(bool v) { store(m_isLoadingFiles, v, &AppModel::isLoadingFilesChanged); }
+void AppModel::setSelectedIDs(const FileIDSet &v) { store(m_selectedIDs, v, &AppModel::selectedIDsChanged); }
+void AppModel::setSortOverride(OptionalSort v) { store(m_sortOverride, v, &AppModel::sortOverrideChanged); }
+
+void AppModel::setViewMode(ViewMode v)
+{
+    store(m_viewMode, v, &AppModel::viewModeChanged);
+    ViewSettings(m_settings).setViewMode(m_viewMode);
+}
+
+void AppModel::setCellSize(double v)
+{
+    store(m_cellSize, ViewSettings::clampedCellSize(v), &AppModel::cellSizeChanged);
+    ViewSettings(m_settings).setCellSize(m_cellSize);
+}
+
+void AppModel::setShowInspector(bool v)
+{
+    store(m_showInspector, v, &AppModel::showInspectorChanged);
+    ViewSettings(m_settings).setShowInspector(m_showInspector);
+}
+
+void AppModel::setGroupByDate(bool v)
+{
+    store(m_groupByDate, v, &AppModel::groupByDateChanged);
+    ViewSettings(m_settings).setGroupByDate(m_groupByDate);
+}
+
+void AppModel::setQuickLookURL(const QUrl &v)
+{
+    store(m_quickLookURL, v, &AppModel::quickLookURLChanged);
+    syncQuickLook();
+}
+
+void AppModel::setRenameTarget(const OptionalFile &v) { store(m_renameTarget, v, &AppModel::renameTargetChanged); }
+void AppModel::setCategoryStats(const CategoryStatMap &v) { store(m_categoryStats, v, &AppModel::categoryStatsChanged); }
+void AppModel::setSourceStats(const SourceStatList &v) { store(m_sourceStats, v, &AppModel::sourceStatsChanged); }
+void AppModel::setShelfSamples(const ShelfSampleMap &v) { store(m_shelfSamples, v, &AppModel::shelfSamplesChanged); }
+void AppModel::setRecentPhotos(const FileList &v) { store(m_recentPhotos, v, &AppModel::recentPhotosChanged); }
+void AppModel::setRecentVideos(const FileList &v) { store(m_recentVideos, v, &AppModel::recentVideosChanged); }
+void AppModel::setRecentDocuments(const FileList &v) { store(m_recentDocuments, v, &AppModel::recentDocumentsChanged); }
+void AppModel::setCleanupCards(const CleanupCardList &v) { store(m_cleanupCards, v, &AppModel::cleanupCardsChanged); }
+void AppModel::setCleanupSamples(const FileByID &v) { store(m_cleanupSamples, v, &AppModel::cleanupSamplesChanged); }
+void AppModel::setIsScanningCleanup(bool v) { store(m_isScanningCleanup, v, &AppModel::isScanningCleanupChanged); }
+void AppModel::setGrowth(const WeeklyGrowth &v) { store(m_growth, v, &AppModel::growthChanged); }
+void AppModel::setTotalCount(qint64 v) { store(m_totalCount, v, &AppModel::totalCountChanged); }
+void AppModel::setTotalBytes(qint64 v) { store(m_totalBytes, v, &AppModel::totalBytesChanged); }
+void AppModel::setDiskFree(qint64 v) { store(m_diskFree, v, &AppModel::diskFreeChanged); }
+void AppModel::setDiskTotal(qint64 v) { store(m_diskTotal, v, &AppModel::diskTotalChanged); }
+void AppModel::setScreenshotCount(qint64 v) { store(m_screenshotCount, v, &AppModel::screenshotCountChanged); }
+void AppModel::setLargeCount(qint64 v) { store(m_largeCount, v, &AppModel::largeCountChanged); }
+void AppModel::setSensitiveCount(qint64 v) { store(m_sensitiveCount, v, &AppModel::sensitiveCountChanged); }
+void AppModel::setRenameSuggestionCount(qint64 v)
+{
+    store(m_renameSuggestionCount, v, &AppModel::renameSuggestionCountChanged);
+}
+void AppModel::setAppearanceTick(int v) { store(m_appearanceTick, v, &AppModel::appearanceTickChanged); }
+void AppModel::setShowCommandPalette(bool v) { store(m_showCommandPalette, v, &AppModel::showCommandPaletteChanged); }
+void AppModel::setIsSearchMode(bool v) { store(m_isSearchMode, v, &AppModel::isSearchModeChanged); }
+void AppModel::setColumnVisibility(ColumnVisibility v)
+{
+    store(m_columnVisibility, v, &AppModel::columnVisibilityChanged);
+}
+void AppModel::setSuggestions(const SuggestionList &v) { store(m_suggestions, v, &AppModel::suggestionsChanged); }
+void AppModel::setRecentSearches(const QStringList &v) { store(m_recentSearches, v, &AppModel::recentSearchesChanged); }
+void AppModel::setExactGroups(const DuplicateGroupList &v) { store(m_exactGroups, v, &AppModel::exactGroupsChanged); }
+void AppModel::setLookAlikeGroups(const DuplicateGroupList &v)
+{
+    store(m_lookAlikeGroups, v, &AppModel::lookAlikeGroupsChanged);
+}
+void AppModel::setScanningDuplicates(bool v) { store(m_scanningDuplicates, v, &AppModel::scanningDuplicatesChanged); }
+void AppModel::setScanningLookAlikes(bool v) { store(m_scanningLookAlikes, v, &AppModel::scanningLookAlikesChanged); }
+void AppModel::setDuplicatesScanned(bool v) { store(m_duplicatesScanned, v, &AppModel::duplicatesScannedChanged); }
+void AppModel::setBatches(const BatchList &v) { store(m_batches, v, &AppModel::batchesChanged); }
+void AppModel::setRoots(const RootList &v) { store(m_roots, v, &AppModel::rootsChanged); }
+void AppModel::setSavedSearches(const SavedSearchList &v) { store(m_savedSearches, v, &AppModel::savedSearchesChanged); }
+void AppModel::setIsIndexing(bool v) { store(m_isIndexing, v, &AppModel::isIndexingChanged); }
+void AppModel::setIndexedFound(int v) { store(m_indexedFound, v, &AppModel::indexedFoundChanged); }
+void AppModel::setOcrDone(int v) { store(m_ocrDone, v, &AppModel::ocrDoneChanged); }
+void AppModel::setOcrTotal(int v) { store(m_ocrTotal, v, &AppModel::ocrTotalChanged); }
+void AppModel::setPaused(bool v) { store(m_paused, v, &AppModel::pausedChanged); }
+void AppModel::setToast(const OptionalToast &v) { store(m_toast, v, &AppModel::toastChanged); }
+void AppModel::setOnboardingNeeded(bool v) { store(m_onboardingNeeded, v, &AppModel::onboardingNeededChanged); }
+void AppModel::setReduceMotion(bool v) { store(m_reduceMotion, v, &AppModel::reduceMotionChanged); }
+
+void AppModel::editSearchSpec(const std::function<void(QuerySpec &)> &edit)
+{
+    edit(m_searchSpec);
+    emit searchSpecChanged();
+}
+
+void AppModel::editRecentSearches(const std::function<void(QStringList &)> &edit)
+{
+    edit(m_recentSearches);
+    emit recentSearchesChanged();
+}
+
+void AppModel::editExactGroups(const std::function<void(DuplicateGroupList &)> &edit)
+{
+    edit(m_exactGroups);
+    emit exactGroupsChanged();
+}
+
+void AppModel::editLookAlikeGroups(const std::function<void(DuplicateGroupList &)> &edit)
+{
+    edit(m_lookAlikeGroups);
+    emit lookAlikeGroupsChanged();
+}
+
+// --- Derived ---------------------------------------------------------------------------
+
+std::optional<QuerySpec> AppModel::spec(const SidebarItem &item) const
+{
+    return DestinationSpec::of(item, m_savedSearches, m_roots, m_searchSpec, m_sortOverride);
+}
+
+ResultSort AppModel::effectiveSort() const
+{
+    const auto s = spec(m_selection);
+    return s && s->sort ? *s->sort : ResultSort(ResultSort::newest);
+}
+
+bool AppModel::showsDateSections() const
+{
+    if (!m_groupByDate)
+        return false;
+    const ResultSort sort = effectiveSort();
+    return sort == ResultSort::newest || sort == ResultSort::oldest;
+}
+
+FileList AppModel::selectedFiles() const
+{
+    FileList list;
+    for (const FileItem &f : m_files) {
+        if (f.id && m_selectedIDs.contains(*f.id))
+            list.append(f);
+    }
+    return list;
+}
+
+OptionalFile AppModel::singleSelection() const
+{
+    if (m_selectedIDs.size() != 1)
+        return std::nullopt;
+    const qint64 id = *m_selectedIDs.begin();
+    for (const FileItem &f : m_files) {
+        if (f.id == id)
+            return f;
+    }
+    return std::nullopt;
+}
+
+qint64 AppModel::reclaimableBytes() const
+{
+    qint64 sum = 0;
+    for (const CleanupCard &card : m_cleanupCards)
+        sum += card.bytes;
+    return sum;
+}
+
+int AppModel::healthScore() const
+{
+    return TidyScore::score({m_totalBytes, reclaimableBytes(), m_sensitiveCount, m_renameSuggestionCount,
+                             m_cleanupCards, m_exactGroups.size()});
+}
+
+QString AppModel::healthAdvice() const
+{
+    return TidyScore::advice({m_totalBytes, reclaimableBytes(), m_sensitiveCount, m_renameSuggestionCount,
+                              m_cleanupCards, m_exactGroups.size()});
+}
+
+Motion AppModel::motion() const
+{
+    return m_reduceMotion ? Motion() : Motion::spring();
+}
+
+Motion AppModel::suggestionsMotion() const
+{
+    return m_reduceMotion ? Motion() : Motion::easeOut(160);
+}
+
+QString AppModel::trimmedSpaces(const QString &text)
+{
+    const auto isSpace = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isSpace(text.at(begin)))
+        ++begin;
+    while (end > begin && isSpace(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+// --- Forwarding to the collaborators ----------------------------------------------------
+
+void AppModel::start() { m_refresh->start(); }
+void AppModel::handle(const EngineEvent &event) { m_refresh->handle(event); }
+void AppModel::scheduleRefresh() { m_refresh->scheduleRefresh(); }
+void AppModel::refreshStats() { m_refresh->refreshStats(); }
+void AppModel::reloadLists(std::function<void()> then) { m_refresh->reloadLists(std::move(then)); }
+void AppModel::reloadBatches() { m_refresh->reloadBatches(); }
+void AppModel::apply(const Overview &overview) { m_refresh->apply(overview); }
+void AppModel::crawlAgainWhenCrawlEnds() { m_refresh->crawlAgainAfterCurrent(); }
+
+void AppModel::reloadFiles(bool keepSelection) { m_fileList->reloadFiles(keepSelection); }
+void AppModel::loadFiles(const QuerySpec &spec, const QList<qint64> &contentMatches, bool keepSelection)
+{
+    m_fileList->loadFiles(spec, contentMatches, keepSelection);
+}
+void AppModel::searchContent(const QuerySpec &spec) { m_fileList->searchContent(spec); }
+void AppModel::removeChip(const QString &chipID) { m_fileList->removeChip(chipID); }
+void AppModel::setDatePreset(std::optional<DatePreset> preset) { m_fileList->setDatePreset(preset); }
+void AppModel::syncQuickLook() { m_fileList->syncQuickLook(); }
+
+void AppModel::scanCleanup() { m_scans->scanCleanup(); }
+void AppModel::scanDuplicates() { m_scans->scanDuplicates(); }
+void AppModel::scanLookAlikes() { m_scans->scanLookAlikes(); }
+void AppModel::setKeeper(const QString &groupID, qint64 keeperID, bool lookAlike)
+{
+    m_scans->setKeeper(groupID, keeperID, lookAlike);
+}
+void AppModel::rescan() { m_scans->rescan(); }
+
+void AppModel::showToast(const Toast &toast) { m_toasts->showToast(toast); }
+void AppModel::dismissToast(const QUuid &id) { m_toasts->dismissToast(id); }
+void AppModel::trash(const FileList &files, const QString &title) { m_fileOps->trash(files, title); }
+void AppModel::move(const FileList &files, const QString &folder) { m_fileOps->move(files, folder); }
+void AppModel::zip(const FileList &files) { m_fileOps->zip(files); }
+void AppModel::rename(const FileItem &file, const QString &newName) { m_fileOps->rename(file, newName); }
+void AppModel::applyNames(const QList<QPair<FileItem, QString>> &pairs) { m_fileOps->applyNames(pairs); }
+void AppModel::execute(const CommandPlan &plan) { m_fileOps->execute(plan); }
+void AppModel::undo(qint64 batchID) { m_fileOps->undo(batchID); }
+void AppModel::putBack(qint64 batchID, const QSet<qint64> &itemIDs) { m_fileOps->putBack(batchID, itemIDs); }
+void AppModel::undoLatest() { m_fileOps->undoLatest(); }
+void AppModel::markNotSensitive(const FileList &files) { m_fileOps->markNotSensitive(files); }
+
+void AppModel::setAutoNameMode(AutoNameMode mode) { m_libraryOps->setAutoNameMode(mode); }
+void AppModel::keepCurrentNames(const FileList &files) { m_libraryOps->keepCurrentNames(files); }
+void AppModel::saveCurrentSearch() { m_libraryOps->saveCurrentSearch(); }
+void AppModel::deleteSavedSearch(qint64 id) { m_libraryOps->deleteSavedSearch(id); }
+void AppModel::addFolders(const QStringList &folders) { m_libraryOps->addFolders(folders); }
+void AppModel::removeFolder(qint64 rootID) { m_libraryOps->removeFolder(rootID); }
+void AppModel::togglePause() { m_libraryOps->togglePause(); }
+
+void AppModel::enterSearchMode() { m_searchMode->enterSearchMode(); }
+void AppModel::exitSearchMode() { m_searchMode->exitSearchMode(); }
+void AppModel::search(const QString &text) { m_searchMode->search(text); }
+void AppModel::rememberSearch(const QString &text) { m_searchMode->rememberSearch(text); }
+void AppModel::forgetRecentSearch(const QString &text) { m_searchMode->forgetRecentSearch(text); }
+void AppModel::refreshSuggestions() { m_searchMode->refreshSuggestions(); }
+
+} // namespace folby

@@ -1,0 +1,257 @@
+#include "FolbyUI/Model/ModelReads.h"
+
+#include "FolbyCore/Logging.h"
+#include "FolbyCore/QueryParser.h"
+#include "FolbyEngine/AutoNamer.h"
+#include "FolbyEngine/CleanupScanner.h"
+#include "FolbyEngine/DuplicateFinder.h"
+#include "FolbyEngine/Engine.h"
+#include "FolbyEngine/SearchEngine.h"
+#include "FolbyPlatform/TextExtractor.h"
+#include "FolbyPlatform/UtilityPriority.h"
+#include "FolbyStore/FolbyDatabase.h"
+#include "FolbyUI/Model/OverviewLoader.h"
+
+#include <QDir>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
+
+namespace folby {
+
+namespace {
+
+// Runs one store call; a failure is logged once with what was being done and gives
+// the fallback.
+template <typename T, typename F>
+T guarded(const char *operation, F call, T fallback = T())
+{
+    try {
+        return call();
+    } catch (const std::exception &e) {
+        qCWarning(lcUi) << operation << "failed:" << e.what();
+    } catch (...) {
+        qCWarning(lcUi) << operation << "failed";
+    }
+    return fallback;
+}
+
+bool isCancelled(const ModelReads::CancelFlag &flag)
+{
+    return flag && flag->load();
+}
+
+} // namespace
+
+ModelReads::ModelReads(Engine &engine)
+    : m_engine(engine)
+{
+    m_userInitiated.setMaxThreadCount(4);
+    m_utility.setMaxThreadCount(2);
+}
+
+ModelReads::~ModelReads()
+{
+    m_userInitiated.waitForDone();
+    m_utility.waitForDone();
+}
+
+QFuture<QList<IndexRoot>> ModelReads::roots()
+{
+    return QtConcurrent::run(&m_userInitiated, [&engine = m_engine] { return engine.roots(); });
+}
+
+QFuture<ModelReads::FilePage> ModelReads::files(const QuerySpec &spec, const QList<qint64> &contentMatches,
+                                                qint64 limit, const CancelFlag &cancelled)
+{
+    return QtConcurrent::run(&m_userInitiated, [&engine = m_engine, spec, contentMatches, limit, cancelled] {
+        FilePage page;
+        if (isCancelled(cancelled))
+            return page;
+        const SearchEngine::Compiled compiled = engine.search().compile(spec, contentMatches);
+        page.files = guarded<QList<FileItem>>("file list query", [&] {
+            return engine.db().files(compiled.whereSQL, compiled.arguments, compiled.orderSQL, limit, 0);
+        });
+        if (page.files.size() >= limit) {
+            if (isCancelled(cancelled))
+                return page;
+            page.total = guarded<FileTotals>(
+                "file list count", [&] { return engine.db().count(compiled.whereSQL, compiled.arguments); },
+                FileTotals {limit, 0});
+        } else {
+            page.total.count = page.files.size();
+            for (const FileItem &f : std::as_const(page.files))
+                page.total.bytes += f.size;
+        }
+        return page;
+    });
+}
+
+QFuture<QList<qint64>> ModelReads::contentMatches(const QStringList &needles, const QStringList &scopes, int limit,
+                                                  const CancelFlag &cancelled)
+{
+    return QtConcurrent::run(&m_userInitiated, [&engine = m_engine, needles, scopes, limit, cancelled] {
+        QList<qint64> ids;
+        const QStringList paths = engine.search().contentSearch(needles, scopes, limit, cancelled.get());
+        for (const QString &path : paths) {
+            if (isCancelled(cancelled))
+                break;
+            const auto file = guarded<std::optional<FileItem>>("content match lookup",
+                                                               [&] { return engine.db().file(path); });
+            if (file && file->id)
+                ids.append(*file->id);
+        }
+        return ids;
+    });
+}
+
+QFuture<Overview> ModelReads::overview()
+{
+    return QtConcurrent::run(&m_userInitiated, [&engine = m_engine] {
+        return OverviewLoader::load(engine.db(), QDir::homePath(), QDateTime::currentDateTime());
+    });
+}
+
+QFuture<QList<ActionBatch>> ModelReads::batches(qint64 limit)
+{
+    return QtConcurrent::run(&m_userInitiated, [&engine = m_engine, limit] {
+        return guarded<QList<ActionBatch>>("history read", [&] { return engine.db().batches(limit); });
+    });
+}
+
+QFuture<ModelReads::Lists> ModelReads::lists(qint64 batchLimit)
+{
+    return QtConcurrent::run(&m_userInitiated, [&engine = m_engine, batchLimit] {
+        Lists lists;
+        lists.roots = engine.roots();
+        lists.savedSearches = guarded<QList<SavedSearch>>("saved searches read",
+                                                          [&] { return engine.db().savedSearches(); });
+        lists.batches = guarded<QList<ActionBatch>>("history read", [&] { return engine.db().batches(batchLimit); });
+        return lists;
+    });
+}
+
+QFuture<ModelReads::CleanupScan> ModelReads::cleanup()
+{
+    return QtConcurrent::run(&m_utility, [&engine = m_engine] {
+        UtilityPriority::applyToCurrentThread();
+        CleanupScan scan;
+        scan.cards = guarded<QList<CleanupCard>>("clean-up scan", [&] { return engine.cleanup().cards(); });
+        QList<qint64> ids;
+        for (const CleanupCard &card : std::as_const(scan.cards))
+            ids += card.sampleIDs;
+        scan.samples = guarded<QList<FileItem>>("clean-up samples read", [&] { return engine.db().files(ids); });
+        return scan;
+    });
+}
+
+QFuture<QList<DuplicateGroup>> ModelReads::exactGroups()
+{
+    return QtConcurrent::run(&m_userInitiated, [&engine = m_engine] {
+        return guarded<QList<DuplicateGroup>>("duplicate scan", [&] { return engine.duplicates().exactGroups(); });
+    });
+}
+
+QFuture<QList<DuplicateGroup>> ModelReads::lookAlikeGroups(double threshold, qint64 limit)
+{
+    return QtConcurrent::run(&m_utility, [&engine = m_engine, threshold, limit] {
+        UtilityPriority::applyToCurrentThread();
+        return guarded<QList<DuplicateGroup>>(
+            "look-alike scan", [&] { return engine.duplicates().lookAlikeGroups(threshold, limit); });
+    });
+}
+
+QFuture<QList<SearchSuggestion>> ModelReads::suggestionCounts(const QList<SearchSuggestion> &rows)
+{
+    return QtConcurrent::run(&m_userInitiated, [&engine = m_engine, rows] {
+        QList<SearchSuggestion> kept;
+        for (SearchSuggestion row : rows) {
+            const QuerySpec spec = QueryParser::current().parse(row.query);
+            const SearchEngine::Compiled compiled = engine.search().compile(spec);
+            try {
+                row.count = engine.db().count(compiled.whereSQL, compiled.arguments).count;
+            } catch (const std::exception &e) {
+                qCWarning(lcUi) << "suggestion count failed:" << e.what();
+                continue;
+            }
+            if (row.count > 0)
+                kept.append(row);
+        }
+        return kept;
+    });
+}
+
+QFuture<ModelReads::NamePairs> ModelReads::nameSuggestions(const QList<FileItem> &files)
+{
+    return QtConcurrent::run(&m_userInitiated, [&engine = m_engine, files] {
+        NamePairs pairs;
+        for (const FileItem &file : files) {
+            if (!file.id)
+                continue;
+            auto text = guarded<std::optional<QString>>("stored text read",
+                                                        [&] { return engine.db().ocrText(*file.id); });
+            if (!text || text->isEmpty())
+                text = TextExtractor::text(file);
+            if (const auto name = AutoNamer::suggestion(file, *text))
+                pairs.append({file, *name});
+        }
+        return pairs;
+    });
+}
+
+QFuture<QSet<qint64>> ModelReads::presentIDs(const QList<qint64> &ids)
+{
+    return QtConcurrent::run(&m_userInitiated, [&engine = m_engine, ids] {
+        QSet<qint64> present;
+        const auto files = guarded<std::optional<QList<FileItem>>>(
+            "file lookup", [&] { return std::optional<QList<FileItem>>(engine.db().files(ids)); });
+        if (!files) // unknown: keep every id
+            return QSet<qint64>(ids.begin(), ids.end());
+        for (const FileItem &f : *files) {
+            if (f.id)
+                present.insert(*f.id);
+        }
+        return present;
+    });
+}
+
+QFuture<bool> ModelReads::dismissSensitive(const QList<qint64> &ids)
+{
+    return QtConcurrent::run(&m_userInitiated, [&engine = m_engine, ids] {
+        return guarded<bool>("marking files not sensitive", [&] {
+            engine.db().dismissSensitive(ids);
+            return true;
+        });
+    });
+}
+
+QFuture<bool> ModelReads::settleName(const QList<qint64> &ids)
+{
+    return QtConcurrent::run(&m_userInitiated, [&engine = m_engine, ids] {
+        return guarded<bool>("keeping current names", [&] {
+            engine.db().settleName(ids);
+            return true;
+        });
+    });
+}
+
+QFuture<std::optional<qint64>> ModelReads::saveSearch(const QString &name, const QString &queryText,
+                                                      const QuerySpec &spec)
+{
+    return QtConcurrent::run(&m_userInitiated, [&engine = m_engine, name, queryText, spec] {
+        return guarded<std::optional<qint64>>(
+            "saving a smart shelf", [&] { return std::optional<qint64>(engine.db().saveSearch(name, queryText, spec)); });
+    });
+}
+
+QFuture<bool> ModelReads::deleteSavedSearch(qint64 id)
+{
+    return QtConcurrent::run(&m_userInitiated, [&engine = m_engine, id] {
+        return guarded<bool>("removing a smart shelf", [&] {
+            engine.db().deleteSavedSearch(id);
+            return true;
+        });
+    });
+}
+
+} // namespace folby

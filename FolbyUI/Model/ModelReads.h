@@ -1,0 +1,104 @@
+#pragma once
+
+#include "FolbyCore/FileItem.h"
+#include "FolbyCore/IndexRoot.h"
+#include "FolbyCore/QuerySpec.h"
+#include "FolbyEngine/CleanupCard.h"
+#include "FolbyEngine/DuplicateGroup.h"
+#include "FolbyStore/ActionBatch.h"
+#include "FolbyStore/FileTotals.h"
+#include "FolbyStore/SavedSearch.h"
+#include "FolbyUI/Model/Overview.h"
+#include "FolbyUI/Model/SearchSuggestion.h"
+
+#include <QFuture>
+#include <QList>
+#include <QPair>
+#include <QSet>
+#include <QStringList>
+#include <QThreadPool>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+namespace folby {
+
+class Engine;
+
+// Every read and write of the index that the model asks for, each one run away from
+// the GUI thread and handed back as a future. Reads that fail give empty values (and
+// are logged once); writes report whether they succeeded. Reads that may take long
+// take a cancel flag that stops them at their next step; the caller drops their
+// results by generation anyway.
+//
+// What a screen waits on runs on the user-initiated pool; the clean-up and look-alike
+// scans on the utility pool. Destroying the object waits for the jobs it started,
+// which hold the engine by reference.
+class ModelReads
+{
+public:
+    using CancelFlag = std::shared_ptr<std::atomic_bool>;
+    static CancelFlag newFlag() { return std::make_shared<std::atomic_bool>(false); }
+
+    struct FilePage
+    {
+        QList<FileItem> files;
+        FileTotals total;
+    };
+    struct Lists
+    {
+        QList<IndexRoot> roots;
+        QList<SavedSearch> savedSearches;
+        QList<ActionBatch> batches;
+    };
+    struct CleanupScan
+    {
+        QList<CleanupCard> cards;
+        QList<FileItem> samples;
+    };
+    using NamePairs = QList<QPair<FileItem, QString>>;
+
+    static constexpr qint64 fileLimit = 100'000;
+
+    explicit ModelReads(Engine &engine);
+    ~ModelReads();
+
+    ModelReads(const ModelReads &) = delete;
+    ModelReads &operator=(const ModelReads &) = delete;
+
+    Engine &engine() const { return m_engine; }
+
+    QFuture<QList<IndexRoot>> roots();
+    // The files of the spec (content matches joined as the compiler decides), at most
+    // `limit`; the total comes from a COUNT only when the limit was reached.
+    QFuture<FilePage> files(const QuerySpec &spec, const QList<qint64> &contentMatches, qint64 limit,
+                            const CancelFlag &cancelled);
+    // The ids of indexed files whose content holds every needle, below the scopes.
+    QFuture<QList<qint64>> contentMatches(const QStringList &needles, const QStringList &scopes, int limit,
+                                          const CancelFlag &cancelled);
+    QFuture<Overview> overview();
+    QFuture<QList<ActionBatch>> batches(qint64 limit);
+    QFuture<Lists> lists(qint64 batchLimit);
+    QFuture<CleanupScan> cleanup();
+    QFuture<QList<DuplicateGroup>> exactGroups();
+    QFuture<QList<DuplicateGroup>> lookAlikeGroups(double threshold, qint64 limit);
+    // The rows whose query finds at least one file, with their counts, in order.
+    QFuture<QList<SearchSuggestion>> suggestionCounts(const QList<SearchSuggestion> &rows);
+    // A suggested name for each file that gets one, from its stored or extracted text.
+    QFuture<NamePairs> nameSuggestions(const QList<FileItem> &files);
+    // Which of the ids still have a row in the index.
+    QFuture<QSet<qint64>> presentIDs(const QList<qint64> &ids);
+
+    QFuture<bool> dismissSensitive(const QList<qint64> &ids);
+    QFuture<bool> settleName(const QList<qint64> &ids);
+    QFuture<std::optional<qint64>> saveSearch(const QString &name, const QString &queryText, const QuerySpec &spec);
+    QFuture<bool> deleteSavedSearch(qint64 id);
+
+private:
+    Engine &m_engine;
+    QThreadPool m_userInitiated;
+    QThreadPool m_utility;
+};
+
+} // namespace folby

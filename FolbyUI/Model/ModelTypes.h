@@ -1,0 +1,65 @@
+#pragma once
+
+#include "FolbyCore/FileCategory.h"
+#include "FolbyCore/FileItem.h"
+#include "FolbyCore/IndexRoot.h"
+#include "FolbyCore/ResultSort.h"
+#include "FolbyEngine/CleanupCard.h"
+#include "FolbyEngine/DuplicateGroup.h"
+#include "FolbyStore/ActionBatch.h"
+#include "FolbyStore/CategoryStat.h"
+#include "FolbyStore/SavedSearch.h"
+#include "FolbyStore/SourceStat.h"
+#include "FolbyUI/Model/SearchSuggestion.h"
+#include "FolbyUI/Model/Toast.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+
+#include <optional>
+
+namespace folby {
+
+// Names for the value types of the model's properties.
+using FileList = QList<FileItem>;
+using FileIDSet = QSet<qint64>;
+using CategoryStatMap = QHash<FileCategory, CategoryStat>;
+using SourceStatList = QList<SourceStat>;
+using ShelfSampleMap = QHash<FileCategory, QList<FileItem>>;
+using FileByID = QHash<qint64, FileItem>;
+using CleanupCardList = QList<CleanupCard>;
+using DuplicateGroupList = QList<DuplicateGroup>;
+using SuggestionList = QList<SearchSuggestion>;
+using BatchList = QList<ActionBatch>;
+using RootList = QList<IndexRoot>;
+using SavedSearchList = QList<SavedSearch>;
+using OptionalSort = std::optional<ResultSort>;
+using OptionalFile = std::optional<FileItem>;
+using OptionalToast = std::optional<Toast>;
+
+// How a change is animated: a spring for the layout and result changes, an ease-out
+// for the suggestion cards, and nothing when the desktop asks to reduce motion.
+struct Motion
+{
+    enum class Curve { none, spring, easeOut };
+    Curve curve = Curve::none;
+    double response = 0;   // seconds, spring
+    double damping = 0;    // fraction, spring
+    int durationMs = 0;    // ease-out
+
+    static Motion spring() { return {Curve::spring, 0.28, 0.86, 0}; }
+    static Motion easeOut(int ms) { return {Curve::easeOut, 0, 0, ms}; }
+    friend bool operator==(const Motion &, const Motion &) = default;
+};
+
+// The model's delays. Tests shorten them; nothing ever sleeps on them.
+struct ModelTimings
+{
+    int refreshMs = 350;             // after a library change
+    int refreshWhileIndexingMs = 1200;
+    int contentSearchDelayMs = 220;  // typing pause before the content search
+    int toastMs = 10'000;            // a toast's life
+};
+
+} // namespace folby
