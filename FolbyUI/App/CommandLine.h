@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace folby {
+
+// What the process was started as, read once from its arguments (the program path
+// included; whole arguments, compared exactly and case-sensitively).
+struct CommandLine
+{
+    enum class Mode { application, snapshot, selfTest };
+
+    Mode mode = Mode::application;
+    // Snapshot mode: the argument after the first "--snapshot", else "build/snapshots".
+    QString outputFolder;
+    // Snapshot mode: the argument after the first "--only", wherever it stands.
+    std::optional<QString> only;
+
+    static CommandLine parse(const QStringList &arguments);
+
+    friend bool operator==(const CommandLine &, const CommandLine &) = default;
+};
+
+} // namespace folby

@@ -1,0 +1,168 @@
+#include "FolbyUI/App/FolbyApp.h"
+
+#include "FolbyCore/DataDirectory.h"
+#include "FolbyCore/Error.h"
+#include "FolbyCore/Logging.h"
+#include "FolbyCore/Settings.h"
+#include "FolbyEngine/Engine.h"
+#include "FolbyUI/App/AlertPresenter.h"
+#include "FolbyUI/Settings/SettingsWindow.h"
+#include "FolbyUI/Shell/MainWindow.h"
+#include "FolbyUI/Theme/AppearanceSetting.h"
+#include "FolbyUI/Theme/Symbols.h"
+#include "FolbyUI/Theme/Theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QSemaphore>
+#include <QSystemTrayIcon>
+
+#include <exception>
+
+namespace folby {
+
+namespace {
+const QString kMenuBarEnabled = QStringLiteral("menuBarEnabled");
+}
+
+FolbyApp::FolbyApp() = default;
+
+FolbyApp::~FolbyApp()
+{
+    delete m_mainWindow;
+    delete m_settingsWindow;
+    delete m_trayMenu;
+}
+
+MainWindow *FolbyApp::mainWindow() const { return m_mainWindow; }
+SettingsWindow *FolbyApp::settingsWindow() const { return m_settingsWindow; }
+
+bool FolbyApp::menuBarEnabled()
+{
+    const QJsonValue value = Settings::instance().value(kMenuBarEnabled);
+    return !(value.isBool() && !value.toBool());
+}
+
+bool FolbyApp::start()
+{
+    const QString message = QStringLiteral("Folby couldn't open its library");
+    try {
+        m_engine = std::make_unique<Engine>(DataDirectory::database(), Engine::defaultTrash());
+    } catch (const Error &e) {
+        qCWarning(lcUi) << "start-up: opening the library at" << DataDirectory::database()
+                        << "failed:" << e.message();
+        AlertPresenter::critical(message, e.message());
+        return false;
+    } catch (const std::exception &e) {
+        qCWarning(lcUi) << "start-up: opening the library at" << DataDirectory::database()
+                        << "failed:" << e.what();
+        AlertPresenter::critical(message, QString::fromLocal8Bit(e.what()));
+        return false;
+    }
+    seedRootsFromEnvironment();
+    AppearanceSetting::stored().apply();
+    return true;
+}
+
+void FolbyApp::seedRootsFromEnvironment()
+{
+    if (!qEnvironmentVariableIsSet("FOLBY_ROOTS") || !m_engine->roots().isEmpty())
+        return;
+    const QString value = qEnvironmentVariable("FOLBY_ROOTS");
+    QStringList folders;
+    const QDir here = QDir::current();
+    for (const QString &piece : value.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        folders << here.absoluteFilePath(piece);
+    // The roots are recorded on the engine's queue; the GUI thread waits for them so
+    // the model starts with them, but no longer than the store's busy timeout.
+    auto done = std::make_shared<QSemaphore>(0);
+    m_engine->addRoots(folders, QStringLiteral("folder")).then([done] { done->release(); });
+    if (!done->tryAcquire(1, rootSeedWaitMs))
+        qCWarning(lcUi) << "start-up: FOLBY_ROOTS not recorded within" << rootSeedWaitMs
+                        << "ms; going on without waiting";
+}
+
+void FolbyApp::showScenes()
+{
+    openMainWindow();
+    updateTray();
+    connect(&Settings::instance(), &Settings::changed, this, [this](const QString &key) {
+        if (key == kMenuBarEnabled)
+            updateTray();
+    });
+}
+
+void FolbyApp::openMainWindow()
+{
+    if (!m_mainWindow)
+        m_mainWindow = new MainWindow;
+    m_mainWindow->show();
+    m_mainWindow->raise();
+    m_mainWindow->activateWindow();
+}
+
+void FolbyApp::openSettings()
+{
+    if (!m_settingsWindow)
+        m_settingsWindow = new SettingsWindow;
+    m_settingsWindow->show();
+    m_settingsWindow->raise();
+    m_settingsWindow->activateWindow();
+}
+
+void FolbyApp::updateTray()
+{
+    const bool wanted = menuBarEnabled() && QSystemTrayIcon::isSystemTrayAvailable();
+    if (wanted && !m_tray) {
+        m_trayMenu = new QMenu;
+        m_trayMenu->setObjectName(QStringLiteral("trayMenu"));
+        QAction *open = m_trayMenu->addAction(QStringLiteral("Open Folby"), this,
+            &FolbyApp::openMainWindow);
+        open->setObjectName(QStringLiteral("trayOpen"));
+        QAction *settings = m_trayMenu->addAction(QStringLiteral("Settings\u2026"), this,
+            &FolbyApp::openSettings);
+        settings->setObjectName(QStringLiteral("traySettings"));
+        m_trayMenu->addSeparator();
+        QAction *quit = m_trayMenu->addAction(QStringLiteral("Quit Folby"), qApp,
+            &QCoreApplication::quit);
+        quit->setObjectName(QStringLiteral("trayQuit"));
+        m_tray = new QSystemTrayIcon(this);
+        m_tray->setObjectName(QStringLiteral("trayIcon"));
+        m_tray->setToolTip(QStringLiteral("Folby"));
+        m_tray->setIcon(Symbols::icon(QStringLiteral("sparkles.rectangle.stack.fill"),
+            Theme::accent.resolve(Theme::applicationAppearance())));
+        m_tray->setContextMenu(m_trayMenu);
+        connect(m_tray, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger)
+                    openMainWindow();
+            });
+        m_tray->show();
+    } else if (!wanted && m_tray) {
+        m_tray->hide();
+        m_tray->deleteLater();
+        m_tray = nullptr;
+        m_trayMenu->deleteLater();
+        m_trayMenu = nullptr;
+    }
+    // With a tray icon the application outlives its last window; without one,
+    // closing the last window quits.
+    QApplication::setQuitOnLastWindowClosed(m_tray == nullptr);
+}
+
+int FolbyApp::main(int &argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Folby"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Folby"));
+    QApplication::setDesktopFileName(DataDirectory::bundleID());
+    Theme::install();
+    FolbyApp folby;
+    if (!folby.start())
+        return 1;
+    folby.showScenes();
+    return QApplication::exec();
+}
+
+} // namespace folby

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class QMenu;
+class QSystemTrayIcon;
+
+namespace folby {
+
+class Engine;
+class MainWindow;
+class SettingsWindow;
+
+// The application: opens the library, seeds roots from FOLBY_ROOTS, applies the saved
+// appearance, builds the shared state once, and shows its scenes (the main window,
+// the settings window on request, and the tray icon while "menuBarEnabled" holds).
+class FolbyApp : public QObject
+{
+    Q_OBJECT
+public:
+    // How long start-up waits for FOLBY_ROOTS to be recorded: the store's busy
+    // timeout. Past it start-up goes on and the roots land when the write does.
+    static constexpr int rootSeedWaitMs = 10000;
+
+    FolbyApp();
+    ~FolbyApp() override;
+
+    // The start-up sequence before any window shows. On a library that cannot be
+    // opened: one alert "Folby couldn't open its library" with the error, and false.
+    bool start();
+    // Shows the main window and the tray icon.
+    void showScenes();
+
+    Engine *engine() const { return m_engine.get(); }
+    MainWindow *mainWindow() const;
+    SettingsWindow *settingsWindow() const;
+    QSystemTrayIcon *trayIcon() const { return m_tray; }
+    QMenu *trayMenu() const { return m_trayMenu; }
+
+    void openMainWindow();
+    void openSettings();
+
+    // The whole application: QApplication, theme, start(), scenes, event loop. The
+    // exit status is 1 when the library could not be opened.
+    static int main(int &argc, char **argv);
+
+    // "Counts as false" only when stored and holding a boolean false.
+    static bool menuBarEnabled();
+
+private:
+    void seedRootsFromEnvironment();
+    void updateTray();
+
+    std::unique_ptr<Engine> m_engine;
+    QPointer<MainWindow> m_mainWindow;
+    QPointer<SettingsWindow> m_settingsWindow;
+    QSystemTrayIcon *m_tray = nullptr;
+    QMenu *m_trayMenu = nullptr;
+};
+
+} // namespace folby

@@ -1,0 +1,114 @@
+#include "FolbyUI/Kit/IconTile.h"
+
+#include "FolbyUI/Theme/Symbols.h"
+#include "FolbyUI/Theme/Theme.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace folby {
+
+namespace {
+
+QColor withAlpha(QColor c, qreal alpha)
+{
+    c.setAlphaF(float(c.alphaF() * alpha));
+    return c;
+}
+
+} // namespace
+
+IconTile::IconTile(QString symbol, ThemeColor color, qreal size, bool filled, QWidget *parent)
+    : QWidget(parent)
+    , m_symbol(std::move(symbol))
+    , m_color(color)
+    , m_size(size)
+    , m_filled(filled)
+{
+    const int side = qCeil(size) + 2 * shadowMargin;
+    setFixedSize(side, side);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void IconTile::setSymbol(const QString &symbol)
+{
+    if (symbol != m_symbol) {
+        m_symbol = symbol;
+        update();
+    }
+}
+
+void IconTile::setColor(ThemeColor color)
+{
+    if (!(color == m_color)) {
+        m_color = color;
+        update();
+    }
+}
+
+void IconTile::setFilled(bool filled)
+{
+    if (filled != m_filled) {
+        m_filled = filled;
+        update();
+    }
+}
+
+QSize IconTile::sizeHint() const { return size(); }
+
+void IconTile::paint(QPainter &painter, const QRectF &tile, const QString &symbol,
+    const QColor &color, bool filled)
+{
+    const qreal size = qMin(tile.width(), tile.height());
+    const qreal radius = cornerRadius(size);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+
+    // Shadow under a filled tile: its colour at 35 %, blurred by 3, one point down.
+    if (filled) {
+        const QRectF shadow = tile.translated(0, 1);
+        for (int i = 3; i >= 1; --i) {
+            QPainterPath path;
+            path.addRoundedRect(shadow.adjusted(-i, -i, i, i), radius + i, radius + i);
+            painter.fillPath(path, withAlpha(color, 0.35 / 4.0));
+        }
+    }
+
+    QPainterPath shape;
+    shape.addRoundedRect(tile, radius, radius);
+    if (filled) {
+        QLinearGradient gradient(tile.topLeft(), tile.bottomLeft());
+        gradient.setColorAt(0, withAlpha(color, 0.82));
+        gradient.setColorAt(1, color);
+        painter.fillPath(shape, gradient);
+    } else {
+        painter.fillPath(shape, withAlpha(color, 0.13));
+    }
+
+    // A 0.75-wide border inside the edge.
+    const qreal w = 0.75;
+    QPainterPath border;
+    border.addRoundedRect(tile.adjusted(w / 2, w / 2, -w / 2, -w / 2), radius - w / 2,
+        radius - w / 2);
+    painter.setPen(QPen(filled ? QColor(255, 255, 255, 64) : withAlpha(color, 0.16), w));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(border);
+
+    const qreal glyph = symbolSize(size);
+    const QRectF glyphRect(tile.center().x() - glyph / 2, tile.center().y() - glyph / 2, glyph,
+        glyph);
+    Symbols::paint(painter, glyphRect, symbol, filled ? QColor(Qt::white) : color);
+    painter.restore();
+}
+
+void IconTile::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QRectF tile(shadowMargin, shadowMargin, m_size, m_size);
+    paint(painter, tile, m_symbol, Theme::color(m_color, this), m_filled);
+}
+
+} // namespace folby

@@ -1,0 +1,45 @@
+#include "FolbyUI/Shell/UpdatesSection.h"
+
+#include "FolbyUI/Kit/ThemedLabel.h"
+#include "FolbyUI/Shell/Updater.h"
+#include "FolbyUI/Theme/Theme.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace folby {
+
+UpdatesSection::UpdatesSection(Updater &updater, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("updatesSection"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+
+    auto *header = new ThemedLabel(QStringLiteral("Updates"), Theme::text);
+    header->setFont(Theme::plainFont(13, QFont::DemiBold));
+    layout->addWidget(header);
+
+    auto *row = new QHBoxLayout;
+    auto *label = new ThemedLabel(QStringLiteral("Version"), Theme::text);
+    label->setFont(Theme::bodyFont());
+    auto *value = new ThemedLabel(updater.versionText(), Theme::textSecondary);
+    value->setObjectName(QStringLiteral("updatesVersion"));
+    value->setFont(Theme::bodyFont());
+    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    row->addWidget(label);
+    row->addStretch(1);
+    row->addWidget(value);
+    layout->addLayout(row);
+
+    if (!updater.hasController()) {
+        auto *note = new ThemedLabel(QStringLiteral("This build doesn\u2019t check for updates."),
+            Theme::textSecondary);
+        note->setObjectName(QStringLiteral("updatesUnavailable"));
+        note->setFont(Theme::plainFont(11.5));
+        layout->addWidget(note);
+    }
+}
+
+} // namespace folby

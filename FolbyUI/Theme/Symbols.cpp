@@ -1,0 +1,305 @@
+#include "FolbyUI/Theme/Symbols.h"
+
+#include "FolbyCore/Logging.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QPixmapCache>
+#include <QSet>
+#include <QStandardPaths>
+#include <QSvgRenderer>
+
+#include <memory>
+#include <utility>
+
+namespace folby {
+
+namespace {
+
+// Symbol name → Adwaita symbolic icon name (the file is NAME-symbolic.svg).
+const std::pair<const char16_t *, const char16_t *> kRegistry[] = {
+    { u"app", u"application-x-executable" },
+    { u"app.badge.checkmark", u"system-software-install" },
+    { u"app.dashed", u"application-x-executable" },
+    { u"archivebox", u"package-x-generic" },
+    { u"arrow.clockwise", u"view-refresh" },
+    { u"arrow.down.circle", u"folder-download" },
+    { u"arrow.down.to.line", u"go-bottom" },
+    { u"arrow.right", u"go-next" },
+    { u"arrow.triangle.2.circlepath", u"emblem-synchronizing" },
+    { u"arrow.turn.down.right", u"go-jump" },
+    { u"arrow.up.arrow.down", u"view-sort-ascending" },
+    { u"arrow.up.forward.app", u"send-to" },
+    { u"arrow.up.right", u"go-up" },
+    { u"arrow.uturn.backward", u"edit-undo" },
+    { u"arrow.uturn.backward.circle", u"edit-undo" },
+    { u"bell", u"notifications-disabled" },
+    { u"bolt", u"thunderbolt" },
+    { u"bubble.left.and.text.bubble.right", u"chat-message-new" },
+    { u"building.columns", u"network-workgroup" },
+    { u"calendar", u"x-office-calendar" },
+    { u"camera.viewfinder", u"applets-screenshooter" },
+    { u"character.cursor.ibeam", u"insert-text" },
+    { u"checkmark", u"object-select" },
+    { u"checkmark.circle.fill", u"emblem-ok" },
+    { u"checkmark.shield.fill", u"security-high" },
+    { u"chevron.down", u"pan-down" },
+    { u"chevron.left.forwardslash.chevron.right", u"applications-engineering" },
+    { u"chevron.right", u"pan-end" },
+    { u"chevron.up", u"pan-up" },
+    { u"circle", u"radio" },
+    { u"circle.lefthalf.filled", u"display-brightness" },
+    { u"clock", u"document-open-recent" },
+    { u"clock.arrow.circlepath", u"document-revert" },
+    { u"creditcard", u"auth-smartcard" },
+    { u"doc", u"text-x-generic" },
+    { u"doc.on.doc", u"edit-copy" },
+    { u"doc.richtext", u"x-office-document" },
+    { u"doc.text", u"x-office-document" },
+    { u"doc.text.magnifyingglass", u"edit-find-replace" },
+    { u"doc.zipper", u"package-x-generic" },
+    { u"dot.radiowaves.left.and.right", u"network-wireless" },
+    { u"envelope", u"mail-unread" },
+    { u"exclamationmark.triangle.fill", u"dialog-warning" },
+    { u"externaldrive", u"drive-harddisk" },
+    { u"externaldrive.badge.icloud", u"folder-remote" },
+    { u"eye", u"view-reveal" },
+    { u"eye.slash", u"view-conceal" },
+    { u"film", u"camera-video" },
+    { u"film.stack", u"video-x-generic" },
+    { u"folder", u"folder" },
+    { u"folder.badge.plus", u"folder-new" },
+    { u"gamecontroller", u"input-gaming" },
+    { u"gearshape", u"emblem-system" },
+    { u"globe", u"web-browser" },
+    { u"globe.asia.australia", u"web-browser" },
+    { u"hand.point.up.left", u"input-mouse" },
+    { u"house", u"user-home" },
+    { u"info.circle", u"dialog-information" },
+    { u"iphone", u"phone-apple-iphone" },
+    { u"key", u"dialog-password" },
+    { u"key.horizontal", u"dialog-password" },
+    { u"line.3.horizontal", u"open-menu" },
+    { u"line.3.horizontal.decrease.circle", u"folder-saved-search" },
+    { u"list.bullet", u"view-list-bullet" },
+    { u"lock.fill", u"changes-prevent" },
+    { u"lock.shield", u"channel-secure" },
+    { u"magnifyingglass", u"system-search" },
+    { u"menubar.arrow.up.rectangle", u"focus-legacy-systray" },
+    { u"menubar.dock.rectangle", u"focus-top-bar" },
+    { u"message", u"chat-message-new" },
+    { u"moon", u"weather-clear-night" },
+    { u"music.note", u"audio-x-generic" },
+    { u"music.note.list", u"folder-music" },
+    { u"note.text", u"accessories-text-editor" },
+    { u"number", u"input-dialpad" },
+    { u"number.circle", u"input-dialpad" },
+    { u"paintpalette", u"applications-graphics" },
+    { u"paperplane", u"document-send" },
+    { u"pause.circle", u"media-playback-pause" },
+    { u"pencil", u"document-edit" },
+    { u"pencil.and.outline", u"document-edit" },
+    { u"person.text.rectangle", u"x-office-address-book" },
+    { u"phone.bubble", u"phone" },
+    { u"photo", u"image-x-generic" },
+    { u"photo.on.rectangle", u"emblem-photos" },
+    { u"play.circle", u"media-playback-start" },
+    { u"play.rectangle", u"video-x-generic" },
+    { u"plus", u"list-add" },
+    { u"power", u"system-shutdown" },
+    { u"questionmark.folder", u"folder-visiting" },
+    { u"record.circle", u"media-record" },
+    { u"rectangle.on.rectangle", u"x-office-presentation" },
+    { u"scalemass", u"drive-multidisk" },
+    { u"shippingbox", u"package-x-generic" },
+    { u"sidebar.left", u"sidebar-show" },
+    { u"sidebar.right", u"sidebar-show-right" },
+    { u"slider.horizontal.3", u"preferences-system" },
+    { u"sparkle", u"starred" },
+    { u"sparkle.magnifyingglass", u"system-search" },
+    { u"sparkles", u"starred" },
+    { u"sparkles.rectangle.stack.fill", u"folder-saved-search" },
+    { u"square.and.arrow.up", u"send-to" },
+    { u"square.grid.2x2", u"view-app-grid" },
+    { u"square.on.square", u"edit-copy" },
+    { u"sun.max", u"weather-clear" },
+    { u"tablecells", u"x-office-spreadsheet" },
+    { u"text.alignleft", u"format-justify-left" },
+    { u"text.magnifyingglass", u"edit-find" },
+    { u"text.viewfinder", u"format-text-plaintext" },
+    { u"trash", u"user-trash" },
+    { u"wand.and.stars", u"starred" },
+    { u"xmark", u"window-close" },
+    { u"xmark.circle.fill", u"edit-clear" },
+};
+
+struct Index
+{
+    bool scanned = false;
+    QHash<QString, QString> files; // icon name → SVG path
+    QHash<QString, std::shared_ptr<QSvgRenderer>> renderers;
+    QSet<QString> reported;
+};
+
+Index &index()
+{
+    static Index *i = new Index;
+    return *i;
+}
+
+const QHash<QString, QString> &registry()
+{
+    static const QHash<QString, QString> map = [] {
+        QHash<QString, QString> m;
+        for (const auto &[symbol, icon] : kRegistry)
+            m.insert(QString::fromUtf16(symbol), QString::fromUtf16(icon));
+        return m;
+    }();
+    return map;
+}
+
+void scan(Index &i)
+{
+    i.scanned = true;
+    QStringList roots = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
+        QStringLiteral("icons/Adwaita/scalable"), QStandardPaths::LocateDirectory);
+    roots << QStringLiteral("/usr/share/icons/Adwaita/scalable");
+    const QString suffix = QStringLiteral("-symbolic.svg");
+    for (const QString &root : std::as_const(roots)) {
+        QDirIterator it(root, { QStringLiteral("*") + suffix }, QDir::Files,
+            QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString name = it.fileName().chopped(suffix.size());
+            if (!i.files.contains(name))
+                i.files.insert(name, path);
+        }
+    }
+    if (i.files.isEmpty())
+        qCWarning(lcUi) << "symbols: no Adwaita symbolic icons found under" << roots;
+}
+
+QSvgRenderer *rendererFor(const QString &symbol)
+{
+    Index &i = index();
+    const QString path = Symbols::filePath(symbol);
+    if (path.isEmpty()) {
+        if (!i.reported.contains(symbol)) {
+            i.reported.insert(symbol);
+            qCWarning(lcUi) << "symbols: no icon for" << symbol;
+        }
+        return nullptr;
+    }
+    auto found = i.renderers.constFind(path);
+    if (found != i.renderers.constEnd())
+        return found->get();
+    auto renderer = std::make_shared<QSvgRenderer>(path);
+    if (!renderer->isValid()) {
+        if (!i.reported.contains(symbol)) {
+            i.reported.insert(symbol);
+            qCWarning(lcUi) << "symbols: unreadable SVG" << path;
+        }
+        renderer.reset();
+    }
+    i.renderers.insert(path, renderer);
+    return renderer.get();
+}
+
+} // namespace
+
+QStringList Symbols::names()
+{
+    QStringList all = registry().keys();
+    all.sort();
+    return all;
+}
+
+bool Symbols::isKnown(const QString &symbol) { return registry().contains(symbol); }
+
+QString Symbols::iconName(const QString &symbol) { return registry().value(symbol); }
+
+QString Symbols::filePath(const QString &symbol)
+{
+    const QString icon = iconName(symbol);
+    if (icon.isEmpty())
+        return {};
+    Index &i = index();
+    if (!i.scanned)
+        scan(i);
+    return i.files.value(icon);
+}
+
+QPixmap Symbols::pixmap(const QString &symbol, qreal side, const QColor &color, qreal dpr)
+{
+    const int px = qMax(1, qRound(side * dpr));
+    const QString key = QStringLiteral("folby-symbol:%1:%2:%3")
+                            .arg(symbol)
+                            .arg(px)
+                            .arg(color.rgba(), 8, 16, QLatin1Char('0'));
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached)) {
+        cached.setDevicePixelRatio(dpr);
+        return cached;
+    }
+    QSvgRenderer *renderer = rendererFor(symbol);
+    if (!renderer)
+        return {};
+    QImage image(px, px, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        // Keep the SVG's aspect ratio, centred in the square.
+        QSizeF size = renderer->defaultSize();
+        if (size.isEmpty())
+            size = QSizeF(16, 16);
+        size.scale(px, px, Qt::KeepAspectRatio);
+        const QRectF target((px - size.width()) / 2, (px - size.height()) / 2, size.width(),
+            size.height());
+        renderer->render(&p, target);
+        // Tint: keep the shape's coverage, replace its colour.
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(image.rect(), color);
+    }
+    QPixmap pixmap = QPixmap::fromImage(std::move(image));
+    QPixmapCache::insert(key, pixmap);
+    pixmap.setDevicePixelRatio(dpr);
+    return pixmap;
+}
+
+void Symbols::paint(QPainter &painter, const QRectF &rect, const QString &symbol,
+    const QColor &color)
+{
+    const qreal side = qMin(rect.width(), rect.height());
+    if (side <= 0)
+        return;
+    const qreal scale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const qreal transformScale = qMax(painter.transform().m11(), painter.transform().m22());
+    const QPixmap pm = pixmap(symbol, side, color, scale * qMax(1.0, transformScale));
+    if (pm.isNull())
+        return;
+    const QRectF target(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side);
+    painter.drawPixmap(target, pm, QRectF(pm.rect()));
+}
+
+QIcon Symbols::icon(const QString &symbol, const QColor &color)
+{
+    QIcon icon;
+    for (const qreal side : { 16.0, 24.0, 32.0 }) {
+        const QPixmap pm = pixmap(symbol, side, color, 1.0);
+        if (!pm.isNull())
+            icon.addPixmap(pm);
+    }
+    return icon;
+}
+
+void Symbols::reset()
+{
+    index() = Index {};
+    QPixmapCache::clear();
+}
+
+} // namespace folby

@@ -1,0 +1,198 @@
+#include "FolbyUI/Kit/BigBytes.h"
+#include "FolbyUI/Kit/CardBackground.h"
+#include "FolbyUI/Kit/EmptyStateView.h"
+#include "FolbyUI/Kit/HoverLift.h"
+#include "FolbyUI/Kit/IconBadge.h"
+#include "FolbyUI/Kit/IconTile.h"
+#include "FolbyUI/Kit/Keycap.h"
+#include "FolbyUI/Kit/KitButton.h"
+#include "FolbyUI/Kit/Pill.h"
+#include "FolbyUI/Kit/SectionHeader.h"
+#include "FolbyUI/Kit/SourceMonogram.h"
+#include "FolbyUI/Kit/ThemedLabel.h"
+#include "FolbyUI/Kit/WorkingDots.h"
+#include "FolbyUI/Desktop/DesktopSettings.h"
+#include "FolbyUI/Theme/Theme.h"
+
+#include <QApplication>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <functional>
+
+using namespace folby;
+
+Q_DECLARE_METATYPE(std::function<QWidget *()>)
+
+namespace {
+
+// Renders a widget alone in a window of the given appearance and counts the pixels
+// that differ from the window background.
+int inkedPixels(QWidget *widget, Appearance appearance, QImage *out = nullptr)
+{
+    QWidget window;
+    Theme::setWindowAppearance(&window, appearance);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addWidget(widget);
+    window.adjustSize();
+    window.resize(qMax(window.width(), 60), qMax(window.height(), 30));
+    window.show();
+    QApplication::processEvents();
+    const QImage image = window.grab().toImage();
+    const QRgb background = Theme::background.resolve(appearance).rgb();
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) != (background & 0xFFFFFF))
+                ++inked;
+    if (out)
+        *out = image;
+    layout->removeWidget(widget);
+    widget->setParent(nullptr);
+    return inked;
+}
+
+} // namespace
+
+class TestKit : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { Theme::install(); }
+
+    void widgetsRenderInBothAppearances_data()
+    {
+        QTest::addColumn<std::function<QWidget *()>>("make");
+        using Make = std::function<QWidget *()>;
+        QTest::newRow("card") << Make([] { auto *c = new CardBackground(16, 14, Theme::accent); c->setFixedSize(120, 80); return c; });
+        QTest::newRow("section header") << Make([] { return new SectionHeader(QStringLiteral("Recent"), QStringLiteral("12"), QStringLiteral("New")); });
+        QTest::newRow("big bytes") << Make([] { return new BigBytes(1234567890, 34, Theme::accent); });
+        QTest::newRow("icon badge") << Make([] { return new IconBadge(QStringLiteral("doc.text"), Theme::warning, 32); });
+        QTest::newRow("pill") << Make([] { return new Pill(QStringLiteral("PDF"), QStringLiteral("doc.text"), Theme::accent, false); });
+        QTest::newRow("filled pill") << Make([] { return new Pill(QStringLiteral("3 new"), QString(), Theme::danger, true); });
+        QTest::newRow("primary") << Make([] { return KitButton::primary(QStringLiteral("Do It"), Theme::accent, true); });
+        QTest::newRow("primary quiet") << Make([] { return KitButton::primary(QStringLiteral("Undo"), Theme::accent, false); });
+        QTest::newRow("quiet") << Make([] { return KitButton::quiet(QStringLiteral("Later")); });
+        QTest::newRow("empty state") << Make([] { return new EmptyStateView(QStringLiteral("sparkles"), QStringLiteral("All tidy"), QStringLiteral("Nothing to clean up.")); });
+        QTest::newRow("icon tile") << Make([] { return new IconTile(QStringLiteral("photo"), Theme::categoryColor(FileCategory::images), 24, false); });
+        QTest::newRow("filled tile") << Make([] { return new IconTile(QStringLiteral("house"), Theme::accent, 34, true); });
+        QTest::newRow("monogram") << Make([] { return new SourceMonogram(QStringLiteral("gmail"), QStringLiteral("Gmail"), 28); });
+        QTest::newRow("keycap") << Make([] { return new Keycap(QStringLiteral("esc")); });
+        QTest::newRow("dots") << Make([] { return new WorkingDots; });
+    }
+
+    void widgetsRenderInBothAppearances()
+    {
+        QFETCH(std::function<QWidget *()>, make);
+        for (const Appearance a : { Appearance::light, Appearance::dark }) {
+            std::unique_ptr<QWidget> w(make());
+            QVERIFY2(inkedPixels(w.get(), a) > 20, a == Appearance::dark ? "dark" : "light");
+        }
+    }
+
+    // The same widget paints its colours from the window it is in.
+    void colourFollowsTheWindow()
+    {
+        auto tile = std::make_unique<IconTile>(QStringLiteral("house"), Theme::accent, 34, false);
+        QImage light, dark;
+        inkedPixels(tile.get(), Appearance::light, &light);
+        inkedPixels(tile.get(), Appearance::dark, &dark);
+        // The tile's centre row holds the accent of each appearance somewhere.
+        const auto holds = [](const QImage &img, QRgb rgb) {
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    if ((img.pixel(x, y) & 0xFFFFFF) == (rgb & 0xFFFFFF))
+                        return true;
+            return false;
+        };
+        QVERIFY(holds(light, 0x0E9F86));
+        QVERIFY(holds(dark, 0x3FD6B4));
+    }
+
+    void iconTileGeometry()
+    {
+        QCOMPARE(IconTile::cornerRadius(24), 7.2);
+        QVERIFY(qFuzzyCompare(IconTile::symbolSize(24), 11.28));
+        QCOMPARE(IconTile::cornerRadius(34), 34 * 0.3);
+        QVERIFY(qFuzzyCompare(IconTile::symbolSize(34), 15.98));
+    }
+
+    void primaryLabelColour()
+    {
+        QCOMPARE((PrimaryButtonStyle { Theme::accent, true }.labelColor()), Theme::onAccent);
+        QCOMPARE((PrimaryButtonStyle { Theme::danger, true }.labelColor()), ThemeColor::fixed(0xFFFFFF));
+        QCOMPARE((PrimaryButtonStyle { Theme::danger, false }.labelColor()), Theme::danger);
+    }
+
+    void emptyStateButtonNeedsTitleAndAction()
+    {
+        EmptyStateView noAction(QStringLiteral("sparkles"), QStringLiteral("T"), QStringLiteral("M"), QStringLiteral("Go"));
+        QVERIFY(!noAction.actionButton());
+        int calls = 0;
+        EmptyStateView both(QStringLiteral("sparkles"), QStringLiteral("T"), QStringLiteral("M"), QStringLiteral("Go"), [&calls] { ++calls; });
+        QVERIFY(both.actionButton());
+        QCOMPARE(both.actionButton()->accessibleName(), QStringLiteral("Go"));
+        both.actionButton()->click();
+        QCOMPARE(calls, 1);
+    }
+
+    void sectionHeaderOptionalParts()
+    {
+        SectionHeader plain(QStringLiteral("Title"));
+        QVERIFY(plain.countCapsule()->isHidden());
+        QVERIFY(plain.badgeCapsule()->isHidden());
+        plain.setCount(QStringLiteral("3"));
+        QVERIFY(!plain.countCapsule()->isHidden());
+        QCOMPARE(plain.countCapsule()->text(), QStringLiteral("3"));
+    }
+
+    void hoverLiftRecordsHoverButLiftsOnlyWhenEnabled()
+    {
+        QWidget w;
+        HoverLift lift(&w, false);
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(&w, &enter);
+        QVERIFY(lift.isHovering());
+        QVERIFY(!lift.isLifted());
+        QVERIFY(lift.transform(QRectF(0, 0, 100, 100)).isIdentity());
+        lift.setEnabled(true);
+        QVERIFY(lift.isLifted());
+        QCOMPARE(lift.transform(QRectF(0, 0, 100, 100)).map(QPointF(50, 50)), QPointF(50, 48.5));
+        DesktopSettings::instance().overrideReduceMotion(true);
+        QVERIFY(!lift.isLifted());
+        DesktopSettings::instance().overrideReduceMotion(std::nullopt);
+    }
+
+    void workingDotsWave()
+    {
+        const auto still = WorkingDots::opacities(12.3, true);
+        QCOMPARE(still[0], 0.7);
+        QCOMPARE(still[2], 0.7);
+        const auto wave = WorkingDots::opacities(M_PI / 10, false); // sin(π/2) = 1 for the first dot
+        QVERIFY(qFuzzyCompare(wave[0], 1.0));
+        QVERIFY(wave[1] < wave[0]);
+        const auto trough = WorkingDots::opacities(3 * M_PI / 10, false); // sin(3π/2) < 0
+        QVERIFY(qFuzzyCompare(trough[0], 0.35));
+    }
+
+    void keycapIsAtLeast28Wide()
+    {
+        Keycap empty { QString() };
+        QCOMPARE(empty.sizeHint().width(), 28);
+        Keycap wide(QStringLiteral("Shift Super Space"));
+        QVERIFY(wide.sizeHint().width() > 28 + 40);
+    }
+
+    void monogramTint()
+    {
+        QCOMPARE(SourceMonogram::tintFor(QStringLiteral("web"), QStringLiteral("abc")), ThemeColor::fixed(0xE5487F));
+        QCOMPARE(SourceMonogram::tintFor(QStringLiteral("gmail"), QStringLiteral("Gmail")), ThemeColor::fixed(0xEA4335));
+        SourceMonogram m(QStringLiteral("gmail"), QStringLiteral("Gmail"), 28);
+        QCOMPARE(m.symbol(), QStringLiteral("envelope"));
+        QVERIFY(!m.isFilled());
+    }
+};
+
+QTEST_MAIN(TestKit)
+#include "tst_kit.moc"

@@ -1,0 +1,186 @@
+#include "FolbyCore/Settings.h"
+#include "FolbyUI/App/AlertPresenter.h"
+#include "FolbyUI/App/CommandLine.h"
+#include "FolbyUI/App/FolbyApp.h"
+#include "FolbyUI/App/Watchdog.h"
+#include "FolbyUI/Shell/MainWindow.h"
+#include "FolbyEngine/Engine.h"
+#include "FolbyUI/Theme/Theme.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace folby;
+using Mode = CommandLine::Mode;
+
+Q_DECLARE_METATYPE(folby::CommandLine::Mode)
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+private slots:
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<Mode>("mode");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("only"); // "-" for none
+        const auto row = [](const char *name, std::initializer_list<const char *> list, Mode m,
+                             const char *folder, const char *only) {
+            QStringList args { QStringLiteral("/usr/bin/folby") };
+            for (const char *a : list)
+                args << QString::fromUtf8(a);
+            QTest::newRow(name) << args << m << QString::fromUtf8(folder) << QString::fromUtf8(only);
+        };
+        row("no arguments", {}, Mode::application, "", "-");
+        row("snapshot last", { "--snapshot" }, Mode::snapshot, "build/snapshots", "-");
+        row("snapshot folder only name", { "--snapshot", "out", "--only", "home" }, Mode::snapshot, "out", "home");
+        row("only before snapshot", { "--only", "home", "--snapshot", "out" }, Mode::snapshot, "out", "home");
+        row("snapshot then only", { "--snapshot", "--only", "home" }, Mode::snapshot, "--only", "home");
+        row("only last", { "--snapshot", "out", "--only" }, Mode::snapshot, "out", "-");
+        row("only without snapshot", { "--only", "home" }, Mode::application, "", "-");
+        row("only with selftest", { "--only", "home", "--selftest" }, Mode::selfTest, "", "-");
+        row("snapshot beats selftest", { "--snapshot", "out", "--selftest" }, Mode::snapshot, "out", "-");
+        row("selftest as folder", { "--snapshot", "--selftest" }, Mode::snapshot, "--selftest", "-");
+        row("second only ignored", { "--snapshot", "o", "--only", "a", "--only", "b" }, Mode::snapshot, "o", "a");
+        row("other case", { "--Snapshot", "--SELFTEST" }, Mode::application, "", "-");
+        row("equals sign", { "--snapshot=out", "--selftest=1" }, Mode::application, "", "-");
+        row("single dash", { "-snapshot", "-selftest" }, Mode::application, "", "-");
+        row("selftest", { "--selftest" }, Mode::selfTest, "", "-");
+    }
+
+    void commandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(Mode, mode);
+        QFETCH(QString, folder);
+        QFETCH(QString, only);
+        const CommandLine line = CommandLine::parse(arguments);
+        QCOMPARE(line.mode, mode);
+        QCOMPARE(line.outputFolder, folder);
+        QCOMPARE(line.only.value_or(QStringLiteral("-")), only);
+    }
+
+    // The program path takes part in the search like any argument.
+    void programPathCounts()
+    {
+        QCOMPARE(CommandLine::parse({ QStringLiteral("--selftest") }).mode, Mode::selfTest);
+    }
+
+    // The watchdog ends a process that never finishes: its one line, then status 3,
+    // however busy the main thread is.
+    void watchdogEndsTheProcess()
+    {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("FOLBY_TEST_WATCHDOG_CHILD"), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 3);
+        QCOMPARE(child.readAllStandardOutput(),
+            QByteArray("\xe2\x9c\x97 Self-test timed out (a step never finished)\n"));
+    }
+
+    // A library that cannot be opened: exactly one alert with the error, status 1,
+    // and no window.
+    void unopenableLibraryAlertsOnce()
+    {
+        QTemporaryDir dir;
+        QFile blocker(dir.filePath(QStringLiteral("file")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        qputenv("FOLBY_DATA_DIR", blocker.fileName().toUtf8() + "/data");
+        QList<QStringList> alerts;
+        AlertPresenter::setHandler([&alerts](const QString &m, const QString &i) { alerts << QStringList { m, i }; });
+        FolbyApp app;
+        QVERIFY(!app.start());
+        AlertPresenter::setHandler({});
+        qunsetenv("FOLBY_DATA_DIR");
+        QCOMPARE(alerts.size(), 1);
+        QCOMPARE(alerts.first().at(0), QStringLiteral("Folby couldn't open its library"));
+        QVERIFY(!alerts.first().at(1).isEmpty());
+        QVERIFY(!app.mainWindow());
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY(!w->isVisible());
+    }
+
+    // FOLBY_ROOTS: empty pieces dropped, order kept, kind "folder"; an index that
+    // already has roots gains none.
+    void rootsFromEnvironment()
+    {
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath(QStringLiteral("a"));
+        QDir(dir.path()).mkpath(QStringLiteral("b"));
+        QDir(dir.path()).mkpath(QStringLiteral("c"));
+        qputenv("FOLBY_DATA_DIR", dir.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("FOLBY_ROOTS", (QStringLiteral(":") + dir.filePath(QStringLiteral("a")) + QStringLiteral("::")
+            + dir.filePath(QStringLiteral("b")) + QStringLiteral(":")).toUtf8());
+        {
+            FolbyApp app;
+            QVERIFY(app.start());
+            const QList<IndexRoot> roots = app.engine()->roots();
+            QCOMPARE(roots.size(), 2);
+            QCOMPARE(roots.at(0).path, QDir(dir.filePath(QStringLiteral("a"))).canonicalPath());
+            QCOMPARE(roots.at(1).path, QDir(dir.filePath(QStringLiteral("b"))).canonicalPath());
+            QCOMPARE(roots.at(0).kind, QStringLiteral("folder"));
+        }
+        qputenv("FOLBY_ROOTS", dir.filePath(QStringLiteral("c")).toUtf8());
+        {
+            FolbyApp app;
+            QVERIFY(app.start());
+            QCOMPARE(app.engine()->roots().size(), 2);
+        }
+        qunsetenv("FOLBY_ROOTS");
+        qunsetenv("FOLBY_DATA_DIR");
+    }
+
+    void mainWindowScene()
+    {
+        MainWindow window;
+        QCOMPARE(window.objectName(), QStringLiteral("main"));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Folby"));
+        QCOMPARE(window.size(), QSize(1300, 840));
+        QCOMPARE(window.minimumSize(), QSize(940, 600));
+    }
+
+    void menuBarSettingCountsFalseOnlyWhenFalse()
+    {
+        Settings &s = Settings::instance();
+        const QString key = QStringLiteral("menuBarEnabled");
+        s.remove(key);
+        QVERIFY(FolbyApp::menuBarEnabled());
+        s.setValue(key, QStringLiteral("no"));
+        QVERIFY(FolbyApp::menuBarEnabled());
+        s.setValue(key, false);
+        QVERIFY(!FolbyApp::menuBarEnabled());
+        s.setValue(key, true);
+        QVERIFY(FolbyApp::menuBarEnabled());
+        s.remove(key);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsSet("FOLBY_TEST_WATCHDOG_CHILD")) {
+        // A step that never finishes: the event loop runs until the watchdog fires.
+        std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+        QCoreApplication app(argc, argv);
+        Watchdog::arm(std::chrono::milliseconds(200), Watchdog::selfTestLine(), Watchdog::selfTestStatus);
+        return app.exec();
+    }
+    // Settings of this run stay in a scratch folder.
+    QTemporaryDir scratch;
+    qputenv("XDG_CONFIG_HOME", scratch.path().toUtf8());
+    Settings::instance();
+    QApplication app(argc, argv);
+    Theme::install();
+    TestStartup test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_startup.moc"

@@ -1,0 +1,315 @@
+#include "FolbyCore/Settings.h"
+#include "FolbyUI/Kit/Wording.h"
+#include "FolbyUI/Theme/AppearanceSetting.h"
+#include "FolbyUI/Theme/Symbols.h"
+#include "FolbyUI/Theme/Theme.h"
+#include "FolbyEngine/CleanupKind.h"
+#include "FolbyCore/FileCategory.h"
+#include "FolbyCore/FileKind.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace folby;
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(folby::ThemeColor)
+
+namespace {
+
+bool hasInk(const QImage &image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0)
+                return true;
+    return false;
+}
+
+} // namespace
+
+class TestTheme : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        Theme::install();
+    }
+
+    void palette_data()
+    {
+        QTest::addColumn<ThemeColor>("color");
+        QTest::addColumn<QString>("light");
+        QTest::addColumn<QString>("dark");
+        const auto row = [](const char *name, ThemeColor c, const char *l, const char *d) {
+            QTest::newRow(name) << c << QString::fromLatin1(l) << QString::fromLatin1(d);
+        };
+        row("accent", Theme::accent, "#0e9f86", "#3fd6b4");
+        row("accentDeep", Theme::accentDeep, "#0a7a6a", "#1fa88d");
+        row("onAccent", Theme::onAccent, "#ffffff", "#062019");
+        row("accentSoft", Theme::accentSoft, "#e3f5f0", "#173a33");
+        row("background", Theme::background, "#f6f7f6", "#141615");
+        row("surface", Theme::surface, "#ffffff", "#1d201f");
+        row("surfaceRaised", Theme::surfaceRaised, "#ffffff", "#242826");
+        row("hairline", Theme::hairline, "#000000", "#ffffff");
+        row("sidebarBackground", Theme::sidebarBackground, "#edf1ef", "#181b1a");
+        row("fieldBackground", Theme::fieldBackground, "#ffffff", "#232726");
+        row("fill", Theme::fill, "#eef0ef", "#262a28");
+        row("text", Theme::text, "#16211e", "#ecf1ef");
+        row("textSecondary", Theme::textSecondary, "#5d6966", "#9aa5a2");
+        row("textTertiary", Theme::textTertiary, "#8e9996", "#6c7774");
+        row("warning", Theme::warning, "#d97706", "#f5b041");
+        row("danger", Theme::danger, "#d9443a", "#ff6b60");
+        row("nsAccent", Theme::nsAccent, "#0e9f86", "#3fd6b4");
+        row("nsAccentDeep", Theme::nsAccentDeep, "#0a7a6a", "#1fa88d");
+        row("nsText", Theme::nsText, "#16211e", "#ecf1ef");
+        row("nsTextTertiary", Theme::nsTextTertiary, "#8e9996", "#6c7774");
+        row("nsFill", Theme::nsFill, "#eef0ef", "#262a28");
+        row("nsBackground", Theme::nsBackground, "#f6f7f6", "#141615");
+        row("nsCellBorder", Theme::nsCellBorder, "#e4e7e6", "#2c302e");
+    }
+
+    // Every token resolves per window: a light and a dark window side by side in one
+    // process, each child painting with its own window's value.
+    void palette()
+    {
+        QFETCH(ThemeColor, color);
+        QFETCH(QString, light);
+        QFETCH(QString, dark);
+        QWidget lightWindow, darkWindow;
+        auto *lightChild = new QWidget(&lightWindow);
+        auto *darkChild = new QWidget(&darkWindow);
+        Theme::setWindowAppearance(&lightWindow, Appearance::light);
+        Theme::setWindowAppearance(&darkWindow, Appearance::dark);
+        QCOMPARE(Theme::color(color, lightChild).name(), light);
+        QCOMPARE(Theme::color(color, darkChild).name(), dark);
+        QCOMPARE(color.packed() >> 32, quint64(color.light));
+        QCOMPARE(color.packed() & 0xFFFFFFFFu, quint64(color.dark));
+    }
+
+    void hairlineIsSevenPercent()
+    {
+        const QColor light = Theme::hairline.resolve(Appearance::light);
+        QCOMPARE(light.rgb() & 0xFFFFFF, 0x000000u);
+        QVERIFY(qAbs(light.alphaF() - 0.07) < 0.005);
+        QCOMPARE(Theme::hairline.resolve(Appearance::dark).rgb() & 0xFFFFFF, 0xFFFFFFu);
+    }
+
+    void windowFollowsApplication()
+    {
+        QWidget window;
+        auto *child = new QWidget(&window);
+        Theme::setApplicationOverride(Appearance::dark);
+        QCOMPARE(Theme::appearanceOf(child), Appearance::dark);
+        QCOMPARE(QApplication::palette().color(QPalette::Window).name(), QStringLiteral("#141615"));
+        Theme::setApplicationOverride(Appearance::light);
+        QCOMPARE(Theme::appearanceOf(child), Appearance::light);
+        Theme::setWindowAppearance(&window, Appearance::dark);
+        QCOMPARE(Theme::appearanceOf(child), Appearance::dark);
+        Theme::setApplicationOverride(std::nullopt);
+    }
+
+    void tints()
+    {
+        const QList<std::pair<FileCategory, quint64>> categories {
+            { FileCategory::images, 0x7C5CFA'009D85FFull }, { FileCategory::videos, 0xE5487F'00FF7AA6ull },
+            { FileCategory::music, 0xF09B12'00FFB940ull }, { FileCategory::documents, 0x2F7CF6'0067A3FFull },
+            { FileCategory::archives, 0xEE6B2E'00FF925Eull }, { FileCategory::apps, 0x0FA3C2'004FD0EAull },
+            { FileCategory::other, 0x8C9A96'006F7C78ull } };
+        for (const auto &[category, packed] : categories)
+            QCOMPARE(Theme::categoryColor(category).packed(), packed);
+        const QList<std::pair<CleanupKind, quint64>> kinds {
+            { CleanupKind::duplicates, 0x7C5CFA'009D85FFull }, { CleanupKind::oldInstallers, 0xEE6B2E'00FF925Eull },
+            { CleanupKind::forgottenDownloads, 0x2F7CF6'0067A3FFull }, { CleanupKind::oldScreenshots, 0xE5487F'00FF7AA6ull },
+            { CleanupKind::bigOldVideos, 0xD9443A'00FF6B60ull }, { CleanupKind::unusedApps, 0x0FA3C2'004FD0EAull },
+            { CleanupKind::largeFiles, 0xF09B12'00FFB940ull } };
+        for (const auto &[kind, packed] : kinds)
+            QCOMPARE(Theme::cleanupColor(kind).packed(), packed);
+    }
+
+    void sourceColor_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<quint32>("light");
+        QTest::addColumn<quint32>("dark");
+        QTest::newRow("gmail") << u"gmail"_s << 0xEA4335u << 0xEA4335u;
+        QTest::newRow("mail") << u"mail"_s << 0x1E90FFu << 0x1E90FFu;
+        QTest::newRow("github pair") << u"github"_s << 0x24292Fu << 0x8B949Eu;
+        QTest::newRow("x pair") << u"x"_s << 0x0F1419u << 0x8899A6u;
+        QTest::newRow("notion pair") << u"notion"_s << 0x191919u << 0x9B9A97u;
+        QTest::newRow("messages") << u"messages"_s << 0x34C759u << 0x34C759u;
+        QTest::newRow("empty → 0") << u""_s << 0x2F7CF6u << 0x2F7CF6u;
+        QTest::newRow("abc → 2") << u"abc"_s << 0xE5487Fu << 0xE5487Fu;
+        QTest::newRow("web → 4") << u"web"_s << 0x0FA3C2u << 0x0FA3C2u;
+    }
+
+    void sourceColor()
+    {
+        QFETCH(QString, kind);
+        QFETCH(quint32, light);
+        QFETCH(quint32, dark);
+        QCOMPARE(Theme::sourceColor(kind).light, light);
+        QCOMPARE(Theme::sourceColor(kind).dark, dark);
+    }
+
+    void sourceFallbackHashesScalars()
+    {
+        // "Gmail" is no row; "é" hashes as 233; a non-BMP scalar counts once.
+        QCOMPARE(Theme::sourceFallbackIndex(QStringLiteral("Gmail")),
+            int((((((71ull * 31 + 109) * 31 + 97) * 31 + 105) * 31 + 108)) % 8));
+        QCOMPARE(Theme::sourceFallbackIndex(QStringLiteral("\u00e9")), 233 % 8);
+        QCOMPARE(Theme::sourceFallbackIndex(QString::fromUcs4(U"\U0001F600")), int(0x1F600 % 8));
+        // A long kind wraps modulo 2^64 instead of overflowing into nonsense.
+        const QString long_(200, QLatin1Char('z'));
+        quint64 h = 0;
+        for (int i = 0; i < 200; ++i)
+            h = h * 31 + 'z';
+        QCOMPARE(Theme::sourceFallbackIndex(long_), int(h % 8));
+    }
+
+    void fontsAreSizedInPixels()
+    {
+        QCOMPARE(Theme::titleFont().pixelSize(), 26);
+        QCOMPARE(Theme::titleFont().weight(), QFont::Bold);
+        QCOMPARE(Theme::sectionFont().pixelSize(), 15);
+        QCOMPARE(Theme::bodyFont().pixelSize(), 13);
+        // 11.5 design points: 11.5 logical pixels, whatever the point convention.
+        const QFont caption = Theme::captionFont();
+        const qreal dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchY();
+        QVERIFY(qAbs(caption.pointSizeF() * dpi / 72.0 - 11.5) < 0.01);
+    }
+
+    // Appearance setting: what is stored, what is read back, what is applied.
+    void appearanceStored_data()
+    {
+        QTest::addColumn<QJsonValue>("stored");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("dark") << QJsonValue(QStringLiteral("dark")) << int(AppearanceSetting::dark);
+        QTest::newRow("light") << QJsonValue(QStringLiteral("light")) << int(AppearanceSetting::light);
+        QTest::newRow("Dark") << QJsonValue(QStringLiteral("Dark")) << int(AppearanceSetting::system);
+        QTest::newRow("system") << QJsonValue(QStringLiteral("system")) << int(AppearanceSetting::system);
+        QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << int(AppearanceSetting::system);
+        QTest::newRow("not text") << QJsonValue(true) << int(AppearanceSetting::system);
+    }
+
+    void appearanceStored()
+    {
+        QFETCH(QJsonValue, stored);
+        QFETCH(int, expected);
+        QTemporaryDir dir;
+        Settings settings(dir.filePath(QStringLiteral("settings.json")));
+        settings.setValue(QStringLiteral("appearance"), stored);
+        QCOMPARE(int(AppearanceSetting::stored(settings).value()), expected);
+    }
+
+    void appearanceRoundTrip()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.json"));
+        {
+            Settings settings(path);
+            AppearanceSetting(AppearanceSetting::light).save(settings);
+            QCOMPARE(Theme::applicationOverride(), std::optional(Appearance::light));
+            AppearanceSetting(AppearanceSetting::dark).save(settings);
+            QCOMPARE(Theme::applicationOverride(), std::optional(Appearance::dark));
+        }
+        Settings reread(path);
+        QCOMPARE(reread.stringValue(QStringLiteral("appearance")), QStringLiteral("dark"));
+        QCOMPARE(AppearanceSetting::stored(reread), AppearanceSetting(AppearanceSetting::dark));
+        // apply() of system clears the application's appearance without storing.
+        AppearanceSetting(AppearanceSetting::system).apply();
+        QCOMPARE(Theme::applicationOverride(), std::nullopt);
+        QCOMPARE(reread.stringValue(QStringLiteral("appearance")), QStringLiteral("dark"));
+        // Cases, titles and the footer's cycle.
+        QStringList titles;
+        for (const AppearanceSetting a : AppearanceSetting::allCases())
+            titles << a.title();
+        QCOMPARE(titles, (QStringList { QStringLiteral("System"), QStringLiteral("Light"), QStringLiteral("Dark") }));
+        QCOMPARE(AppearanceSetting(AppearanceSetting::dark).next(), AppearanceSetting(AppearanceSetting::system));
+        QCOMPARE(AppearanceSetting::fromRawValue(u"Light"), std::nullopt);
+    }
+
+    // Every registered symbol has an SVG that draws something when tinted.
+    void everyRegisteredSymbolRenders()
+    {
+        const QStringList names = Symbols::names();
+        QVERIFY(names.size() > 100);
+        QStringList broken;
+        for (const QString &name : names) {
+            const QPixmap pm = Symbols::pixmap(name, 16, Qt::red, 1.0);
+            if (pm.isNull() || !hasInk(pm.toImage()))
+                broken << name;
+        }
+        QVERIFY2(broken.isEmpty(), qPrintable(broken.join(u", ")));
+        // Tinted: the opaque pixels take the colour asked for.
+        const QImage image = Symbols::pixmap(QStringLiteral("folder"), 32, QColor(0, 0, 255), 1.0).toImage();
+        bool sawBlue = false;
+        for (int y = 0; y < image.height() && !sawBlue; ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alpha() == 255) {
+                    QCOMPARE(c.rgb() & 0xFFFFFF, 0x0000FFu);
+                    sawBlue = true;
+                    break;
+                }
+            }
+        QVERIFY(sawBlue);
+        QVERIFY(Symbols::pixmap(QStringLiteral("no.such.symbol"), 16, Qt::red).isNull());
+    }
+
+    // Symbols named by the model's own types and by the interface code all resolve.
+    void everySymbolInUseResolves()
+    {
+        QStringList used;
+        for (const FileCategory c : FileCategory::allCases())
+            used << c.symbol();
+        for (int k = 0; k < 15; ++k)
+            used << FileKind(FileKind::Value(k)).symbol();
+        for (const CleanupKind k : CleanupKind::allCases())
+            used << k.symbol();
+        for (const char *kind : { "gmail", "mail", "gdrive", "whatsapp", "telegram", "slack",
+                 "chatgpt", "claude", "github", "x", "canva", "notion", "figma", "discord",
+                 "dropbox", "youtube", "airdrop", "messages", "app:firefox", "web" })
+            used << sourceSymbol(QString::fromLatin1(kind));
+
+        // Literals in the interface code that look like symbol names.
+        const QString root = QStringLiteral(QT_TESTCASE_SOURCEDIR "/../FolbyUI");
+        static const QRegularExpression literal(
+            QStringLiteral("u?\"([a-z][a-z0-9]*(?:\\.[a-z0-9]+)*)\""));
+        static const QRegularExpression symbolLine(QStringLiteral("[Ss]ymbol|IconTile|Pill|IconBadge|EmptyState"));
+        QDirIterator it(root, { QStringLiteral("*.cpp"), QStringLiteral("*.h") }, QDir::Files,
+            QDirIterator::Subdirectories);
+        int files = 0;
+        while (it.hasNext()) {
+            QFile file(it.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            ++files;
+            const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+            for (const QString &line : lines) {
+                if (!line.contains(symbolLine) || line.trimmed().startsWith(u"//"))
+                    continue;
+                auto m = literal.globalMatch(line);
+                while (m.hasNext()) {
+                    const QString candidate = m.next().captured(1);
+                    if (Symbols::isKnown(candidate) || candidate.contains(u'.'))
+                        used << candidate;
+                }
+            }
+        }
+        QVERIFY(files > 10);
+        used.removeDuplicates();
+        QStringList missing;
+        for (const QString &name : std::as_const(used))
+            if (!Symbols::resolves(name))
+                missing << name;
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u", ")));
+    }
+};
+
+QTEST_MAIN(TestTheme)
+#include "tst_theme.moc"
