@@ -6,7 +6,9 @@
 #include "FolbyCore/Settings.h"
 #include "FolbyEngine/Engine.h"
 #include "FolbyUI/App/AlertPresenter.h"
+#include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Settings/SettingsWindow.h"
+#include "FolbyUI/Shell/AppDelegate.h"
 #include "FolbyUI/Shell/MainWindow.h"
 #include "FolbyUI/Theme/AppearanceSetting.h"
 #include "FolbyUI/Theme/Symbols.h"
@@ -33,6 +35,7 @@ FolbyApp::~FolbyApp()
     delete m_mainWindow;
     delete m_settingsWindow;
     delete m_trayMenu;
+    m_model.reset();
 }
 
 MainWindow *FolbyApp::mainWindow() const { return m_mainWindow; }
@@ -62,6 +65,8 @@ bool FolbyApp::start()
     }
     seedRootsFromEnvironment();
     AppearanceSetting::stored().apply();
+    m_model = std::make_unique<AppModel>(*m_engine);
+    m_model->start();
     return true;
 }
 
@@ -87,6 +92,7 @@ void FolbyApp::showScenes()
 {
     openMainWindow();
     updateTray();
+    AppDelegate::didFinishLaunching();
     connect(&Settings::instance(), &Settings::changed, this, [this](const QString &key) {
         if (key == kMenuBarEnabled)
             updateTray();
@@ -95,8 +101,11 @@ void FolbyApp::showScenes()
 
 void FolbyApp::openMainWindow()
 {
-    if (!m_mainWindow)
-        m_mainWindow = new MainWindow;
+    if (!m_mainWindow) {
+        FolbyCommands::Hooks hooks;
+        hooks.openSettings = [this] { openSettings(); };
+        m_mainWindow = new MainWindow(m_model.get(), hooks);
+    }
     m_mainWindow->show();
     m_mainWindow->raise();
     m_mainWindow->activateWindow();
@@ -146,9 +155,8 @@ void FolbyApp::updateTray()
         m_trayMenu->deleteLater();
         m_trayMenu = nullptr;
     }
-    // With a tray icon the application outlives its last window; without one,
-    // closing the last window quits.
-    QApplication::setQuitOnLastWindowClosed(m_tray == nullptr);
+    QApplication::setQuitOnLastWindowClosed(AppDelegate::shouldQuitAfterLastWindowClosed(
+        menuBarEnabled(), QSystemTrayIcon::isSystemTrayAvailable()));
 }
 
 int FolbyApp::main(int &argc, char **argv)

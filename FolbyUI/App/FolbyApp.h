@@ -10,6 +10,7 @@ class QSystemTrayIcon;
 
 namespace folby {
 
+class AppModel;
 class Engine;
 class MainWindow;
 class SettingsWindow;
@@ -28,13 +29,15 @@ public:
     FolbyApp();
     ~FolbyApp() override;
 
-    // The start-up sequence before any window shows. On a library that cannot be
-    // opened: one alert "Folby couldn't open its library" with the error, and false.
+    // The start-up sequence before any window shows: the library, FOLBY_ROOTS, the
+    // saved appearance, then the model, created and started. On a library that cannot
+    // be opened: one alert "Folby couldn't open its library" with the error, and false.
     bool start();
     // Shows the main window and the tray icon.
     void showScenes();
 
     Engine *engine() const { return m_engine.get(); }
+    AppModel *model() const { return m_model.get(); }
     MainWindow *mainWindow() const;
     SettingsWindow *settingsWindow() const;
     QSystemTrayIcon *trayIcon() const { return m_tray; }
@@ -55,6 +58,7 @@ private:
     void updateTray();
 
     std::unique_ptr<Engine> m_engine;
+    std::unique_ptr<AppModel> m_model;
     QPointer<MainWindow> m_mainWindow;
     QPointer<SettingsWindow> m_settingsWindow;
     QSystemTrayIcon *m_tray = nullptr;

@@ -1,0 +1,68 @@
+#include "FolbyUI/Shell/DetailView.h"
+
+#include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Shell/PendingScreen.h"
+#include "FolbyUI/Theme/Theme.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace folby {
+
+namespace {
+
+DetailView::ScreenFactory &factory()
+{
+    static DetailView::ScreenFactory f;
+    return f;
+}
+
+} // namespace
+
+void DetailView::setScreenFactory(ScreenFactory f) { factory() = std::move(f); }
+
+DetailView::DetailView(AppModel &model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_layout(new QVBoxLayout(this))
+{
+    setObjectName(QStringLiteral("detail"));
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    connect(&model, &AppModel::selectionChanged, this, &DetailView::route);
+    connect(&model, &AppModel::searchTextChanged, this, [this] {
+        if (m_model.selection().kind() == SidebarItem::search)
+            route();
+    });
+    route();
+}
+
+void DetailView::route()
+{
+    const SidebarItem &selection = m_model.selection();
+    const DetailScreen type = DetailRouting::screenFor(selection, m_model.searchText());
+    if (m_screen && m_type == type) {
+        if (!(m_screen->destination() == selection))
+            m_screen->setDestination(selection);
+        return;
+    }
+    if (m_screen) {
+        m_layout->removeWidget(m_screen);
+        delete m_screen;
+    }
+    DetailScreenWidget *screen = factory() ? factory()(type, m_model) : nullptr;
+    if (!screen)
+        screen = new PendingScreen(type, m_model);
+    screen->setDestination(selection);
+    screen->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_layout->addWidget(screen);
+    m_screen = screen;
+    m_type = type;
+    emit screenReplaced();
+}
+
+void DetailView::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), Theme::color(Theme::background, this));
+}
+
+} // namespace folby

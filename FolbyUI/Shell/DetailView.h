@@ -1,0 +1,52 @@
+#pragma once
+
+#include "FolbyUI/Shell/DetailRouting.h"
+#include "FolbyUI/Shell/DetailScreenWidget.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QVBoxLayout;
+
+namespace folby {
+
+class AppModel;
+
+// The detail column of the main window: the one screen the current destination shows,
+// chosen by DetailRouting from the model's selection (and, for search, its text).
+// One screen per screen type: moving between destinations of the same type (one
+// category to another, Recents to a location, one clean-up kind to another) keeps the
+// screen and tells it the new destination; a change of type replaces the screen with a
+// new one.
+class DetailView : public QWidget
+{
+    Q_OBJECT
+public:
+    // Makes the screen of a type; screens not yet built stand in as PendingScreen.
+    using ScreenFactory = std::function<DetailScreenWidget *(DetailScreen, AppModel &)>;
+    static void setScreenFactory(ScreenFactory factory);
+
+    explicit DetailView(AppModel &model, QWidget *parent = nullptr);
+
+    DetailScreenWidget *currentScreen() const { return m_screen; }
+    std::optional<DetailScreen> currentType() const { return m_type; }
+
+signals:
+    void screenReplaced();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void route();
+
+    AppModel &m_model;
+    QVBoxLayout *m_layout;
+    QPointer<DetailScreenWidget> m_screen;
+    std::optional<DetailScreen> m_type;
+};
+
+} // namespace folby

@@ -1,0 +1,162 @@
+#include "FolbyUI/Shell/ToastView.h"
+
+#include "FolbyUI/Kit/KitButton.h"
+#include "FolbyUI/Kit/ThemedLabel.h"
+#include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Shell/CountdownRing.h"
+#include "FolbyUI/Theme/Symbols.h"
+#include "FolbyUI/Theme/Theme.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace folby {
+
+namespace {
+// The platform's standard orange of a warning.
+constexpr ThemeColor kErrorOrange = ThemeColor::pair(0xFF9500, 0xFF9F0A);
+constexpr int kShadow = 14;
+} // namespace
+
+ToastView::ToastView(AppModel &model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_start(QDateTime::currentDateTime())
+{
+    setObjectName(QStringLiteral("toast"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(kShadow + 14, kShadow + 10, kShadow + 12, kShadow + 10);
+    row->setSpacing(12);
+
+    m_icon = new QLabel;
+    m_icon->setFixedSize(16, 16);
+    row->addWidget(m_icon, 0, Qt::AlignVCenter);
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    m_message = new ThemedLabel(QString(), Theme::text);
+    m_message->setObjectName(QStringLiteral("toastMessage"));
+    m_message->setFont(Theme::plainFont(13, QFont::DemiBold));
+    m_detail = new ThemedLabel(QString(), Theme::textSecondary);
+    m_detail->setObjectName(QStringLiteral("toastDetail"));
+    m_detail->setFont(Theme::plainFont(11.5));
+    texts->addWidget(m_message);
+    texts->addWidget(m_detail);
+    row->addLayout(texts);
+
+    m_undo = KitButton::primary(QStringLiteral("Undo"), Theme::accent, false);
+    m_undo->setObjectName(QStringLiteral("toastUndo"));
+    m_undo->setToolTip(QStringLiteral("Undo (Ctrl+Z)"));
+    // The ring sits inside the button, before its label.
+    m_ring = new CountdownRing(m_start, countdownSeconds, m_undo);
+    m_ring->setObjectName(QStringLiteral("toastCountdown"));
+    row->addWidget(m_undo, 0, Qt::AlignVCenter);
+
+    m_dismiss = new QToolButton;
+    m_dismiss->setObjectName(QStringLiteral("toastDismiss"));
+    m_dismiss->setAccessibleName(QStringLiteral("Dismiss"));
+    m_dismiss->setToolTip(QStringLiteral("Dismiss"));
+    m_dismiss->setAutoRaise(true);
+    m_dismiss->setIconSize(QSize(10, 10));
+    row->addWidget(m_dismiss, 0, Qt::AlignVCenter);
+
+    connect(m_undo, &QAbstractButton::clicked, this, [this] {
+        if (const OptionalToast &t = m_model.toast(); t && t->batchID)
+            m_model.undo(*t->batchID);
+    });
+    connect(m_dismiss, &QToolButton::clicked, this, [this] { m_model.setToast(std::nullopt); });
+    connect(&model, &AppModel::toastChanged, this, &ToastView::sync);
+    if (parent)
+        parent->installEventFilter(this);
+    sync();
+}
+
+void ToastView::sync()
+{
+    const OptionalToast &toast = m_model.toast();
+    if (!toast) {
+        m_shownID = QUuid();
+        hide();
+        return;
+    }
+    if (toast->id != m_shownID) {
+        m_shownID = toast->id;
+        m_start = QDateTime::currentDateTime();
+        m_ring->setStart(m_start);
+    }
+    const Appearance a = Theme::appearanceOf(this);
+    const ThemeColor iconColor = toast->isError ? kErrorOrange : Theme::accent;
+    m_icon->setPixmap(Symbols::pixmap(toast->isError ? QStringLiteral("exclamationmark.triangle.fill")
+                                                     : QStringLiteral("checkmark.circle.fill"),
+        16, iconColor.resolve(a), devicePixelRatioF()));
+    m_dismiss->setIcon(Symbols::icon(QStringLiteral("xmark"), Theme::textSecondary.resolve(a)));
+    m_message->setText(toast->message);
+    m_detail->setText(toast->detail.value_or(QString()));
+    m_detail->setVisible(toast->detail.has_value());
+    m_undo->setVisible(toast->batchID.has_value());
+    // Room for the ring before the label.
+    m_undo->setText(QStringLiteral("     Undo"));
+    m_undo->setAccessibleName(QStringLiteral("Undo"));
+    m_undo->setFixedSize(m_undo->sizeHint());
+    m_ring->move(12, (m_undo->height() - m_ring->height()) / 2);
+    show();
+    raise();
+    reposition();
+}
+
+void ToastView::reposition()
+{
+    if (!parentWidget())
+        return;
+    adjustSize();
+    const QWidget *p = parentWidget();
+    move((p->width() - width()) / 2, p->height() - height() + kShadow - 18);
+}
+
+bool ToastView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible())
+        reposition();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ToastView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The icons are tinted for the appearance.
+    if (event->type() == QEvent::PaletteChange && m_model.toast())
+        sync();
+}
+
+void ToastView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Appearance a = Theme::appearanceOf(this);
+    const QRectF capsule = QRectF(rect()).adjusted(kShadow, kShadow, -kShadow, -kShadow);
+    const qreal r = capsule.height() / 2;
+    // Shadow: black at 18 %, radius 18, 8 down.
+    for (int i = kShadow; i >= 1; i -= 2) {
+        QPainterPath ring;
+        const QRectF s = capsule.translated(0, 8 * 0.6).adjusted(-i * 0.6, -i * 0.6, i * 0.6, i * 0.6);
+        ring.addRoundedRect(s, s.height() / 2, s.height() / 2);
+        p.fillPath(ring, QColor(0, 0, 0, int(255 * 0.18 / 8)));
+    }
+    QPainterPath shape;
+    shape.addRoundedRect(capsule, r, r);
+    // The material: the raised surface, nearly opaque.
+    p.fillPath(shape, Theme::surfaceRaised.withOpacity(0.96).resolve(a));
+    QPainterPath edge;
+    const QRectF e = capsule.adjusted(0.5, 0.5, -0.5, -0.5);
+    edge.addRoundedRect(e, e.height() / 2, e.height() / 2);
+    p.setPen(QPen(Theme::hairline.resolve(a), 1));
+    p.drawPath(edge);
+}
+
+} // namespace folby

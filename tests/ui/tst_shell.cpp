@@ -1,0 +1,432 @@
+#include "FolbyCore/DataDirectory.h"
+#include "FolbyCore/Settings.h"
+#include "FolbyEngine/Engine.h"
+#include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Model/Toast.h"
+#include "FolbyUI/Shell/AppDelegate.h"
+#include "FolbyUI/Shell/CountdownRing.h"
+#include "FolbyUI/Shell/DetailRouting.h"
+#include "FolbyUI/Shell/DetailView.h"
+#include "FolbyUI/Shell/FolbyCommands.h"
+#include "FolbyUI/Shell/MainToolbar.h"
+#include "FolbyUI/Shell/MainWindow.h"
+#include "FolbyUI/Shell/MainWindowContent.h"
+#include "FolbyUI/Shell/RenameSheet.h"
+#include "FolbyUI/Shell/RestartCommand.h"
+#include "FolbyUI/Shell/RootView.h"
+#include "FolbyUI/Shell/ToastView.h"
+#include "FolbyUI/Shell/Updater.h"
+#include "FolbyUI/Kit/KitButton.h"
+#include "FolbyUI/Kit/SymbolButton.h"
+#include "FolbyUI/Theme/Theme.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace folby;
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(folby::DetailScreen)
+
+namespace {
+
+// A real engine and model on a scratch data directory with one indexed folder.
+struct Fixture
+{
+    QTemporaryDir dir;
+    std::unique_ptr<Settings> settings;
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<AppModel> model;
+
+    Fixture()
+    {
+        QDir(dir.path()).mkpath(u"home/Docs"_s);
+        qputenv("FOLBY_DATA_DIR", (dir.path() + u"/data"_s).toUtf8());
+        settings = std::make_unique<Settings>(dir.filePath(u"settings.json"_s));
+        engine = std::make_unique<Engine>(DataDirectory::database(), Engine::defaultTrash());
+        engine->addRoots({ dir.filePath(u"home/Docs"_s) }, u"folder"_s).waitForFinished();
+        model = std::make_unique<AppModel>(*engine, *settings);
+    }
+    ~Fixture()
+    {
+        model.reset();
+        engine.reset();
+        qunsetenv("FOLBY_DATA_DIR");
+    }
+};
+
+FileItem fileNamed(const QString &name, qint64 id)
+{
+    FileItem f;
+    f.id = id;
+    f.name = name;
+    f.path = u"/tmp/"_s + name;
+    return f;
+}
+
+} // namespace
+
+class TestShell : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { Theme::install(); }
+
+    void routing_data()
+    {
+        QTest::addColumn<SidebarItem>("item");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<DetailScreen>("screen");
+        QTest::addColumn<bool>("fileList");
+        QTest::addColumn<bool>("trailing");
+        using S = DetailScreen;
+        const auto row = [](const char *name, SidebarItem item, QString text, S s, bool list, bool trailing) {
+            QTest::newRow(name) << item << text << s << list << trailing;
+        };
+        row("home", SidebarItem::home, {}, S::home, false, false);
+        row("recents", SidebarItem::recents, {}, S::library, true, true);
+        row("category", SidebarItem::forCategory(FileCategory::videos), {}, S::library, true, true);
+        row("screenshots", SidebarItem::screenshots, {}, S::library, true, true);
+        row("largeFiles", SidebarItem::largeFiles, {}, S::library, true, true);
+        row("neverOpened", SidebarItem::neverOpened, {}, S::library, true, true);
+        row("downloadedFrom", SidebarItem::downloadedFrom, {}, S::sources, false, false);
+        row("source", SidebarItem::forSource(u"gmail"_s, u"Gmail"_s), {}, S::library, true, true);
+        row("sensitive", SidebarItem::sensitive, {}, S::sensitive, false, false);
+        row("autoName", SidebarItem::autoName, {}, S::autoName, false, false);
+        row("cleanup", SidebarItem::cleanup, {}, S::cleanup, false, false);
+        row("cleanupKind", SidebarItem::forCleanupKind(CleanupKind::oldInstallers), {}, S::cleanupReview, false, false);
+        row("duplicates", SidebarItem::duplicates, {}, S::duplicates, false, false);
+        row("history", SidebarItem::history, {}, S::history, false, false);
+        row("smartShelf", SidebarItem::forSmartShelf(3), {}, S::library, true, true);
+        row("location", SidebarItem::forLocation(2), {}, S::library, true, true);
+        row("search empty", SidebarItem::search, {}, S::searchHome, true, false);
+        row("search spaces", SidebarItem::search, u"   "_s, S::searchHome, true, true);
+        row("search tab", SidebarItem::search, u"\t"_s, S::searchHome, true, true);
+        row("search word", SidebarItem::search, u"  pdf  "_s, S::library, true, true);
+        row("search line break", SidebarItem::search, u"\n"_s, S::library, true, true);
+        // Every kind has a row above.
+        QCOMPARE(SidebarItem::kindCount, 17);
+    }
+
+    void routing()
+    {
+        QFETCH(SidebarItem, item);
+        QFETCH(QString, text);
+        QFETCH(DetailScreen, screen);
+        QFETCH(bool, fileList);
+        QFETCH(bool, trailing);
+        QCOMPARE(DetailRouting::screenFor(item, text), screen);
+        QCOMPARE(DetailRouting::isFileListDestination(item), fileList);
+        QCOMPARE(DetailRouting::showsToolbarTrailing(item, text), trailing);
+    }
+
+    // One screen per type: moves within a type keep the widget, a change of type
+    // replaces it.
+    void detailReusesScreens()
+    {
+        Fixture f;
+        AppModel &m = *f.model;
+        DetailView detail(m);
+        m.setSelection(SidebarItem::recents);
+        QPointer<DetailScreenWidget> library = detail.currentScreen();
+        m.setSelection(SidebarItem::screenshots);
+        QCOMPARE(detail.currentScreen(), library.data());
+        m.setSelection(SidebarItem::forCategory(FileCategory::images));
+        QCOMPARE(detail.currentScreen(), library.data());
+        QCOMPARE(detail.currentScreen()->destination(), SidebarItem::forCategory(FileCategory::images));
+        m.setSelection(SidebarItem::home);
+        QCOMPARE(detail.currentType(), std::optional(DetailScreen::home));
+        QVERIFY(!library); // the old screen is gone
+        m.setSelection(SidebarItem::recents);
+        QVERIFY(detail.currentScreen() != nullptr);
+
+        m.setSelection(SidebarItem::forCleanupKind(CleanupKind::oldInstallers));
+        QPointer<DetailScreenWidget> review = detail.currentScreen();
+        m.setSelection(SidebarItem::forCleanupKind(CleanupKind::oldScreenshots));
+        QCOMPARE(detail.currentScreen(), review.data());
+        QCOMPARE(detail.currentScreen()->destination().cleanupKindValue(), CleanupKind(CleanupKind::oldScreenshots));
+
+        QSignalSpy replaced(&detail, &DetailView::screenReplaced);
+        m.enterSearchMode();
+        QCOMPARE(detail.currentType(), std::optional(DetailScreen::searchHome));
+        m.setSearchText(u" x "_s);
+        QCOMPARE(detail.currentType(), std::optional(DetailScreen::library));
+        m.setSearchText(QString());
+        QCOMPARE(detail.currentType(), std::optional(DetailScreen::searchHome));
+        QCOMPARE(replaced.size(), 3);
+    }
+
+    void menuKeysAndRules()
+    {
+        Fixture f;
+        AppModel &m = *f.model;
+        MainWindow window(&m);
+        FolbyCommands *c = window.commands();
+        const QList<std::pair<const char *, QKeySequence>> keys {
+            { "command.restart", QKeySequence(u"Ctrl+Alt+R"_s) },
+            { "command.undo", QKeySequence(u"Ctrl+Z"_s) },
+            { "command.redo", QKeySequence(u"Ctrl+Shift+Z"_s) },
+            { "command.addLocation", QKeySequence(u"Ctrl+Shift+O"_s) },
+            { "command.copyText", QKeySequence(u"Ctrl+Shift+C"_s) },
+            { "command.moveToTrash", QKeySequence(u"Ctrl+Del"_s) },
+            { "command.search", QKeySequence(u"Ctrl+F"_s) },
+            { "command.quickFind", QKeySequence() },
+            { "command.asGrid", QKeySequence(u"Ctrl+1"_s) },
+            { "command.asList", QKeySequence(u"Ctrl+2"_s) },
+            { "command.inspector", QKeySequence(u"Ctrl+I"_s) },
+            { "command.doIt", QKeySequence(u"Ctrl+K"_s) },
+            { "command.refresh", QKeySequence(u"Ctrl+R"_s) },
+            { "command.go.home", QKeySequence(u"Ctrl+Shift+H"_s) },
+            { "command.go.recents", QKeySequence(u"Ctrl+Shift+R"_s) },
+            { "command.go.downloadedFrom", QKeySequence(u"Ctrl+Shift+J"_s) },
+            { "command.go.sensitive", QKeySequence(u"Ctrl+Shift+P"_s) },
+            { "command.go.autoName", QKeySequence(u"Ctrl+Shift+N"_s) },
+            { "command.go.cleanup", QKeySequence(u"Ctrl+Shift+K"_s) },
+            { "command.go.duplicates", QKeySequence(u"Ctrl+Shift+D"_s) },
+            { "command.go.history", QKeySequence(u"Ctrl+Shift+Y"_s) },
+        };
+        for (const auto &[name, seq] : keys) {
+            QAction *a = c->action(QString::fromLatin1(name));
+            QVERIFY2(a, name);
+            QCOMPARE(a->shortcut(), seq);
+        }
+        QVERIFY2(FolbyCommands::sharedShortcuts(&window).isEmpty(),
+            qPrintable(FolbyCommands::sharedShortcuts(&window).join(u", ")));
+
+        // Selection rules.
+        QVERIFY(!c->action(u"command.copyText"_s)->isEnabled());
+        QVERIFY(!c->action(u"command.moveToTrash"_s)->isEnabled());
+        m.setSelectedIDs({ 7 });
+        QVERIFY(c->action(u"command.copyText"_s)->isEnabled());
+        QVERIFY(c->action(u"command.moveToTrash"_s)->isEnabled());
+        // No update framework: the item is disabled.
+        QVERIFY(!c->action(u"command.checkForUpdates"_s)->isEnabled());
+
+        // The inspector item names what it will do and stores the new value.
+        m.setShowInspector(true);
+        QCOMPARE(c->action(u"command.inspector"_s)->text(), u"Hide Inspector"_s);
+        c->action(u"command.inspector"_s)->trigger();
+        QCOMPARE(c->action(u"command.inspector"_s)->text(), u"Show Inspector"_s);
+        QCOMPARE(f.settings->value(u"showInspector"_s), QJsonValue(false));
+
+        // Go and Do.
+        c->action(u"command.go.history"_s)->trigger();
+        QCOMPARE(m.selection(), SidebarItem(SidebarItem::history));
+        c->action(u"command.doIt"_s)->trigger();
+        QVERIFY(m.showCommandPalette());
+        QSignalSpy palette(&m, &AppModel::showCommandPaletteChanged);
+        c->action(u"command.doIt"_s)->trigger();
+        QCOMPARE(palette.size(), 0);
+        c->action(u"command.asList"_s)->trigger();
+        QCOMPARE(m.viewMode(), ViewMode::list);
+        const int token = m.searchFocusToken();
+        c->action(u"command.search"_s)->trigger();
+        QCOMPARE(m.searchFocusToken(), token + 1);
+    }
+
+    void trashTitles()
+    {
+        QCOMPARE(FolbyCommands::trashTitle({ u"a.pdf"_s }), u"Moved \u201ca.pdf\u201d to the Trash"_s);
+        QCOMPARE(FolbyCommands::trashTitle({ u"a"_s, u"b"_s, u"c"_s }), u"Moved 3 items to the Trash"_s);
+    }
+
+    // Undo in a text field undoes the typing, not a file action.
+    void undoGoesToTheFocusedField()
+    {
+        Fixture f;
+        AppModel &m = *f.model;
+        MainWindow window(&m);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *field = window.findChild<QLineEdit *>(u"searchField"_s);
+        QVERIFY(field);
+        field->setFocus(Qt::MouseFocusReason);
+        QTest::keyClicks(field, u"abc"_s);
+        QCOMPARE(field->text(), u"abc"_s);
+        window.commands()->action(u"command.undo"_s)->trigger();
+        QVERIFY(field->text() != u"abc"_s);
+    }
+
+    void toastReplacementAndCountdown()
+    {
+        Fixture f;
+        AppModel &m = *f.model;
+        QWidget host;
+        host.resize(800, 600);
+        ToastView toast(m, &host);
+        host.show();
+        QVERIFY(toast.isHidden());
+        Toast first = Toast::info(u"Moved"_s, std::nullopt, 12);
+        m.showToast(first);
+        QVERIFY(toast.isVisible());
+        QCOMPARE(toast.shownID(), first.id);
+        QVERIFY(!toast.undoButton()->isHidden());
+        const QDateTime firstStart = toast.start();
+        // Bottom centre, 18 above the edge (the widget carries room for its shadow).
+        QVERIFY(qAbs(toast.geometry().center().x() - host.width() / 2) <= 1);
+
+        Toast second = Toast::error(u"Couldn't rename"_s, u"Enter a different name."_s);
+        m.showToast(second);
+        QCOMPARE(toast.shownID(), second.id);
+        QVERIFY(toast.start() >= firstStart);
+        QVERIFY(toast.undoButton()->isHidden()); // no batch, no Undo, no ring
+        QVERIFY(toast.findChild<QWidget *>(u"toastDetail"_s)->isVisibleTo(&toast));
+
+        m.showToast(Toast::info(u"Renamed"_s));
+        QVERIFY(!toast.findChild<QWidget *>(u"toastDetail"_s)->isVisibleTo(&toast));
+        toast.dismissButton()->click();
+        QVERIFY(!m.toast().has_value());
+        QVERIFY(toast.isHidden());
+
+        const QDateTime t0(QDate(2026, 1, 1), QTime(12, 0));
+        QCOMPARE(CountdownRing::remaining(t0, 10, t0), 1.0);
+        QCOMPARE(CountdownRing::remaining(t0, 10, t0.addMSecs(2500)), 0.75);
+        QCOMPARE(CountdownRing::remaining(t0, 10, t0.addSecs(10)), 0.0);
+        QCOMPARE(CountdownRing::remaining(t0, 10, t0.addSecs(30)), 0.0);
+        QCOMPARE(CountdownRing::remaining(t0, 0, t0), 0.0);
+    }
+
+    void renameSheetKeys()
+    {
+        {
+            RenameSheet sheet(fileNamed(u"report.pdf"_s, 4));
+            QSignalSpy asked(&sheet, &RenameSheet::renameRequested);
+            sheet.show();
+            QVERIFY(QTest::qWaitForWindowActive(&sheet));
+            QCOMPARE(sheet.nameField()->text(), u"report.pdf"_s);
+            QVERIFY(sheet.nameField()->hasFocus());
+            sheet.nameField()->setText(u"  taxes.pdf"_s);
+            QTest::keyClick(sheet.nameField(), Qt::Key_Return);
+            QCOMPARE(asked.size(), 1);
+            QCOMPARE(asked.first().at(1).toString(), u"  taxes.pdf"_s); // exactly as typed
+            QCOMPARE(sheet.result(), int(QDialog::Accepted));
+            QVERIFY(!sheet.isVisible());
+        }
+        {
+            RenameSheet sheet(fileNamed(u"report.pdf"_s, 4));
+            QSignalSpy asked(&sheet, &RenameSheet::renameRequested);
+            sheet.show();
+            QVERIFY(QTest::qWaitForWindowActive(&sheet));
+            QTest::keyClick(sheet.nameField(), Qt::Key_Escape);
+            QCOMPARE(asked.size(), 0);
+            QCOMPARE(sheet.result(), int(QDialog::Rejected));
+        }
+        // Presented by the main window from the model, and cleared when it closes.
+        Fixture f;
+        AppModel &m = *f.model;
+        m.setOnboardingNeeded(false);
+        MainWindow window(&m);
+        window.show();
+        m.setRenameTarget(fileNamed(u"a.txt"_s, 9));
+        QTRY_VERIFY(window.content()->renameSheet() && window.content()->renameSheet()->isVisible());
+        QTest::keyClick(window.content()->renameSheet()->nameField(), Qt::Key_Escape);
+        QTRY_VERIFY(!m.renameTarget().has_value());
+    }
+
+    void windowContentFollowsOnboarding()
+    {
+        Fixture f;
+        AppModel &m = *f.model;
+        m.setOnboardingNeeded(true);
+        MainWindowContent content(m);
+        QCOMPARE(content.screen(), MainWindowContent::Screen::welcome);
+        auto *next = content.findChild<KitButton *>(u"emptyStateAction"_s);
+        QVERIFY(next);
+        next->click();
+        QCOMPARE(content.screen(), MainWindowContent::Screen::onboarding);
+        QCOMPARE(f.settings->value(u"welcomeSeen"_s), QJsonValue(true));
+        m.setOnboardingNeeded(false);
+        QCOMPARE(content.screen(), MainWindowContent::Screen::root);
+    }
+
+    void toolbarAndColumnsFollowTheModel()
+    {
+        Fixture f;
+        AppModel &m = *f.model;
+        RootView root(m);
+        root.resize(1300, 800);
+        root.show();
+        MainToolbar *bar = root.toolbar();
+        m.setShowInspector(true);
+        m.setSelection(SidebarItem::recents);
+        QVERIFY(bar->gridButton()->isVisibleTo(&root));
+        QVERIFY(root.inspector()->isVisibleTo(&root));
+        bar->listButton()->click();
+        QCOMPARE(m.viewMode(), ViewMode::list);
+        QCOMPARE(f.settings->value(u"viewMode"_s), QJsonValue(u"list"_s));
+        m.setSelection(SidebarItem::home);
+        QVERIFY(!bar->gridButton()->isVisibleTo(&root));
+        QVERIFY(!root.inspector()->isVisibleTo(&root));
+        QVERIFY(m.showInspector()); // the setting stays
+        QVERIFY(!bar->sidebarToggle()->isVisibleTo(&root));
+        m.setColumnVisibility(ColumnVisibility::detailOnly);
+        QVERIFY(bar->sidebarToggle()->isVisibleTo(&root));
+        QVERIFY(!root.sidebar()->isVisibleTo(&root));
+        bar->sidebarToggle()->click();
+        QCOMPARE(m.columnVisibility(), ColumnVisibility::all);
+        QVERIFY(root.sidebar()->isVisibleTo(&root));
+        QVERIFY(root.sidebar()->width() >= RootView::sidebarMinimum);
+        QVERIFY(root.sidebar()->width() <= RootView::sidebarMaximum);
+        bar->inspectorToggle()->click();
+        bar->inspectorToggle()->click();
+        QVERIFY(m.showInspector());
+    }
+
+    // The restart script receives the program and the pid as $0 and $1: a path full
+    // of shell syntax is started as it is and never run as code.
+    void restartUsesPositionalParameters()
+    {
+        const QStringList args = RestartCommand::arguments(u"/opt/a b/folby"_s, 4242);
+        QCOMPARE(args.size(), 4);
+        QCOMPARE(args.at(0), u"-c"_s);
+        QVERIFY(!args.at(1).contains(u"folby"_s));
+        QVERIFY(!args.at(1).contains(u"4242"_s));
+        QCOMPARE(args.at(2), u"/opt/a b/folby"_s);
+        QCOMPARE(args.at(3), u"4242"_s);
+
+        QTemporaryDir dir;
+        const QString marker = dir.filePath(u"restarted"_s);
+        const QString injected = dir.filePath(u"injected"_s);
+        const QString program = dir.filePath(u"new $(touch injected) folby"_s);
+        QFile script(program);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write((u"#!/bin/sh\ntouch '"_s + marker + u"'\n"_s).toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // The "old process" is a child that ends on its own once we close its input.
+        QProcess old;
+        old.start(u"/bin/cat"_s, {});
+        QVERIFY(old.waitForStarted());
+        QProcess shell;
+        shell.setWorkingDirectory(dir.path());
+        shell.start(RestartCommand::shell(), RestartCommand::arguments(program, old.processId()));
+        QVERIFY(shell.waitForStarted());
+        QVERIFY(!QFile::exists(marker)); // still waiting for the old process
+        old.closeWriteChannel();
+        QVERIFY(old.waitForFinished());
+        QVERIFY(shell.waitForFinished(10000));
+        QVERIFY(QFile::exists(marker));
+        QVERIFY(!QFile::exists(injected));
+    }
+
+    void updatesAndLastWindow()
+    {
+        QCOMPARE(Updater::versionText(QString(), QString()), u"dev (0)"_s);
+        QCOMPARE(Updater::versionText(u"1.4"_s, u"27"_s), u"1.4 (27)"_s);
+        QVERIFY(!Updater::shared().hasController());
+        QVERIFY(!AppDelegate::shouldQuitAfterLastWindowClosed(true, true));
+        QVERIFY(AppDelegate::shouldQuitAfterLastWindowClosed(false, true));
+        QVERIFY(AppDelegate::shouldQuitAfterLastWindowClosed(true, false));
+    }
+};
+
+QTEST_MAIN(TestShell)
+#include "tst_shell.moc"
