@@ -1,0 +1,139 @@
+# Keeps the modules in their layers and the tests free of fixed-time waits.
+#
+#   cmake -DROOT=<source tree> [-DWIDGETS_DIR=<QtWidgets include folder>] -P check-layering.cmake
+#
+# Fails (and lists every problem as "file:line: what") when
+# - a module includes a module that is not below it. The layers, lowest first:
+#   FolbyCore; FolbyStore and FolbyPlatform (neither includes the other); FolbyEngine;
+#   FolbyUI. The program (app/) may include every module;
+# - a QtWidgets header is included outside FolbyUI, app/ and tests/ui/. The headers are
+#   the names found in WIDGETS_DIR, plus anything spelled <QtWidgets...>;
+# - a test waits a fixed time (qWait(, qSleep(, msleep, usleep, sleep_for, sleep_until)
+#   on a line that does not say why in a comment after the call. Waiting on a condition
+#   (QTest::qWaitFor, QSignalSpy::wait, QTRY_VERIFY) is the way to wait.
+#
+# Looked at: *.h and *.cpp below FolbyCore, FolbyStore, FolbyPlatform, FolbyEngine,
+# FolbyUI, app, bench and tests/{core,store,platform,engine,ui,support}. Fixtures in
+# tests/data are not part of the tree.
+
+cmake_minimum_required(VERSION 3.25)
+
+if(NOT ROOT)
+  message(FATAL_ERROR "check-layering: ROOT is not set")
+endif()
+get_filename_component(ROOT "${ROOT}" ABSOLUTE)
+
+# Layer of each module; a module may include its own layer's folder and lower layers.
+set(layer_FolbyCore 0)
+set(layer_FolbyStore 1)
+set(layer_FolbyPlatform 1)
+set(layer_FolbyEngine 2)
+set(layer_FolbyUI 3)
+set(modules FolbyCore FolbyStore FolbyPlatform FolbyEngine FolbyUI)
+
+set(widget_headers)
+if(WIDGETS_DIR AND IS_DIRECTORY "${WIDGETS_DIR}")
+  file(GLOB widget_headers RELATIVE "${WIDGETS_DIR}" "${WIDGETS_DIR}/*")
+else()
+  set(widget_headers QWidget QApplication QMainWindow QDialog QLabel QPushButton QLineEdit
+    QMessageBox QLayout QVBoxLayout QHBoxLayout QAbstractItemView QListView QTableView
+    QTreeView QScrollArea QMenu QSystemTrayIcon QStyle qwidget.h qapplication.h)
+endif()
+
+set(problems)
+
+function(folby_problem file line text)
+  file(RELATIVE_PATH rel "${ROOT}" "${file}")
+  set(problems ${problems} "${rel}:${line}: ${text}" PARENT_SCOPE)
+endfunction()
+
+# Where a file lives: its module (or "app", "tests", "tests/ui", "bench").
+function(folby_place file out)
+  file(RELATIVE_PATH rel "${ROOT}" "${file}")
+  string(REGEX MATCH "^[^/]+" top "${rel}")
+  if(top STREQUAL "tests")
+    if(rel MATCHES "^tests/ui/")
+      set(${out} "tests/ui" PARENT_SCOPE)
+    else()
+      set(${out} "tests" PARENT_SCOPE)
+    endif()
+  else()
+    set(${out} "${top}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+set(files)
+foreach(dir FolbyCore FolbyStore FolbyPlatform FolbyEngine FolbyUI app bench
+    tests/core tests/store tests/platform tests/engine tests/ui tests/support)
+  if(IS_DIRECTORY "${ROOT}/${dir}")
+    file(GLOB_RECURSE found "${ROOT}/${dir}/*.h" "${ROOT}/${dir}/*.cpp")
+    list(APPEND files ${found})
+  endif()
+endforeach()
+list(SORT files)
+
+foreach(file IN LISTS files)
+  folby_place("${file}" place)
+  set(own_layer "")
+  if(place IN_LIST modules)
+    set(own_layer ${layer_${place}})
+  endif()
+  set(widgets_allowed FALSE)
+  if(place STREQUAL "FolbyUI" OR place STREQUAL "app" OR place STREQUAL "tests/ui")
+    set(widgets_allowed TRUE)
+  endif()
+  set(is_test FALSE)
+  if(place MATCHES "^tests")
+    set(is_test TRUE)
+  endif()
+
+  # file(STRINGS) keeps empty lines (CMP0007) so the count gives line numbers.
+  file(STRINGS "${file}" lines)
+  set(number 0)
+  foreach(line IN LISTS lines)
+    math(EXPR number "${number} + 1")
+    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"]")
+      set(header "${CMAKE_MATCH_1}")
+      if(NOT own_layer STREQUAL "" AND header MATCHES "^(Folby[A-Za-z]+)/")
+        set(target "${CMAKE_MATCH_1}")
+        if(target IN_LIST modules AND NOT target STREQUAL place)
+          if(NOT layer_${target} LESS own_layer)
+            folby_problem("${file}" ${number} "${place} may not include ${header}")
+          endif()
+        endif()
+      endif()
+      if(NOT widgets_allowed)
+        if(header MATCHES "^QtWidgets" OR header IN_LIST widget_headers)
+          folby_problem("${file}" ${number} "QtWidgets header <${header}> outside FolbyUI")
+        endif()
+      endif()
+    elseif(is_test)
+      # The call, then the rest of the line: a comment there says why the wait is fixed.
+      if(line MATCHES "(qWait\\(|qSleep\\(|msleep|usleep|sleep_for|sleep_until)(.*)$")
+        set(call "${CMAKE_MATCH_1}")
+        set(after "${CMAKE_MATCH_2}")
+        string(FIND "${line}" "${call}" at)
+        string(SUBSTRING "${line}" 0 ${at} before)
+        if(NOT before MATCHES "//" AND NOT before MATCHES "^[ \t]*\\*"
+            AND NOT after MATCHES "//[ \t]*[^ \t]")
+          folby_problem("${file}" ${number}
+            "fixed-time wait ${call} in a test: wait on a signal or a condition, or say why in a comment")
+        endif()
+      endif()
+    endif()
+  endforeach()
+endforeach()
+
+list(LENGTH problems count)
+if(count GREATER 0)
+  foreach(p IN LISTS problems)
+    message("${p}")
+  endforeach()
+  if(count EQUAL 1)
+    message(FATAL_ERROR "check-layering: 1 problem")
+  else()
+    message(FATAL_ERROR "check-layering: ${count} problems")
+  endif()
+endif()
+list(LENGTH files checked)
+message("check-layering: ${checked} files, no problem")

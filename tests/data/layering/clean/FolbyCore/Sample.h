@@ -1,0 +1,3 @@
+#pragma once
+#include "FolbyCore/FileItem.h"
+// Nothing here includes "FolbyEngine/Engine.h".

@@ -1,0 +1,2 @@
+#include "FolbyUI/Window.h"
+#include <QApplication>

@@ -1,0 +1,3 @@
+#include "FolbyStore/Sample.h"
+
+#include <FolbyPlatform/FileFacts.h>

@@ -1,0 +1,4 @@
+#pragma once
+
+#include "FolbyCore/FileItem.h"
+#include "FolbyEngine/Engine.h"

@@ -1,0 +1,3 @@
+#include "FolbyEngine/Sample.h"
+#include "FolbyStore/FolbyDatabase.h"
+#include <QWidget>
