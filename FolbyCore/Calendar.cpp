@@ -44,37 +44,59 @@ QDateTime Calendar::startOfDay(const QDateTime &instant) const
     return startOfDay(localDate(instant));
 }
 
+QDateTime Calendar::inZone(const QDate &date, const QTime &time) const
+{
+    QDateTime result(date, time, m_timeZone);
+    if (result.isValid() && result.date() == date && result.time() == time)
+        return result.toUTC();
+    // The wall time fell into a daylight-saving gap: read it with the offset in force
+    // before the gap, which moves it forward by the gap's length.
+    const qint64 wall = QDateTime(date, time, QTimeZone::utc()).toSecsSinceEpoch();
+    const QTimeZone::OffsetData after
+        = m_timeZone.previousTransition(QDateTime::fromSecsSinceEpoch(wall + 86'400, QTimeZone::utc()));
+    if (after.atUtc.isValid()) {
+        const int before = m_timeZone.offsetFromUtc(after.atUtc.addSecs(-1));
+        const QDateTime moved = QDateTime::fromSecsSinceEpoch(wall - before, QTimeZone::utc());
+        if (moved.isValid())
+            return moved;
+    }
+    return result.isValid() ? result.toUTC() : QDateTime();
+}
+
 QDateTime Calendar::shift(const QDateTime &instant, Unit unit, qint64 n) const
 {
     if (!instant.isValid())
         return instant;
+    // The calendar date moves; the local time of day stays.
     const QDateTime local = instant.toTimeZone(m_timeZone);
-    QDateTime result;
+    const QDate date = local.date();
+    QDate shifted;
     switch (unit) {
     case Unit::day:
         if (n > maxDays || n < -maxDays)
             return instant;
-        result = local.addDays(n);
+        shifted = date.addDays(n);
         break;
     case Unit::week:
         if (n > maxDays / 7 || n < -maxDays / 7)
             return instant;
-        result = local.addDays(n * 7);
+        shifted = date.addDays(n * 7);
         break;
     case Unit::month:
         if (n > maxMonths || n < -maxMonths)
             return instant;
-        result = local.addMonths(int(n));
+        shifted = date.addMonths(int(n));
         break;
     case Unit::year:
         if (n > maxYears || n < -maxYears)
             return instant;
-        result = local.addYears(int(n));
+        shifted = date.addYears(int(n));
         break;
     }
-    if (!result.isValid())
+    if (!shifted.isValid())
         return instant;
-    return result.toUTC();
+    const QDateTime result = inZone(shifted, local.time());
+    return result.isValid() ? result : instant;
 }
 
 std::optional<std::pair<QDateTime, QDateTime>> Calendar::interval(Unit unit,

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
+#include <QTime>
 #include <QTimeZone>
 
 #include <optional>
@@ -35,8 +36,9 @@ public:
     // daylight-saving gap at midnight, the first instant that exists).
     QDateTime startOfDay(const QDateTime &instant) const;
     QDateTime startOfDay(const QDate &date) const;
-    // The instant n units after the given one, keeping the local time of day;
-    // a day the target month lacks becomes its last day. When the result cannot
+    // The instant n units after the given one: the local date moves, the local time
+    // of day stays (a time that falls into a daylight-saving gap moves forward by the
+    // gap); a day the target month lacks becomes its last day. When the result cannot
     // be formed, the instant itself.
     QDateTime shift(const QDateTime &instant, Unit unit, qint64 n) const;
     // The day, week, month or year that holds the instant: [start, end).
@@ -48,6 +50,10 @@ public:
     QString monthName(int month) const;
 
 private:
+    // The instant of a local date and time; a time inside a daylight-saving gap is
+    // read with the offset in force before the gap. Invalid when it cannot be formed.
+    QDateTime inZone(const QDate &date, const QTime &time) const;
+
     QTimeZone m_timeZone;
     QLocale m_locale;
     Qt::DayOfWeek m_firstDayOfWeek;

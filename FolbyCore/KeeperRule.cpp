@@ -28,12 +28,16 @@ constexpr RuleInfo kInfo[] = {
 // Seconds from 1970 to the far-future date that stands for "no date".
 constexpr double kDistantFuture = 64092211200.0;
 
+// Paths compare under canonical equivalence: a name written decomposed is the same
+// folder as the composed one.
 int preferredFolderScore(const FileItem &file, const QString &home)
 {
-    if (file.path.startsWith(home + u"/Pictures/"_s) || file.path.startsWith(home + u"/Photos/"_s)
-        || file.path.startsWith(home + u"/Documents/"_s))
+    const QString path = file.path.normalized(QString::NormalizationForm_C);
+    const QString base = home.normalized(QString::NormalizationForm_C);
+    if (path.startsWith(base + u"/Pictures/"_s) || path.startsWith(base + u"/Photos/"_s)
+        || path.startsWith(base + u"/Documents/"_s))
         return 2;
-    if (file.path.startsWith(home + u"/Downloads/"_s))
+    if (path.startsWith(base + u"/Downloads/"_s))
         return 0;
     return 1;
 }
@@ -57,7 +61,10 @@ int cleanNameScore(const FileItem &file)
                                              QRegularExpression::UseUnicodePropertiesOption);
     static const QRegularExpression trailingNumber(u" \\d+$"_s,
                                                    QRegularExpression::UseUnicodePropertiesOption);
-    const QString stem = PathText::deletingExtension(file.name).toLower();
+    QString stem = PathText::deletingExtension(file.name).toLower();
+    // A name ending in "." has an empty extension: the dot goes with it.
+    if (stem.endsWith(u'.'))
+        stem.chop(1);
     if (stem.endsWith(u" copy"_s) || stem.contains(u" copy "_s) || numbered.match(stem).hasMatch()
         || trailingNumber.match(stem).hasMatch())
         return 0;

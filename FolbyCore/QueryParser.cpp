@@ -1,6 +1,7 @@
 #include "FolbyCore/QueryParser.h"
 
 #include "FolbyCore/DecimalText.h"
+#include "FolbyCore/UnicodeText.h"
 
 #include <QRegularExpression>
 #include <QUrl>
@@ -36,19 +37,10 @@ QSet<QString> wordSet(std::initializer_list<const char16_t *> texts)
     return set;
 }
 
-bool sameText(const QString &a, const QString &b)
+// Texts that differ only in how their characters are composed are the same text.
+QString nfcOf(const QString &text)
 {
-    return a == b
-        || a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
-}
-
-bool containsText(const QStringList &list, const QString &text)
-{
-    for (const QString &entry : list) {
-        if (sameText(entry, text))
-            return true;
-    }
-    return false;
+    return text.normalized(QString::NormalizationForm_C);
 }
 
 bool is(const std::optional<QString> &token, QStringView word)
@@ -474,9 +466,14 @@ QStringList QueryParser::tokenize(const QString &text)
     return tokens;
 }
 
-QuerySpec QueryParser::parse(const QString &text) const
+QuerySpec QueryParser::parse(const QString &typed) const
 {
+    // Lone surrogates (pasted from a broken text) would switch off every pattern.
+    const QString text = UnicodeText::withoutLoneSurrogates(typed);
     QuerySpec spec;
+    // The NFC forms of the terms and phrases so far: a repeat is dropped in one look-up.
+    QSet<QString> seenTerms;
+    QSet<QString> seenPhrases;
 
     // Quoted phrases come out first, in their own letter case.
     static const QRegularExpression quoted(u"[\"“”]([^\"“”]+)[\"“”]"_s);
@@ -489,6 +486,7 @@ QuerySpec QueryParser::parse(const QString &text) const
         if (phrase.isEmpty())
             continue;
         spec.phrases << phrase;
+        seenPhrases.insert(nfcOf(phrase));
         const QString whole = match.captured(0);
         // Every occurrence went with the first replacement of the same text.
         if (!removed.contains(whole)) {
@@ -500,16 +498,19 @@ QuerySpec QueryParser::parse(const QString &text) const
     TokenCursor cursor { tokenize(rest), 0 };
     const qsizetype count = cursor.tokens.size();
     while (cursor.index < count) {
-        if (parseContent(cursor, spec) || parseNeverOpened(cursor, spec)
+        if (parseContent(cursor, spec, seenPhrases) || parseNeverOpened(cursor, spec)
             || parseDate(cursor, spec) || parseSize(cursor, spec) || parseSource(cursor, spec)
             || parsePlace(cursor, spec) || parseSensitive(cursor, spec) || parseKind(cursor, spec)
             || parseSort(cursor, spec))
             continue;
         const QString &token = cursor.tokens.at(cursor.index);
         ++cursor.index;
-        if (stopWords().contains(token) || prepositions().contains(token)
-            || containsText(spec.terms, token))
+        if (stopWords().contains(token) || prepositions().contains(token))
             continue;
+        QString key = nfcOf(token);
+        if (seenTerms.contains(key))
+            continue;
+        seenTerms.insert(std::move(key));
         spec.terms << token;
     }
     return spec;
@@ -549,6 +550,14 @@ std::optional<QString> QueryParser::tokenAt(const TokenCursor &cursor, qsizetype
 
 bool QueryParser::parseContent(TokenCursor &cursor, QuerySpec &spec)
 {
+    QSet<QString> seen;
+    for (const QString &phrase : std::as_const(spec.phrases))
+        seen.insert(nfcOf(phrase));
+    return parseContent(cursor, spec, seen);
+}
+
+bool QueryParser::parseContent(TokenCursor &cursor, QuerySpec &spec, QSet<QString> &seenPhrases)
+{
     const QStringList *lead = firstMatch(contentWords(), cursor);
     if (!lead)
         return false;
@@ -571,8 +580,11 @@ bool QueryParser::parseContent(TokenCursor &cursor, QuerySpec &spec)
         return false;
     cursor.index = position;
     const QString phrase = collected.mid(first).join(u' ');
-    if (!containsText(spec.phrases, phrase))
+    QString key = nfcOf(phrase);
+    if (!seenPhrases.contains(key)) {
+        seenPhrases.insert(std::move(key));
         spec.phrases << phrase;
+    }
     return true;
 }
 
@@ -893,8 +905,8 @@ std::optional<qint64> QueryParser::parseCount(const std::optional<QString> &toke
     if (!token)
         return std::nullopt;
     if (const auto value = DecimalText::integer(*token)) {
-        constexpr qint64 limit = std::numeric_limits<int>::max();
-        if (*value > limit || *value < -limit)
+        // Every 64-bit count but the one whose negation does not fit.
+        if (*value == std::numeric_limits<qint64>::min())
             return std::nullopt;
         return *value;
     }

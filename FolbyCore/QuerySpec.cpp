@@ -305,7 +305,12 @@ QJsonObject QuerySpec::toJson() const
 
 QByteArray QuerySpec::toJsonText() const
 {
-    return QJsonDocument(toJson()).toJson(QJsonDocument::Compact);
+    QByteArray json = QJsonDocument(toJson()).toJson(QJsonDocument::Compact);
+    // Written raw, a U+FEFF at the start of a string is dropped when read back as a
+    // byte-order mark; escaped it reads back as itself. Its UTF-8 bytes can stand for
+    // nothing else, and outside strings JSON has no such character.
+    json.replace("\xEF\xBB\xBF", "\\ufeff");
+    return json;
 }
 
 QuerySpec QuerySpec::fromJson(const QJsonValue &value)

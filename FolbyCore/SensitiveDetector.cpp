@@ -1,6 +1,7 @@
 #include "FolbyCore/SensitiveDetector.h"
 
 #include "FolbyCore/PathText.h"
+#include "FolbyCore/UnicodeText.h"
 
 #include <algorithm>
 #include <array>
@@ -236,10 +237,13 @@ int SensitiveDetector::verhoeffCheckDigit(QStringView digits)
     return kInverse[check];
 }
 
-QSet<SensitiveKind> SensitiveDetector::scan(const QString &text, const QString &fileName)
+QSet<SensitiveKind> SensitiveDetector::scan(const QString &rawText, const QString &fileName)
 {
+    // A lone surrogate makes the text invalid UTF-16, and no regular expression would
+    // match anything in it.
+    const QString text = UnicodeText::withoutLoneSurrogates(rawText);
     QSet<SensitiveKind> found;
-    const QString name = fileName.toLower();
+    const QString name = UnicodeText::withoutLoneSurrogates(fileName).toLower();
 
     // Applications are never sensitive: bundles and, on Linux, AppImages.
     if (name.endsWith(u".app") || name.endsWith(u".appimage"))

@@ -1,6 +1,7 @@
 #include "FolbyCore/TitleGenerator.h"
 
 #include "FolbyCore/PathText.h"
+#include "FolbyCore/UnicodeText.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -14,67 +15,92 @@ namespace {
 
 constexpr auto kUnicode = QRegularExpression::UseUnicodePropertiesOption;
 
-QList<QStringView> graphemes(const QString &text)
+// Calls `visit` with each user-perceived character of the text, in order, until it
+// answers false.
+template<typename Visit>
+void forEachCharacter(const QString &text, Visit visit)
 {
-    QList<QStringView> out;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype previous = 0;
     while (true) {
         const qsizetype at = finder.toNextBoundary();
         if (at < 0)
             break;
-        if (at > previous)
-            out << QStringView(text).mid(previous, at - previous);
+        if (at > previous && !visit(QStringView(text).mid(previous, at - previous)))
+            return;
         previous = at;
     }
-    return out;
 }
 
-qsizetype characterCount(const QString &text) { return graphemes(text).size(); }
-
-// The first code point of a character decides its properties.
-char32_t firstCodePoint(QStringView character)
+// Whether the text holds more than `count` characters; stops counting there.
+bool hasMoreCharactersThan(const QString &text, qsizetype count)
 {
-    if (character.size() > 1 && character.at(0).isHighSurrogate()
-        && character.at(1).isLowSurrogate())
-        return QChar::surrogateToUcs4(character.at(0), character.at(1));
-    return character.at(0).unicode();
+    if (text.size() <= count)
+        return false; // a character holds at least one UTF-16 unit
+    qsizetype seen = 0;
+    forEachCharacter(text, [&](QStringView) { return ++seen <= count; });
+    return seen > count;
 }
 
-qsizetype letterCount(const QString &text)
+qsizetype characterCount(const QString &text)
 {
-    qsizetype letters = 0;
-    for (QStringView c : graphemes(text))
-        letters += QChar::isLetter(firstCodePoint(c)) ? 1 : 0;
-    return letters;
+    qsizetype count = 0;
+    forEachCharacter(text, [&](QStringView) { return ++count, true; });
+    return count;
+}
+
+// The properties of a character are those of its first code point.
+QStringView firstCharacter(const QString &text)
+{
+    QStringView first;
+    forEachCharacter(text, [&](QStringView c) { return first = c, false; });
+    return first;
 }
 
 QStringList words(const QString &text) { return text.split(u' ', Qt::SkipEmptyParts); }
 
+bool hasDecimalDigit(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            if (UnicodeText::isDecimalDigit(QChar::surrogateToUcs4(c, text.at(i + 1))))
+                return true;
+            ++i;
+        } else if (UnicodeText::isDecimalDigit(c.unicode())) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A line fit to be a title, with what its score needs, measured once.
 struct Candidate
 {
     QString line; // trimmed, as read
     QString cleaned; // cleanLine(line)
+    qsizetype wordCount = 0;
+    bool colonOrFinalStop = false; // in the raw line
+    bool digit = false; // in the raw line
+    bool upperFirst = false; // of the cleaned text
 };
 
 // Line scores in tenths, so equal scores are exactly equal.
 int lineScore(const Candidate &candidate, int index)
 {
-    static const QRegularExpression digit(u"\\d"_s, kUnicode);
     int score = 100 - 8 * index;
-    const qsizetype count = words(candidate.cleaned).size();
+    const qsizetype count = candidate.wordCount;
     if (count >= 2 && count <= 5)
         score += 40;
     else if (count == 1 || count == 6 || count == 7)
         score += 10;
     else
         score -= 30;
-    if (candidate.line.contains(u':') || candidate.line.endsWith(u'.'))
+    if (candidate.colonOrFinalStop)
         score -= 40;
-    if (digit.match(candidate.line).hasMatch())
+    if (candidate.digit)
         score -= 15;
-    const QList<QStringView> characters = graphemes(candidate.cleaned);
-    if (!characters.isEmpty() && QChar::isUpper(firstCodePoint(characters.first())))
+    if (candidate.upperFirst)
         score += 10;
     return score;
 }
@@ -97,11 +123,44 @@ QString bestLine(const QList<Candidate> &candidates, int from)
 
 QString upperFirst(const QString &text)
 {
-    const QList<QStringView> characters = graphemes(text);
-    if (characters.isEmpty())
+    const QStringView first = firstCharacter(text);
+    if (first.isEmpty())
         return text;
-    const QStringView first = characters.first();
     return first.toString().toUpper() + text.mid(first.size());
+}
+
+bool isLineBreak(QChar c)
+{
+    switch (c.unicode()) {
+    case u'\n':
+    case 0x0B:
+    case u'\f':
+    case u'\r':
+    case 0x85:
+    case 0x2028:
+    case 0x2029:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The first `limit` lines of splitLines(text), without splitting the rest.
+QStringList firstLines(const QString &text, qsizetype limit)
+{
+    QStringList lines;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n && lines.size() < limit) {
+        while (i < n && isLineBreak(text.at(i)))
+            ++i;
+        const qsizetype start = i;
+        while (i < n && !isLineBreak(text.at(i)))
+            ++i;
+        if (i > start)
+            lines << text.mid(start, i - start);
+    }
+    return lines;
 }
 
 } // namespace
@@ -165,8 +224,9 @@ const QSet<QString> &TitleGenerator::interfaceWords()
     return set;
 }
 
-bool TitleGenerator::isGeneric(const QString &name)
+bool TitleGenerator::isGeneric(const QString &fileName)
 {
+    const QString name = UnicodeText::withoutLoneSurrogates(fileName);
     const QString base = PathText::deletingExtension(name);
     const QString lower = base.toLower();
     for (const QString &prefix : genericPrefixes()) {
@@ -176,11 +236,12 @@ bool TitleGenerator::isGeneric(const QString &name)
 
     qsizetype letters = 0;
     qsizetype numbers = 0;
-    for (QStringView c : graphemes(base)) {
-        const char32_t cp = firstCodePoint(c);
-        letters += QChar::isLetter(cp) ? 1 : 0;
-        numbers += QChar::isNumber(cp) ? 1 : 0;
-    }
+    forEachCharacter(base, [&](QStringView c) {
+        const char32_t cp = UnicodeText::firstCodePoint(c);
+        letters += UnicodeText::isLetter(cp) ? 1 : 0;
+        numbers += UnicodeText::isNumeric(cp) ? 1 : 0;
+        return true;
+    });
     if (numbers >= 4 && !base.contains(u' ') && letters <= 12)
         return true;
 
@@ -188,14 +249,16 @@ bool TitleGenerator::isGeneric(const QString &name)
     return uuidStart.match(base).hasMatch();
 }
 
-QStringList TitleGenerator::splitLines(const QString &text)
+QStringList TitleGenerator::splitLines(const QString &rawText)
 {
+    const QString text = UnicodeText::withoutLoneSurrogates(rawText);
     static const QRegularExpression breaks(u"[\\n\\x{0B}\\f\\r\\x{85}\\x{2028}\\x{2029}]"_s);
     return text.split(breaks, Qt::SkipEmptyParts);
 }
 
-std::optional<QString> TitleGenerator::cleanLine(const QString &line)
+std::optional<QString> TitleGenerator::cleanLine(const QString &rawLine)
 {
+    const QString line = UnicodeText::withoutLoneSurrogates(rawLine);
     static const QRegularExpression link(u"https?://\\S+"_s, kUnicode);
     static const QRegularExpression separators(
         u"[/\\\\:*?\"<>|#\\x{2022}\\x{B7}\\x{2014}\\x{2013}_~=\\[\\]{}$%]"_s);
@@ -214,27 +277,46 @@ std::optional<QString> TitleGenerator::cleanLine(const QString &line)
     while (end > begin && edgePunctuation.contains(text.at(end - 1)))
         --end;
     text = text.mid(begin, end - begin);
-    if (characterCount(text) <= 2)
+    if (!hasMoreCharactersThan(text, 2))
         return std::nullopt;
     return text;
 }
 
-std::optional<QString> TitleGenerator::title(const QString &text, bool isScreenshot, int maxWords)
+std::optional<QString> TitleGenerator::title(const QString &rawText, bool isScreenshot, int maxWords)
 {
+    const QString text = UnicodeText::withoutLoneSurrogates(rawText);
     QList<Candidate> candidates;
-    const QStringList lines = splitLines(text);
-    for (qsizetype i = 0; i < lines.size() && i < 16; ++i) {
-        const QString line = lines.at(i).trimmed();
-        const std::optional<QString> cleaned = cleanLine(line);
+    // Only the first 16 lines count: the rest of a long text is never split.
+    for (const QString &piece : firstLines(text, 16)) {
+        const QString line = piece.trimmed();
+        std::optional<QString> cleaned = cleanLine(line);
         if (!cleaned)
             continue;
-        const qsizetype letters = letterCount(*cleaned);
-        if (letters < 3 || letters * 100 <= 55 * characterCount(*cleaned))
+        // One pass over the cleaned line's characters.
+        qsizetype characters = 0;
+        qsizetype letters = 0;
+        bool upper = false;
+        forEachCharacter(*cleaned, [&](QStringView c) {
+            const char32_t cp = UnicodeText::firstCodePoint(c);
+            if (characters == 0)
+                upper = UnicodeText::isUpperCase(cp);
+            ++characters;
+            letters += UnicodeText::isLetter(cp) ? 1 : 0;
+            return true;
+        });
+        if (letters < 3 || letters * 100 <= 55 * characters)
             continue;
         const QStringList lineWords = words(*cleaned);
         if (lineWords.size() == 1 && interfaceWords().contains(lineWords.first().toLower()))
             continue;
-        candidates << Candidate { line, *cleaned };
+        Candidate candidate;
+        candidate.line = line;
+        candidate.cleaned = std::move(*cleaned);
+        candidate.wordCount = lineWords.size();
+        candidate.colonOrFinalStop = line.contains(u':') || line.endsWith(u'.');
+        candidate.digit = hasDecimalDigit(line);
+        candidate.upperFirst = upper;
+        candidates << std::move(candidate);
     }
     if (candidates.isEmpty())
         return std::nullopt;
@@ -253,7 +335,7 @@ std::optional<QString> TitleGenerator::title(const QString &text, bool isScreens
         else
             chosen = best;
     } else {
-        const qsizetype count = words(first.cleaned).size();
+        const qsizetype count = first.wordCount;
         if (count >= 2 && count <= 6 && !first.line.contains(u':'))
             chosen = first.cleaned;
         else
@@ -264,8 +346,9 @@ std::optional<QString> TitleGenerator::title(const QString &text, bool isScreens
     return titleWords.mid(0, qMax(0, maxWords)).join(u' ');
 }
 
-std::optional<QString> TitleGenerator::monthYear(const QString &text)
+std::optional<QString> TitleGenerator::monthYear(const QString &rawText)
 {
+    const QString text = UnicodeText::withoutLoneSurrogates(rawText);
     static const QRegularExpression pattern(
         u"\\b(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)[a-z]*\\.?\\s+(20\\d\\d)\\b"_s,
         kUnicode | QRegularExpression::CaseInsensitiveOption);
@@ -276,9 +359,11 @@ std::optional<QString> TitleGenerator::monthYear(const QString &text)
     return month.left(1).toUpper() + month.mid(1).toLower() + u' ' + match.captured(2);
 }
 
-std::optional<QString> TitleGenerator::fileName(const QString &name, const QString &text,
+std::optional<QString> TitleGenerator::fileName(const QString &currentName, const QString &rawText,
     const QDateTime &date, bool isScreenshot, const QTimeZone &zone)
 {
+    const QString name = UnicodeText::withoutLoneSurrogates(currentName);
+    const QString text = UnicodeText::withoutLoneSurrogates(rawText);
     const std::optional<QString> titleText = title(text, isScreenshot, 6);
     if (!titleText)
         return std::nullopt;

@@ -22,8 +22,10 @@ namespace {
 // Files added (else created, else modified) before the cut-off and not opened since.
 const QString ageTest = EffectiveDate::sql() + u" < ? AND (last_opened_at IS NULL OR last_opened_at < ?)"_s;
 
-// The range [prefix, prefix + U+FFFF) holds every path below a folder, at any depth.
-QString rangeEnd(const QString &prefix) { return prefix + QChar(0xFFFF); }
+// The range [prefix, folder + "0") holds every path below a folder, at any depth and
+// whatever characters follow the slash: "0" is the character after "/", so nothing
+// outside the folder sorts between them (the same range search uses).
+QString rangeEnd(const QString &prefix) { return prefix.chopped(1) + u'0'; }
 
 QString sqlList(const QStringList &words)
 {

@@ -1,7 +1,7 @@
 #include "FolbyEngine/TreeWalker.h"
 
 #include "FolbyEngine/CrawlFilter.h"
-#include "FolbyPlatform/NoAtime.h"
+#include "FolbyPlatform/ContentFile.h"
 
 #include <QThread>
 
@@ -98,7 +98,7 @@ TreeWalker::Counts TreeWalker::walk(
 
     // The root may itself be reached through a link; nothing below it is followed.
     const QByteArray rootEncoded = folder.toUtf8();
-    const int rootFd = NoAtime::openAt(AT_FDCWD, rootEncoded.constData(), O_RDONLY | O_DIRECTORY);
+    const int rootFd = ContentFile::openAt(AT_FDCWD, rootEncoded.constData(), O_RDONLY | O_DIRECTORY);
     if (rootFd < 0)
         return counts;
     counts.rootOpened = true;
@@ -208,7 +208,7 @@ TreeWalker::Counts TreeWalker::walk(
                 work.folders.pop_back();
                 ++work.busy;
             }
-            const int fd = NoAtime::openAt(
+            const int fd = ContentFile::openAt(
                 AT_FDCWD, next.encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
             if (fd >= 0)
                 walkFolder(fd, next, worker);

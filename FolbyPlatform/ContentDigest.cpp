@@ -2,7 +2,7 @@
 
 #include "FolbyPlatform/Sha256.h"
 
-#include "FolbyPlatform/NoAtime.h"
+#include "FolbyPlatform/ContentFile.h"
 
 #include <QtEndian>
 
@@ -19,7 +19,7 @@ class Reader
 {
 public:
     explicit Reader(const QString &path)
-        : m_fd(NoAtime::open(path, O_RDONLY))
+        : m_fd(ContentFile::open(path, O_RDONLY))
     {
         if (m_fd >= 0)
             ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);

@@ -1,6 +1,6 @@
 #include "FolbyPlatform/ContentFile.h"
 
-#include "FolbyPlatform/NoAtime.h"
+#include <QFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -9,11 +9,42 @@
 
 namespace folby {
 
+int ContentFile::openAt(int dirFd, const char *name, int flags)
+{
+    int fd;
+    do {
+        fd = ::openat(dirFd, name, flags | O_NOATIME | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == EPERM) {
+        do {
+            fd = ::openat(dirFd, name, flags | O_CLOEXEC);
+        } while (fd < 0 && errno == EINTR);
+    }
+    return fd;
+}
+
+int ContentFile::open(const QString &path, int flags)
+{
+    return openAt(AT_FDCWD, QFile::encodeName(path).constData(), flags);
+}
+
+bool ContentFile::openForReading(QFile &file, const QString &path)
+{
+    const int fd = open(path, O_RDONLY);
+    if (fd < 0)
+        return false;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
 ContentFile::ContentFile(const QString &path)
 {
     // Non-blocking so that a FIFO or device named like a document cannot hang the
     // reader; anything but a regular file is refused.
-    m_fd = NoAtime::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    m_fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
     if (m_fd < 0)
         return;
     struct stat st

@@ -2,10 +2,14 @@
 
 #include "FolbyCore/FileKind.h"
 #include "FolbyCore/SearchTokens.h"
+#include "FolbyCore/Logging.h"
 #include "FolbyPlatform/ContentFile.h"
+#include "FolbyPlatform/PdfDocument.h"
+#include "FolbyPlatform/RtfReader.h"
 #include "FolbyPlatform/TextExtractor.h"
 
 #include <QDeadlineTimer>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 
 #include <zip.h>
@@ -130,7 +134,23 @@ void appendXmlText(const QByteArray &xml, QString &out)
     out += u'\n';
 }
 
-QString packagedText(const ContentSearch::Candidate &file, const ContentSearch::Options &options)
+bool cancelled(const ContentSearch::Options &options)
+{
+    return options.cancelled && options.cancelled->load(std::memory_order_relaxed);
+}
+
+// Reading stops at whichever comes first: the search's deadline or the file's own.
+struct Stop
+{
+    const ContentSearch::Options &options;
+    QDeadlineTimer search;
+    QDeadlineTimer file;
+
+    bool now() const { return cancelled(options) || search.hasExpired() || file.hasExpired(); }
+};
+
+QString packagedText(const ContentSearch::Candidate &file, const ContentSearch::Options &options,
+    const Stop &stop)
 {
     ContentFile content(file.path);
     if (!content.isOpen())
@@ -145,10 +165,10 @@ QString packagedText(const ContentSearch::Candidate &file, const ContentSearch::
         return {};
     }
     QString text;
-    qint64 budget = options.entryBytes * 4; // inflated bytes for the whole document
+    qint64 budget = options.packagedBytes; // inflated bytes for the whole document
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     for (zip_int64_t i = 0; i < count && budget > 0; ++i) {
-        if (options.cancelled && options.cancelled->load(std::memory_order_relaxed))
+        if (stop.now())
             break;
         zip_stat_t stat;
         zip_stat_init(&stat);
@@ -180,9 +200,51 @@ QString packagedText(const ContentSearch::Candidate &file, const ContentSearch::
     return text;
 }
 
-bool cancelled(const ContentSearch::Options &options)
+// Every page's text layer, page by page, until a bound or the deadline.
+QString pdfText(const ContentSearch::Candidate &file, const ContentSearch::Options &options,
+    const Stop &stop)
 {
-    return options.cancelled && options.cancelled->load(std::memory_order_relaxed);
+    const auto pdf = PdfDocument::open(file.path);
+    if (!pdf || pdf->isLocked())
+        return {};
+    QString text;
+    const int pages = std::min(pdf->pageCount(), std::max(options.pdfPages, 0));
+    for (int i = 0; i < pages && !stop.now(); ++i) {
+        text += pdf->pageText(i);
+        text += u'\n';
+    }
+    return text;
+}
+
+QString readText(const ContentSearch::Candidate &file, const ContentSearch::Options &options,
+    const Stop &stop)
+{
+    if (file.size > options.largestFile || stop.now())
+        return {};
+    switch (formatOf(file.ext)) {
+    case Format::plain: {
+        ContentFile content(file.path);
+        if (!content.isOpen())
+            return {};
+        return ContentSearch::decodePlainText(content.readHead(options.textBytes));
+    }
+    case Format::rtf: {
+        ContentFile content(file.path);
+        if (!content.isOpen())
+            return {};
+        const QByteArray bytes = content.readHead(options.textBytes);
+        if (auto plain = RtfReader::plainText(bytes))
+            return *plain;
+        return ContentSearch::decodePlainText(bytes);
+    }
+    case Format::pdf:
+        return pdfText(file, options, stop);
+    case Format::packaged:
+        return packagedText(file, options, stop);
+    case Format::none:
+        break;
+    }
+    return {};
 }
 
 bool below(const QString &path, const QStringList &scopes)
@@ -246,24 +308,21 @@ QString ContentSearch::folded(const QString &text)
 
 QString ContentSearch::text(const Candidate &file, const Options &options)
 {
-    if (file.size > options.largestFile)
-        return {};
-    switch (formatOf(file.ext)) {
-    case Format::plain: {
-        ContentFile content(file.path);
-        if (!content.isOpen())
-            return {};
-        return QString::fromUtf8(content.readHead(options.textBytes));
+    const Stop stop { options, QDeadlineTimer(QDeadlineTimer::Forever),
+        QDeadlineTimer(std::max(options.fileMs, 0)) };
+    return readText(file, options, stop);
+}
+
+QString ContentSearch::decodePlainText(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
+                                                              : QStringConverter::Utf16BE);
+        return decoder.decode(QByteArrayView(bytes).sliced(2));
     }
-    case Format::rtf:
-    case Format::pdf:
-        return TextExtractor::text(file.path, file.ext, file.size);
-    case Format::packaged:
-        return packagedText(file, options);
-    case Format::none:
-        break;
-    }
-    return {};
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(QByteArrayView(bytes).sliced(3));
+    return QString::fromUtf8(bytes);
 }
 
 QStringList ContentSearch::search(const QStringList &needles, const QStringList &scopes, int limit,
@@ -309,7 +368,8 @@ QStringList ContentSearch::search(const QStringList &needles, const QStringList 
                 if (at >= queue.size())
                     return;
                 const Candidate &file = candidates.at(queue.at(at));
-                const QString haystack = folded(text(file, options));
+                const Stop stop { options, deadline, QDeadlineTimer(std::max(options.fileMs, 0)) };
+                const QString haystack = folded(readText(file, options, stop));
                 bool all = !haystack.isEmpty();
                 for (const QString &word : std::as_const(wanted)) {
                     if (!all || !haystack.contains(word)) {
@@ -323,8 +383,11 @@ QStringList ContentSearch::search(const QStringList &needles, const QStringList 
                     ++found;
                 }
             }
-        } catch (...) {
+        } catch (const std::exception &error) {
             // One unreadable file ends this worker's share, never the search.
+            qCWarning(lcSearch, "content search: reading a file failed: %s", error.what());
+        } catch (...) {
+            qCWarning(lcSearch, "content search: reading a file failed");
         }
     };
 

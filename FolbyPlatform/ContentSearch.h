@@ -10,14 +10,33 @@
 namespace folby {
 
 // Finds files whose text holds every one of a query's words, ignoring case and
-// accents, by reading the files themselves: plain text and code, PDF, RTF and the
-// OpenDocument, Office and EPUB formats. Content is read without touching access
-// times. Each file is bounded in size, the whole search by a time budget, and a
-// search can be cancelled from another thread. Never throws; stateless, so any
-// thread may search, and concurrent searches are independent.
+// accents, by reading the files themselves: plain text and code (UTF-8, or UTF-16 with
+// a byte-order mark), PDF, RTF and the OpenDocument, Office and EPUB formats. Content
+// is read without touching access times.
+//
+// Each document is read whole, within the per-file bounds below (generous enough for
+// ordinary documents: a 300-page PDF, a 10 MB text file); what lies beyond a bound is
+// not searched. The whole search has a time budget that also applies inside a long
+// document (a PDF is read page by page and the budget checked between pages), so a
+// search returns within its budget plus the reading of one page or member. A search
+// can be cancelled from another thread. Never throws; stateless, so any thread may
+// search, and concurrent searches are independent.
 class ContentSearch
 {
 public:
+    // Files larger than this are skipped unopened.
+    static constexpr qint64 largestFileBytes = qint64(512) * 1024 * 1024;
+    // Bytes read from a plain-text or RTF file.
+    static constexpr qint64 textBytesPerFile = qint64(32) * 1024 * 1024;
+    // Bytes inflated from one member of a packaged document, and from all its members.
+    static constexpr qint64 memberBytesPerFile = qint64(32) * 1024 * 1024;
+    static constexpr qint64 packagedBytesPerFile = qint64(128) * 1024 * 1024;
+    // Pages read from a PDF.
+    static constexpr int pdfPagesPerFile = 2000;
+    // Time spent reading one file, and the whole search.
+    static constexpr int millisecondsPerFile = 10'000;
+    static constexpr int searchMilliseconds = 10'000;
+
     // One file that may be read, as the index knows it.
     struct Candidate
     {
@@ -26,12 +45,16 @@ public:
         qint64 size = 0;
     };
 
+    // The bounds of one search; the defaults are the constants above.
     struct Options
     {
-        int budgetMs = 2000; // the whole search
-        qint64 largestFile = 64 * 1024 * 1024; // larger files are skipped unopened
-        qint64 textBytes = 8 * 1024 * 1024; // read from a plain-text file
-        qint64 entryBytes = 16 * 1024 * 1024; // inflated from one archive member
+        int budgetMs = searchMilliseconds; // the whole search
+        qint64 largestFile = largestFileBytes;
+        qint64 textBytes = textBytesPerFile;
+        qint64 entryBytes = memberBytesPerFile;
+        qint64 packagedBytes = packagedBytesPerFile;
+        int pdfPages = pdfPagesPerFile;
+        int fileMs = millisecondsPerFile;
         int threads = 4;
         const std::atomic_bool *cancelled = nullptr;
     };
@@ -51,8 +74,12 @@ public:
 
     // The lower-case extensions whose files can be read.
     static const QSet<QString> &readableExtensions();
-    // The searchable text of a file (empty when it cannot be read).
+    // The searchable text of a file within the options' per-file bounds (empty when it
+    // cannot be read).
     static QString text(const Candidate &file, const Options &options);
+    // Plain-text bytes as text: UTF-16 (either byte order) or UTF-8 after a byte-order
+    // mark, UTF-8 otherwise; invalid sequences become U+FFFD.
+    static QString decodePlainText(const QByteArray &bytes);
     // The text in compatibility-decomposed, case-folded form without combining marks.
     static QString folded(const QString &text);
 };

@@ -1,7 +1,7 @@
 #include "FolbyPlatform/FileFacts.h"
 
 #include "FolbyCore/SafetyPolicy.h"
-#include "FolbyPlatform/NoAtime.h"
+#include "FolbyPlatform/ContentFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -197,7 +197,7 @@ qint64 sumAllocated(int dirFd)
         if (::statx(::dirfd(dir), name, statFlags, STATX_TYPE | STATX_BLOCKS, &raw) != 0)
             continue;
         if ((raw.stx_mode & S_IFMT) == S_IFDIR) {
-            const int child = NoAtime::openAt(
+            const int child = ContentFile::openAt(
                 ::dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (child >= 0)
                 total += sumAllocated(child);
@@ -213,7 +213,7 @@ qint64 sumAllocated(int dirFd)
 
 qint64 FileFacts::directorySize(const QString &path)
 {
-    const int fd = NoAtime::openAt(
+    const int fd = ContentFile::openAt(
         AT_FDCWD, encoded(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return 0;

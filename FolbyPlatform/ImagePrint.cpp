@@ -1,15 +1,13 @@
 #include "FolbyPlatform/ImagePrint.h"
 
 #include "FolbyPlatform/ContentFile.h"
+#include "FolbyPlatform/HeifDecoder.h"
 #include "FolbyPlatform/MediaProbe.h"
-#include "FolbyPlatform/NoAtime.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
-
-#include <libheif/heif.h>
 
 #include <algorithm>
 #include <array>
@@ -37,62 +35,28 @@ const std::array<std::array<double, band>, side> &cosines()
     return table;
 }
 
-bool isHeif(const QString &path)
-{
-    const QString ext = QFileInfo(path).suffix().toLower();
-    if (ext == QLatin1String("heic") || ext == QLatin1String("heif"))
-        return true;
-    ContentFile file(path);
-    const QByteArray head = file.readHead(12);
-    if (head.size() < 12 || head.mid(4, 4) != "ftyp")
-        return false;
-    const QByteArray brand = head.mid(8, 4);
-    return brand == "heic" || brand == "heix" || brand == "heim" || brand == "heis"
-        || brand == "hevc" || brand == "hevx" || brand == "mif1" || brand == "msf1";
-}
-
-// libheif applies the container's rotation and mirroring while decoding.
+// HEIC/HEIF pictures go to libheif, which applies the container's rotation and
+// mirroring while decoding.
 QImage decodeHeif(const QString &path)
 {
     ContentFile file(path);
+    if (!file.isOpen())
+        return {};
+    if (!HeifDecoder::isHeif(file.readHead(12))) {
+        const QString ext = QFileInfo(path).suffix().toLower();
+        if (ext != QLatin1String("heic") && ext != QLatin1String("heif"))
+            return {};
+    }
     const QByteArray bytes = file.readAll(maxHeifBytes);
     if (bytes.isEmpty())
         return {};
-    QImage result;
-    heif_context *ctx = heif_context_alloc();
-    if (!ctx)
-        return {};
-    heif_image_handle *handle = nullptr;
-    heif_image *image = nullptr;
-    if (heif_context_read_from_memory_without_copy(
-            ctx, bytes.constData(), std::size_t(bytes.size()), nullptr)
-                .code
-            == heif_error_Ok
-        && heif_context_get_primary_image_handle(ctx, &handle).code == heif_error_Ok
-        && heif_decode_image(
-               handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr)
-                .code
-            == heif_error_Ok) {
-        int stride = 0;
-        const uint8_t *data
-            = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
-        const int width = heif_image_get_width(image, heif_channel_interleaved);
-        const int height = heif_image_get_height(image, heif_channel_interleaved);
-        if (data && width > 0 && height > 0)
-            result = QImage(data, width, height, stride, QImage::Format_RGB888).copy();
-    }
-    if (image)
-        heif_image_release(image);
-    if (handle)
-        heif_image_handle_release(handle);
-    heif_context_free(ctx);
-    return result;
+    return HeifDecoder::decode(bytes);
 }
 
 QImage decodeWithQt(const QString &path, int maxSide)
 {
     QFile file;
-    if (!NoAtime::openForReading(file, path))
+    if (!ContentFile::openForReading(file, path))
         return {};
     QImageReader reader(&file);
     reader.setAutoTransform(false);
@@ -174,7 +138,9 @@ std::optional<ImagePrint> ImagePrint::of(const QImage &image)
 
 QImage ImagePrint::load(const QString &path, int maxSide)
 {
-    QImage image = isHeif(path) ? decodeHeif(path) : decodeWithQt(path, maxSide);
+    QImage image = decodeHeif(path);
+    if (image.isNull())
+        image = decodeWithQt(path, maxSide);
     if (image.isNull())
         return image;
     if (std::max(image.width(), image.height()) > 2 * maxSide)

@@ -1,6 +1,7 @@
 #include "FolbyPlatform/MediaProbe.h"
 
 #include "FolbyPlatform/ContentFile.h"
+#include "FolbyPlatform/PdfDocument.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -12,7 +13,6 @@
 #pragma GCC diagnostic pop
 
 #include <libheif/heif.h>
-#include <poppler-qt6.h>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -39,7 +39,6 @@ void initLibraries()
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
         Exiv2::XmpParser::initialize(); // makes the XMP toolkit safe to use from threads
         av_log_set_level(AV_LOG_QUIET);
-        Poppler::setDebugErrorFunction([](const QString &, const QVariant &) {}, QVariant());
     });
 }
 
@@ -334,17 +333,10 @@ MediaProbe::AudioVideoProperties MediaProbe::audioVideo(const QString &path, boo
 
 std::optional<int> MediaProbe::pdfPageCount(const QString &path)
 {
-    initLibraries();
-    ContentFile file(path);
-    if (!file.isOpen())
+    const auto pdf = PdfDocument::open(path);
+    if (!pdf)
         return std::nullopt;
-    QFile device;
-    if (!device.open(file.fd(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        return std::nullopt;
-    const auto document = Poppler::Document::load(&device);
-    if (!document)
-        return std::nullopt;
-    return document->numPages();
+    return pdf->pageCount();
 }
 
 } // namespace folby

@@ -1,6 +1,7 @@
 #include "FolbyPlatform/Ocr.h"
 
 #include "FolbyPlatform/ContentFile.h"
+#include "FolbyPlatform/HeifDecoder.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -8,7 +9,6 @@
 #include <QPainter>
 
 #include <leptonica/allheaders.h>
-#include <libheif/heif.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
@@ -22,7 +22,7 @@ namespace {
 
 // Largest image decoded for recognition, in pixels; larger ones are decoded scaled down
 // (Qt) or passed over (the fallback decoder), so a huge image cannot exhaust memory.
-constexpr qint64 largestPixels = 40'000'000;
+constexpr qint64 largestPixels = HeifDecoder::largestPixels;
 
 // Smallest side length, in pixels, below which an image is enlarged before recognition:
 // the engine reads best when a line of text is at least some twenty pixels high.
@@ -110,47 +110,6 @@ QImage fromLeptonica(const QByteArray &bytes)
     return image;
 }
 
-QImage fromHeif(const QByteArray &bytes)
-{
-    QImage image;
-    heif_context *ctx = heif_context_alloc();
-    if (!ctx)
-        return image;
-    heif_image_handle *handle = nullptr;
-    heif_image *decoded = nullptr;
-    if (heif_context_read_from_memory_without_copy(
-            ctx, bytes.constData(), std::size_t(bytes.size()), nullptr)
-                .code
-            == heif_error_Ok
-        && heif_context_get_primary_image_handle(ctx, &handle).code == heif_error_Ok
-        && heif_decode_image(
-               handle, &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr)
-                .code
-            == heif_error_Ok) {
-        int stride = 0;
-        const uint8_t *plane
-            = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
-        const int w = heif_image_get_width(decoded, heif_channel_interleaved);
-        const int h = heif_image_get_height(decoded, heif_channel_interleaved);
-        if (plane && w > 0 && h > 0 && qint64(w) * h <= largestPixels)
-            image = QImage(plane, w, h, stride, QImage::Format_RGB888)
-                        .convertToFormat(QImage::Format_Grayscale8);
-    }
-    if (decoded)
-        heif_image_release(decoded);
-    if (handle)
-        heif_image_handle_release(handle);
-    heif_context_free(ctx);
-    return image;
-}
-
-bool isHeif(const QByteArray &bytes)
-{
-    return bytes.size() >= 12 && bytes.mid(4, 4) == "ftyp"
-        && heif_check_filetype(reinterpret_cast<const uint8_t *>(bytes.constData()), 12)
-        != heif_filetype_no;
-}
-
 // A grayscale image, turned upright, ready for recognition.
 QImage loadGray(const QString &path)
 {
@@ -161,8 +120,8 @@ QImage loadGray(const QString &path)
     if (bytes.isEmpty())
         return {};
     QImage image;
-    if (isHeif(bytes)) {
-        image = fromHeif(bytes);
+    if (HeifDecoder::isHeif(bytes)) {
+        image = HeifDecoder::decode(bytes, largestPixels);
     } else {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);

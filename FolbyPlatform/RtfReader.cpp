@@ -145,6 +145,7 @@ public:
             character(state, [&] { m_bytes.append(c); });
         }
         flushBytes();
+        settleSurrogate();
         return m_out;
     }
 
@@ -163,8 +164,42 @@ private:
     {
         character(state, [&] {
             flushBytes();
+            settleSurrogate();
             m_out += s;
         });
+    }
+
+    // A \uN escape is one UTF-16 unit: a high surrogate waits for the low one that
+    // completes it (control words and groups may come between), and a surrogate left
+    // without its partner becomes U+FFFD, so the text is always valid.
+    void unicodeUnit(const GroupState &state, char16_t unit)
+    {
+        character(state, [&] {
+            flushBytes();
+            if (QChar::isHighSurrogate(unit)) {
+                settleSurrogate();
+                m_highSurrogate = unit;
+            } else if (QChar::isLowSurrogate(unit)) {
+                if (m_highSurrogate) {
+                    m_out += QChar(m_highSurrogate);
+                    m_out += QChar(unit);
+                    m_highSurrogate = 0;
+                } else {
+                    m_out += QChar(QChar::ReplacementCharacter);
+                }
+            } else {
+                settleSurrogate();
+                m_out += QChar(unit);
+            }
+        });
+    }
+
+    void settleSurrogate()
+    {
+        if (m_highSurrogate) {
+            m_out += QChar(QChar::ReplacementCharacter);
+            m_highSurrogate = 0;
+        }
     }
 
     void controlSequence(GroupState &state)
@@ -253,7 +288,7 @@ private:
             text(state, QString(QChar(0x2005)));
         else if (word == "u" && hasParam) {
             const char16_t unit = char16_t(param < 0 ? param + 65536 : param);
-            text(state, QString(QChar(unit)));
+            unicodeUnit(state, unit);
             m_pendingSkip = state.unicodeSkip;
         } else if (word == "uc" && hasParam)
             state.unicodeSkip = int(qBound(0LL, param, 16LL));
@@ -286,6 +321,7 @@ private:
     {
         if (m_bytes.isEmpty())
             return;
+        settleSurrogate();
         if (m_decoder) {
             m_out += m_decoder->decode(m_bytes);
         } else {
@@ -322,6 +358,7 @@ private:
     QString m_out;
     QByteArray m_bytes; // text bytes awaiting decoding in the code page
     int m_pendingSkip = 0;
+    char16_t m_highSurrogate = 0; // a \uN high surrogate awaiting its low one
     int m_codePage = 1252;
     std::unique_ptr<QStringDecoder> m_decoder;
 };

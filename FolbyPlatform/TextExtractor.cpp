@@ -2,14 +2,12 @@
 
 #include "FolbyCore/FileItem.h"
 #include "FolbyPlatform/ContentFile.h"
+#include "FolbyPlatform/PdfDocument.h"
 #include "FolbyPlatform/RtfReader.h"
 
 #include <QFile>
 #include <QTextBoundaryFinder>
 
-#include <poppler-qt6.h>
-
-#include <mutex>
 
 namespace folby {
 
@@ -43,24 +41,13 @@ namespace {
 
 std::optional<QString> pdfText(const QString &path)
 {
-    static std::once_flag quiet;
-    std::call_once(quiet, [] {
-        Poppler::setDebugErrorFunction([](const QString &, const QVariant &) {}, QVariant());
-    });
-    ContentFile file(path);
-    if (!file.isOpen())
-        return std::nullopt;
-    QFile device;
-    if (!device.open(file.fd(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        return std::nullopt;
-    const auto document = Poppler::Document::load(&device);
-    if (!document || document->isLocked())
+    const auto pdf = PdfDocument::open(path);
+    if (!pdf || pdf->isLocked())
         return std::nullopt;
     QString text;
-    const int pages = qMin(document->numPages(), TextExtractor::pdfPages);
+    const int pages = qMin(pdf->pageCount(), TextExtractor::pdfPages);
     for (int i = 0; i < pages; ++i) {
-        if (const auto page = document->page(i))
-            text += page->text(QRectF());
+        text += pdf->pageText(i);
         text += u'\n';
     }
     return TextExtractor::leftGraphemes(text, TextExtractor::pdfCharacters);

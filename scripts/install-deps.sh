@@ -14,7 +14,7 @@ packages=(
   libpoppler-qt6-dev
   libavformat-dev libavcodec-dev libavutil-dev
   libexiv2-dev libheif-dev
-  libzip-dev libssl-dev
+  libzip-dev libssl-dev libicu-dev
   libphonenumber-dev
   # icons and fonts
   adwaita-icon-theme fonts-dejavu-core

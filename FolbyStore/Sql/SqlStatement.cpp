@@ -1,5 +1,6 @@
 #include "FolbyStore/Sql/SqlStatement.h"
 
+#include "FolbyCore/UnicodeText.h"
 #include "FolbyStore/Sql/DatabaseError.h"
 
 #include <sqlite3.h>
@@ -81,8 +82,10 @@ void SqlStatement::bindDouble(int index, double value)
 
 void SqlStatement::bindText(int index, const QString &value)
 {
-    // A null QString is still text: bind the empty string, never NULL.
-    const QByteArray utf8 = value.toUtf8();
+    // A null QString is still text: bind the empty string, never NULL. A lone surrogate
+    // (text from a broken document) is stored as U+FFFD, so what the index holds is
+    // valid and reads back as it will be matched.
+    const QByteArray utf8 = UnicodeText::withoutLoneSurrogates(value).toUtf8();
     const int rc = sqlite3_bind_text64(m_stmt, index, utf8.isNull() ? "" : utf8.constData(),
                                        sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
     if (rc != SQLITE_OK)

@@ -126,7 +126,8 @@ private slots:
         QTest::addColumn<bool>("clean");
         for (const char *n : {"report copy.pdf", "report copy 2.pdf", "report (1).pdf",
                               "report(3).pdf", "Report 2.pdf", "Budget 2024.xlsx",
-                              "REPORT COPY.PDF", "scan \u0661\u0662.pdf"})
+                              "REPORT COPY.PDF", "scan \u0661\u0662.pdf",
+                              "report copy.", "report copy 2."})
             QTest::newRow(n) << QString::fromUtf8(n) << false;
         for (const char *n : {"report_v2.pdf", "photocopy.pdf", "copy of report.pdf",
                               "report (1) final.pdf", "v2.pdf"})
@@ -181,6 +182,20 @@ private slots:
         QList<FileItem> reversed(files.crbegin(), files.crend());
         if (files.size() == 2 && files.at(0).path != files.at(1).path)
             QCOMPARE(KeeperRule::keeper(reversed, rules, u"/home/me"_s)->path, files.at(expected).path);
+    }
+
+    // The preferred folders are found whichever way the path composes its characters.
+    void preferredFolderUnderCanonicalEquivalence()
+    {
+        const QString home = u"/home/Jos\u00e9"_s;
+        const FileItem decomposed = file(u"/home/Jose\u0301/Pictures/a.jpg"_s);
+        const FileItem elsewhere = file(u"/a/a.jpg"_s); // sorts first by path
+        QCOMPARE(KeeperRule::keeper({ elsewhere, decomposed }, { KeeperRule::preferredFolder }, home)->path,
+                 decomposed.path);
+        const FileItem download = file(u"/home/Jose\u0301/Downloads/a.jpg"_s);
+        QCOMPARE(KeeperRule::keeper({ download, elsewhere }, { KeeperRule::preferredFolder },
+                                    u"/home/Jose\u0301"_s.normalized(QString::NormalizationForm_C))->path,
+                 elsewhere.path);
     }
 
     void keeperBasics()

@@ -292,7 +292,11 @@ private slots:
         row("after march 2024", u"after march 2024"_s, u"date=2024-04-01.. 'After March 2024'"_s);
         row("second date wins", u"today yesterday"_s,
             u"date=2025-03-14..2025-03-15 'Yesterday' yesterday"_s);
-        row("count out of range", u"last 99999999999 days"_s, u"terms=last|99999999999|days"_s);
+        // A 64-bit count; a shift the calendar cannot make leaves today.
+        row("count beyond the calendar", u"last 99999999999 days"_s,
+            u"date=2025-03-15.. 'Last 99999999999 days'"_s);
+        row("count out of range", u"last 99999999999999999999 days"_s,
+            u"terms=last|99999999999999999999|days"_s);
         row("negative count", u"last -2 days"_s, u"date=2025-03-17.. 'Last -2 days'"_s);
         // The example searches of the search home.
         row("suggestion 1", u"pdfs downloaded in last 2 days"_s,
@@ -389,6 +393,108 @@ private slots:
         const QDateTime instant = QDateTime(now.date(), now.time(), tz).toUTC();
         const QueryParser parser(instant, Calendar(tz, QLocale(locale)));
         QCOMPARE(describe(parser.parse(text), tz), expected);
+    }
+
+    // A shifted day whose midnight does not exist starts when the day does, an hour
+    // later; never on the day before.
+    void datesInDaylightSavingGaps_data()
+    {
+        QTest::addColumn<QByteArray>("zoneId");
+        QTest::addColumn<QString>("now"); // UTC
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("start"); // UTC
+        QTest::addColumn<QString>("end"); // UTC, empty when absent
+        // Santiago skipped 2025-09-07 00:00 → 01:00 (−04 → −03).
+        QTest::newRow("yesterday in Santiago")
+            << QByteArray("America/Santiago") << u"2025-09-08T03:30:00Z"_s << u"yesterday"_s
+            << u"2025-09-07T04:00:00Z"_s << u"2025-09-08T03:00:00Z"_s;
+        QTest::newRow("1 day ago in Santiago")
+            << QByteArray("America/Santiago") << u"2025-09-08T03:30:00Z"_s << u"1 day ago"_s
+            << u"2025-09-07T04:00:00Z"_s << u"2025-09-08T03:00:00Z"_s;
+        QTest::newRow("last 1 day in Santiago")
+            << QByteArray("America/Santiago") << u"2025-09-08T03:30:00Z"_s << u"last 1 day"_s
+            << u"2025-09-07T04:00:00Z"_s << QString();
+        // Beirut skipped 2025-03-30 00:00 → 01:00 (+02 → +03).
+        QTest::newRow("yesterday in Beirut")
+            << QByteArray("Asia/Beirut") << u"2025-03-31T10:00:00Z"_s << u"yesterday"_s
+            << u"2025-03-29T22:00:00Z"_s << u"2025-03-30T21:00:00Z"_s;
+        // Santiago skipped 2023-09-03 00:00; weeks begin on Sunday in en_US.
+        QTest::newRow("1 week ago in Santiago")
+            << QByteArray("America/Santiago") << u"2023-09-10T03:30:00Z"_s << u"1 week ago"_s
+            << u"2023-09-03T04:00:00Z"_s << u"2023-09-10T03:00:00Z"_s;
+        // An ordinary day nearby keeps its midnight.
+        QTest::newRow("2 days ago in Santiago")
+            << QByteArray("America/Santiago") << u"2025-09-08T03:30:00Z"_s << u"2 days ago"_s
+            << u"2025-09-06T04:00:00Z"_s << u"2025-09-07T04:00:00Z"_s;
+    }
+
+    void datesInDaylightSavingGaps()
+    {
+        QFETCH(QByteArray, zoneId);
+        QFETCH(QString, now);
+        QFETCH(QString, text);
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        const QTimeZone tz(zoneId);
+        if (!tz.isValid())
+            QSKIP("time zone data missing");
+        const QueryParser parser(QDateTime::fromString(now, Qt::ISODate),
+            Calendar(tz, QLocale(u"en_US"_s)));
+        const QuerySpec spec = parser.parse(text);
+        QVERIFY(spec.date);
+        QCOMPARE(spec.date->start, std::optional(QDateTime::fromString(start, Qt::ISODate)));
+        QCOMPARE(spec.date->end, end.isEmpty() ? std::optional<QDateTime>()
+                                               : std::optional(QDateTime::fromString(end, Qt::ISODate)));
+    }
+
+    // Counts are whole 64-bit numbers, leading zeros and all; sizes too small for a
+    // double are zero bytes.
+    void countsAndAmounts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("count beyond 32 bits")
+            << u"older than 4294967296 days"_s << u"date=..2025-03-15 'Older than 4294967296 days'"_s;
+        QTest::newRow("largest count")
+            << u"last 9223372036854775807 days"_s
+            << u"date=2025-03-15.. 'Last 9223372036854775807 days'"_s;
+        QTest::newRow("leading zeros")
+            << u"last 0000000000000000000000000000000000000000000003 days"_s
+            << u"date=2025-03-12.. 'Last 3 days'"_s;
+        QTest::newRow("beyond 64 bits")
+            << u"last 9223372036854775808 days"_s << u"terms=last|9223372036854775808|days"_s;
+        QTest::newRow("underflow is zero") << u"over 1e-400 mb"_s << u"min=0"_s;
+        QTest::newRow("overflow is no amount")
+            << u"over 1e400 mb"_s << u"terms=1e400|mb"_s;
+    }
+
+    void countsAndAmounts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        const QTimeZone berlin = zone("Europe/Berlin");
+        const QueryParser parser(at(berlin, 2025, 3, 15), Calendar(berlin, QLocale(u"en_US"_s)));
+        QCOMPARE(describe(parser.parse(text), berlin), expected);
+    }
+
+    // Broken and unusual texts parse as their sound counterparts would.
+    void unusualCharacters()
+    {
+        const QueryParser parser(at(QTimeZone::utc(), 2025, 3, 15),
+                                 Calendar(QTimeZone::utc(), QLocale(u"en_US"_s)));
+        // A lone surrogate is a replacement character, and the rest still parses.
+        const QuerySpec broken = parser.parse(u"pdfs last month "_s + QChar(0xD800));
+        QCOMPARE(describe(broken, QTimeZone::utc()),
+                 u"kinds=pdf; date=2025-02-01..2025-03-01 'Last month' lastMonth; terms=\uFFFD"_s);
+        // A term that begins with U+FEFF survives its stored form.
+        const QuerySpec marked = parser.parse(u"\uFEFFpdfs"_s);
+        QCOMPARE(marked.terms, QStringList { u"\uFEFFpdfs"_s });
+        QCOMPARE(QuerySpec::fromJsonText(marked.toJsonText()).terms, marked.terms);
+        QCOMPARE(QuerySpec::fromJsonText(marked.toJsonText()), marked);
+        // Repeats are dropped under canonical equivalence, first spelling kept.
+        const QuerySpec repeated = parser.parse(u"caf\u00e9 cafe\u0301 \"caf\u00e9\" containing cafe\u0301"_s);
+        QCOMPARE(repeated.terms, QStringList { u"caf\u00e9"_s });
+        QCOMPARE(repeated.phrases, QStringList { u"caf\u00e9"_s });
     }
 
     void presets()

@@ -195,6 +195,13 @@ private slots:
         QTest::newRow("account number too short")
             << u"a.txt"_s << u"Account number 12345678"_s << QString();
 
+        // A lone surrogate anywhere leaves every rule working.
+        QTest::newRow("card beside a lone low surrogate")
+            << u"a.txt"_s << u"Card 4111 1111 1111 1111 "_s + QChar(0xDC00) << u"card"_s;
+        QTest::newRow("password after a lone high surrogate")
+            << u"a.txt"_s << QString(QChar(0xD800)) + u" password = opensesame"_s
+            << u"password"_s;
+
         // Everything at once, from the text alone.
         QTest::newRow("union")
             << u"a.txt"_s

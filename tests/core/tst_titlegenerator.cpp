@@ -47,6 +47,8 @@ private slots:
         QTest::newRow("too many letters") << u"quarterlyreport2024.pdf"_s << false;
         QTest::newRow("the extension is not counted") << u"a1b2c3.1234"_s << false;
         QTest::newRow("non-ASCII digits count") << u"رسالة٢٠٢٤٠٣"_s << true;
+        QTest::newRow("numeric ideographs count") << u"一二三四.png"_s << true;
+        QTest::newRow("roman numerals count") << u"ⅠⅡⅢⅣ.png"_s << true;
     }
 
     void isGeneric()
@@ -109,6 +111,14 @@ private slots:
         QTest::newRow("only the first 16 lines")
             << u"Scan.pdf"_s << (QStringList(16, u"   "_s) << u"Hidden title"_s).join(u'\n')
             << false << kNone;
+        // Upper case is the Unicode property: a circled capital earns the bonus that
+        // lifts the third line over the second.
+        QTest::newRow("circled capital is upper case")
+            << u"Scan.pdf"_s << lines({ u"Re: ok"_s, u"ⓑ circled words"_s, u"Ⓐ circled words"_s })
+            << false << u"Ⓐ circled words Mar 2024.pdf"_s;
+        QTest::newRow("lone surrogate leaves lines and separators working")
+            << u"Scan.pdf"_s << u"Meeting notes/plan\nsecond line "_s + QChar(0xD800) << false
+            << u"Meeting notes plan Mar 2024.pdf"_s;
         QTest::newRow("screenshot lead already in the best line")
             << u"Screenshot.png"_s << lines({ u"Notes app window"_s, u"meeting notes today"_s })
             << true << u"Meeting notes today 2024-03-01.png"_s;

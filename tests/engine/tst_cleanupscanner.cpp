@@ -36,6 +36,14 @@ class TestCleanupScanner : public QObject
         return s;
     }
 
+    static QList<qint64> ids(const QList<FileItem> &files)
+    {
+        QList<qint64> out;
+        for (const FileItem &file : files)
+            out << file.id.value_or(-1);
+        return out;
+    }
+
     // A record below the home folder that no file backs.
     qint64 add(const QString &relative, qint64 size, std::optional<QDateTime> added,
         std::optional<QDateTime> opened = {}, bool screenshot = false)
@@ -260,6 +268,20 @@ private slots:
         QCOMPARE(card.count, 5);
         QCOMPARE(card.bytes, 115);
         QCOMPARE(card.sampleIDs, (QList<qint64> { ids[4], ids[1], ids[2], ids[0] }));
+    }
+
+    // A folder's range holds names of any character, supplementary ones included,
+    // and nothing from a sibling whose name merely starts the same.
+    void folderRangesHoldEveryCharacter()
+    {
+        const qint64 download = add(u"Downloads/\U0001F600 old.pdf"_s, 1001, daysBack(100));
+        const qint64 app
+            = add(u"Applications/\U0001F600Tool.AppImage"_s, 7001, daysBack(400), daysBack(215));
+        add(u"Downloads\U0001F600/x.pdf"_s, 1002, daysBack(100));
+        add(u"Applications\U0001F600/y.AppImage"_s, 7002, daysBack(400), daysBack(215));
+        const CleanupScanner s = scanner();
+        QCOMPARE(ids(s.files(CleanupKind::forgottenDownloads)), QList<qint64> { download });
+        QCOMPARE(ids(s.files(CleanupKind::unusedApps)), QList<qint64> { app });
     }
 
     void aFailingQueryThrows()

@@ -38,6 +38,32 @@ bool writeZip(const QString &path, const QList<std::pair<QString, QByteArray>> &
     return zip_close(archive) == 0;
 }
 
+// A PDF of `pages` pages, each with one line; `word` stands alone on the last page.
+bool writePdf(const QString &path, int pages, const QString &word)
+{
+    QPdfWriter writer(path);
+    QPainter painter(&writer);
+    if (!painter.isActive())
+        return false;
+    painter.setFont(QFont(u"DejaVu Sans"_s, 12));
+    for (int page = 1; page <= pages; ++page) {
+        if (page > 1)
+            writer.newPage();
+        painter.drawText(QPointF(200, 400),
+            page == pages ? word : u"Page %1 of the report"_s.arg(page));
+    }
+    return painter.end();
+}
+
+QByteArray repeatedLines(const QByteArray &line, qint64 bytes)
+{
+    QByteArray out;
+    out.reserve(bytes + line.size());
+    while (out.size() < bytes)
+        out += line;
+    return out;
+}
+
 QByteArray docxBody(const QByteArray &paragraphs)
 {
     return R"(<?xml version="1.0"?><w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>)"
@@ -60,8 +86,13 @@ private slots:
     void cancelled();
     void accessTimesUntouched();
     void indexedFiles();
+    void readsWholeDocuments_data();
+    void readsWholeDocuments();
+    void perFileBounds();
 
 private:
+    void writeReachFixtures();
+    bool m_reachWritten = false;
     ContentSearch::Candidate candidate(const QString &relative) const;
     QList<ContentSearch::Candidate> all() const;
 
@@ -287,6 +318,141 @@ void ContentSearchTest::indexedFiles()
     QVERIFY(engine.contentSearch({ u"quarterly"_s }, { m_tree.root() }, 300).isEmpty());
     QVERIFY(engine.contentSearch({ u"café"_s }, { m_tree.path(u"docs"_s) }, 300).isEmpty());
     QVERIFY(engine.contentSearch({ u"café"_s }, {}, 300).isEmpty());
+}
+
+// Every format, with its word where only a reader of the whole document finds it.
+void ContentSearchTest::writeReachFixtures()
+{
+    if (m_reachWritten)
+        return;
+    m_reachWritten = true;
+    m_tree.mkdir(u"reach"_s);
+    const QByteArray filler = "The quarterly figures were reviewed and filed again.\n";
+    m_tree.write(u"reach/big.txt"_s, repeatedLines(filler, 10 * 1000 * 1000) + "Kilimanjaro\n");
+    m_tree.write(u"reach/notes.md"_s, "# Notes\n\n" + repeatedLines(filler, 300'000) + "Serengeti\n");
+    m_tree.write(u"reach/table.csv"_s,
+        "id,name\n" + repeatedLines("1,quarterly figures\n", 1'000'000) + "2,Zanzibar\n");
+    QString utf16 = u"Notes in UTF-16: Timbuktu and Ouagadougou"_s;
+    QByteArray little("\xFF\xFE");
+    little.append(reinterpret_cast<const char *>(utf16.utf16()), utf16.size() * 2);
+    m_tree.write(u"reach/utf16le.txt"_s, little);
+    QByteArray big("\xFE\xFF");
+    for (const QChar c : utf16) {
+        big.append(char(c.unicode() >> 8));
+        big.append(char(c.unicode() & 0xFF));
+    }
+    m_tree.write(u"reach/utf16be.txt"_s, big);
+
+    for (const int pages : { 8, 40, 120, 300 })
+        QVERIFY(writePdf(m_tree.path(u"reach/pages-%1.pdf"_s.arg(pages)), pages,
+            u"Kilimanjaro%1"_s.arg(pages)));
+
+    // A 300 kB RTF whose word is at its end, and a 2.4 MB one with a picture first.
+    m_tree.write(u"reach/long.rtf"_s,
+        R"({\rtf1\ansi{\fonttbl{\f0 Helvetica;}}\f0 )"
+            + repeatedLines(R"(The quarterly figures were reviewed\par )", 300'000)
+            + R"(Serengeti\par})");
+    m_tree.write(u"reach/picture.rtf"_s,
+        R"({\rtf1\ansi{\fonttbl{\f0 Helvetica;}}\f0 Intro\par{\pict\pngblip )"
+            + repeatedLines("89504e470d0a1a0a0000000d49484452\n", 2'400'000)
+            + R"(}Okavango\par})");
+
+    const QByteArray page = repeatedLines("<w:p><w:r><w:t>quarterly figures</w:t></w:r></w:p>", 400'000);
+    QVERIFY(writeZip(m_tree.path(u"reach/report.docx"_s),
+        { { u"word/document.xml"_s, docxBody(page + "<w:p><w:r><w:t>Kalahari</w:t></w:r></w:p>") } }));
+    QVERIFY(writeZip(m_tree.path(u"reach/book.xlsx"_s),
+        { { u"xl/sharedStrings.xml"_s,
+              R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                  + repeatedLines("<si><t>quarterly</t></si>", 200'000)
+                  + "<si><t>Atacama</t></si></sst>" },
+            { u"xl/worksheets/sheet1.xml"_s, "<worksheet/>" } }));
+    QList<std::pair<QString, QByteArray>> slides;
+    for (int i = 1; i <= 30; ++i)
+        slides.append({ u"ppt/slides/slide%1.xml"_s.arg(i),
+            R"(<p:sld xmlns:p="http://schemas.openxmlformats.org/presentationml/2006/main" xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><a:t>)"
+                + (i == 30 ? QByteArray("Patagonia") : QByteArray("Slide text")) + "</a:t></p:sld>" });
+    QVERIFY(writeZip(m_tree.path(u"reach/deck.pptx"_s), slides));
+    const auto openDocument = [&](const QString &name, const QByteArray &body) {
+        QVERIFY(writeZip(m_tree.path(name),
+            { { u"mimetype"_s, "application/vnd.oasis.opendocument" },
+                { u"content.xml"_s,
+                    R"(<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"><office:body>)"
+                        + body + "</office:body></office:document-content>" } }));
+    };
+    openDocument(u"reach/story.odt"_s,
+        "<office:text>" + repeatedLines("<text:p>quarterly figures</text:p>", 500'000)
+            + "<text:p>Gobi</text:p></office:text>");
+    openDocument(u"reach/sheet.ods"_s,
+        "<office:spreadsheet><table:table>"
+            + repeatedLines("<table:table-row><table:table-cell><text:p>7</text:p></table:table-cell></table:table-row>", 500'000)
+            + "<table:table-row><table:table-cell><text:p>Sahara</text:p></table:table-cell></table:table-row></table:table></office:spreadsheet>");
+    openDocument(u"reach/slides.odp"_s,
+        "<office:presentation>" + repeatedLines("<text:p>slide</text:p>", 200'000)
+            + "<text:p>Namib</text:p></office:presentation>");
+    QList<std::pair<QString, QByteArray>> chapters { { u"mimetype"_s, "application/epub+zip" } };
+    for (int i = 1; i <= 12; ++i)
+        chapters.append({ u"OEBPS/chapter%1.xhtml"_s.arg(i),
+            "<html><body><p>" + (i == 12 ? QByteArray("Mojave") : repeatedLines("Once upon a time. ", 50'000))
+                + "</p></body></html>" });
+    QVERIFY(writeZip(m_tree.path(u"reach/novel.epub"_s), chapters));
+}
+
+void ContentSearchTest::readsWholeDocuments_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("word");
+    QTest::newRow("txt, 10 MB") << u"big.txt"_s << u"kilimanjaro"_s;
+    QTest::newRow("md") << u"notes.md"_s << u"serengeti"_s;
+    QTest::newRow("csv") << u"table.csv"_s << u"zanzibar"_s;
+    QTest::newRow("UTF-16 little-endian with its mark") << u"utf16le.txt"_s << u"timbuktu"_s;
+    QTest::newRow("UTF-16 big-endian with its mark") << u"utf16be.txt"_s << u"ouagadougou"_s;
+    QTest::newRow("pdf, page 8") << u"pages-8.pdf"_s << u"kilimanjaro8"_s;
+    QTest::newRow("pdf, page 40") << u"pages-40.pdf"_s << u"kilimanjaro40"_s;
+    QTest::newRow("pdf, page 120") << u"pages-120.pdf"_s << u"kilimanjaro120"_s;
+    QTest::newRow("pdf, page 300") << u"pages-300.pdf"_s << u"kilimanjaro300"_s;
+    QTest::newRow("rtf, 300 kB") << u"long.rtf"_s << u"serengeti"_s;
+    QTest::newRow("rtf, 2.4 MB picture first") << u"picture.rtf"_s << u"okavango"_s;
+    QTest::newRow("docx") << u"report.docx"_s << u"kalahari"_s;
+    QTest::newRow("xlsx") << u"book.xlsx"_s << u"atacama"_s;
+    QTest::newRow("pptx, slide 30") << u"deck.pptx"_s << u"patagonia"_s;
+    QTest::newRow("odt") << u"story.odt"_s << u"gobi"_s;
+    QTest::newRow("ods") << u"sheet.ods"_s << u"sahara"_s;
+    QTest::newRow("odp") << u"slides.odp"_s << u"namib"_s;
+    QTest::newRow("epub, last chapter") << u"novel.epub"_s << u"mojave"_s;
+}
+
+void ContentSearchTest::readsWholeDocuments()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, word);
+    writeReachFixtures();
+    const QList<ContentSearch::Candidate> only { candidate(u"reach/"_s + file) };
+    QCOMPARE(ContentSearch::search({ word }, { m_tree.root() }, 5, only),
+        QStringList { m_tree.path(u"reach/"_s + file) });
+}
+
+// The per-file bounds hold: pages, bytes and time.
+void ContentSearchTest::perFileBounds()
+{
+    writeReachFixtures();
+    const QStringList root { m_tree.root() };
+    ContentSearch::Options options;
+    options.pdfPages = 39;
+    QVERIFY(ContentSearch::search({ u"kilimanjaro40"_s }, root, 5, { candidate(u"reach/pages-40.pdf"_s) },
+        options).isEmpty());
+    options.pdfPages = 40;
+    QCOMPARE(ContentSearch::search({ u"kilimanjaro40"_s }, root, 5,
+                 { candidate(u"reach/pages-40.pdf"_s) }, options).size(), 1);
+    options.textBytes = 200'000;
+    QVERIFY(ContentSearch::search({ u"serengeti"_s }, root, 5, { candidate(u"reach/long.rtf"_s) },
+        options).isEmpty());
+    options = {};
+    options.fileMs = 0; // no time to read any file
+    QVERIFY(ContentSearch::search({ u"kilimanjaro8"_s }, root, 5, { candidate(u"reach/pages-8.pdf"_s) },
+        options).isEmpty());
+    // The bounds are generous enough for ordinary documents.
+    QVERIFY(ContentSearch::pdfPagesPerFile >= 300);
+    QVERIFY(ContentSearch::textBytesPerFile >= 10 * 1000 * 1000);
 }
 
 QTEST_MAIN(ContentSearchTest)

@@ -1,6 +1,6 @@
 #include "FolbyPlatform/FileFacts.h"
 #include "FolbyPlatform/Fs.h"
-#include "FolbyPlatform/NoAtime.h"
+#include "FolbyPlatform/ContentFile.h"
 #include "tests/support/TempTree.h"
 
 #include <QFile>
@@ -298,11 +298,11 @@ private slots:
             QSKIP("this mount never updates access times, so there is nothing to show");
 
         QFile file;
-        QVERIFY(NoAtime::openForReading(file, quiet));
+        QVERIFY(ContentFile::openForReading(file, quiet));
         QCOMPARE(file.readAll(), QByteArray("quiet"));
         file.close();
         QCOMPARE(FileFacts::stat(quiet)->accessed.toSecsSinceEpoch(), seen.toSecsSinceEpoch());
-        QVERIFY(!NoAtime::openForReading(file, tree.path(QStringLiteral("missing"))));
+        QVERIFY(!ContentFile::openForReading(file, tree.path(QStringLiteral("missing"))));
     }
 };
 
