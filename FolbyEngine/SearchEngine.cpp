@@ -1,6 +1,7 @@
 #include "FolbyEngine/SearchEngine.h"
 
 #include "FolbyCore/DataDirectory.h"
+#include "FolbyCore/Logging.h"
 #include "FolbyCore/SearchTokens.h"
 #include "FolbyCore/Synonyms.h"
 #include "FolbyPlatform/ContentSearch.h"
@@ -343,7 +344,8 @@ QStringList SearchEngine::contentSearch(const QStringList &needles, const QStrin
         candidates.reserve(items.size());
         for (const FileItem &item : items)
             candidates.append({ item.path, item.ext, item.size });
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        qCWarning(lcSearch, "content search: reading the candidate files failed: %s", error.what());
         return {};
     }
     // PDFs cost the most to read, and their leading text is usually in the text

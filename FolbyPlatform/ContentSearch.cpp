@@ -396,8 +396,10 @@ QStringList ContentSearch::search(const QStringList &needles, const QStringList 
     try {
         for (int i = 1; i < std::min<qsizetype>(threads, queue.size()); ++i)
             workers.emplace_back(work);
-    } catch (...) {
+    } catch (const std::exception &error) {
         // Fewer threads than asked for: the ones running share the files.
+        qCWarning(lcSearch, "content search: fewer reading threads than asked for: %s",
+            error.what());
     }
     work();
     for (std::thread &worker : workers)

@@ -1,5 +1,6 @@
 #include "FolbyPlatform/MediaProbe.h"
 
+#include "FolbyCore/Logging.h"
 #include "FolbyPlatform/ContentFile.h"
 #include "FolbyPlatform/PdfDocument.h"
 
@@ -99,7 +100,12 @@ bool readWithExiv2(const QByteArray &bytes, MediaProbe::ImageProperties &out)
             return false;
         out = props;
         return bool(out.width);
+    } catch (const std::exception &error) {
+        // Not a format Exiv2 reads: the caller tries Qt's readers next.
+        qCDebug(lcPlatform, "image metadata not read by Exiv2: %s", error.what());
+        return false;
     } catch (...) {
+        qCDebug(lcPlatform, "image metadata not read by Exiv2");
         return false;
     }
 }
@@ -145,7 +151,9 @@ bool readWithHeif(const QByteArray &bytes, MediaProbe::ImageProperties &out)
                         Exiv2::ExifData exif;
                         Exiv2::ExifParser::decode(exif, p + 4 + skip, uint32_t(size - 4 - skip));
                         readExif(exif, out, false);
-                    } catch (...) { }
+                    } catch (const std::exception &error) {
+                        qCDebug(lcPlatform, "HEIF Exif block not read: %s", error.what());
+                    }
                 }
             }
         }

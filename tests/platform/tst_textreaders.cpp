@@ -287,6 +287,18 @@ private slots:
         QTest::newRow("unicode with fallback skipped")
             << QByteArray("{\\rtf1\\uc1 price \\u8364? 5\\u-10179?\\u-8694?}")
             << u"price € 5\U0001F60A"_qs;
+        // A pair split by a group or a formatting word is still one character; a
+        // surrogate without its partner is a replacement character.
+        QTest::newRow("pair split by a group")
+            << QByteArray("{\\rtf1\\uc1 a\\u-10179?{\\b\\u-8694?} b}") << u"a\U0001F60A b"_qs;
+        QTest::newRow("pair split by a control word")
+            << QByteArray("{\\rtf1\\uc1 a\\u-10179?\\f1 \\u-8694?b}") << u"a\U0001F60Ab"_qs;
+        QTest::newRow("high surrogate before text")
+            << QByteArray("{\\rtf1\\uc1 a\\u-10179?b}") << u"a\uFFFDb"_qs;
+        QTest::newRow("low surrogate alone")
+            << QByteArray("{\\rtf1\\uc1 a\\u-8694?b}") << u"a\uFFFDb"_qs;
+        QTest::newRow("high surrogate at the end")
+            << QByteArray("{\\rtf1\\uc1 a\\u-10179?}") << u"a\uFFFD"_qs;
         QTest::newRow("zero fallback count") << QByteArray("{\\rtf1\\uc0 x\\u233 y}") << u"xéy"_qs;
         QTest::newRow("Windows-1252 quotes")
             << QByteArray("{\\rtf1\\ansi \\'93quoted\\'94 \\'96 dash}") << u"“quoted” – dash"_qs;
