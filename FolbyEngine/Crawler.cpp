@@ -3,7 +3,10 @@
 #include "FolbyEngine/CrawlFilter.h"
 #include "FolbyEngine/ItemBuilder.h"
 #include "FolbyEngine/TreeWalker.h"
+#include "FolbyPlatform/UtilityPriority.h"
 #include "FolbyStore/FolbyDatabase.h"
+
+#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
@@ -11,7 +14,6 @@
 #include <deque>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace folby {
@@ -149,18 +151,33 @@ Crawler::Result Crawler::run(const Progress &progress, const IsCancelled &isCanc
             handOver(buffer);
     };
 
-    std::thread producer([&] {
+    // The walk runs beside this thread, which writes. Its thread comes from the
+    // utility pool, reserved so it starts now even when the pool is busy.
+    std::mutex producerMutex;
+    std::condition_variable producerDone;
+    bool produced = false;
+    QThreadPool *pool = UtilityPriority::pool();
+    pool->reserveThread();
+    pool->startOnReservedThread([&] {
+        UtilityPriority::applyToCurrentThread();
         counts = walker.walk(m_root.path, visit, &stop);
         for (Chunk &buffer : buffers) {
             if (!buffer.isEmpty() && !stop)
                 handOver(buffer);
         }
         queue.close();
+        std::lock_guard lock(producerMutex);
+        produced = true;
+        producerDone.notify_all();
     });
+    auto joinProducer = [&] {
+        std::unique_lock lock(producerMutex);
+        producerDone.wait(lock, [&] { return produced; });
+    };
     auto finishWalk = [&] {
         stop = true;
         queue.discard();
-        producer.join();
+        joinProducer();
     };
 
     std::vector<qint64> met;
@@ -211,7 +228,7 @@ Crawler::Result Crawler::run(const Progress &progress, const IsCancelled &isCanc
     if (cancelled)
         finishWalk();
     else
-        producer.join();
+        joinProducer();
 
     result.skippedNames = counts.skippedNames;
     if (!counts.rootOpened)

@@ -13,31 +13,70 @@
 #include "FolbyPlatform/FolderTrash.h"
 #include "FolbyPlatform/SystemTrash.h"
 #include "FolbyStore/FolbyDatabase.h"
+#include "FolbyCore/Logging.h"
+
+#include <QPromise>
+
+#include <atomic>
+#include <mutex>
+#include <optional>
 
 namespace folby {
 
+// Shared with the continuations of the engine's operations, which may finish on a
+// service's thread after the engine has begun to go away: they touch the engine only
+// while holding `mutex` and seeing `alive`.
+struct Engine::Lifetime
+{
+    std::mutex mutex;
+    bool alive = true;
+    std::atomic<bool> starting = false;
+
+    template <typename F>
+    void ifAlive(F &&job)
+    {
+        std::lock_guard lock(mutex);
+        if (alive)
+            job();
+    }
+};
+
 namespace {
 
-// Waits for a service's future, dropping its error: the engine's operations never fail.
-template <typename T>
-void settle(QFuture<T> future)
+// Runs `done` once the future has settled, however it ended (result, error or
+// cancellation), on the thread that settled it. An error is logged and dropped: the
+// engine's operations never fail.
+template <typename T, typename F>
+void whenSettled(QFuture<T> future, const char *operation, F done)
 {
-    try {
-        future.waitForFinished();
-    } catch (...) {
-    }
+    auto once = std::make_shared<F>(std::move(done));
+    future
+        .then([once, operation](QFuture<T> settled) {
+            try {
+                settled.waitForFinished();
+            } catch (const std::exception &error) {
+                qCWarning(lcEngine, "%s failed: %s", operation, error.what());
+            } catch (...) {
+                qCWarning(lcEngine, "%s failed", operation);
+            }
+            (*once)();
+        })
+        .onCanceled([once] { (*once)(); });
 }
 
 } // namespace
 
-Engine::Engine(const QString &databasePath, std::shared_ptr<TrashBackend> trash)
-    : m_events(std::make_unique<EventHub>())
+Engine::Engine(const QString &databasePath, std::shared_ptr<TrashBackend> trash,
+               Indexer::Options indexerOptions)
+    : m_lifetime(std::make_shared<Lifetime>())
+    , m_events(std::make_unique<EventHub>())
 {
     DataDirectory::ensure();
     m_db = std::make_unique<FolbyDatabase>(databasePath);
     m_enricher = std::make_unique<Enricher>(*m_db, *m_events);
     Enricher *enricher = m_enricher.get();
-    m_indexer = std::make_unique<Indexer>(*m_db, *m_events, [enricher] { enricher->poke(); });
+    m_indexer = std::make_unique<Indexer>(*m_db, *m_events, [enricher] { enricher->poke(); },
+                                          std::move(indexerOptions));
     m_rootPaths = std::make_unique<RootPathCache>(*m_db);
     RootPathCache *rootPaths = m_rootPaths.get();
     m_actions = std::make_unique<FileActions>(*m_db, *m_events, std::move(trash),
@@ -49,14 +88,18 @@ Engine::Engine(const QString &databasePath, std::shared_ptr<TrashBackend> trash)
     m_enricher->setAutoRenamer([actions](const FileItem &file, const QString &newName, const QString &source) {
         actions->rename(file, newName, source).waitForFinished();
     });
-    m_queue = std::make_unique<SerialQueue>(QStringLiteral("folby.engine"));
 }
 
 Engine::~Engine()
 {
-    // The engine's queued operations first, then the enricher (whose renames go
-    // through the file-action service), then the rest in reverse order of creation.
-    m_queue.reset();
+    {
+        std::lock_guard lock(m_lifetime->mutex);
+        m_lifetime->alive = false;
+    }
+    // Everything is told to stop before anything is waited for: the crawl and the
+    // change notices, then the enricher (its current file finishes), then the
+    // services go in reverse order of creation.
+    m_indexer->close();
     m_enricher->stop();
     m_indexer.reset();
 }
@@ -70,37 +113,87 @@ std::shared_ptr<TrashBackend> Engine::defaultTrash()
 
 QFuture<void> Engine::start()
 {
-    return m_queue->run([this] {
-        settle(m_actions->recoverPending());
-        refreshRoots();
-        settle(m_indexer->indexAll());
-        m_enricher->poke();
-    });
+    if (m_lifetime->starting.exchange(true)) {
+        qCDebug(lcEngine, "start refused: an indexing run is in progress");
+        return QtFuture::makeReadyFuture();
+    }
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> future = promise->future();
+    promise->start();
+    const std::shared_ptr<Lifetime> lifetime = m_lifetime;
+    const auto finish = [lifetime, promise] {
+        lifetime->starting = false;
+        promise->finish();
+    };
+    whenSettled(m_actions->recoverPending(), "settling interrupted file actions",
+                [this, lifetime, finish] {
+                    std::optional<QFuture<void>> run;
+                    lifetime->ifAlive([&] {
+                        refreshRoots();
+                        run = m_indexer->indexAll();
+                    });
+                    if (!run) {
+                        finish();
+                        return;
+                    }
+                    whenSettled(*run, "indexing", [this, lifetime, finish] {
+                        lifetime->ifAlive([&] { m_enricher->poke(); });
+                        finish();
+                    });
+                });
+    return future;
+}
+
+bool Engine::isStarting() const
+{
+    return m_lifetime->starting.load();
 }
 
 QFuture<void> Engine::addRoots(const QStringList &folders, const QString &kind)
 {
-    return m_queue->run([this, folders, kind] {
-        for (const QString &folder : folders)
-            settle(m_indexer->addRoot(folder, kind));
-        refreshRoots();
-    });
+    QList<QFuture<IndexRoot>> added;
+    for (const QString &folder : folders)
+        added << m_indexer->addRoot(folder, kind);
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> future = promise->future();
+    promise->start();
+    const std::shared_ptr<Lifetime> lifetime = m_lifetime;
+    QtFuture::whenAll(added.begin(), added.end())
+        .then([this, lifetime, promise, folders](QList<QFuture<IndexRoot>> results) {
+            for (qsizetype i = 0; i < results.size(); ++i) {
+                try {
+                    results[i].waitForFinished();
+                } catch (const std::exception &error) {
+                    qCWarning(lcEngine) << "Couldn't add the root" << folders.value(i) << ":"
+                                        << error.what();
+                } catch (...) {
+                    qCWarning(lcEngine) << "Couldn't add the root" << folders.value(i);
+                }
+            }
+            lifetime->ifAlive([&] { refreshRoots(); });
+            promise->finish();
+        });
+    return future;
 }
 
 QFuture<void> Engine::removeRoot(qint64 id)
 {
-    return m_queue->run([this, id] {
-        settle(m_indexer->removeRoot(id));
-        refreshRoots();
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> future = promise->future();
+    promise->start();
+    const std::shared_ptr<Lifetime> lifetime = m_lifetime;
+    whenSettled(m_indexer->removeRoot(id), "removing a root", [this, lifetime, promise] {
+        lifetime->ifAlive([&] { refreshRoots(); });
+        promise->finish();
     });
+    return future;
 }
 
 QFuture<void> Engine::setPaused(bool paused)
 {
-    return m_queue->run([this, paused] {
-        m_indexer->setPaused(paused);
-        m_enricher->setPaused(paused); // resuming wakes it
-    });
+    m_indexer->setPaused(paused);
+    m_enricher->setPaused(paused); // resuming wakes it
+    return QtFuture::makeReadyFuture();
 }
 
 CommandPlanner Engine::planner() const
@@ -112,7 +205,8 @@ QList<IndexRoot> Engine::roots() const
 {
     try {
         return m_db->roots();
-    } catch (...) {
+    } catch (const std::exception &error) {
+        qCWarning(lcEngine) << "Couldn't read the roots:" << error.what();
         return {};
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FolbyCore/IndexRoot.h"
-#include "FolbyCore/SerialQueue.h"
+#include "FolbyEngine/Indexer.h"
 
 #include <QFuture>
 #include <QList>
@@ -19,7 +19,6 @@ class Enricher;
 class EventHub;
 class FileActions;
 class FolbyDatabase;
-class Indexer;
 class RootPathCache;
 class SearchEngine;
 class TrashBackend;
@@ -28,8 +27,13 @@ class TrashBackend;
 // interface. Creating it opens the data directory and the index database and builds
 // the background services; its operations start indexing, add and remove roots and
 // pause background work. Its services never change after construction, so it may be
-// used from any thread; its asynchronous operations run one after another on the
-// engine's own queue and step into the services in turn.
+// used from any thread.
+//
+// No operation waits behind a crawl: the crawl runs on a utility thread while the
+// indexer stays free, so pausing takes effect before the enricher's next batch, and
+// adding or removing a root is served during a crawl. Destroying the engine cancels
+// the crawl, the enrichment loop and the change notices first, so it returns promptly
+// at any moment.
 class Engine
 {
 public:
@@ -41,7 +45,8 @@ public:
     // finder. Throws the failing step's folby::Error
     // when the data directory or the database cannot be prepared; the application
     // treats that as fatal ("Folby couldn't open its library").
-    Engine(const QString &databasePath, std::shared_ptr<TrashBackend> trash);
+    Engine(const QString &databasePath, std::shared_ptr<TrashBackend> trash,
+           Indexer::Options indexerOptions = {});
     ~Engine();
 
     Engine(const Engine &) = delete;
@@ -69,16 +74,21 @@ public:
 
     // Settles the file actions a crash left pending, reloads the root paths, crawls
     // every root (starting their watchers) and then wakes the enricher. Never fails.
+    // While a start is in progress a further call is refused: its future is finished
+    // at once and no second crawl runs.
     QFuture<void> start();
+    // True from start() until its indexing run has ended.
+    bool isStarting() const;
     // Records each folder as a root of `kind` ("folder" or "apps") under its real
     // path, keeping an existing root of that path; a folder that cannot be added is
     // passed over. Then reloads the root paths. Does not crawl.
     QFuture<void> addRoots(const QStringList &folders, const QString &kind);
-    // Stops the root's watcher and deletes it with its files; an error is dropped.
-    // Then reloads the root paths.
+    // Stops the root's watcher (and its crawl, when it is being crawled) and deletes
+    // it with its files; an error is logged and dropped. Then reloads the root paths.
     QFuture<void> removeRoot(qint64 id);
-    // The user's pause switch for background work: stored by the indexer (which
-    // keeps crawling and watching) and the enricher; resuming wakes the enricher.
+    // The user's pause switch for background work, applied at once: stored by the
+    // indexer (which keeps crawling and watching) and the enricher, which holds from
+    // its next batch; resuming wakes the enricher. The future is already finished.
     QFuture<void> setPaused(bool paused);
 
     // Every root, oldest first; empty when the database cannot be read.
@@ -86,6 +96,9 @@ public:
     void refreshRoots();
 
 private:
+    struct Lifetime;
+
+    std::shared_ptr<Lifetime> m_lifetime; // lets late continuations see the engine is gone
     std::unique_ptr<EventHub> m_events;
     std::unique_ptr<FolbyDatabase> m_db;
     std::unique_ptr<Enricher> m_enricher;
@@ -95,7 +108,6 @@ private:
     std::unique_ptr<SearchEngine> m_search;
     std::unique_ptr<CleanupScanner> m_cleanup;
     std::unique_ptr<DuplicateFinder> m_duplicates;
-    std::unique_ptr<SerialQueue> m_queue; // the engine's own operations
 };
 
 } // namespace folby

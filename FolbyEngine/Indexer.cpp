@@ -7,7 +7,9 @@
 #include "FolbyEngine/EventHub.h"
 #include "FolbyEngine/ItemBuilder.h"
 #include "FolbyEngine/TreeWalker.h"
+#include "FolbyCore/Logging.h"
 #include "FolbyPlatform/FileFacts.h"
+#include "FolbyPlatform/UtilityPriority.h"
 #include "FolbyStore/FolbyDatabase.h"
 
 #include <QDir>
@@ -16,9 +18,6 @@
 
 #include <optional>
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace folby {
 
@@ -26,22 +25,9 @@ namespace {
 
 using Event = FsEventWatcher::Event;
 
-constexpr qsizetype upsertChunk = 500;
 // Events held for one root (behind a crawl, or waiting for the queue) before they
 // collapse into one rescan of the root.
 constexpr qsizetype maxDeferredEvents = 100000;
-
-// Crawls yield to everything else: lower CPU priority and the lowest best-effort I/O
-// priority for the calling thread (and the walk threads it starts).
-void lowerThreadPriority()
-{
-    const auto tid = pid_t(syscall(SYS_gettid));
-    setpriority(PRIO_PROCESS, id_t(tid), 10);
-    constexpr int ioprioClassBestEffort = 2;
-    constexpr int ioprioClassShift = 13;
-    syscall(SYS_ioprio_set, 1 /* IOPRIO_WHO_PROCESS */, 0,
-            (ioprioClassBestEffort << ioprioClassShift) | 7);
-}
 
 QString lastComponent(const QString &path)
 {
@@ -64,6 +50,14 @@ struct Indexer::Run
     qsizetype next = 0;
     qint64 found = 0;
     std::shared_ptr<QPromise<void>> promise;
+};
+
+// One crawl handed to the utility pool: queued, then running, then over. A crawl
+// still queued when the indexer closes is marked over and never runs.
+struct Indexer::CrawlTicket
+{
+    enum State { queued, running, over };
+    std::atomic<int> state = queued;
 };
 
 struct Indexer::Crawled
@@ -91,7 +85,6 @@ Indexer::Indexer(FolbyDatabase &db, EventHub &events, NewFiles onNewFiles, Optio
         m_options.dataDir = DataDirectory::root();
     if (m_options.dataDir.size() > 1 && m_options.dataDir.endsWith(u'/'))
         m_options.dataDir.chop(1);
-    m_crawlPool.setMaxThreadCount(1);
     m_changeNotice = std::make_unique<Debouncer>(
         QStringLiteral("folby.notice"), m_options.changeNotice,
         [&events = m_events] { events.send(EngineEvent::libraryChanged()); });
@@ -99,14 +92,30 @@ Indexer::Indexer(FolbyDatabase &db, EventHub &events, NewFiles onNewFiles, Optio
 
 Indexer::~Indexer()
 {
-    m_closing = true;
-    m_crawlPool.waitForDone();
+    close();
+    {
+        std::unique_lock lock(m_crawlMutex);
+        m_crawlDone.wait(lock, [this] {
+            return !m_crawlTicket || m_crawlTicket->state.load() == CrawlTicket::over;
+        });
+    }
     m_queue.run([this] {
         std::lock_guard lock(m_watchMutex);
         for (auto &[id, watcher] : m_watchers)
             watcher->stop();
         m_watchers.clear();
     }).waitForFinished();
+}
+
+void Indexer::close()
+{
+    m_closing = true;
+    m_changeNotice->cancel();
+    std::lock_guard lock(m_crawlMutex);
+    if (m_crawlTicket) {
+        int queued = CrawlTicket::queued;
+        m_crawlTicket->state.compare_exchange_strong(queued, CrawlTicket::over);
+    }
 }
 
 QString Indexer::dayKey(const QDate &date)
@@ -131,6 +140,8 @@ QFuture<IndexRoot> Indexer::addRoot(const QString &folder, const QString &kind)
 QFuture<void> Indexer::removeRoot(qint64 id)
 {
     return m_queue.run([this, id] {
+        if (id == m_crawlingRoot && m_crawlCancel)
+            m_crawlCancel->store(true); // its rows are about to go: stop writing them
         dropWatcher(id);
         setIssue(id, {});
         m_db.removeRoot(id); // throws: no event, the watcher stays stopped
@@ -283,8 +294,9 @@ void Indexer::startNextRun()
     QList<IndexRoot> roots;
     try {
         roots = m_db.roots();
-    } catch (...) {
+    } catch (const std::exception &error) {
         // An unreadable root list counts as no roots.
+        qCWarning(lcIndexer) << "Couldn't read the roots:" << error.what();
     }
     if (!run->full)
         roots.removeIf([&](const IndexRoot &root) { return !root.id || !run->rootIDs.contains(*root.id); });
@@ -308,32 +320,61 @@ void Indexer::crawlNext(const std::shared_ptr<Run> &run)
         m_crawlingRoot = *root.id;
         const qint64 base = run->found;
         const bool report = run->full;
-        m_crawlPool.start([this, run, root, needWatcher, base, report] {
-            lowerThreadPriority();
-            auto crawled = std::make_shared<Crawled>();
-            crawled->root = root;
-            // inotify keeps no history: watch first, then crawl, so nothing that
-            // changes during the crawl goes unseen.
-            if (needWatcher && !m_closing)
-                crawled->watcher = makeWatcher(root);
-            crawled->eventID = FsEventWatcher::currentEventId();
-            try {
-                const QString name = root.name();
-                Crawler crawler(m_db, root, m_options.home);
-                crawled->result = crawler.run(
-                    [this, base, report, name](qint64 seen) {
-                        if (report)
-                            m_events.send(EngineEvent::indexing(int(base + seen), name));
-                    },
-                    [this] { return m_closing.load(); });
-            } catch (...) {
-                // A failed crawl adds nothing; its watcher still starts.
-            }
-            m_queue.post([this, run, crawled] { finishRoot(run, std::move(*crawled)); });
+        auto cancel = std::make_shared<std::atomic<bool>>(false);
+        m_crawlCancel = cancel;
+        auto ticket = std::make_shared<CrawlTicket>();
+        {
+            std::lock_guard lock(m_crawlMutex);
+            m_crawlTicket = ticket;
+        }
+        UtilityPriority::pool()->start([this, run, root, needWatcher, base, report, cancel, ticket] {
+            int queued = CrawlTicket::queued;
+            if (!ticket->state.compare_exchange_strong(queued, CrawlTicket::running))
+                return; // the indexer closed before the crawl began
+            UtilityPriority::applyToCurrentThread();
+            crawlRoot(run, root, needWatcher, base, report, cancel);
+            std::lock_guard lock(m_crawlMutex);
+            ticket->state = CrawlTicket::over;
+            m_crawlDone.notify_all();
         });
         return;
     }
     finishRun(run);
+}
+
+// On the crawl's thread.
+void Indexer::crawlRoot(const std::shared_ptr<Run> &run, const IndexRoot &root, bool needWatcher,
+                        qint64 base, bool report, const std::shared_ptr<std::atomic<bool>> &cancel)
+{
+    auto crawled = std::make_shared<Crawled>();
+    crawled->root = root;
+    const auto isCancelled = [this, cancel] { return m_closing.load() || cancel->load(); };
+    // inotify keeps no history: watch first, then crawl, so nothing that changes
+    // during the crawl goes unseen.
+    if (needWatcher && !isCancelled())
+        crawled->watcher = makeWatcher(root);
+    crawled->eventID = FsEventWatcher::currentEventId();
+    if (m_options.beforeCrawl)
+        m_options.beforeCrawl(root, isCancelled);
+    try {
+        const QString name = root.name();
+        Crawler crawler(m_db, root, m_options.home);
+        crawled->result = crawler.run(
+            [this, base, report, name](qint64 seen) {
+                if (report)
+                    m_events.send(EngineEvent::indexing(int(base + seen), name));
+            },
+            isCancelled);
+    } catch (const std::exception &error) {
+        // A failed crawl adds nothing; its watcher still starts.
+        if (cancel->load())
+            qCDebug(lcIndexer) << "Crawl of removed root" << root.path << "ended:" << error.what();
+        else
+            qCWarning(lcIndexer) << "Crawl of" << root.path << "failed:" << error.what();
+    } catch (...) {
+        qCWarning(lcIndexer) << "Crawl of" << root.path << "failed";
+    }
+    m_queue.post([this, run, crawled] { finishRoot(run, std::move(*crawled)); });
 }
 
 void Indexer::finishRoot(const std::shared_ptr<Run> &run, Crawled crawled)
@@ -342,10 +383,15 @@ void Indexer::finishRoot(const std::shared_ptr<Run> &run, Crawled crawled)
     m_crawlingRoot = -1;
     if (crawled.result)
         run->found += crawled.result->seen;
-    try {
-        m_db.updateRootEventID(id, qint64(crawled.eventID));
-    } catch (...) {
+    if (!m_removed.contains(id)) {
+        try {
+            m_db.updateRootEventID(id, qint64(crawled.eventID));
+        } catch (const std::exception &error) {
+            qCWarning(lcIndexer) << "Couldn't store the event id of" << crawled.root.path << ":"
+                                 << error.what();
+        }
     }
+    m_crawlCancel.reset();
     if (crawled.watcher) {
         if (m_removed.contains(id) || m_closing) {
             crawled.watcher->stop();
@@ -376,12 +422,14 @@ void Indexer::finishRun(const std::shared_ptr<Run> &run)
     if (run->full && !m_closing) {
         try {
             m_db.recordSnapshot(dayKey(QDate::currentDate()));
-        } catch (...) {
+        } catch (const std::exception &error) {
+            qCWarning(lcIndexer) << "Couldn't record the size snapshot:" << error.what();
         }
         qint64 total = run->found;
         try {
             total = m_db.totalCount();
-        } catch (...) {
+        } catch (const std::exception &error) {
+            qCWarning(lcIndexer) << "Couldn't count the indexed files:" << error.what();
         }
         m_events.send(EngineEvent::indexFinished(int(total)));
     }
@@ -512,9 +560,17 @@ void Indexer::applyNow(const QList<Event> &batch, qint64 rootID, const QString &
         const QString name = lastComponent(path);
         const bool isPackage = stat->isDirectory && !stat->isSymlink && FileFacts::isPackageName(name);
         if (stat->isDirectory && !stat->isSymlink && !isPackage) {
+            if ((event.flags & FsEventWatcher::ItemIsDir)
+                && (event.flags & (FsEventWatcher::ItemMovedAway | FsEventWatcher::ItemRemoved))) {
+                // The folder that was here moved away or was deleted, and another one
+                // took its name: the old rows go, the new folder is walked.
+                below << path;
+                addRescan(path);
+                continue;
+            }
             if (event.flags & (FsEventWatcher::ItemCreated | FsEventWatcher::ItemRenamed))
                 addRescan(path);
-            continue; // still a real folder: its rows below stay
+            continue; // still the same folder: its rows below stay
         }
         if (isPackage && !CrawlFilter::indexablePackageExts().contains(lowerExtension(name)))
             continue;
@@ -571,16 +627,33 @@ void Indexer::applyNow(const QList<Event> &batch, qint64 rootID, const QString &
         }
     }
 
-    // Phase 3: the writes. The first database error ends them.
-    try {
-        m_db.deleteFiles(deleted);
-        for (const QString &folder : std::as_const(below))
-            m_db.deleteFilesUnder(folder);
-        for (qsizetype at = 0; at < items.size(); at += upsertChunk)
-            m_db.upsert(items.mid(at, upsertChunk));
-        if (!batch.isEmpty())
-            m_db.updateRootEventID(rootID, qint64(batch.last().id));
-    } catch (...) {
+    // Phase 3: the writes, all in one transaction: the batch goes in whole or not at
+    // all. A failed batch is tried once more; then the root is crawled again, which
+    // brings its rows in line with the disk whatever this batch held.
+    const auto write = [&] {
+        m_db.writeTogether([&] {
+            m_db.deleteFiles(deleted);
+            for (const QString &folder : std::as_const(below))
+                m_db.deleteFilesUnder(folder);
+            m_db.upsert(items);
+            if (!batch.isEmpty())
+                m_db.updateRootEventID(rootID, qint64(batch.last().id));
+        });
+    };
+    bool written = false;
+    for (int attempt = 1; attempt <= 2 && !written; ++attempt) {
+        try {
+            write();
+            written = true;
+        } catch (const std::exception &error) {
+            qCWarning(lcIndexer).nospace()
+                << "Couldn't write the changes under " << rootPath << " (" << deleted.size() + below.size()
+                << " deletions, " << items.size() << " records), attempt " << attempt << ": " << error.what();
+        }
+    }
+    if (!written) {
+        qCWarning(lcIndexer) << "Rescanning" << rootPath << "after a batch that could not be written";
+        requestRescan(rootID);
     }
     if (!items.isEmpty() || !deleted.isEmpty() || !below.isEmpty()) {
         m_changeNotice->trigger();

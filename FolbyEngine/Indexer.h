@@ -10,10 +10,10 @@
 #include <QList>
 #include <QSet>
 #include <QString>
-#include <QThreadPool>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -30,10 +30,15 @@ class FolbyDatabase;
 // records the day's size snapshot and reports progress through the event hub.
 //
 // Every operation runs on the indexer's own serial queue ("folby.indexer"), one at a
-// time. A crawl runs outside it, on a low-priority crawl thread, so batches and root
+// time. A crawl runs outside it, on the utility pool, so batches, root additions and
 // removals are served while a crawl is under way; the batches of the root being
 // crawled are held back and applied once its crawl has finished, so a crawl never
-// writes over a newer change.
+// writes over a newer change. Removing the root being crawled cancels its crawl.
+//
+// A batch is written in one write transaction: its deletions, subtree deletions,
+// records and event id all go in, or none does. A batch whose write fails is tried
+// once more; when that fails too the root is crawled again, which brings its rows in
+// line with the disk.
 //
 // inotify has no history, so a root's watcher is started right before its crawl. A
 // batch that says events were lost for the root (queue overflow, a watcher limited by
@@ -50,6 +55,10 @@ public:
         std::chrono::milliseconds latency{1000};      // of the watchers
         std::chrono::milliseconds changeNotice{400};  // libraryChanged after the last changing batch
         std::chrono::milliseconds limitedRescanInterval{std::chrono::minutes(10)};
+        // Called on the crawl's thread right before a root is walked, with the crawl's
+        // cancellation test; a test uses it to hold a crawl in progress.
+        std::function<void(const IndexRoot &root, const std::function<bool()> &isCancelled)>
+            beforeCrawl;
     };
 
     // Called after a crawl or a batch wrote rows (the engine wakes the enricher);
@@ -59,6 +68,11 @@ public:
     Indexer(FolbyDatabase &db, EventHub &events, NewFiles onNewFiles);
     Indexer(FolbyDatabase &db, EventHub &events, NewFiles onNewFiles, Options options);
     ~Indexer(); // cancels a running crawl and stops every watcher
+
+    // Starts shutting down without waiting: the crawl in progress is cancelled, a
+    // crawl not yet begun never begins, change notices are dropped and new runs and
+    // batches are refused. The destructor calls it first.
+    void close();
 
     Indexer(const Indexer &) = delete;
     Indexer &operator=(const Indexer &) = delete;
@@ -106,6 +120,7 @@ public:
 private:
     struct Run;
     struct Crawled;
+    struct CrawlTicket;
     struct Deferred
     {
         QList<FsEventWatcher::Event> batch;
@@ -115,6 +130,8 @@ private:
 
     void startNextRun();
     void crawlNext(const std::shared_ptr<Run> &run);
+    void crawlRoot(const std::shared_ptr<Run> &run, const IndexRoot &root, bool needWatcher,
+                   qint64 base, bool report, const std::shared_ptr<std::atomic<bool>> &cancel);
     void finishRoot(const std::shared_ptr<Run> &run, Crawled crawled);
     void finishRun(const std::shared_ptr<Run> &run);
     void requestRescan(qint64 rootID);
@@ -162,7 +179,11 @@ private:
     std::map<qint64, std::unique_ptr<FsEventWatcher>> m_watchers;
     QHash<qint64, QString> m_issues;
 
-    QThreadPool m_crawlPool;
+    // The crawl on the utility pool: at most one at a time.
+    std::mutex m_crawlMutex;
+    std::condition_variable m_crawlDone;
+    std::shared_ptr<CrawlTicket> m_crawlTicket;         // under m_crawlMutex
+    std::shared_ptr<std::atomic<bool>> m_crawlCancel;   // queue only
     std::unique_ptr<Debouncer> m_changeNotice;
     SerialQueue m_queue{QStringLiteral("folby.indexer")}; // declared last: destroyed first
 };

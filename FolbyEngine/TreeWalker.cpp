@@ -2,15 +2,16 @@
 
 #include "FolbyEngine/CrawlFilter.h"
 #include "FolbyPlatform/ContentFile.h"
+#include "FolbyPlatform/UtilityPriority.h"
 
 #include <QThread>
+#include <QThreadPool>
 
 #include <condition_variable>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -229,10 +230,30 @@ TreeWalker::Counts TreeWalker::walk(
         std::lock_guard lock(work.mutex);
         ++work.busy;
     }
-    std::vector<std::thread> helpers;
-    helpers.reserve(size_t(m_threads - 1));
-    for (int i = 1; i < m_threads; ++i)
-        helpers.emplace_back(run, i);
+    // Helpers come from the utility pool, only as many as it has free threads now:
+    // the walk never waits for a thread, and the pool bounds how many walk at once.
+    std::mutex helpersMutex;
+    std::condition_variable helpersDone;
+    int helpersRunning = 0;
+    QThreadPool *pool = UtilityPriority::pool();
+    for (int i = 1; i < m_threads; ++i) {
+        {
+            std::lock_guard lock(helpersMutex);
+            ++helpersRunning;
+        }
+        const bool started = pool->tryStart([&, i] {
+            UtilityPriority::applyToCurrentThread();
+            run(i);
+            std::lock_guard lock(helpersMutex);
+            --helpersRunning;
+            helpersDone.notify_all();
+        });
+        if (!started) {
+            std::lock_guard lock(helpersMutex);
+            --helpersRunning;
+            break;
+        }
+    }
     walkFolder(rootFd, Folder { folder, rootEncoded }, 0);
     {
         std::lock_guard lock(work.mutex);
@@ -240,8 +261,10 @@ TreeWalker::Counts TreeWalker::walk(
     }
     work.wake.notify_all();
     run(0);
-    for (std::thread &t : helpers)
-        t.join();
+    {
+        std::unique_lock lock(helpersMutex);
+        helpersDone.wait(lock, [&] { return helpersRunning == 0; });
+    }
 
     counts.skippedNames = work.skippedNames.load();
     return counts;

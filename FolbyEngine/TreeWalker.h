@@ -10,7 +10,7 @@
 namespace folby {
 
 // Walks a folder tree the way indexing sees it, on a few threads at once (folders
-// are the units of work): hidden entries and symbolic links are passed over and
+// are the units of work; the calling thread and helpers the utility pool has free): hidden entries and symbolic links are passed over and
 // never followed, folders the crawl filter refuses are pruned, packages are never
 // entered (indexable ones are reported as one entry), unreadable folders are passed
 // over, and names that are not valid UTF-8 are skipped and counted.

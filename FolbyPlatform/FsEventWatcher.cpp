@@ -1,5 +1,8 @@
 #include "FolbyPlatform/FsEventWatcher.h"
 
+#include "FolbyCore/Logging.h"
+#include "FolbyPlatform/ContentFile.h"
+
 #include <QFile>
 #include <QStringDecoder>
 
@@ -12,13 +15,17 @@
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace folby {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
+using Event = FsEventWatcher::Event;
 
 constexpr uint32_t watchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE
     | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_EXCL_UNLINK | IN_ONLYDIR | IN_DONT_FOLLOW;
@@ -58,7 +65,541 @@ bool isUnder(const QString &path, const QString &dir)
     return path.size() > dir.size() && path.startsWith(dir) && path.at(dir.size()) == u'/';
 }
 
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+int millisecondsUntil(SteadyClock::time_point due, SteadyClock::time_point now)
+{
+    return due <= now ? 0 : int(std::chrono::ceil<std::chrono::milliseconds>(due - now).count());
+}
+
 } // namespace
+
+// The state of one followed tree. Everything but the atomics and the delivery lock is
+// read and written under the service's mutex.
+struct FsEventWatcher::Tree
+{
+    Tree(QString p, Handler h, Options o)
+        : path(std::move(p))
+        , handler(std::move(h))
+        , options(std::move(o))
+    {
+    }
+
+    const QString path;
+    const Handler handler;
+    const Options options;
+
+    QString error;
+    bool registered = false; // known to the service; false again once stopped
+    QHash<int, QString> dirOfWatch;
+    QHash<QString, int> watchOfDir;
+    int rootWatch = -1;
+    bool rootLost = false;
+
+    // The batch being gathered.
+    QList<Event> pending;
+    QHash<QString, qsizetype> pendingIndex;
+    bool collapsed = false;
+    SteadyClock::time_point lastDelivery{};
+    SteadyClock::time_point lastRescan{};
+    QHash<uint32_t, QString> movedFrom; // cookie → folder, paired within one read
+
+    std::atomic<bool> stopped = false;
+    std::atomic<bool> limited = false;
+    std::atomic<bool> overflowInjected = false;
+    std::atomic<int> skippedNames = 0;
+    std::mutex deliveryMutex; // held while the handler runs
+};
+
+// The process's one inotify descriptor and the thread that reads it. Created when the
+// first watcher starts; it lives until the process ends.
+class FsEventWatcher::Service
+{
+public:
+    using TreePtr = std::shared_ptr<Tree>;
+
+    static Service &instance()
+    {
+        static Service service;
+        return service;
+    }
+
+    ~Service()
+    {
+        if (m_reader.joinable()) {
+            m_quitting = true;
+            wake();
+            m_reader.join();
+        }
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (m_wakeFd >= 0)
+            ::close(m_wakeFd);
+    }
+
+    bool isReaderThread() const { return std::this_thread::get_id() == m_readerID.load(); }
+    int readerThreads() const { return m_reader.joinable() ? 1 : 0; }
+
+    void wake()
+    {
+        if (m_wakeFd >= 0) {
+            const uint64_t one = 1;
+            [[maybe_unused]] const auto n = ::write(m_wakeFd, &one, sizeof one);
+        }
+    }
+
+    // Starts following a tree: its root, then every folder below. False, with the
+    // tree's error set, when the root cannot be watched.
+    bool add(const TreePtr &tree)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!startLocked(tree))
+                return false;
+            if (!addWatchLocked(tree, tree->path)) {
+                const int saved = errno;
+                tree->error = saved == ENOSPC || tree->limited
+                    ? QStringLiteral("Couldn't start watching “%1”: the limit on watched folders is reached")
+                          .arg(tree->path)
+                    : QStringLiteral("Couldn't start watching “%1”: %2").arg(tree->path, systemError(saved));
+                tree->limited = false;
+                return false;
+            }
+            tree->rootWatch = tree->watchOfDir.value(tree->path, -1);
+            tree->lastDelivery = SteadyClock::now() - tree->options.latency;
+            tree->lastRescan = SteadyClock::now();
+            tree->registered = true;
+            m_trees.append(tree);
+        }
+        addTree(tree, tree->path, false);
+        wake(); // a limited tree brings its rescan deadline
+        return true;
+    }
+
+    void remove(const TreePtr &tree)
+    {
+        std::lock_guard lock(m_mutex);
+        if (!tree->registered)
+            return;
+        tree->registered = false;
+        releaseAllLocked(tree);
+        m_trees.removeOne(tree);
+    }
+
+    std::mutex &mutex() { return m_mutex; }
+
+private:
+    Service() = default;
+
+    bool startLocked(const TreePtr &tree)
+    {
+        if (m_fd >= 0)
+            return true;
+        m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (m_fd < 0) {
+            tree->error = QStringLiteral("Couldn't start watching “%1”: %2").arg(tree->path, systemError(errno));
+            return false;
+        }
+        m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (m_wakeFd < 0) {
+            tree->error = QStringLiteral("Couldn't start watching “%1”: %2").arg(tree->path, systemError(errno));
+            ::close(m_fd);
+            m_fd = -1;
+            return false;
+        }
+        m_reader = std::thread([this] {
+            pthread_setname_np(pthread_self(), "folby.inotify");
+            m_readerID = std::this_thread::get_id();
+            run();
+        });
+        return true;
+    }
+
+    // ---- watches (under m_mutex) ----
+
+    bool addWatchLocked(const TreePtr &tree, const QString &dir)
+    {
+        // Reserve a slot of the shared budget first, so that watchers never exceed it
+        // together.
+        int used = s_watchesInUse.load();
+        do {
+            if (used >= watchBudget()) {
+                becomeLimitedLocked(*tree);
+                errno = ENOSPC;
+                return false;
+            }
+        } while (!s_watchesInUse.compare_exchange_weak(used, used + 1));
+
+        const int wd = inotify_add_watch(m_fd, QFile::encodeName(dir).constData(), watchMask);
+        if (wd < 0) {
+            const int saved = errno;
+            --s_watchesInUse;
+            if (saved == ENOSPC)
+                becomeLimitedLocked(*tree);
+            errno = saved;
+            return false;
+        }
+        QList<TreePtr> &users = m_users[wd];
+        if (!users.isEmpty())
+            --s_watchesInUse; // the kernel already had this folder: one watch, shared
+        if (tree->dirOfWatch.contains(wd)) {
+            // The same folder reached again within the tree (a bind mount, or a folder
+            // moved back): its latest path.
+            tree->watchOfDir.remove(tree->dirOfWatch.value(wd));
+        } else {
+            users.append(tree);
+        }
+        tree->dirOfWatch.insert(wd, dir);
+        tree->watchOfDir.insert(dir, wd);
+        return true;
+    }
+
+    // The tree no longer uses the watch; the kernel's watch goes with its last user.
+    void releaseLocked(const TreePtr &tree, int wd)
+    {
+        const auto it = m_users.find(wd);
+        if (it == m_users.end())
+            return;
+        it->removeOne(tree);
+        if (it->isEmpty()) {
+            inotify_rm_watch(m_fd, wd);
+            m_users.erase(it);
+            --s_watchesInUse;
+        }
+    }
+
+    void releaseAllLocked(const TreePtr &tree)
+    {
+        for (auto it = tree->dirOfWatch.cbegin(); it != tree->dirOfWatch.cend(); ++it)
+            releaseLocked(tree, it.key());
+        tree->dirOfWatch.clear();
+        tree->watchOfDir.clear();
+    }
+
+    static void becomeLimitedLocked(Tree &tree)
+    {
+        if (!tree.limited.exchange(true))
+            tree.lastRescan = SteadyClock::now();
+    }
+
+    // Watches every folder below `dir` (not `dir` itself) that the filter accepts.
+    // Folders are listed without touching their access time. The listing runs outside
+    // the lock unless the caller holds it already (the reader, for a folder that
+    // appeared).
+    void addTree(const TreePtr &tree, const QString &dir, bool holdingLock)
+    {
+        std::unique_lock lock(m_mutex, std::defer_lock);
+        QList<QString> stack{dir};
+        while (!stack.isEmpty() && !tree->stopped) {
+            const QString current = stack.takeLast();
+            const int fd = ContentFile::open(current, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+            if (fd < 0) {
+                if (errno != ENOENT && errno != ENOTDIR)
+                    qCDebug(lcWatcher) << "Couldn't list" << current << "to watch it:" << systemError(errno);
+                continue;
+            }
+            DIR *d = ::fdopendir(fd);
+            if (!d) {
+                ::close(fd);
+                continue;
+            }
+            while (dirent *entry = ::readdir(d)) {
+                const char *raw = entry->d_name;
+                if (std::strcmp(raw, ".") == 0 || std::strcmp(raw, "..") == 0)
+                    continue;
+                bool isDir = entry->d_type == DT_DIR;
+                if (entry->d_type == DT_UNKNOWN) {
+                    struct stat st{};
+                    isDir = ::fstatat(::dirfd(d), raw, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+                }
+                if (!isDir)
+                    continue;
+                QString name;
+                if (!decodeName(raw, &name)) {
+                    ++tree->skippedNames;
+                    continue;
+                }
+                const QString child = join(current, name);
+                if (tree->options.skipDirectory && tree->options.skipDirectory(name, child))
+                    continue;
+                if (!holdingLock)
+                    lock.lock();
+                const bool added = tree->registered && addWatchLocked(tree, child);
+                if (!holdingLock)
+                    lock.unlock();
+                if (added)
+                    stack.append(child);
+                else if (tree->limited)
+                    break; // out of watches: the periodic rescan covers the rest
+            }
+            ::closedir(d);
+            if (tree->limited)
+                break;
+        }
+    }
+
+    void removeTreeLocked(const TreePtr &tree, const QString &dir)
+    {
+        for (auto it = tree->watchOfDir.begin(); it != tree->watchOfDir.end();) {
+            if (it.key() == dir || isUnder(it.key(), dir)) {
+                releaseLocked(tree, it.value());
+                tree->dirOfWatch.remove(it.value());
+                it = tree->watchOfDir.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    static void moveTreeLocked(Tree &tree, const QString &from, const QString &to)
+    {
+        QList<std::pair<QString, int>> moved;
+        for (auto it = tree.watchOfDir.begin(); it != tree.watchOfDir.end();) {
+            if (it.key() == from || isUnder(it.key(), from)) {
+                moved.append({to + it.key().mid(from.size()), it.value()});
+                it = tree.watchOfDir.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (const auto &[path, wd] : moved) {
+            tree.watchOfDir.insert(path, wd);
+            tree.dirOfWatch.insert(wd, path);
+        }
+    }
+
+    // ---- the reader thread ----
+
+    void run()
+    {
+        while (!m_quitting) {
+            int timeout = -1;
+            {
+                std::lock_guard lock(m_mutex);
+                const auto now = SteadyClock::now();
+                for (const TreePtr &tree : std::as_const(m_trees)) {
+                    int due = -1;
+                    if (!tree->pending.isEmpty())
+                        due = millisecondsUntil(tree->lastDelivery + tree->options.latency, now);
+                    else if (tree->limited)
+                        due = millisecondsUntil(tree->lastRescan + tree->options.limitedRescanInterval, now);
+                    if (due >= 0 && (timeout < 0 || due < timeout))
+                        timeout = due;
+                }
+            }
+
+            pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+            const int ready = ::poll(fds, 2, timeout);
+            if (m_quitting)
+                break;
+            if (ready < 0 && errno != EINTR) {
+                qCWarning(lcWatcher) << "Watching stopped: poll failed:" << systemError(errno);
+                break;
+            }
+            if (ready > 0 && (fds[1].revents & POLLIN)) {
+                uint64_t count = 0;
+                [[maybe_unused]] const auto n = ::read(m_wakeFd, &count, sizeof count);
+            }
+
+            std::vector<std::pair<TreePtr, QList<Event>>> batches;
+            {
+                std::lock_guard lock(m_mutex);
+                for (const TreePtr &tree : std::as_const(m_trees))
+                    if (tree->overflowInjected.exchange(false))
+                        collapseToRescanLocked(*tree);
+                if (ready > 0 && (fds[0].revents & POLLIN))
+                    readEventsLocked();
+
+                const auto now = SteadyClock::now();
+                for (const TreePtr &tree : std::as_const(m_trees)) {
+                    if (tree->limited && now >= tree->lastRescan + tree->options.limitedRescanInterval) {
+                        tree->lastRescan = now;
+                        appendLocked(*tree, tree->path, MustScanSubDirs);
+                    }
+                    // The first event after a quiet period goes out at once; later ones
+                    // wait until the latency has passed since the previous delivery.
+                    if (!tree->pending.isEmpty() && now >= tree->lastDelivery + tree->options.latency)
+                        batches.emplace_back(tree, takeBatchLocked(*tree));
+                }
+            }
+            for (auto &[tree, batch] : batches)
+                deliver(*tree, batch);
+        }
+    }
+
+    void readEventsLocked()
+    {
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (int round = 0; round < 64 && !m_quitting; ++round) {
+            const ssize_t length = ::read(m_fd, buffer, sizeof buffer);
+            if (length < 0 && errno != EAGAIN && errno != EINTR)
+                qCWarning(lcWatcher) << "Couldn't read file-system events:" << systemError(errno);
+            if (length <= 0)
+                break;
+            for (ssize_t offset = 0; offset < length;) {
+                const auto *ev = reinterpret_cast<const inotify_event *>(buffer + offset);
+                offset += ssize_t(sizeof(inotify_event) + ev->len);
+
+                if (ev->mask & IN_Q_OVERFLOW) {
+                    // Events of any tree may be lost: every tree is walked again.
+                    qCWarning(lcWatcher) << "The kernel's event queue overflowed; every watched root is rescanned";
+                    for (const TreePtr &tree : std::as_const(m_trees))
+                        collapseToRescanLocked(*tree);
+                    continue;
+                }
+                if (ev->mask & IN_IGNORED) {
+                    // The kernel dropped the watch (its folder is gone).
+                    const auto it = m_users.find(ev->wd);
+                    if (it != m_users.end()) {
+                        for (const TreePtr &tree : std::as_const(*it)) {
+                            const auto dir = tree->dirOfWatch.find(ev->wd);
+                            if (dir != tree->dirOfWatch.end()) {
+                                tree->watchOfDir.remove(dir.value());
+                                tree->dirOfWatch.erase(dir);
+                            }
+                        }
+                        m_users.erase(it);
+                        --s_watchesInUse;
+                    }
+                    continue;
+                }
+                const QList<TreePtr> users = m_users.value(ev->wd);
+                for (const TreePtr &tree : users)
+                    handleLocked(tree, ev);
+            }
+        }
+        // Folders moved out of a tree: their watches would report under wrong paths.
+        for (const TreePtr &tree : std::as_const(m_trees)) {
+            for (const QString &from : std::as_const(tree->movedFrom))
+                removeTreeLocked(tree, from);
+            tree->movedFrom.clear();
+        }
+    }
+
+    void handleLocked(const TreePtr &tree, const inotify_event *ev)
+    {
+        const QString dir = tree->dirOfWatch.value(ev->wd);
+        if (dir.isEmpty() || tree->rootLost)
+            return; // a watch removed a moment ago
+
+        if (ev->wd == tree->rootWatch && (ev->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT))) {
+            // The root itself went away or moved: the paths of every watch are now
+            // wrong, so watching ends here and the owner decides what follows.
+            appendLocked(*tree, tree->path, RootChanged | ItemIsDir);
+            tree->rootLost = true;
+            tree->limited = false;
+            releaseAllLocked(tree);
+            return;
+        }
+        if (ev->len == 0)
+            return; // self events of inner folders: their parent reports them
+
+        QString name;
+        if (!decodeName(ev->name, &name)) {
+            ++tree->skippedNames;
+            return;
+        }
+        const QString path = join(dir, name);
+        const bool isDir = ev->mask & IN_ISDIR;
+        quint32 flags = isDir ? quint32(ItemIsDir) : 0u;
+        if (ev->mask & IN_CREATE)
+            flags |= ItemCreated;
+        if (ev->mask & IN_DELETE)
+            flags |= ItemRemoved;
+        if (ev->mask & (IN_MOVED_FROM | IN_MOVED_TO))
+            flags |= ItemRenamed;
+        if (ev->mask & IN_MOVED_FROM)
+            flags |= ItemMovedAway;
+        if (ev->mask & IN_CLOSE_WRITE)
+            flags |= ItemModified;
+        if (ev->mask & IN_ATTRIB)
+            flags |= ItemInodeMetaMod;
+
+        if (isDir) {
+            const bool skipped = tree->options.skipDirectory && tree->options.skipDirectory(name, path);
+            if (ev->mask & IN_MOVED_FROM) {
+                tree->movedFrom.insert(ev->cookie, path);
+            } else if (ev->mask & IN_MOVED_TO) {
+                const QString from = tree->movedFrom.take(ev->cookie);
+                const bool watched = !from.isEmpty() && tree->watchOfDir.contains(from);
+                if (watched && !skipped) {
+                    moveTreeLocked(*tree, from, path); // a move inside the tree keeps its watches
+                } else {
+                    if (watched)
+                        removeTreeLocked(tree, from);
+                    if (!skipped && addWatchLocked(tree, path))
+                        addTree(tree, path, true);
+                }
+            } else if ((ev->mask & IN_CREATE) && !skipped) {
+                if (addWatchLocked(tree, path))
+                    addTree(tree, path, true);
+            }
+        }
+        appendLocked(*tree, path, flags);
+    }
+
+    static void appendLocked(Tree &tree, const QString &path, quint32 flags)
+    {
+        if (tree.collapsed)
+            return; // the batch is already one rescan of the root
+        const quint64 id = ++s_lastEventId;
+        const auto it = tree.pendingIndex.constFind(path);
+        if (it != tree.pendingIndex.cend()) {
+            Event &event = tree.pending[it.value()];
+            event.flags |= flags;
+            event.id = id;
+            return;
+        }
+        if (tree.pending.size() >= tree.options.maxBatchPaths) {
+            collapseToRescanLocked(tree);
+            return;
+        }
+        tree.pendingIndex.insert(path, tree.pending.size());
+        tree.pending.append({path, flags, id});
+    }
+
+    static void collapseToRescanLocked(Tree &tree)
+    {
+        tree.pending.clear();
+        tree.pendingIndex.clear();
+        tree.collapsed = false;
+        appendLocked(tree, tree.path, MustScanSubDirs | ItemIsDir);
+        tree.collapsed = true;
+    }
+
+    static QList<Event> takeBatchLocked(Tree &tree)
+    {
+        QList<Event> batch;
+        batch.swap(tree.pending);
+        tree.pendingIndex.clear();
+        tree.collapsed = false;
+        tree.lastDelivery = SteadyClock::now();
+        // A coalesced event carries the id of its latest change: keep ids increasing.
+        std::stable_sort(batch.begin(), batch.end(),
+                         [](const Event &a, const Event &b) { return a.id < b.id; });
+        return batch;
+    }
+
+    static void deliver(Tree &tree, const QList<Event> &batch)
+    {
+        std::lock_guard lock(tree.deliveryMutex);
+        if (tree.stopped || !tree.handler)
+            return;
+        tree.handler(batch);
+    }
+
+    std::mutex m_mutex;
+    int m_fd = -1;
+    int m_wakeFd = -1;
+    QHash<int, QList<TreePtr>> m_users; // watch → the trees that hold its folder
+    QList<TreePtr> m_trees;
+    std::atomic<bool> m_quitting = false;
+    std::atomic<std::thread::id> m_readerID{};
+    std::thread m_reader;
+};
 
 FsEventWatcher::FsEventWatcher(QString path, Handler handler)
     : FsEventWatcher(std::move(path), std::move(handler), Options())
@@ -66,51 +607,17 @@ FsEventWatcher::FsEventWatcher(QString path, Handler handler)
 }
 
 FsEventWatcher::FsEventWatcher(QString path, Handler handler, Options options)
-    : m_path(path.size() > 1 && path.endsWith(u'/') ? path.chopped(1) : path)
-    , m_handler(std::move(handler))
-    , m_options(std::move(options))
+    : m_tree(std::make_shared<Tree>(path.size() > 1 && path.endsWith(u'/') ? path.chopped(1) : path,
+                                    std::move(handler), std::move(options)))
 {
-    m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (m_fd < 0) {
-        m_error = QStringLiteral("Couldn't start watching “%1”: %2")
-                      .arg(m_path, QString::fromLocal8Bit(std::strerror(errno)));
-        return;
-    }
-    m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (m_wakeFd < 0) {
-        m_error = QStringLiteral("Couldn't start watching “%1”: %2")
-                      .arg(m_path, QString::fromLocal8Bit(std::strerror(errno)));
-        ::close(m_fd);
-        m_fd = -1;
-        return;
-    }
-
-    const QByteArray native = QFile::encodeName(m_path);
+    const QByteArray native = QFile::encodeName(m_tree->path);
     struct stat st{};
     if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        m_error = QStringLiteral("Couldn't start watching “%1”: it is not a folder").arg(m_path);
-    } else if (!addWatch(m_path)) {
-        m_error = errno == ENOSPC || m_limited
-            ? QStringLiteral("Couldn't start watching “%1”: the limit on watched folders is reached")
-                  .arg(m_path)
-            : QStringLiteral("Couldn't start watching “%1”: %2")
-                  .arg(m_path, QString::fromLocal8Bit(std::strerror(errno)));
-    }
-    if (!m_error.isEmpty()) {
-        ::close(m_fd);
-        ::close(m_wakeFd);
-        m_fd = m_wakeFd = -1;
-        m_limited = false;
+        m_tree->error = QStringLiteral("Couldn't start watching “%1”: it is not a folder").arg(m_tree->path);
         return;
     }
-    m_rootWatch = m_watchOfDir.value(m_path, -1);
-    addTree(m_path);
-    m_lastDelivery = Clock::now() - m_options.latency;
-    m_lastRescan = Clock::now();
-    m_reader = std::thread([this] {
-        pthread_setname_np(pthread_self(), "folby.inotify");
-        run();
-    });
+    if (!Service::instance().add(m_tree))
+        qCWarning(lcWatcher).noquote() << m_tree->error;
 }
 
 FsEventWatcher::~FsEventWatcher()
@@ -121,52 +628,54 @@ FsEventWatcher::~FsEventWatcher()
 void FsEventWatcher::stop()
 {
     std::call_once(m_stopOnce, [this] {
-        m_stopped = true;
-        if (m_wakeFd >= 0) {
-            const uint64_t one = 1;
-            [[maybe_unused]] const auto n = ::write(m_wakeFd, &one, sizeof one);
+        m_tree->stopped = true;
+        Service &service = Service::instance();
+        service.remove(m_tree);
+        // Wait for a delivery in progress, unless a handler is stopping us.
+        if (!service.isReaderThread()) {
+            std::lock_guard wait(m_tree->deliveryMutex);
         }
-        if (m_reader.joinable())
-            m_reader.join();
-        // Wait for a delivery in progress, unless the handler itself is stopping us.
-        if (!m_delivery.isCurrent()) {
-            std::lock_guard wait(m_deliveryMutex);
-        }
-        std::lock_guard lock(m_stateMutex);
-        releaseAllWatches();
-        if (m_fd >= 0)
-            ::close(m_fd);
-        if (m_wakeFd >= 0)
-            ::close(m_wakeFd);
-        m_fd = m_wakeFd = -1;
     });
+}
+
+const QString &FsEventWatcher::path() const
+{
+    return m_tree->path;
 }
 
 bool FsEventWatcher::isRunning() const
 {
-    std::lock_guard lock(m_stateMutex);
-    return m_fd >= 0 && !m_stopped.load() && !m_rootLost;
+    std::lock_guard lock(Service::instance().mutex());
+    return m_tree->registered && !m_tree->stopped.load() && !m_tree->rootLost;
 }
 
 QString FsEventWatcher::error() const
 {
-    std::lock_guard lock(m_stateMutex);
-    return m_error;
+    std::lock_guard lock(Service::instance().mutex());
+    return m_tree->error;
+}
+
+bool FsEventWatcher::isLimited() const
+{
+    return m_tree->limited.load();
 }
 
 int FsEventWatcher::watchCount() const
 {
-    std::lock_guard lock(m_stateMutex);
-    return int(m_dirOfWatch.size());
+    std::lock_guard lock(Service::instance().mutex());
+    return int(m_tree->dirOfWatch.size());
+}
+
+int FsEventWatcher::skippedNames() const
+{
+    return m_tree->skippedNames.load();
 }
 
 void FsEventWatcher::injectOverflow()
 {
-    m_overflowInjected = true;
-    if (m_wakeFd >= 0 && !m_stopped) {
-        const uint64_t one = 1;
-        [[maybe_unused]] const auto n = ::write(m_wakeFd, &one, sizeof one);
-    }
+    m_tree->overflowInjected = true;
+    if (!m_tree->stopped)
+        Service::instance().wake();
 }
 
 quint64 FsEventWatcher::currentEventId()
@@ -195,324 +704,9 @@ int FsEventWatcher::watchesInUse()
     return s_watchesInUse.load();
 }
 
-// ---- watches (reader thread, or the constructor before the reader starts) ----
-
-bool FsEventWatcher::addWatch(const QString &dir)
+int FsEventWatcher::readerThreads()
 {
-    // Reserve a slot of the shared budget first, so that concurrent watchers never
-    // exceed it together.
-    int used = s_watchesInUse.load();
-    do {
-        if (used >= watchBudget()) {
-            becomeLimited();
-            errno = ENOSPC;
-            return false;
-        }
-    } while (!s_watchesInUse.compare_exchange_weak(used, used + 1));
-
-    const int wd = inotify_add_watch(m_fd, QFile::encodeName(dir).constData(), watchMask);
-    if (wd < 0) {
-        const int saved = errno;
-        --s_watchesInUse;
-        if (saved == ENOSPC)
-            becomeLimited();
-        errno = saved;
-        return false;
-    }
-    std::lock_guard lock(m_stateMutex);
-    if (m_dirOfWatch.contains(wd)) {
-        // The same folder reached again (a bind mount, or a folder moved back): one watch.
-        --s_watchesInUse;
-        m_watchOfDir.remove(m_dirOfWatch.value(wd));
-    }
-    m_dirOfWatch.insert(wd, dir);
-    m_watchOfDir.insert(dir, wd);
-    return true;
-}
-
-void FsEventWatcher::becomeLimited()
-{
-    if (!m_limited.exchange(true))
-        m_lastRescan = Clock::now();
-}
-
-// Watches every folder below `dir` (not `dir` itself) that the filter accepts.
-void FsEventWatcher::addTree(const QString &dir)
-{
-    QList<QString> stack{dir};
-    while (!stack.isEmpty() && !m_stopped) {
-        const QString current = stack.takeLast();
-        const int fd = ::open(QFile::encodeName(current).constData(),
-                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        DIR *d = ::fdopendir(fd);
-        if (!d) {
-            ::close(fd);
-            continue;
-        }
-        while (dirent *entry = ::readdir(d)) {
-            const char *raw = entry->d_name;
-            if (std::strcmp(raw, ".") == 0 || std::strcmp(raw, "..") == 0)
-                continue;
-            bool isDir = entry->d_type == DT_DIR;
-            if (entry->d_type == DT_UNKNOWN) {
-                struct stat st{};
-                isDir = ::fstatat(fd, raw, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-            }
-            if (!isDir)
-                continue;
-            QString name;
-            if (!decodeName(raw, &name)) {
-                ++m_skippedNames;
-                continue;
-            }
-            const QString child = join(current, name);
-            if (m_options.skipDirectory && m_options.skipDirectory(name, child))
-                continue;
-            if (addWatch(child))
-                stack.append(child);
-            else if (m_limited)
-                break; // out of watches: the periodic rescan covers the rest
-        }
-        ::closedir(d);
-        if (m_limited)
-            break;
-    }
-}
-
-void FsEventWatcher::removeTree(const QString &dir)
-{
-    std::lock_guard lock(m_stateMutex);
-    for (auto it = m_watchOfDir.begin(); it != m_watchOfDir.end();) {
-        if (it.key() == dir || isUnder(it.key(), dir)) {
-            inotify_rm_watch(m_fd, it.value());
-            m_dirOfWatch.remove(it.value());
-            --s_watchesInUse;
-            it = m_watchOfDir.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
-void FsEventWatcher::moveTree(const QString &from, const QString &to)
-{
-    std::lock_guard lock(m_stateMutex);
-    QList<std::pair<QString, int>> moved;
-    for (auto it = m_watchOfDir.begin(); it != m_watchOfDir.end();) {
-        if (it.key() == from || isUnder(it.key(), from)) {
-            moved.append({to + it.key().mid(from.size()), it.value()});
-            it = m_watchOfDir.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (const auto &[path, wd] : moved) {
-        m_watchOfDir.insert(path, wd);
-        m_dirOfWatch.insert(wd, path);
-    }
-}
-
-void FsEventWatcher::releaseAllWatches()
-{
-    // Closing the descriptor drops the kernel's watches; only the budget needs returning.
-    s_watchesInUse -= int(m_dirOfWatch.size());
-    m_dirOfWatch.clear();
-    m_watchOfDir.clear();
-}
-
-// ---- the reader thread ----
-
-void FsEventWatcher::run()
-{
-    while (!m_stopped) {
-        const auto now = Clock::now();
-        int timeout = -1;
-        if (!m_pending.isEmpty()) {
-            const auto due = m_lastDelivery + m_options.latency;
-            timeout = due <= now ? 0
-                                 : int(std::chrono::ceil<std::chrono::milliseconds>(due - now).count());
-        } else if (m_limited) {
-            const auto due = m_lastRescan + m_options.limitedRescanInterval;
-            timeout = due <= now ? 0
-                                 : int(std::chrono::ceil<std::chrono::milliseconds>(due - now).count());
-        }
-
-        pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-        const int ready = ::poll(fds, 2, timeout);
-        if (m_stopped)
-            break;
-        if (ready < 0 && errno != EINTR)
-            break;
-        if (ready > 0 && (fds[1].revents & POLLIN)) {
-            uint64_t count = 0;
-            [[maybe_unused]] const auto n = ::read(m_wakeFd, &count, sizeof count);
-        }
-        if (m_overflowInjected.exchange(false))
-            collapseToRescan();
-        if (ready > 0 && (fds[0].revents & POLLIN))
-            readEvents();
-
-        if (m_limited && Clock::now() >= m_lastRescan + m_options.limitedRescanInterval) {
-            m_lastRescan = Clock::now();
-            append(m_path, MustScanSubDirs);
-        }
-        // The first event after a quiet period goes out at once; later ones wait
-        // until the latency has passed since the previous delivery.
-        if (!m_pending.isEmpty() && Clock::now() >= m_lastDelivery + m_options.latency)
-            flush();
-    }
-}
-
-void FsEventWatcher::readEvents()
-{
-    alignas(inotify_event) char buffer[64 * 1024];
-    QHash<uint32_t, QString> movedFrom; // cookie → folder path, paired within this read
-    for (int round = 0; round < 64 && !m_stopped; ++round) {
-        const ssize_t length = ::read(m_fd, buffer, sizeof buffer);
-        if (length <= 0)
-            break;
-        for (ssize_t offset = 0; offset < length;) {
-            const auto *ev = reinterpret_cast<const inotify_event *>(buffer + offset);
-            offset += ssize_t(sizeof(inotify_event) + ev->len);
-
-            if (ev->mask & IN_Q_OVERFLOW) {
-                collapseToRescan();
-                continue;
-            }
-            QString dir;
-            {
-                std::lock_guard lock(m_stateMutex);
-                if (ev->mask & IN_IGNORED) {
-                    // The kernel dropped the watch (its folder is gone).
-                    const auto it = m_dirOfWatch.find(ev->wd);
-                    if (it != m_dirOfWatch.end()) {
-                        m_watchOfDir.remove(it.value());
-                        m_dirOfWatch.erase(it);
-                        --s_watchesInUse;
-                    }
-                    continue;
-                }
-                dir = m_dirOfWatch.value(ev->wd);
-            }
-            if (dir.isEmpty())
-                continue; // a watch removed a moment ago
-
-            if (ev->wd == m_rootWatch && (ev->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT))) {
-                // The root itself went away or moved: the paths of every watch are now
-                // wrong, so watching ends here and the owner decides what follows.
-                append(m_path, RootChanged | ItemIsDir);
-                std::lock_guard lock(m_stateMutex);
-                m_rootLost = true;
-                m_limited = false;
-                for (int wd : m_dirOfWatch.keys())
-                    inotify_rm_watch(m_fd, wd);
-                releaseAllWatches();
-                return;
-            }
-            if (ev->len == 0)
-                continue; // self events of inner folders: their parent reports them
-
-            QString name;
-            if (!decodeName(ev->name, &name)) {
-                ++m_skippedNames;
-                continue;
-            }
-            const QString path = join(dir, name);
-            const bool isDir = ev->mask & IN_ISDIR;
-            quint32 flags = isDir ? quint32(ItemIsDir) : 0u;
-            if (ev->mask & IN_CREATE)
-                flags |= ItemCreated;
-            if (ev->mask & IN_DELETE)
-                flags |= ItemRemoved;
-            if (ev->mask & (IN_MOVED_FROM | IN_MOVED_TO))
-                flags |= ItemRenamed;
-            if (ev->mask & IN_CLOSE_WRITE)
-                flags |= ItemModified;
-            if (ev->mask & IN_ATTRIB)
-                flags |= ItemInodeMetaMod;
-
-            if (isDir) {
-                const bool skipped = m_options.skipDirectory && m_options.skipDirectory(name, path);
-                if (ev->mask & IN_MOVED_FROM) {
-                    movedFrom.insert(ev->cookie, path);
-                } else if (ev->mask & IN_MOVED_TO) {
-                    const QString from = movedFrom.take(ev->cookie);
-                    bool watched = false;
-                    if (!from.isEmpty()) {
-                        std::lock_guard lock(m_stateMutex);
-                        watched = m_watchOfDir.contains(from);
-                    }
-                    if (watched && !skipped) {
-                        moveTree(from, path); // a move inside the tree keeps its watches
-                    } else {
-                        if (watched)
-                            removeTree(from);
-                        if (!skipped && addWatch(path))
-                            addTree(path);
-                    }
-                } else if ((ev->mask & IN_CREATE) && !skipped) {
-                    if (addWatch(path))
-                        addTree(path);
-                }
-            }
-            append(path, flags);
-        }
-    }
-    // Folders moved out of the tree: their watches would report under wrong paths.
-    for (const QString &from : std::as_const(movedFrom))
-        removeTree(from);
-}
-
-void FsEventWatcher::append(const QString &path, quint32 flags)
-{
-    if (m_collapsed)
-        return; // the batch is already one rescan of the root
-    const quint64 id = ++s_lastEventId;
-    const auto it = m_pendingIndex.constFind(path);
-    if (it != m_pendingIndex.cend()) {
-        Event &event = m_pending[it.value()];
-        event.flags |= flags;
-        event.id = id;
-        return;
-    }
-    if (m_pending.size() >= m_options.maxBatchPaths) {
-        collapseToRescan();
-        return;
-    }
-    m_pendingIndex.insert(path, m_pending.size());
-    m_pending.append({path, flags, id});
-}
-
-void FsEventWatcher::collapseToRescan()
-{
-    m_pending.clear();
-    m_pendingIndex.clear();
-    m_collapsed = false;
-    append(m_path, MustScanSubDirs | ItemIsDir);
-    m_collapsed = true;
-}
-
-void FsEventWatcher::flush()
-{
-    QList<Event> batch;
-    batch.swap(m_pending);
-    m_pendingIndex.clear();
-    m_collapsed = false;
-    m_lastDelivery = Clock::now();
-    // A coalesced event carries the id of its latest change: keep ids increasing.
-    std::stable_sort(batch.begin(), batch.end(),
-                     [](const Event &a, const Event &b) { return a.id < b.id; });
-    m_delivery.post([this, batch = std::move(batch)] { deliver(batch); });
-}
-
-void FsEventWatcher::deliver(const QList<Event> &batch)
-{
-    std::lock_guard lock(m_deliveryMutex);
-    if (m_stopped || !m_handler)
-        return;
-    m_handler(batch);
+    return Service::instance().readerThreads();
 }
 
 } // namespace folby

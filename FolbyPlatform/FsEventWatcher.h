@@ -1,7 +1,5 @@
 #pragma once
 
-#include "FolbyCore/SerialQueue.h"
-
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -9,23 +7,30 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <thread>
 
 namespace folby {
 
 // Follows one folder tree with inotify and hands batches of file-level events to a
 // handler. One watch per folder, added as the tree is walked and whenever a folder
 // appears; folders the filter refuses get none. inotify keeps no history, so a
-// watcher must be started before the tree is crawled.
+// watcher must be started before the tree is crawled. Folders are listed without
+// moving their access time.
+//
+// Every watcher of the process shares one watch service: one inotify descriptor and
+// one reader thread ("folby.inotify"), however many trees are followed. The reader
+// routes each event to the watchers whose trees hold the folder and delivers their
+// batches one after another on its own thread, so a handler must hand work off at
+// once and never wait for another watcher.
 //
 // Batching: the first event after a quiet period is delivered at once; events that
 // follow within the latency are coalesced per path and delivered together when the
-// latency has passed. Batches are delivered one after another on the watcher's own
-// serial queue ("folby.fsevents").
+// latency has passed.
 //
-// When the kernel's queue overflows, or a batch grows past its bound, the batch
-// becomes one "must scan" event for the root. When the watches it would need exceed
+// When the kernel's queue overflows (events of every tree may be lost), each
+// watcher's batch becomes one "must scan" event for its root; so does a batch that
+// grows past its bound, for that tree alone. When the watches it would need exceed
 // its share of the system's inotify watches, the watcher is "limited": the folders
 // without a watch are covered by a periodic "must scan" of the root instead.
 class FsEventWatcher
@@ -40,6 +45,9 @@ public:
         ItemRenamed = 0x00800,      // moved away from or to this path
         ItemModified = 0x01000,     // written and closed
         ItemIsDir = 0x20000,
+        // Moved away from this path: whatever stands there now is another item, and
+        // nothing below the old folder is at this path any more.
+        ItemMovedAway = 0x200000,
     };
 
     struct Event
@@ -78,16 +86,17 @@ public:
     FsEventWatcher &operator=(const FsEventWatcher &) = delete;
 
     // Ends watching. Idempotent and callable from any thread, the handler included;
-    // once it returns no further delivery starts.
+    // once it returns no further delivery starts and none is in progress (unless it
+    // was called from a handler).
     void stop();
 
-    const QString &path() const { return m_path; }
+    const QString &path() const;
     bool isRunning() const;
     QString error() const;
-    bool isLimited() const { return m_limited.load(); }
+    bool isLimited() const;
     int watchCount() const;
     // Names that are not valid UTF-8, passed over because they cannot be stored faithfully.
-    int skippedNames() const { return m_skippedNames.load(); }
+    int skippedNames() const;
 
     // Behaves as if the kernel's event queue had overflowed.
     void injectOverflow();
@@ -102,49 +111,16 @@ public:
     static void setWatchBudget(int budget); // for tests
     static void resetWatchBudget();
     static int watchesInUse();
+    // The watch service's reader threads running in the process: 1 while any watcher
+    // has run, else 0.
+    static int readerThreads();
 
 private:
-    void run();
-    void readEvents();
-    void addTree(const QString &dir);
-    bool addWatch(const QString &dir);
-    void removeTree(const QString &dir);
-    void moveTree(const QString &from, const QString &to);
-    void append(const QString &path, quint32 flags);
-    void collapseToRescan();
-    void flush();
-    void deliver(const QList<Event> &batch);
-    void releaseAllWatches();
-    void becomeLimited();
+    struct Tree;    // the state of one followed tree, shared with the watch service
+    class Service;  // the process's one inotify descriptor and reader thread
 
-    const QString m_path;
-    const Handler m_handler;
-    const Options m_options;
-
-    int m_fd = -1;
-    int m_wakeFd = -1;
-    mutable std::mutex m_stateMutex; // guards m_error and the watch maps for readers
-    QString m_error;
-    QHash<int, QString> m_dirOfWatch;
-    QHash<QString, int> m_watchOfDir;
-    int m_rootWatch = -1;
-    bool m_rootLost = false;
-
-    // Reader-thread state of the batch being gathered.
-    QList<Event> m_pending;
-    QHash<QString, qsizetype> m_pendingIndex;
-    bool m_collapsed = false;
-    std::chrono::steady_clock::time_point m_lastDelivery{};
-    std::chrono::steady_clock::time_point m_lastRescan{};
-
-    std::atomic<bool> m_stopped = false;
-    std::atomic<bool> m_limited = false;
-    std::atomic<bool> m_overflowInjected = false;
-    std::atomic<int> m_skippedNames = 0;
-    std::mutex m_deliveryMutex; // held while the handler runs
-    std::thread m_reader;
+    std::shared_ptr<Tree> m_tree;
     std::once_flag m_stopOnce;
-    SerialQueue m_delivery{QStringLiteral("folby.fsevents")}; // declared last: destroyed first
 };
 
 } // namespace folby

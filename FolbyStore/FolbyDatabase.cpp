@@ -335,6 +335,11 @@ void FolbyDatabase::deleteFilesUnder(const QString &folder)
     });
 }
 
+void FolbyDatabase::writeTogether(const std::function<void()> &writes)
+{
+    m_pool->write([&](SqlConnection &) { writes(); });
+}
+
 void FolbyDatabase::movePath(const QString &from, const QString &to)
 {
     m_pool->write([&](SqlConnection &db) {

@@ -25,6 +25,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -77,6 +78,10 @@ public:
     void deleteFiles(const QStringList &paths);
     // Deletes every file below the folder (not the folder's own row).
     void deleteFilesUnder(const QString &folder);
+    // Runs `writes`, calls of this database's write functions made on this thread, as
+    // one write transaction: all of them take effect or none does. The first failure
+    // rolls everything back and is rethrown.
+    void writeTogether(const std::function<void()> &writes);
     // Moves a file's row to a new path (name settled). A row already at the new path
     // is deleted first.
     void movePath(const QString &from, const QString &to);

@@ -5,6 +5,7 @@
 #include "SearchBench.h"
 #include "OcrBench.h"
 #include "StoreBench.h"
+#include "ThreadBench.h"
 #include "TreeGenerator.h"
 
 #include <QCoreApplication>
@@ -25,7 +26,8 @@ int usage()
              "  folby-bench live [--ops N] [--rate R] [--seconds S]  changes reaching the index\n"
              "  folby-bench dups DIR [--runs N] [--cold]     duplicates beside jdupes and rdfind\n"
              "  folby-bench ocr DIR [--images N] [--cores C] text recognition beside tesseract\n"
-             "  folby-bench store [--files N]                index writes and reads beside sqlite3\n";
+             "  folby-bench store [--files N]                index writes and reads beside sqlite3\n"
+             "  folby-bench threads [--roots N] [--idle S]   the engine's threads with N roots watched\n";
     out().flush();
     return 2;
 }
@@ -70,5 +72,7 @@ int main(int argc, char *argv[])
         return runOcrBench(args);
     if (command == QLatin1String("store"))
         return runStoreBench(args);
+    if (command == QLatin1String("threads"))
+        return runThreadBench(args);
     return usage();
 }

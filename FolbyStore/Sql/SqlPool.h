@@ -4,10 +4,12 @@
 
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -17,10 +19,12 @@ namespace folby {
 // read-only readers, opened when reads first need them. Callable from any thread.
 //
 // `write(job)` runs the job in one BEGIN IMMEDIATE transaction on the writer: writes
-// from all threads run one at a time. `read(job)` runs it in one read transaction on a
-// free reader, so it sees one committed state; in write-ahead-log mode reads never wait
-// for a write. A job that throws rolls its transaction back and the exception goes on.
-// Jobs must not call back into the pool (a write inside a write would deadlock).
+// from all threads run one at a time. A write made inside a write of the same thread
+// joins that transaction, so several writes can be committed together. `read(job)`
+// runs it in one read transaction on a free reader, so it sees one committed state;
+// in write-ahead-log mode reads never wait for a write. A job that throws rolls its
+// transaction back and the exception goes on. Read jobs must not call back into the
+// pool.
 class SqlPool
 {
 public:
@@ -46,7 +50,10 @@ public:
     template <typename F>
     auto write(F &&job) -> std::invoke_result_t<F, SqlConnection &>
     {
+        if (m_writerOwner.load() == std::this_thread::get_id())
+            return job(*m_writer); // inside a write of this thread: part of its transaction
         std::lock_guard lock(m_writerMutex);
+        const OwnerScope owner(m_writerOwner);
         return inTransaction(*m_writer, true, std::forward<F>(job));
     }
 
@@ -66,6 +73,17 @@ public:
     }
 
 private:
+    struct OwnerScope
+    {
+        explicit OwnerScope(std::atomic<std::thread::id> &owner)
+            : owner(owner)
+        {
+            owner = std::this_thread::get_id();
+        }
+        ~OwnerScope() { owner = std::thread::id(); }
+        std::atomic<std::thread::id> &owner;
+    };
+
     struct ReaderLease
     {
         explicit ReaderLease(SqlPool &pool);
@@ -101,6 +119,7 @@ private:
     QString m_path;
     Configuration m_configuration;
     std::mutex m_writerMutex;
+    std::atomic<std::thread::id> m_writerOwner{}; // the thread inside write(), if any
     std::unique_ptr<SqlConnection> m_writer;
 
     std::mutex m_readersMutex;

@@ -11,11 +11,16 @@
 #include "FolbyPlatform/FolderTrash.h"
 #include "FolbyPlatform/SystemTrash.h"
 #include "FolbyStore/FolbyDatabase.h"
+#include "tests/support/CrawlGate.h"
 #include "tests/support/TempTree.h"
 
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
 using namespace folby;
+using folby::test::CrawlGate;
 using folby::test::TempTree;
 
 namespace {
@@ -51,6 +56,11 @@ private:
 bool hasEvent(const QList<EngineEvent> &events, EngineEvent::Kind kind)
 {
     return std::any_of(events.begin(), events.end(), [kind](const EngineEvent &e) { return e.kind() == kind; });
+}
+
+int count(const QList<EngineEvent> &events, EngineEvent::Kind kind)
+{
+    return int(std::count_if(events.begin(), events.end(), [kind](const EngineEvent &e) { return e.kind() == kind; }));
 }
 
 } // namespace
@@ -162,6 +172,100 @@ private slots:
         QVERIFY(engine.indexer().isPaused() && engine.enricher().isPaused());
         engine.setPaused(false).waitForFinished();
         QVERIFY(!engine.indexer().isPaused() && !engine.enricher().isPaused());
+    }
+
+    // Pausing, adding and removing roots and a second start are served while a crawl
+    // is held in progress; only one indexing run happens.
+    void operationsDuringALongCrawl()
+    {
+        TempTree tree;
+        EnvVar data("FOLBY_DATA_DIR", tree.path(QStringLiteral("data")));
+        const QString folder = tree.mkdir(QStringLiteral("Documents"));
+        tree.write(QStringLiteral("Documents/a.txt"), "a");
+        tree.write(QStringLiteral("Documents/b.jpg"), "b");
+        const QString other = tree.mkdir(QStringLiteral("Other"));
+        CrawlGate gate;
+        Engine engine(DataDirectory::database(), std::make_shared<FolderTrash>(tree.path(QStringLiteral("trash"))),
+                      gate.options());
+        engine.addRoots({folder}, QStringLiteral("folder")).waitForFinished();
+
+        QFuture<void> started = engine.start();
+        QTRY_COMPARE(gate.entered(), 1);
+        QVERIFY(engine.isStarting());
+
+        // Each of these finishes while the crawl is held.
+        QVERIFY(engine.setPaused(true).isFinished());
+        QVERIFY(engine.enricher().isPaused() && engine.indexer().isPaused());
+        QFuture<void> again = engine.start();
+        QVERIFY(again.isFinished()); // refused, not queued
+        QFuture<void> added = engine.addRoots({other}, QStringLiteral("folder"));
+        QTRY_VERIFY(added.isFinished());
+        QCOMPARE(engine.rootPaths().paths(), (QStringList{folder, other}));
+        QFuture<void> removed = engine.removeRoot(*engine.roots().last().id);
+        QTRY_VERIFY(removed.isFinished());
+        QCOMPARE(engine.rootPaths().paths(), QStringList{folder});
+        QVERIFY(!started.isFinished());
+
+        gate.release();
+        QTRY_VERIFY(started.isFinished());
+        QVERIFY(!engine.isStarting());
+        QCOMPARE(count(engine.events().takeAll(), EngineEvent::Kind::IndexFinished), 1);
+        QCOMPARE(engine.db().totalCount(), qint64(2));
+        // Paused before any batch: the enricher has not touched the new files.
+        QCOMPARE(engine.db().pendingFacts(10).size(), 2);
+
+        // Once the run is over, a start runs again.
+        engine.setPaused(false);
+        engine.start().waitForFinished();
+        QCOMPARE(count(engine.events().takeAll(), EngineEvent::Kind::IndexFinished), 1);
+    }
+
+    // Removing the root being crawled cancels its crawl: no rows of it remain.
+    void removingTheRootBeingCrawled()
+    {
+        TempTree tree;
+        EnvVar data("FOLBY_DATA_DIR", tree.path(QStringLiteral("data")));
+        const QString folder = tree.mkdir(QStringLiteral("Documents"));
+        for (int i = 0; i < 20; ++i)
+            tree.write(QStringLiteral("Documents/f%1.txt").arg(i), "x");
+        CrawlGate gate;
+        Engine engine(DataDirectory::database(), std::make_shared<FolderTrash>(tree.path(QStringLiteral("trash"))),
+                      gate.options());
+        engine.addRoots({folder}, QStringLiteral("folder")).waitForFinished();
+        QFuture<void> started = engine.start();
+        QTRY_COMPARE(gate.entered(), 1);
+        engine.removeRoot(*engine.roots().first().id).waitForFinished();
+        QTRY_VERIFY(started.isFinished());
+        QCOMPARE(gate.cancelled(), 1);
+        QVERIFY(engine.roots().isEmpty());
+        QCOMPARE(engine.db().totalCount(), qint64(0));
+        QVERIFY(engine.indexer().watchedRoots().isEmpty());
+    }
+
+    // Quitting in the middle of a crawl: the engine cancels it rather than waiting for
+    // it. The bound is generous; it catches a hang, not a slow machine.
+    void destroyingMidCrawlReturns()
+    {
+        TempTree tree;
+        EnvVar data("FOLBY_DATA_DIR", tree.path(QStringLiteral("data")));
+        const QString folder = tree.mkdir(QStringLiteral("Documents"));
+        tree.write(QStringLiteral("Documents/a.txt"), "a");
+        CrawlGate gate;
+        auto engine = std::make_unique<Engine>(DataDirectory::database(),
+                                               std::make_shared<FolderTrash>(tree.path(QStringLiteral("trash"))),
+                                               gate.options());
+        engine->addRoots({folder}, QStringLiteral("folder")).waitForFinished();
+        QFuture<void> started = engine->start();
+        QTRY_COMPARE(gate.entered(), 1);
+
+        auto destroyed = std::make_shared<std::atomic<bool>>(false);
+        std::thread([engine = std::move(engine), destroyed]() mutable {
+            engine.reset();
+            *destroyed = true;
+        }).detach();
+        QTRY_VERIFY_WITH_TIMEOUT(destroyed->load(), 10000);
+        QCOMPARE(gate.cancelled(), 1);
+        QTRY_VERIFY(started.isFinished());
     }
 };
 

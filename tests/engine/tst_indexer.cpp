@@ -3,7 +3,9 @@
 #include "FolbyEngine/Indexer.h"
 #include "FolbyPlatform/FileFacts.h"
 #include "FolbyStore/FolbyDatabase.h"
+#include "tests/support/CrawlGate.h"
 #include "tests/support/TempTree.h"
+#include "FolbyStore/Sql/SqlConnection.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -31,9 +33,9 @@ struct Fixture
     std::atomic<int> newFiles = 0;
     std::unique_ptr<Indexer> indexer;
 
-    Fixture()
+    explicit Fixture(test::CrawlGate *gate = nullptr)
     {
-        Indexer::Options options;
+        Indexer::Options options = gate ? gate->options() : Indexer::Options();
         options.dataDir = data.root();
         options.latency = 50ms;
         options.changeNotice = 50ms;
@@ -73,6 +75,19 @@ struct Fixture
 bool makeSymlink(const QString &target, const QString &link)
 {
     return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0;
+}
+
+// The process's threads by name, from /proc/self/task.
+QHash<QString, int> threadCensus()
+{
+    QHash<QString, int> names;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly))
+            ++names[QString::fromUtf8(comm.readAll().trimmed())];
+    }
+    return names;
 }
 
 bool move(const QString &from, const QString &to)
@@ -153,6 +168,15 @@ private slots:
         QTRY_VERIFY(f.has(path("album/deep/three.jpg")));
         QVERIFY(move(path("album"), outside.path(QStringLiteral("gone"))));
         QTRY_VERIFY(!f.has(path("album/one.jpg")) && !f.has(path("album/deep/three.jpg")));
+
+        // A folder moved away while another of its name is made: no ghost rows.
+        f.tree.write(QStringLiteral("g/f1.txt"));
+        f.tree.write(QStringLiteral("g/f2.txt"));
+        QTRY_VERIFY(f.has(path("g/f1.txt")) && f.has(path("g/f2.txt")));
+        QVERIFY(move(path("g"), path("gm")));
+        QVERIFY(QDir().mkdir(path("g")));
+        QTRY_VERIFY(f.has(path("gm/f1.txt")) && f.has(path("gm/f2.txt")));
+        QTRY_VERIFY(!f.has(path("g/f1.txt")) && !f.has(path("g/f2.txt")));
 
         // Excluded folders made live are never indexed.
         f.tree.write(QStringLiteral("proj/node_modules/lib/index.js"), "x");
@@ -269,6 +293,7 @@ private slots:
         QTest::newRow("folder replaced by a file") << "folder-to-file";
         QTest::newRow("new excluded folders") << "excluded";
         QTest::newRow("trailing slash") << "slash";
+        QTest::newRow("folder moved away and re-created") << "moved-away";
     }
     void appliesBatches()
     {
@@ -339,6 +364,20 @@ private slots:
             QVERIFY(!f.has(p("a/venv/lib/site.py")));
             QCOMPARE(f.db->totalCount(), qint64(0));
             QCOMPARE(f.newFiles.load(), 0);
+        } else if (scenario == QLatin1String("moved-away")) {
+            // mv g gm; mkdir g: the old rows of g go although a folder g exists again.
+            for (const char *name : {"g/f1.txt", "g/f2.txt", "g/deep/f3.txt"})
+                f.tree.write(QString::fromUtf8(name));
+            apply({{p("g"), created | dir, 1}});
+            QVERIFY(f.has(p("g/f1.txt")) && f.has(p("g/deep/f3.txt")));
+            QVERIFY(move(p("g"), p("gm")));
+            f.tree.mkdir(QStringLiteral("g"));
+            const quint32 renamed = FsEventWatcher::ItemRenamed;
+            apply({{p("g"), renamed | FsEventWatcher::ItemMovedAway | created | dir, 2},
+                   {p("gm"), renamed | dir, 3}});
+            QVERIFY(f.has(p("gm/f1.txt")) && f.has(p("gm/f2.txt")) && f.has(p("gm/deep/f3.txt")));
+            QVERIFY(!f.has(p("g/f1.txt")) && !f.has(p("g/f2.txt")) && !f.has(p("g/deep/f3.txt")));
+            QCOMPARE(f.db->totalCount(), qint64(3));
         } else if (scenario == QLatin1String("slash")) {
             f.tree.write(QStringLiteral("s/x.txt"));
             apply({{p("s") + u'/', created | dir, 1}});
@@ -430,6 +469,70 @@ private slots:
         for (const QString &path : std::as_const(onDisk))
             QVERIFY2(f.has(path), qPrintable(path));
         QCOMPARE(f.db->totalCount(), onDisk.size());
+    }
+
+    // A batch whose write fails changes nothing (tried twice), and the root is crawled
+    // again, which brings the index in line once writing works.
+    void failedBatchLeavesTheIndexAndRescans()
+    {
+        test::CrawlGate gate;
+        Fixture f(&gate);
+        const QString doomed = f.tree.write(QStringLiteral("doomed.txt"));
+        const QString kept = f.tree.write(QStringLiteral("kept.txt"));
+        const IndexRoot root = f.addRoot();
+        const auto apply = [&](const QList<Event> &batch) {
+            f.indexer->applyEvents(batch, *root.id, f.tree.root(), root.volumeID).waitForFinished();
+        };
+        apply({{doomed, FsEventWatcher::ItemCreated, 1}, {kept, FsEventWatcher::ItemCreated, 2}});
+        QVERIFY(f.has(doomed) && f.has(kept));
+        QCOMPARE(f.db->roots().first().lastEventID, qint64(2));
+        f.drain();
+
+        // The database refuses to delete doomed.txt's row.
+        f.db->writer().write([](SqlConnection &db) {
+            db.execute(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE DELETE ON main.files "
+                                      "WHEN old.name = 'doomed.txt' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        });
+        QVERIFY(QFile::remove(doomed));
+        const QString fresh = f.tree.write(QStringLiteral("fresh.txt"));
+        QVERIFY(QFile::remove(kept));
+        apply({{doomed, FsEventWatcher::ItemRemoved, 3},
+               {fresh, FsEventWatcher::ItemCreated, 4},
+               {kept, FsEventWatcher::ItemRemoved, 5}});
+        // Nothing of the batch went in: no deletion, no record, no event id.
+        QVERIFY(f.has(doomed) && f.has(kept) && !f.has(fresh));
+        QCOMPARE(f.db->roots().first().lastEventID, qint64(2));
+
+        // The root is being crawled again; once writing works it settles on the disk.
+        QTRY_COMPARE(gate.entered(), 1);
+        f.db->writer().write([](SqlConnection &db) { db.execute(QStringLiteral("DROP TRIGGER temp.refuse")); });
+        gate.release();
+        QTRY_VERIFY(!f.has(doomed) && !f.has(kept) && f.has(fresh));
+        QVERIFY(f.waitForChange());
+    }
+
+    // However many roots are watched, one inotify reader serves them all and routes
+    // each change to its own root.
+    void manyRootsShareOneReader()
+    {
+        Fixture f;
+        QList<qint64> ids;
+        for (int i = 0; i < 20; ++i) {
+            f.tree.write(QStringLiteral("root%1/a.txt").arg(i));
+            ids << *f.addRoot(f.tree.path(QStringLiteral("root%1").arg(i))).id;
+        }
+        f.indexer->indexAll().waitForFinished();
+        QCOMPARE(f.indexer->watchedRoots().size(), 20);
+
+        const QHash<QString, int> threads = threadCensus();
+        QCOMPARE(threads.value(QStringLiteral("folby.inotify")), 1);
+        QCOMPARE(FsEventWatcher::readerThreads(), 1);
+        for (auto it = threads.cbegin(); it != threads.cend(); ++it)
+            QVERIFY2(it.value() < 20, qPrintable(it.key())); // nothing per root
+
+        const QString made = f.tree.write(QStringLiteral("root17/new.txt"));
+        QTRY_VERIFY(f.has(made));
+        QCOMPARE(f.db->file(made)->rootID, ids.at(17));
     }
 
     void debouncerCoalesces()

@@ -61,6 +61,23 @@ FsEventWatcher::Options fast()
     return options;
 }
 
+// Sets a folder's access time a day before its modification time, so that any
+// listing of it (relatime included) would move it.
+bool ageAccessTime(const QString &path)
+{
+    struct stat st{};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    const timespec times[2] = {{st.st_mtim.tv_sec - 86400, 0}, {0, UTIME_OMIT}};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
+qint64 accessTime(const QString &path)
+{
+    struct stat st{};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_atim.tv_sec) : -1;
+}
+
 bool rename(const QString &from, const QString &to)
 {
     return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
@@ -303,6 +320,37 @@ private slots:
         self.reset();
         QCOMPARE(calls.load(), 1);
         QVERIFY(c->events().isEmpty());
+    }
+
+    // Starting to watch reads every folder of the tree; that must not make a bundle or
+    // a rich-text folder look opened today.
+    void watchingLeavesAccessTimes()
+    {
+        test::TempTree tree;
+        const QStringList folders{QStringLiteral("Tool.app"), QStringLiteral("Tool.app/Contents"),
+                                  QStringLiteral("Notes.rtfd"), QStringLiteral("plain"),
+                                  QStringLiteral("plain/sub")};
+        tree.write(QStringLiteral("Tool.app/Contents/Info.plist"));
+        tree.write(QStringLiteral("Notes.rtfd/TXT.rtf"));
+        tree.write(QStringLiteral("plain/sub/x.txt"));
+        const QString control = tree.mkdir(QStringLiteral("control"));
+        tree.write(QStringLiteral("control/y.txt"));
+        for (const QString &folder : folders + QStringList{QStringLiteral("control")})
+            QVERIFY(ageAccessTime(tree.path(folder)));
+        const qint64 aged = accessTime(control);
+        QDir(control).entryList();
+        if (accessTime(control) == aged)
+            QSKIP("this file system does not move access times on a listing");
+
+        QHash<QString, qint64> before;
+        for (const QString &folder : folders)
+            before.insert(folder, accessTime(tree.path(folder)));
+        Collector c;
+        FsEventWatcher watcher(tree.root(), c.handler(), fast());
+        QVERIFY(watcher.isRunning());
+        QCOMPARE(watcher.watchCount(), 7);
+        for (const QString &folder : folders)
+            QVERIFY2(accessTime(tree.path(folder)) == before.value(folder), qPrintable(folder));
     }
 
     void namesThatAreNotUtf8AreSkipped()
