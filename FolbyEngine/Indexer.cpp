@@ -8,6 +8,7 @@
 #include "FolbyEngine/ItemBuilder.h"
 #include "FolbyEngine/TreeWalker.h"
 #include "FolbyCore/Logging.h"
+#include "FolbyCore/PathText.h"
 #include "FolbyPlatform/FileFacts.h"
 #include "FolbyPlatform/UtilityPriority.h"
 #include "FolbyStore/FolbyDatabase.h"
@@ -28,17 +29,6 @@ using Event = FsEventWatcher::Event;
 // Events held for one root (behind a crawl, or waiting for the queue) before they
 // collapse into one rescan of the root.
 constexpr qsizetype maxDeferredEvents = 100000;
-
-QString lastComponent(const QString &path)
-{
-    return path.mid(path.lastIndexOf(u'/') + 1);
-}
-
-QString lowerExtension(const QString &name)
-{
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot <= 0 ? QString() : name.mid(dot + 1).toLower();
-}
 
 } // namespace
 
@@ -557,7 +547,7 @@ void Indexer::applyNow(const QList<Event> &batch, qint64 rootID, const QString &
                 below << path;
             continue;
         }
-        const QString name = lastComponent(path);
+        const QString name = PathText::lastComponent(path);
         const bool isPackage = stat->isDirectory && !stat->isSymlink && FileFacts::isPackageName(name);
         if (stat->isDirectory && !stat->isSymlink && !isPackage) {
             if ((event.flags & FsEventWatcher::ItemIsDir)
@@ -572,7 +562,7 @@ void Indexer::applyNow(const QList<Event> &batch, qint64 rootID, const QString &
                 addRescan(path);
             continue; // still the same folder: its rows below stay
         }
-        if (isPackage && !CrawlFilter::indexablePackageExts().contains(lowerExtension(name)))
+        if (isPackage && !CrawlFilter::indexablePackageExts().contains(PathText::extension(name).toLower()))
             continue;
         std::optional<FileItem> item =
             ItemBuilder::item(path, rootID, volumeID, std::nullopt, isPackage, *stat);
@@ -601,7 +591,7 @@ void Indexer::applyNow(const QList<Event> &batch, qint64 rootID, const QString &
         if (!stat->isDirectory || stat->isSymlink)
             continue;
         if (folder != rootPath
-            && (CrawlFilter::skipsDirectory(lastComponent(folder), folder, home, dataDir)
+            && (CrawlFilter::skipsDirectory(PathText::lastComponent(folder), folder, home, dataDir)
                 || CrawlFilter::isExcluded(folder, rootPath, home, dataDir)))
             continue; // an excluded folder is never indexed, however it appeared
         walker.walk(folder, [&](TreeWalker::Entry &&entry, int) {
