@@ -37,9 +37,12 @@ Enricher::~Enricher() { stop(); }
 void Enricher::stop()
 {
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         m_stopping = true;
         m_wake.notify_all();
+        // The loop ends after its current file; unless this is the loop itself, wait.
+        if (m_loopThread != std::this_thread::get_id())
+            m_wake.wait(lock, [this] { return !m_running; });
     }
     if (!m_queue.isCurrent())
         m_queue.run([] {}).waitForFinished();
@@ -56,7 +59,7 @@ void Enricher::startLoopLocked()
         return;
     }
     m_running = true;
-    m_queue.post([this] { run(); });
+    UtilityPriority::pool()->start([this] { run(); });
 }
 
 void Enricher::poke()
@@ -128,6 +131,10 @@ void Enricher::setRecognizer(std::function<std::optional<QString>(const QString 
 void Enricher::run()
 {
     UtilityPriority::applyToCurrentThread();
+    {
+        std::lock_guard lock(m_mutex);
+        m_loopThread = std::this_thread::get_id();
+    }
     for (;;) {
         {
             std::lock_guard lock(m_mutex);
@@ -148,6 +155,8 @@ void Enricher::run()
         if (m_again && !m_paused && !m_stopping)
             continue;
         m_running = false;
+        m_loopThread = {};
+        m_wake.notify_all(); // a stop() may be waiting for the loop to end
         // Nothing else would wake the loop once the machine may work again.
         if (m_refused && !m_paused && !m_stopping) {
             m_retryPending = true;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 namespace folby {
 
@@ -27,7 +28,7 @@ class Settings;
 // scan, and name suggestions (with automatic renames in the automatic naming mode).
 // Each pass takes its pending files in batches and writes results file by file.
 //
-// At most one loop runs at a time, on the enricher's own thread at utility priority.
+// At most one loop runs at a time, on a thread of the utility pool.
 // poke() wakes it; a poke during a cycle makes the loop run exactly one more cycle.
 // Before every batch the user's pause and the resource governor are consulted; a batch
 // once begun is finished. While the governor refuses work (power saver, heat, low
@@ -148,6 +149,7 @@ private:
     bool m_refused = false; // the governor turned work away in this cycle
     bool m_retryPending = false;
     quint64 m_pokes = 0; // counts pokes, so a pending retry notices one
+    std::thread::id m_loopThread; // the pool thread running the loop, while it runs
     AutoRenamer m_autoRenamer;
 
     Governor m_governor;
@@ -158,7 +160,8 @@ private:
     std::chrono::milliseconds m_retryInterval = defaultRetryInterval;
     std::function<std::optional<QString>(const QString &)> m_recognizer;
 
-    SerialQueue m_queue { QStringLiteral("folby.enricher") }; // declared last: drained first
+    // Where a refused cycle waits to retry. Declared last: drained first.
+    SerialQueue m_queue { QStringLiteral("folby.enricher") };
 };
 
 } // namespace folby
