@@ -1,5 +1,6 @@
 #include "FolbyEngine/Crawler.h"
 
+#include "FolbyCore/Logging.h"
 #include "FolbyEngine/CrawlFilter.h"
 #include "FolbyEngine/ItemBuilder.h"
 #include "FolbyEngine/TreeWalker.h"
@@ -246,6 +247,16 @@ Crawler::Result Crawler::run(const Progress &progress, const IsCancelled &isCanc
     }
     m_db.deleteFiles(gone);
     result.deleted = gone.size();
+    if (fingerprints.isEmpty() && result.written > 0) {
+        // A root's first crawl changes the table in bulk: the planner's statistics
+        // are refreshed so it weighs the indexes by what the table now holds.
+        try {
+            m_db.analyze();
+        } catch (const std::exception &error) {
+            qCWarning(lcIndexer) << "analyze after the first crawl of" << m_root.path << "failed:"
+                                 << error.what();
+        }
+    }
     return result;
 }
 

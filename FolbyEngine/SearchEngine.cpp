@@ -9,6 +9,7 @@
 #include "FolbyStore/FolbyDatabase.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace folby {
 
@@ -17,6 +18,11 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString effectiveDate = EffectiveDate::sql();
+
+// Steps of SQLite's virtual machine spent on each row that a read down the date index
+// passes over (measured: about five). Each such row costs one fetch of a table row,
+// as each match of the full-text index does when matches are fetched and sorted.
+constexpr qint64 kStepsPerRow = 5;
 
 // The most files one content search considers.
 constexpr qint64 contentCandidates = 20'000;
@@ -140,15 +146,22 @@ QString SearchEngine::orderClause(const QuerySpec &spec)
     case ResultSort::newest:
         break;
     }
+    const std::optional<QString> first = relevanceTest(spec);
+    if (!first)
+        return effectiveDate + u" DESC"_s;
+    return u"(CASE WHEN "_s + *first + u" THEN 0 ELSE 1 END), "_s + effectiveDate + u" DESC"_s;
+}
+
+std::optional<QString> SearchEngine::relevanceTest(const QuerySpec &spec)
+{
     const QStringList needles = spec.textNeedles();
     if (needles.isEmpty())
-        return effectiveDate + u" DESC"_s;
+        return std::nullopt;
     QString first = needles.first();
     first.remove(u'%');
     first.remove(QChar(0));
     first.replace(u'\'', u"''"_s);
-    return u"(CASE WHEN name LIKE '%"_s + first + u"%' THEN 0 ELSE 1 END), "_s + effectiveDate
-        + u" DESC"_s;
+    return u"name LIKE '%"_s + first + u"%'"_s;
 }
 
 SearchEngine::Compiled SearchEngine::compile(
@@ -160,8 +173,49 @@ SearchEngine::Compiled SearchEngine::compile(
 SearchEngine::Compiled SearchEngine::compile(
     const QuerySpec &spec, const QList<qint64> &contentMatches, const QString &home)
 {
+    const Parts parts = build(spec, contentMatches, home);
+    Compiled compiled;
+    compiled.whereSQL = parts.where();
+    compiled.arguments = parts.arguments();
+    compiled.orderSQL = orderClause(spec);
+    return compiled;
+}
+
+QString SearchEngine::Parts::where(qsizetype replaced, const QString &replacement) const
+{
+    if (clauses.isEmpty())
+        return u"1"_s;
+    QStringList texts;
+    texts.reserve(clauses.size());
+    for (qsizetype i = 0; i < clauses.size(); ++i)
+        texts << (i == replaced ? replacement : clauses.at(i).sql);
+    return texts.join(u" AND "_s);
+}
+
+QList<SqlValue> SearchEngine::Parts::arguments(qsizetype replaced) const
+{
+    QList<SqlValue> all;
+    for (qsizetype i = 0; i < clauses.size(); ++i) {
+        if (i != replaced)
+            all << clauses.at(i).arguments;
+    }
+    return all;
+}
+
+SearchEngine::Parts SearchEngine::build(
+    const QuerySpec &spec, const QList<qint64> &contentMatches, const QString &home)
+{
+    Parts built;
+    // Each clause carries the arguments of its own placeholders.
     QStringList clauses;
     QList<SqlValue> arguments;
+    auto close = [&] {
+        for (qsizetype i = built.clauses.size(); i < clauses.size(); ++i)
+            built.clauses.append({ clauses.at(i), {} });
+        if (!built.clauses.isEmpty())
+            built.clauses.last().arguments << arguments;
+        arguments.clear();
+    };
 
     // Kinds, extensions and categories: one OR group, literals only.
     {
@@ -182,25 +236,30 @@ SearchEngine::Compiled SearchEngine::compile(
         }
         if (!parts.isEmpty())
             clauses << u'(' + parts.join(u" OR "_s) + u')';
+        close();
     }
 
     if (spec.date) {
         if (spec.date->start) {
             clauses << effectiveDate + u" >= ?"_s;
             arguments << SqlValue(*spec.date->start);
+            close();
         }
         if (spec.date->end) {
             clauses << effectiveDate + u" < ?"_s;
             arguments << SqlValue(*spec.date->end);
+            close();
         }
     }
     if (spec.minSize) {
         clauses << u"size >= ?"_s;
         arguments << SqlValue(qint64(*spec.minSize));
+        close();
     }
     if (spec.maxSize) {
         clauses << u"size <= ?"_s;
         arguments << SqlValue(qint64(*spec.maxSize));
+        close();
     }
 
     if (!spec.sources.isEmpty()) {
@@ -227,6 +286,7 @@ SearchEngine::Compiled SearchEngine::compile(
             }
         }
         clauses << u'(' + parts.join(u" OR "_s) + u')';
+        close();
     }
 
     if (!spec.places.isEmpty()) {
@@ -239,10 +299,13 @@ SearchEngine::Compiled SearchEngine::compile(
         }
         if (!parts.isEmpty())
             clauses << u'(' + parts.join(u" OR "_s) + u')';
+        close();
     }
 
-    if (spec.neverOpened)
+    if (spec.neverOpened) {
         clauses << u"last_opened_at IS NULL"_s;
+        close();
+    }
 
     if (spec.anySensitive || !spec.sensitiveKinds.isEmpty()) {
         QString clause = u"sensitive_kinds IS NOT NULL AND sensitive_dismissed = 0"_s;
@@ -259,6 +322,7 @@ SearchEngine::Compiled SearchEngine::compile(
             clause += u" AND ("_s + likes.join(u" OR "_s) + u')';
         }
         clauses << u'(' + clause + u')';
+        close();
     }
 
     QString idList;
@@ -273,6 +337,7 @@ SearchEngine::Compiled SearchEngine::compile(
         idList = u"id IN ("_s + texts.join(u',') + u')';
     }
 
+    bool firstNeedle = true;
     for (const QString &needle : spec.textNeedles()) {
         QStringList group;
         if (const auto expression = nameMatch(needle)) {
@@ -291,28 +356,138 @@ SearchEngine::Compiled SearchEngine::compile(
         }
         if (!idList.isEmpty())
             group << idList;
-        if (!group.isEmpty())
+        if (!group.isEmpty()) {
             clauses << u'(' + group.join(u" OR "_s) + u')';
+            close();
+            if (firstNeedle)
+                built.firstNeedleClause = built.clauses.size() - 1;
+        }
+        firstNeedle = false;
     }
-
-    Compiled compiled;
-    compiled.whereSQL = clauses.isEmpty() ? u"1"_s : clauses.join(u" AND "_s);
-    compiled.arguments = std::move(arguments);
-    compiled.orderSQL = orderClause(spec);
-    return compiled;
+    return built;
 }
 
 QList<FileItem> SearchEngine::run(
     const QuerySpec &spec, const QList<qint64> &contentMatches, qint64 limit) const
 {
+    return page(spec, contentMatches, limit, 0);
+}
+
+QList<FileItem> SearchEngine::page(const QuerySpec &spec, const QList<qint64> &contentMatches,
+    qint64 limit, qint64 offset) const
+{
     const Compiled compiled = compile(spec, contentMatches);
-    return m_db->files(compiled.whereSQL, compiled.arguments, compiled.orderSQL, limit, 0);
+    if (limit > 0) {
+        if (auto rows = newestByName(spec, contentMatches, compiled, limit, offset))
+            return *rows;
+    }
+    return m_db->files(compiled.whereSQL, compiled.arguments, compiled.orderSQL, limit, offset);
+}
+
+// The relevance order puts the files whose name holds the first needle first, newest
+// first, then the other matches, newest first. Read as written, every match is found
+// through the full-text indexes, fetched and sorted: cheap for a rare name, slow for a
+// common one. For a common name the first half is instead read straight down the
+// effective-date index, testing each row's name, until the page is full.
+//
+// With other filters, their own index may lead instead. The second half, rarely
+// needed, is read as written.
+std::optional<QList<FileItem>> SearchEngine::newestByName(const QuerySpec &spec,
+    const QList<qint64> &contentMatches, const Compiled &compiled, qint64 limit,
+    qint64 offset) const
+{
+    if (spec.sort.value_or(ResultSort::newest) != ResultSort::newest)
+        return std::nullopt;
+    const QStringList needles = spec.textNeedles();
+    if (needles.isEmpty())
+        return std::nullopt;
+    const QString &needle = needles.first();
+    const std::optional<QString> expression = nameMatch(needle);
+    const std::optional<QString> test = relevanceTest(spec);
+    if (!expression || !test)
+        return std::nullopt;
+    const Parts parts = build(spec, contentMatches, m_home);
+    if (parts.firstNeedleClause < 0)
+        return std::nullopt;
+
+    // Reading down the date index finds a page after about wanted × files / matches
+    // rows; fetching and sorting costs about one row per match. The date index pays
+    // once the matches outnumber √(wanted × files). Counting stops well above that.
+    const qint64 wanted = offset + limit;
+    const qint64 files = std::max<qint64>(1, m_db->fileIDBound());
+    const qint64 threshold = std::max<qint64>(
+        wanted * 4, qint64(std::sqrt(double(wanted) * double(files))));
+    const qint64 matches = m_db->nameMatchCount(*expression, threshold * 32);
+    if (matches < threshold)
+        return std::nullopt;
+    // Each attempt below is given up once it has passed over about as many rows as
+    // there are matches to fetch; the query is then read as written.
+    const qint64 budget = matches * kStepsPerRow;
+
+    // With other filters (a kind, a folder, a size), their own index can lead: the
+    // common name is then only tested against each candidate's id ("+id" keeps the
+    // planner from driving the read by the name's matches).
+    const qsizetype needleClauses = needles.size();
+    if (parts.clauses.size() > needleClauses) {
+        QString where = compiled.whereSQL;
+        where.replace(u"id IN (SELECT rowid FROM "_s, u"+id IN (SELECT rowid FROM "_s);
+        // Gathering the name's matches for the test takes a few steps per match
+        // before the first candidate is read: a larger allowance.
+        if (auto rows = m_db->filesWithin(
+                where, compiled.arguments, compiled.orderSQL, limit, offset, budget * 4))
+            return rows;
+    }
+
+    // Names holding the needle, read down the date index. Their test stands in for the
+    // needle's whole clause, which a name holding the needle always satisfies when the
+    // needle is plain ASCII without LIKE wildcards (LIKE ignores the case of ASCII
+    // letters only).
+    for (QChar c : needle) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e || c == u'_')
+            return std::nullopt;
+    }
+    const std::optional<QList<FileItem>> named
+        = m_db->filesWithin(parts.where(parts.firstNeedleClause, *test),
+            parts.arguments(parts.firstNeedleClause), effectiveDate + u" DESC"_s, wanted, 0,
+            budget);
+    if (!named)
+        return std::nullopt;
+    const qint64 found = named->size();
+    QList<FileItem> rows = named->mid(std::min(found, offset));
+    if (found == wanted)
+        return rows;
+    // Fewer name matches than the page: the other matches follow, newest first.
+    const QList<FileItem> others = m_db->files(
+        u"("_s + compiled.whereSQL + u") AND NOT ("_s + *test + u')', compiled.arguments,
+        effectiveDate + u" DESC"_s, limit - rows.size(), std::max<qint64>(0, offset - found));
+    rows << others;
+    return rows;
 }
 
 FileTotals SearchEngine::count(const QuerySpec &spec, const QList<qint64> &contentMatches) const
 {
     const Compiled compiled = compile(spec, contentMatches);
     return m_db->count(compiled.whereSQL, compiled.arguments);
+}
+
+qint64 SearchEngine::matchCount(const QuerySpec &spec, const QList<qint64> &contentMatches) const
+{
+    const Parts parts = build(spec, contentMatches, m_home);
+    // A query that is one needle and nothing else counts from the full-text indexes:
+    // the names matching it, plus the files whose recognised text alone matches.
+    const QStringList needles = spec.textNeedles();
+    if (parts.clauses.size() == 1 && parts.firstNeedleClause == 0 && needles.size() == 1
+        && contentMatches.isEmpty()) {
+        const QString &needle = needles.first();
+        bool longTokensOnly = true;
+        for (const QString &token : tokens(needle))
+            longTokensOnly = longTokensOnly && characterCount(token) > 2;
+        const auto names = nameMatch(needle);
+        const auto texts = textMatch(needle);
+        if (longTokensOnly && names && texts)
+            return m_db->nameOrTextMatchCount(*names, *texts);
+    }
+    return m_db->countOnly(parts.where(), parts.arguments());
 }
 
 QStringList SearchEngine::contentSearch(const QStringList &needles, const QStringList &scopes,

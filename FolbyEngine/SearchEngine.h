@@ -50,7 +50,15 @@ public:
     // Throw the database's error.
     QList<FileItem> run(
         const QuerySpec &spec, const QList<qint64> &contentMatches, qint64 limit) const;
+    // The files of the compiled query in its order, `offset` of them skipped: the same
+    // rows as reading the compiled parts with files(where:…), read the fastest way
+    // (a common name newest first is read down the date index). Use it for pages.
+    QList<FileItem> page(const QuerySpec &spec, const QList<qint64> &contentMatches,
+        qint64 limit, qint64 offset = 0) const;
     FileTotals count(const QuerySpec &spec, const QList<qint64> &contentMatches = {}) const;
+    // The number of matches alone, without their size total: a query of one name
+    // is counted from the full-text indexes without reading the file rows.
+    qint64 matchCount(const QuerySpec &spec, const QList<qint64> &contentMatches = {}) const;
 
     // The content search over the index: the paths of indexed, local files below
     // the scopes whose text holds every word of the needles (words of three or more
@@ -79,6 +87,29 @@ public:
     static QString quoted(const QString &text);
 
 private:
+    // The clauses of a compiled condition, each with its own arguments.
+    struct Parts
+    {
+        struct Clause
+        {
+            QString sql;
+            QList<SqlValue> arguments;
+        };
+        QList<Clause> clauses;
+        qsizetype firstNeedleClause = -1; // the first needle's clause, if it has one
+
+        // The clauses joined with " AND " ("1" when none), one of them replaced.
+        QString where(qsizetype replaced = -1, const QString &replacement = {}) const;
+        QList<SqlValue> arguments(qsizetype replaced = -1) const;
+    };
+    static Parts build(
+        const QuerySpec &spec, const QList<qint64> &contentMatches, const QString &home);
+    // "name LIKE '%<first needle>%'", the test of the relevance order.
+    static std::optional<QString> relevanceTest(const QuerySpec &spec);
+    std::optional<QList<FileItem>> newestByName(const QuerySpec &spec,
+        const QList<qint64> &contentMatches, const Compiled &compiled, qint64 limit,
+        qint64 offset) const;
+
     const FolbyDatabase *m_db;
     QString m_home;
 };

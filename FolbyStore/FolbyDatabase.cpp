@@ -25,6 +25,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// How much of the file each reader connection maps into memory.
+constexpr qint64 kReaderMapBytes = qint64(1) << 30;
+
 // Lists of ids or paths are cut into statements of at most this many bound values.
 constexpr qsizetype kChunk = 500;
 
@@ -160,6 +163,11 @@ FolbyDatabase::FolbyDatabase(const QString &path)
     configuration.prepareConnection = [](SqlConnection &connection) {
         connection.execute(u"PRAGMA synchronous = NORMAL"_s);
         connection.execute(u"PRAGMA temp_store = MEMORY"_s);
+        // Readers map the file rather than copying each page through a small cache:
+        // a search touches thousands of scattered pages. The mapped pages are the
+        // system's file cache, shared and given back under memory pressure.
+        if (connection.mode() == SqlConnection::Mode::ReadOnly)
+            connection.execute(u"PRAGMA mmap_size = "_s + QString::number(kReaderMapBytes));
     };
     m_pool = std::make_unique<SqlPool>(path, std::move(configuration));
 

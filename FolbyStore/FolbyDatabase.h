@@ -99,6 +99,27 @@ public:
                           const QString &order, std::optional<qint64> limit = std::nullopt,
                           qint64 offset = 0) const;
     FileTotals count(const QString &where, const QList<SqlValue> &arguments = {}) const;
+    // The number of rows matching, without a size total.
+    qint64 countOnly(const QString &where, const QList<SqlValue> &arguments = {}) const;
+    // Like files(where:…), but gives up and returns none once the statement has run
+    // about `budget` steps of SQLite's virtual machine: a plan that turns out to read
+    // far more rows than it returns can be abandoned for another.
+    std::optional<QList<FileItem>> filesWithin(const QString &where,
+                                               const QList<SqlValue> &arguments,
+                                               const QString &order, qint64 limit,
+                                               qint64 offset, qint64 budget) const;
+    // Files whose name matches a name-index expression, read from the name index
+    // alone; counting stops at `cap` when one is given.
+    qint64 nameMatchCount(const QString &expression, std::optional<qint64> cap = std::nullopt) const;
+    // Files whose name matches `nameExpression` or whose recognised text matches
+    // `textExpression`, from the two full-text indexes (the file rows are read only
+    // for text matches that the name does not already count).
+    qint64 nameOrTextMatchCount(const QString &nameExpression, const QString &textExpression) const;
+    // The largest file id: a cheap upper bound of the number of files.
+    qint64 fileIDBound() const;
+    // Refreshes the statistics the query planner weighs indexes by (a sampled
+    // ANALYZE): after a root's first crawl, when the table has changed in bulk.
+    void analyze();
     QList<CategoryStat> categoryStats() const;
     // Largest count first.
     QList<SourceStat> sourceStats() const;

@@ -2,9 +2,10 @@
 
 #include "Measure.h"
 
-#include "FolbyEngine/Crawler.h"
+#include "FolbyCore/DataDirectory.h"
+#include "FolbyEngine/Engine.h"
 #include "FolbyEngine/Enricher.h"
-#include "FolbyEngine/EventHub.h"
+#include "FolbyEngine/Indexer.h"
 #include "FolbyPlatform/Fs.h"
 #include "FolbyStore/FolbyDatabase.h"
 
@@ -73,35 +74,54 @@ double findMs(const QString &dir)
 
 } // namespace
 
+// Indexes one folder through the real engine, as the application does: the data
+// directory prepared by DataDirectory::ensure (mode 0700) and kept out of the crawl,
+// the root recorded under its real path, one indexing run (watchers started, the
+// day's size snapshot recorded), enrichment paused unless asked for.
 int runIndex(const QStringList &args)
 {
     if (args.size() < 3)
         return 2;
-    const QString dir = QFileInfo(args[2]).canonicalFilePath();
     const QString dataDir = option(args, QStringLiteral("--data"));
-    if (dir.isEmpty() || dataDir.isEmpty()) {
+    if (dataDir.isEmpty()) {
         out() << "usage: folby-bench index DIR --data DATADIR [--enrich]\n";
         return 2;
     }
-    QDir().mkpath(dataDir);
-    FolbyDatabase db(dataDir + QStringLiteral("/Folby.sqlite"));
-    IndexRoot root = db.addRoot(dir, Fs::system().volumeID(dir), QStringLiteral("folder"));
-    Crawler crawler(db, root, QDir::homePath());
-    Crawler::Result result;
-    const double ms = timeMs([&] { result = crawler.run(); });
-    out() << "crawl_ms " << ms << "\nseen " << result.seen << "\nwritten " << result.written
-          << "\ndeleted " << result.deleted << "\nskipped_names " << result.skippedNames
-          << "\nrows " << db.totalCount() << "\npeak_rss_mib " << peakRssMiB() << "\n";
-    if (args.contains(QStringLiteral("--enrich"))) {
-        EventHub hub;
-        Enricher enricher(db, hub);
-        const double enrichMs = timeMs([&] {
-            enricher.poke();
-            QThread::msleep(50);
-            while (enricher.isRunning())
+    const QFileInfo folder(args[2]);
+    if (!folder.isDir()) {
+        out() << "not a folder: " << args[2] << "\n";
+        out().flush();
+        return 2;
+    }
+    const QString dir = folder.canonicalFilePath();
+    qputenv("FOLBY_DATA_DIR", QFileInfo(dataDir).absoluteFilePath().toLocal8Bit());
+    qputenv("FOLBY_FAKE_TRASH", "1"); // file actions never reach the desktop's Trash
+    try {
+        Engine engine(DataDirectory::database(), Engine::defaultTrash());
+        const bool enrich = args.contains(QStringLiteral("--enrich"));
+        if (!enrich)
+            engine.setPaused(true).waitForFinished();
+        engine.addRoots({dir}, QStringLiteral("folder")).waitForFinished();
+        const double ms = timeMs([&] { engine.indexer().indexAll().waitForFinished(); });
+        FolbyDatabase &db = engine.db();
+        out() << "crawl_ms " << ms << "\nrows " << db.totalCount() << "\npeak_rss_mib "
+              << peakRssMiB() << "\nwatch_issues " << engine.indexer().watchIssues().size()
+              << "\nsnapshots " << db.snapshots(Indexer::dayKey(QDate::currentDate())).size()
+              << "\n";
+        if (enrich) {
+            const double enrichMs = timeMs([&] {
+                engine.enricher().poke();
                 QThread::msleep(50);
-        });
-        out() << "enrich_ms " << enrichMs << "\n";
+                while (engine.enricher().isRunning())
+                    QThread::msleep(50);
+            });
+            out() << "enrich_ms " << enrichMs << "\n";
+        }
+        engine.indexer().stopAll().waitForFinished();
+    } catch (const std::exception &error) {
+        out() << "could not index " << dir << ": " << error.what() << "\n";
+        out().flush();
+        return 1;
     }
     out() << "db_bytes " << databaseBytes(dataDir) << "\n";
     out().flush();

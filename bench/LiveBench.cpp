@@ -7,6 +7,7 @@
 #include "FolbyStore/FolbyDatabase.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
@@ -89,23 +90,36 @@ int runLiveBench(const QStringList &args)
     const int rate = option(args, QStringLiteral("--rate"), QStringLiteral("5000")).toInt();
     const int seconds = option(args, QStringLiteral("--seconds"), QStringLiteral("10")).toInt();
     QTemporaryDir scratch;
-    const QString root = scratch.path() + QStringLiteral("/tree");
+    // With --root, the changes happen in a work folder inside a large indexed tree
+    // (its index kept in --data between runs), so every write meets a large index.
+    const QString large = option(args, QStringLiteral("--root"));
+    const QString dataDir = option(args, QStringLiteral("--data"), scratch.path() + QStringLiteral("/data"));
+    const QString root = large.isEmpty() ? scratch.path() + QStringLiteral("/tree")
+                                         : QFileInfo(large).canonicalFilePath();
+    if (root.isEmpty()) {
+        out() << "not a folder: " << large << "\n";
+        return 2;
+    }
+    const QString work = large.isEmpty() ? root : root + QStringLiteral("/live-bench-work");
     for (int i = 0; i < 50; ++i)
-        QDir().mkpath(root + QStringLiteral("/folder%1/sub").arg(i));
-    FolbyDatabase db(scratch.path() + QStringLiteral("/Folby.sqlite"));
+        QDir().mkpath(work + QStringLiteral("/folder%1/sub").arg(i));
+    QDir().mkpath(dataDir);
+    FolbyDatabase db(dataDir + QStringLiteral("/Folby.sqlite"));
     EventHub hub;
     Indexer::Options options;
-    options.dataDir = scratch.path() + QStringLiteral("/data");
+    options.dataDir = dataDir;
     Indexer indexer(db, hub, [] {}, options);
     indexer.addRoot(root, QStringLiteral("folder")).waitForFinished();
-    indexer.indexAll().waitForFinished();
+    const double crawlMs = timeMs([&] { indexer.indexAll().waitForFinished(); });
+    const qint64 rows = db.totalCount();
+    const QString workEnd = work + QLatin1Char('0'); // just past every path below work + "/"
 
     // 1. One change at a time, spaced like a person's saves.
     std::mt19937 rng(7);
     QList<double> created, renamed, removed;
     for (int i = 0; i < ops; ++i) {
-        const QString a = root + QStringLiteral("/folder%1/file%2.txt").arg(i % 50).arg(i);
-        const QString b = root + QStringLiteral("/folder%1/sub/moved%2.txt").arg(i % 50).arg(i);
+        const QString a = work + QStringLiteral("/folder%1/file%2.txt").arg(i % 50).arg(i);
+        const QString b = work + QStringLiteral("/folder%1/sub/moved%2.txt").arg(i % 50).arg(i);
         touch(a);
         created << waitFor(db, a, true);
         QThread::msleep(rng() % 300);
@@ -165,7 +179,7 @@ int runLiveBench(const QStringList &args)
             continue;
         }
         const int kind = int(done % 5);
-        const QString folder = root + QStringLiteral("/folder%1").arg(done % 50);
+        const QString folder = work + QStringLiteral("/folder%1").arg(done % 50);
         if (kind < 3 || live.isEmpty()) {
             const QString path = folder + QStringLiteral("/burst%1.dat").arg(done);
             touch(path);
@@ -191,13 +205,14 @@ int runLiveBench(const QStringList &args)
     monitor.join();
 
     // Nothing lost: once quiet, the index holds exactly the files on disk.
-    const QSet<QString> disk = filesOnDisk(root);
+    const QSet<QString> disk = filesOnDisk(work);
     QElapsedTimer settle;
     settle.start();
     QSet<QString> indexed;
     while (settle.elapsed() < 60000) {
         indexed.clear();
-        for (const FileItem &item : db.files(QStringLiteral("1"), {}, QStringLiteral("path"), -1, 0))
+        for (const FileItem &item : db.files(QStringLiteral("path >= ? AND path < ?"),
+                 {work + QLatin1Char('/'), workEnd}, QStringLiteral("path"), -1, 0))
             indexed.insert(item.path);
         if (indexed == disk)
             break;
@@ -214,6 +229,8 @@ int runLiveBench(const QStringList &args)
         table.add(what + QStringLiteral(", p50 / p95"),
                   fmtMs(median(v)) + QStringLiteral(" / ") + fmtMs(percentile(v, 0.95)), QString(), QString());
     };
+    table.add(QStringLiteral("rows in the index / first indexing run"),
+              QStringLiteral("%1 / %2").arg(rows).arg(fmtMs(crawlMs)), QString(), QString());
     row(QStringLiteral("create reaches the index"), created);
     row(QStringLiteral("rename reaches the index"), renamed);
     row(QStringLiteral("delete reaches the index"), removed);
@@ -231,6 +248,8 @@ int runLiveBench(const QStringList &args)
     out() << table.markdown();
     out().flush();
     indexer.stopAll().waitForFinished();
+    if (!large.isEmpty())
+        QDir(work).removeRecursively();
     return indexed == disk ? 0 : 1;
 }
 

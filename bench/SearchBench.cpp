@@ -9,6 +9,7 @@
 #include "FolbyStore/FolbyDatabase.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QTemporaryDir>
@@ -28,7 +29,8 @@ struct QueryClass
 // About 200 queries over the generator's vocabulary.
 QList<QueryClass> queryClasses()
 {
-    const QStringList common = {QStringLiteral("report"), QStringLiteral("invoice"), QStringLiteral("photo"),
+    // Names only: "photo" is read as the photo kind, not as a name.
+    const QStringList common = {QStringLiteral("report"), QStringLiteral("invoice"), QStringLiteral("draft"),
         QStringLiteral("notes"), QStringLiteral("budget"), QStringLiteral("project"), QStringLiteral("summary"),
         QStringLiteral("meeting"), QStringLiteral("receipt"), QStringLiteral("backup")};
     QueryClass rare{QStringLiteral("rare name (≥ 3 characters)"), {}, {}};
@@ -56,6 +58,7 @@ QList<QueryClass> queryClasses()
     for (int i = 0; i < 50; ++i)
         filtered.queries << kinds[i % kinds.size()] + QLatin1Char(' ') + common[i % common.size()]
                 + QLatin1Char(' ') + dates[(i / 5) % dates.size()];
+    filtered.queries << QStringLiteral("photo") << QStringLiteral("PHOTO"); // the photo kind
     QueryClass natural{QStringLiteral("natural-language phrases"), {}, {}};
     natural.queries = {QStringLiteral("screenshots from last week"), QStringLiteral("large videos"),
         QStringLiteral("pdfs from gmail last month"), QStringLiteral("big files older than a year"),
@@ -95,13 +98,73 @@ int runSearchBench(const QStringList &args)
 
     const SearchEngine search(db, QDir::homePath());
     const QueryParser parser = QueryParser::current();
+
+    // Every query's first page, read the engine's way, beside the compiled query read
+    // as written. Files with the same effective date may come in either order, so
+    // each run of equal dates is compared as a set (the run cut by the page's end
+    // only by its dates).
+    int identical = 0, sameButTies = 0, differing = 0;
+    QFile dump(option(args, QStringLiteral("--dump")));
+    if (!dump.fileName().isEmpty() && !dump.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        out() << "cannot write " << dump.fileName() << "\n";
+    for (const QueryClass &qc : queryClasses()) {
+        for (const QString &text : qc.queries) {
+            const QuerySpec spec = parser.parse(text);
+            const SearchEngine::Compiled compiled = search.compile(spec);
+            const QList<FileItem> ours = search.run(spec, {}, 50);
+            const QList<FileItem> written
+                = db.files(compiled.whereSQL, compiled.arguments, compiled.orderSQL, 50, 0);
+            auto lines = [](const QList<FileItem> &items, bool sortTies) {
+                QList<QStringList> runs;
+                QString lastKey;
+                for (const FileItem &item : items) {
+                    const auto date = item.effectiveAddedAt();
+                    const QString key = date ? date->toString(Qt::ISODateWithMs) : QStringLiteral("-");
+                    if (runs.isEmpty() || key != lastKey)
+                        runs.append(QStringList());
+                    runs.last() << key + QLatin1Char('\t') + item.path;
+                    lastKey = key;
+                }
+                QStringList all;
+                for (qsizetype i = 0; i < runs.size(); ++i) {
+                    QStringList run = runs[i];
+                    if (sortTies)
+                        run.sort();
+                    if (sortTies && i == runs.size() - 1 && items.size() == 50)
+                        for (QString &line : run)
+                            line = line.section(QLatin1Char('\t'), 0, 0);
+                    all << run;
+                }
+                return all;
+            };
+            if (lines(ours, false) == lines(written, false))
+                ++identical;
+            else if (lines(ours, true) == lines(written, true))
+                ++sameButTies;
+            else {
+                ++differing;
+                out() << "differs: " << text << "\n";
+            }
+            if (dump.isOpen())
+                dump.write((QStringLiteral("## ") + text + QLatin1Char('\n')
+                               + lines(ours, true).join(QLatin1Char('\n')) + QLatin1Char('\n'))
+                               .toUtf8());
+        }
+    }
+    out() << "first pages beside the query as written: " << identical << " identical, "
+          << sameButTies << " identical but for the order of equal dates, " << differing
+          << " differing\n";
+
     Table table;
     for (const QueryClass &qc : queryClasses()) {
         QList<double> ours, tool;
         for (int run = 0; run < runs; ++run) {
             for (const QString &text : qc.queries) {
                 const QuerySpec spec = parser.parse(text);
-                ours << timeMs([&] { search.run(spec, {}, 50); });
+                const double ms = timeMs([&] { search.run(spec, {}, 50); });
+                ours << ms;
+                if (run == 0 && args.contains(QStringLiteral("--each")))
+                    out() << fmtMs(ms) << "  " << text << "  WHERE " << search.compile(spec).whereSQL << "\n";
             }
             if (havePlocate)
                 for (const QString &word : qc.plocateWords)
@@ -118,20 +181,30 @@ int runSearchBench(const QStringList &args)
                   tool.isEmpty() ? QString() : QStringLiteral("plocate -i -l 50"),
                   tool.isEmpty() ? QString() : ratio(percentile(ours, 0.95), percentile(tool, 0.95)));
     }
-    // Counting every match of a common term.
-    for (const QString &word : {QStringLiteral("report"), QStringLiteral("photo")}) {
+    // Counting every match of a name: names against names (plocate -b matches the
+    // last path component only, as Folby's name index does).
+    for (const QString &word : {QStringLiteral("report"), QStringLiteral("notes"), QStringLiteral("zq37xv")}) {
         QList<double> ours, tool;
         qint64 matches = 0;
         const QuerySpec spec = parser.parse(word);
         for (int run = 0; run < runs; ++run) {
-            ours << timeMs([&] { matches = search.count(spec).count; });
+            ours << timeMs([&] { matches = search.matchCount(spec); });
             if (havePlocate)
                 tool << commandMs({QStringLiteral("plocate"), QStringLiteral("-d"), plocateDb, QStringLiteral("-i"),
-                                   QStringLiteral("-c"), word},
+                                   QStringLiteral("-b"), QStringLiteral("-c"), word},
                                    {}, 1);
         }
-        table.add(QStringLiteral("count all matches of “%1” (%2)").arg(word).arg(matches), fmtMs(median(ours)),
-                  fmtMs(median(tool)), QStringLiteral("plocate -i -c"), ratio(median(ours), median(tool)));
+        table.add(QStringLiteral("count all name matches of “%1” (%2)").arg(word).arg(matches), fmtMs(median(ours)),
+                  fmtMs(median(tool)), QStringLiteral("plocate -i -b -c"), ratio(median(ours), median(tool)));
+    }
+    {
+        QList<double> ours;
+        FileTotals totals;
+        const QuerySpec spec = parser.parse(QStringLiteral("report"));
+        for (int run = 0; run < runs; ++run)
+            ours << timeMs([&] { totals = search.count(spec); });
+        table.add(QStringLiteral("count and size total of “report” (%1, %2 bytes)").arg(totals.count).arg(totals.bytes),
+                  fmtMs(median(ours)), QString(), QString());
     }
     out() << "rows in the index: " << db.totalCount() << "\n" << table.markdown();
     out().flush();

@@ -67,6 +67,8 @@ private slots:
     void hostileText();
     void plansUseIndexes_data();
     void plansUseIndexes();
+    void pagesMatchTheQueryAsWritten_data();
+    void pagesMatchTheQueryAsWritten();
 
 private:
     qint64 idOf(const QString &path) const;
@@ -509,6 +511,88 @@ void SearchEngineTest::plansUseIndexes()
     QVERIFY2(plan.contains(expected), qPrintable(plan));
     QVERIFY2(
         !plan.contains(u"SCAN files\n"_s) && !plan.endsWith(u"SCAN files"_s), qPrintable(plan));
+}
+
+void SearchEngineTest::pagesMatchTheQueryAsWritten_data()
+{
+    QTest::addColumn<QuerySpec>("spec");
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<qint64>("offset");
+
+    QuerySpec pdfs = terms({ u"report"_s });
+    pdfs.kinds = { FileKind::pdf };
+    QuerySpec oldest = terms({ u"report"_s });
+    oldest.sort = ResultSort::oldest;
+    const struct
+    {
+        const char *name;
+        QuerySpec spec;
+    } queries[] = {
+        { "common name", terms({ u"report"_s }) },
+        { "common name, other case", terms({ u"REPORT"_s }) },
+        { "two words, few whole-needle names", terms({ u"tax report"_s }) },
+        { "common name and a kind", pdfs },
+        { "common name, two needles", terms({ u"report"_s, u"tax"_s }) },
+        { "non-ASCII name", terms({ u"café"_s }) },
+        { "oldest first", oldest },
+    };
+    const std::pair<qint64, qint64> pages[] = { { 5, 0 }, { 5, 3 }, { 4, 40 }, { 50, 0 } };
+    for (const auto &query : queries) {
+        for (const auto &[limit, offset] : pages)
+            QTest::addRow("%s, %lld from %lld", query.name, limit, offset)
+                << query.spec << limit << offset;
+    }
+}
+
+// However a page is read, it holds the rows of the compiled query read as written.
+void SearchEngineTest::pagesMatchTheQueryAsWritten()
+{
+    QFETCH(QuerySpec, spec);
+    QFETCH(qint64, limit);
+    QFETCH(qint64, offset);
+
+    static std::unique_ptr<FolbyDatabase> db;
+    if (!db) {
+        db = FolbyDatabase::temporary();
+        const qint64 root = *db->addRoot(home, u"local"_s, u"folder"_s).id;
+        QList<FileItem> items;
+        int minute = 0;
+        auto add = [&](const QString &name, std::optional<QDateTime> modified = {}) {
+            if (!modified)
+                modified = utc(2024, 1, 1).addSecs(60 * ++minute);
+            items << FileItem(std::nullopt, root, u"local"_s, home + u"/f/"_s + name, 1, 10,
+                std::nullopt, modified, std::nullopt, std::nullopt, false, false, false, 0);
+        };
+        for (int i = 0; i < 40; ++i) {
+            add(u"report_%1.txt"_s.arg(i));
+            add(u"notes_%1.txt"_s.arg(i));
+            if (i % 3 == 0)
+                add(u"Report %1.pdf"_s.arg(i));
+            add(u"report on tax %1.pdf"_s.arg(i));
+        }
+        add(u"tax report.txt"_s);
+        add(u"TAX REPORT final.pdf"_s);
+        add(u"café report.txt"_s);
+        add(u"Café menu.pdf"_s);
+        add(u"undated report.txt"_s, QDateTime());
+        add(u"scan.png"_s);
+        db->upsert(items);
+        const qint64 scan = db->file(home + u"/f/scan.png"_s)->id.value_or(-1);
+        db->saveOCR(scan, u"quarterly report"_s);
+        db->analyze();
+    }
+
+    const SearchEngine engine(*db, home);
+    const SearchEngine::Compiled compiled = engine.compile(spec);
+    QStringList expected;
+    for (const FileItem &item :
+        db->files(compiled.whereSQL, compiled.arguments, compiled.orderSQL, limit, offset))
+        expected << item.name;
+    QStringList names;
+    for (const FileItem &item : engine.page(spec, {}, limit, offset))
+        names << item.name;
+    QCOMPARE(names, expected);
+    QCOMPARE(engine.matchCount(spec), engine.count(spec).count);
 }
 
 QTEST_GUILESS_MAIN(SearchEngineTest)

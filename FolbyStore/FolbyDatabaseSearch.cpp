@@ -1,0 +1,137 @@
+// Reads that serve the search's choice of plan: counts from the full-text indexes
+// alone, a bounded attempt at a plan, and the planner's statistics.
+
+#include "FolbyStore/FolbyDatabase.h"
+
+#include "FolbyStore/Sql/DatabaseError.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace folby {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// SQLite calls the progress handler every this many virtual-machine steps.
+constexpr int kStepsPerCall = 1000;
+
+struct Budget
+{
+    qint64 callsLeft = 0;
+};
+
+int spend(void *context)
+{
+    auto *budget = static_cast<Budget *>(context);
+    return --budget->callsLeft < 0 ? 1 : 0; // non-zero interrupts the statement
+}
+
+// Installs a step budget on a connection for the lifetime of the object.
+class BudgetGuard
+{
+public:
+    BudgetGuard(SqlConnection &db, qint64 steps)
+        : m_db(db)
+    {
+        m_budget.callsLeft = std::max<qint64>(1, steps / kStepsPerCall);
+        sqlite3_progress_handler(m_db.handle(), kStepsPerCall, spend, &m_budget);
+    }
+    ~BudgetGuard() { sqlite3_progress_handler(m_db.handle(), 0, nullptr, nullptr); }
+
+    bool spent() const { return m_budget.callsLeft < 0; }
+
+private:
+    SqlConnection &m_db;
+    Budget m_budget;
+};
+
+} // namespace
+
+qint64 FolbyDatabase::countOnly(const QString &where, const QList<SqlValue> &arguments) const
+{
+    return m_pool->read([&](SqlConnection &db) {
+        SqlStatement &statement = db.cached(u"SELECT COUNT(*) FROM files WHERE "_s + where);
+        statement.bindAll(arguments);
+        return statement.step() && !statement.isNull(0) ? statement.int64(0) : qint64(0);
+    });
+}
+
+std::optional<QList<FileItem>> FolbyDatabase::filesWithin(const QString &where,
+                                                          const QList<SqlValue> &arguments,
+                                                          const QString &order, qint64 limit,
+                                                          qint64 offset, qint64 budget) const
+{
+    const QString sql = u"SELECT files.* FROM files WHERE "_s + where + u" ORDER BY "_s + order
+        + u" LIMIT "_s + QString::number(limit) + u" OFFSET "_s + QString::number(offset);
+    return m_pool->read([&](SqlConnection &db) -> std::optional<QList<FileItem>> {
+        SqlStatement &statement = db.cached(sql);
+        statement.bindAll(arguments);
+        BudgetGuard guard(db, budget);
+        QList<FileItem> result;
+        try {
+            while (statement.step())
+                result.append(FileItem::decode(statement));
+        } catch (const DatabaseError &error) {
+            if (error.code() == SQLITE_INTERRUPT && guard.spent())
+                return std::nullopt;
+            throw;
+        }
+        return result;
+    });
+}
+
+qint64 FolbyDatabase::nameMatchCount(const QString &expression, std::optional<qint64> cap) const
+{
+    return m_pool->read([&](SqlConnection &db) {
+        SqlStatement &statement = cap
+            ? db.cached(u"SELECT COUNT(*) FROM (SELECT 1 FROM files_fts WHERE files_fts MATCH ? "
+                        "LIMIT ?)"_s)
+            : db.cached(u"SELECT COUNT(*) FROM files_fts WHERE files_fts MATCH ?"_s);
+        statement.bindText(1, expression);
+        if (cap)
+            statement.bindInt64(2, *cap);
+        return statement.step() ? statement.int64(0) : qint64(0);
+    });
+}
+
+qint64 FolbyDatabase::nameOrTextMatchCount(const QString &nameExpression,
+                                           const QString &textExpression) const
+{
+    return m_pool->read([&](SqlConnection &db) {
+        SqlStatement &names = db.cached(u"SELECT COUNT(*) FROM files_fts WHERE files_fts MATCH ?"_s);
+        names.bindText(1, nameExpression);
+        const qint64 byName = names.step() ? names.int64(0) : 0;
+        names.reset();
+        // Recognised text is rare beside names: its matches are checked one by one.
+        SqlStatement &texts = db.cached(
+            u"SELECT COUNT(*) FROM ocr_fts WHERE ocr_fts MATCH ?1\n"
+            "AND EXISTS (SELECT 1 FROM files WHERE files.id = ocr_fts.rowid)\n"
+            "AND rowid NOT IN (SELECT rowid FROM files_fts WHERE files_fts MATCH ?2)"_s);
+        texts.bindText(1, textExpression);
+        texts.bindText(2, nameExpression);
+        const qint64 byTextOnly = texts.step() ? texts.int64(0) : 0;
+        texts.reset();
+        return byName + byTextOnly;
+    });
+}
+
+qint64 FolbyDatabase::fileIDBound() const
+{
+    return m_pool->read([](SqlConnection &db) {
+        return db.cached(u"SELECT MAX(id) FROM files"_s).firstInt64().value_or(0);
+    });
+}
+
+void FolbyDatabase::analyze()
+{
+    // A sampled analysis: a few thousand rows per index tell the planner enough.
+    m_pool->withWriter([](SqlConnection &db) {
+        db.execute(u"PRAGMA analysis_limit = 4000"_s);
+        db.execute(u"ANALYZE"_s);
+    });
+}
+
+} // namespace folby
