@@ -70,7 +70,7 @@ QFuture<ModelReads::FilePage> ModelReads::files(const QuerySpec &spec, const QLi
             return page;
         const SearchEngine::Compiled compiled = engine.search().compile(spec, contentMatches);
         page.files = guarded<QList<FileItem>>("file list query", [&] {
-            return engine.db().files(compiled.whereSQL, compiled.arguments, compiled.orderSQL, limit, 0);
+            return engine.search().page(spec, contentMatches, limit);
         });
         if (page.files.size() >= limit) {
             if (isCancelled(cancelled))
@@ -167,9 +167,8 @@ QFuture<QList<SearchSuggestion>> ModelReads::suggestionCounts(const QList<Search
         QList<SearchSuggestion> kept;
         for (SearchSuggestion row : rows) {
             const QuerySpec spec = QueryParser::current().parse(row.query);
-            const SearchEngine::Compiled compiled = engine.search().compile(spec);
             try {
-                row.count = engine.db().count(compiled.whereSQL, compiled.arguments).count;
+                row.count = engine.search().matchCount(spec);
             } catch (const std::exception &e) {
                 qCWarning(lcUi) << "suggestion count failed:" << e.what();
                 continue;
