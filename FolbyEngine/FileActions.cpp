@@ -2,26 +2,30 @@
 
 #include "FolbyCore/DataDirectory.h"
 #include "FolbyCore/Error.h"
+#include "FolbyCore/Logging.h"
+#include "FolbyCore/PathText.h"
 #include "FolbyCore/SafetyPolicy.h"
 #include "FolbyEngine/EventHub.h"
 #include "FolbyPlatform/FileFacts.h"
 #include "FolbyPlatform/FileMover.h"
 #include "FolbyPlatform/FsError.h"
+#include "FolbyPlatform/MoveObserver.h"
 #include "FolbyPlatform/OpenFiles.h"
 #include "FolbyPlatform/RunningPrograms.h"
-#include "FolbyPlatform/SystemTrash.h"
 #include "FolbyPlatform/TrashBackend.h"
 #include "FolbyPlatform/ZipWriter.h"
 #include "FolbyStore/FolbyDatabase.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
+#include <QUrl>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace folby {
 
@@ -52,6 +56,11 @@ const QString &textReplaced()
     static const QString t = QStringLiteral("It changed since Folby last looked at it.");
     return t;
 }
+const QString &textAlreadyThere()
+{
+    static const QString t = QStringLiteral("It's already in that folder.");
+    return t;
+}
 const QString &textEnterDifferentName()
 {
     static const QString t = QStringLiteral("Enter a different name.");
@@ -77,6 +86,11 @@ const QString &textPermission()
     static const QString t = QStringLiteral("Folby doesn't have permission to move it.");
     return t;
 }
+const QString &textDiskNotConnected()
+{
+    static const QString t = QStringLiteral("The disk isn't connected.");
+    return t;
+}
 const QString &textInterruptedBefore()
 {
     static const QString t = QStringLiteral("Interrupted before it moved.");
@@ -88,20 +102,24 @@ const QString &textInterruptedAfter()
     return t;
 }
 
+// The journal could not record a step: the action stops before the file is touched.
+class JournalUnavailable : public Error
+{
+public:
+    JournalUnavailable()
+        : Error(textCouldntRecord())
+    {
+    }
+};
+
 QString parentOf(const QString &path)
 {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+    return PathText::deletingLastComponent(path);
 }
 
 QString lastComponent(const QString &path)
 {
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-QString joined(const QString &folder, const QString &name)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+    return PathText::lastComponent(path);
 }
 
 std::optional<QString> realPathOf(const QString &path)
@@ -112,35 +130,92 @@ std::optional<QString> realPathOf(const QString &path)
     return QFile::decodeName(resolved);
 }
 
+// A path whose text alone makes it unsafe to judge: a NUL would cut it short at the
+// system call, and ".." would make it name another file than the one checked.
+bool isMalformedPath(const QString &path)
+{
+    if (path.isEmpty() || path.contains(QChar(0)) || !path.startsWith(QLatin1Char('/')))
+        return true;
+    const QStringList parts = path.split(QLatin1Char('/'));
+    return parts.contains(QStringLiteral(".."));
+}
+
+// The path as it really is: its folder with every symbolic link resolved, plus its
+// last component (a link itself is acted on as a link). A folder that does not
+// exist leaves the path as written.
+QString realItemPath(const QString &path)
+{
+    const QString standardized = PathText::standardized(path);
+    const auto folder = realPathOf(parentOf(standardized));
+    if (!folder)
+        return standardized;
+    const QString name = lastComponent(standardized);
+    return *folder == QLatin1String("/") ? QLatin1Char('/') + name : *folder + QLatin1Char('/') + name;
+}
+
 // An absolute folder path with its symbolic links and ".." resolved as far as the
 // folder exists; the part that does not exist yet is cleaned as text.
 QString normalizedFolder(const QString &given)
 {
-    QString path = QDir::isAbsolutePath(given) ? given : QDir::home().absoluteFilePath(given);
+    QString path = PathText::standardized(QDir::isAbsolutePath(given) ? given : QDir::home().absoluteFilePath(given));
     QStringList rest;
     for (;;) {
         if (const auto real = realPathOf(path)) {
             if (rest.isEmpty())
                 return *real;
-            return QDir::cleanPath(joined(*real, rest.join(QLatin1Char('/'))));
+            return PathText::standardized(*real + QLatin1Char('/') + rest.join(QLatin1Char('/')));
         }
         if (path == QLatin1String("/") || path.isEmpty())
-            return QDir::cleanPath(given);
+            return PathText::standardized(given);
         rest.prepend(lastComponent(path));
         path = parentOf(path);
     }
 }
 
-// The safety context of one action: the roots are read once per action.
+// The safety context of one action: the roots are read once per action. Every path
+// is judged as it really is (links resolved), against the roots, the home folder
+// and the data folder both as given and as they really are.
 struct Safety
 {
     QStringList roots;
     QString home = QDir::homePath();
     QString dataDir = DataDirectory::root();
 
+    explicit Safety(const QStringList &given)
+    {
+        for (const QString &root : given) {
+            roots.append(root);
+            if (const auto real = realPathOf(root); real && *real != root)
+                roots.append(*real);
+        }
+        if (const auto real = realPathOf(home))
+            home = *real;
+        if (const auto real = realPathOf(dataDir))
+            dataDir = *real;
+    }
+
     std::optional<QString> refusal(const QString &path) const
     {
-        if (const auto refused = SafetyPolicy::check(path, roots, home, dataDir))
+        if (isMalformedPath(path))
+            return SafetyPolicy::Refusal(SafetyPolicy::Refusal::outsideScope).reason();
+        const QString real = realItemPath(path);
+        if (const auto refused = SafetyPolicy::check(real, roots, home, dataDir))
+            return refused->reason();
+        // Folby's own data, reached under another name, is never touched.
+        if (const auto refused = SafetyPolicy::check(PathText::standardized(path), roots, home,
+                                                     DataDirectory::root());
+            refused && *refused == SafetyPolicy::Refusal::folbyData)
+            return refused->reason();
+        return std::nullopt;
+    }
+
+    // A folder that receives files (a move's destination, a restore's folder, a
+    // zip's folder): being outside the indexed folders is no reason to refuse it,
+    // the user chose it.
+    std::optional<QString> destinationRefusal(const QString &realFolder) const
+    {
+        const auto refused = SafetyPolicy::check(realFolder, roots, home, dataDir);
+        if (refused && *refused != SafetyPolicy::Refusal::outsideScope)
             return refused->reason();
         return std::nullopt;
     }
@@ -186,6 +261,186 @@ void ensureStillIndexed(const FileItem &file)
 {
     if (const auto replaced = replacedSinceIndexed(file))
         throw Error(*replaced);
+}
+
+// The top folder of the mount that holds `path` (or its nearest existing folder).
+QString volumeOf(const QString &path)
+{
+    QString current = path;
+    struct stat st;
+    while (::stat(QFile::encodeName(current).constData(), &st) != 0) {
+        if (current == QLatin1String("/") || current.isEmpty())
+            return QStringLiteral("/");
+        current = parentOf(current);
+    }
+    const dev_t device = st.st_dev;
+    while (current != QLatin1String("/")) {
+        const QString up = parentOf(current);
+        struct stat upStat;
+        if (::stat(QFile::encodeName(up).constData(), &upStat) != 0 || upStat.st_dev != device)
+            break;
+        current = up;
+    }
+    return current;
+}
+
+// True when the volume whose top folder was `top` is mounted now.
+bool isConnected(const QString &top)
+{
+    if (top.isEmpty() || top == QLatin1String("/"))
+        return true;
+    struct stat st, up;
+    if (::stat(QFile::encodeName(top).constData(), &st) != 0)
+        return false;
+    if (::stat(QFile::encodeName(parentOf(top)).constData(), &up) != 0)
+        return true;
+    return st.st_dev != up.st_dev;
+}
+
+// What the journal keeps about a done item beside its result path: what identified
+// the item there (trash items), the volumes of its two places, and the topmost
+// folder the action made for it. One line of space-separated fields.
+struct ItemStamp
+{
+    QString identity;       // the trash back-end's stamp of the item
+    QString resultVolume;   // top folder of the result path's volume
+    QString originalVolume; // top folder of the original path's volume
+    QString made;           // topmost folder the action created for the item
+
+    QString encoded() const
+    {
+        QStringList fields;
+        auto add = [&](QChar tag, const QString &value) {
+            if (!value.isEmpty())
+                fields.append(tag + QString::fromLatin1(QUrl::toPercentEncoding(value)));
+        };
+        add(u'=', identity);
+        add(u'v', resultVolume);
+        add(u'o', originalVolume);
+        add(u'm', made);
+        return fields.join(QLatin1Char(' '));
+    }
+
+    static ItemStamp decoded(const std::optional<QString> &text)
+    {
+        ItemStamp stamp;
+        if (!text || *text == ActionItem::copiedStamp())
+            return stamp;
+        for (const QString &field : text->split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QString value = QUrl::fromPercentEncoding(field.mid(1).toLatin1());
+            switch (field.at(0).unicode()) {
+            case '=':
+                stamp.identity = value;
+                break;
+            case 'v':
+                stamp.resultVolume = value;
+                break;
+            case 'o':
+                stamp.originalVolume = value;
+                break;
+            case 'm':
+                stamp.made = value;
+                break;
+            default:
+                break;
+            }
+        }
+        return stamp;
+    }
+};
+
+// Follows one item's move in the journal: the place it is about to take, and
+// across file systems the moment its complete copy is in place.
+class ItemJournal : public MoveObserver
+{
+public:
+    ItemJournal(FolbyDatabase &db, qint64 itemID, std::function<void(FileActions::Checkpoint)> checkpoint)
+        : m_db(db)
+        , m_itemID(itemID)
+        , m_checkpoint(std::move(checkpoint))
+    {
+    }
+
+    void aboutToPlace(const QString &target) override
+    {
+        record(target, false);
+        m_checkpoint(FileActions::Checkpoint::FileIntended);
+    }
+    void copied(const QString &target) override
+    {
+        record(target, true);
+        m_checkpoint(FileActions::Checkpoint::FileCopied);
+    }
+
+private:
+    void record(const QString &target, bool copied)
+    {
+        try {
+            m_db.intendItem(m_itemID, target, copied);
+        } catch (const Error &e) {
+            qCWarning(lcActions) << "journal: could not record the place of item" << m_itemID << target << ":"
+                                 << e.message();
+            throw JournalUnavailable();
+        }
+    }
+
+    FolbyDatabase &m_db;
+    qint64 m_itemID;
+    std::function<void(FileActions::Checkpoint)> m_checkpoint;
+};
+
+// Follows a restore: where the item is about to be put back, recorded on the item
+// (a leading "+" once its complete copy is there across file systems).
+class UndoJournal : public MoveObserver
+{
+public:
+    UndoJournal(FolbyDatabase &db, qint64 itemID, std::function<void(FileActions::Checkpoint)> checkpoint)
+        : m_db(db)
+        , m_itemID(itemID)
+        , m_checkpoint(std::move(checkpoint))
+    {
+    }
+
+    void aboutToPlace(const QString &target) override
+    {
+        record(target);
+        m_checkpoint(FileActions::Checkpoint::FileIntended);
+    }
+    void copied(const QString &target) override
+    {
+        record(QLatin1Char('+') + target);
+        m_checkpoint(FileActions::Checkpoint::FileCopied);
+    }
+
+private:
+    void record(const QString &value)
+    {
+        try {
+            m_db.setUndoPath(m_itemID, value);
+        } catch (const Error &e) {
+            qCWarning(lcActions) << "journal: could not record the restore of item" << m_itemID << ":" << e.message();
+            throw JournalUnavailable();
+        }
+    }
+
+    FolbyDatabase &m_db;
+    qint64 m_itemID;
+    std::function<void(FileActions::Checkpoint)> m_checkpoint;
+};
+
+// Removes the folders an action made that are empty now, from `folder` up to and
+// including `made`.
+void removeEmptyMadeFolders(QString folder, const QString &made)
+{
+    if (made.isEmpty() || !(folder == made || folder.startsWith(made + QLatin1Char('/'))))
+        return;
+    for (;;) {
+        if (::rmdir(QFile::encodeName(folder).constData()) != 0)
+            return; // not empty (or gone): the folders above stay too
+        if (folder == made)
+            return;
+        folder = parentOf(folder);
+    }
 }
 
 } // namespace
@@ -240,18 +495,22 @@ QString FileActions::cleanedName(const QString &name)
     return cleaned;
 }
 
-void FileActions::finishChanged(qint64 itemID, const QString &resultPath)
+bool FileActions::finishChanged(qint64 itemID, const QString &resultPath, const std::optional<QString> &note,
+                                const std::optional<QString> &stamp)
 {
     try {
-        m_db.finishItem(itemID, ActionItem::Status::done, resultPath, std::nullopt, true);
-        return;
+        m_db.finishItem(itemID, ActionItem::Status::done, resultPath, note, true, stamp);
+        return true;
     } catch (...) {
         const QString reason = failureText(std::current_exception());
+        qCWarning(lcActions) << "journal: could not mark item" << itemID << "done at" << resultPath << ":" << reason;
         try {
-            m_db.finishItem(itemID, ActionItem::Status::failed, resultPath, reason, true);
+            m_db.finishItem(itemID, ActionItem::Status::failed, resultPath, reason, true, stamp);
         } catch (...) {
-            // Left pending: the next start settles it.
+            // Left pending with its place recorded: the next start settles it.
+            qCWarning(lcActions) << "journal: item" << itemID << "left pending at" << resultPath;
         }
+        return false;
     }
 }
 
@@ -260,6 +519,17 @@ void FileActions::finishFailed(qint64 itemID, const QString &reason)
     try {
         m_db.finishItem(itemID, ActionItem::Status::failed, std::nullopt, reason, true);
     } catch (...) {
+        qCWarning(lcActions) << "journal: could not mark item" << itemID << "failed:"
+                             << failureText(std::current_exception());
+    }
+}
+
+void FileActions::stopBatch(ActionOutcome &outcome, const QList<FileItem> &files, const QList<qint64> &itemIDs,
+                            qsizetype from)
+{
+    for (qsizetype i = from; i < files.size(); ++i) {
+        outcome.failed.append({files[i].name, textCouldntRecord()});
+        finishFailed(itemIDs.value(i), textCouldntRecord());
     }
 }
 
@@ -281,7 +551,7 @@ ActionOutcome FileActions::runTrash(const QList<FileItem> &files, const QString 
     ActionOutcome outcome;
     if (files.isEmpty())
         return outcome;
-    Safety safety{m_rootsProvider()};
+    const Safety safety(m_rootsProvider());
     const QSet<QString> open = OpenFiles::paths();
     const QSet<QString> running = RunningPrograms::paths();
 
@@ -316,6 +586,9 @@ ActionOutcome FileActions::runTrash(const QList<FileItem> &files, const QString 
     try {
         begun = m_db.beginBatch(QStringLiteral("trash"), title, source, planned);
     } catch (...) {
+        qCWarning(lcActions) << "trash: the batch could not be recorded:" << failureText(std::current_exception());
+        for (const FileItem &file : chosen)
+            outcome.failed.append({file.name, textCouldntRecord()});
         return outcome;
     }
     checkpoint(Checkpoint::BatchBegun);
@@ -325,24 +598,46 @@ ActionOutcome FileActions::runTrash(const QList<FileItem> &files, const QString 
         const FileItem &file = chosen[i];
         const qint64 itemID = begun.items.value(i);
         QString trashed;
+        QString realFolder;
         try {
             ensureStillIndexed(file);
-            trashed = m_trash->trash(file.path);
+            const FileMover::Folder folder = FileMover::Folder::open(parentOf(file.path));
+            const QString name = lastComponent(file.path);
+            // Judged again through the folder as opened, which is what is acted on.
+            if (const auto refused = safety.refusal(folder.child(name)))
+                throw Error(*refused);
+            realFolder = folder.path();
+            ItemJournal journal(m_db, itemID, [this](Checkpoint p) { checkpoint(p); });
+            trashed = m_trash->trashAt(folder, name, &journal);
+        } catch (const JournalUnavailable &) {
+            stopBatch(outcome, chosen, begun.items, i);
+            break;
         } catch (...) {
             const QString reason = failureText(std::current_exception());
+            qCInfo(lcActions) << "trash:" << file.path << "failed:" << reason;
             outcome.failed.append({file.name, reason});
             finishFailed(itemID, reason);
             continue;
         }
         checkpoint(Checkpoint::FileChanged);
-        finishChanged(itemID, trashed);
+        ItemStamp stamp;
+        stamp.identity = m_trash->stamp(trashed);
+        stamp.resultVolume = volumeOf(parentOf(trashed));
+        stamp.originalVolume = volumeOf(realFolder);
+        const bool recorded = finishChanged(itemID, trashed, std::nullopt, stamp.encoded());
         ++outcome.done;
         outcome.bytes += trashBytes(file);
         trashedPaths.append(file.path);
+        if (!recorded) {
+            stopBatch(outcome, chosen, begun.items, i + 1);
+            break;
+        }
     }
     try {
         m_db.deleteFiles(trashedPaths);
     } catch (...) {
+        qCWarning(lcActions) << "trash: the index could not drop the trashed files:"
+                             << failureText(std::current_exception());
     }
     sendFinished(begun.batch);
     outcome.batchID = begun.batch;
@@ -363,15 +658,13 @@ ActionOutcome FileActions::runMove(const QList<FileItem> &files, const QString &
     ActionOutcome outcome;
     if (files.isEmpty())
         return outcome;
-    Safety safety{m_rootsProvider()};
+    const Safety safety(m_rootsProvider());
 
-    // The destination is judged as it really is, links and ".." resolved. Being
-    // outside the indexed folders is no reason to refuse it: the user chose it.
+    // The destination is judged as it really is, links and ".." resolved.
     const QString folder = normalizedFolder(destination);
-    const auto destinationRefusal = SafetyPolicy::check(folder, safety.roots, safety.home, safety.dataDir);
-    if (destinationRefusal && *destinationRefusal != SafetyPolicy::Refusal::outsideScope) {
+    if (const auto refused = safety.destinationRefusal(folder)) {
         for (const FileItem &file : files)
-            outcome.skipped.append({file.name, destinationRefusal->reason()});
+            outcome.skipped.append({file.name, *refused});
         return outcome;
     }
 
@@ -382,14 +675,13 @@ ActionOutcome FileActions::runMove(const QList<FileItem> &files, const QString &
             refused = notOnThisComputer(file);
         if (!refused)
             refused = replacedSinceIndexed(file);
+        // Already in that folder: nothing to do, and no "(restored)" copy of its name.
+        if (!refused && parentOf(realItemPath(file.path)) == folder)
+            refused = textAlreadyThere();
         if (refused) {
             outcome.skipped.append({file.name, *refused});
             continue;
         }
-        // Already in that folder: nothing to do, and no "(restored)" copy of its name.
-        const auto realFolder = realPathOf(parentOf(file.path));
-        if ((realFolder && *realFolder == folder) || parentOf(file.path) == folder)
-            continue;
         chosen.append(file);
     }
     if (chosen.isEmpty())
@@ -402,31 +694,72 @@ ActionOutcome FileActions::runMove(const QList<FileItem> &files, const QString &
     try {
         begun = m_db.beginBatch(QStringLiteral("move"), title, source, planned);
     } catch (...) {
+        qCWarning(lcActions) << "move: the batch could not be recorded:" << failureText(std::current_exception());
+        for (const FileItem &file : chosen)
+            outcome.failed.append({file.name, textCouldntRecord()});
         return outcome;
     }
     checkpoint(Checkpoint::BatchBegun);
-    QDir().mkpath(folder); // a failure shows in each move below
+
+    // The destination is opened once (made when missing) and checked as opened;
+    // every file goes into that very folder, whatever its path turns into meanwhile.
+    FileMover::Folder target;
+    QString made;
+    QString targetFailure;
+    try {
+        target = FileMover::Folder::create(folder, &made);
+        if (const auto refused = safety.destinationRefusal(target.path()))
+            throw Error(*refused);
+    } catch (...) {
+        targetFailure = failureText(std::current_exception());
+        qCWarning(lcActions) << "move: the destination" << folder << "could not be used:" << targetFailure;
+    }
 
     for (qsizetype i = 0; i < chosen.size(); ++i) {
         const FileItem &file = chosen[i];
         const qint64 itemID = begun.items.value(i);
-        QString target;
+        FileMover::Moved moved;
+        QString realFolder;
         try {
+            if (!targetFailure.isEmpty())
+                throw Error(targetFailure);
             ensureStillIndexed(file);
-            target = FileMover::moveToFreeName(file.path, joined(folder, file.name), FileMover::Naming::Restored);
+            const FileMover::Folder from = FileMover::Folder::open(parentOf(file.path));
+            const QString name = lastComponent(file.path);
+            if (const auto refused = safety.refusal(from.child(name)))
+                throw Error(*refused);
+            realFolder = from.path();
+            ItemJournal journal(m_db, itemID, [this](Checkpoint p) { checkpoint(p); });
+            moved = FileMover::moveAt(from, name, target, file.name, FileMover::Naming::Restored, true, &journal);
+        } catch (const JournalUnavailable &) {
+            stopBatch(outcome, chosen, begun.items, i);
+            break;
         } catch (...) {
             const QString reason = failureText(std::current_exception());
+            qCInfo(lcActions) << "move:" << file.path << "failed:" << reason;
             outcome.failed.append({file.name, reason});
             finishFailed(itemID, reason);
             continue;
         }
         checkpoint(Checkpoint::FileChanged);
-        finishChanged(itemID, target);
+        ItemStamp stamp;
+        stamp.resultVolume = volumeOf(target.path());
+        stamp.originalVolume = volumeOf(realFolder);
+        stamp.made = made;
+        const bool recorded = finishChanged(itemID, moved.path,
+                                            moved.note.isEmpty() ? std::nullopt : std::optional<QString>(moved.note),
+                                            stamp.encoded());
         try {
-            m_db.movePath(file.path, target);
+            m_db.movePath(file.path, moved.path);
         } catch (...) {
+            qCWarning(lcActions) << "move: the index could not follow" << file.path << ":"
+                                 << failureText(std::current_exception());
         }
         ++outcome.done;
+        if (!recorded) {
+            stopBatch(outcome, chosen, begun.items, i + 1);
+            break;
+        }
     }
     sendFinished(begun.batch);
     outcome.batchID = begun.batch;
@@ -445,7 +778,7 @@ ActionOutcome FileActions::runRenameBatch(const QList<QPair<FileItem, QString>> 
                                           const QString &source)
 {
     ActionOutcome outcome;
-    Safety safety{m_rootsProvider()};
+    const Safety safety(m_rootsProvider());
     QSet<QString> claimed;
     struct Planned
     {
@@ -466,7 +799,7 @@ ActionOutcome FileActions::runRenameBatch(const QList<QPair<FileItem, QString>> 
             outcome.skipped.append({file.name, *refused});
             continue;
         }
-        const QString wanted = joined(parentOf(file.path), name);
+        const QString wanted = parentOf(file.path) + QLatin1Char('/') + name;
         int k = 0;
         QString target = wanted;
         while (FileMover::exists(target) || claimed.contains(target))
@@ -478,12 +811,18 @@ ActionOutcome FileActions::runRenameBatch(const QList<QPair<FileItem, QString>> 
         return outcome;
 
     QList<PlannedActionItem> planned;
-    for (const Planned &p : kept)
+    QList<FileItem> keptFiles;
+    for (const Planned &p : kept) {
         planned.append({QStringLiteral("rename"), p.file.path, 0});
+        keptFiles.append(p.file);
+    }
     BegunBatch begun;
     try {
         begun = m_db.beginBatch(QStringLiteral("rename"), title, source, planned);
     } catch (...) {
+        qCWarning(lcActions) << "rename: the batch could not be recorded:" << failureText(std::current_exception());
+        for (const Planned &p : kept)
+            outcome.failed.append({p.file.name, textCouldntRecord()});
         return outcome;
     }
     checkpoint(Checkpoint::BatchBegun);
@@ -494,6 +833,11 @@ ActionOutcome FileActions::runRenameBatch(const QList<QPair<FileItem, QString>> 
         QString target;
         try {
             ensureStillIndexed(p.file);
+            const FileMover::Folder folder = FileMover::Folder::open(parentOf(p.file.path));
+            const QString name = lastComponent(p.file.path);
+            if (const auto refused = safety.refusal(folder.child(name)))
+                throw Error(*refused);
+            ItemJournal journal(m_db, itemID, [this](Checkpoint point) { checkpoint(point); });
             // The name chosen above may have been taken since: go on numbering,
             // never replacing what is there.
             for (int k = p.k;; ++k) {
@@ -503,27 +847,38 @@ ActionOutcome FileActions::runRenameBatch(const QList<QPair<FileItem, QString>> 
                 if (k != p.k && claimed.contains(candidate))
                     continue;
                 try {
-                    FileMover::move(p.file.path, candidate);
-                    target = candidate;
+                    target = FileMover::moveAt(folder, name, folder, lastComponent(candidate),
+                                               FileMover::Naming::Numbered, false, &journal)
+                                 .path;
                     break;
                 } catch (const FsError &e) {
                     if (e.code() != EEXIST)
                         throw;
                 }
             }
+        } catch (const JournalUnavailable &) {
+            stopBatch(outcome, keptFiles, begun.items, i);
+            break;
         } catch (...) {
             const QString reason = failureText(std::current_exception());
+            qCInfo(lcActions) << "rename:" << p.file.path << "failed:" << reason;
             outcome.failed.append({p.file.name, reason});
             finishFailed(itemID, reason);
             continue;
         }
         checkpoint(Checkpoint::FileChanged);
-        finishChanged(itemID, target);
+        const bool recorded = finishChanged(itemID, target);
         try {
             m_db.movePath(p.file.path, target);
         } catch (...) {
+            qCWarning(lcActions) << "rename: the index could not follow" << p.file.path << ":"
+                                 << failureText(std::current_exception());
         }
         ++outcome.done;
+        if (!recorded) {
+            stopBatch(outcome, keptFiles, begun.items, i + 1);
+            break;
+        }
     }
     sendFinished(begun.batch);
     outcome.batchID = begun.batch;
@@ -542,12 +897,12 @@ Result<FileActions::Renamed> FileActions::runRename(const FileItem &file, const 
     const QString name = cleanedName(newName);
     if (!isUsableName(name) || name == file.name)
         return Result<Renamed>::failure(textEnterDifferentName());
-    Safety safety{m_rootsProvider()};
+    const Safety safety(m_rootsProvider());
     if (const auto refused = safety.refusal(file.path))
         return Result<Renamed>::failure(*refused);
     if (const auto replaced = replacedSinceIndexed(file))
         return Result<Renamed>::failure(*replaced);
-    const QString target = joined(parentOf(file.path), name);
+    const QString target = parentOf(file.path) + QLatin1Char('/') + name;
     if (FileMover::exists(target))
         return Result<Renamed>::failure(textNameTaken());
 
@@ -557,13 +912,20 @@ Result<FileActions::Renamed> FileActions::runRename(const FileItem &file, const 
                                 QStringLiteral("Renamed \u201C%1\u201D").arg(file.name), source,
                                 {{QStringLiteral("rename"), file.path, 0}});
     } catch (...) {
+        qCWarning(lcActions) << "rename: the batch could not be recorded:" << failureText(std::current_exception());
         return Result<Renamed>::failure(textCouldntRecord());
     }
     checkpoint(Checkpoint::BatchBegun);
     const qint64 itemID = begun.items.value(0);
+    QString renamed;
     try {
         ensureStillIndexed(file);
-        FileMover::move(file.path, target);
+        const FileMover::Folder folder = FileMover::Folder::open(parentOf(file.path));
+        const QString oldName = lastComponent(file.path);
+        if (const auto refused = safety.refusal(folder.child(oldName)))
+            throw Error(*refused);
+        ItemJournal journal(m_db, itemID, [this](Checkpoint p) { checkpoint(p); });
+        renamed = FileMover::moveAt(folder, oldName, folder, name, FileMover::Naming::Numbered, false, &journal).path;
     } catch (...) {
         QString reason = failureText(std::current_exception());
         try {
@@ -573,17 +935,20 @@ Result<FileActions::Renamed> FileActions::runRename(const FileItem &file, const 
                 reason = textNameTaken(); // taken after the check above
         } catch (...) {
         }
+        qCInfo(lcActions) << "rename:" << file.path << "failed:" << reason;
         finishFailed(itemID, reason);
         return Result<Renamed>::failure(reason);
     }
     checkpoint(Checkpoint::FileChanged);
-    finishChanged(itemID, target);
+    finishChanged(itemID, renamed);
     try {
-        m_db.movePath(file.path, target);
+        m_db.movePath(file.path, renamed);
     } catch (...) {
+        qCWarning(lcActions) << "rename: the index could not follow" << file.path << ":"
+                             << failureText(std::current_exception());
     }
     sendFinished(begun.batch);
-    return Result<Renamed>::success({begun.batch, target});
+    return Result<Renamed>::success({begun.batch, renamed});
 }
 
 // Zip --------------------------------------------------------------------------------
@@ -607,25 +972,53 @@ ActionOutcome FileActions::runZip(const QList<FileItem> &files, const QString &a
         return outcome;
 
     const QString zipName = QStringLiteral("zip");
-    ZipWriter::Written written;
+    const Safety safety(m_rootsProvider());
+    const QString archivePath = PathText::standardized(archive);
+    // The archive's folder is opened once (made when missing) and judged as opened.
+    FileMover::Folder folder;
     try {
-        QDir().mkpath(parentOf(archive));
-        written = ZipWriter::write(archive, kept);
+        folder = FileMover::Folder::create(parentOf(archivePath));
+        if (const auto refused = safety.destinationRefusal(folder.path())) {
+            outcome.failed.append({zipName, *refused});
+            return outcome;
+        }
     } catch (...) {
+        qCWarning(lcActions) << "zip: the folder of" << archivePath << "could not be used:"
+                             << failureText(std::current_exception());
         outcome.failed.append({zipName, textCouldntZip()});
         return outcome;
     }
 
+    // Recorded before the archive is written, so a crash leaves a record that says
+    // where its partial archive lies.
+    const QString planned = FileMover::freeName(folder.child(lastComponent(archivePath)), FileMover::Naming::Restored);
     BegunBatch begun;
     try {
-        begun = m_db.beginBatch(QStringLiteral("zip"), title, source,
-                                {{QStringLiteral("create"), written.path, 0}});
+        begun = m_db.beginBatch(QStringLiteral("zip"), title, source, {{QStringLiteral("create"), planned, 0}});
+        m_db.intendItem(begun.items.value(0), planned);
     } catch (...) {
-        // The archive stays: it is a new file and takes nothing away.
+        qCWarning(lcActions) << "zip: the batch could not be recorded:" << failureText(std::current_exception());
+        if (begun.batch != 0)
+            finishFailed(begun.items.value(0), textCouldntRecord());
         outcome.failed.append({zipName, textCouldntZip()});
         return outcome;
     }
-    finishChanged(begun.items.value(0), written.path);
+    checkpoint(Checkpoint::BatchBegun);
+
+    ZipWriter::Written written;
+    try {
+        written = ZipWriter::write(folder, lastComponent(planned), kept);
+    } catch (...) {
+        const QString reason = failureText(std::current_exception());
+        qCWarning(lcActions) << "zip:" << planned << "could not be written:" << reason;
+        finishFailed(begun.items.value(0), reason);
+        outcome.failed.append({zipName, textCouldntZip()});
+        return outcome;
+    }
+    checkpoint(Checkpoint::FileChanged);
+    ItemStamp stamp;
+    stamp.resultVolume = volumeOf(folder.path());
+    finishChanged(begun.items.value(0), written.path, std::nullopt, stamp.encoded());
     sendFinished(begun.batch);
     outcome.batchID = begun.batch;
     outcome.done = written.files;
@@ -650,6 +1043,11 @@ bool isRestorable(const ActionItem &item)
             || (item.status == ActionItem::Status::failed && !item.resultPath->isEmpty()));
 }
 
+int depthOf(const QString &path)
+{
+    return int(path.count(QLatin1Char('/')));
+}
+
 } // namespace
 
 FileActions::RestoreOutcome FileActions::runRestore(qint64 batchID, const std::optional<QSet<qint64>> &itemIDs)
@@ -659,20 +1057,35 @@ FileActions::RestoreOutcome FileActions::runRestore(qint64 batchID, const std::o
     try {
         items = m_db.items(batchID);
     } catch (...) {
+        qCWarning(lcActions) << "restore: the items of batch" << batchID
+                             << "could not be read:" << failureText(std::current_exception());
         return outcome;
     }
+    // Folders before what lies inside them, so a folder and an item of it in one
+    // batch come back as one folder; otherwise in the order they were done.
+    std::stable_sort(items.begin(), items.end(), [](const ActionItem &a, const ActionItem &b) {
+        return depthOf(a.originalPath) < depthOf(b.originalPath);
+    });
 
     auto setStatus = [this](qint64 id, ActionItem::Status status) {
-        try {
-            m_db.setItemStatus(id, status, std::nullopt);
-        } catch (...) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                m_db.setItemStatus(id, status, std::nullopt);
+                return true;
+            } catch (...) {
+                qCWarning(lcActions) << "restore: could not mark item" << id << ActionItem::rawValue(status) << ":"
+                                     << failureText(std::current_exception());
+            }
         }
+        return false;
     };
+    const Safety safety(m_rootsProvider());
 
-    for (const ActionItem &item : items) {
+    for (const ActionItem &item : std::as_const(items)) {
         if (!isRestorable(item) || (itemIDs && !itemIDs->contains(item.id)))
             continue;
         const QString resultPath = *item.resultPath;
+        const ItemStamp stamp = ItemStamp::decoded(item.stamp);
 
         if (item.action == QLatin1String("create")) {
             bool trashed = false;
@@ -681,38 +1094,92 @@ FileActions::RestoreOutcome FileActions::runRestore(qint64 batchID, const std::o
                     m_trash->trash(resultPath);
                     trashed = true;
                 } catch (...) {
+                    qCWarning(lcActions) << "restore: the archive" << resultPath << "could not be trashed:"
+                                         << failureText(std::current_exception());
                 }
+            } else if (!isConnected(stamp.resultVolume)) {
+                outcome.failed.append({lastComponent(item.originalPath), textDiskNotConnected()});
+                continue;
             }
             setStatus(item.id, trashed ? ActionItem::Status::restored : ActionItem::Status::gone);
             ++(trashed ? outcome.restored : outcome.gone);
             continue;
         }
 
+        // A restore that was interrupted after the file was back: settle it.
+        if (item.undoPath) {
+            const bool copied = item.undoPath->startsWith(QLatin1Char('+'));
+            const QString back = copied ? item.undoPath->mid(1) : *item.undoPath;
+            if (!FileMover::exists(resultPath) && FileMover::exists(back)) {
+                if (item.action == QLatin1String("trash"))
+                    m_trash->forget(resultPath);
+                setStatus(item.id, ActionItem::Status::restored);
+                ++outcome.restored;
+                continue;
+            }
+        }
+
         if (!FileMover::exists(resultPath)) {
+            if (!isConnected(stamp.resultVolume)) {
+                // Still where the action left it, on a disk that isn't mounted now.
+                outcome.failed.append({lastComponent(item.originalPath), textDiskNotConnected()});
+                continue;
+            }
             setStatus(item.id, ActionItem::Status::gone);
             ++outcome.gone;
             continue;
         }
-        QString target;
-        try {
-            if (!QDir().mkpath(parentOf(item.originalPath)))
-                throw FsError::fromErrno(errno ? errno : EACCES);
-            target = FileMover::moveToFreeName(resultPath, item.originalPath, FileMover::Naming::Restored);
-            if (item.action == QLatin1String("trash"))
-                SystemTrash::forget(resultPath);
-            m_db.setItemStatus(item.id, ActionItem::Status::restored, std::nullopt);
-        } catch (...) {
-            outcome.failed.append({lastComponent(item.originalPath), failureText(std::current_exception())});
+        // Another item in the trash's place (put there by another program after ours
+        // was taken out) is not ours to move.
+        if (item.action == QLatin1String("trash") && !stamp.identity.isEmpty()
+            && m_trash->stamp(resultPath) != stamp.identity) {
+            qCInfo(lcActions) << "restore:" << resultPath << "holds another item now; item" << item.id << "is gone";
+            setStatus(item.id, ActionItem::Status::gone);
+            ++outcome.gone;
             continue;
         }
+        if (!isConnected(stamp.originalVolume)) {
+            outcome.failed.append({lastComponent(item.originalPath), textDiskNotConnected()});
+            continue;
+        }
+        QString target;
+        try {
+            if (isMalformedPath(item.originalPath))
+                throw Error(SafetyPolicy::Refusal(SafetyPolicy::Refusal::outsideScope).reason());
+            // The original folder is opened once (made when missing) and judged as
+            // opened: a folder swapped for a link cannot take the file elsewhere.
+            const FileMover::Folder into = FileMover::Folder::create(parentOf(item.originalPath));
+            if (const auto refused = safety.destinationRefusal(into.path()))
+                throw Error(*refused);
+            const FileMover::Folder from = FileMover::Folder::open(parentOf(resultPath));
+            UndoJournal journal(m_db, item.id, [this](Checkpoint p) { checkpoint(p); });
+            target = FileMover::moveAt(from, lastComponent(resultPath), into, lastComponent(item.originalPath),
+                                       FileMover::Naming::Restored, true, &journal)
+                         .path;
+        } catch (...) {
+            const QString reason = failureText(std::current_exception());
+            qCInfo(lcActions) << "restore:" << resultPath << "could not be put back:" << reason;
+            outcome.failed.append({lastComponent(item.originalPath), reason});
+            continue;
+        }
+        checkpoint(Checkpoint::FileRestored);
+        if (item.action == QLatin1String("trash"))
+            m_trash->forget(resultPath);
+        // The file is back: that counts, whatever the journal says. A status that
+        // cannot be written leaves the restore's place recorded, and the next
+        // restore or start settles it.
+        setStatus(item.id, ActionItem::Status::restored);
         if (item.action != QLatin1String("trash")) {
             try {
                 m_db.movePath(resultPath, target);
             } catch (...) {
+                qCWarning(lcActions) << "restore: the index could not follow" << resultPath << ":"
+                                     << failureText(std::current_exception());
             }
         }
+        removeEmptyMadeFolders(parentOf(resultPath), stamp.made);
         ++outcome.restored;
-        if (target != item.originalPath)
+        if (lastComponent(target) != lastComponent(item.originalPath))
             outcome.renamed.append(lastComponent(target));
     }
 
@@ -721,6 +1188,8 @@ FileActions::RestoreOutcome FileActions::runRestore(qint64 batchID, const std::o
         if (std::none_of(after.begin(), after.end(), isRestorable))
             m_db.markBatchUndone(batchID);
     } catch (...) {
+        qCWarning(lcActions) << "restore: batch" << batchID << "could not be marked undone:"
+                             << failureText(std::current_exception());
     }
     m_events.send(EngineEvent::libraryChanged());
     return outcome;
@@ -736,21 +1205,107 @@ QFuture<void> FileActions::recoverPending()
 void FileActions::runRecoverPending()
 {
     QList<ActionItem> pending;
+    QList<ActionItem> undoing;
     try {
         pending = m_db.pendingItems();
+        undoing = m_db.itemsBeingUndone();
     } catch (...) {
+        qCWarning(lcActions) << "recovery: the journal could not be read:" << failureText(std::current_exception());
         return;
     }
-    for (const ActionItem &item : pending) {
-        const bool inPlace = FileMover::exists(item.originalPath);
-        if (inPlace && item.action == QLatin1String("trash"))
-            SystemTrash::dropOrphanRecords(item.originalPath); // stopped before the move
+    auto settle = [this](const ActionItem &item, ActionItem::Status status, const std::optional<QString> &resultPath,
+                         const std::optional<QString> &error, const std::optional<QString> &stamp) {
         try {
-            m_db.setItemStatus(item.id, inPlace ? ActionItem::Status::skipped : ActionItem::Status::gone,
-                               inPlace ? textInterruptedBefore() : textInterruptedAfter());
+            m_db.finishItem(item.id, status, resultPath, error, true, stamp);
         } catch (...) {
+            qCWarning(lcActions) << "recovery: item" << item.id << "could not be settled:"
+                                 << failureText(std::current_exception());
+        }
+    };
+
+    QStringList unplacedTrash; // trash items stopped before their place was recorded
+    QSet<QString> partialFolders;
+    for (const ActionItem &item : std::as_const(pending)) {
+        const bool inPlace = FileMover::exists(item.originalPath);
+        const std::optional<QString> &target = item.resultPath;
+        if (target && !target->isEmpty()) {
+            if (item.action == QLatin1String("trash"))
+                m_trash->dropReservation(*target);
+            else
+                partialFolders.insert(parentOf(*target));
+        }
+        if (item.action == QLatin1String("create")) {
+            settle(item, inPlace ? ActionItem::Status::skipped : ActionItem::Status::gone, item.resultPath,
+                   inPlace ? textInterruptedBefore() : textInterruptedAfter(), std::nullopt);
+            continue;
+        }
+        const bool atTarget = target && !target->isEmpty() && FileMover::exists(*target);
+        if (atTarget && item.stamp == ActionItem::copiedStamp()) {
+            // The complete copy was in place and the original being removed: finish.
+            std::optional<QString> note;
+            if (inPlace) {
+                try {
+                    FileMover::removeTree(item.originalPath);
+                } catch (...) {
+                    qCWarning(lcActions) << "recovery: what is left of" << item.originalPath
+                                         << "could not be removed:" << failureText(std::current_exception());
+                    note = QStringLiteral("It was copied, but part of the original couldn't be removed.");
+                }
+            }
+            ItemStamp stamp;
+            if (item.action == QLatin1String("trash"))
+                stamp.identity = m_trash->stamp(*target);
+            settle(item, ActionItem::Status::done, target, note, stamp.encoded());
+            continue;
+        }
+        if (atTarget && !inPlace) {
+            // Moved, and the journal knew where to: the change is done.
+            ItemStamp stamp;
+            if (item.action == QLatin1String("trash"))
+                stamp.identity = m_trash->stamp(*target);
+            settle(item, ActionItem::Status::done, target, std::nullopt, stamp.encoded());
+            try {
+                if (item.action != QLatin1String("trash"))
+                    m_db.movePath(item.originalPath, *target);
+            } catch (...) {
+                qCWarning(lcActions) << "recovery: the index could not follow" << item.originalPath;
+            }
+            continue;
+        }
+        if (inPlace && item.action == QLatin1String("trash") && !(target && !target->isEmpty()))
+            unplacedTrash.append(item.originalPath);
+        settle(item, inPlace ? ActionItem::Status::skipped : ActionItem::Status::gone, std::nullopt,
+               inPlace ? textInterruptedBefore() : textInterruptedAfter(), std::nullopt);
+    }
+    if (!unplacedTrash.isEmpty())
+        m_trash->dropOrphans(unplacedTrash);
+
+    // Restores that stopped midway: the file is back, or it is still where the
+    // action left it; a copy across file systems that was complete is finished.
+    for (const ActionItem &item : std::as_const(undoing)) {
+        const bool copied = item.undoPath->startsWith(QLatin1Char('+'));
+        const QString back = copied ? item.undoPath->mid(1) : *item.undoPath;
+        partialFolders.insert(parentOf(back));
+        const bool atResult = item.resultPath && FileMover::exists(*item.resultPath);
+        const bool isBack = FileMover::exists(back);
+        try {
+            if (isBack && (!atResult || copied)) {
+                if (atResult)
+                    FileMover::removeTree(*item.resultPath);
+                if (item.action == QLatin1String("trash"))
+                    m_trash->forget(*item.resultPath);
+                else
+                    m_db.movePath(*item.resultPath, back);
+                m_db.setItemStatus(item.id, ActionItem::Status::restored, std::nullopt);
+            }
+            m_db.setUndoPath(item.id, std::nullopt);
+        } catch (...) {
+            qCWarning(lcActions) << "recovery: the restore of item" << item.id << "could not be settled:"
+                                 << failureText(std::current_exception());
         }
     }
+    for (const QString &folder : std::as_const(partialFolders))
+        FileMover::removePartials(folder);
 }
 
 } // namespace folby

@@ -59,8 +59,12 @@ public:
     // Points inside an action where a test can stop the process to check that a
     // crash leaves nothing lost.
     enum class Checkpoint {
-        BatchBegun,  // the batch and its pending items are stored, no file touched yet
-        FileChanged, // a file has been changed on disk, its item not yet finished
+        BatchBegun,   // the batch and its pending items are stored, no file touched yet
+        FileChanged,  // a file has been changed on disk, its item not yet finished
+        FileIntended, // the place a file is about to take is recorded, the file not moved
+        FileCopied,   // across file systems: the complete copy is placed, the original
+                      // not yet removed
+        FileRestored, // restore: a file is back, its item not yet marked restored
     };
 
     // `rootsProvider` is called at the start of each trash, move and rename, from the
@@ -90,7 +94,8 @@ public:
     TrashBackend &trashBackend() const { return *m_trash; }
 
     // The text shown for a failure: the permission text for EACCES, EPERM and EROFS,
-    // otherwise the error's own sentence.
+    // "Couldn't record the change." when the journal could not follow, otherwise the
+    // error's own sentence.
     static QString failureText(const std::exception_ptr &error);
     // The first free "(restored)" name of a taken path.
     static QString restoredName(const QString &path);
@@ -116,9 +121,14 @@ private:
 
     // Records the item of a file whose change on disk succeeded. The change counts
     // whatever happens here: when "done" cannot be written, "failed" is written
-    // with the result path so the item can still be put back.
-    void finishChanged(qint64 itemID, const QString &resultPath);
+    // with the result path so the item can still be put back. False when the
+    // journal could not take "done": the batch then stops before the next file.
+    bool finishChanged(qint64 itemID, const QString &resultPath, const std::optional<QString> &note = std::nullopt,
+                       const std::optional<QString> &stamp = std::nullopt);
     void finishFailed(qint64 itemID, const QString &reason);
+    // The files after a journal failure: each reported failed, none touched.
+    void stopBatch(ActionOutcome &outcome, const QList<FileItem> &files, const QList<qint64> &itemIDs,
+                   qsizetype from);
     void sendFinished(qint64 batchID);
     void checkpoint(Checkpoint point);
 

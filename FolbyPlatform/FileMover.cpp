@@ -1,22 +1,28 @@
 #include "FolbyPlatform/FileMover.h"
 
+#include "FolbyCore/Logging.h"
+#include "FolbyCore/PathText.h"
 #include "FolbyPlatform/FsError.h"
+#include "FolbyPlatform/MoveObserver.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QStringList>
 
 #include <climits>
 #include <cstring>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <optional>
 #include <vector>
 
 namespace folby {
@@ -24,6 +30,7 @@ namespace folby {
 namespace {
 
 constexpr int kMaxCandidates = 1000000;
+const char kPartialPrefix[] = ".folby-partial-";
 
 class Fd
 {
@@ -61,52 +68,82 @@ QByteArray encoded(const QString &path)
     return QFile::encodeName(path);
 }
 
-QString parentOf(const QString &path)
+std::optional<QString> realPathOf(const QString &path)
 {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    if (slash <= 0)
-        return QStringLiteral("/");
-    return path.left(slash);
+    char resolved[PATH_MAX];
+    if (!::realpath(encoded(path).constData(), resolved))
+        return std::nullopt;
+    return QFile::decodeName(resolved);
+}
+
+// Opens a folder below `dirfd` without following a link; O_PATH when the folder
+// cannot be read (it can still take part in renames and lookups).
+int openFolderAt(int dirfd, const char *name)
+{
+    int fd = ::openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES)
+        fd = ::openat(dirfd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return fd;
+}
+
+// Opens a resolved absolute path one component at a time, never following a link:
+// a component swapped for a link since it was resolved fails the open.
+int openResolved(const QString &real)
+{
+    int current = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (current < 0)
+        return -1;
+    const QList<QByteArray> parts = encoded(real).split('/');
+    for (const QByteArray &name : parts) {
+        if (name.isEmpty())
+            continue;
+        const int next = openFolderAt(current, name.constData());
+        const int err = errno;
+        ::close(current);
+        if (next < 0) {
+            errno = err;
+            return -1;
+        }
+        current = next;
+    }
+    return current;
 }
 
 // renameat2(RENAME_NOREPLACE), with a fallback for file systems that refuse the
 // flag: a placeholder is created exclusively and then replaced by the item.
-int renameNoReplace(const QByteArray &from, const QByteArray &to)
+int renameNoReplace(int fromDir, const QByteArray &from, int toDir, const QByteArray &to)
 {
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(fromDir, from.constData(), toDir, to.constData(), RENAME_NOREPLACE) == 0)
         return 0;
     const int err = errno;
     if (err != EINVAL && err != ENOSYS)
         return err;
 
     struct stat st;
-    if (::lstat(from.constData(), &st) != 0)
+    if (::fstatat(fromDir, from.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno;
     if (S_ISDIR(st.st_mode)) {
-        if (::mkdir(to.constData(), 0700) != 0)
+        if (::mkdirat(toDir, to.constData(), 0700) != 0)
             return errno;
     } else {
-        const int fd = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int fd = ::openat(toDir, to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0)
             return errno;
         ::close(fd);
     }
-    if (::rename(from.constData(), to.constData()) != 0) {
+    if (::renameat(fromDir, from.constData(), toDir, to.constData()) != 0) {
         const int renameErr = errno;
-        if (S_ISDIR(st.st_mode))
-            ::rmdir(to.constData());
-        else
-            ::unlink(to.constData());
+        ::unlinkat(toDir, to.constData(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0);
         return renameErr;
     }
     return 0;
 }
 
-int openForReading(const QByteArray &path, int extraFlags)
+int openForReadingAt(int dirfd, const QByteArray &name, int extraFlags)
 {
-    int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOATIME | extraFlags);
+    int fd = ::openat(dirfd, name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOATIME | extraFlags);
     if (fd < 0 && errno == EPERM)
-        fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | extraFlags);
+        fd = ::openat(dirfd, name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | extraFlags);
     return fd;
 }
 
@@ -144,8 +181,8 @@ void copyXattrs(int in, int out)
 void copyMetadata(int out, const struct stat &st)
 {
     // chown may be refused to an ordinary user; the copy then belongs to us.
-    if (::fchown(out, st.st_uid, st.st_gid) != 0) {
-    }
+    if (::fchown(out, st.st_uid, st.st_gid) != 0 && errno != EPERM)
+        qCDebug(lcPlatform) << "copy: owner not kept" << errno;
     if (::fchmod(out, st.st_mode & 07777) != 0)
         fail(errno);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
@@ -196,17 +233,46 @@ void copyFileContent(int in, int out, off_t size)
     }
 }
 
-void copyEntry(const QByteArray &from, const QByteArray &to)
+// The names inside an open folder, "." and ".." left out.
+std::vector<QByteArray> entriesOf(int dirfd)
+{
+    std::vector<QByteArray> names;
+    const int dup = ::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dup < 0)
+        fail(errno);
+    DIR *dir = ::fdopendir(dup);
+    if (!dir) {
+        const int err = errno;
+        ::close(dup);
+        fail(err);
+    }
+    errno = 0;
+    while (dirent *entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        names.emplace_back(entry->d_name);
+    }
+    const int readErr = errno;
+    ::closedir(dir);
+    if (readErr != 0)
+        fail(readErr);
+    return names;
+}
+
+// Copies the entry `from` of folder `fromDir` to `to` in `toDir`. `checkRemovable`:
+// every folder of the source must let us remove its entries (it is to be removed
+// after the copy), so a move that could only half remove its source stops here.
+void copyAt(int fromDir, const QByteArray &from, int toDir, const QByteArray &to, bool checkRemovable)
 {
     struct stat st;
-    if (::lstat(from.constData(), &st) != 0)
+    if (::fstatat(fromDir, from.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         fail(errno);
 
     if (S_ISREG(st.st_mode)) {
-        Fd in(openForReading(from, O_NOFOLLOW));
+        Fd in(openForReadingAt(fromDir, from, 0));
         if (in.get() < 0)
             fail(errno);
-        Fd out(::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        Fd out(::openat(toDir, to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
         if (out.get() < 0)
             fail(errno);
         copyFileContent(in.get(), out.get(), st.st_size);
@@ -217,88 +283,299 @@ void copyEntry(const QByteArray &from, const QByteArray &to)
         return;
     }
     if (S_ISDIR(st.st_mode)) {
-        if (::mkdir(to.constData(), 0700) != 0)
+        if (checkRemovable && ::faccessat(fromDir, from.constData(), W_OK | X_OK, AT_EACCESS) != 0)
             fail(errno);
-        {
-            DIR *dir = ::opendir(from.constData());
-            if (!dir)
-                fail(errno);
-            std::vector<QByteArray> names;
-            errno = 0;
-            while (dirent *entry = ::readdir(dir)) {
-                if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-                    continue;
-                names.emplace_back(entry->d_name);
-            }
-            const int readErr = errno;
-            ::closedir(dir);
-            if (readErr != 0)
-                fail(readErr);
-            for (const QByteArray &name : names)
-                copyEntry(from + '/' + name, to + '/' + name);
-        }
-        Fd in(openForReading(from, O_DIRECTORY | O_NOFOLLOW));
-        Fd out(::open(to.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (in.get() < 0 || out.get() < 0)
+        Fd in(openForReadingAt(fromDir, from, O_DIRECTORY));
+        if (in.get() < 0)
             fail(errno);
+        if (::mkdirat(toDir, to.constData(), 0700) != 0)
+            fail(errno);
+        Fd out(::openat(toDir, to.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (out.get() < 0)
+            fail(errno);
+        for (const QByteArray &name : entriesOf(in.get()))
+            copyAt(in.get(), name, out.get(), name, checkRemovable);
         copyXattrs(in.get(), out.get());
         copyMetadata(out.get(), st);
+        if (::fsync(out.get()) != 0)
+            fail(errno);
         return;
     }
     if (S_ISLNK(st.st_mode)) {
         std::vector<char> target(size_t(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, 0);
-        const ssize_t n = ::readlink(from.constData(), target.data(), target.size() - 1);
+        const ssize_t n = ::readlinkat(fromDir, from.constData(), target.data(), target.size() - 1);
         if (n < 0)
             fail(errno);
         target[size_t(n)] = 0;
-        if (::symlink(target.data(), to.constData()) != 0)
+        if (::symlinkat(target.data(), toDir, to.constData()) != 0)
             fail(errno);
-        if (::lchown(to.constData(), st.st_uid, st.st_gid) != 0) {
-        }
+        if (::fchownat(toDir, to.constData(), st.st_uid, st.st_gid, AT_SYMLINK_NOFOLLOW) != 0)
+            qCDebug(lcPlatform) << "copy: link owner not kept" << errno;
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        ::utimensat(AT_FDCWD, to.constData(), times, AT_SYMLINK_NOFOLLOW);
+        if (::utimensat(toDir, to.constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
+            qCDebug(lcPlatform) << "copy: link times not kept" << errno;
         return;
     }
     // Sockets, pipes and device nodes have no content to carry over.
     fail(ENOTSUP);
 }
 
-int removeEntry(const QByteArray &path)
+// Removes the entry `name` of `dirfd` with everything inside; returns the first
+// error (0 when all is gone). Links are removed, never followed.
+int removeAt(int dirfd, const QByteArray &name)
 {
     struct stat st;
-    if (::lstat(path.constData(), &st) != 0)
+    if (::fstatat(dirfd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? 0 : errno;
     if (!S_ISDIR(st.st_mode))
-        return ::unlink(path.constData()) == 0 ? 0 : errno;
-    DIR *dir = ::opendir(path.constData());
-    if (!dir)
+        return ::unlinkat(dirfd, name.constData(), 0) == 0 || errno == ENOENT ? 0 : errno;
+    Fd dir(::openat(dirfd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (dir.get() < 0)
         return errno;
-    std::vector<QByteArray> names;
-    while (dirent *entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-            continue;
-        names.emplace_back(entry->d_name);
-    }
-    ::closedir(dir);
     int firstErr = 0;
-    for (const QByteArray &name : names) {
-        const int err = removeEntry(path + '/' + name);
-        if (err != 0 && firstErr == 0)
-            firstErr = err;
+    try {
+        for (const QByteArray &child : entriesOf(dir.get())) {
+            const int err = removeAt(dir.get(), child);
+            if (err != 0 && firstErr == 0)
+                firstErr = err;
+        }
+    } catch (const FsError &e) {
+        return e.code();
     }
     if (firstErr != 0)
         return firstErr;
-    return ::rmdir(path.constData()) == 0 ? 0 : errno;
+    return ::unlinkat(dirfd, name.constData(), AT_REMOVEDIR) == 0 ? 0 : errno;
 }
 
-QByteArray temporarySibling(const QString &destination)
+// Puts back, from the copy, every entry that is missing in the original. True when
+// the original is whole again.
+bool putBackMissing(int copyDir, const QByteArray &copyName, int origDir, const QByteArray &origName)
 {
-    const QString name = QStringLiteral(".folby-partial-%1")
-                             .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
-    return encoded(parentOf(destination) + QLatin1Char('/') + name);
+    struct stat orig, copy;
+    if (::fstatat(copyDir, copyName.constData(), &copy, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (::fstatat(origDir, origName.constData(), &orig, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
+            return false;
+        try {
+            copyAt(copyDir, copyName, origDir, origName, false);
+            return true;
+        } catch (const FsError &e) {
+            qCWarning(lcPlatform) << "move: putting back" << QFile::decodeName(origName) << "failed:" << e.message();
+            return false;
+        }
+    }
+    if (!S_ISDIR(orig.st_mode) || !S_ISDIR(copy.st_mode))
+        return true;
+    Fd in(::openat(copyDir, copyName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    Fd out(openFolderAt(origDir, origName.constData()));
+    if (in.get() < 0 || out.get() < 0)
+        return false;
+    bool whole = true;
+    try {
+        for (const QByteArray &name : entriesOf(in.get()))
+            whole = putBackMissing(in.get(), name, out.get(), name) && whole;
+    } catch (const FsError &) {
+        return false;
+    }
+    return whole;
+}
+
+QString nameCandidate(const QString &name, int k, FileMover::Naming naming)
+{
+    return FileMover::candidate(QStringLiteral("/") + name, k, naming).mid(1);
 }
 
 } // namespace
+
+// Folder ------------------------------------------------------------------------------
+
+FileMover::Folder::~Folder()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+FileMover::Folder::Folder(Folder &&other) noexcept
+    : m_fd(other.m_fd)
+    , m_path(std::move(other.m_path))
+{
+    other.m_fd = -1;
+}
+
+FileMover::Folder &FileMover::Folder::operator=(Folder &&other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = other.m_fd;
+        m_path = std::move(other.m_path);
+        other.m_fd = -1;
+    }
+    return *this;
+}
+
+FileMover::Folder FileMover::Folder::open(const QString &path)
+{
+    const auto real = realPathOf(path);
+    if (!real)
+        fail(errno);
+    Folder folder;
+    folder.m_fd = openResolved(*real);
+    if (folder.m_fd < 0)
+        fail(errno == ELOOP ? ENOTDIR : errno);
+    folder.m_path = *real;
+    return folder;
+}
+
+FileMover::Folder FileMover::Folder::create(const QString &path, QString *created)
+{
+    if (created)
+        created->clear();
+    const QString wanted = PathText::standardized(path);
+    // The nearest folder that exists, resolved; the rest is made below it.
+    QString existing = wanted;
+    QStringList missing;
+    std::optional<QString> real;
+    for (;;) {
+        real = realPathOf(existing);
+        if (real || errno != ENOENT || existing == QLatin1String("/"))
+            break;
+        missing.prepend(PathText::lastComponent(existing));
+        existing = PathText::deletingLastComponent(existing);
+    }
+    if (!real)
+        fail(errno);
+    Folder folder;
+    folder.m_fd = openResolved(*real);
+    if (folder.m_fd < 0)
+        fail(errno);
+    folder.m_path = *real;
+    for (const QString &name : std::as_const(missing)) {
+        const QByteArray bytes = encoded(name);
+        bool made = false;
+        if (::mkdirat(folder.m_fd, bytes.constData(), 0777) == 0)
+            made = true;
+        else if (errno != EEXIST)
+            fail(errno);
+        const int next = openFolderAt(folder.m_fd, bytes.constData());
+        if (next < 0)
+            fail(errno);
+        ::close(folder.m_fd);
+        folder.m_fd = next;
+        folder.m_path = folder.child(name);
+        if (made && created && created->isEmpty())
+            *created = folder.m_path;
+    }
+    return folder;
+}
+
+QString FileMover::Folder::child(const QString &name) const
+{
+    return m_path == QLatin1String("/") ? QLatin1Char('/') + name : m_path + QLatin1Char('/') + name;
+}
+
+// Moving --------------------------------------------------------------------------------
+
+FileMover::Moved FileMover::moveAt(const Folder &from, const QString &name, const Folder &to, const QString &toName,
+                                   Naming naming, bool alternatives, MoveObserver *observer)
+{
+    const QByteArray source = encoded(name);
+    const int limit = alternatives ? kMaxCandidates : 1;
+    for (int k = 0; k < limit; ++k) {
+        const QString targetName = nameCandidate(toName, k, naming);
+        if (observer)
+            observer->aboutToPlace(to.child(targetName));
+        const int err = renameNoReplace(from.fd(), source, to.fd(), encoded(targetName));
+        if (err == 0)
+            return {to.child(targetName), {}};
+        if (err == EEXIST || err == ENOTEMPTY)
+            continue;
+        if (err != EXDEV)
+            fail(err);
+
+        // Across file systems: copy once under a partial name beside the destination,
+        // then claim a free name for the copy, then remove the original.
+        struct stat st;
+        if (::fstatat(from.fd(), source.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            fail(errno);
+        if (::faccessat(from.fd(), ".", W_OK | X_OK, AT_EACCESS) != 0)
+            fail(errno);
+        const QByteArray temp = encoded(partialName());
+        try {
+            copyAt(from.fd(), source, to.fd(), temp, true);
+        } catch (...) {
+            removeAt(to.fd(), temp);
+            throw;
+        }
+        QString placed;
+        for (int j = k; j < limit && placed.isEmpty(); ++j) {
+            const QString candidateName = nameCandidate(toName, j, naming);
+            try {
+                if (observer && j != k)
+                    observer->aboutToPlace(to.child(candidateName));
+            } catch (...) {
+                removeAt(to.fd(), temp);
+                throw;
+            }
+            const int placeErr = renameNoReplace(to.fd(), temp, to.fd(), encoded(candidateName));
+            if (placeErr == 0)
+                placed = candidateName;
+            else if (placeErr != EEXIST && placeErr != ENOTEMPTY) {
+                removeAt(to.fd(), temp);
+                fail(placeErr);
+            }
+        }
+        if (placed.isEmpty()) {
+            removeAt(to.fd(), temp);
+            fail(EEXIST);
+        }
+        const QByteArray placedBytes = encoded(placed);
+        try {
+            if (observer)
+                observer->copied(to.child(placed));
+        } catch (...) {
+            removeAt(to.fd(), placedBytes);
+            throw;
+        }
+        const int removeErr = removeAt(from.fd(), source);
+        if (removeErr == 0)
+            return {to.child(placed), {}};
+        // Part of the original may be gone: put back what was removed, so the
+        // failure leaves the original as it was; only when that cannot be done is
+        // the complete copy kept as the moved item.
+        if (putBackMissing(to.fd(), placedBytes, from.fd(), source)) {
+            if (const int dropErr = removeAt(to.fd(), placedBytes); dropErr != 0)
+                qCWarning(lcPlatform) << "move: the copy at" << to.child(placed)
+                                      << "could not be removed after the original was put back:"
+                                      << FsError::textFor(dropErr);
+            fail(removeErr);
+        }
+        qCWarning(lcPlatform) << "move: part of" << from.child(name) << "could not be removed; the copy at"
+                              << to.child(placed) << "is kept";
+        return {to.child(placed),
+                QStringLiteral("It was copied, but part of the original couldn't be removed.")};
+    }
+    fail(EEXIST);
+}
+
+void FileMover::move(const QString &from, const QString &to, MoveObserver *observer)
+{
+    const Folder source = Folder::open(PathText::deletingLastComponent(from));
+    const Folder target = Folder::open(PathText::deletingLastComponent(to));
+    moveAt(source, PathText::lastComponent(from), target, PathText::lastComponent(to), Naming::Numbered, false,
+           observer);
+}
+
+QString FileMover::moveToFreeName(const QString &from, const QString &to, Naming naming, MoveObserver *observer)
+{
+    const Folder source = Folder::open(PathText::deletingLastComponent(from));
+    const Folder target = Folder::open(PathText::deletingLastComponent(to));
+    return moveAt(source, PathText::lastComponent(from), target, PathText::lastComponent(to), naming, true, observer)
+        .path;
+}
+
+// Names ---------------------------------------------------------------------------------
 
 bool FileMover::exists(const QString &path)
 {
@@ -346,85 +623,52 @@ QString FileMover::freeName(const QString &path, Naming naming)
     fail(EEXIST);
 }
 
-namespace {
-
-// Moves `from` to the first of the candidates 0 … limit-1 of `to` that is free at
-// the moment of the move.
-QString moveFirstFree(const QString &from, const QString &to, FileMover::Naming naming, int limit)
-{
-    const QByteArray source = encoded(from);
-    for (int k = 0; k < limit; ++k) {
-        const QString target = FileMover::candidate(to, k, naming);
-        const int err = renameNoReplace(source, encoded(target));
-        if (err == 0)
-            return target;
-        if (err == EEXIST || err == ENOTEMPTY)
-            continue;
-        if (err != EXDEV)
-            fail(err);
-
-        // Across file systems: copy once under a hidden name beside the destination,
-        // then claim a free name for the copy, then remove the original.
-        const QByteArray temp = temporarySibling(to);
-        try {
-            copyEntry(source, temp);
-        } catch (...) {
-            removeEntry(temp);
-            throw;
-        }
-        QString placed;
-        for (int j = k; j < limit && placed.isEmpty(); ++j) {
-            const QString name = FileMover::candidate(to, j, naming);
-            const int placeErr = renameNoReplace(temp, encoded(name));
-            if (placeErr == 0)
-                placed = name;
-            else if (placeErr != EEXIST && placeErr != ENOTEMPTY) {
-                removeEntry(temp);
-                fail(placeErr);
-            }
-        }
-        if (placed.isEmpty()) {
-            removeEntry(temp);
-            fail(EEXIST);
-        }
-        struct stat st;
-        const bool isDir = ::lstat(source.constData(), &st) == 0 && S_ISDIR(st.st_mode);
-        const int removeErr = removeEntry(source);
-        if (removeErr == 0)
-            return placed;
-        if (!isDir) {
-            // The original is still whole: take the copy back so nothing is doubled.
-            removeEntry(encoded(placed));
-            fail(removeErr);
-        }
-        // Part of the folder may already be gone: keep the complete copy.
-        throw FsError(removeErr, QStringLiteral("It was copied, but part of the original couldn't be removed."));
-    }
-    fail(EEXIST);
-}
-
-} // namespace
-
-void FileMover::move(const QString &from, const QString &to)
-{
-    moveFirstFree(from, to, Naming::Numbered, 1);
-}
-
-QString FileMover::moveToFreeName(const QString &from, const QString &to, Naming naming)
-{
-    return moveFirstFree(from, to, naming, kMaxCandidates);
-}
-
 void FileMover::copy(const QString &from, const QString &to)
 {
-    copyEntry(encoded(from), encoded(to));
+    const Folder source = Folder::open(PathText::deletingLastComponent(from));
+    const Folder target = Folder::open(PathText::deletingLastComponent(to));
+    copyAt(source.fd(), encoded(PathText::lastComponent(from)), target.fd(), encoded(PathText::lastComponent(to)),
+           false);
 }
 
 void FileMover::removeTree(const QString &path)
 {
-    const int err = removeEntry(encoded(path));
+    const Folder folder = Folder::open(PathText::deletingLastComponent(path));
+    const int err = removeAt(folder.fd(), encoded(PathText::lastComponent(path)));
     if (err != 0)
         fail(err);
+}
+
+QString FileMover::partialName(const QString &suffix)
+{
+    return QLatin1String(kPartialPrefix)
+        + QStringLiteral("%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')) + suffix;
+}
+
+bool FileMover::isPartialName(QStringView name)
+{
+    return name.startsWith(QLatin1String(kPartialPrefix));
+}
+
+int FileMover::removePartials(const QString &folderPath)
+{
+    int removed = 0;
+    try {
+        const Folder folder = Folder::open(folderPath);
+        for (const QByteArray &name : entriesOf(folder.fd())) {
+            if (!name.startsWith(kPartialPrefix))
+                continue;
+            if (const int err = removeAt(folder.fd(), name); err != 0)
+                qCWarning(lcPlatform) << "recovery: could not remove" << folder.child(QFile::decodeName(name)) << ":"
+                                      << FsError::textFor(err);
+            else
+                ++removed;
+        }
+    } catch (const FsError &e) {
+        if (e.code() != ENOENT)
+            qCWarning(lcPlatform) << "recovery: could not look into" << folderPath << ":" << e.message();
+    }
+    return removed;
 }
 
 } // namespace folby

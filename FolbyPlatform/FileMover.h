@@ -1,15 +1,21 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 namespace folby {
 
+class MoveObserver;
+
 // Moves files and folders without ever replacing what lies at the destination.
-// Within one file system a move is one renameat2(RENAME_NOREPLACE); across file
-// systems the item is copied (content, mode, owner where allowed, times and
-// extended attributes) under a hidden temporary name beside the destination,
-// put in place with a no-replace rename, and only then is the source removed.
-// Every failure throws FsError.
+// Moves act relative to folders opened once (`Folder`), so a folder swapped for a
+// symbolic link after it was checked cannot redirect an item. Within one file
+// system a move is one renameat2(RENAME_NOREPLACE); across file systems the item is
+// copied (content, mode, owner where allowed, times and extended attributes) under a
+// hidden partial name beside the destination, put in place with a no-replace
+// rename, and only then is the source removed. When the source cannot be removed
+// entirely, what was removed is put back from the copy and the copy is dropped, so
+// a failure never leaves the original half gone. Every failure throws FsError.
 class FileMover
 {
 public:
@@ -19,13 +25,56 @@ public:
         Numbered, // "Report 2.pdf", "Report 3.pdf", …
     };
 
+    // An open folder whose path was resolved once (symbolic links and ".."); every
+    // step below it is taken without following links. Move-only.
+    class Folder
+    {
+    public:
+        Folder() = default;
+        ~Folder();
+        Folder(Folder &&other) noexcept;
+        Folder &operator=(Folder &&other) noexcept;
+        Folder(const Folder &) = delete;
+        Folder &operator=(const Folder &) = delete;
+
+        // Opens the folder at `path`. Throws FsError.
+        static Folder open(const QString &path);
+        // Opens the folder at `path`, creating the missing folders on the way.
+        // `created` receives the topmost folder made here (empty when none).
+        static Folder create(const QString &path, QString *created = nullptr);
+
+        bool isOpen() const { return m_fd >= 0; }
+        int fd() const { return m_fd; }
+        // The resolved path the folder had when it was opened.
+        const QString &path() const { return m_path; }
+        QString child(const QString &name) const;
+
+    private:
+        int m_fd = -1;
+        QString m_path;
+    };
+
+    struct Moved
+    {
+        QString path; // where the item now lies
+        QString note; // set when a copy across file systems was kept although part
+                      // of the original could not be removed
+    };
+
+    // Moves the entry `name` of `from` into `to` as `toName`; when that is taken and
+    // `alternatives` is true, as the first alternative of `naming` free at the
+    // moment of the move. Throws FsError with EEXIST when no name could be used.
+    static Moved moveAt(const Folder &from, const QString &name, const Folder &to, const QString &toName,
+                        Naming naming, bool alternatives, MoveObserver *observer = nullptr);
+
     // Moves `from` to exactly `to`. Throws FsError with EEXIST when `to` is taken.
-    static void move(const QString &from, const QString &to);
+    static void move(const QString &from, const QString &to, MoveObserver *observer = nullptr);
 
     // Moves `from` to `to`, or, when `to` is taken at the moment of the move, to
     // the first alternative name of `naming` that is free at that moment.
     // Returns the path the item now has.
-    static QString moveToFreeName(const QString &from, const QString &to, Naming naming);
+    static QString moveToFreeName(const QString &from, const QString &to, Naming naming,
+                                  MoveObserver *observer = nullptr);
 
     // The k-th name tried for `path`: k = 0 is `path` itself, then the alternatives
     // of `naming` in order.
@@ -47,6 +96,13 @@ public:
 
     // Removes a file, a symbolic link or a folder with everything inside.
     static void removeTree(const QString &path);
+
+    // A fresh hidden name for an item being written ("partial"): recovery knows
+    // such names as debris of an interrupted copy or archive.
+    static QString partialName(const QString &suffix = QString());
+    static bool isPartialName(QStringView name);
+    // Removes every partial item directly inside `folder`; returns how many.
+    static int removePartials(const QString &folder);
 };
 
 } // namespace folby

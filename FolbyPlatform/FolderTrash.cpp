@@ -1,10 +1,10 @@
 #include "FolbyPlatform/FolderTrash.h"
 
+#include "FolbyCore/PathText.h"
 #include "FolbyPlatform/FileMover.h"
 #include "FolbyPlatform/FsError.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <cerrno>
 
@@ -15,13 +15,15 @@ FolderTrash::FolderTrash(QString directory)
 {
 }
 
-QString FolderTrash::trash(const QString &path)
+QString FolderTrash::trashAt(const FileMover::Folder &folder, const QString &name, MoveObserver *observer)
 {
-    if (!QDir().mkpath(m_directory))
-        throw FsError::fromErrno(errno ? errno : EACCES);
-    const QString name = QFileInfo(path).fileName();
-    return FileMover::moveToFreeName(path, QDir(m_directory).absoluteFilePath(name),
-                                     FileMover::Naming::Numbered);
+    const FileMover::Folder target = FileMover::Folder::create(m_directory);
+    return FileMover::moveAt(folder, name, target, name, FileMover::Naming::Numbered, true, observer).path;
+}
+
+void FolderTrash::dropReservation(const QString &trashedPath)
+{
+    FileMover::removePartials(PathText::deletingLastComponent(trashedPath));
 }
 
 } // namespace folby

@@ -1,15 +1,23 @@
 #include "FolbyPlatform/SystemTrash.h"
 
+#include "FolbyCore/Logging.h"
+#include "FolbyCore/PathText.h"
 #include "FolbyPlatform/FileMover.h"
 #include "FolbyPlatform/FsError.h"
+#include "FolbyPlatform/MoveObserver.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QMutex>
+#include <QSet>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,15 +28,17 @@ namespace folby {
 
 namespace {
 
+constexpr int kMaxNameBytes = 255;
+const QLatin1String kInfoSuffix(".trashinfo");
+
 QString parentOf(const QString &path)
 {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+    return PathText::deletingLastComponent(path);
 }
 
 QString lastComponent(const QString &path)
 {
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    return PathText::lastComponent(path);
 }
 
 std::optional<struct stat> lstatOf(const QString &path)
@@ -46,7 +56,7 @@ dev_t deviceOfNearest(QString path)
         struct stat st;
         if (::stat(QFile::encodeName(path).constData(), &st) == 0)
             return st.st_dev;
-        if (path == QLatin1String("/"))
+        if (path == QLatin1String("/") || path.isEmpty())
             return 0;
         path = parentOf(path);
     }
@@ -83,22 +93,33 @@ bool prepareTrash(const QString &trashDir)
         && makePrivateDir(trashDir + QStringLiteral("/info"));
 }
 
+QString sharedTrashOf(const QString &topDir)
+{
+    return (topDir == QLatin1String("/") ? QString() : topDir) + QStringLiteral("/.Trash/")
+        + QString::number(::getuid());
+}
+
+QString ownTrashOf(const QString &topDir)
+{
+    return (topDir == QLatin1String("/") ? QString() : topDir) + QStringLiteral("/.Trash-")
+        + QString::number(::getuid());
+}
+
 // The trash at the top of a mount other than the home one: $topdir/.Trash/$uid when
 // an administrator made $topdir/.Trash (a real folder with the sticky bit), else
 // $topdir/.Trash-$uid, which must be a real folder of ours. Empty when neither works.
 QString topDirTrash(const QString &topDir)
 {
-    const QString uid = QString::number(::getuid());
-    const QString shared = topDir + QStringLiteral("/.Trash");
+    const QString shared = parentOf(sharedTrashOf(topDir));
     if (const auto st = lstatOf(shared); st && S_ISDIR(st->st_mode) && (st->st_mode & S_ISVTX)) {
-        const QString mine = shared + QLatin1Char('/') + uid;
+        const QString mine = sharedTrashOf(topDir);
         if (prepareTrash(mine)) {
             const auto own = lstatOf(mine);
             if (own && S_ISDIR(own->st_mode) && own->st_uid == ::getuid())
                 return mine;
         }
     }
-    const QString own = topDir + QStringLiteral("/.Trash-") + uid;
+    const QString own = ownTrashOf(topDir);
     if (!makePrivateDir(own))
         return {};
     const auto st = lstatOf(own);
@@ -109,72 +130,163 @@ QString topDirTrash(const QString &topDir)
     return own;
 }
 
-// Writes "info/NAME.trashinfo" under a name that is free in both "info" and
-// "files", and returns NAME. The record is synced before it is used.
-QString reserveName(const QString &trashDir, const QString &name, const QByteArray &recordedPath)
+// Where the next search for a free name of an item starts, per trash and name, so
+// that many items of one name find their place without trying every taken one.
+struct SlotHints
 {
-    const QByteArray content = QByteArrayLiteral("[Trash Info]\nPath=") + recordedPath
-        + QByteArrayLiteral("\nDeletionDate=")
-        + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toLatin1()
-        + '\n';
-    for (int k = 0; k < 1000000; ++k) {
-        const QString candidate = lastComponent(
-            FileMover::candidate(QStringLiteral("/") + name, k, FileMover::Naming::Numbered));
-        const QByteArray infoPath
-            = QFile::encodeName(trashDir + QStringLiteral("/info/") + candidate + QStringLiteral(".trashinfo"));
-        const int fd = ::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST)
+    QMutex mutex;
+    QHash<QString, int> next;
+};
+
+SlotHints &slotHints()
+{
+    static SlotHints hints;
+    return hints;
+}
+
+void writeAll(int fd, const QByteArray &content)
+{
+    qsizetype written = 0;
+    while (written < content.size()) {
+        const ssize_t n = ::write(fd, content.constData() + written, size_t(content.size() - written));
+        if (n < 0) {
+            if (errno == EINTR)
                 continue;
             throw FsError::fromErrno(errno);
         }
-        if (FileMover::exists(trashDir + QStringLiteral("/files/") + candidate)) {
-            // A stray item without a record: leave it and take the next name.
-            ::close(fd);
-            ::unlink(infoPath.constData());
-            continue;
-        }
-        qsizetype written = 0;
-        int err = 0;
-        while (written < content.size()) {
-            const ssize_t n = ::write(fd, content.constData() + written, size_t(content.size() - written));
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                err = errno;
-                break;
-            }
-            written += n;
-        }
-        if (err == 0 && ::fsync(fd) != 0)
-            err = errno;
-        ::close(fd);
-        if (err != 0) {
-            ::unlink(infoPath.constData());
-            throw FsError::fromErrno(err);
-        }
-        return candidate;
+        written += n;
     }
+}
+
+// Writes the record complete under a partial name in "info", syncs it, then claims
+// "info/NAME.trashinfo" for a NAME free in both "info" and "files" with a
+// no-replace rename. Returns NAME.
+QString reserveName(const FileMover::Folder &info, const FileMover::Folder &files, const QString &trashDir,
+                    const QString &name, const QByteArray &recordedPath)
+{
+    const QByteArray content = QByteArrayLiteral("[Trash Info]\nPath=") + recordedPath
+        + QByteArrayLiteral("\nDeletionDate=")
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toLatin1() + '\n';
+    const QByteArray partial = QFile::encodeName(FileMover::partialName());
+    {
+        const int fd = ::openat(info.fd(), partial.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                                0600);
+        if (fd < 0)
+            throw FsError::fromErrno(errno);
+        try {
+            writeAll(fd, content);
+            if (::fsync(fd) != 0)
+                throw FsError::fromErrno(errno);
+        } catch (...) {
+            ::close(fd);
+            ::unlinkat(info.fd(), partial.constData(), 0);
+            throw;
+        }
+        ::close(fd);
+    }
+
+    const QString hintKey = trashDir + QChar(0) + name;
+    int start = 0;
+    {
+        QMutexLocker lock(&slotHints().mutex);
+        start = slotHints().next.value(hintKey, 0);
+    }
+    for (int tries = 0; tries < 1000000; ++tries) {
+        // The plain name first; once it is taken, go on from where the last search
+        // for this name ended.
+        const int k = tries == 0 ? 0 : qMax(start, 1) + tries - 1;
+        const QString candidate = SystemTrash::slotName(name, k);
+        const QByteArray candidateBytes = QFile::encodeName(candidate);
+        struct stat st;
+        if (::fstatat(files.fd(), candidateBytes.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            continue; // a stray item without a record: leave it and take the next name
+        const QByteArray record = candidateBytes + QFile::encodeName(kInfoSuffix);
+        if (::renameat2(info.fd(), partial.constData(), info.fd(), record.constData(), RENAME_NOREPLACE) == 0) {
+            if (k > 0) {
+                QMutexLocker lock(&slotHints().mutex);
+                slotHints().next.insert(hintKey, k + 1);
+            }
+            return candidate;
+        }
+        const int err = errno;
+        if (err == EEXIST)
+            continue;
+        ::unlinkat(info.fd(), partial.constData(), 0);
+        throw FsError::fromErrno(err);
+    }
+    ::unlinkat(info.fd(), partial.constData(), 0);
     throw FsError::fromErrno(EEXIST);
 }
 
-// Records and moves the item into one trash folder; returns its new path.
-QString trashInto(const QString &trashDir, const QString &itemPath, const QByteArray &recordedPath)
+// Hears the copy across file systems; the place itself was announced already.
+class CopyRelay : public MoveObserver
 {
-    const QString name = reserveName(trashDir, lastComponent(itemPath), recordedPath);
-    const QString target = trashDir + QStringLiteral("/files/") + name;
+public:
+    explicit CopyRelay(MoveObserver *observer)
+        : m_observer(observer)
+    {
+    }
+    void aboutToPlace(const QString &) override { }
+    void copied(const QString &target) override
+    {
+        if (m_observer)
+            m_observer->copied(target);
+    }
+
+private:
+    MoveObserver *m_observer;
+};
+
+// Records and moves the item into one trash folder; returns its new path.
+QString trashInto(const QString &trashDir, const FileMover::Folder &source, const QString &name,
+                  const QByteArray &recordedPath, MoveObserver *observer)
+{
+    const FileMover::Folder files = FileMover::Folder::open(trashDir + QStringLiteral("/files"));
+    const FileMover::Folder info = FileMover::Folder::open(trashDir + QStringLiteral("/info"));
+    const QString slot = reserveName(info, files, trashDir, name, recordedPath);
+    const QByteArray record = QFile::encodeName(slot + kInfoSuffix);
     try {
-        FileMover::move(itemPath, target);
+        if (observer)
+            observer->aboutToPlace(files.child(slot));
+        CopyRelay relay(observer);
+        FileMover::moveAt(source, name, files, slot, FileMover::Naming::Numbered, false, &relay);
     } catch (...) {
-        QFile::remove(trashDir + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo"));
+        if (::unlinkat(info.fd(), record.constData(), 0) != 0)
+            qCWarning(lcTrash) << "trash: could not drop the record" << info.child(slot + kInfoSuffix) << ":"
+                               << FsError::textFor(errno);
         throw;
     }
-    return target;
+    return files.child(slot);
 }
 
 QByteArray encodedPath(const QString &path)
 {
     return QFile::encodeName(path).toPercentEncoding("/");
+}
+
+QString infoPathOf(const QString &trashedPath)
+{
+    const QString filesDir = parentOf(trashedPath);
+    if (lastComponent(filesDir) != QLatin1String("files"))
+        return {};
+    return parentOf(filesDir) + QStringLiteral("/info/") + lastComponent(trashedPath) + kInfoSuffix;
+}
+
+// The original path written in a record, made absolute for a top-directory trash.
+QString recordedOriginal(const QString &trashDir, const QByteArray &content)
+{
+    for (const QByteArray &line : content.split('\n')) {
+        if (!line.startsWith("Path="))
+            continue;
+        const QString recorded = QFile::decodeName(QByteArray::fromPercentEncoding(line.mid(5).trimmed()));
+        if (recorded.startsWith(QLatin1Char('/')))
+            return recorded;
+        // Relative to the top of the mount that holds the trash.
+        const QString top = lastComponent(trashDir).startsWith(QLatin1String(".Trash-")) ? parentOf(trashDir)
+                                                                                        : parentOf(parentOf(trashDir));
+        return top == QLatin1String("/") ? QLatin1Char('/') + recorded : top + QLatin1Char('/') + recorded;
+    }
+    return {};
 }
 
 } // namespace
@@ -187,36 +299,54 @@ QString SystemTrash::homeTrash()
     return QDir::cleanPath(dataHome) + QStringLiteral("/Trash");
 }
 
-QString SystemTrash::trash(const QString &givenPath)
+QString SystemTrash::slotName(const QString &name, int k)
 {
-    const QString path = QDir::cleanPath(givenPath);
-    const auto st = lstatOf(path);
-    if (!st)
-        throw FsError::fromErrno(errno);
+    QString base, extension;
+    FileMover::splitName(name, &base, &extension);
+    const QString suffix = k > 0 ? QStringLiteral(" %1").arg(k + 1) : QString();
+    QString tail = suffix + (extension.isEmpty() ? QString() : QLatin1Char('.') + extension);
+    const qsizetype room = kMaxNameBytes - QFile::encodeName(kInfoSuffix).size();
+    if (QFile::encodeName(base + tail).size() <= room)
+        return base + tail;
+    if (QFile::encodeName(tail).size() > room / 2) {
+        // An extension too long to keep: shorten the whole name.
+        base = name;
+        tail = suffix;
+    }
+    const qsizetype tailBytes = QFile::encodeName(tail).size();
+    while (!base.isEmpty() && QFile::encodeName(base).size() + tailBytes > room) {
+        base.chop(1);
+        if (!base.isEmpty() && base.back().isHighSurrogate())
+            base.chop(1);
+    }
+    return base + tail;
+}
 
-    // Resolve the folder (not the item: a symbolic link is trashed as a link).
-    char resolved[PATH_MAX];
-    if (!::realpath(QFile::encodeName(parentOf(path)).constData(), resolved))
+QString SystemTrash::trashAt(const FileMover::Folder &source, const QString &name, MoveObserver *observer)
+{
+    // The folder was resolved once and is used through its descriptor; the item
+    // itself is not resolved: a symbolic link is trashed as a link.
+    struct stat st;
+    if (::fstatat(source.fd(), QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         throw FsError::fromErrno(errno);
-    const QString realFolder = QFile::decodeName(resolved);
-    const QString realPath
-        = (realFolder == QLatin1String("/") ? QString() : realFolder) + QLatin1Char('/') + lastComponent(path);
+    const QString realPath = source.child(name);
 
     const QString home = homeTrash();
     if (realPath == home || realPath.startsWith(home + QLatin1Char('/')))
         throw Error(QStringLiteral("It's already in the Trash."));
 
     int firstError = 0;
-    if (deviceOfNearest(home) != st->st_dev) {
+    if (deviceOfNearest(home) != st.st_dev) {
         // Another mount: its own trash keeps the path relative to the mount's top,
         // so the record stays right when the volume is mounted elsewhere.
-        const QString top = mountTop(realFolder, st->st_dev);
+        const QString top = mountTop(source.path(), st.st_dev);
         const QString trashDir = topDirTrash(top);
         if (!trashDir.isEmpty()) {
             const QString relative = top == QLatin1String("/") ? realPath.mid(1) : realPath.mid(top.size() + 1);
             try {
-                return trashInto(trashDir, path, encodedPath(relative));
+                return trashInto(trashDir, source, name, encodedPath(relative), observer);
             } catch (const FsError &e) {
+                qCInfo(lcTrash) << "trash: the trash of" << top << "can't take" << realPath << ":" << e.message();
                 firstError = e.code();
             }
         }
@@ -227,78 +357,96 @@ QString SystemTrash::trash(const QString &givenPath)
         const int err = firstError ? firstError : errno;
         throw FsError(err, QStringLiteral("The Trash can't take it: %1").arg(FsError::textFor(err)));
     }
-    return trashInto(home, path, encodedPath(realPath));
+    return trashInto(home, source, name, encodedPath(realPath), observer);
+}
+
+QString SystemTrash::stamp(const QString &trashedPath) const
+{
+    const QString item = TrashBackend::stamp(trashedPath);
+    if (item.isEmpty())
+        return {};
+    QFile info(infoPathOf(trashedPath));
+    if (!info.open(QIODevice::ReadOnly))
+        return {}; // no record: not the item a trash put there
+    const QByteArray digest = QCryptographicHash::hash(info.readAll(), QCryptographicHash::Sha1).toHex().left(16);
+    return item + QStringLiteral(" r") + QString::fromLatin1(digest);
 }
 
 QString SystemTrash::originalPath(const QString &trashedPath)
 {
-    const QString filesDir = parentOf(trashedPath);
-    if (lastComponent(filesDir) != QLatin1String("files"))
+    const QString infoPath = infoPathOf(trashedPath);
+    if (infoPath.isEmpty())
         return {};
-    const QString trashDir = parentOf(filesDir);
-    QFile info(trashDir + QStringLiteral("/info/") + lastComponent(trashedPath) + QStringLiteral(".trashinfo"));
+    QFile info(infoPath);
     if (!info.open(QIODevice::ReadOnly))
         return {};
-    const QList<QByteArray> lines = info.readAll().split('\n');
-    for (const QByteArray &line : lines) {
-        if (!line.startsWith("Path="))
-            continue;
-        const QString recorded = QFile::decodeName(QByteArray::fromPercentEncoding(line.mid(5)));
-        if (recorded.startsWith(QLatin1Char('/')))
-            return recorded;
-        // Relative to the top of the mount that holds the trash.
-        QString top;
-        if (lastComponent(trashDir).startsWith(QLatin1String(".Trash-")))
-            top = parentOf(trashDir);
-        else
-            top = parentOf(parentOf(trashDir));
-        return top == QLatin1String("/") ? QLatin1Char('/') + recorded : top + QLatin1Char('/') + recorded;
-    }
-    return {};
+    return recordedOriginal(parentOf(parentOf(trashedPath)), info.readAll());
 }
 
-void SystemTrash::dropOrphanRecords(const QString &itemPath)
+void SystemTrash::dropOrphanRecords(const QStringList &originalPaths)
 {
-    const QString path = QDir::cleanPath(itemPath);
-    QStringList names{path};
+    QSet<QString> names;
     QStringList trashDirs{homeTrash()};
-    char resolved[PATH_MAX];
-    if (::realpath(QFile::encodeName(parentOf(path)).constData(), resolved)) {
+    for (const QString &given : originalPaths) {
+        const QString path = PathText::standardized(given);
+        names.insert(path);
+        char resolved[PATH_MAX];
+        if (!::realpath(QFile::encodeName(parentOf(path)).constData(), resolved))
+            continue;
         const QString realFolder = QFile::decodeName(resolved);
-        names.append((realFolder == QLatin1String("/") ? QString() : realFolder) + QLatin1Char('/')
+        names.insert((realFolder == QLatin1String("/") ? QString() : realFolder) + QLatin1Char('/')
                      + lastComponent(path));
         struct stat st;
         if (::stat(resolved, &st) == 0) {
             const QString top = mountTop(realFolder, st.st_dev);
-            const QString uid = QString::number(::getuid());
-            const QString prefix = top == QLatin1String("/") ? QString() : top;
-            trashDirs.append(prefix + QStringLiteral("/.Trash/") + uid);
-            trashDirs.append(prefix + QStringLiteral("/.Trash-") + uid);
+            trashDirs.append(sharedTrashOf(top));
+            trashDirs.append(ownTrashOf(top));
         }
     }
     trashDirs.removeDuplicates();
     for (const QString &trashDir : std::as_const(trashDirs)) {
         const QString infoDir = trashDir + QStringLiteral("/info");
+        FileMover::removePartials(infoDir);
         const QStringList records
             = QDir(infoDir).entryList({QStringLiteral("*.trashinfo")}, QDir::Files | QDir::Hidden | QDir::System);
         for (const QString &record : records) {
-            const QString item = trashDir + QStringLiteral("/files/") + record.chopped(10);
+            const QString item = trashDir + QStringLiteral("/files/") + record.chopped(kInfoSuffix.size());
             if (FileMover::exists(item))
                 continue;
-            if (names.contains(SystemTrash::originalPath(item)))
-                ::unlink(QFile::encodeName(infoDir + QLatin1Char('/') + record).constData());
+            const QString recordPath = infoDir + QLatin1Char('/') + record;
+            QFile file(recordPath);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray content = file.readAll();
+            if (content.isEmpty() || names.contains(recordedOriginal(trashDir, content))) {
+                if (::unlink(QFile::encodeName(recordPath).constData()) != 0)
+                    qCWarning(lcTrash) << "recovery: could not drop the record" << recordPath << ":"
+                                       << FsError::textFor(errno);
+            }
         }
     }
 }
 
 void SystemTrash::forget(const QString &trashedPath)
 {
-    const QString filesDir = parentOf(trashedPath);
-    if (lastComponent(filesDir) != QLatin1String("files"))
+    const QString info = infoPathOf(trashedPath);
+    if (info.isEmpty())
         return;
-    const QString info = parentOf(filesDir) + QStringLiteral("/info/") + lastComponent(trashedPath)
-        + QStringLiteral(".trashinfo");
-    ::unlink(QFile::encodeName(info).constData());
+    if (::unlink(QFile::encodeName(info).constData()) != 0 && errno != ENOENT)
+        qCWarning(lcTrash) << "restore: could not drop the record" << info << ":" << FsError::textFor(errno);
+}
+
+void SystemTrash::dropReservation(const QString &trashedPath)
+{
+    const QString info = infoPathOf(trashedPath);
+    if (info.isEmpty())
+        return;
+    FileMover::removePartials(parentOf(trashedPath));
+    FileMover::removePartials(parentOf(info));
+    if (FileMover::exists(trashedPath))
+        return;
+    if (::unlink(QFile::encodeName(info).constData()) != 0 && errno != ENOENT)
+        qCWarning(lcTrash) << "recovery: could not drop the record" << info << ":" << FsError::textFor(errno);
 }
 
 } // namespace folby

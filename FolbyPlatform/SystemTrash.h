@@ -2,21 +2,31 @@
 
 #include "FolbyPlatform/TrashBackend.h"
 
+#include <QStringList>
+
 namespace folby {
 
 // The desktop's Trash as other Linux programs share it: the home trash
 // ($XDG_DATA_HOME/Trash) for items on the home file system, and the trash at the
 // top of another mount ($topdir/.Trash/$uid or $topdir/.Trash-$uid) for items on
 // that mount. For every item the ".trashinfo" record (original path, percent-
-// encoded, and the local deletion time) is written and synced before the item is
-// moved, so a crash never leaves a trashed item whose origin is unknown. Items are
-// never deleted: when no trash can take an item, trash() throws.
+// encoded, and the local deletion time) is written complete under a partial name,
+// synced and only then claimed under its final name, before the item is moved: a
+// crash never leaves a trashed item whose origin is unknown, nor an empty record.
+// A free name is found in constant time, and names too long to take the record's
+// suffix are shortened (the record keeps the full path). Items are never deleted:
+// when no trash can take an item, trash() throws.
 class SystemTrash : public TrashBackend
 {
 public:
     SystemTrash() = default;
 
-    QString trash(const QString &path) override;
+    QString trashAt(const FileMover::Folder &folder, const QString &name, MoveObserver *observer) override;
+    using TrashBackend::trash;
+    QString stamp(const QString &trashedPath) const override;
+    void forget(const QString &trashedPath) override;
+    void dropReservation(const QString &trashedPath) override;
+    void dropOrphans(const QStringList &originalPaths) override { dropOrphanRecords(originalPaths); }
 
     // The home trash folder: $XDG_DATA_HOME/Trash, or ~/.local/share/Trash.
     static QString homeTrash();
@@ -25,14 +35,16 @@ public:
     // absolute for a top-directory trash; empty when there is no record.
     static QString originalPath(const QString &trashedPath);
 
-    // Drops the records that name `originalPath` but whose item never reached the
-    // trash (the program stopped between writing the record and moving the item),
-    // in the home trash and in the trash of the mount that holds the path.
-    static void dropOrphanRecords(const QString &originalPath);
+    // Drops the records that name one of `originalPaths` but whose item never
+    // reached the trash (the program stopped between writing the record and moving
+    // the item), and empty records without an item, in the home trash and in the
+    // trash of the mount that holds each path. Each trash folder is read once.
+    static void dropOrphanRecords(const QStringList &originalPaths);
 
-    // Drops the ".trashinfo" record of an item that has been taken out of a trash.
-    // Does nothing for a path that is not inside a trash's "files" folder.
-    static void forget(const QString &trashedPath);
+    // The name an item called `name` gets in a trash for the k-th try: the name
+    // itself, then "Name 2.ext", "Name 3.ext", …, shortened so that the record's
+    // name ("….trashinfo") stays within the file system's 255 bytes.
+    static QString slotName(const QString &name, int k);
 };
 
 } // namespace folby

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "FolbyPlatform/FileMover.h"
+
 #include <QString>
+#include <QStringList>
 
 namespace folby {
+
+class MoveObserver;
 
 // Where trashed files go.
 class TrashBackend
@@ -10,10 +15,33 @@ class TrashBackend
 public:
     virtual ~TrashBackend() = default;
 
-    // Moves the file or folder at `path` into the trash and returns the path where
-    // it now lies. Throws folby::Error (FsError for file-system failures) when the
-    // item could not be trashed; the item is then left where it was.
-    virtual QString trash(const QString &path) = 0;
+    // Moves the entry `name` of the open `folder` into the trash and returns the path
+    // where it now lies. `observer`, when given, hears the place chosen in the trash
+    // before the item moves there (and, across file systems, when the copy is
+    // complete). Throws folby::Error (FsError for file-system failures) when the item
+    // could not be trashed; the item is then left where it was.
+    virtual QString trashAt(const FileMover::Folder &folder, const QString &name, MoveObserver *observer) = 0;
+
+    // The same for the item at `path` (its folder opened here).
+    QString trash(const QString &path, MoveObserver *observer = nullptr);
+
+    // A short text that identifies the item now lying at `trashedPath` (and its
+    // trash record, where there is one), so that a later look can tell it from
+    // another item put into the same place since. Empty when nothing lies there.
+    virtual QString stamp(const QString &trashedPath) const;
+
+    // The item at `trashedPath` has been taken out of the trash: drops whatever
+    // recorded it there.
+    virtual void forget(const QString &trashedPath) { (void)trashedPath; }
+
+    // After a crash: `trashedPath` was chosen for an item that may never have
+    // arrived. Drops the record reserved for it when nothing lies there, and the
+    // partial items an interrupted write left in that trash.
+    virtual void dropReservation(const QString &trashedPath) { (void)trashedPath; }
+
+    // After a crash before the place in the trash was known: drops the records that
+    // name one of `originalPaths` and whose item never arrived.
+    virtual void dropOrphans(const QStringList &originalPaths) { (void)originalPaths; }
 };
 
 } // namespace folby

@@ -1,5 +1,7 @@
 #include "FolbyPlatform/ZipWriter.h"
 
+#include "FolbyCore/Logging.h"
+#include "FolbyCore/PathText.h"
 #include "FolbyPlatform/FileMover.h"
 #include "FolbyPlatform/FsError.h"
 
@@ -98,18 +100,28 @@ public:
 
     int files() const { return m_files; }
 
+    // The most restrictive permissions among the files put in (read and write bits).
+    mode_t mode() const { return m_mode; }
+
     // Adds a top-level item under a name not used yet at the top of the archive.
     void addTopLevel(const QString &path)
     {
-        const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-        QString entry;
-        for (int k = 0;; ++k) {
-            entry = FileMover::candidate(QStringLiteral("/") + name, k, FileMover::Naming::Numbered).mid(1);
-            if (!m_topNames.contains(entry))
-                break;
+        const QByteArray encodedPath = QFile::encodeName(path);
+        const QByteArray name = encodedPath.mid(encodedPath.lastIndexOf('/') + 1);
+        QByteArray entry = name;
+        if (m_topNames.contains(entry)) {
+            // "a.txt" taken: "a 2.txt", "a 3.txt", … on the name's own bytes.
+            const qsizetype dot = name.lastIndexOf('.');
+            const QByteArray base = dot > 0 ? name.left(dot) : name;
+            const QByteArray extension = dot > 0 ? name.mid(dot) : QByteArray();
+            for (int k = 2;; ++k) {
+                entry = base + ' ' + QByteArray::number(k) + extension;
+                if (!m_topNames.contains(entry))
+                    break;
+            }
         }
         m_topNames.insert(entry);
-        add(QFile::encodeName(path), entry);
+        add(encodedPath, entry);
     }
 
 private:
@@ -125,15 +137,20 @@ private:
         zip_file_set_mtime(m_archive, zip_uint64_t(index), st.st_mtime, 0);
     }
 
-    void add(const QByteArray &path, const QString &entry)
+    // Names are stored as their bytes: flagged UTF-8 when they are, raw otherwise.
+    static zip_flags_t encodingOf(const QByteArray &name)
+    {
+        return QString::fromUtf8(name).toUtf8() == name ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_RAW;
+    }
+
+    void add(const QByteArray &path, const QByteArray &entryName)
     {
         struct stat st;
         if (::lstat(path.constData(), &st) != 0)
             throw FsError::fromErrno(errno);
-        const QByteArray entryName = entry.toUtf8();
 
         if (S_ISDIR(st.st_mode)) {
-            const zip_int64_t index = zip_dir_add(m_archive, entryName.constData(), ZIP_FL_ENC_UTF_8);
+            const zip_int64_t index = zip_dir_add(m_archive, entryName.constData(), encodingOf(entryName));
             if (index < 0)
                 failArchive();
             setAttributes(index, st);
@@ -148,12 +165,13 @@ private:
             ::closedir(dir);
             std::sort(names.begin(), names.end());
             for (const QByteArray &name : names)
-                add(path + '/' + name, entry + QLatin1Char('/') + QFile::decodeName(name));
+                add(path + '/' + name, entryName + '/' + name);
             return;
         }
 
         zip_source_t *source = nullptr;
         if (S_ISREG(st.st_mode)) {
+            m_mode &= st.st_mode & 0666;
             auto *file = new FileSource{path, st, -1, {}};
             zip_error_init(&file->error);
             source = zip_source_function(m_archive, fileSourceCallback, file);
@@ -175,7 +193,7 @@ private:
         } else {
             return; // sockets, pipes and devices have no content to archive
         }
-        const zip_int64_t index = zip_file_add(m_archive, entryName.constData(), source, ZIP_FL_ENC_UTF_8);
+        const zip_int64_t index = zip_file_add(m_archive, entryName.constData(), source, encodingOf(entryName));
         if (index < 0) {
             zip_source_free(source);
             failArchive();
@@ -185,7 +203,8 @@ private:
     }
 
     zip_t *m_archive;
-    QSet<QString> m_topNames;
+    QSet<QByteArray> m_topNames;
+    mode_t m_mode = 0666;
     std::deque<QByteArray> m_linkTargets; // alive until the archive is closed
     int m_files = 0;
 };
@@ -194,12 +213,39 @@ private:
 
 ZipWriter::Written ZipWriter::write(const QString &archivePath, const QStringList &paths)
 {
-    const QString folder = archivePath.left(archivePath.lastIndexOf(QLatin1Char('/')));
-    const QString temp = folder + QStringLiteral("/.folby-partial-%1.zip")
-                                      .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+    const FileMover::Folder folder = FileMover::Folder::open(PathText::deletingLastComponent(archivePath));
+    return write(folder, PathText::lastComponent(archivePath), paths);
+}
+
+ZipWriter::Written ZipWriter::write(const FileMover::Folder &folder, const QString &archiveName,
+                                    const QStringList &paths)
+{
+    // The archive is written inside a private partial folder beside its place, so
+    // nobody can read it before it has its final permissions, and a crash leaves
+    // debris that recovery recognises by its name.
+    const QString partialName = FileMover::partialName();
+    const QByteArray partialBytes = QFile::encodeName(partialName);
+    if (::mkdirat(folder.fd(), partialBytes.constData(), 0700) != 0)
+        throw FsError::fromErrno(errno);
+    auto dropPartial = [&] {
+        try {
+            FileMover::removeTree(folder.child(partialName));
+        } catch (const FsError &e) {
+            qCWarning(lcActions) << "zip: could not remove" << folder.child(partialName) << ":" << e.message();
+        }
+    };
+    FileMover::Folder work;
+    try {
+        work = FileMover::Folder::open(folder.child(partialName));
+    } catch (...) {
+        dropPartial();
+        throw;
+    }
+    const QString temp = work.child(QStringLiteral("archive.zip"));
     int errorCode = 0;
     zip_t *archive = zip_open(QFile::encodeName(temp).constData(), ZIP_CREATE | ZIP_EXCL, &errorCode);
     if (!archive) {
+        dropPartial();
         zip_error_t error;
         zip_error_init_with_code(&error, errorCode);
         const QString text = QString::fromUtf8(zip_error_strerror(&error));
@@ -221,19 +267,19 @@ ZipWriter::Written ZipWriter::write(const QString &archivePath, const QStringLis
         if (zip_close(archive) != 0)
             throw Error(QString::fromUtf8(zip_strerror(archive)));
         archive = nullptr;
+        if (::fchmodat(work.fd(), "archive.zip", builder.mode(), 0) != 0)
+            throw FsError::fromErrno(errno);
+        written.path = FileMover::moveAt(work, QStringLiteral("archive.zip"), folder, archiveName,
+                                         FileMover::Naming::Restored, true)
+                           .path;
     } catch (...) {
         if (archive)
             zip_discard(archive);
-        QFile::remove(temp);
+        dropPartial();
         throw;
     }
-
-    try {
-        written.path = FileMover::moveToFreeName(temp, archivePath, FileMover::Naming::Restored);
-    } catch (...) {
-        QFile::remove(temp);
-        throw;
-    }
+    if (::unlinkat(folder.fd(), partialBytes.constData(), AT_REMOVEDIR) != 0)
+        qCWarning(lcActions) << "zip: could not remove" << folder.child(partialName) << ":" << FsError::textFor(errno);
     return written;
 }
 

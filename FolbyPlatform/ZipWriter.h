@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FolbyPlatform/FileMover.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -9,7 +11,7 @@ namespace folby {
 // name; two items with the same name get numbered entry names ("a.txt",
 // "a 2.txt"); a folder is stored under its own name with everything inside
 // (symbolic links as links, never followed). File content is read with O_NOATIME.
-// The archive is written under a hidden temporary name in the target folder and
+// The archive is written in a private partial folder inside the target folder and
 // only put in place, without replacing anything, once it is complete.
 class ZipWriter
 {
@@ -24,6 +26,10 @@ public:
     // first free "(restored)" name. Throws folby::Error when no archive was made;
     // nothing is left behind then.
     static Written write(const QString &archivePath, const QStringList &paths);
+    // The same into an open folder, as `archiveName` or its free "(restored)" name.
+    // The archive takes the most restrictive permissions of the files put in; names
+    // are stored as their bytes (flagged UTF-8 only when they are UTF-8).
+    static Written write(const FileMover::Folder &folder, const QString &archiveName, const QStringList &paths);
 };
 
 } // namespace folby

@@ -65,6 +65,8 @@ ActionItem ActionItem::decode(const RowReader &row)
     item.status = statusFromRawValue(row.requiredText("status"_L1)).value_or(Status::failed);
     item.error = row.optionalText("error"_L1);
     item.reversible = row.requiredInt64("reversible"_L1) != 0;
+    item.stamp = row.optionalText("stamp"_L1);
+    item.undoPath = row.optionalText("undo_path"_L1);
     return item;
 }
 
@@ -73,7 +75,8 @@ size_t qHash(const ActionItem &item, size_t seed) noexcept
     return qHashMulti(seed, item.id, item.batchID, item.action, item.originalPath,
                       item.resultPath.value_or(QString()), item.resultPath.has_value(),
                       item.bytes, int(item.status), item.error.value_or(QString()),
-                      item.error.has_value(), item.reversible);
+                      item.error.has_value(), item.reversible, item.stamp.value_or(QString()),
+                      item.undoPath.value_or(QString()));
 }
 
 } // namespace folby

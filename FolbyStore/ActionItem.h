@@ -25,6 +25,14 @@ struct ActionItem
     Status status = Status::pending;
     std::optional<QString> error;
     bool reversible = true;
+    // What identified the item at its result path when the action left it there
+    // (see TrashBackend::stamp); on a pending item, copiedStamp() says that the
+    // complete copy lies at the result path and the original is being removed.
+    std::optional<QString> stamp;
+    // Where a restore begun and not settled is putting the item back.
+    std::optional<QString> undoPath;
+
+    static QString copiedStamp() { return QStringLiteral("copied"); }
 
     // The file name the history shows: the last component of the original path.
     QString name() const;

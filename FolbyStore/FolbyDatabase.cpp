@@ -852,14 +852,48 @@ BegunBatch FolbyDatabase::beginBatch(const QString &kind, const QString &title,
 
 void FolbyDatabase::finishItem(qint64 id, ActionItem::Status status,
                                const std::optional<QString> &resultPath,
-                               const std::optional<QString> &error, bool reversible)
+                               const std::optional<QString> &error, bool reversible,
+                               const std::optional<QString> &stamp)
 {
     m_pool->write([&](SqlConnection &db) {
         SqlStatement &statement = db.cached(
-            u"UPDATE action_items SET status = ?, result_path = ?, error = ?, reversible = ? "
-            "WHERE id = ?"_s);
-        statement.bindAll({ActionItem::rawValue(status), resultPath, error, reversible, id});
+            u"UPDATE action_items SET status = ?, result_path = ?, error = ?, reversible = ?, "
+            "stamp = ?, undo_path = NULL WHERE id = ?"_s);
+        statement.bindAll({ActionItem::rawValue(status), resultPath, error, reversible, stamp, id});
         statement.run();
+    });
+}
+
+void FolbyDatabase::intendItem(qint64 id, const QString &target, bool copied)
+{
+    m_pool->write([&](SqlConnection &db) {
+        SqlStatement &statement = db.cached(
+            u"UPDATE action_items SET result_path = ?, stamp = ? WHERE id = ? AND status = 'pending'"_s);
+        statement.bindAll({target, copied ? std::optional<QString>(ActionItem::copiedStamp()) : std::nullopt, id});
+        statement.run();
+        if (db.changes() != 1)
+            throw Error(u"The action's item is not pending."_s);
+    });
+}
+
+void FolbyDatabase::setUndoPath(qint64 id, const std::optional<QString> &path)
+{
+    m_pool->write([&](SqlConnection &db) {
+        SqlStatement &statement = db.cached(u"UPDATE action_items SET undo_path = ? WHERE id = ?"_s);
+        statement.bindAll({path, id});
+        statement.run();
+    });
+}
+
+QList<ActionItem> FolbyDatabase::itemsBeingUndone() const
+{
+    return m_pool->read([](SqlConnection &db) {
+        SqlStatement &statement = db.cached(
+            u"SELECT * FROM action_items WHERE undo_path IS NOT NULL AND status IN ('done', 'failed')"_s);
+        QList<ActionItem> result;
+        while (statement.step())
+            result.append(ActionItem::decode(statement));
+        return result;
     });
 }
 

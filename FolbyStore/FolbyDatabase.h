@@ -175,8 +175,19 @@ public:
     // Records a batch and one pending item per planned item, in one transaction.
     BegunBatch beginBatch(const QString &kind, const QString &title, const QString &source,
                           const QList<PlannedActionItem> &items);
+    // Settles an item: status, result path, error and reversible flag replaced;
+    // `stamp` identifies what lies at the result path (see ActionItem::stamp).
     void finishItem(qint64 id, ActionItem::Status status, const std::optional<QString> &resultPath,
-                    const std::optional<QString> &error, bool reversible);
+                    const std::optional<QString> &error, bool reversible,
+                    const std::optional<QString> &stamp = std::nullopt);
+    // Records, on a pending item, where its file is about to go (before the file is
+    // touched), or with `copied` that the complete copy lies there and the original
+    // is being removed. Throws when the item is not pending any more.
+    void intendItem(qint64 id, const QString &target, bool copied = false);
+    // Records on a done item where restore is about to put it back, or clears it.
+    void setUndoPath(qint64 id, const std::optional<QString> &path);
+    // Done items whose restore was begun and not settled.
+    QList<ActionItem> itemsBeingUndone() const;
     // Changes the status, keeping the earlier error when none is given.
     void setItemStatus(qint64 id, ActionItem::Status status, const std::optional<QString> &error);
     void markBatchUndone(qint64 id);

@@ -155,6 +155,16 @@ void v4EffectiveDate(SqlConnection &db)
                    .arg(EffectiveDate::indexName(), EffectiveDate::sql()));
 }
 
+// The journal follows each file through its move: the place an item is about to
+// take, what identified it there, and where a restore is putting it back.
+void v5JournalStages(SqlConnection &db)
+{
+    db.execute(QStringLiteral("ALTER TABLE action_items ADD COLUMN stamp TEXT"));
+    db.execute(QStringLiteral("ALTER TABLE action_items ADD COLUMN undo_path TEXT"));
+    db.execute(QStringLiteral("CREATE INDEX action_items_pending ON action_items(status) "
+                              "WHERE status = 'pending' OR undo_path IS NOT NULL"));
+}
+
 } // namespace
 
 void registerMigrations(SqlMigrator &migrator, const QString &through)
@@ -164,6 +174,7 @@ void registerMigrations(SqlMigrator &migrator, const QString &through)
         {QStringLiteral("v2-sensitive"), v2Sensitive},
         {QStringLiteral("v3-autoname"), v3Autoname},
         {QStringLiteral("v4-effective-date"), v4EffectiveDate},
+        {QStringLiteral("v5-journal-stages"), v5JournalStages},
     };
     for (const auto &[identifier, migration] : all) {
         migrator.registerMigration(identifier, migration);

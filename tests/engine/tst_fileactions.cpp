@@ -7,17 +7,20 @@
 #include "FolbyPlatform/OpenFiles.h"
 #include "FolbyPlatform/SystemTrash.h"
 #include "FolbyStore/FolbyDatabase.h"
+#include "tests/support/LoopVolume.h"
 #include "tests/support/TempTree.h"
 
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <zip.h>
 
 using namespace folby;
+using folby::test::LoopVolume;
 using folby::test::TempTree;
 
 namespace {
@@ -48,6 +51,7 @@ struct Library
     std::shared_ptr<TrashBackend> trash;
     std::unique_ptr<FileActions> actions;
     qint64 rootID = 0;
+    QStringList extraRoots; // more folders in scope (a second volume)
 
     explicit Library(bool systemTrash = false)
     {
@@ -55,7 +59,7 @@ struct Library
                             : std::shared_ptr<TrashBackend>(new FolderTrash(tree.path(QStringLiteral(".trash"))));
         const QString root = tree.mkdir(QStringLiteral("root"));
         rootID = db->addRoot(root, QStringLiteral("local"), QStringLiteral("folder")).id.value_or(0);
-        actions = std::make_unique<FileActions>(*db, events, trash, [root] { return QStringList{root}; });
+        actions = std::make_unique<FileActions>(*db, events, trash, [this, root] { return QStringList{root} + extraRoots; });
     }
 
     QString root() const { return tree.path(QStringLiteral("root")); }
@@ -80,6 +84,23 @@ struct Library
     // Makes the journal fail: SQL run on the writer ("CREATE TRIGGER …").
     void inject(const QString &sql) { db->writer().withWriter([&](SqlConnection &c) { c.execute(sql); }); }
 };
+
+// Every entry below `folder`, relative, sorted (hidden ones included).
+QStringList listing(const QString &folder)
+{
+    QStringList names;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names.append(QDir(folder).relativeFilePath(it.next()));
+    names.sort();
+    return names;
+}
+
+bool chattr(const QString &flag, const QString &path)
+{
+    return QProcess::execute(QStringLiteral("chattr"), {flag, path}) == 0;
+}
 
 ActionItem onlyItem(FolbyDatabase &db, qint64 batch)
 {
@@ -293,7 +314,9 @@ private slots:
         const ActionOutcome outcome
             = lib.actions->move({a1, a2, here}, destination, QStringLiteral("m"), QStringLiteral("you")).result();
         QCOMPARE(outcome.done, 2);
-        QVERIFY(outcome.skipped.isEmpty() && outcome.failed.isEmpty());
+        QCOMPARE(outcome.skipped,
+                 (QList<ActionOutcome::Entry>{{QStringLiteral("here.txt"), QStringLiteral("It's already in that folder.")}}));
+        QVERIFY(outcome.failed.isEmpty());
         QCOMPARE(readAll(lib.path(QStringLiteral("dest/a.txt"))), QByteArray("already"));
         QCOMPARE(readAll(lib.path(QStringLiteral("dest/a (restored).txt"))), QByteArray("1"));
         QCOMPARE(readAll(lib.path(QStringLiteral("dest/a (restored 2).txt"))), QByteArray("2"));
@@ -506,7 +529,10 @@ private slots:
             = lib.actions->move({a}, lib.path(QStringLiteral("dest")), QStringLiteral("m"), QStringLiteral("you")).result();
         const QString moved = lib.path(QStringLiteral("dest/a.txt"));
         if (!batchStored) {
-            QCOMPARE(outcome, ActionOutcome{});
+            QVERIFY(!outcome.batchID);
+            QCOMPARE(outcome.done, 0);
+            QCOMPARE(outcome.failed,
+                     (QList<ActionOutcome::Entry>{{QStringLiteral("a.txt"), QStringLiteral("Couldn't record the change.")}}));
             QVERIFY(QFile::exists(a.path));
             QVERIFY(drain(lib.events).isEmpty());
             return;
@@ -528,7 +554,7 @@ private slots:
 
     void recoveryOfPendingItems()
     {
-        Library lib;
+        Library lib(true);
         const FileItem still = lib.file(QStringLiteral("still.txt"));
         const BegunBatch begun = lib.db->beginBatch(
             QStringLiteral("trash"), QStringLiteral("t"), QStringLiteral("you"),
@@ -556,6 +582,508 @@ private slots:
         QVERIFY(QFile::exists(still.path));
     }
 
+
+    // A folder moved to another file system whose original cannot be removed
+    // entirely stays whole where it was, and leaves no copy behind.
+    void crossDeviceFolderThatCannotBeRemovedStaysWhole_data()
+    {
+        QTest::addColumn<bool>("toTrash");
+        QTest::newRow("move to another volume") << false;
+        QTest::newRow("trash into the home trash by copy") << true;
+    }
+    void crossDeviceFolderThatCannotBeRemovedStaysWhole()
+    {
+        QFETCH(bool, toTrash);
+        Library lib(toTrash);
+        QTemporaryDir shm(QStringLiteral("/dev/shm/folby-test-XXXXXX"));
+        if (!shm.isValid())
+            QSKIP("no tmpfs at /dev/shm");
+        std::unique_ptr<LoopVolume> volume;
+        QString folder = lib.path(QStringLiteral("Project"));
+        if (toTrash) {
+            // On a volume whose own trash cannot be made, so the home trash takes it by copy.
+            volume = std::make_unique<LoopVolume>();
+            if (!volume->isMounted())
+                QSKIP(qPrintable(volume->skipReason()));
+            lib.extraRoots.append(volume->root());
+            QFile blocker(volume->path(QStringLiteral(".Trash-%1").arg(::getuid())));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+            blocker.close();
+            folder = volume->path(QStringLiteral("Project"));
+        }
+        QDir().mkpath(folder + QStringLiteral("/Locked"));
+        for (int i = 1; i <= 5; ++i) {
+            QFile a(folder + QStringLiteral("/f%1.txt").arg(i)), b(folder + QStringLiteral("/Locked/g%1.txt").arg(i));
+            QVERIFY(a.open(QIODevice::WriteOnly) && b.open(QIODevice::WriteOnly));
+            a.write("f");
+            b.write("g");
+        }
+        const QStringList before = listing(folder);
+        if (!chattr(QStringLiteral("+i"), folder + QStringLiteral("/Locked/g3.txt")))
+            QSKIP("chattr +i is not permitted here");
+        const FileItem item = lib.indexed(folder);
+
+        const ActionOutcome outcome = toTrash
+            ? lib.actions->trash({item}, QStringLiteral("t"), QStringLiteral("you")).result()
+            : lib.actions->move({item}, shm.path(), QStringLiteral("m"), QStringLiteral("you")).result();
+        chattr(QStringLiteral("-i"), folder + QStringLiteral("/Locked/g3.txt"));
+
+        QCOMPARE(outcome.done, 0);
+        QCOMPARE(outcome.failed, (QList<ActionOutcome::Entry>{
+                                     {QStringLiteral("Project"), QStringLiteral("Folby doesn't have permission to move it.")}}));
+        QCOMPARE(listing(folder), before);
+        QCOMPARE(readAll(folder + QStringLiteral("/f1.txt")), QByteArray("f"));
+        if (toTrash) {
+            QCOMPARE(listing(SystemTrash::homeTrash()).join(u','), QStringLiteral("files,info"));
+        } else {
+            QVERIFY(listing(shm.path()).isEmpty());
+        }
+        QCOMPARE(ActionItem::rawValue(onlyItem(*lib.db, *outcome.batchID).status), QStringLiteral("failed"));
+    }
+
+    // When the journal stops taking writes in the middle of a batch, the batch stops
+    // before the next file and says so; what moved is recorded.
+    void journalStopsTheBatchWhenItCannotRecord()
+    {
+        Library lib;
+        const FileItem a = lib.file(QStringLiteral("a.txt"), "a");
+        const FileItem b = lib.file(QStringLiteral("b.txt"), "b");
+        const FileItem c = lib.file(QStringLiteral("c.txt"), "c");
+        // The disk fills once one item is done.
+        lib.inject(QStringLiteral("CREATE TRIGGER f BEFORE UPDATE ON action_items WHEN "
+                                  "(SELECT COUNT(*) FROM action_items WHERE status = 'done') >= 1 "
+                                  "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+        const ActionOutcome outcome
+            = lib.actions->move({a, b, c}, lib.path(QStringLiteral("dest")), QStringLiteral("m"), QStringLiteral("you")).result();
+        QCOMPARE(outcome.done, 1);
+        QCOMPARE(outcome.failed, (QList<ActionOutcome::Entry>{{QStringLiteral("b.txt"), QStringLiteral("Couldn't record the change.")},
+                                                              {QStringLiteral("c.txt"), QStringLiteral("Couldn't record the change.")}}));
+        QVERIFY(QFile::exists(lib.path(QStringLiteral("dest/a.txt"))));
+        QVERIFY(QFile::exists(b.path) && QFile::exists(c.path));
+        const QList<ActionItem> items = lib.db->items(*outcome.batchID);
+        QCOMPARE(items[0].status, ActionItem::Status::done);
+
+        // At the next start the untouched files are settled as never moved, and the
+        // moved one can be put back.
+        lib.inject(QStringLiteral("DROP TRIGGER f"));
+        lib.actions->recoverPending().waitForFinished();
+        QCOMPARE(lib.db->items(*outcome.batchID)[1].status, ActionItem::Status::skipped);
+        QCOMPARE(lib.actions->restore(*outcome.batchID).result().restored, 1);
+        QCOMPARE(readAll(a.path), QByteArray("a"));
+    }
+
+    // Another program put another item into the trash place of ours after ours was
+    // taken out: undo leaves that item alone.
+    void restoreLeavesAnotherItemInTheSlot()
+    {
+        Library lib(true);
+        const FileItem x = lib.file(QStringLiteral("x/report.pdf"), "x's");
+        const QString y = lib.tree.write(QStringLiteral("root/y/report.pdf"), "y's");
+        const ActionOutcome outcome = lib.actions->trash({x}, QStringLiteral("t"), QStringLiteral("you")).result();
+        const QString slot = *onlyItem(*lib.db, *outcome.batchID).resultPath;
+
+        // Put back by another program: the item moves out, its record goes.
+        if (!QStandardPaths::findExecutable(QStringLiteral("trash-restore")).isEmpty()) {
+            QProcess restore;
+            restore.setWorkingDirectory(lib.path(QStringLiteral("x")));
+            restore.start(QStringLiteral("trash-restore"), {lib.path(QStringLiteral("x"))});
+            QVERIFY(restore.waitForStarted());
+            restore.write("0\n");
+            restore.closeWriteChannel();
+            QVERIFY(restore.waitForFinished(60000));
+        } else {
+            FileMover::move(slot, x.path);
+            SystemTrash().forget(slot);
+        }
+        QCOMPARE(readAll(x.path), QByteArray("x's"));
+        // Then another file of the same name is trashed into the same place.
+        const QString other = SystemTrash().trash(y);
+        QCOMPARE(other, slot);
+
+        const FileActions::RestoreOutcome back = lib.actions->restore(*outcome.batchID).result();
+        QCOMPARE(back.restored, 0);
+        QCOMPARE(back.gone, 1);
+        QCOMPARE(readAll(slot), QByteArray("y's"));
+        QCOMPARE(SystemTrash::originalPath(slot), y);
+        QVERIFY(!QFile::exists(lib.path(QStringLiteral("x/report (restored).pdf"))));
+        QCOMPARE(readAll(x.path), QByteArray("x's"));
+    }
+
+    // The folder a file goes back to, swapped for a link to a place Folby must not
+    // write into, does not receive it.
+    void restoreIntoFolderSwappedForLink()
+    {
+        Library lib;
+        const FileItem a = lib.file(QStringLiteral("sub/a.txt"), "a");
+        const ActionOutcome outcome = lib.actions->trash({a}, QStringLiteral("t"), QStringLiteral("you")).result();
+        const QString data = qEnvironmentVariable("FOLBY_DATA_DIR");
+        QDir().mkpath(data);
+        const QStringList dataBefore = listing(data);
+        QVERIFY(QDir(lib.path(QStringLiteral("sub"))).removeRecursively());
+        QVERIFY(QFile::link(data, lib.path(QStringLiteral("sub"))));
+
+        const FileActions::RestoreOutcome back = lib.actions->restore(*outcome.batchID).result();
+        QCOMPARE(back.restored, 0);
+        QCOMPARE(back.failed, (QList<ActionOutcome::Entry>{{QStringLiteral("a.txt"), QStringLiteral("It's Folby's own data.")}}));
+        QCOMPARE(listing(data), dataBefore);
+        QCOMPARE(onlyItem(*lib.db, *outcome.batchID).status, ActionItem::Status::done); // still restorable
+    }
+
+    // A destination swapped for a link after it was checked: the file still goes
+    // into the folder that was checked.
+    void moveIntoFolderSwappedMidway()
+    {
+        Library lib;
+        const FileItem a = lib.file(QStringLiteral("a.txt"), "a");
+        const QString dest = lib.tree.mkdir(QStringLiteral("root/dest"));
+        const QString elsewhere = lib.tree.mkdir(QStringLiteral("elsewhere"));
+        bool swapped = false;
+        lib.actions->setCheckpointForTesting([&](FileActions::Checkpoint point) {
+            if (point != FileActions::Checkpoint::FileIntended || swapped)
+                return;
+            swapped = ::rename(QFile::encodeName(dest).constData(),
+                               QFile::encodeName(lib.path(QStringLiteral("moved-away"))).constData()) == 0
+                && QFile::link(elsewhere, dest);
+        });
+        const ActionOutcome outcome = lib.actions->move({a}, dest, QStringLiteral("m"), QStringLiteral("you")).result();
+        QVERIFY(swapped);
+        QCOMPARE(outcome.done, 1);
+        QVERIFY(listing(elsewhere).isEmpty());
+        QCOMPARE(readAll(lib.path(QStringLiteral("moved-away/a.txt"))), QByteArray("a"));
+    }
+
+    // Undo while the file's disk is not connected fails for now and stays possible.
+    void restoreWaitsForItsDisk()
+    {
+        LoopVolume volume;
+        if (!volume.isMounted())
+            QSKIP(qPrintable(volume.skipReason()));
+        Library lib;
+        lib.extraRoots.append(volume.root());
+        const FileItem a = lib.file(QStringLiteral("a.txt"), "a");
+        const QString onVolume = volume.path(QStringLiteral("stash.txt"));
+        QFile f(onVolume);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("s");
+        f.close();
+        const FileItem s = lib.indexed(onVolume);
+        const ActionOutcome moved
+            = lib.actions->move({a}, volume.path(QStringLiteral("Inbox")), QStringLiteral("m"), QStringLiteral("you")).result();
+        const ActionOutcome back
+            = lib.actions->move({s}, lib.path(QStringLiteral("from-volume")), QStringLiteral("m"), QStringLiteral("you")).result();
+        QCOMPARE(moved.done, 1);
+        QCOMPARE(back.done, 1);
+        QVERIFY(volume.unmount());
+
+        for (const qint64 batch : {*moved.batchID, *back.batchID}) {
+            const FileActions::RestoreOutcome undo = lib.actions->restore(batch).result();
+            QCOMPARE(undo.restored, 0);
+            QCOMPARE(undo.gone, 0);
+            QCOMPARE(undo.failed.size(), 1);
+            QCOMPARE(undo.failed.first().reason, QStringLiteral("The disk isn't connected."));
+            QCOMPARE(onlyItem(*lib.db, batch).status, ActionItem::Status::done);
+        }
+        QVERIFY(listing(volume.root()).isEmpty()); // nothing made under the mount point
+
+        QVERIFY(volume.mount());
+        QCOMPARE(lib.actions->restore(*moved.batchID).result().restored, 1);
+        QCOMPARE(lib.actions->restore(*back.batchID).result().restored, 1);
+        QCOMPARE(readAll(a.path), QByteArray("a"));
+        QCOMPARE(readAll(onVolume), QByteArray("s"));
+    }
+
+    // A batch holding a folder and an item of it comes back as one folder, and
+    // folders an action made are removed when its undo leaves them empty.
+    void undoBringsBackFoldersWhole()
+    {
+        Library lib;
+        const FileItem inner = lib.file(QStringLiteral("Album/inner.jpg"), "i");
+        lib.tree.write(QStringLiteral("root/Album/other.jpg"), "o");
+        const FileItem album = lib.indexed(lib.path(QStringLiteral("Album")));
+        const ActionOutcome trashed = lib.actions->trash({inner, album}, QStringLiteral("t"), QStringLiteral("you")).result();
+        QCOMPARE(trashed.done, 2);
+        const FileActions::RestoreOutcome back = lib.actions->restore(*trashed.batchID).result();
+        QCOMPARE(back.restored, 2);
+        QVERIFY(back.renamed.isEmpty());
+        QCOMPARE(listing(lib.path(QStringLiteral("Album"))), (QStringList{QStringLiteral("inner.jpg"), QStringLiteral("other.jpg")}));
+        QVERIFY(!QFile::exists(lib.path(QStringLiteral("Album (restored)"))));
+
+        const FileItem b = lib.file(QStringLiteral("b.txt"), "b");
+        const ActionOutcome moved
+            = lib.actions->move({b}, lib.path(QStringLiteral("New/Deeper")), QStringLiteral("m"), QStringLiteral("you")).result();
+        QCOMPARE(moved.done, 1);
+        QCOMPARE(lib.actions->restore(*moved.batchID).result().restored, 1);
+        QVERIFY(!QFileInfo::exists(lib.path(QStringLiteral("New"))));
+        QCOMPARE(readAll(b.path), QByteArray("b"));
+    }
+
+    // Every source is judged as it really is, links resolved; a path that could
+    // name another file than the one checked is refused outright.
+    void sourcesAreJudgedAsTheyReallyAre_data()
+    {
+        using R = SafetyPolicy::Refusal;
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("through a link into the data folder") << "data" << R(R::folbyData).reason();
+        QTest::newRow("through a link into a system folder") << "system" << R(R::systemLocation).reason();
+        QTest::newRow("with a .. component") << "dotdot" << R(R::outsideScope).reason();
+        QTest::newRow("with a NUL") << "nul" << R(R::outsideScope).reason();
+    }
+    void sourcesAreJudgedAsTheyReallyAre()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QString, reason);
+        Library lib;
+        FileItem file = lib.file(QStringLiteral("keep.txt"), "k");
+        const QString data = qEnvironmentVariable("FOLBY_DATA_DIR");
+        QDir().mkpath(data);
+        QString watched;
+        if (situation == QLatin1String("data")) {
+            lib.tree.write(QStringLiteral("victim.sqlite"), "db");
+            QFile::copy(lib.tree.path(QStringLiteral("victim.sqlite")), data + QStringLiteral("/Folby.sqlite"));
+            QVERIFY(QFile::link(data, lib.path(QStringLiteral("link"))));
+            file = lib.indexed(lib.path(QStringLiteral("link/Folby.sqlite")));
+            watched = data + QStringLiteral("/Folby.sqlite");
+        } else if (situation == QLatin1String("system")) {
+            QVERIFY(QFile::link(QStringLiteral("/usr/share"), lib.path(QStringLiteral("link"))));
+            const QString name = QDir(QStringLiteral("/usr/share")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0);
+            file = lib.indexed(lib.path(QStringLiteral("link/") + name));
+            watched = QStringLiteral("/usr/share/") + name;
+        } else if (situation == QLatin1String("dotdot")) {
+            watched = lib.tree.write(QStringLiteral("outside.txt"), "o");
+            file.path = lib.path(QStringLiteral("sub/../../outside.txt"));
+            file.inode = 0;
+            lib.tree.mkdir(QStringLiteral("root/sub"));
+        } else {
+            watched = lib.tree.write(QStringLiteral("root/a"), "a");
+            file.path = lib.path(QStringLiteral("a")) + QChar(0) + QStringLiteral("/../keep.txt");
+            file.inode = 0;
+        }
+        const ActionOutcome trashed = lib.actions->trash({file}, QStringLiteral("t"), QStringLiteral("you")).result();
+        QCOMPARE(trashed.skipped, (QList<ActionOutcome::Entry>{{file.name, reason}}));
+        const ActionOutcome moved
+            = lib.actions->move({file}, lib.path(QStringLiteral("dest")), QStringLiteral("m"), QStringLiteral("you")).result();
+        QCOMPARE(moved.skipped, (QList<ActionOutcome::Entry>{{file.name, reason}}));
+        QCOMPARE(lib.actions->rename(file, QStringLiteral("renamed"), QStringLiteral("you")).result().error(), reason);
+        QVERIFY(FileMover::exists(watched));
+        QVERIFY(lib.db->batches(10).isEmpty());
+    }
+
+    // The archive is as private as its most private file, and its folder is judged.
+    void zipIsPrivateAndJudged()
+    {
+        Library lib;
+        const FileItem a = lib.file(QStringLiteral("a.txt"), "a");
+        const FileItem b = lib.file(QStringLiteral("b.txt"), "b");
+        QVERIFY(::chmod(QFile::encodeName(a.path).constData(), 0600) == 0);
+        QVERIFY(::chmod(QFile::encodeName(b.path).constData(), 0644) == 0);
+        const ActionOutcome made
+            = lib.actions->zip({a, b}, lib.path(QStringLiteral("Private.zip")), QStringLiteral("z"), QStringLiteral("you")).result();
+        QCOMPARE(made.done, 2);
+        struct stat st;
+        QVERIFY(::stat(QFile::encodeName(lib.path(QStringLiteral("Private.zip"))).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0600));
+
+        const QString data = qEnvironmentVariable("FOLBY_DATA_DIR");
+        QDir().mkpath(data);
+        const QStringList dataBefore = listing(data);
+        const ActionOutcome refused
+            = lib.actions->zip({a}, data + QStringLiteral("/x.zip"), QStringLiteral("z"), QStringLiteral("you")).result();
+        QVERIFY(!refused.batchID);
+        QCOMPARE(refused.failed, (QList<ActionOutcome::Entry>{{QStringLiteral("zip"), QStringLiteral("It's Folby's own data.")}}));
+        QCOMPARE(listing(data), dataBefore);
+    }
+
+    // Failures that end up in results, each with its text.
+    void failuresAreReported_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::newRow("zip that cannot be made") << "zip";
+        QTest::newRow("trash that refuses") << "trash";
+        QTest::newRow("rename outside the folders") << "rename";
+        QTest::newRow("rename of several outside the folders") << "renameBatch";
+        QTest::newRow("undo of an archive no longer there") << "archive";
+    }
+    void failuresAreReported()
+    {
+        QFETCH(QString, situation);
+        Library lib;
+        const QString outsideText = SafetyPolicy::Refusal(SafetyPolicy::Refusal::outsideScope).reason();
+        if (situation == QLatin1String("zip")) {
+            // A pipe has no content to archive: nothing can be made.
+            const QString fifo = lib.path(QStringLiteral("pipe"));
+            QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+            const ActionOutcome outcome = lib.actions->zip({lib.indexed(fifo)}, lib.path(QStringLiteral("P.zip")),
+                                                           QStringLiteral("z"), QStringLiteral("you")).result();
+            QVERIFY(!outcome.batchID);
+            QCOMPARE(outcome.failed, (QList<ActionOutcome::Entry>{{QStringLiteral("zip"), QStringLiteral("Couldn't create the zip.")}}));
+            QCOMPARE(listing(lib.root()), QStringList{QStringLiteral("pipe")});
+        } else if (situation == QLatin1String("trash")) {
+            const FileItem a = lib.file(QStringLiteral("a.txt"), "a");
+            lib.tree.write(QStringLiteral("blocker"), "x");
+            lib.trash = std::make_shared<FolderTrash>(lib.tree.path(QStringLiteral("blocker/trash")));
+            lib.actions = std::make_unique<FileActions>(*lib.db, lib.events, lib.trash,
+                                                        [&lib] { return QStringList{lib.root()}; });
+            const ActionOutcome outcome = lib.actions->trash({a}, QStringLiteral("t"), QStringLiteral("you")).result();
+            QCOMPARE(outcome.done, 0);
+            QCOMPARE(outcome.failed.size(), 1);
+            QCOMPARE(outcome.failed.first().name, QStringLiteral("a.txt"));
+            QVERIFY(!outcome.failed.first().reason.isEmpty());
+            QCOMPARE(onlyItem(*lib.db, *outcome.batchID).status, ActionItem::Status::failed);
+            QCOMPARE(readAll(a.path), QByteArray("a"));
+        } else if (situation == QLatin1String("rename") || situation == QLatin1String("renameBatch")) {
+            const FileItem outside = lib.indexed(lib.tree.write(QStringLiteral("outside.txt"), "o"));
+            if (situation == QLatin1String("rename")) {
+                QCOMPARE(lib.actions->rename(outside, QStringLiteral("n.txt"), QStringLiteral("you")).result().error(), outsideText);
+            } else {
+                const ActionOutcome outcome
+                    = lib.actions->renameBatch({{outside, QStringLiteral("n.txt")}}, QStringLiteral("r"), QStringLiteral("you")).result();
+                QCOMPARE(outcome.skipped, (QList<ActionOutcome::Entry>{{QStringLiteral("outside.txt"), outsideText}}));
+            }
+            QVERIFY(QFile::exists(outside.path));
+            QVERIFY(lib.db->batches(10).isEmpty());
+        } else {
+            const FileItem a = lib.file(QStringLiteral("a.txt"), "a");
+            const ActionOutcome made = lib.actions->zip({a}, lib.path(QStringLiteral("A.zip")), QStringLiteral("z"),
+                                                        QStringLiteral("you")).result();
+            QVERIFY(QFile::remove(lib.path(QStringLiteral("A.zip"))));
+            const FileActions::RestoreOutcome back = lib.actions->restore(*made.batchID).result();
+            QCOMPARE(back.gone, 1);
+            QCOMPARE(back.restored, 0);
+            QCOMPARE(onlyItem(*lib.db, *made.batchID).status, ActionItem::Status::gone);
+            QVERIFY(QFile::exists(a.path));
+        }
+    }
+
+    // The file is back although its status could not be written: it counts, and
+    // the next restore settles the journal without moving anything twice.
+    void restoreCountsTheFileWhenItsStatusCannotBeWritten()
+    {
+        Library lib(true);
+        const FileItem a = lib.file(QStringLiteral("a.txt"), "a");
+        const ActionOutcome trashed = lib.actions->trash({a}, QStringLiteral("t"), QStringLiteral("you")).result();
+        const QString slot = *onlyItem(*lib.db, *trashed.batchID).resultPath;
+        lib.inject(QStringLiteral("CREATE TRIGGER f BEFORE UPDATE ON action_items WHEN NEW.status = 'restored' "
+                                  "BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
+        const FileActions::RestoreOutcome back = lib.actions->restore(*trashed.batchID).result();
+        QCOMPARE(back.restored, 1);
+        QVERIFY(back.failed.isEmpty());
+        QCOMPARE(readAll(a.path), QByteArray("a"));
+        QVERIFY(SystemTrash::originalPath(slot).isEmpty()); // the trash record is gone with it
+
+        lib.inject(QStringLiteral("DROP TRIGGER f"));
+        const FileActions::RestoreOutcome again = lib.actions->restore(*trashed.batchID).result();
+        QCOMPARE(again.gone, 0);
+        QVERIFY(again.renamed.isEmpty());
+        QCOMPARE(onlyItem(*lib.db, *trashed.batchID).status, ActionItem::Status::restored);
+        QCOMPARE(listing(lib.root()), QStringList{QStringLiteral("a.txt")});
+    }
+
+    // After a crash, recovery removes what Folby left half made: partial copies and
+    // archives, trash records reserved for items that never arrived.
+    void recoveryRemovesDebris()
+    {
+        Library lib(true);
+        const FileItem still = lib.file(QStringLiteral("still.txt"), "s");
+        const QString dest = lib.tree.mkdir(QStringLiteral("root/dest"));
+        const BegunBatch moveBatch = lib.db->beginBatch(QStringLiteral("move"), QStringLiteral("m"), QStringLiteral("you"),
+                                                        {{QStringLiteral("move"), still.path, 0}});
+        lib.db->intendItem(moveBatch.items[0], dest + QStringLiteral("/still.txt"));
+        lib.tree.write(QStringLiteral("root/dest/.folby-partial-0123456789abcdef"), "half a copy");
+        lib.tree.write(QStringLiteral("root/dest/.folby-partial-0123456789abcdee/archive.zip"), "half an archive");
+
+        const FileItem kept = lib.file(QStringLiteral("kept.txt"), "k");
+        const BegunBatch trashBatch = lib.db->beginBatch(QStringLiteral("trash"), QStringLiteral("t"), QStringLiteral("you"),
+                                                         {{QStringLiteral("trash"), kept.path, 1}});
+        const QString trashDir = SystemTrash::homeTrash();
+        QDir().mkpath(trashDir + QStringLiteral("/files"));
+        QDir().mkpath(trashDir + QStringLiteral("/info"));
+        const QString reserved = trashDir + QStringLiteral("/files/kept.txt");
+        lib.db->intendItem(trashBatch.items[0], reserved);
+        QFile record(trashDir + QStringLiteral("/info/kept.txt.trashinfo"));
+        QVERIFY(record.open(QIODevice::WriteOnly));
+        record.write("[Trash Info]\nPath=" + QFile::encodeName(kept.path) + "\nDeletionDate=2026-01-01T00:00:00\n");
+        record.close();
+        QFile empty(trashDir + QStringLiteral("/info/.folby-partial-00000000000000aa"));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+
+        lib.actions->recoverPending().waitForFinished();
+        QCOMPARE(listing(dest), QStringList{});
+        QVERIFY(!record.exists());
+        QVERIFY(!empty.exists());
+        QCOMPARE(lib.db->items(moveBatch.batch)[0].status, ActionItem::Status::skipped);
+        QCOMPARE(lib.db->items(trashBatch.batch)[0].status, ActionItem::Status::skipped);
+        QCOMPARE(readAll(still.path), QByteArray("s"));
+        QCOMPARE(readAll(kept.path), QByteArray("k"));
+    }
+
+    // Crashes in the middle of a move across file systems and of an undo are
+    // settled at the next start: nothing lost, nothing doubled.
+    void crashMidwayIsSettled_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("checkpoint");
+        QTest::newRow("folder move across devices, copy complete") << "move-across" << int(FileActions::Checkpoint::FileCopied);
+        QTest::newRow("folder move across devices, before the copy") << "move-across" << int(FileActions::Checkpoint::FileIntended);
+        QTest::newRow("undo, file back") << "restore" << int(FileActions::Checkpoint::FileRestored);
+        QTest::newRow("undo across devices, copy complete") << "restore-across" << int(FileActions::Checkpoint::FileCopied);
+    }
+    void crashMidwayIsSettled()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, checkpoint);
+        QTemporaryDir shm(QStringLiteral("/dev/shm/folby-test-XXXXXX"));
+        if (!shm.isValid())
+            QSKIP("no tmpfs at /dev/shm");
+        Library lib;
+        const QString folder = lib.tree.mkdir(QStringLiteral("root/precious"));
+        for (int i = 0; i < 4; ++i)
+            lib.tree.write(QStringLiteral("root/precious/f%1.txt").arg(i), "precious");
+        lib.indexed(folder);
+        const QStringList before = listing(folder);
+        QString extra = shm.path();
+        if (action.startsWith(QLatin1String("restore"))) {
+            const QString to = action == QLatin1String("restore") ? lib.path(QStringLiteral("dest")) : shm.path();
+            const ActionOutcome moved
+                = lib.actions->move({*lib.db->file(folder)}, to, QStringLiteral("m"), QStringLiteral("you")).result();
+            QCOMPARE(moved.done, 1);
+            extra = QString::number(*moved.batchID);
+        }
+
+        QProcess helper;
+        helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        helper.start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--crash-helper"), lib.db->path(), lib.root(), lib.tree.path(QStringLiteral(".trash")),
+                      action, QString::number(checkpoint), QString::number(lib.rootID), extra});
+        QVERIFY(helper.waitForFinished(60000));
+        QCOMPARE(helper.exitCode(), 9);
+
+        lib.actions->recoverPending().waitForFinished();
+        QVERIFY(lib.db->pendingItems().isEmpty());
+        QVERIFY(lib.db->itemsBeingUndone().isEmpty());
+        const ActionItem item = onlyItem(*lib.db, lib.db->batches(1).first().id);
+        const QString across = shm.path() + QStringLiteral("/precious");
+        if (action == QLatin1String("move-across")) {
+            if (checkpoint == int(FileActions::Checkpoint::FileCopied)) {
+                QCOMPARE(item.status, ActionItem::Status::done);
+                QVERIFY(!FileMover::exists(folder));
+                QCOMPARE(listing(across), before);
+                QCOMPARE(lib.actions->restore(item.batchID).result().restored, 1);
+            } else {
+                QCOMPARE(item.status, ActionItem::Status::skipped);
+                QVERIFY(listing(shm.path()).isEmpty()); // no partial copy left
+            }
+        } else {
+            QCOMPARE(item.status, ActionItem::Status::restored);
+            // A second undo moves nothing and doubles nothing.
+            QCOMPARE(lib.actions->restore(item.batchID).result(), FileActions::RestoreOutcome{});
+        }
+        QCOMPARE(listing(folder), before);
+        QCOMPARE(listing(lib.root()).filter(QStringLiteral("restored")), QStringList{});
+        QVERIFY(!FileMover::exists(across));
+    }
+
     // A crash at any point leaves every file in place or in the trash, and the
     // journal is settled at the next start.
     void crashLeavesNothingLost_data()
@@ -567,8 +1095,10 @@ private slots:
         for (const char *action : {"trash", "move", "rename"}) {
             QTest::addRow("%s, after the batch is begun", action)
                 << action << int(FileActions::Checkpoint::BatchBegun) << true << "skipped";
+            QTest::addRow("%s, after its place was recorded", action)
+                << action << int(FileActions::Checkpoint::FileIntended) << true << "skipped";
             QTest::addRow("%s, after the file changed", action)
-                << action << int(FileActions::Checkpoint::FileChanged) << false << "gone";
+                << action << int(FileActions::Checkpoint::FileChanged) << false << "done";
         }
     }
     void crashLeavesNothingLost()
@@ -598,7 +1128,13 @@ private slots:
         QCOMPARE(lib.db->pendingItems().size(), 1);
         lib.actions->recoverPending().waitForFinished();
         QVERIFY(lib.db->pendingItems().isEmpty());
-        QCOMPARE(ActionItem::rawValue(onlyItem(*lib.db, lib.db->batches(1).first().id).status), status);
+        const qint64 batch = lib.db->batches(1).first().id;
+        QCOMPARE(ActionItem::rawValue(onlyItem(*lib.db, batch).status), status);
+        // A file that moved can be put back: the journal knew where it was going.
+        if (!inPlace) {
+            QCOMPARE(lib.actions->restore(batch).result().restored, 1);
+            QCOMPARE(readAll(file.path), QByteArray("precious"));
+        }
     }
 };
 
@@ -618,6 +1154,18 @@ static int runCrashHelper(int argc, char **argv)
         if (point == stopAt)
             ::_exit(9);
     });
+    const QString extra = args.value(8);
+    if (action == QLatin1String("move-across")) {
+        const std::optional<FileItem> folder = db.file(root + QStringLiteral("/precious"));
+        if (!folder)
+            return 2;
+        actions.move({*folder}, extra, QStringLiteral("m"), QStringLiteral("you")).waitForFinished();
+        return 0;
+    }
+    if (action.startsWith(QLatin1String("restore"))) {
+        actions.restore(extra.toLongLong()).waitForFinished();
+        return 0;
+    }
     const std::optional<FileItem> file = db.file(root + QStringLiteral("/precious.txt"));
     if (!file)
         return 2;

@@ -7,6 +7,8 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <zip.h>
@@ -207,6 +209,45 @@ private slots:
                                        QStringLiteral("Album/deep/p2.jpg"), QStringLiteral("Album/p1.jpg"),
                                        QStringLiteral("a 2.txt"), QStringLiteral("a.txt")}));
         QCOMPARE(QDir(tree.path(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    }
+
+    // Names that are not UTF-8 are stored as their own bytes, each its own entry.
+    void zipKeepsRawNames()
+    {
+        TempTree tree;
+        const QString folder = tree.mkdir(QStringLiteral("Scans"));
+        const QByteArray base = QFile::encodeName(folder);
+        for (const QByteArray &name : {QByteArray("caf\xe9.txt"), QByteArray("na\xefve.txt"), QByteArray("plain.txt")}) {
+            const int fd = ::open((base + '/' + name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            QVERIFY(fd >= 0);
+            QVERIFY(::write(fd, "x", 1) == 1);
+            ::close(fd);
+        }
+        const ZipWriter::Written written = ZipWriter::write(tree.path(QStringLiteral("Scans.zip")), {folder});
+        QCOMPARE(written.files, 3);
+        int err = 0;
+        zip_t *archive = zip_open(QFile::encodeName(written.path).constData(), ZIP_RDONLY, &err);
+        QVERIFY(archive);
+        QList<QByteArray> names;
+        for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i)
+            names.append(QByteArray(zip_get_name(archive, zip_uint64_t(i), ZIP_FL_ENC_RAW)));
+        std::sort(names.begin(), names.end());
+        QCOMPARE(names, (QList<QByteArray>{"Scans/", "Scans/caf\xe9.txt", "Scans/na\xefve.txt", "Scans/plain.txt"}));
+        zip_close(archive);
+    }
+
+    // A partial item left by an interrupted copy is recognised and removed.
+    void partialsAreRecognised()
+    {
+        TempTree tree;
+        const QString name = FileMover::partialName();
+        QVERIFY(FileMover::isPartialName(name));
+        QVERIFY(!FileMover::isPartialName(QStringLiteral("folby-partial")));
+        tree.write(name + QStringLiteral("/inside.txt"), "half");
+        tree.write(QStringLiteral("keep.txt"), "keep");
+        QCOMPARE(FileMover::removePartials(tree.root()), 1);
+        QCOMPARE(QDir(tree.root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("keep.txt")});
     }
 
     void zipOfNothingLeavesNothing()

@@ -104,7 +104,7 @@ private slots:
 
         // Taking it back out drops its record.
         FileMover::move(trashed, original);
-        SystemTrash::forget(trashed);
+        SystemTrash().forget(trashed);
         QVERIFY(!QFile::exists(infoOf(trashed)));
         QVERIFY(!trashCli(QStringLiteral("trash-list"), {}).contains(original));
     }
@@ -128,7 +128,7 @@ private slots:
         QCOMPARE(SystemTrash::originalPath(t3), third);
         for (const QString &t : {t1, t2, t3}) {
             QFile::remove(t);
-            SystemTrash::forget(t);
+            SystemTrash().forget(t);
         }
     }
 
@@ -177,7 +177,7 @@ private slots:
             QVERIFY(trashCli(QStringLiteral("trash-list"), {}).contains(original));
 
         FileMover::move(trashed, original);
-        SystemTrash::forget(trashed);
+        SystemTrash().forget(trashed);
         QVERIFY(!QFile::exists(infoOf(trashed)));
     }
 
@@ -195,7 +195,7 @@ private slots:
                 + "\nDeletionDate=2026-01-01T00:00:00\n");
         f.close();
 
-        SystemTrash::dropOrphanRecords(original);
+        SystemTrash::dropOrphanRecords({original});
         QVERIFY(!QFile::exists(orphan));
         QCOMPARE(SystemTrash::originalPath(trashed), original); // the real one stays
         QCOMPARE(readAll(trashed), QByteArray("first"));
@@ -219,6 +219,92 @@ private slots:
         qputenv("XDG_DATA_HOME", saved);
         QVERIFY(threw);
         QCOMPARE(readAll(original), QByteArray("stays"));
+    }
+
+    // Many items of one name find their places without trying every taken name,
+    // each with its own complete record.
+    void manyItemsOfOneName()
+    {
+        TempTree tree;
+        SystemTrash trash;
+        QSet<QString> places;
+        for (int i = 0; i < 300; ++i) {
+            const QString original = tree.write(QStringLiteral("d%1/same.txt").arg(i), QByteArray::number(i));
+            const QString trashed = trash.trash(original);
+            QVERIFY(!places.contains(trashed));
+            places.insert(trashed);
+            QCOMPARE(SystemTrash::originalPath(trashed), original);
+            QCOMPARE(readAll(trashed), QByteArray::number(i));
+        }
+        // No partial record is ever left in the info folder.
+        const QStringList info = QDir(SystemTrash::homeTrash() + QStringLiteral("/info"))
+                                     .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        QCOMPARE(info.filter(QStringLiteral(".folby-partial")), QStringList{});
+        for (const QString &t : std::as_const(places)) {
+            QFile::remove(t);
+            trash.forget(t);
+        }
+    }
+
+    // Names too long to take the record's suffix get a shortened place in the
+    // trash; the record keeps the full path.
+    void longNamesAreShortened_data()
+    {
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("246 bytes") << 246 << ".pdf";
+        QTest::newRow("255 bytes") << 255 << ".pdf";
+        QTest::newRow("255 bytes of two-byte letters") << 254 << "";
+        QTest::newRow("255 bytes, no extension") << 255 << "";
+    }
+    void longNamesAreShortened()
+    {
+        QFETCH(int, bytes);
+        QFETCH(QString, extension);
+        TempTree tree;
+        const bool twoByte = QString::fromLatin1(QTest::currentDataTag()).contains(QLatin1String("two-byte"));
+        QString name = QString(twoByte ? (bytes - extension.size()) / 2 : bytes - extension.size(),
+                               twoByte ? QChar(0x00E9) : QLatin1Char('n'))
+            + extension;
+        QCOMPARE(QFile::encodeName(name).size(), bytes);
+        SystemTrash trash;
+        QStringList trashedPaths;
+        for (int i = 0; i < 2; ++i) {
+            const QString original = tree.write(QStringLiteral("d%1/").arg(i) + name, "long");
+            const QString trashed = trash.trash(original);
+            trashedPaths.append(trashed);
+            QVERIFY(QFile::encodeName(QFileInfo(infoOf(trashed)).fileName()).size() <= 255);
+            QVERIFY(QFileInfo(trashed).fileName().endsWith(extension));
+            QCOMPARE(SystemTrash::originalPath(trashed), original);
+            QCOMPARE(readAll(trashed), QByteArray("long"));
+            if (!QStandardPaths::findExecutable(QStringLiteral("trash-list")).isEmpty())
+                QVERIFY(trashCli(QStringLiteral("trash-list"), {}).contains(original));
+        }
+        QVERIFY(trashedPaths[0] != trashedPaths[1]);
+        for (const QString &t : std::as_const(trashedPaths)) {
+            QFile::remove(t);
+            trash.forget(t);
+        }
+    }
+
+    // Another program's item in a place of the trash has another stamp than ours.
+    void stampTellsItemsApart()
+    {
+        TempTree tree;
+        SystemTrash trash;
+        const QString original = tree.write(QStringLiteral("x/report.pdf"), "x");
+        const QString trashed = trash.trash(original);
+        const QString stamp = trash.stamp(trashed);
+        QVERIFY(!stamp.isEmpty());
+        QCOMPARE(trash.stamp(trashed), stamp);
+        FileMover::move(trashed, original);
+        trash.forget(trashed);
+        QVERIFY(trash.stamp(trashed).isEmpty());
+        const QString again = trash.trash(tree.write(QStringLiteral("y/report.pdf"), "y"));
+        QCOMPARE(again, trashed);
+        QVERIFY(trash.stamp(again) != stamp);
+        QFile::remove(again);
+        trash.forget(again);
     }
 
     void folderTrashNumbersTakenNames()
