@@ -593,23 +593,86 @@ ActionOutcome FileActions::runTrash(const QList<FileItem> &files, const QString 
     }
     checkpoint(Checkpoint::BatchBegun);
 
-    QStringList trashedPaths;
+    // First every file's place in the trash is taken and recorded, then the trash's
+    // records are made durable together, then the files move: each record is on disk
+    // before its file moves, and the journal knows every place before any file does.
+    struct Reserved
+    {
+        QString realFolder;
+        QString name;
+        QString slot; // empty: the back-end takes the file in one step
+        QString failure;
+    };
+    QList<Reserved> reserved(chosen.size());
+    QList<QPair<qint64, QString>> intents;
     for (qsizetype i = 0; i < chosen.size(); ++i) {
         const FileItem &file = chosen[i];
-        const qint64 itemID = begun.items.value(i);
-        QString trashed;
-        QString realFolder;
+        Reserved &r = reserved[i];
+        r.name = lastComponent(file.path);
         try {
             ensureStillIndexed(file);
             const FileMover::Folder folder = FileMover::Folder::open(parentOf(file.path));
-            const QString name = lastComponent(file.path);
             // Judged again through the folder as opened, which is what is acted on.
-            if (const auto refused = safety.refusal(folder.child(name)))
+            if (const auto refused = safety.refusal(folder.child(r.name)))
                 throw Error(*refused);
-            realFolder = folder.path();
+            r.realFolder = folder.path();
+            r.slot = m_trash->reserve(folder, r.name);
+            if (!r.slot.isEmpty())
+                intents.append({begun.items.value(i), r.slot});
+        } catch (...) {
+            r.failure = failureText(std::current_exception());
+        }
+    }
+    bool journalOk = true;
+    try {
+        if (!intents.isEmpty())
+            m_db.intendItems(intents);
+    } catch (...) {
+        qCWarning(lcActions) << "trash: the places could not be recorded:" << failureText(std::current_exception());
+        journalOk = false;
+    }
+    try {
+        m_trash->syncReservations();
+    } catch (...) {
+        qCWarning(lcActions) << "trash: the trash records could not be synced:"
+                             << failureText(std::current_exception());
+        journalOk = false;
+    }
+    if (!journalOk) {
+        for (const Reserved &r : std::as_const(reserved)) {
+            if (!r.slot.isEmpty())
+                m_trash->forget(r.slot);
+        }
+        stopBatch(outcome, chosen, begun.items, 0);
+        sendFinished(begun.batch);
+        outcome.batchID = begun.batch;
+        return outcome;
+    }
+    if (!intents.isEmpty())
+        checkpoint(Checkpoint::FileIntended);
+
+    QStringList trashedPaths;
+    for (qsizetype i = 0; i < chosen.size(); ++i) {
+        const FileItem &file = chosen[i];
+        const Reserved &r = reserved[i];
+        const qint64 itemID = begun.items.value(i);
+        QString trashed;
+        try {
+            if (!r.failure.isEmpty())
+                throw Error(r.failure);
+            // Opened again and still the folder that was judged.
+            const FileMover::Folder folder = FileMover::Folder::open(r.realFolder);
+            if (folder.path() != r.realFolder)
+                throw Error(textReplaced());
+            ensureStillIndexed(file);
             ItemJournal journal(m_db, itemID, [this](Checkpoint p) { checkpoint(p); });
-            trashed = m_trash->trashAt(folder, name, &journal);
+            trashed = r.slot.isEmpty() ? m_trash->trashAt(folder, r.name, &journal)
+                                       : m_trash->place(folder, r.name, r.slot, &journal);
         } catch (const JournalUnavailable &) {
+            for (qsizetype j = i; j < chosen.size(); ++j) {
+                if (!reserved[j].slot.isEmpty())
+                    m_trash->forget(reserved[j].slot);
+            }
             stopBatch(outcome, chosen, begun.items, i);
             break;
         } catch (...) {
@@ -623,12 +686,16 @@ ActionOutcome FileActions::runTrash(const QList<FileItem> &files, const QString 
         ItemStamp stamp;
         stamp.identity = m_trash->stamp(trashed);
         stamp.resultVolume = volumeOf(parentOf(trashed));
-        stamp.originalVolume = volumeOf(realFolder);
+        stamp.originalVolume = volumeOf(r.realFolder);
         const bool recorded = finishChanged(itemID, trashed, std::nullopt, stamp.encoded());
         ++outcome.done;
         outcome.bytes += trashBytes(file);
         trashedPaths.append(file.path);
         if (!recorded) {
+            for (qsizetype j = i + 1; j < chosen.size(); ++j) {
+                if (!reserved[j].slot.isEmpty())
+                    m_trash->forget(reserved[j].slot);
+            }
             stopBatch(outcome, chosen, begun.items, i + 1);
             break;
         }

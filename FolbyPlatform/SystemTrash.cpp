@@ -162,7 +162,7 @@ void writeAll(int fd, const QByteArray &content)
 // "info/NAME.trashinfo" for a NAME free in both "info" and "files" with a
 // no-replace rename. Returns NAME.
 QString reserveName(const FileMover::Folder &info, const FileMover::Folder &files, const QString &trashDir,
-                    const QString &name, const QByteArray &recordedPath)
+                    const QString &name, const QByteArray &recordedPath, bool sync = true)
 {
     const QByteArray content = QByteArrayLiteral("[Trash Info]\nPath=") + recordedPath
         + QByteArrayLiteral("\nDeletionDate=")
@@ -175,7 +175,7 @@ QString reserveName(const FileMover::Folder &info, const FileMover::Folder &file
             throw FsError::fromErrno(errno);
         try {
             writeAll(fd, content);
-            if (::fsync(fd) != 0)
+            if (sync && ::fsync(fd) != 0)
                 throw FsError::fromErrno(errno);
         } catch (...) {
             ::close(fd);
@@ -322,20 +322,17 @@ QString SystemTrash::slotName(const QString &name, int k)
     return base + tail;
 }
 
-QString SystemTrash::trashAt(const FileMover::Folder &source, const QString &name, MoveObserver *observer)
+QList<SystemTrash::Destination> SystemTrash::destinationsFor(const FileMover::Folder &source, const QString &name) const
 {
-    // The folder was resolved once and is used through its descriptor; the item
-    // itself is not resolved: a symbolic link is trashed as a link.
     struct stat st;
     if (::fstatat(source.fd(), QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         throw FsError::fromErrno(errno);
     const QString realPath = source.child(name);
-
     const QString home = homeTrash();
     if (realPath == home || realPath.startsWith(home + QLatin1Char('/')))
         throw Error(QStringLiteral("It's already in the Trash."));
 
-    int firstError = 0;
+    QList<Destination> destinations;
     if (deviceOfNearest(home) != st.st_dev) {
         // Another mount: its own trash keeps the path relative to the mount's top,
         // so the record stays right when the volume is mounted elsewhere.
@@ -343,21 +340,95 @@ QString SystemTrash::trashAt(const FileMover::Folder &source, const QString &nam
         const QString trashDir = topDirTrash(top);
         if (!trashDir.isEmpty()) {
             const QString relative = top == QLatin1String("/") ? realPath.mid(1) : realPath.mid(top.size() + 1);
-            try {
-                return trashInto(trashDir, source, name, encodedPath(relative), observer);
-            } catch (const FsError &e) {
-                qCInfo(lcTrash) << "trash: the trash of" << top << "can't take" << realPath << ":" << e.message();
-                firstError = e.code();
-            }
+            destinations.append({trashDir, encodedPath(relative)});
+        } else {
+            qCInfo(lcTrash) << "trash: no trash can be made on the volume at" << top << "for" << realPath;
         }
     }
     // The data folder itself may be missing on a fresh account.
     QDir().mkpath(parentOf(home));
-    if (!prepareTrash(home)) {
-        const int err = firstError ? firstError : errno;
-        throw FsError(err, QStringLiteral("The Trash can't take it: %1").arg(FsError::textFor(err)));
+    if (prepareTrash(home))
+        destinations.append({home, encodedPath(realPath)});
+    else if (destinations.isEmpty())
+        throw FsError(errno, QStringLiteral("The Trash can't take it: %1").arg(FsError::textFor(errno)));
+    return destinations;
+}
+
+QString SystemTrash::trashAt(const FileMover::Folder &source, const QString &name, MoveObserver *observer)
+{
+    // The folder was resolved once and is used through its descriptor; the item
+    // itself is not resolved: a symbolic link is trashed as a link.
+    const QList<Destination> destinations = destinationsFor(source, name);
+    for (qsizetype i = 0; i < destinations.size(); ++i) {
+        try {
+            return trashInto(destinations[i].trashDir, source, name, destinations[i].recordedPath, observer);
+        } catch (const FsError &e) {
+            if (i + 1 == destinations.size())
+                throw;
+            qCInfo(lcTrash) << "trash:" << destinations[i].trashDir << "can't take" << source.child(name) << ":"
+                            << e.message();
+        }
     }
-    return trashInto(home, source, name, encodedPath(realPath), observer);
+    throw FsError::fromErrno(EXDEV);
+}
+
+QString SystemTrash::reserve(const FileMover::Folder &source, const QString &name)
+{
+    const QList<Destination> destinations = destinationsFor(source, name);
+    for (qsizetype i = 0; i < destinations.size(); ++i) {
+        try {
+            const QString &trashDir = destinations[i].trashDir;
+            const FileMover::Folder files = FileMover::Folder::open(trashDir + QStringLiteral("/files"));
+            const FileMover::Folder info = FileMover::Folder::open(trashDir + QStringLiteral("/info"));
+            const QString slot = reserveName(info, files, trashDir, name, destinations[i].recordedPath, false);
+            QMutexLocker lock(&m_mutex);
+            m_unsynced.insert(info.path());
+            return files.child(slot);
+        } catch (const FsError &e) {
+            if (i + 1 == destinations.size())
+                throw;
+            qCInfo(lcTrash) << "trash:" << destinations[i].trashDir << "can't take" << source.child(name) << ":"
+                            << e.message();
+        }
+    }
+    throw FsError::fromErrno(EXDEV);
+}
+
+void SystemTrash::syncReservations()
+{
+    QSet<QString> folders;
+    {
+        QMutexLocker lock(&m_mutex);
+        folders.swap(m_unsynced);
+    }
+    for (const QString &folder : std::as_const(folders)) {
+        const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        // One flush of the file system for all the records written there, then the
+        // folder that names them.
+        if (fd < 0 || ::syncfs(fd) != 0 || ::fsync(fd) != 0) {
+            const int err = errno;
+            if (fd >= 0)
+                ::close(fd);
+            throw FsError::fromErrno(err);
+        }
+        ::close(fd);
+    }
+}
+
+QString SystemTrash::place(const FileMover::Folder &source, const QString &name, const QString &slot,
+                           MoveObserver *observer)
+{
+    try {
+        const FileMover::Folder files = FileMover::Folder::open(parentOf(slot));
+        if (lastComponent(files.path()) != QLatin1String("files"))
+            throw FsError::fromErrno(ENOTDIR);
+        CopyRelay relay(observer);
+        FileMover::moveAt(source, name, files, lastComponent(slot), FileMover::Naming::Numbered, false, &relay);
+        return files.child(lastComponent(slot));
+    } catch (...) {
+        forget(slot);
+        throw;
+    }
 }
 
 QString SystemTrash::stamp(const QString &trashedPath) const

@@ -2,6 +2,8 @@
 
 #include "FolbyPlatform/TrashBackend.h"
 
+#include <QMutex>
+#include <QSet>
 #include <QStringList>
 
 namespace folby {
@@ -13,7 +15,9 @@ namespace folby {
 // encoded, and the local deletion time) is written complete under a partial name,
 // synced and only then claimed under its final name, before the item is moved: a
 // crash never leaves a trashed item whose origin is unknown, nor an empty record.
-// A free name is found in constant time, and names too long to take the record's
+// Many items are trashed as a batch: reserve() writes the record of each, one
+// syncReservations() makes them all durable, then place() moves each item: every
+// record is on disk before its item moves. A free name is found in constant time, and names too long to take the record's
 // suffix are shortened (the record keeps the full path). Items are never deleted:
 // when no trash can take an item, trash() throws.
 class SystemTrash : public TrashBackend
@@ -22,7 +26,10 @@ public:
     SystemTrash() = default;
 
     QString trashAt(const FileMover::Folder &folder, const QString &name, MoveObserver *observer) override;
-    using TrashBackend::trash;
+    QString reserve(const FileMover::Folder &folder, const QString &name) override;
+    void syncReservations() override;
+    QString place(const FileMover::Folder &folder, const QString &name, const QString &slot,
+                  MoveObserver *observer) override;
     QString stamp(const QString &trashedPath) const override;
     void forget(const QString &trashedPath) override;
     void dropReservation(const QString &trashedPath) override;
@@ -45,6 +52,18 @@ public:
     // itself, then "Name 2.ext", "Name 3.ext", …, shortened so that the record's
     // name ("….trashinfo") stays within the file system's 255 bytes.
     static QString slotName(const QString &name, int k);
+
+private:
+    struct Destination
+    {
+        QString trashDir;
+        QByteArray recordedPath; // the Path= value, percent-encoded
+    };
+    // The trashes that may take the item, in the order to try them.
+    QList<Destination> destinationsFor(const FileMover::Folder &source, const QString &name) const;
+
+    QMutex m_mutex;
+    QSet<QString> m_unsynced; // info folders holding records not yet synced
 };
 
 } // namespace folby

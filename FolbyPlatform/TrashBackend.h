@@ -22,6 +22,25 @@ public:
     // could not be trashed; the item is then left where it was.
     virtual QString trashAt(const FileMover::Folder &folder, const QString &name, MoveObserver *observer) = 0;
 
+    // Trashing many items: reserve() takes the item's place in the trash and writes
+    // what records it there (not yet synced), syncReservations() makes every record
+    // reserved so far durable at once, and place() then moves the item into its
+    // place (dropping the record when it cannot). A back-end without records returns
+    // an empty place from reserve(): the item then goes through trashAt().
+    virtual QString reserve(const FileMover::Folder &folder, const QString &name)
+    {
+        (void)folder;
+        (void)name;
+        return {};
+    }
+    virtual void syncReservations() { }
+    virtual QString place(const FileMover::Folder &folder, const QString &name, const QString &slot,
+                          MoveObserver *observer)
+    {
+        (void)slot;
+        return trashAt(folder, name, observer);
+    }
+
     // The same for the item at `path` (its folder opened here).
     QString trash(const QString &path, MoveObserver *observer = nullptr);
 

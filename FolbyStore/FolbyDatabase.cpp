@@ -876,6 +876,20 @@ void FolbyDatabase::intendItem(qint64 id, const QString &target, bool copied)
     });
 }
 
+void FolbyDatabase::intendItems(const QList<QPair<qint64, QString>> &targets)
+{
+    m_pool->write([&](SqlConnection &db) {
+        SqlStatement &statement = db.cached(
+            u"UPDATE action_items SET result_path = ?, stamp = NULL WHERE id = ? AND status = 'pending'"_s);
+        for (const auto &[id, target] : targets) {
+            statement.bindAll({target, id});
+            statement.run();
+            if (db.changes() != 1)
+                throw Error(u"The action's item is not pending."_s);
+        }
+    });
+}
+
 void FolbyDatabase::setUndoPath(qint64 id, const std::optional<QString> &path)
 {
     m_pool->write([&](SqlConnection &db) {

@@ -6,6 +6,7 @@
 #include "OcrBench.h"
 #include "StoreBench.h"
 #include "ThreadBench.h"
+#include "TrashBench.h"
 #include "TreeGenerator.h"
 
 #include <QCoreApplication>
@@ -28,7 +29,8 @@ int usage()
              "  folby-bench dups DIR [--runs N] [--cold]     duplicates beside jdupes and rdfind\n"
              "  folby-bench ocr DIR [--images N] [--cores C] text recognition beside tesseract\n"
              "  folby-bench store [--files N]                index writes and reads beside sqlite3\n"
-             "  folby-bench threads [--roots N] [--idle S]   the engine's threads with N roots watched\n";
+             "  folby-bench threads [--roots N] [--idle S]   the engine's threads with N roots watched\n"
+             "  folby-bench trash [--files N]                trashing beside trash-put and gio trash\n";
     out().flush();
     return 2;
 }
@@ -75,5 +77,7 @@ int main(int argc, char *argv[])
         return runStoreBench(args);
     if (command == QLatin1String("threads"))
         return runThreadBench(args);
+    if (command == QLatin1String("trash"))
+        return runTrashBench(args);
     return usage();
 }

@@ -19,7 +19,7 @@ packages=(
   # icons and fonts
   adwaita-icon-theme fonts-dejavu-core
   # fixture and comparison tools used by tests and benchmarks
-  ffmpeg imagemagick exiv2 attr e2fsprogs trash-cli jdupes rdfind plocate poppler-utils
+  ffmpeg imagemagick exiv2 attr e2fsprogs trash-cli libglib2.0-bin jdupes rdfind plocate poppler-utils
   xvfb xauth hyperfine
 )
 
