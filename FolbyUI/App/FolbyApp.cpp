@@ -6,6 +6,7 @@
 #include "FolbyCore/Settings.h"
 #include "FolbyEngine/Engine.h"
 #include "FolbyUI/App/AlertPresenter.h"
+#include "FolbyUI/Desktop/DesktopSettings.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Settings/SettingsWindow.h"
 #include "FolbyUI/Shell/AppDelegate.h"
@@ -66,6 +67,11 @@ bool FolbyApp::start()
     seedRootsFromEnvironment();
     AppearanceSetting::stored().apply();
     m_model = std::make_unique<AppModel>(*m_engine);
+    // The model animates its own changes unless the desktop asks for less motion.
+    DesktopSettings &desktop = DesktopSettings::instance();
+    m_model->setReduceMotion(desktop.reduceMotion());
+    connect(&desktop, &DesktopSettings::changed, m_model.get(),
+        [model = m_model.get(), &desktop] { model->setReduceMotion(desktop.reduceMotion()); });
     m_model->start();
     return true;
 }
@@ -122,10 +128,12 @@ void FolbyApp::openSettings()
 
 void FolbyApp::updateTray()
 {
-    const bool wanted = menuBarEnabled() && QSystemTrayIcon::isSystemTrayAvailable();
-    if (wanted && !m_tray) {
+    // The menu follows the setting; the icon shows it where the desktop has a tray.
+    const bool wanted = menuBarEnabled();
+    if (wanted && !m_trayMenu) {
         m_trayMenu = new QMenu;
         m_trayMenu->setObjectName(QStringLiteral("trayMenu"));
+        m_trayMenu->setAccessibleName(QStringLiteral("Folby"));
         QAction *open = m_trayMenu->addAction(QStringLiteral("Open Folby"), this,
             &FolbyApp::openMainWindow);
         open->setObjectName(QStringLiteral("trayOpen"));
@@ -136,6 +144,13 @@ void FolbyApp::updateTray()
         QAction *quit = m_trayMenu->addAction(QStringLiteral("Quit Folby"), qApp,
             &QCoreApplication::quit);
         quit->setObjectName(QStringLiteral("trayQuit"));
+    } else if (!wanted && m_trayMenu) {
+        delete m_tray;
+        m_tray = nullptr;
+        m_trayMenu->deleteLater();
+        m_trayMenu = nullptr;
+    }
+    if (wanted && !m_tray && QSystemTrayIcon::isSystemTrayAvailable()) {
         m_tray = new QSystemTrayIcon(this);
         m_tray->setObjectName(QStringLiteral("trayIcon"));
         m_tray->setToolTip(QStringLiteral("Folby"));
@@ -148,12 +163,6 @@ void FolbyApp::updateTray()
                     openMainWindow();
             });
         m_tray->show();
-    } else if (!wanted && m_tray) {
-        m_tray->hide();
-        m_tray->deleteLater();
-        m_tray = nullptr;
-        m_trayMenu->deleteLater();
-        m_trayMenu = nullptr;
     }
     QApplication::setQuitOnLastWindowClosed(AppDelegate::shouldQuitAfterLastWindowClosed(
         menuBarEnabled(), QSystemTrayIcon::isSystemTrayAvailable()));

@@ -7,7 +7,12 @@
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
 
+#include "FolbyUI/Kit/Motion.h"
+
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -71,9 +76,22 @@ ToastView::ToastView(AppModel &model, QWidget *parent)
             m_model.undo(*t->batchID);
     });
     connect(m_dismiss, &QToolButton::clicked, this, [this] { m_model.setToast(std::nullopt); });
+    m_fade = new QGraphicsOpacityEffect(this);
+    m_fade->setOpacity(1.0);
+    m_fade->setEnabled(false);
+    setGraphicsEffect(m_fade);
+    m_motion = new QParallelAnimationGroup(this);
+    connect(m_motion, &QAbstractAnimation::finished, this, [this] {
+        m_fade->setEnabled(false);
+        if (m_leaving) {
+            m_leaving = false;
+            hide();
+        }
+    });
     connect(&model, &AppModel::toastChanged, this, &ToastView::sync);
     if (parent)
         parent->installEventFilter(this);
+    hide();
     sync();
 }
 
@@ -82,9 +100,10 @@ void ToastView::sync()
     const OptionalToast &toast = m_model.toast();
     if (!toast) {
         m_shownID = QUuid();
-        hide();
+        animate(false);
         return;
     }
+    const bool arriving = toast->id != m_shownID || isHidden() || m_leaving;
     if (toast->id != m_shownID) {
         m_shownID = toast->id;
         m_start = QDateTime::currentDateTime();
@@ -108,15 +127,55 @@ void ToastView::sync()
     show();
     raise();
     reposition();
+    if (arriving)
+        animate(true);
+}
+
+QPoint ToastView::restingPosition()
+{
+    adjustSize();
+    const QWidget *p = parentWidget();
+    return QPoint((p->width() - width()) / 2, p->height() - height() + kShadow - 18);
+}
+
+void ToastView::animate(bool in)
+{
+    m_motion->stop();
+    m_motion->clear();
+    m_leaving = false;
+    if (!parentWidget() || reduceMotion()) {
+        m_fade->setEnabled(false);
+        if (!in)
+            hide();
+        return;
+    }
+    if (!in && (isHidden() || !isVisible())) {
+        hide();
+        return;
+    }
+    const QPoint rest = restingPosition();
+    const QPoint below = rest + QPoint(0, 24);
+    auto *slide = new QPropertyAnimation(this, "pos");
+    auto *fade = new QPropertyAnimation(m_fade, "opacity");
+    slide->setDuration(280);
+    fade->setDuration(280);
+    slide->setEasingCurve(QEasingCurve::OutCubic);
+    slide->setStartValue(in ? below : pos());
+    slide->setEndValue(in ? rest : below);
+    fade->setStartValue(in ? 0.0 : 1.0);
+    fade->setEndValue(in ? 1.0 : 0.0);
+    m_motion->addAnimation(slide);
+    m_motion->addAnimation(fade);
+    m_fade->setEnabled(true);
+    m_leaving = !in;
+    m_motion->start();
 }
 
 void ToastView::reposition()
 {
-    if (!parentWidget())
+    if (!parentWidget() || m_motion->state() == QAbstractAnimation::Running)
         return;
-    adjustSize();
-    const QWidget *p = parentWidget();
-    move((p->width() - width()) / 2, p->height() - height() + kShadow - 18);
+    move(restingPosition());
 }
 
 bool ToastView::eventFilter(QObject *watched, QEvent *event)

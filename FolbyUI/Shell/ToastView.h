@@ -4,7 +4,9 @@
 #include <QUuid>
 #include <QWidget>
 
+class QGraphicsOpacityEffect;
 class QLabel;
+class QParallelAnimationGroup;
 class QToolButton;
 
 namespace folby {
@@ -44,6 +46,9 @@ protected:
 
 private:
     void sync();
+    // Slides and fades the capsule in from the bottom edge, or out to it (then hides).
+    void animate(bool in);
+    QPoint restingPosition();
 
     AppModel &m_model;
     QUuid m_shownID;
@@ -54,6 +59,9 @@ private:
     KitButton *m_undo;
     CountdownRing *m_ring;
     QToolButton *m_dismiss;
+    QGraphicsOpacityEffect *m_fade;
+    QParallelAnimationGroup *m_motion;
+    bool m_leaving = false;
 };
 
 } // namespace folby

@@ -16,6 +16,7 @@
 #include "FolbyUI/Shell/RootView.h"
 #include "FolbyUI/Shell/ToastView.h"
 #include "FolbyUI/Shell/Updater.h"
+#include "FolbyUI/Desktop/DesktopSettings.h"
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Kit/SymbolButton.h"
 #include "FolbyUI/Theme/Theme.h"
@@ -271,7 +272,7 @@ private slots:
         QVERIFY(!toast.undoButton()->isHidden());
         const QDateTime firstStart = toast.start();
         // Bottom centre, 18 above the edge (the widget carries room for its shadow).
-        QVERIFY(qAbs(toast.geometry().center().x() - host.width() / 2) <= 1);
+        QTRY_VERIFY(qAbs(toast.geometry().center().x() - host.width() / 2) <= 1);
 
         Toast second = Toast::error(u"Couldn't rename"_s, u"Enter a different name."_s);
         m.showToast(second);
@@ -282,9 +283,16 @@ private slots:
 
         m.showToast(Toast::info(u"Renamed"_s));
         QVERIFY(!toast.findChild<QWidget *>(u"toastDetail"_s)->isVisibleTo(&toast));
+        // Dismiss: the toast slides away, or under reduce motion disappears at once.
         toast.dismissButton()->click();
         QVERIFY(!m.toast().has_value());
+        QTRY_VERIFY(toast.isHidden());
+        DesktopSettings::instance().overrideReduceMotion(true);
+        m.showToast(Toast::info(u"Zipped"_s));
+        QVERIFY(toast.isVisible());
+        toast.dismissButton()->click();
         QVERIFY(toast.isHidden());
+        DesktopSettings::instance().overrideReduceMotion(std::nullopt);
 
         const QDateTime t0(QDate(2026, 1, 1), QTime(12, 0));
         QCOMPARE(CountdownRing::remaining(t0, 10, t0), 1.0);

@@ -3,6 +3,8 @@
 #include "FolbyUI/App/CommandLine.h"
 #include "FolbyUI/App/FolbyApp.h"
 #include "FolbyUI/App/Watchdog.h"
+#include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Settings/SettingsWindow.h"
 #include "FolbyUI/Shell/MainWindow.h"
 #include "FolbyEngine/Engine.h"
 #include "FolbyUI/Theme/Theme.h"
@@ -134,6 +136,40 @@ private slots:
             FolbyApp app;
             QVERIFY(app.start());
             QCOMPARE(app.engine()->roots().size(), 2);
+        }
+        qunsetenv("FOLBY_ROOTS");
+        qunsetenv("FOLBY_DATA_DIR");
+    }
+
+    // A full start on a scratch library: the main window with the model's content,
+    // the tray menu while "menuBarEnabled" holds, inserted and removed at once.
+    void scenes()
+    {
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath(QStringLiteral("docs"));
+        qputenv("FOLBY_DATA_DIR", dir.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("FOLBY_ROOTS", dir.filePath(QStringLiteral("docs")).toUtf8());
+        {
+            FolbyApp app;
+            QVERIFY(app.start());
+            QVERIFY(app.model());
+            QVERIFY(!app.model()->onboardingNeeded());
+            app.showScenes();
+            QVERIFY(app.mainWindow() && app.mainWindow()->isVisible());
+            QVERIFY(app.mainWindow()->findChild<QWidget *>(QStringLiteral("root")));
+            QVERIFY(app.trayMenu());
+            QStringList titles;
+            for (QAction *a : app.trayMenu()->actions())
+                if (!a->isSeparator())
+                    titles << a->text();
+            QCOMPARE(titles, (QStringList { QStringLiteral("Open Folby"), QStringLiteral("Settings\u2026"), QStringLiteral("Quit Folby") }));
+            Settings::instance().setValue(QStringLiteral("menuBarEnabled"), false);
+            QVERIFY(!app.trayMenu());
+            Settings::instance().setValue(QStringLiteral("menuBarEnabled"), true);
+            QVERIFY(app.trayMenu());
+            app.trayMenu()->actions().at(1)->trigger();
+            QVERIFY(app.settingsWindow() && app.settingsWindow()->isVisible());
+            Settings::instance().remove(QStringLiteral("menuBarEnabled"));
         }
         qunsetenv("FOLBY_ROOTS");
         qunsetenv("FOLBY_DATA_DIR");
