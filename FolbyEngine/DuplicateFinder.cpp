@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <unordered_map>
 
 using namespace Qt::StringLiterals;
 
@@ -249,6 +250,15 @@ QList<DuplicateGroup> DuplicateFinder::lookAlikeGroups(double threshold, qint64 
             prints.insert(*photo.id, *print); // a failure is tried again next time
         return print;
     };
+    // Close prints are confirmed by the pictures' detail before a pair is joined: a
+    // print alone can confuse two pages of one layout or two similar scenes.
+    std::unordered_map<qint64, std::optional<ImageDetail>> details; // stable references
+    auto detailOf = [&](const FileItem &photo) -> const std::optional<ImageDetail> & {
+        auto it = details.find(*photo.id);
+        if (it == details.end())
+            it = details.emplace(*photo.id, m_printer->detail(photo.path)).first;
+        return it->second;
+    };
 
     for (qsizetype i = 0; i < photos.size(); ++i) {
         const FileItem &a = photos[i];
@@ -279,7 +289,13 @@ QList<DuplicateGroup> DuplicateFinder::lookAlikeGroups(double threshold, qint64 
             const auto printB = printOf(b);
             if (!printB)
                 continue;
-            if (threshold > printA->distance(*printB))
+            if (!(threshold > printA->distance(*printB)))
+                continue;
+            if (rootID(*a.id) == rootID(*b.id))
+                continue; // already one group: nothing to confirm
+            const auto &detailA = detailOf(a);
+            const auto &detailB = detailOf(b);
+            if (detailA && detailB && detailA->sameAs(*detailB))
                 join(*a.id, *b.id);
         }
     }

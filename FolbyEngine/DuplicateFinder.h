@@ -43,7 +43,8 @@ public:
     // Look-alike groups among the newest `limit` photos: photos taken within 120 s of a
     // neighbour are joined when their names differ only by extension, or when their
     // prints are closer than `threshold` (ImagePrint::lookAlikeThreshold is the
-    // calibrated value); exact copies are left to the exact search. Largest
+    // calibrated value) and their details confirm it (ImageDetail::sameAs); exact
+    // copies are left to the exact search. Largest
     // reclaimable first. Throws the database's error when the photo query fails.
     QList<DuplicateGroup> lookAlikeGroups(double threshold, qint64 limit) const;
 

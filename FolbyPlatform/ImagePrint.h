@@ -19,10 +19,14 @@ class ImagePrint
 public:
     static constexpr int bitCount = 63;
 
-    // The distance below which two photos count as look-alikes (16 differing bits of
-    // 63 or more keep them apart). Chosen on generated scenes: re-encoded, halved,
-    // recompressed, re-exposed and 2 %-shifted copies stay within 12 bits (0.19) of the
-    // original, while no two of 40 different scenes come closer than 20 bits (0.32).
+    // The distance below which two photos may be look-alikes (16 differing bits of 63
+    // or more keep them apart). Measured on generated scenes (the calibration test in
+    // tst_imageprint): re-encoded, halved, recompressed, re-exposed, grey, 2 %-shifted
+    // and 5 %-cropped copies stay within 12 bits (0.19) of the original. The print does
+    // not separate alone: text pages of one layout with different text come within 2
+    // bits (0.03) of each other, and 44 of 3,160 pairs of different pictures (scenes,
+    // scenes under the same light, text pages) fall below the threshold. A pair is
+    // therefore only joined when ImageDetail confirms it.
     static constexpr double lookAlikeThreshold = 0.25;
 
     ImagePrint() = default;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FolbyPlatform/ImageDetail.h"
 #include "FolbyPlatform/ImagePrint.h"
 
 #include <QString>
@@ -8,8 +9,9 @@
 
 namespace folby {
 
-// Where the look-alike search gets the print of a photo file. The system printer
-// decodes the file; tests put in one that answers from a table.
+// Where the look-alike search gets the print of a photo file, and the detail that
+// confirms a pair whose prints are close. The system printer decodes the file; tests
+// put in one that answers from a table.
 class ImagePrinter
 {
 public:
@@ -17,6 +19,9 @@ public:
 
     // The print of the image file, or nothing when it cannot be made.
     virtual std::optional<ImagePrint> print(const QString &path) const;
+    // The detail of the image file (ImageDetail::of of the decoded picture, as shown),
+    // or nothing when it cannot be made.
+    virtual std::optional<ImageDetail> detail(const QString &path) const;
 
     // The printer that decodes files (ImagePrint::ofFile); stateless, any thread.
     static const ImagePrinter &system();

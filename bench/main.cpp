@@ -5,6 +5,7 @@
 #include "SearchBench.h"
 #include "OcrBench.h"
 #include "StoreBench.h"
+#include "TextBench.h"
 #include "ThreadBench.h"
 #include "TrashBench.h"
 #include "TreeGenerator.h"
@@ -30,7 +31,8 @@ int usage()
              "  folby-bench ocr DIR [--images N] [--cores C] text recognition beside tesseract\n"
              "  folby-bench store [--files N]                index writes and reads beside sqlite3\n"
              "  folby-bench threads [--roots N] [--idle S]   the engine's threads with N roots watched\n"
-             "  folby-bench trash [--files N]                trashing beside trash-put and gio trash\n";
+             "  folby-bench trash [--files N]                trashing beside trash-put and gio trash\n"
+             "  folby-bench text [--runs N]                  parser, titles and scan on large texts\n";
     out().flush();
     return 2;
 }
@@ -79,5 +81,7 @@ int main(int argc, char *argv[])
         return runThreadBench(args);
     if (command == QLatin1String("trash"))
         return runTrashBench(args);
+    if (command == QLatin1String("text"))
+        return runTextBench(args);
     return usage();
 }

@@ -28,6 +28,15 @@ public:
         const auto it = prints.constFind(path);
         return it == prints.cend() ? std::nullopt : std::optional<ImagePrint>(*it);
     }
+    // Every printed photo has the same detail (one picture's): the table tests the window
+    // and the joins; the detail's part is tested on real pictures below.
+    std::optional<ImageDetail> detail(const QString &path) const override
+    {
+        if (!prints.contains(path))
+            return std::nullopt;
+        static const auto one = ImageDetail::of(SceneFixture::scene(5, 192, 144));
+        return one;
+    }
     QHash<QString, ImagePrint> prints;
     mutable QHash<QString, int> calls;
 };
@@ -241,6 +250,32 @@ private slots:
         QCOMPARE(shape(groups, m_tree->root().size() + 1),
             (Shape { { u"IMG_1 small.jpg"_s, u"IMG_1.jpg"_s, u"IMG_3.png"_s, u"IMG_4.jpg"_s } }));
         checkGroups(groups);
+    }
+
+    // Photographed pages of one form, a moment apart, print alike; their detail keeps
+    // them apart, while a retake of one page still joins it.
+    void pagesOfOneLayoutStayApart()
+    {
+        using V = SceneFixture::Variant;
+        const QImage first = SceneFixture::textPage(7, 701, 900, 1200);
+        const QList<std::pair<QString, QImage>> shots = {
+            { u"page-1.jpg"_s, first },
+            { u"page-2.jpg"_s, SceneFixture::textPage(7, 702, 900, 1200) },
+            { u"page-3.jpg"_s, SceneFixture::textPage(7, 703, 900, 1200) },
+            { u"page-1 again.jpg"_s, SceneFixture::variant(first, V::shifted) },
+        };
+        int seconds = 0;
+        for (const auto &[name, image] : shots) {
+            const QString path = m_tree->path(name);
+            QVERIFY(SceneFixture::save(image, path));
+            QVERIFY(QFileInfo(path).size() > 20000);
+            QVERIFY(TempTree::setTimes(path, base.addSecs(seconds += 10)));
+        }
+        indexTree(*m_db, m_tree->root());
+        const QList<DuplicateGroup> groups
+            = search(ImagePrinter::system(), ImagePrint::lookAlikeThreshold, 4000);
+        QCOMPARE(shape(groups, m_tree->root().size() + 1),
+            (Shape { { u"page-1 again.jpg"_s, u"page-1.jpg"_s } }));
     }
 };
 

@@ -102,6 +102,100 @@ private slots:
             qPrintable(u"another scene is %1 away"_s.arg(closestOther)));
     }
 
+    // The two measures together on a harder set: every edited copy of a photo is
+    // joined (close print, same detail), and no two different pictures are, among them
+    // twin scenes (most shapes shared) and photographed text pages of one layout. The
+    // figures stated in ImagePrint.h and ImageDetail.h are the ones measured here.
+    void printAndDetailSeparateLookAlikes()
+    {
+        using V = SceneFixture::Variant;
+        const QList<V> variants
+            = { V::same, V::halfSize, V::lowQuality, V::brighter, V::shifted, V::png, V::cropped, V::grey };
+        struct Measured
+        {
+            ImagePrint print;
+            ImageDetail detail;
+        };
+        auto measure = [&](const QImage &image, const QString &name, V variant) -> std::optional<Measured> {
+            const QString file = path(name);
+            if (!SceneFixture::save(image, file, variant))
+                return std::nullopt;
+            const auto print = ImagePrinter::system().print(file);
+            const auto detail = ImagePrinter::system().detail(file);
+            if (!print || !detail)
+                return std::nullopt;
+            return Measured { *print, *detail };
+        };
+        auto joined = [](const Measured &a, const Measured &b) {
+            return ImagePrint::lookAlikeThreshold > a.print.distance(b.print) && a.detail.sameAs(b.detail);
+        };
+
+        // Copies: the worst print distance and the lowest detail similarity.
+        double worstCopyPrint = 0;
+        double worstCopyDetail = 1;
+        QList<Measured> originals;
+        for (int seed = 1; seed <= 20; ++seed) {
+            const QImage scene = SceneFixture::scene(quint32(seed));
+            const auto original = measure(scene, u"cal-%1.jpg"_s.arg(seed), V::same);
+            QVERIFY(original);
+            originals << *original;
+            for (const V variant : variants) {
+                const auto copy = measure(SceneFixture::variant(scene, variant),
+                    u"cal-%1-%2"_s.arg(seed).arg(int(variant)), variant);
+                QVERIFY(copy);
+                worstCopyPrint = std::max(worstCopyPrint, original->print.distance(copy->print));
+                worstCopyDetail = std::min(worstCopyDetail, original->detail.similarity(copy->detail));
+                QVERIFY2(joined(*original, *copy),
+                    qPrintable(u"scene %1, variant %2 not joined"_s.arg(seed).arg(int(variant))));
+            }
+        }
+
+        // Different pictures: scenes, twin scenes and text pages of one layout.
+        QList<Measured> others = originals;
+        for (int seed = 1; seed <= 20; ++seed) {
+            // Same light, other shapes; same light, half the shapes changed.
+            for (const int changed : { 99, 4 }) {
+                const auto twin = measure(
+                    SceneFixture::twinScene(quint32(seed), quint32(1000 * changed + seed), changed),
+                    u"twin-%1-%2.jpg"_s.arg(seed).arg(changed), V::same);
+                QVERIFY(twin);
+                others << *twin;
+            }
+        }
+        for (int layout = 1; layout <= 10; ++layout) {
+            for (int text = 1; text <= 2; ++text) {
+                const auto page = measure(SceneFixture::textPage(quint32(layout), quint32(100 * layout + text)),
+                    u"page-%1-%2.jpg"_s.arg(layout).arg(text), V::same);
+                QVERIFY(page);
+                others << *page;
+            }
+        }
+        double closestPrint = 1;
+        double closestDetail = -1; // among pairs whose prints are close
+        int closePrints = 0;
+        int falseJoins = 0;
+        for (qsizetype i = 0; i < others.size(); ++i) {
+            for (qsizetype j = i + 1; j < others.size(); ++j) {
+                const double d = others[i].print.distance(others[j].print);
+                closestPrint = std::min(closestPrint, d);
+                if (ImagePrint::lookAlikeThreshold > d) {
+                    ++closePrints;
+                    closestDetail = std::max(closestDetail, others[i].detail.similarity(others[j].detail));
+                }
+                falseJoins += joined(others[i], others[j]) ? 1 : 0;
+            }
+        }
+        qInfo("copies: print within %.3f, detail at least %.3f", worstCopyPrint, worstCopyDetail);
+        qInfo("different: closest print %.3f; %d pairs with close prints, detail at most %.3f",
+            closestPrint, closePrints, closestDetail);
+        QCOMPARE(falseJoins, 0);
+        QVERIFY(closePrints > 0); // the set is hard enough to need the second measure
+        QVERIFY2(worstCopyDetail >= ImageDetail::sameThreshold + 0.08,
+            qPrintable(u"a copy's detail is %1"_s.arg(worstCopyDetail)));
+        QVERIFY2(closestDetail <= ImageDetail::sameThreshold - 0.08,
+            qPrintable(u"a different picture's detail is %1"_s.arg(closestDetail)));
+    }
+
     // Stored pixels are turned the way the EXIF orientation says before printing: the
     // print equals that of the picture as a viewer shows it.
     void printsThePictureAsShown_data()

@@ -149,6 +149,9 @@ private slots:
         m_db->saveOCR(id, u"   "_s);
         QCOMPARE(m_db->file(id)->ocrState, 1);
         QCOMPARE(m_db->ocrText(id), u"   "_s);
+        // A lone surrogate is stored as U+FFFD; pairs are kept.
+        m_db->saveOCR(id, u"Card "_s + QChar(0xDC00) + u" \U0001F600"_s);
+        QCOMPARE(m_db->ocrText(id), u"Card \uFFFD \U0001F600"_s);
         m_db->saveOCR(id, u"Café Überweisung"_s);
         QCOMPARE(m_db->ocrText(id), u"Café Überweisung"_s);
         // Diacritics are folded for matching.

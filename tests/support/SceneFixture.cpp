@@ -5,9 +5,47 @@
 #include <QPolygonF>
 #include <QRandomGenerator>
 
+#include <optional>
+
 namespace folby::test {
 
-QImage SceneFixture::scene(quint32 seed, int width, int height)
+namespace {
+
+void addGrain(QImage &image, QRandomGenerator &random)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int d = random.bounded(17) - 8;
+            line[x] = qRgb(qBound(0, qRed(line[x]) + d, 255), qBound(0, qGreen(line[x]) + d, 255),
+                qBound(0, qBlue(line[x]) + d, 255));
+        }
+    }
+}
+
+void drawShape(QPainter &painter, QRandomGenerator &random, int width, int height)
+{
+    painter.setBrush(QColor(random.bounded(256), random.bounded(256), random.bounded(256)));
+    const int w = width / 8 + random.bounded(width / 2);
+    const int h = height / 8 + random.bounded(height / 2);
+    const int x = random.bounded(width) - w / 2;
+    const int y = random.bounded(height) - h / 2;
+    switch (random.bounded(3)) {
+    case 0:
+        painter.drawEllipse(x, y, w, h);
+        break;
+    case 1:
+        painter.drawRect(x, y, w, h);
+        break;
+    default: {
+        QPolygonF triangle;
+        triangle << QPointF(x, y + h) << QPointF(x + w, y + h) << QPointF(x + w / 2.0, y);
+        painter.drawPolygon(triangle);
+    }
+    }
+}
+
+QImage drawScene(quint32 seed, std::optional<quint32> twinSeed, int changed, int width, int height)
 {
     QRandomGenerator random(seed);
     auto colour
@@ -21,36 +59,75 @@ QImage SceneFixture::scene(quint32 seed, int width, int height)
     painter.fillRect(image.rect(), sky);
     painter.setPen(Qt::NoPen);
     const int shapes = 6 + random.bounded(6);
+    QRandomGenerator twin(twinSeed.value_or(0));
     for (int i = 0; i < shapes; ++i) {
-        painter.setBrush(colour());
-        const int w = width / 8 + random.bounded(width / 2);
-        const int h = height / 8 + random.bounded(height / 2);
-        const int x = random.bounded(width) - w / 2;
-        const int y = random.bounded(height) - h / 2;
-        switch (random.bounded(3)) {
-        case 0:
-            painter.drawEllipse(x, y, w, h);
-            break;
-        case 1:
-            painter.drawRect(x, y, w, h);
-            break;
-        default: {
-            QPolygonF triangle;
-            triangle << QPointF(x, y + h) << QPointF(x + w, y + h) << QPointF(x + w / 2.0, y);
-            painter.drawPolygon(triangle);
-        }
-        }
+        QRandomGenerator &source = twinSeed && i >= shapes - changed ? twin : random;
+        drawShape(painter, source, width, height);
     }
     painter.end();
     // Grain, as a sensor adds it.
-    for (int y = 0; y < height; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const int d = random.bounded(17) - 8;
-            line[x] = qRgb(qBound(0, qRed(line[x]) + d, 255), qBound(0, qGreen(line[x]) + d, 255),
-                qBound(0, qBlue(line[x]) + d, 255));
-        }
+    addGrain(image, random);
+    return image;
+}
+
+} // namespace
+
+QImage SceneFixture::scene(quint32 seed, int width, int height)
+{
+    return drawScene(seed, std::nullopt, 0, width, height);
+}
+
+QImage SceneFixture::twinScene(quint32 seed, quint32 twinSeed, int changed, int width, int height)
+{
+    return drawScene(seed, twinSeed, changed, width, height);
+}
+
+QImage SceneFixture::textPage(quint32 layoutSeed, quint32 textSeed, int width, int height)
+{
+    QRandomGenerator layout(layoutSeed);
+    QRandomGenerator text(textSeed);
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient paper(0, 0, width, height);
+    paper.setColorAt(0, QColor(238, 236, 230));
+    paper.setColorAt(1, QColor(222, 220, 214));
+    painter.fillRect(image.rect(), paper);
+    painter.setPen(Qt::NoPen);
+    const QColor ink(40, 40, 48);
+    painter.setBrush(ink);
+    const int margin = width / 12 + layout.bounded(width / 24);
+    const int right = width - margin;
+    // The heading: a few words in large type.
+    int y = height / 14;
+    int x = margin;
+    for (int words = 2 + layout.bounded(3); words > 0; --words) {
+        const int w = width / 12 + text.bounded(width / 6);
+        painter.drawRect(x, y, std::min(w, right - x), height / 40);
+        x += w + width / 40;
+        if (x >= right)
+            break;
     }
+    y += height / 10;
+    // Paragraphs of lines of words; the layout fixes how lines break and end.
+    const int lineHeight = height / 36;
+    const int wordHeight = lineHeight / 2;
+    while (y < height - height / 12) {
+        const int lines = 2 + layout.bounded(5);
+        for (int line = 0; line < lines && y < height - height / 12; ++line) {
+            const int end = line == lines - 1 ? margin + (right - margin) * (30 + layout.bounded(60)) / 100
+                                              : right;
+            x = margin;
+            while (x < end) {
+                const int w = width / 60 + text.bounded(width / 9);
+                painter.drawRect(x, y, std::min(w, end - x), wordHeight);
+                x += w + width / 60;
+            }
+            y += lineHeight;
+        }
+        y += lineHeight;
+    }
+    painter.end();
+    addGrain(image, text);
     return image;
 }
 
@@ -79,6 +156,14 @@ QImage SceneFixture::variant(const QImage &scene, Variant variant)
         painter.drawImage(dx, dy, scene, 0, 0, scene.width() - dx, scene.height() - dy);
         return image;
     }
+    case Variant::cropped: {
+        // A 5 % crop: 2.5 % cut from each side, kept at the cropped size.
+        const int dx = scene.width() / 40;
+        const int dy = scene.height() / 40;
+        return scene.copy(dx, dy, scene.width() - 2 * dx, scene.height() - 2 * dy);
+    }
+    case Variant::grey:
+        return scene.convertToFormat(QImage::Format_Grayscale8).convertToFormat(QImage::Format_RGB32);
     case Variant::same:
     case Variant::lowQuality:
     case Variant::png:

@@ -7,13 +7,24 @@ namespace folby::test {
 
 // Generated photo-like pictures for look-alike tests: a lit gradient background with
 // shapes of random colours and sizes and a little grain, fully determined by a seed.
-// Variants stand for what happens to one photo: resized, recompressed, re-exposed or
-// taken again a moment later (the frame shifted a little).
+// Variants stand for what happens to one photo: resized, recompressed, re-exposed,
+// taken again a moment later (the frame shifted a little), cropped or made grey.
+// Harder neighbours stand for different photos that look alike: a near twin of a
+// scene (same light and most shapes, a few changed) and photographed text pages of
+// one layout with different text.
 struct SceneFixture
 {
-    enum class Variant { same, halfSize, lowQuality, brighter, shifted, png };
+    enum class Variant { same, halfSize, lowQuality, brighter, shifted, png, cropped, grey };
 
     static QImage scene(quint32 seed, int width = 640, int height = 480);
+    // The scene of `seed` (its light and its first shapes) with its last `changed`
+    // shapes drawn from `twinSeed` instead.
+    static QImage twinScene(quint32 seed, quint32 twinSeed, int changed, int width = 640,
+        int height = 480);
+    // A photographed page: paper with a slight shade, a heading and lines of words
+    // laid out by `layoutSeed` (margins, paragraphs, line lengths), the words' lengths
+    // drawn from `textSeed`. Two pages of one layout differ only in their text.
+    static QImage textPage(quint32 layoutSeed, quint32 textSeed, int width = 600, int height = 800);
     // The scene as the variant changes it (the picture, before encoding).
     static QImage variant(const QImage &scene, Variant variant);
     // Writes the picture: JPEG (quality 90, or 35 for lowQuality) or PNG for png.
