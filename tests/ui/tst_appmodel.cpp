@@ -1,0 +1,546 @@
+#include "FolbyCore/Settings.h"
+#include "FolbyEngine/Engine.h"
+#include "FolbyEngine/EventHub.h"
+#include "FolbyStore/SizeSnapshot.h"
+#include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Model/DestinationSpec.h"
+#include "FolbyUI/Model/OverviewLoader.h"
+#include "tests/support/ScratchEngine.h"
+
+#include <QtTest>
+
+using namespace folby;
+using namespace Qt::Literals::StringLiterals;
+using folby::test::ScratchEngine;
+
+Q_DECLARE_METATYPE(std::optional<folby::QuerySpec>)
+
+namespace {
+
+ModelTimings fastTimings()
+{
+    ModelTimings t;
+    t.refreshMs = 20;
+    t.refreshWhileIndexingMs = 40;
+    t.contentSearchDelayMs = 10;
+    t.toastMs = 50;
+    return t;
+}
+
+// Results may be applied while the call that asked for them is still running (the
+// read was done first), so a wait counts the signals seen so far.
+bool arrived(QSignalSpy &spy, qsizetype count = 1)
+{
+    return QTest::qWaitFor([&] { return spy.size() >= count; }, 10000);
+}
+
+QStringList names(const FileList &files)
+{
+    QStringList list;
+    for (const FileItem &f : files)
+        list << f.name;
+    list.sort();
+    return list;
+}
+
+// A model over a scratch library whose home holds a few files of each kind.
+struct Library
+{
+    ScratchEngine scratch;
+    std::unique_ptr<AppModel> model;
+
+    explicit Library(bool populate = true)
+    {
+        if (populate) {
+            scratch.write(QStringLiteral("Documents/invoice-march.pdf"), QByteArray(3000, 'p'));
+            scratch.write(QStringLiteral("Documents/notes.txt"), "the invoice for the boat, paid in full");
+            scratch.write(QStringLiteral("Documents/report.docx"), QByteArray(2000, 'd'));
+            scratch.write(QStringLiteral("Pictures/beach.jpg"), QByteArray(5000, 'j'));
+            scratch.write(QStringLiteral("Pictures/Screenshot from 2024-05-01 10-00-00.png"), QByteArray(4000, 's'));
+            scratch.write(QStringLiteral("Music/song.mp3"), QByteArray(6000, 'm'));
+            scratch.write(QStringLiteral("misc.bin"), QByteArray(100, 'b'));
+            scratch.indexHome();
+        }
+        model = std::make_unique<AppModel>(scratch.engine(), scratch.settings());
+        model->setTimings(fastTimings());
+    }
+
+    // Waits for the file list load that `action` starts.
+    bool loaded(const std::function<void()> &action)
+    {
+        QSignalSpy spy(model.get(), &AppModel::filesLoaded);
+        action();
+        return arrived(spy);
+    }
+};
+
+} // namespace
+
+class TestAppModel : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { qRegisterMetaType<SidebarItem>(); }
+
+    void viewSettingsAreReadWithTheirDefaults_data()
+    {
+        QTest::addColumn<QJsonObject>("stored");
+        QTest::addColumn<int>("viewMode");
+        QTest::addColumn<double>("cellSize");
+        QTest::addColumn<bool>("showInspector");
+        QTest::addColumn<bool>("groupByDate");
+        QTest::newRow("nothing stored") << QJsonObject() << int(ViewMode::grid) << 168.0 << true << true;
+        QTest::newRow("list, 220, false, false")
+            << QJsonObject {{u"viewMode"_s, u"list"_s}, {u"cellSize"_s, 220}, {u"showInspector"_s, false}, {u"groupByDate"_s, false}}
+            << int(ViewMode::list) << 220.0 << false << false;
+        QTest::newRow("other case, zero size")
+            << QJsonObject {{u"viewMode"_s, u"List"_s}, {u"cellSize"_s, 0}} << int(ViewMode::grid) << 168.0 << true << true;
+        QTest::newRow("wrong types, huge size")
+            << QJsonObject {{u"viewMode"_s, 3}, {u"cellSize"_s, 1e9}, {u"showInspector"_s, u"no"_s}, {u"groupByDate"_s, 0}}
+            << int(ViewMode::grid) << 512.0 << true << true;
+    }
+    void viewSettingsAreReadWithTheirDefaults()
+    {
+        QFETCH(QJsonObject, stored);
+        QFETCH(int, viewMode);
+        QFETCH(double, cellSize);
+        QFETCH(bool, showInspector);
+        QFETCH(bool, groupByDate);
+        Library lib(false);
+        for (auto it = stored.begin(); it != stored.end(); ++it)
+            lib.scratch.settings().setValue(it.key(), it.value());
+        AppModel model(lib.scratch.engine(), lib.scratch.settings());
+        QCOMPARE(int(model.viewMode()), viewMode);
+        QCOMPARE(model.cellSize(), cellSize);
+        QCOMPARE(model.showInspector(), showInspector);
+        QCOMPARE(model.groupByDate(), groupByDate);
+        QVERIFY(model.onboardingNeeded()); // no roots yet
+        QVERIFY(model.roots().isEmpty());
+    }
+
+    void settersNotifyOnlyOnChangeAndAlwaysPersist()
+    {
+        Library lib(false);
+        AppModel &m = *lib.model;
+        Settings &settings = lib.scratch.settings();
+        QSignalSpy viewSpy(&m, &AppModel::viewModeChanged);
+        m.setViewMode(ViewMode::list);
+        QCOMPARE(viewSpy.size(), 1);
+        QCOMPARE(settings.stringValue(QStringLiteral("viewMode")), QStringLiteral("list"));
+        settings.remove(QStringLiteral("viewMode"));
+        m.setViewMode(ViewMode::list); // the same value: no notification, still written
+        QCOMPARE(viewSpy.size(), 1);
+        QCOMPARE(settings.stringValue(QStringLiteral("viewMode")), QStringLiteral("list"));
+
+        QSignalSpy inspectorSpy(&m, &AppModel::showInspectorChanged);
+        m.setShowInspector(true);
+        QCOMPARE(inspectorSpy.size(), 0);
+        QCOMPARE(settings.value(QStringLiteral("showInspector")), QJsonValue(true));
+        m.setGroupByDate(false);
+        QCOMPARE(settings.value(QStringLiteral("groupByDate")), QJsonValue(false));
+        m.setCellSize(200);
+        QCOMPARE(settings.doubleValue(QStringLiteral("cellSize")), 200.0);
+
+        // A value type whose equality has its own rule: the delta categories do not count.
+        QSignalSpy growthSpy(&m, &AppModel::growthChanged);
+        m.setGrowth({{{FileCategory::images, 5}}, 5, true});
+        m.setGrowth({{{FileCategory::music, 5}}, 5, true});
+        QCOMPARE(growthSpy.size(), 1);
+
+        // The total always notifies; in-place edits notify without comparing.
+        QSignalSpy totalSpy(&m, &AppModel::filesTotalChanged);
+        m.setFilesTotal({});
+        QCOMPARE(totalSpy.size(), 1);
+        QSignalSpy specSpy(&m, &AppModel::searchSpecChanged);
+        m.editSearchSpec([](QuerySpec &) {});
+        QCOMPARE(specSpy.size(), 1);
+    }
+
+    void selectionChangesReloadAndRememberThePlace()
+    {
+        Library lib;
+        AppModel &m = *lib.model;
+        QVERIFY(!m.onboardingNeeded());
+        QCOMPARE(m.roots().size(), 1);
+
+        QVERIFY(lib.loaded([&] { m.setSelection(SidebarItem::forCategory(FileCategory::documents)); }));
+        QCOMPARE(names(m.files()),
+                 QStringList({u"invoice-march.pdf"_s, u"notes.txt"_s, u"report.docx"_s}));
+        QCOMPARE(m.filesTotal().count, 3);
+        QCOMPARE(m.filesTotal().bytes, 3000 + 2000 + qint64(qstrlen("the invoice for the boat, paid in full")));
+        QCOMPARE(m.previousSelection(), SidebarItem::forCategory(FileCategory::documents));
+        QVERIFY(!m.isLoadingFiles());
+
+        // The same destination again neither reloads nor clears the file selection.
+        m.setSelectedIDs({*m.files().first().id});
+        QSignalSpy loading(&m, &AppModel::isLoadingFilesChanged);
+        m.setSelection(SidebarItem::forCategory(FileCategory::documents));
+        QCOMPARE(loading.size(), 0);
+        QCOMPARE(m.selectedIDs().size(), 1);
+
+        // Search is never remembered as the place to return to; the list of a screen
+        // without a query is emptied directly.
+        QVERIFY(lib.loaded([&] { m.setSelection(SidebarItem::search); }));
+        QVERIFY(m.selectedIDs().isEmpty());
+        QCOMPARE(m.previousSelection(), SidebarItem::forCategory(FileCategory::documents));
+        m.setSelection(SidebarItem::home);
+        QVERIFY(m.files().isEmpty());
+        QCOMPARE(m.previousSelection(), SidebarItem(SidebarItem::home));
+    }
+
+    void searchTextParsesLoadsAndReturns()
+    {
+        Library lib;
+        AppModel &m = *lib.model;
+        m.setSelection(SidebarItem::forCategory(FileCategory::music));
+        QVERIFY(lib.loaded([&] { m.setSearchText(QStringLiteral("  pdfs\t")); }));
+        QCOMPARE(m.selection(), SidebarItem(SidebarItem::search));
+        QCOMPARE(m.searchSpec().kinds, QSet<FileKind>({FileKind::pdf}));
+        QCOMPARE(names(m.files()), QStringList({u"invoice-march.pdf"_s}));
+
+        // Changing the text while searching reloads but keeps the file selection.
+        m.setSelectedIDs({42});
+        QVERIFY(lib.loaded([&] { m.setSearchText(QStringLiteral("mp3")); }));
+        QCOMPARE(m.selectedIDs(), FileIDSet({42}));
+        QCOMPARE(names(m.files()), QStringList({u"song.mp3"_s}));
+
+        // Blanks only, outside search mode: back to where the search began.
+        m.setSearchText(QStringLiteral("   "));
+        QCOMPARE(m.searchSpec(), QuerySpec());
+        QCOMPARE(m.selection(), SidebarItem::forCategory(FileCategory::music));
+
+        // In search mode an empty text empties the list without a load.
+        m.enterSearchMode();
+        QVERIFY(lib.loaded([&] { m.setSearchText(QStringLiteral("song")); }));
+        QVERIFY(!m.files().isEmpty());
+        QSignalSpy loading(&m, &AppModel::isLoadingFilesChanged);
+        m.setSearchText(QString());
+        QVERIFY(m.files().isEmpty());
+        QCOMPARE(m.selection(), SidebarItem(SidebarItem::search));
+        QCOMPARE(loading.size(), 0);
+    }
+
+    void supersededLoadsAreDropped()
+    {
+        Library lib;
+        AppModel &m = *lib.model;
+        QSignalSpy applied(&m, &AppModel::filesLoaded);
+        QuerySpec music;
+        music.categories = {FileCategory::music};
+        QuerySpec images;
+        images.categories = {FileCategory::images};
+        m.loadFiles(music, {}, false);
+        m.loadFiles(images, {}, false);
+        QVERIFY(arrived(applied));
+        QCOMPARE(names(m.files()), QStringList({u"Screenshot from 2024-05-01 10-00-00.png"_s, u"beach.jpg"_s}));
+        // The first load was dropped even though it finished: one more load proves the
+        // event queue held nothing else.
+        QVERIFY(lib.loaded([&] { m.loadFiles(images, {}, false); }));
+        QCOMPARE(applied.size(), 2);
+    }
+
+    void contentMatchesJoinTheListOnlyForTheCurrentQuery()
+    {
+        Library lib;
+        AppModel &m = *lib.model;
+        // "invoice" is in the name of one file and inside the text of another.
+        QSignalSpy applied(&m, &AppModel::filesLoaded);
+        m.setSearchText(QStringLiteral("invoice"));
+        QTRY_VERIFY_WITH_TIMEOUT(names(m.files()).contains(QStringLiteral("notes.txt")), 10000);
+        QVERIFY(names(m.files()).contains(QStringLiteral("invoice-march.pdf")));
+
+        // A content search whose query was replaced never reloads the list: the newer
+        // text's list stands.
+        m.setSearchText(QStringLiteral("boat"));
+        m.setSearchText(QStringLiteral("song"));
+        QTRY_COMPARE_WITH_TIMEOUT(names(m.files()), QStringList({u"song.mp3"_s}), 10000);
+        applied.clear();
+        QVERIFY(lib.loaded([&] { m.loadFiles(m.searchSpec(), {}, false); }));
+        QCOMPARE(names(m.files()), QStringList({u"song.mp3"_s}));
+    }
+
+    void chipsAndDatePresetsEditTheSearch()
+    {
+        Library lib;
+        AppModel &m = *lib.model;
+        QVERIFY(lib.loaded([&] { m.setSearchText(QStringLiteral("pdfs today")); }));
+        QVERIFY(m.searchSpec().date);
+        QVERIFY(lib.loaded([&] { m.setDatePreset(std::nullopt); }));
+        QVERIFY(!m.searchSpec().date);
+        QCOMPARE(m.searchText(), QStringLiteral("pdfs today"));
+        QVERIFY(lib.loaded([&] { m.setDatePreset(DatePreset::last7Days); }));
+        QCOMPARE(m.searchSpec().date->label, DatePreset(DatePreset::last7Days).label());
+        // Removing every chip clears the text, which ends the search.
+        const auto chips = m.searchSpec().chips();
+        for (const QueryChip &chip : chips)
+            m.removeChip(chip.id);
+        QVERIFY(m.searchSpec().isEmpty());
+        QVERIFY(m.searchText().isEmpty());
+        QCOMPARE(m.selection(), SidebarItem(SidebarItem::home));
+    }
+
+    void destinationSpecs_data()
+    {
+        QTest::addColumn<SidebarItem>("item");
+        QTest::addColumn<bool>("override");
+        QTest::addColumn<std::optional<QuerySpec>>("expected");
+        const auto with = [](const std::function<void(QuerySpec &)> &f) {
+            QuerySpec s;
+            f(s);
+            return std::optional<QuerySpec>(s);
+        };
+        const std::optional<QuerySpec> none;
+        QTest::newRow("home") << SidebarItem(SidebarItem::home) << false << none;
+        QTest::newRow("recents") << SidebarItem(SidebarItem::recents) << false
+                                 << with([](QuerySpec &s) { s.sort = ResultSort::newest; });
+        QTest::newRow("category") << SidebarItem::forCategory(FileCategory::music) << false
+                                  << with([](QuerySpec &s) { s.categories = {FileCategory::music}; });
+        QTest::newRow("screenshots") << SidebarItem(SidebarItem::screenshots) << false
+                                     << with([](QuerySpec &s) { s.kinds = {FileKind::screenshot, FileKind::screenRecording}; });
+        QTest::newRow("large files") << SidebarItem(SidebarItem::largeFiles) << false << with([](QuerySpec &s) {
+            s.minSize = 100000000;
+            s.sort = ResultSort::largest;
+        });
+        QTest::newRow("large files by name") << SidebarItem(SidebarItem::largeFiles) << true << with([](QuerySpec &s) {
+            s.minSize = 100000000;
+            s.sort = ResultSort::name;
+        });
+        QTest::newRow("never opened") << SidebarItem(SidebarItem::neverOpened) << false << with([](QuerySpec &s) {
+            s.neverOpened = true;
+            s.sources = {SourceFilter::anyDownload()};
+        });
+        QTest::newRow("downloaded from") << SidebarItem(SidebarItem::downloadedFrom) << false << none;
+        QTest::newRow("web source") << SidebarItem::forSource(QStringLiteral("web"), QStringLiteral("example.com"))
+                                    << false
+                                    << with([](QuerySpec &s) { s.sources = {SourceFilter::domain(QStringLiteral("example.com"))}; });
+        QTest::newRow("brand source") << SidebarItem::forSource(QStringLiteral("gmail"), QStringLiteral("Mail of mine"))
+                                      << false
+                                      << with([](QuerySpec &s) { s.sources = {SourceFilter::brand(QStringLiteral("gmail"))}; });
+        QTest::newRow("sensitive") << SidebarItem(SidebarItem::sensitive) << false << none;
+        QTest::newRow("auto-name") << SidebarItem(SidebarItem::autoName) << false << none;
+        QTest::newRow("clean up") << SidebarItem(SidebarItem::cleanup) << true << none;
+        QTest::newRow("clean-up kind") << SidebarItem::forCleanupKind(CleanupKind::largeFiles) << false << none;
+        QTest::newRow("duplicates") << SidebarItem(SidebarItem::duplicates) << false << none;
+        QTest::newRow("history") << SidebarItem(SidebarItem::history) << false << none;
+        QTest::newRow("smart shelf") << SidebarItem::forSmartShelf(7) << true << with([](QuerySpec &s) {
+            s.extensions = {QStringLiteral("pdf")};
+            s.sort = ResultSort::name;
+        });
+        QTest::newRow("unknown smart shelf") << SidebarItem::forSmartShelf(8) << false << none;
+        QTest::newRow("location") << SidebarItem::forLocation(3) << false
+                                  << with([](QuerySpec &s) { s.places = {Place::folderAt(QStringLiteral("/data/Work"))}; });
+        QTest::newRow("unknown location") << SidebarItem::forLocation(4) << false << none;
+        QTest::newRow("search") << SidebarItem(SidebarItem::search) << false
+                                << with([](QuerySpec &s) { s.terms = {QStringLiteral("tax")}; });
+    }
+    void destinationSpecs()
+    {
+        QFETCH(SidebarItem, item);
+        QFETCH(bool, override);
+        QFETCH(std::optional<QuerySpec>, expected);
+        SavedSearch shelf;
+        shelf.id = 7;
+        shelf.spec.extensions = {QStringLiteral("pdf")};
+        IndexRoot root;
+        root.id = 3;
+        root.path = QStringLiteral("/data/Work");
+        QuerySpec search;
+        search.terms = {QStringLiteral("tax")};
+        const auto sort = override ? OptionalSort(ResultSort::name) : std::nullopt;
+        QCOMPARE(DestinationSpec::of(item, {shelf}, {root}, search, sort), expected);
+    }
+
+    void destinationsCompareByCaseAndValue()
+    {
+        QCOMPARE(SidebarItem(SidebarItem::duplicates).title(),
+                 SidebarItem::forCleanupKind(CleanupKind::duplicates).title());
+        QVERIFY(SidebarItem(SidebarItem::duplicates) != SidebarItem::forCleanupKind(CleanupKind::duplicates));
+        QVERIFY(SidebarItem::forSource(QStringLiteral("web"), QStringLiteral("a.com"))
+                != SidebarItem::forSource(QStringLiteral("web"), QStringLiteral("b.com")));
+        QCOMPARE(SidebarItem::forSource(QStringLiteral("gmail"), QStringLiteral("Gmail")).tint(),
+                 SidebarItem(SidebarItem::downloadedFrom).tint());
+        QCOMPARE(SidebarItem::forCleanupKind(CleanupKind::largeFiles).title(), QStringLiteral("Large files"));
+        QCOMPARE(SidebarItem(SidebarItem::largeFiles).title(), QStringLiteral("Large Files"));
+        QSet<SidebarItem> set {SidebarItem::forSmartShelf(1), SidebarItem::forLocation(1), SidebarItem::forSmartShelf(1)};
+        QCOMPARE(set.size(), 2);
+    }
+
+    void dateSectionsFollowTheSort()
+    {
+        Library lib(false);
+        AppModel &m = *lib.model;
+        QVERIFY(m.showsDateSections()); // home: no spec counts as newest
+        m.setSelection(SidebarItem::largeFiles);
+        QVERIFY(!m.showsDateSections());
+        m.setSortOverride(ResultSort::oldest);
+        QVERIFY(m.showsDateSections());
+        m.setGroupByDate(false);
+        QVERIFY(!m.showsDateSections());
+    }
+
+    void quickLookPreviewsTheListFromTheFile()
+    {
+        Library lib;
+        AppModel &m = *lib.model;
+        QVERIFY(lib.loaded([&] { m.setSelection(SidebarItem::recents); }));
+        QVERIFY(m.files().size() >= 3);
+        QSignalSpy show(&m, &AppModel::quickLookShowRequested);
+        QSignalSpy close(&m, &AppModel::quickLookCloseRequested);
+        m.setQuickLookURL(QUrl::fromLocalFile(m.files().at(2).path));
+        QCOMPARE(show.size(), 1);
+        QCOMPARE(show.at(0).at(0).value<QList<QUrl>>().size(), m.files().size());
+        QCOMPARE(show.at(0).at(1).toInt(), 2);
+        // A file that is not listed is previewed alone; the same URL again previews again.
+        const QUrl outside = QUrl::fromLocalFile(QStringLiteral("/elsewhere/x.txt"));
+        m.setQuickLookURL(outside);
+        m.setQuickLookURL(outside);
+        QCOMPARE(show.size(), 3);
+        QCOMPARE(show.at(2).at(0).value<QList<QUrl>>(), QList<QUrl>({outside}));
+        m.setQuickLookURL(QUrl());
+        QCOMPARE(close.size(), 1);
+    }
+
+    void eventsUpdateTheStateAndChangesAreDebounced()
+    {
+        Library lib;
+        AppModel &m = *lib.model;
+        QSignalSpy overview(&m, &AppModel::overviewApplied);
+        QSignalSpy loaded(&m, &AppModel::filesLoaded);
+        m.setSelection(SidebarItem::recents);
+        QVERIFY(arrived(loaded));
+        loaded.clear();
+
+        m.handle(EngineEvent::indexing(12, QStringLiteral("/x")));
+        QVERIFY(m.isIndexing());
+        QCOMPARE(m.indexedFound(), 12);
+        m.handle(EngineEvent::enrichment(3, 9));
+        QCOMPARE(m.ocrDone(), 3);
+        QCOMPARE(m.ocrTotal(), 9);
+        m.handle(EngineEvent::indexFinished(7));
+        QVERIFY(!m.isIndexing());
+        QCOMPARE(m.indexedFound(), 7);
+        QVERIFY(arrived(overview));
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 10000);
+
+        // A burst of changes is one refresh of statistics and list.
+        overview.clear();
+        loaded.clear();
+        for (int i = 0; i < 10; ++i)
+            m.handle(EngineEvent::libraryChanged());
+        QVERIFY(arrived(overview));
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 10000);
+        QCOMPARE(overview.size(), 1);
+        QCOMPARE(m.totalCount(), 7);
+
+        // A refresh keeps the selected files that are still listed.
+        m.setSelectedIDs({*m.files().first().id, -5});
+        loaded.clear();
+        m.handle(EngineEvent::libraryChanged());
+        QVERIFY(arrived(loaded));
+        QCOMPARE(m.selectedIDs(), FileIDSet({*m.files().first().id}));
+    }
+
+    void startLoadsAndStartsTheEngine()
+    {
+        Library lib;
+        AppModel &m = *lib.model;
+        QSignalSpy overview(&m, &AppModel::overviewApplied);
+        QSignalSpy batches(&m, &AppModel::batchesChanged);
+        m.start();
+        QVERIFY(m.engineStarted());
+        QVERIFY(m.isIndexing());
+        // The crawl's end arrives through the event stream and clears the flag.
+        QTRY_VERIFY_WITH_TIMEOUT(!m.isIndexing(), 20000);
+        QCOMPARE(m.indexedFound(), 7);
+        QTRY_VERIFY_WITH_TIMEOUT(overview.size() >= 1, 10000);
+        QCOMPARE(m.savedSearches(), SavedSearchList());
+
+        // A file action's end rereads the history.
+        m.trash({m.recentDocuments().value(0)}, QStringLiteral("Moved a file to the Trash"));
+        QTRY_VERIFY_WITH_TIMEOUT(!m.batches().isEmpty(), 10000);
+    }
+
+    void startWithoutRootsWaitsForOnboarding()
+    {
+        Library lib(false);
+        AppModel &m = *lib.model;
+        QSignalSpy overview(&m, &AppModel::overviewApplied);
+        m.start();
+        QVERIFY(m.onboardingNeeded());
+        QVERIFY(!m.engineStarted());
+        QVERIFY(!m.isIndexing());
+        QVERIFY(arrived(overview));
+        QCOMPARE(m.totalCount(), 0);
+        QCOMPARE(m.shelfSamples().size(), 6);
+        for (const auto &samples : m.shelfSamples())
+            QVERIFY(samples.isEmpty());
+    }
+
+    void overviewOfAKnownTree()
+    {
+        Library lib;
+        // A sparse file of exactly one hundred million bytes counts as large.
+        QFile big(lib.scratch.write(QStringLiteral("Movies/big.mkv")));
+        QVERIFY(big.open(QIODevice::ReadWrite));
+        QVERIFY(big.resize(100'000'000));
+        big.close();
+        lib.scratch.reindex();
+        AppModel &m = *lib.model;
+        QSignalSpy overview(&m, &AppModel::overviewApplied);
+        m.refreshStats();
+        m.refreshStats(); // two quick refreshes apply once
+        QVERIFY(arrived(overview));
+        QCOMPARE(m.totalCount(), 8);
+        QCOMPARE(m.totalBytes(), 100'000'000 + 3000 + 2000 + 5000 + 4000 + 6000 + 100
+                                     + qint64(qstrlen("the invoice for the boat, paid in full")));
+        QCOMPARE(m.categoryStats().value(FileCategory::documents).count, 3);
+        QCOMPARE(m.categoryStats().value(FileCategory::other).bytes, 100);
+        QCOMPARE(m.largeCount(), 1);
+        QCOMPARE(m.screenshotCount(), 1);
+        QCOMPARE(m.shelfSamples().value(FileCategory::documents).size(), 3);
+        QCOMPARE(m.shelfSamples().value(FileCategory::apps).size(), 0);
+        QCOMPARE(m.recentPhotos().size(), 2);
+        QCOMPARE(m.recentVideos().size(), 1);
+        QVERIFY(m.diskTotal() > 0);
+        QVERIFY(!m.growth().hasHistory);
+        QCOMPARE(overview.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!m.isScanningCleanup(), 10000); // the pass ends in a clean-up scan
+    }
+
+    void weeklyGrowth_data()
+    {
+        QTest::addColumn<QStringList>("days");
+        QTest::addColumn<bool>("hasHistory");
+        QTest::addColumn<qint64>("total");
+        // Today is 2024-06-30: the week-ago key is 2024-06-23.
+        QTest::newRow("exactly a week old") << QStringList {u"2024-06-23"_s} << true << qint64(900 - 100 + 50 - 0);
+        QTest::newRow("six days old") << QStringList {u"2024-06-24"_s} << false << qint64(0);
+        QTest::newRow("newest valid day wins") << QStringList {u"2024-06-01"_s, u"2024-06-20"_s, u"2024-06-25"_s} << true
+                                               << qint64(900 - 100 + 50 - 0);
+    }
+    void weeklyGrowth()
+    {
+        QFETCH(QStringList, days);
+        QFETCH(bool, hasHistory);
+        QFETCH(qint64, total);
+        QList<SizeSnapshot> snapshots;
+        for (const QString &day : days) {
+            snapshots.append({day, FileCategory::images, 100});
+            snapshots.append({day, FileCategory::music, 0});
+            snapshots.append({day, FileCategory::other, 777}); // not a shelf
+        }
+        const QList<CategoryStat> now {{FileCategory::images, 2, 900}, {FileCategory::documents, 1, 50},
+                                       {FileCategory::other, 1, 5}};
+        const WeeklyGrowth g = OverviewLoader::growth(snapshots, now, QStringLiteral("2024-06-23"));
+        QCOMPARE(g.hasHistory, hasHistory);
+        QCOMPARE(g.total, total);
+        QCOMPARE(g.deltas.size(), hasHistory ? 6 : 0);
+        if (hasHistory) {
+            QCOMPARE(g.deltas.at(0).bytes, 800);
+            QCOMPARE(g.deltas.at(3).bytes, 50); // documents: no baseline row
+        }
+    }
+};
+
+QTEST_MAIN(TestAppModel)
+#include "tst_appmodel.moc"
