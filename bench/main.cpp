@@ -2,6 +2,7 @@
 #include "DuplicateBench.h"
 #include "LiveBench.h"
 #include "Measure.h"
+#include "ModelBench.h"
 #include "SearchBench.h"
 #include "OcrBench.h"
 #include "StoreBench.h"
@@ -32,7 +33,8 @@ int usage()
              "  folby-bench store [--files N]                index writes and reads beside sqlite3\n"
              "  folby-bench threads [--roots N] [--idle S]   the engine's threads with N roots watched\n"
              "  folby-bench trash [--files N]                trashing beside trash-put and gio trash\n"
-             "  folby-bench text [--runs N]                  parser, titles and scan on large texts\n";
+             "  folby-bench text [--runs N]                  parser, titles and scan on large texts\n"
+             "  folby-bench model [--files N] [--runs N]     the application model over a generated index\n";
     out().flush();
     return 2;
 }
@@ -83,5 +85,7 @@ int main(int argc, char *argv[])
         return runTrashBench(args);
     if (command == QLatin1String("text"))
         return runTextBench(args);
+    if (command == QLatin1String("model"))
+        return runModelBench(args);
     return usage();
 }

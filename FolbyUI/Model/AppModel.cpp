@@ -3,6 +3,7 @@
 #include "FolbyCore/QueryParser.h"
 #include "FolbyCore/Settings.h"
 #include "FolbyEngine/Engine.h"
+#include "FolbyUI/Desktop/DesktopSettings.h"
 #include "FolbyUI/Model/DestinationSpec.h"
 #include "FolbyUI/Model/FileListLoader.h"
 #include "FolbyUI/Model/FileOperations.h"
@@ -33,7 +34,10 @@ AppModel::AppModel(Engine &engine, Settings &settings, QObject *parent)
     m_showInspector = view.showInspector();
     m_groupByDate = view.groupByDate();
     m_recentSearches = view.recentSearches();
-    m_reduceMotion = qEnvironmentVariableIsSet("FOLBY_REDUCE_MOTION");
+    // Motion follows the desktop's preference, read now and whenever it changes.
+    DesktopSettings &desktop = DesktopSettings::instance();
+    m_reduceMotion = desktop.reduceMotion();
+    connect(&desktop, &DesktopSettings::changed, this, [this, &desktop] { setReduceMotion(desktop.reduceMotion()); });
 
     // One small read, on a worker like every other; the window cannot be chosen before
     // it is known whether the library has roots.

@@ -75,25 +75,42 @@ void FileListLoader::loadFiles(const QuerySpec &spec, const QList<qint64> &conte
     const quint64 generation = ++m_loadGeneration;
     m_loadCancel = ModelReads::newFlag();
     m_model.setIsLoadingFiles(true);
+    // A first page comes back quickly even from a large index; when it holds the whole
+    // list it is the result, otherwise it is shown while the full list is read.
     m_model.reads()
-        .files(spec, contentMatches, ModelReads::fileLimit, m_loadCancel)
-        .then(&m_model, [this, generation, keepSelection](const ModelReads::FilePage &page) {
+        .files(spec, contentMatches, firstPage, m_loadCancel, false)
+        .then(&m_model, [this, generation, spec, contentMatches, keepSelection](const ModelReads::FilePage &page) {
             if (generation != m_loadGeneration)
                 return;
-            m_loadCancel.reset();
-            m_model.setFiles(page.files);
-            m_model.setFilesTotal(page.total);
-            m_model.setIsLoadingFiles(false);
-            if (keepSelection) {
-                FileIDSet listed;
-                for (const FileItem &f : page.files) {
-                    if (f.id)
-                        listed.insert(*f.id);
-                }
-                m_model.setSelectedIDs(m_model.selectedIDs() & listed);
+            if (page.files.size() < firstPage) {
+                finishLoad(page, keepSelection);
+                return;
             }
-            emit m_model.filesLoaded();
+            m_model.setFiles(page.files);
+            m_model.reads()
+                .files(spec, contentMatches, ModelReads::fileLimit, m_loadCancel)
+                .then(&m_model, [this, generation, keepSelection](const ModelReads::FilePage &full) {
+                    if (generation == m_loadGeneration)
+                        finishLoad(full, keepSelection);
+                });
         });
+}
+
+void FileListLoader::finishLoad(const ModelReads::FilePage &page, bool keepSelection)
+{
+    m_loadCancel.reset();
+    m_model.setFiles(page.files);
+    m_model.setFilesTotal(page.total);
+    m_model.setIsLoadingFiles(false);
+    if (keepSelection) {
+        FileIDSet listed;
+        for (const FileItem &f : page.files) {
+            if (f.id)
+                listed.insert(*f.id);
+        }
+        m_model.setSelectedIDs(m_model.selectedIDs() & listed);
+    }
+    emit m_model.filesLoaded();
 }
 
 void FileListLoader::searchContent(const QuerySpec &spec)

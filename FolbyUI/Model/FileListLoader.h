@@ -27,6 +27,8 @@ public:
     ~FileListLoader();
 
     static constexpr int contentLimit = 300;
+    // The rows of the quick first read of a list.
+    static constexpr qint64 firstPage = 200;
 
     void reloadFiles(bool keepSelection);
     void loadFiles(const QuerySpec &spec, const QList<qint64> &contentMatches, bool keepSelection);
@@ -39,6 +41,7 @@ public:
     void supersede();
 
 private:
+    void finishLoad(const ModelReads::FilePage &page, bool keepSelection);
     void runContentSearch();
     void cancelLoad();
     void cancelContent();

@@ -62,9 +62,10 @@ QFuture<QList<IndexRoot>> ModelReads::roots()
 }
 
 QFuture<ModelReads::FilePage> ModelReads::files(const QuerySpec &spec, const QList<qint64> &contentMatches,
-                                                qint64 limit, const CancelFlag &cancelled)
+                                                qint64 limit, const CancelFlag &cancelled, bool countBeyond)
 {
-    return QtConcurrent::run(&m_userInitiated, [&engine = m_engine, spec, contentMatches, limit, cancelled] {
+    return QtConcurrent::run(&m_userInitiated, [&engine = m_engine, spec, contentMatches, limit, cancelled,
+                                                countBeyond] {
         FilePage page;
         if (isCancelled(cancelled))
             return page;
@@ -73,7 +74,7 @@ QFuture<ModelReads::FilePage> ModelReads::files(const QuerySpec &spec, const QLi
             return engine.search().page(spec, contentMatches, limit);
         });
         if (page.files.size() >= limit) {
-            if (isCancelled(cancelled))
+            if (isCancelled(cancelled) || !countBeyond)
                 return page;
             page.total = guarded<FileTotals>(
                 "file list count", [&] { return engine.db().count(compiled.whereSQL, compiled.arguments); },

@@ -73,7 +73,7 @@ public:
     // The files of the spec (content matches joined as the compiler decides), at most
     // `limit`; the total comes from a COUNT only when the limit was reached.
     QFuture<FilePage> files(const QuerySpec &spec, const QList<qint64> &contentMatches, qint64 limit,
-                            const CancelFlag &cancelled);
+                            const CancelFlag &cancelled, bool countBeyond = true);
     // The ids of indexed files whose content holds every needle, below the scopes.
     QFuture<QList<qint64>> contentMatches(const QStringList &needles, const QStringList &scopes, int limit,
                                           const CancelFlag &cancelled);

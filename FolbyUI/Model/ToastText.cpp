@@ -1,6 +1,7 @@
 #include "FolbyUI/Model/ToastText.h"
 
 #include "FolbyCore/ByteFormat.h"
+#include "FolbyUI/Kit/Wording.h"
 
 #include <QLocale>
 
@@ -8,9 +9,7 @@ namespace folby {
 
 QString ToastText::itemCountPhrase(qint64 count)
 {
-    if (count == 1)
-        return QStringLiteral("1 item");
-    return QLocale().toString(count) + QStringLiteral(" items");
+    return folby::itemCountPhrase(count);
 }
 
 QString ToastText::lastComponent(const QString &path)
