@@ -390,8 +390,7 @@ QList<FileItem> SearchEngine::page(const QuerySpec &spec, const QList<qint64> &c
 // common one. For a common name the first half is instead read straight down the
 // effective-date index, testing each row's name, until the page is full.
 //
-// With other filters, their own index may lead instead. The second half, rarely
-// needed, is read as written.
+// The second half, rarely needed, is read as written.
 std::optional<QList<FileItem>> SearchEngine::newestByName(const QuerySpec &spec,
     const QList<qint64> &contentMatches, const Compiled &compiled, qint64 limit,
     qint64 offset) const
@@ -409,6 +408,12 @@ std::optional<QList<FileItem>> SearchEngine::newestByName(const QuerySpec &spec,
     const Parts parts = build(spec, contentMatches, m_home);
     if (parts.firstNeedleClause < 0)
         return std::nullopt;
+    // With other filters (a kind, a date range, a folder), the query as written
+    // reads faster (measured): the planner weighs their indexes against the name's
+    // matches, and an attempt down the date index would mostly pass over rows the
+    // filters reject.
+    if (parts.clauses.size() > needles.size())
+        return std::nullopt;
 
     // Reading down the date index finds a page after about wanted × files / matches
     // rows; fetching and sorting costs about one row per match. The date index pays
@@ -420,23 +425,9 @@ std::optional<QList<FileItem>> SearchEngine::newestByName(const QuerySpec &spec,
     const qint64 matches = m_db->nameMatchCount(*expression, threshold * 32);
     if (matches < threshold)
         return std::nullopt;
-    // Each attempt below is given up once it has passed over about as many rows as
-    // there are matches to fetch; the query is then read as written.
+    // The attempt is given up once it has passed over about as many rows as there
+    // are matches to fetch; the query is then read as written.
     const qint64 budget = matches * kStepsPerRow;
-
-    // With other filters (a kind, a folder, a size), their own index can lead: the
-    // common name is then only tested against each candidate's id ("+id" keeps the
-    // planner from driving the read by the name's matches).
-    const qsizetype needleClauses = needles.size();
-    if (parts.clauses.size() > needleClauses) {
-        QString where = compiled.whereSQL;
-        where.replace(u"id IN (SELECT rowid FROM "_s, u"+id IN (SELECT rowid FROM "_s);
-        // Gathering the name's matches for the test takes a few steps per match
-        // before the first candidate is read: a larger allowance.
-        if (auto rows = m_db->filesWithin(
-                where, compiled.arguments, compiled.orderSQL, limit, offset, budget * 4))
-            return rows;
-    }
 
     // Names holding the needle, read down the date index. Their test stands in for the
     // needle's whole clause, which a name holding the needle always satisfies when the

@@ -98,6 +98,9 @@ int runSearchBench(const QStringList &args)
 
     const SearchEngine search(db, QDir::homePath());
     const QueryParser parser = QueryParser::current();
+    // --as-written times the compiled query read as it stands (the reading before the
+    // search chose its own plan), for a figure beside the engine's.
+    const bool asWritten = args.contains(QStringLiteral("--as-written"));
 
     // Every query's first page, read the engine's way, beside the compiled query read
     // as written. Files with the same effective date may come in either order, so
@@ -147,7 +150,8 @@ int runSearchBench(const QStringList &args)
             }
             if (dump.isOpen())
                 dump.write((QStringLiteral("## ") + text + QLatin1Char('\n')
-                               + lines(ours, true).join(QLatin1Char('\n')) + QLatin1Char('\n'))
+                               + lines(asWritten ? written : ours, true).join(QLatin1Char('\n'))
+                               + QLatin1Char('\n'))
                                .toUtf8());
         }
     }
@@ -161,7 +165,14 @@ int runSearchBench(const QStringList &args)
         for (int run = 0; run < runs; ++run) {
             for (const QString &text : qc.queries) {
                 const QuerySpec spec = parser.parse(text);
-                const double ms = timeMs([&] { search.run(spec, {}, 50); });
+                const double ms = timeMs([&] {
+                    if (asWritten) {
+                        const SearchEngine::Compiled c = search.compile(spec);
+                        db.files(c.whereSQL, c.arguments, c.orderSQL, 50, 0);
+                    } else {
+                        search.run(spec, {}, 50);
+                    }
+                });
                 ours << ms;
                 if (run == 0 && args.contains(QStringLiteral("--each")))
                     out() << fmtMs(ms) << "  " << text << "  WHERE " << search.compile(spec).whereSQL << "\n";
@@ -188,7 +199,14 @@ int runSearchBench(const QStringList &args)
         qint64 matches = 0;
         const QuerySpec spec = parser.parse(word);
         for (int run = 0; run < runs; ++run) {
-            ours << timeMs([&] { matches = search.matchCount(spec); });
+            ours << timeMs([&] {
+                if (asWritten) {
+                    const SearchEngine::Compiled c = search.compile(spec);
+                    matches = db.count(c.whereSQL, c.arguments).count;
+                } else {
+                    matches = search.matchCount(spec);
+                }
+            });
             if (havePlocate)
                 tool << commandMs({QStringLiteral("plocate"), QStringLiteral("-d"), plocateDb, QStringLiteral("-i"),
                                    QStringLiteral("-b"), QStringLiteral("-c"), word},
