@@ -62,7 +62,8 @@ DesktopSettings &DesktopSettings::instance()
 DesktopSettings::DesktopSettings()
 {
     // The palette the platform gave the application before Folby set its own.
-    if (qGuiApp)
+    // qGuiApp is a plain cast: a core-only application (a benchmark, a tool) has no palette.
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         m_paletteDark = QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
     m_envDark = envFlag("FOLBY_COLOR_SCHEME", "dark", "light");
     m_envReduceMotion = envFlag("FOLBY_REDUCE_MOTION", "1", "0");
