@@ -85,9 +85,7 @@ Indexer::~Indexer()
     close();
     {
         std::unique_lock lock(m_crawlMutex);
-        m_crawlDone.wait(lock, [this] {
-            return !m_crawlTicket || m_crawlTicket->state.load() == CrawlTicket::over;
-        });
+        m_crawlDone.wait(lock, [this] { return m_crawlTickets.isEmpty(); });
     }
     m_queue.run([this] {
         std::lock_guard lock(m_watchMutex);
@@ -101,11 +99,12 @@ void Indexer::close()
 {
     m_closing = true;
     m_changeNotice->cancel();
+    // A crawl still queued on the pool never begins; it will not touch the indexer.
     std::lock_guard lock(m_crawlMutex);
-    if (m_crawlTicket) {
+    m_crawlTickets.removeIf([](const std::shared_ptr<CrawlTicket> &ticket) {
         int queued = CrawlTicket::queued;
-        m_crawlTicket->state.compare_exchange_strong(queued, CrawlTicket::over);
-    }
+        return ticket->state.compare_exchange_strong(queued, CrawlTicket::over);
+    });
 }
 
 QString Indexer::dayKey(const QDate &date)
@@ -315,7 +314,7 @@ void Indexer::crawlNext(const std::shared_ptr<Run> &run)
         auto ticket = std::make_shared<CrawlTicket>();
         {
             std::lock_guard lock(m_crawlMutex);
-            m_crawlTicket = ticket;
+            m_crawlTickets.append(ticket);
         }
         UtilityPriority::pool()->start([this, run, root, needWatcher, base, report, cancel, ticket] {
             int queued = CrawlTicket::queued;
@@ -325,6 +324,7 @@ void Indexer::crawlNext(const std::shared_ptr<Run> &run)
             crawlRoot(run, root, needWatcher, base, report, cancel);
             std::lock_guard lock(m_crawlMutex);
             ticket->state = CrawlTicket::over;
+            m_crawlTickets.removeOne(ticket);
             m_crawlDone.notify_all();
         });
         return;

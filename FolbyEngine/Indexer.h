@@ -182,7 +182,7 @@ private:
     // The crawl on the utility pool: at most one at a time.
     std::mutex m_crawlMutex;
     std::condition_variable m_crawlDone;
-    std::shared_ptr<CrawlTicket> m_crawlTicket;         // under m_crawlMutex
+    QList<std::shared_ptr<CrawlTicket>> m_crawlTickets; // not over yet; under m_crawlMutex
     std::shared_ptr<std::atomic<bool>> m_crawlCancel;   // queue only
     std::unique_ptr<Debouncer> m_changeNotice;
     SerialQueue m_queue{QStringLiteral("folby.indexer")}; // declared last: destroyed first
