@@ -1,5 +1,6 @@
 #include "FolbyCore/QueryParser.h"
 
+#include "FolbyCore/Clock.h"
 #include "FolbyCore/DecimalText.h"
 #include "FolbyCore/UnicodeText.h"
 
@@ -436,7 +437,7 @@ QueryParser::QueryParser(const QDateTime &now, const Calendar &calendar)
 
 QueryParser QueryParser::current()
 {
-    return QueryParser(QDateTime::currentDateTimeUtc(), Calendar::current());
+    return QueryParser(Clock::now(), Calendar::current());
 }
 
 QStringList QueryParser::tokenize(const QString &text)

@@ -1,5 +1,6 @@
 #include "FolbyEngine/AutoNamer.h"
 
+#include "FolbyCore/Clock.h"
 #include "FolbyCore/FileItem.h"
 #include "FolbyCore/TitleGenerator.h"
 #include "FolbyPlatform/TextExtractor.h"
@@ -96,7 +97,7 @@ std::optional<QString> AutoNamer::suggestion(const FileItem &item, const QString
     if (text.isEmpty())
         return std::nullopt;
     const QDateTime date
-        = item.createdAt.value_or(item.modifiedAt.value_or(QDateTime::currentDateTimeUtc()));
+        = item.createdAt.value_or(item.modifiedAt.value_or(Clock::now()));
     const auto answer = modelSuggestion(text, model, limit);
     const QString source = answer ? *answer + u'\n' + text : text;
     return TitleGenerator::fileName(item.name, source, date, item.isScreenshot);

@@ -1,9 +1,9 @@
 #include "FolbyEngine/CleanupScanner.h"
 
 #include "FolbyCore/Calendar.h"
+#include "FolbyCore/Clock.h"
 #include "FolbyCore/DataDirectory.h"
 #include "FolbyEngine/DuplicateFinder.h"
-#include "FolbyStore/EffectiveDate.h"
 #include "FolbyStore/FolbyDatabase.h"
 
 #include <QDir>
@@ -18,22 +18,6 @@ using namespace Qt::StringLiterals;
 namespace folby {
 
 namespace {
-
-// Files added (else created, else modified) before the cut-off and not opened since.
-const QString ageTest = EffectiveDate::sql() + u" < ? AND (last_opened_at IS NULL OR last_opened_at < ?)"_s;
-
-// The range [prefix, folder + "0") holds every path below a folder, at any depth and
-// whatever characters follow the slash: "0" is the character after "/", so nothing
-// outside the folder sorts between them (the same range search uses).
-QString rangeEnd(const QString &prefix) { return prefix.chopped(1) + u'0'; }
-
-QString sqlList(const QStringList &words)
-{
-    QStringList quoted;
-    for (const QString &word : words)
-        quoted.append(u'\'' + word + u'\'');
-    return quoted.join(u',');
-}
 
 QString fileStem(const QString &name)
 {
@@ -78,7 +62,7 @@ QString desktopEntryName(const QString &path)
 CleanupScanner::CleanupScanner(FolbyDatabase &db, QString home)
     : m_db(&db)
     , m_home(home.isEmpty() ? DataDirectory::home() : std::move(home))
-    , m_now([] { return QDateTime::currentDateTimeUtc(); })
+    , m_now(&Clock::now)
     , m_entryFolders(
           { u"/usr/share/applications"_s, QDir::homePath() + u"/.local/share/applications"_s })
     , m_applicationsFolder(QDir::homePath() + u"/Applications"_s)
@@ -109,7 +93,6 @@ QDateTime CleanupScanner::cutoffMonths(int months) const
 
 QList<FileItem> CleanupScanner::files(CleanupKind kind) const
 {
-    const QString apps = sqlList(applicationExtensions());
     switch (kind.value()) {
     case CleanupKind::duplicates: {
         QList<FileItem> extras;
@@ -119,45 +102,26 @@ QList<FileItem> CleanupScanner::files(CleanupKind kind) const
     }
     case CleanupKind::oldInstallers:
         return oldInstallerFiles();
-    case CleanupKind::forgottenDownloads: {
-        const QString prefix = m_home + u"/Downloads/"_s;
-        const QDateTime cutoff = cutoffDays(90);
-        return m_db->files(u"path >= ? AND path < ? AND is_cloud_only = 0 AND "_s + ageTest,
-            { prefix, rangeEnd(prefix), cutoff, cutoff }, u"size DESC"_s, 5000);
-    }
+    case CleanupKind::forgottenDownloads:
+        return m_db->staleFilesBelow(m_home + u"/Downloads"_s, cutoffDays(90), 5000);
     case CleanupKind::oldScreenshots:
-        return m_db->files(
-            u"is_screenshot = 1 AND is_cloud_only = 0 AND "_s + EffectiveDate::sql() + u" < ?"_s,
-            { cutoffDays(60) }, EffectiveDate::sql() + u" ASC"_s, 5000);
-    case CleanupKind::bigOldVideos: {
-        const QDateTime cutoff = cutoffMonths(6);
-        return m_db->files(
-            u"category = 'videos' AND is_cloud_only = 0 AND size > 500000000 AND "_s + ageTest,
-            { cutoff, cutoff }, u"size DESC"_s, 5000);
-    }
-    case CleanupKind::unusedApps: {
+        return m_db->screenshotsBefore(cutoffDays(60), 5000);
+    case CleanupKind::bigOldVideos:
+        return m_db->staleFiles(FileCategory::videos, 500'000'000, cutoffMonths(6), 5000);
+    case CleanupKind::unusedApps:
         // Single-file applications where the applications root keeps them; one never
         // opened is never unused.
-        const QString prefix = m_applicationsFolder + u'/';
-        return m_db->files(u"ext IN ("_s + apps
-                + u") AND path >= ? AND path < ? AND last_opened_at IS NOT NULL "
-                  "AND last_opened_at < ?"_s,
-            { prefix, rangeEnd(prefix), cutoffMonths(6) }, u"size DESC"_s);
-    }
+        return m_db->filesLastOpenedBefore(
+            applicationExtensions(), m_applicationsFolder, cutoffMonths(6));
     case CleanupKind::largeFiles:
-        return m_db->files(
-            u"size >= 1000000000 AND is_cloud_only = 0 AND ext NOT IN ("_s + apps + u")"_s, {},
-            u"size DESC"_s, 5000);
+        return m_db->largeFiles(1'000'000'000, applicationExtensions(), 5000);
     }
     return {};
 }
 
 QList<FileItem> CleanupScanner::oldInstallerFiles() const
 {
-    const QList<FileItem> candidates
-        = m_db->files(u"is_cloud_only = 0 AND (ext IN ("_s + sqlList(installerExtensions())
-                + u") OR (ext = 'zip' AND (name LIKE '%install%' OR name LIKE '%setup%')))"_s,
-            {}, u"size DESC"_s);
+    const QList<FileItem> candidates = m_db->installerCandidates(installerExtensions());
     if (candidates.isEmpty())
         return {};
     const QStringList appNames = installedAppNames();

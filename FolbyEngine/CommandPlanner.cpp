@@ -1,6 +1,7 @@
 #include "FolbyEngine/CommandPlanner.h"
 
 #include "FolbyCore/Calendar.h"
+#include "FolbyCore/Clock.h"
 #include "FolbyCore/PathText.h"
 #include "FolbyCore/QueryParser.h"
 #include "FolbyStore/FolbyDatabase.h"
@@ -51,7 +52,7 @@ CommandPlanner::CommandPlanner(const FolbyDatabase &db, SearchEngine search)
 
 CommandPlan CommandPlanner::plan(const DoCommand &command, qint64 limit) const
 {
-    return plan(command, limit, QDateTime::currentDateTimeUtc(), Calendar::current());
+    return plan(command, limit, Clock::now(), Calendar::current());
 }
 
 CommandPlan CommandPlanner::plan(

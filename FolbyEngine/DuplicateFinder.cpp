@@ -19,6 +19,11 @@ namespace folby {
 
 namespace {
 
+// Single-file applications are never offered as duplicates.
+const QStringList kNotCompared = { u"app"_s, u"appimage"_s };
+// The photo formats compared for look-alikes.
+const QStringList kPhotoExtensions = { u"jpg"_s, u"jpeg"_s, u"heic"_s, u"png"_s, u"heif"_s };
+
 // One file on disk: hard links share it.
 QString fileIdentity(const FileItem &file)
 {
@@ -86,16 +91,7 @@ std::optional<qint64> DuplicateFinder::keeperOf(const QList<FileItem> &files) co
 QList<DuplicateGroup> DuplicateFinder::exactGroups() const
 {
     // 1. Sizes that two or more different files share.
-    const QList<qint64> sizes = m_db->writer().read([](SqlConnection &c) {
-        SqlStatement &statement = c.cached(
-            u"SELECT size FROM files WHERE size >= 1024 AND ext NOT IN ('app','appimage') "
-            "AND is_cloud_only = 0\n"
-            "GROUP BY size HAVING COUNT(*) > 1 AND COUNT(DISTINCT volume_id || ':' || inode) > 1"_s);
-        QList<qint64> out;
-        while (statement.step())
-            out.append(statement.int64(0));
-        return out;
-    });
+    const QList<qint64> sizes = m_db->sharedSizes(minimumSize, kNotCompared);
     if (sizes.isEmpty())
         return {};
 
@@ -103,12 +99,9 @@ QList<DuplicateGroup> DuplicateFinder::exactGroups() const
     // digest stored for an older content is never trusted.
     QList<Candidate> candidates;
     for (qsizetype start = 0; start < sizes.size(); start += sizesPerQuery) {
-        QStringList run;
-        for (qsizetype i = start; i < std::min(sizes.size(), start + sizesPerQuery); ++i)
-            run.append(QString::number(sizes[i]));
-        const QList<FileItem> rows = m_db->files(u"size IN ("_s + run.join(u',')
-                + u") AND ext NOT IN ('app','appimage') AND is_cloud_only = 0"_s,
-            {}, u"size DESC"_s);
+        const QList<FileItem> rows = m_db->filesOfSizes(
+            sizes.mid(start, std::min<qsizetype>(sizesPerQuery, sizes.size() - start)),
+            kNotCompared);
         for (const FileItem &row : rows) {
             const auto stat = FileFacts::stat(row.path);
             if (!stat || stat->isDirectory || stat->isSymlink)
@@ -218,10 +211,7 @@ QList<DuplicateGroup> DuplicateFinder::exactGroups() const
 QList<DuplicateGroup> DuplicateFinder::lookAlikeGroups(double threshold, qint64 limit) const
 {
     // The newest photos: bursts happen now, and the window only needs neighbours.
-    QList<FileItem> photos = m_db->files(
-        u"category = 'images' AND is_screenshot = 0 AND is_cloud_only = 0 AND size > 20000 "
-        "AND ext IN ('jpg','jpeg','heic','png','heif')"_s,
-        {}, u"COALESCE(created_at, modified_at) DESC, id DESC"_s, limit);
+    QList<FileItem> photos = m_db->newestPhotos(kPhotoExtensions, 20000, limit);
     std::reverse(photos.begin(), photos.end());
 
     QHash<qint64, qint64> parents;

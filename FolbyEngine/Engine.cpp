@@ -5,6 +5,7 @@
 #include "FolbyEngine/EventHub.h"
 #include "FolbyEngine/FileActions.h"
 #include "FolbyEngine/Indexer.h"
+#include "FolbyEngine/Library.h"
 #include "FolbyEngine/RootPathCache.h"
 #include "FolbyEngine/CleanupScanner.h"
 #include "FolbyEngine/CommandPlanner.h"
@@ -84,6 +85,7 @@ Engine::Engine(const QString &databasePath, std::shared_ptr<TrashBackend> trash,
     m_search = std::make_unique<SearchEngine>(*m_db, DataDirectory::home());
     m_cleanup = std::make_unique<CleanupScanner>(*m_db, DataDirectory::home());
     m_duplicates = std::make_unique<DuplicateFinder>(*m_db);
+    m_library = std::make_unique<Library>(*m_db, *m_search, *m_cleanup, *m_duplicates);
     FileActions *actions = m_actions.get();
     m_enricher->setAutoRenamer([actions](const FileItem &file, const QString &newName, const QString &source) {
         actions->rename(file, newName, source).waitForFinished();
@@ -100,6 +102,7 @@ Engine::~Engine()
     // change notices, then the enricher (its current file finishes), then the
     // services go in reverse order of creation.
     m_indexer->close();
+    m_library.reset(); // its reads use the services below
     m_enricher->stop();
     m_indexer.reset();
 }

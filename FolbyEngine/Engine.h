@@ -19,6 +19,7 @@ class Enricher;
 class EventHub;
 class FileActions;
 class FolbyDatabase;
+class Library;
 class RootPathCache;
 class SearchEngine;
 class TrashBackend;
@@ -69,6 +70,8 @@ public:
     const CleanupScanner &cleanup() const { return *m_cleanup; }
     // Exact and look-alike duplicates over the index.
     const DuplicateFinder &duplicates() const { return *m_duplicates; }
+    // The interface's reads: every one runs as background work and returns a future.
+    Library &library() const { return *m_library; }
     // A new command planner over the engine's database and search compiler.
     CommandPlanner planner() const;
 
@@ -108,6 +111,7 @@ private:
     std::unique_ptr<SearchEngine> m_search;
     std::unique_ptr<CleanupScanner> m_cleanup;
     std::unique_ptr<DuplicateFinder> m_duplicates;
+    std::unique_ptr<Library> m_library; // destroyed first: its reads use the services above
 };
 
 } // namespace folby

@@ -1,5 +1,7 @@
 #include "FolbyEngine/Indexer.h"
 
+#include "FolbyCore/Calendar.h"
+#include "FolbyCore/Clock.h"
 #include "FolbyCore/DataDirectory.h"
 #include "FolbyEngine/CrawlFilter.h"
 #include "FolbyEngine/Crawler.h"
@@ -411,7 +413,7 @@ void Indexer::finishRun(const std::shared_ptr<Run> &run)
 {
     if (run->full && !m_closing) {
         try {
-            m_db.recordSnapshot(dayKey(QDate::currentDate()));
+            m_db.recordSnapshot(dayKey(Calendar::current().localDate(Clock::now())));
         } catch (const std::exception &error) {
             qCWarning(lcIndexer) << "Couldn't record the size snapshot:" << error.what();
         }

@@ -1,5 +1,11 @@
 #include "FolbyPlatform/UtilityPriority.h"
 
+#include "FolbyCore/Logging.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -15,6 +21,14 @@ constexpr int ioprioClassShift = 13;
 constexpr int ioprioClassIdle = 3;
 constexpr int ioprioWhoProcess = 1;
 
+void warnOnce(const char *operation, int error)
+{
+    static std::atomic_bool warned = false;
+    if (!warned.exchange(true))
+        qCWarning(lcPlatform, "Couldn't lower a background thread (%s): %s", operation,
+            std::strerror(error));
+}
+
 } // namespace
 
 void UtilityPriority::applyToCurrentThread()
@@ -24,23 +38,17 @@ void UtilityPriority::applyToCurrentThread()
     t_applied = true;
     const pid_t tid = static_cast<pid_t>(::syscall(SYS_gettid));
     // On Linux the nice value and the I/O priority belong to the thread (task) named by tid.
+    errno = 0;
     const int current = ::getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
-    if (current < niceValue)
-        ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), niceValue);
-    ::syscall(SYS_ioprio_set, ioprioWhoProcess, tid, ioprioClassIdle << ioprioClassShift);
+    if (current == -1 && errno != 0)
+        warnOnce("getpriority", errno);
+    else if (current < niceValue
+        && ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), niceValue) != 0)
+        warnOnce("setpriority", errno);
+    if (::syscall(SYS_ioprio_set, ioprioWhoProcess, tid, ioprioClassIdle << ioprioClassShift) != 0)
+        warnOnce("ioprio_set", errno);
 }
 
 bool UtilityPriority::isAppliedToCurrentThread() { return t_applied; }
-
-QThreadPool *UtilityPriority::pool()
-{
-    static QThreadPool *const instance = [] {
-        auto *p = new QThreadPool;
-        p->setObjectName(QStringLiteral("Folby utility"));
-        p->setMaxThreadCount(qMax(1, QThread::idealThreadCount() / 2));
-        return p;
-    }();
-    return instance;
-}
 
 } // namespace folby

@@ -1,9 +1,6 @@
 #pragma once
 
-#include <QFuture>
-#include <QThread>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
+#include "FolbyPlatform/ThreadPools.h"
 
 #include <utility>
 
@@ -16,25 +13,20 @@ class UtilityPriority
 {
 public:
     // Lowers the calling thread to utility priority. Idempotent per thread; failures
-    // (a kernel without I/O priorities, a sandbox) leave the thread as it was.
+    // (a kernel without I/O priorities, a sandbox) leave the thread as it was and are
+    // logged once per process.
     static void applyToCurrentThread();
 
     // True once applyToCurrentThread() has run on the calling thread.
     static bool isAppliedToCurrentThread();
 
-    // The shared pool for utility work; every job lowers its thread before running.
-    static QThreadPool *pool();
+    // The shared pool for utility work: ThreadPools::utility().
+    static QThreadPool *pool() { return ThreadPools::utility(); }
 
-    // Runs a job on the utility pool. A thread that waits on the future may end up
-    // running a job that has not started yet itself; that thread keeps its priority.
-    template <typename F> static auto run(F job)
+    // Runs a job on the utility pool: ThreadPools::runUtility().
+    template <typename F> static auto run(F &&job)
     {
-        const Qt::HANDLE caller = QThread::currentThreadId();
-        return QtConcurrent::run(pool(), [job = std::move(job), caller]() mutable {
-            if (QThread::currentThreadId() != caller)
-                applyToCurrentThread();
-            return job();
-        });
+        return ThreadPools::runUtility(std::forward<F>(job));
     }
 
     // The nice value utility threads run at.

@@ -51,10 +51,6 @@ public:
     FolbyDatabase(const FolbyDatabase &) = delete;
     FolbyDatabase &operator=(const FolbyDatabase &) = delete;
 
-    // A fresh database in a new folder "folby-test-<uuid>" of the temporary directory,
-    // file "test.sqlite". The folder is not removed afterwards.
-    static std::unique_ptr<FolbyDatabase> temporary();
-
     const QString &path() const;
     // Direct access to the connections, for callers that need it.
     SqlPool &writer() const;
@@ -160,6 +156,43 @@ public:
     void saveNameSuggestion(qint64 id, const std::optional<QString> &name);
     void settleName(const QList<qint64> &ids);
     void saveHashes(const QList<FileHashes> &hashes);
+
+    // Clean-up and duplicate queries ---------------------------------------------------
+    //
+    // "Local" files are those whose content is on this computer (not only in the cloud).
+    // A file is "stale" at a cut-off when its effective date (added, else created, else
+    // modified) lies before it and it was not opened since (never, or before it).
+
+    // Local stale files below the folder, at any depth; largest first, at most `limit`.
+    QList<FileItem> staleFilesBelow(
+        const QString &folder, const QDateTime &cutoff, qint64 limit) const;
+    // Local screenshots whose effective date lies before the cut-off; oldest first.
+    QList<FileItem> screenshotsBefore(const QDateTime &cutoff, qint64 limit) const;
+    // Local stale files of the category larger than `moreThan` bytes; largest first.
+    QList<FileItem> staleFiles(const FileCategory &category, qint64 moreThan,
+        const QDateTime &cutoff, qint64 limit) const;
+    // Files below the folder with one of the extensions, opened at least once and last
+    // before the cut-off; largest first.
+    QList<FileItem> filesLastOpenedBefore(
+        const QStringList &extensions, const QString &folder, const QDateTime &cutoff) const;
+    // Local files of at least `minimumSize` bytes with none of the extensions; largest
+    // first, at most `limit`.
+    QList<FileItem> largeFiles(
+        qint64 minimumSize, const QStringList &excludedExtensions, qint64 limit) const;
+    // Local files with one of the extensions, and local zip archives whose name holds
+    // "install" or "setup"; largest first.
+    QList<FileItem> installerCandidates(const QStringList &extensions) const;
+    // Sizes of at least `minimumSize` bytes shared by two or more different local files
+    // (volume and inode) with none of the extensions.
+    QList<qint64> sharedSizes(qint64 minimumSize, const QStringList &excludedExtensions) const;
+    // Local files of one of the sizes with none of the extensions; largest first.
+    QList<FileItem> filesOfSizes(
+        const QList<qint64> &sizes, const QStringList &excludedExtensions) const;
+    // The newest `limit` local photos that are not screenshots, larger than `moreThan`
+    // bytes, with one of the extensions: newest first (created, else modified), then
+    // highest id first.
+    QList<FileItem> newestPhotos(
+        const QStringList &extensions, qint64 moreThan, qint64 limit) const;
 
     // Saved searches ----------------------------------------------------------------------
 

@@ -1,5 +1,7 @@
 #include "FolbyStore/Sql/DatabaseError.h"
 
+#include <sqlite3.h>
+
 namespace folby {
 
 namespace {
@@ -37,6 +39,11 @@ QString DatabaseError::format(int resultCode, const QString &sqliteMessage,
     if (!statement.isNull())
         text += QStringLiteral(" - while executing `") + trimStatement(statement) + QLatin1Char('`');
     return text;
+}
+
+bool DatabaseError::isInterrupted() const noexcept
+{
+    return m_code == SQLITE_INTERRUPT;
 }
 
 } // namespace folby

@@ -16,6 +16,8 @@ public:
 
     // The primary result code (the low byte of SQLite's extended code).
     int code() const noexcept { return m_code; }
+    // True when the statement was stopped by an interruption (SqlInterruption).
+    bool isInterrupted() const noexcept;
 
     // The message text for a code, a message and the statement being run.
     static QString format(int resultCode, const QString &sqliteMessage, const QString &statement);

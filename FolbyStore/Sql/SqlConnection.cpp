@@ -1,5 +1,6 @@
 #include "FolbyStore/Sql/SqlConnection.h"
 
+#include "FolbyCore/Logging.h"
 #include "FolbyStore/Sql/DatabaseError.h"
 
 #include <sqlite3.h>
@@ -137,7 +138,9 @@ void SqlConnection::rollback()
     releaseStatements();
     if (sqlite3_get_autocommit(m_db))
         return; // SQLite already rolled back (or nothing was begun)
-    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    const int rc = sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) // SQLite closes the transaction itself when it cannot roll back
+        qCWarning(lcStore, "Couldn't roll back a transaction: %s", sqlite3_errmsg(m_db));
 }
 
 bool SqlConnection::inTransaction() const

@@ -2,7 +2,101 @@
 
 #include "FolbyCore/Error.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
+#include <atomic>
+#include <cstdlib>
+
 namespace folby {
+
+namespace {
+
+bool checkByDefault()
+{
+    bool set = false;
+    const int value = qEnvironmentVariableIntValue("FOLBY_GUI_THREAD_CHECK", &set);
+    if (set)
+        return value != 0;
+#ifdef NDEBUG
+    return false;
+#else
+    return true;
+#endif
+}
+
+std::atomic_bool &checkEnabled()
+{
+    static std::atomic_bool enabled = checkByDefault();
+    return enabled;
+}
+
+std::mutex &handlerMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+SqlPool::GuiThreadHandler &handler()
+{
+    static SqlPool::GuiThreadHandler instance;
+    return instance;
+}
+
+thread_local int t_allowGuiThread = 0;
+
+bool onGuiThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && app->inherits("QGuiApplication") && QThread::currentThread() == app->thread();
+}
+
+} // namespace
+
+SqlPool::GuiThreadHandler SqlPool::setGuiThreadHandler(GuiThreadHandler replacement)
+{
+    std::lock_guard lock(handlerMutex());
+    GuiThreadHandler previous = std::move(handler());
+    handler() = std::move(replacement);
+    return previous;
+}
+
+void SqlPool::setGuiThreadCheck(bool enabled)
+{
+    checkEnabled().store(enabled, std::memory_order_relaxed);
+}
+
+bool SqlPool::guiThreadCheck()
+{
+    return checkEnabled().load(std::memory_order_relaxed);
+}
+
+SqlPool::AllowGuiThread::AllowGuiThread()
+{
+    ++t_allowGuiThread;
+}
+
+SqlPool::AllowGuiThread::~AllowGuiThread()
+{
+    --t_allowGuiThread;
+}
+
+void SqlPool::reportIfGuiThread(const char *operation)
+{
+    if (t_allowGuiThread > 0 || !onGuiThread())
+        return;
+    GuiThreadHandler current;
+    {
+        std::lock_guard lock(handlerMutex());
+        current = handler();
+    }
+    if (current) {
+        current(operation);
+        return;
+    }
+    qFatal("The database was used on the GUI thread (%s); read through the Library instead",
+        operation);
+}
 
 SqlPool::SqlPool(const QString &path, Configuration configuration)
     : m_path(path)

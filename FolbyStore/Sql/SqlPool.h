@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FolbyStore/Sql/SqlConnection.h"
+#include "FolbyStore/Sql/SqlInterruption.h"
 
 #include <QString>
 
@@ -25,9 +26,33 @@ namespace folby {
 // in write-ahead-log mode reads never wait for a write. A job that throws rolls its
 // transaction back and the exception goes on. Read jobs must not call back into the
 // pool.
+// A read run under a SqlInterruption::Scope can be interrupted from another thread.
+//
+// The interface's thread never waits on the database. Where the check is on (debug
+// builds, or FOLBY_GUI_THREAD_CHECK=1 in the environment; FOLBY_GUI_THREAD_CHECK=0
+// turns it off), using a pool on the thread of a QGuiApplication calls the GUI-thread
+// handler, which by default ends the process with a message naming the operation.
 class SqlPool
 {
 public:
+    // Called with "read", "write" or "withWriter" when a pool is used on the GUI thread.
+    using GuiThreadHandler = std::function<void(const char *operation)>;
+    // Replaces the handler (an empty one restores the default); returns the previous one.
+    static GuiThreadHandler setGuiThreadHandler(GuiThreadHandler handler);
+    static void setGuiThreadCheck(bool enabled);
+    static bool guiThreadCheck();
+
+    // Lets the calling thread use pools even if it is the GUI thread, while alive:
+    // for tests that seed or inspect the database around interface code.
+    class AllowGuiThread
+    {
+    public:
+        AllowGuiThread();
+        ~AllowGuiThread();
+        AllowGuiThread(const AllowGuiThread &) = delete;
+        AllowGuiThread &operator=(const AllowGuiThread &) = delete;
+    };
+
     struct Configuration
     {
         int maximumReaders = 5;
@@ -50,6 +75,7 @@ public:
     template <typename F>
     auto write(F &&job) -> std::invoke_result_t<F, SqlConnection &>
     {
+        checkThread("write");
         if (m_writerOwner.load() == std::this_thread::get_id())
             return job(*m_writer); // inside a write of this thread: part of its transaction
         std::lock_guard lock(m_writerMutex);
@@ -60,7 +86,9 @@ public:
     template <typename F>
     auto read(F &&job) -> std::invoke_result_t<F, SqlConnection &>
     {
+        checkThread("read");
         ReaderLease lease(*this);
+        SqlInterruption::Attachment attachment(*lease.connection);
         return inTransaction(*lease.connection, false, std::forward<F>(job));
     }
 
@@ -68,11 +96,19 @@ public:
     template <typename F>
     auto withWriter(F &&job) -> std::invoke_result_t<F, SqlConnection &>
     {
+        checkThread("withWriter");
         std::lock_guard lock(m_writerMutex);
         return job(*m_writer);
     }
 
 private:
+    static void checkThread(const char *operation)
+    {
+        if (guiThreadCheck())
+            reportIfGuiThread(operation);
+    }
+    static void reportIfGuiThread(const char *operation);
+
     struct OwnerScope
     {
         explicit OwnerScope(std::atomic<std::thread::id> &owner)

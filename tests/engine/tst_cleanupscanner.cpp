@@ -3,6 +3,7 @@
 #include "FolbyStore/FolbyDatabase.h"
 #include "tests/support/IndexedTree.h"
 #include "tests/support/TempTree.h"
+#include "tests/support/TempDatabase.h"
 
 #include <QtTest>
 
@@ -22,7 +23,7 @@ class TestCleanupScanner : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<FolbyDatabase> m_db;
+    test::TempDatabase m_db;
     std::unique_ptr<TempTree> m_home;
     qint64 m_root = 0;
 
@@ -57,7 +58,7 @@ class TestCleanupScanner : public QObject
 private slots:
     void init()
     {
-        m_db = FolbyDatabase::temporary();
+        m_db = test::temporaryDatabase();
         m_home = std::make_unique<TempTree>();
         m_root = *m_db->addRoot(m_home->root(), u"local"_s, u"folder"_s).id;
     }

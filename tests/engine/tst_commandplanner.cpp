@@ -1,6 +1,7 @@
 #include "FolbyEngine/CommandPlanner.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "tests/support/TempTree.h"
+#include "tests/support/TempDatabase.h"
 
 #include <QtTest>
 
@@ -33,7 +34,7 @@ private:
 
     test::TempTree m_tree;
     QString m_home;
-    std::unique_ptr<FolbyDatabase> m_db;
+    test::TempDatabase m_db;
     qint64 m_root = 0;
 };
 
@@ -48,7 +49,7 @@ void CommandPlannerTest::initTestCase()
 {
     QVERIFY(m_tree.isValid());
     m_home = m_tree.root();
-    m_db = FolbyDatabase::temporary();
+    m_db = test::temporaryDatabase();
     m_root = *m_db->addRoot(m_home, u"local"_s, u"folder"_s).id;
 
     index(u"Desktop/Screenshot 1.png"_s, 100, true);
@@ -196,7 +197,7 @@ void CommandPlannerTest::otherVerbsHaveNoDestination()
 
 void CommandPlannerTest::failingQueryGivesNoFiles()
 {
-    const auto broken = FolbyDatabase::temporary();
+    const auto broken = test::temporaryDatabase();
     broken->writer().write([](SqlConnection &db) { db.execute(u"DROP TABLE files_fts"_s); });
     const CommandPlanner planner(*broken, SearchEngine(*broken, m_home));
     CommandPlan plan;

@@ -2,6 +2,7 @@
 #include "FolbyPlatform/ContentSearch.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "tests/support/TempTree.h"
+#include "tests/support/TempDatabase.h"
 
 #include <QPainter>
 #include <QPdfWriter>
@@ -298,7 +299,7 @@ void ContentSearchTest::accessTimesUntouched()
 // Through the index: only indexed files below the scopes, newest first.
 void ContentSearchTest::indexedFiles()
 {
-    const auto db = FolbyDatabase::temporary();
+    const auto db = test::temporaryDatabase();
     const qint64 root = *db->addRoot(m_tree.root(), u"local"_s, u"folder"_s).id;
     QList<FileItem> items;
     int day = 1;

@@ -2,6 +2,7 @@
 #include "FolbyEngine/Crawler.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "tests/support/CrawlFixture.h"
+#include "tests/support/TempDatabase.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,7 +61,7 @@ private slots:
         QFETCH(int, threads);
         TempTree tree;
         QVERIFY(CrawlFixture::build(tree));
-        auto db = FolbyDatabase::temporary();
+        auto db = test::temporaryDatabase();
         const IndexRoot root
             = db->addRoot(tree.root(), QStringLiteral("vol-1"), QStringLiteral("folder"));
 
@@ -118,7 +119,7 @@ private slots:
         tree.write(QStringLiteral("work/other.txt"), "x");
         tree.write(QStringLiteral("keep.txt"), "x");
         QVERIFY(TempTree::setTimes(file, stamp));
-        auto db = FolbyDatabase::temporary();
+        auto db = test::temporaryDatabase();
         const IndexRoot root
             = db->addRoot(tree.root(), QStringLiteral("local"), QStringLiteral("folder"));
         QCOMPARE(crawl(*db, root).result, result(3, 3, 0));
@@ -163,7 +164,7 @@ private slots:
         TempTree tree;
         for (int i = 0; i < 2500; ++i)
             tree.write(QStringLiteral("many/d%1/f%2.txt").arg(i % 40).arg(i));
-        auto db = FolbyDatabase::temporary();
+        auto db = test::temporaryDatabase();
         const IndexRoot root
             = db->addRoot(tree.root(), QStringLiteral("local"), QStringLiteral("folder"));
 
@@ -183,7 +184,7 @@ private slots:
         TempTree tree;
         for (int i = 0; i < 1200; ++i)
             tree.write(QStringLiteral("f%1.txt").arg(i));
-        auto db = FolbyDatabase::temporary();
+        auto db = test::temporaryDatabase();
         const IndexRoot root
             = db->addRoot(tree.root(), QStringLiteral("local"), QStringLiteral("folder"));
         // A row whose file is gone: a complete crawl would delete it.
@@ -210,7 +211,7 @@ private slots:
     void rootsThatCannotBeCrawled()
     {
         TempTree tree;
-        auto db = FolbyDatabase::temporary();
+        auto db = test::temporaryDatabase();
         const IndexRoot root = db->addRoot(tree.path(QStringLiteral("missing")),
             QStringLiteral("local"), QStringLiteral("folder"));
         FileItem kept(std::nullopt, *root.id, QStringLiteral("local"),

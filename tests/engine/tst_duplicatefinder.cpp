@@ -6,6 +6,7 @@
 #include "FolbyStore/FolbyDatabase.h"
 #include "tests/support/IndexedTree.h"
 #include "tests/support/TempTree.h"
+#include "tests/support/TempDatabase.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -70,7 +71,7 @@ class TestDuplicateFinder : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<FolbyDatabase> m_db;
+    test::TempDatabase m_db;
     std::unique_ptr<TempTree> m_tree;
     std::unique_ptr<Settings> m_settings;
 
@@ -84,7 +85,7 @@ class TestDuplicateFinder : public QObject
 private slots:
     void init()
     {
-        m_db = FolbyDatabase::temporary();
+        m_db = test::temporaryDatabase();
         m_tree = std::make_unique<TempTree>();
         m_settings = std::make_unique<Settings>(m_tree->path(u".settings.json"_s));
     }

@@ -9,6 +9,7 @@
 #include "FolbyStore/FolbyDatabase.h"
 #include "tests/support/LoopVolume.h"
 #include "tests/support/TempTree.h"
+#include "tests/support/TempDatabase.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -46,7 +47,7 @@ QList<EngineEvent> finishedEvents(qint64 batch)
 struct Library
 {
     TempTree tree;
-    std::unique_ptr<FolbyDatabase> db = FolbyDatabase::temporary();
+    test::TempDatabase db = test::temporaryDatabase();
     EventHub events;
     std::shared_ptr<TrashBackend> trash;
     std::unique_ptr<FileActions> actions;

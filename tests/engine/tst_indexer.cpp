@@ -6,6 +6,7 @@
 #include "tests/support/CrawlGate.h"
 #include "tests/support/TempTree.h"
 #include "FolbyStore/Sql/SqlConnection.h"
+#include "tests/support/TempDatabase.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -28,7 +29,7 @@ struct Fixture
 {
     test::TempTree tree;
     test::TempTree data; // the data directory
-    std::unique_ptr<FolbyDatabase> db = FolbyDatabase::temporary();
+    test::TempDatabase db = test::temporaryDatabase();
     EventHub hub;
     std::atomic<int> newFiles = 0;
     std::unique_ptr<Indexer> indexer;

@@ -5,6 +5,7 @@
 #include "tests/support/IndexedTree.h"
 #include "tests/support/SceneFixture.h"
 #include "tests/support/TempTree.h"
+#include "tests/support/TempDatabase.h"
 
 #include <QtTest>
 
@@ -61,7 +62,7 @@ class TestLookAlikes : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<FolbyDatabase> m_db;
+    test::TempDatabase m_db;
     std::unique_ptr<TempTree> m_tree;
     std::unique_ptr<Settings> m_settings;
 
@@ -89,7 +90,7 @@ class TestLookAlikes : public QObject
 private slots:
     void init()
     {
-        m_db = FolbyDatabase::temporary();
+        m_db = test::temporaryDatabase();
         m_tree = std::make_unique<TempTree>();
         m_settings = std::make_unique<Settings>(m_tree->path(u".settings.json"_s));
     }

@@ -1,6 +1,7 @@
 #include "FolbyEngine/SearchEngine.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "FolbyStore/Sql/SqlStatement.h"
+#include "tests/support/TempDatabase.h"
 
 #include <QtTest>
 
@@ -73,12 +74,12 @@ private slots:
 private:
     qint64 idOf(const QString &path) const;
 
-    std::unique_ptr<FolbyDatabase> m_db;
+    test::TempDatabase m_db;
 };
 
 void SearchEngineTest::initTestCase()
 {
-    m_db = FolbyDatabase::temporary();
+    m_db = test::temporaryDatabase();
     const qint64 root = *m_db->addRoot(home, u"local"_s, u"folder"_s).id;
     auto file = [&](const QString &path, qint64 size, const QDateTime &modified,
                     bool screenshot = false) {
@@ -551,9 +552,9 @@ void SearchEngineTest::pagesMatchTheQueryAsWritten()
     QFETCH(qint64, limit);
     QFETCH(qint64, offset);
 
-    static std::unique_ptr<FolbyDatabase> db;
+    static test::TempDatabase db;
     if (!db) {
-        db = FolbyDatabase::temporary();
+        db = test::temporaryDatabase();
         const qint64 root = *db->addRoot(home, u"local"_s, u"folder"_s).id;
         QList<FileItem> items;
         int minute = 0;

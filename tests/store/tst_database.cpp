@@ -5,6 +5,7 @@
 #include "FolbyStore/Sql/SqlMigrator.h"
 #include "FolbyStore/Sql/SqlPool.h"
 #include "tests/support/FileFixture.h"
+#include "tests/support/TempDatabase.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -83,7 +84,7 @@ class TestDatabase : public QObject
 private slots:
     void newFileHasTheWholeSchema()
     {
-        auto db = FolbyDatabase::temporary();
+        auto db = test::temporaryDatabase();
         SqlPool &pool = db->writer();
 
         QCOMPARE(column(pool, u"SELECT identifier FROM schema_migrations ORDER BY rowid"_s),
@@ -112,7 +113,7 @@ private slots:
 
     void filesArePrivate()
     {
-        auto db = FolbyDatabase::temporary();
+        auto db = test::temporaryDatabase();
         const QString path = db->path();
         QCOMPARE(mode(QFileInfo(path).absolutePath()), 0700);
         // Hold a read open so the log and shared memory exist.
@@ -231,7 +232,7 @@ private slots:
 
     void errorsFromStatements()
     {
-        auto db = FolbyDatabase::temporary();
+        auto db = test::temporaryDatabase();
         // A foreign-key failure names the statement, never the bound values.
         try {
             db->upsert({test::makeFile(42, u"/nowhere/secret-value.txt"_s)});
@@ -256,7 +257,7 @@ private slots:
 
     void deletesCascadeToTheFullTextTables()
     {
-        auto db = FolbyDatabase::temporary();
+        auto db = test::temporaryDatabase();
         const qint64 root = *db->addRoot(u"/r"_s, u"local"_s, u"folder"_s).id;
         const qint64 other = *db->addRoot(u"/o"_s, u"local"_s, u"folder"_s).id;
         db->upsert({test::makeFile(root, u"/r/Invoice.pdf"_s), test::makeFile(root, u"/r/b.png"_s),
@@ -296,7 +297,7 @@ private slots:
     {
         QFETCH(QString, search);
         QFETCH(bool, found);
-        auto db = FolbyDatabase::temporary();
+        auto db = test::temporaryDatabase();
         const qint64 root = *db->addRoot(u"/r"_s, u"local"_s, u"folder"_s).id;
         db->upsert({test::makeFile(root, u"/r/Invoice.pdf"_s)});
         const QList<FileItem> hits = db->files(
@@ -307,7 +308,7 @@ private slots:
 
     void readDuringAWriteSeesTheCommittedState()
     {
-        auto db = FolbyDatabase::temporary();
+        auto db = test::temporaryDatabase();
         const qint64 root = *db->addRoot(u"/r"_s, u"local"_s, u"folder"_s).id;
         std::promise<void> written;
         std::promise<void> release;
@@ -342,7 +343,7 @@ private slots:
 
     void concurrentReadersAndWriters()
     {
-        auto db = FolbyDatabase::temporary();
+        auto db = test::temporaryDatabase();
         const qint64 root = *db->addRoot(u"/r"_s, u"local"_s, u"folder"_s).id;
         std::atomic<int> failures = 0;
         std::vector<std::thread> threads;
@@ -398,7 +399,7 @@ private slots:
     {
         QFETCH(QString, stored);
         QFETCH(QDateTime, expected);
-        auto db = FolbyDatabase::temporary();
+        auto db = test::temporaryDatabase();
         const qint64 root = *db->addRoot(u"/r"_s, u"local"_s, u"folder"_s).id;
         db->upsert({test::makeFile(root, u"/r/a"_s)});
         db->writer().write([&](SqlConnection &c) {
@@ -410,7 +411,7 @@ private slots:
 
     void aRowWithAnUnreadableValueFailsTheRead()
     {
-        auto db = FolbyDatabase::temporary();
+        auto db = test::temporaryDatabase();
         const qint64 root = *db->addRoot(u"/r"_s, u"local"_s, u"folder"_s).id;
         db->upsert({test::makeFile(root, u"/r/a"_s)});
         db->writer().write([&](SqlConnection &c) {
@@ -442,7 +443,7 @@ private slots:
     {
         QFETCH(QString, where);
         QFETCH(QString, order);
-        auto db = FolbyDatabase::temporary();
+        auto db = test::temporaryDatabase();
         const QStringList details = db->writer().read([&](SqlConnection &c) {
             SqlStatement &statement = c.cached(u"EXPLAIN QUERY PLAN SELECT * FROM files WHERE "_s
                                                + where + u" ORDER BY "_s + order + u" LIMIT 50"_s);
@@ -457,8 +458,8 @@ private slots:
 
     void temporaryDatabasesAreIndependent()
     {
-        auto a = FolbyDatabase::temporary();
-        auto b = FolbyDatabase::temporary();
+        auto a = test::temporaryDatabase();
+        auto b = test::temporaryDatabase();
         QVERIFY(QFileInfo(a->path()).absolutePath() != QFileInfo(b->path()).absolutePath());
         QVERIFY(QFileInfo(a->path()).absolutePath().contains(u"/folby-test-"_s));
         QCOMPARE(QFileInfo(a->path()).fileName(), u"test.sqlite"_s);

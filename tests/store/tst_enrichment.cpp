@@ -1,5 +1,6 @@
 #include "FolbyStore/FolbyDatabase.h"
 #include "tests/support/FileFixture.h"
+#include "tests/support/TempDatabase.h"
 
 #include <QtTest>
 
@@ -24,7 +25,7 @@ class TestEnrichment : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<FolbyDatabase> m_db;
+    test::TempDatabase m_db;
     qint64 m_root = 0;
 
     // Adds one file; returns its id.
@@ -47,7 +48,7 @@ class TestEnrichment : public QObject
 private slots:
     void init()
     {
-        m_db = FolbyDatabase::temporary();
+        m_db = test::temporaryDatabase();
         m_root = *m_db->addRoot(u"/r"_s, u"vol"_s, u"folder"_s).id;
     }
 

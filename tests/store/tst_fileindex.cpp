@@ -1,6 +1,7 @@
 #include "FolbyStore/FolbyDatabase.h"
 #include "FolbyStore/Sql/SqlPool.h"
 #include "tests/support/FileFixture.h"
+#include "tests/support/TempDatabase.h"
 
 #include <QtTest>
 
@@ -53,13 +54,13 @@ class TestFileIndex : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<FolbyDatabase> m_db;
+    test::TempDatabase m_db;
     qint64 m_root = 0;
 
 private slots:
     void init()
     {
-        m_db = FolbyDatabase::temporary();
+        m_db = test::temporaryDatabase();
         m_root = *m_db->addRoot(u"/r"_s, u"vol"_s, u"folder"_s).id;
     }
 

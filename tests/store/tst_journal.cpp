@@ -1,4 +1,5 @@
 #include "FolbyStore/FolbyDatabase.h"
+#include "tests/support/TempDatabase.h"
 
 #include <QtTest>
 
@@ -11,7 +12,7 @@ class TestJournal : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<FolbyDatabase> m_db;
+    test::TempDatabase m_db;
 
     void exec(const QString &sql)
     {
@@ -24,7 +25,7 @@ class TestJournal : public QObject
     }
 
 private slots:
-    void init() { m_db = FolbyDatabase::temporary(); }
+    void init() { m_db = test::temporaryDatabase(); }
     void cleanup() { m_db.reset(); }
 
     void beginBatchRecordsPendingItemsInOrder()

@@ -1,4 +1,5 @@
 #include "FolbyStore/FolbyDatabase.h"
+#include "tests/support/TempDatabase.h"
 
 #include <QtTest>
 
@@ -31,7 +32,7 @@ class TestSavedSearches : public QObject
 private slots:
     void savedAndListedAgain()
     {
-        auto db = FolbyDatabase::temporary();
+        auto db = test::temporaryDatabase();
         QVERIFY(db->savedSearches().isEmpty());
         const QuerySpec spec = richSpec();
         const qint64 first = db->saveSearch(u"Taxes"_s, u"pdfs from gmail last month"_s, spec);
@@ -67,7 +68,7 @@ private slots:
     void unreadableQueriesAreLeftOut()
     {
         QFETCH(QString, json);
-        auto db = FolbyDatabase::temporary();
+        auto db = test::temporaryDatabase();
         const qint64 good = db->saveSearch(u"Good"_s, u"images"_s, richSpec());
         db->writer().write([&](SqlConnection &c) {
             SqlStatement &s = c.cached(u"INSERT INTO saved_searches(name, query_text, spec_json, "

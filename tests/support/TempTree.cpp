@@ -1,5 +1,7 @@
 #include "TempTree.h"
 
+#include "tests/support/RemoveTree.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +14,14 @@ namespace folby::test {
 TempTree::TempTree()
 {
     m_root = QFileInfo(m_dir.path()).canonicalFilePath();
+    // QTemporaryDir would remove by decoded names and leave names that aren't UTF-8.
+    m_dir.setAutoRemove(false);
+}
+
+TempTree::~TempTree()
+{
+    if (m_dir.isValid() && !removeTree(m_dir.path()))
+        qWarning("Couldn't remove the test folder %s", qUtf8Printable(m_dir.path()));
 }
 
 QString TempTree::root() const

@@ -7,11 +7,15 @@
 
 namespace folby::test {
 
-// A scratch folder for one test, removed afterwards, with helpers to lay out files.
+// A scratch folder for one test, removed afterwards (names that are not UTF-8
+// included), with helpers to lay out files.
 class TempTree
 {
 public:
     TempTree();
+    ~TempTree();
+    TempTree(const TempTree &) = delete;
+    TempTree &operator=(const TempTree &) = delete;
 
     bool isValid() const { return m_dir.isValid(); }
     QString root() const;                       // canonical absolute path, no trailing "/"

@@ -1,0 +1,93 @@
+#pragma once
+
+// Helpers shared by the files of FolbyDatabase; not part of the store's interface.
+
+#include "FolbyCore/DbDate.h"
+#include "FolbyCore/FileItem.h"
+#include "FolbyStore/Sql/SqlConnection.h"
+#include "FolbyStore/Sql/SqlValue.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+namespace folby::databasesql {
+
+using namespace Qt::StringLiterals;
+
+// Lists of ids or paths are cut into statements of at most this many bound values.
+inline constexpr qsizetype kChunk = 500;
+
+// The text range [low, high) holding exactly the paths below a folder: the prefix
+// ends with "/" and the upper bound replaces that "/" with "0", the next character.
+// It uses the index on path, and names starting with any character (an emoji
+// included) fall inside.
+inline std::pair<QString, QString> subtreeRange(const QString &folder)
+{
+    QString prefix = folder;
+    if (!prefix.endsWith(u'/'))
+        prefix += u'/';
+    QString upper = prefix;
+    upper[upper.size() - 1] = u'0';
+    return {prefix, upper};
+}
+
+inline QString placeholders(qsizetype count)
+{
+    QString text;
+    text.reserve(count * 2);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i)
+            text += u',';
+        text += u'?';
+    }
+    return text;
+}
+
+template <typename T>
+void deleteInChunks(SqlConnection &db, const QString &column, const QList<T> &values)
+{
+    for (qsizetype start = 0; start < values.size(); start += kChunk) {
+        const qsizetype n = std::min(kChunk, values.size() - start);
+        SqlStatement &statement = db.cached(u"DELETE FROM files WHERE "_s + column + u" IN ("_s
+                                            + placeholders(n) + u')');
+        for (qsizetype i = 0; i < n; ++i)
+            statement.bind(int(i + 1), SqlValue(values.at(start + i)));
+        statement.run();
+    }
+}
+
+inline QList<FileItem> readFiles(SqlStatement &statement)
+{
+    QList<FileItem> result;
+    while (statement.step())
+        result.append(FileItem::decode(statement));
+    return result;
+}
+
+inline qint64 countOf(SqlConnection &db, const QString &sql)
+{
+    return db.cached(sql).firstInt64().value_or(0);
+}
+
+inline void bindOptionalText(SqlStatement &statement, int index, const std::optional<QString> &value)
+{
+    if (value)
+        statement.bindText(index, *value);
+    else
+        statement.bindNull(index);
+}
+
+inline void bindOptionalDate(SqlStatement &statement, int index, const std::optional<QDateTime> &value)
+{
+    if (value && value->isValid())
+        statement.bindText(index, DbDate::toText(*value));
+    else
+        statement.bindNull(index);
+}
+
+} // namespace folby::databasesql

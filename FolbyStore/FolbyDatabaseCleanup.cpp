@@ -1,0 +1,130 @@
+#include "FolbyStore/FolbyDatabase.h"
+
+#include "FolbyStore/DatabaseSql.h"
+#include "FolbyStore/EffectiveDate.h"
+
+namespace folby {
+
+using namespace Qt::StringLiterals;
+using namespace databasesql;
+
+namespace {
+
+// Added (else created, else modified) before the cut-off and not opened since.
+const QString kStale
+    = EffectiveDate::sql() + u" < ? AND (last_opened_at IS NULL OR last_opened_at < ?)"_s;
+
+// "ext IN (?,…)" with one bound value per extension; "0" (no file) for none.
+QString extensionIn(const QStringList &extensions, QList<SqlValue> &arguments)
+{
+    if (extensions.isEmpty())
+        return u"0"_s;
+    for (const QString &extension : extensions)
+        arguments.append(extension);
+    return u"ext IN ("_s + placeholders(extensions.size()) + u')';
+}
+
+QString extensionNotIn(const QStringList &extensions, QList<SqlValue> &arguments)
+{
+    if (extensions.isEmpty())
+        return u"1"_s;
+    for (const QString &extension : extensions)
+        arguments.append(extension);
+    return u"ext NOT IN ("_s + placeholders(extensions.size()) + u')';
+}
+
+} // namespace
+
+// Clean-up and duplicate queries ------------------------------------------------------------
+
+QList<FileItem> FolbyDatabase::staleFilesBelow(
+    const QString &folder, const QDateTime &cutoff, qint64 limit) const
+{
+    const auto [low, high] = subtreeRange(folder);
+    return files(u"path >= ? AND path < ? AND is_cloud_only = 0 AND "_s + kStale,
+        { low, high, cutoff, cutoff }, u"size DESC"_s, limit);
+}
+
+QList<FileItem> FolbyDatabase::screenshotsBefore(const QDateTime &cutoff, qint64 limit) const
+{
+    return files(u"is_screenshot = 1 AND is_cloud_only = 0 AND "_s + EffectiveDate::sql() + u" < ?"_s,
+        { cutoff }, EffectiveDate::sql() + u" ASC"_s, limit);
+}
+
+QList<FileItem> FolbyDatabase::staleFiles(const FileCategory &category, qint64 moreThan,
+    const QDateTime &cutoff, qint64 limit) const
+{
+    return files(u"category = ? AND is_cloud_only = 0 AND size > ? AND "_s + kStale,
+        { category.rawValue(), moreThan, cutoff, cutoff }, u"size DESC"_s, limit);
+}
+
+QList<FileItem> FolbyDatabase::filesLastOpenedBefore(
+    const QStringList &extensions, const QString &folder, const QDateTime &cutoff) const
+{
+    const auto [low, high] = subtreeRange(folder);
+    QList<SqlValue> arguments;
+    const QString where = extensionIn(extensions, arguments)
+        + u" AND path >= ? AND path < ? AND last_opened_at IS NOT NULL AND last_opened_at < ?"_s;
+    arguments << low << high << cutoff;
+    return files(where, arguments, u"size DESC"_s);
+}
+
+QList<FileItem> FolbyDatabase::largeFiles(
+    qint64 minimumSize, const QStringList &excludedExtensions, qint64 limit) const
+{
+    QList<SqlValue> arguments { minimumSize };
+    const QString where = u"size >= ? AND is_cloud_only = 0 AND "_s
+        + extensionNotIn(excludedExtensions, arguments);
+    return files(where, arguments, u"size DESC"_s, limit);
+}
+
+QList<FileItem> FolbyDatabase::installerCandidates(const QStringList &extensions) const
+{
+    QList<SqlValue> arguments;
+    const QString where = u"is_cloud_only = 0 AND ("_s + extensionIn(extensions, arguments)
+        + u" OR (ext = 'zip' AND (name LIKE '%install%' OR name LIKE '%setup%')))"_s;
+    return files(where, arguments, u"size DESC"_s);
+}
+
+QList<qint64> FolbyDatabase::sharedSizes(
+    qint64 minimumSize, const QStringList &excludedExtensions) const
+{
+    QList<SqlValue> arguments { minimumSize };
+    const QString sql = u"SELECT size FROM files WHERE size >= ? AND "_s
+        + extensionNotIn(excludedExtensions, arguments)
+        + u" AND is_cloud_only = 0\n"
+          "GROUP BY size HAVING COUNT(*) > 1 AND COUNT(DISTINCT volume_id || ':' || inode) > 1"_s;
+    return m_pool->read([&](SqlConnection &db) {
+        SqlStatement &statement = db.cached(sql);
+        statement.bindAll(arguments);
+        QList<qint64> sizes;
+        while (statement.step())
+            sizes.append(statement.int64(0));
+        return sizes;
+    });
+}
+
+QList<FileItem> FolbyDatabase::filesOfSizes(
+    const QList<qint64> &sizes, const QStringList &excludedExtensions) const
+{
+    if (sizes.isEmpty())
+        return {};
+    QList<SqlValue> arguments;
+    for (qint64 size : sizes)
+        arguments.append(size);
+    const QString where = u"size IN ("_s + placeholders(sizes.size()) + u") AND "_s
+        + extensionNotIn(excludedExtensions, arguments) + u" AND is_cloud_only = 0"_s;
+    return files(where, arguments, u"size DESC"_s);
+}
+
+QList<FileItem> FolbyDatabase::newestPhotos(
+    const QStringList &extensions, qint64 moreThan, qint64 limit) const
+{
+    QList<SqlValue> arguments { moreThan };
+    const QString where
+        = u"category = 'images' AND is_screenshot = 0 AND is_cloud_only = 0 AND size > ? AND "_s
+        + extensionIn(extensions, arguments);
+    return files(where, arguments, u"COALESCE(created_at, modified_at) DESC, id DESC"_s, limit);
+}
+
+} // namespace folby

@@ -1,0 +1,333 @@
+#include "FolbyStore/FolbyDatabase.h"
+
+#include "FolbyCore/Clock.h"
+#include "FolbyCore/PathText.h"
+#include "FolbyStore/DatabaseSql.h"
+
+#include <QSet>
+
+namespace folby {
+
+using namespace Qt::StringLiterals;
+using namespace databasesql;
+
+namespace {
+
+const QString kUpsert = uR"(INSERT INTO files(root_id, volume_id, path, dir_path, inode, name, ext, category, size,
+    created_at, modified_at, added_at, last_opened_at, source_kind, source_name, source_domain,
+    source_url, is_screenshot, is_cloud_only, ocr_state, facts_state, seen_generation)
+VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)
+ON CONFLICT(path) DO UPDATE SET
+    root_id = excluded.root_id,
+    volume_id = excluded.volume_id,
+    inode = excluded.inode,
+    category = excluded.category,
+    ocr_state = CASE WHEN files.size != excluded.size OR files.modified_at IS NOT excluded.modified_at
+                     THEN excluded.ocr_state ELSE files.ocr_state END,
+    facts_state = CASE WHEN files.size != excluded.size OR files.modified_at IS NOT excluded.modified_at
+                       THEN 0 ELSE files.facts_state END,
+    hash_partial = CASE WHEN files.size != excluded.size OR files.modified_at IS NOT excluded.modified_at
+                        THEN NULL ELSE files.hash_partial END,
+    hash_full = CASE WHEN files.size != excluded.size OR files.modified_at IS NOT excluded.modified_at
+                     THEN NULL ELSE files.hash_full END,
+    private_size = CASE WHEN files.size != excluded.size THEN NULL ELSE files.private_size END,
+    size = excluded.size,
+    created_at = excluded.created_at,
+    modified_at = excluded.modified_at,
+    added_at = excluded.added_at,
+    last_opened_at = COALESCE(excluded.last_opened_at, files.last_opened_at),
+    source_kind = COALESCE(excluded.source_kind, files.source_kind),
+    source_name = COALESCE(excluded.source_name, files.source_name),
+    source_domain = COALESCE(excluded.source_domain, files.source_domain),
+    source_url = COALESCE(excluded.source_url, files.source_url),
+    is_screenshot = excluded.is_screenshot,
+    is_cloud_only = excluded.is_cloud_only,
+    seen_generation = excluded.seen_generation,
+    sensitive_state = CASE WHEN files.size != excluded.size OR files.modified_at IS NOT excluded.modified_at
+                           THEN 0 ELSE files.sensitive_state END)"_s;
+
+} // namespace
+
+// Roots and file-index writes ---------------------------------------------------------
+
+QList<IndexRoot> FolbyDatabase::roots() const
+{
+    return m_pool->read([](SqlConnection &db) {
+        SqlStatement &statement = db.cached(u"SELECT * FROM roots ORDER BY added_at"_s);
+        QList<IndexRoot> result;
+        while (statement.step())
+            result.append(IndexRoot::decode(statement));
+        return result;
+    });
+}
+
+IndexRoot FolbyDatabase::addRoot(const QString &path, const QString &volumeID, const QString &kind)
+{
+    return m_pool->write([&](SqlConnection &db) {
+        SqlStatement &existing = db.cached(u"SELECT * FROM roots WHERE path = ?"_s);
+        existing.bindText(1, path);
+        if (existing.step()) {
+            IndexRoot root = IndexRoot::decode(existing);
+            existing.reset();
+            return root;
+        }
+        IndexRoot root(std::nullopt, path, volumeID, kind, 0, 0, Clock::now());
+        SqlStatement &insert = db.cached(
+            u"INSERT INTO roots(path, volume_id, kind, last_event_id, generation, added_at) "
+            "VALUES (?,?,?,?,?,?)"_s);
+        insert.bindText(1, root.path);
+        insert.bindText(2, root.volumeID);
+        insert.bindText(3, root.kind);
+        insert.bindInt64(4, root.lastEventID);
+        insert.bindInt64(5, root.generation);
+        insert.bindText(6, DbDate::toText(root.addedAt));
+        insert.run();
+        root.id = db.lastInsertRowId();
+        return root;
+    });
+}
+
+void FolbyDatabase::removeRoot(qint64 id)
+{
+    m_pool->write([&](SqlConnection &db) {
+        SqlStatement &statement = db.cached(u"DELETE FROM roots WHERE id = ?"_s);
+        statement.bindInt64(1, id);
+        statement.run();
+    });
+}
+
+void FolbyDatabase::updateRootEventID(qint64 id, qint64 eventID)
+{
+    m_pool->write([&](SqlConnection &db) {
+        SqlStatement &statement = db.cached(u"UPDATE roots SET last_event_id = ? WHERE id = ?"_s);
+        statement.bindInt64(1, eventID);
+        statement.bindInt64(2, id);
+        statement.run();
+    });
+}
+
+QHash<QString, FileFingerprint> FolbyDatabase::fingerprints(qint64 rootID) const
+{
+    return m_pool->read([&](SqlConnection &db) {
+        SqlStatement &statement = db.cached(
+            u"SELECT id, path, size, CAST(strftime('%s', modified_at) AS REAL) AS m,\n"
+            "       CAST(strftime('%s', last_opened_at) AS REAL) AS o FROM files WHERE root_id = ?"_s);
+        statement.bindInt64(1, rootID);
+        QHash<QString, FileFingerprint> result;
+        while (statement.step()) {
+            FileFingerprint fingerprint;
+            fingerprint.id = statement.int64(0);
+            fingerprint.size = statement.int64(2);
+            fingerprint.modifiedAt = statement.isNull(3) ? 0.0 : statement.real(3);
+            fingerprint.lastOpenedAt = statement.isNull(4) ? 0.0 : statement.real(4);
+            result.insert(statement.text(1), fingerprint);
+        }
+        return result;
+    });
+}
+
+void FolbyDatabase::upsert(const QList<FileItem> &items)
+{
+    if (items.isEmpty())
+        return;
+    m_pool->write([&](SqlConnection &db) {
+        SqlStatement &statement = db.cached(kUpsert);
+        for (const FileItem &item : items) {
+            statement.bindInt64(1, item.rootID);
+            statement.bindText(2, item.volumeID);
+            statement.bindText(3, item.path);
+            statement.bindText(4, item.dirPath);
+            statement.bindInt64(5, item.inode);
+            statement.bindText(6, item.name);
+            statement.bindText(7, item.ext);
+            statement.bindText(8, item.category.rawValue());
+            statement.bindInt64(9, item.size);
+            bindOptionalDate(statement, 10, item.createdAt);
+            bindOptionalDate(statement, 11, item.modifiedAt);
+            bindOptionalDate(statement, 12, item.addedAt);
+            bindOptionalDate(statement, 13, item.lastOpenedAt);
+            bindOptionalText(statement, 14, item.sourceKind);
+            bindOptionalText(statement, 15, item.sourceName);
+            bindOptionalText(statement, 16, item.sourceDomain);
+            bindOptionalText(statement, 17, item.sourceURL);
+            statement.bindInt64(18, item.isScreenshot ? 1 : 0);
+            statement.bindInt64(19, item.isCloudOnly ? 1 : 0);
+            statement.bindInt64(20, item.ocrState);
+            statement.bindInt64(21, item.factsState);
+            statement.bindInt64(22, item.seenGeneration);
+            statement.run();
+        }
+    });
+}
+
+void FolbyDatabase::deleteFiles(const QList<qint64> &ids)
+{
+    if (ids.isEmpty())
+        return;
+    m_pool->write([&](SqlConnection &db) { deleteInChunks(db, u"id"_s, ids); });
+}
+
+void FolbyDatabase::deleteFiles(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return;
+    m_pool->write([&](SqlConnection &db) { deleteInChunks(db, u"path"_s, paths); });
+}
+
+void FolbyDatabase::deleteFilesUnder(const QString &folder)
+{
+    const auto [low, high] = subtreeRange(folder);
+    m_pool->write([&](SqlConnection &db) {
+        SqlStatement &statement = db.cached(u"DELETE FROM files WHERE path >= ? AND path < ?"_s);
+        statement.bindText(1, low);
+        statement.bindText(2, high);
+        statement.run();
+    });
+}
+
+void FolbyDatabase::writeTogether(const std::function<void()> &writes)
+{
+    m_pool->write([&](SqlConnection &) { writes(); });
+}
+
+void FolbyDatabase::movePath(const QString &from, const QString &to)
+{
+    m_pool->write([&](SqlConnection &db) {
+        // A row already at the new path is deleted as a row of its own, so the delete
+        // triggers keep the name index whole; only when there is a row to move.
+        if (from != to) {
+            SqlStatement &displace = db.cached(
+                u"DELETE FROM files WHERE path = ? AND EXISTS (SELECT 1 FROM files WHERE path = ?)"_s);
+            displace.bindText(1, to);
+            displace.bindText(2, from);
+            displace.run();
+        }
+        SqlStatement &move = db.cached(
+            u"UPDATE files SET path = ?, dir_path = ?, name = ?, name_state = 3 WHERE path = ?"_s);
+        move.bindText(1, to);
+        move.bindText(2, PathText::deletingLastComponent(to));
+        move.bindText(3, PathText::lastComponent(to));
+        move.bindText(4, from);
+        move.run();
+    });
+}
+
+// File queries ----------------------------------------------------------------------------
+
+std::optional<FileItem> FolbyDatabase::file(qint64 id) const
+{
+    return m_pool->read([&](SqlConnection &db) -> std::optional<FileItem> {
+        SqlStatement &statement = db.cached(u"SELECT * FROM files WHERE id = ?"_s);
+        statement.bindInt64(1, id);
+        if (!statement.step())
+            return std::nullopt;
+        return FileItem::decode(statement);
+    });
+}
+
+std::optional<FileItem> FolbyDatabase::file(const QString &path) const
+{
+    return m_pool->read([&](SqlConnection &db) -> std::optional<FileItem> {
+        SqlStatement &statement = db.cached(u"SELECT * FROM files WHERE path = ?"_s);
+        statement.bindText(1, path);
+        if (!statement.step())
+            return std::nullopt;
+        return FileItem::decode(statement);
+    });
+}
+
+QList<FileItem> FolbyDatabase::files(const QList<qint64> &ids) const
+{
+    if (ids.isEmpty())
+        return {};
+    QList<qint64> unique;
+    {
+        QSet<qint64> seen;
+        seen.reserve(ids.size());
+        for (qint64 id : ids) {
+            if (!seen.contains(id)) {
+                seen.insert(id);
+                unique.append(id);
+            }
+        }
+    }
+    const QHash<qint64, FileItem> byID = m_pool->read([&](SqlConnection &db) {
+        QHash<qint64, FileItem> rows;
+        rows.reserve(unique.size());
+        for (qsizetype start = 0; start < unique.size(); start += kChunk) {
+            const qsizetype n = std::min(kChunk, unique.size() - start);
+            SqlStatement &statement
+                = db.cached(u"SELECT * FROM files WHERE id IN ("_s + placeholders(n) + u')');
+            for (qsizetype i = 0; i < n; ++i)
+                statement.bindInt64(int(i + 1), unique.at(start + i));
+            while (statement.step()) {
+                FileItem item = FileItem::decode(statement);
+                const qint64 id = item.id.value_or(0);
+                rows.insert(id, std::move(item));
+            }
+        }
+        return rows;
+    });
+    QList<FileItem> result;
+    result.reserve(ids.size());
+    for (qint64 id : ids) {
+        const auto it = byID.constFind(id);
+        if (it != byID.constEnd())
+            result.append(*it);
+    }
+    return result;
+}
+
+QList<FileItem> FolbyDatabase::files(const QString &where, const QList<SqlValue> &arguments,
+                                     const QString &order, std::optional<qint64> limit,
+                                     qint64 offset) const
+{
+    QString sql = u"SELECT files.* FROM files WHERE "_s + where + u" ORDER BY "_s + order;
+    if (limit)
+        sql += u" LIMIT "_s + QString::number(*limit) + u" OFFSET "_s + QString::number(offset);
+    return m_pool->read([&](SqlConnection &db) {
+        SqlStatement &statement = db.cached(sql);
+        statement.bindAll(arguments);
+        return readFiles(statement);
+    });
+}
+
+FileTotals FolbyDatabase::count(const QString &where, const QList<SqlValue> &arguments) const
+{
+    const QString sql
+        = u"SELECT COUNT(*) AS c, COALESCE(SUM(size), 0) AS b FROM files WHERE "_s + where;
+    return m_pool->read([&](SqlConnection &db) {
+        SqlStatement &statement = db.cached(sql);
+        statement.bindAll(arguments);
+        FileTotals totals;
+        if (statement.step()) {
+            totals.count = statement.isNull(0) ? 0 : statement.int64(0);
+            totals.bytes = statement.isNull(1) ? 0 : statement.int64(1);
+        }
+        return totals;
+    });
+}
+
+QStringList FolbyDatabase::folders(const QString &name) const
+{
+    // The typed name is matched literally: its LIKE wildcards are escaped.
+    QString escaped;
+    escaped.reserve(name.size() + 8);
+    for (QChar c : name) {
+        if (c == u'\\' || c == u'%' || c == u'_')
+            escaped += u'\\';
+        escaped += c;
+    }
+    return m_pool->read([&](SqlConnection &db) {
+        SqlStatement &statement = db.cached(
+            u"SELECT DISTINCT dir_path FROM files WHERE dir_path LIKE ? ESCAPE '\\' "
+            "ORDER BY LENGTH(dir_path) LIMIT 5"_s);
+        statement.bindText(1, u"%/"_s + escaped);
+        QStringList result;
+        while (statement.step())
+            result.append(statement.text(0));
+        return result;
+    });
+}
+
+} // namespace folby

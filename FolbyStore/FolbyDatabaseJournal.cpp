@@ -1,0 +1,189 @@
+#include "FolbyStore/FolbyDatabase.h"
+
+#include "FolbyCore/Clock.h"
+#include "FolbyCore/Error.h"
+#include "FolbyStore/DatabaseSql.h"
+
+namespace folby {
+
+using namespace Qt::StringLiterals;
+using namespace databasesql;
+
+// Action journal ------------------------------------------------------------------------
+
+BegunBatch FolbyDatabase::beginBatch(const QString &kind, const QString &title,
+                                     const QString &source, const QList<PlannedActionItem> &items)
+{
+    return m_pool->write([&](SqlConnection &db) {
+        SqlStatement &batch = db.cached(
+            u"INSERT INTO action_batches(kind, title, source, created_at) VALUES (?,?,?,?)"_s);
+        batch.bindAll({kind, title, source, Clock::now()});
+        batch.run();
+        BegunBatch begun;
+        begun.batch = db.lastInsertRowId();
+        begun.items.reserve(items.size());
+        SqlStatement &item = db.cached(
+            u"INSERT INTO action_items(batch_id, action, original_path, bytes, status) "
+            "VALUES (?,?,?,?,'pending')"_s);
+        for (const PlannedActionItem &planned : items) {
+            item.bindInt64(1, begun.batch);
+            item.bindText(2, planned.action);
+            item.bindText(3, planned.path);
+            item.bindInt64(4, planned.bytes);
+            item.run();
+            begun.items.append(db.lastInsertRowId());
+        }
+        return begun;
+    });
+}
+
+void FolbyDatabase::finishItem(qint64 id, ActionItem::Status status,
+                               const std::optional<QString> &resultPath,
+                               const std::optional<QString> &error, bool reversible,
+                               const std::optional<QString> &stamp)
+{
+    m_pool->write([&](SqlConnection &db) {
+        SqlStatement &statement = db.cached(
+            u"UPDATE action_items SET status = ?, result_path = ?, error = ?, reversible = ?, "
+            "stamp = ?, undo_path = NULL WHERE id = ?"_s);
+        statement.bindAll({ActionItem::rawValue(status), resultPath, error, reversible, stamp, id});
+        statement.run();
+    });
+}
+
+void FolbyDatabase::intendItem(qint64 id, const QString &target, bool copied)
+{
+    m_pool->write([&](SqlConnection &db) {
+        SqlStatement &statement = db.cached(
+            u"UPDATE action_items SET result_path = ?, stamp = ? WHERE id = ? AND status = 'pending'"_s);
+        statement.bindAll({target, copied ? std::optional<QString>(ActionItem::copiedStamp()) : std::nullopt, id});
+        statement.run();
+        if (db.changes() != 1)
+            throw Error(u"The action's item is not pending."_s);
+    });
+}
+
+void FolbyDatabase::intendItems(const QList<QPair<qint64, QString>> &targets)
+{
+    m_pool->write([&](SqlConnection &db) {
+        SqlStatement &statement = db.cached(
+            u"UPDATE action_items SET result_path = ?, stamp = NULL WHERE id = ? AND status = 'pending'"_s);
+        for (const auto &[id, target] : targets) {
+            statement.bindAll({target, id});
+            statement.run();
+            if (db.changes() != 1)
+                throw Error(u"The action's item is not pending."_s);
+        }
+    });
+}
+
+void FolbyDatabase::setUndoPath(qint64 id, const std::optional<QString> &path)
+{
+    m_pool->write([&](SqlConnection &db) {
+        SqlStatement &statement = db.cached(u"UPDATE action_items SET undo_path = ? WHERE id = ?"_s);
+        statement.bindAll({path, id});
+        statement.run();
+    });
+}
+
+QList<ActionItem> FolbyDatabase::itemsBeingUndone() const
+{
+    return m_pool->read([](SqlConnection &db) {
+        SqlStatement &statement = db.cached(
+            u"SELECT * FROM action_items WHERE undo_path IS NOT NULL AND status IN ('done', 'failed')"_s);
+        QList<ActionItem> result;
+        while (statement.step())
+            result.append(ActionItem::decode(statement));
+        return result;
+    });
+}
+
+void FolbyDatabase::setItemStatus(qint64 id, ActionItem::Status status,
+                                  const std::optional<QString> &error)
+{
+    m_pool->write([&](SqlConnection &db) {
+        SqlStatement &statement = db.cached(
+            u"UPDATE action_items SET status = ?, error = COALESCE(?, error) WHERE id = ?"_s);
+        statement.bindAll({ActionItem::rawValue(status), error, id});
+        statement.run();
+    });
+}
+
+void FolbyDatabase::markBatchUndone(qint64 id)
+{
+    m_pool->write([&](SqlConnection &db) {
+        SqlStatement &statement
+            = db.cached(u"UPDATE action_batches SET undone_at = ? WHERE id = ?"_s);
+        statement.bindAll({Clock::now(), id});
+        statement.run();
+    });
+}
+
+QList<ActionBatch> FolbyDatabase::batches(qint64 limit) const
+{
+    return m_pool->read([&](SqlConnection &db) {
+        SqlStatement &statement = db.cached(
+            u"SELECT b.*, COUNT(i.id) AS n,\n"
+            "    SUM(CASE WHEN i.status = 'done' THEN 1 ELSE 0 END) AS d,\n"
+            "    SUM(CASE WHEN i.status = 'restored' THEN 1 ELSE 0 END) AS r,\n"
+            "    COALESCE(SUM(CASE WHEN i.status IN ('done','restored','gone') THEN i.bytes ELSE 0 END), 0) AS bytes\n"
+            "FROM action_batches b LEFT JOIN action_items i ON i.batch_id = b.id\n"
+            "GROUP BY b.id ORDER BY b.created_at DESC LIMIT ?"_s);
+        statement.bindInt64(1, limit);
+        QList<ActionBatch> result;
+        while (statement.step())
+            result.append(ActionBatch::decode(statement));
+        return result;
+    });
+}
+
+QList<ActionItem> FolbyDatabase::items(qint64 batchID) const
+{
+    return m_pool->read([&](SqlConnection &db) {
+        SqlStatement &statement
+            = db.cached(u"SELECT * FROM action_items WHERE batch_id = ? ORDER BY id"_s);
+        statement.bindInt64(1, batchID);
+        QList<ActionItem> result;
+        while (statement.step())
+            result.append(ActionItem::decode(statement));
+        return result;
+    });
+}
+
+QList<ActionItem> FolbyDatabase::pendingItems() const
+{
+    return m_pool->read([](SqlConnection &db) {
+        SqlStatement &statement
+            = db.cached(u"SELECT * FROM action_items WHERE status = 'pending'"_s);
+        QList<ActionItem> result;
+        while (statement.step())
+            result.append(ActionItem::decode(statement));
+        return result;
+    });
+}
+
+FileTotals FolbyDatabase::trashedBytes(const QDateTime &since) const
+{
+    return m_pool->read([&](SqlConnection &db) {
+        SqlStatement &statement = db.cached(
+            u"SELECT COALESCE(SUM(i.bytes), 0) AS b, COUNT(*) AS c FROM action_items i JOIN action_batches b ON b.id = i.batch_id\n"
+            "WHERE i.action = 'trash' AND i.status = 'done' AND b.created_at >= ?"_s);
+        statement.bind(1, SqlValue(since));
+        FileTotals totals;
+        if (statement.step()) {
+            totals.bytes = statement.isNull(0) ? 0 : statement.int64(0);
+            totals.count = statement.isNull(1) ? 0 : statement.int64(1);
+        }
+        return totals;
+    });
+}
+
+qint64 FolbyDatabase::trashedBytesNotRestored() const
+{
+    return m_pool->read([](SqlConnection &db) {
+        return countOf(db, u"SELECT COALESCE(SUM(bytes), 0) FROM action_items WHERE action = 'trash' "
+                           "AND status = 'done'"_s);
+    });
+}
+
+} // namespace folby

@@ -1,0 +1,131 @@
+#include "FolbyStore/FolbyDatabase.h"
+#include "FolbyStore/Sql/DatabaseError.h"
+#include "FolbyStore/Sql/SqlInterruption.h"
+#include "FolbyStore/Sql/SqlPool.h"
+
+#include "tests/support/TempDatabase.h"
+
+#include <QGuiApplication>
+#include <QtTest>
+
+#include <atomic>
+#include <thread>
+
+using namespace folby;
+
+namespace {
+
+// Counts to a number far beyond what finishes in the test's lifetime.
+const QString kEndlessCount = QStringLiteral(
+    "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT 4000000000) "
+    "SELECT count(*) FROM c");
+
+} // namespace
+
+// Runs under a QGuiApplication: its thread is the GUI thread.
+class TestSqlThreads : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(qobject_cast<QGuiApplication *>(QCoreApplication::instance()));
+        m_wasChecking = SqlPool::guiThreadCheck();
+    }
+
+    void cleanup()
+    {
+        SqlPool::setGuiThreadHandler({});
+        SqlPool::setGuiThreadCheck(m_wasChecking);
+    }
+
+    void theGuiThreadCheckFiresOnTheGuiThreadOnly()
+    {
+        auto db = test::temporaryDatabase();
+        QStringList seen;
+        SqlPool::setGuiThreadHandler([&seen](const char *operation) {
+            seen.append(QString::fromLatin1(operation));
+        });
+        SqlPool::setGuiThreadCheck(true);
+
+        db->roots(); // a read
+        db->addRoot(QStringLiteral("/x"), QStringLiteral("local"), QStringLiteral("folder"));
+        QCOMPARE(seen, (QStringList { QStringLiteral("read"), QStringLiteral("write") }));
+
+        // Another thread reads freely.
+        seen.clear();
+        std::thread worker([&] { db->roots(); });
+        worker.join();
+        QVERIFY(seen.isEmpty());
+
+        // A test may allow itself to seed the database on the GUI thread.
+        {
+            SqlPool::AllowGuiThread allowed;
+            db->roots();
+        }
+        QVERIFY(seen.isEmpty());
+
+        // Switched off, nothing is checked.
+        SqlPool::setGuiThreadCheck(false);
+        db->roots();
+        QVERIFY(seen.isEmpty());
+    }
+
+    void anInterruptionStopsARunningRead()
+    {
+        auto db = test::temporaryDatabase();
+        SqlInterruption interruption;
+        std::atomic_bool started = false;
+        std::atomic_bool finished = false;
+        std::optional<DatabaseError> failure;
+        std::thread reader([&] {
+            SqlInterruption::Scope scope(interruption);
+            try {
+                db->writer().read([&](SqlConnection &connection) {
+                    started = true;
+                    return connection.queryText(kEndlessCount);
+                });
+            } catch (const DatabaseError &error) {
+                failure = error;
+            }
+            finished = true;
+        });
+        QTRY_VERIFY(started.load());
+        interruption.interrupt();
+        QTRY_VERIFY_WITH_TIMEOUT(finished.load(), 20000);
+        reader.join();
+        QVERIFY(failure.has_value());
+        QVERIFY(failure->isInterrupted());
+
+        // The connection goes back to the pool in working order.
+        bool readAgain = false;
+        std::thread after([&] { readAgain = db->roots().isEmpty(); });
+        after.join();
+        QVERIFY(readAgain);
+    }
+
+    void anInterruptedScopeRefusesLaterReads()
+    {
+        auto db = test::temporaryDatabase();
+        SqlInterruption interruption;
+        interruption.interrupt();
+        bool refused = false;
+        std::thread reader([&] {
+            SqlInterruption::Scope scope(interruption);
+            try {
+                db->roots();
+            } catch (const DatabaseError &error) {
+                refused = error.isInterrupted();
+            }
+        });
+        reader.join();
+        QVERIFY(refused);
+    }
+
+private:
+    bool m_wasChecking = false;
+};
+
+QTEST_MAIN(TestSqlThreads)
+#include "tst_sqlthreads.moc"
