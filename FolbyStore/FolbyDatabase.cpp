@@ -56,6 +56,9 @@ FolbyDatabase::FolbyDatabase(const QString &path)
 
     SqlMigrator migrator;
     IndexSchema::registerMigrations(migrator);
+    // Opening is the one use allowed on the GUI thread: the application opens its
+    // library before it shows a window.
+    SqlPool::AllowGuiThread opening;
     m_pool->withWriter([&](SqlConnection &writer) {
         try {
             migrator.migrate(writer);

@@ -138,6 +138,8 @@ void SqlConnection::rollback()
     releaseStatements();
     if (sqlite3_get_autocommit(m_db))
         return; // SQLite already rolled back (or nothing was begun)
+    // An interrupted read must still be able to end its transaction.
+    sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
     const int rc = sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) // SQLite closes the transaction itself when it cannot roll back
         qCWarning(lcStore, "Couldn't roll back a transaction: %s", sqlite3_errmsg(m_db));

@@ -11,6 +11,16 @@ namespace {
 
 thread_local SqlInterruption *t_current = nullptr;
 
+// How many virtual-machine steps pass between two looks at the interruption flag.
+constexpr int kProgressSteps = 1000;
+
+// Catches an interruption that sqlite3_interrupt() cannot: one that arrives between
+// two statements of the read (SQLite forgets it when the next statement starts).
+int stopWhenInterrupted(void *interruption)
+{
+    return static_cast<SqlInterruption *>(interruption)->isInterrupted() ? 1 : 0;
+}
+
 } // namespace
 
 void SqlInterruption::interrupt()
@@ -50,6 +60,7 @@ SqlInterruption::Attachment::Attachment(SqlConnection &connection)
         throw DatabaseError(SQLITE_INTERRUPT, QStringLiteral("interrupted"));
     }
     m_interruption->m_connection = &connection;
+    sqlite3_progress_handler(connection.handle(), kProgressSteps, stopWhenInterrupted, m_interruption);
 }
 
 SqlInterruption::Attachment::~Attachment()
@@ -57,6 +68,8 @@ SqlInterruption::Attachment::~Attachment()
     if (!m_interruption)
         return;
     std::lock_guard lock(m_interruption->m_mutex);
+    if (m_interruption->m_connection)
+        sqlite3_progress_handler(m_interruption->m_connection->handle(), 0, nullptr, nullptr);
     m_interruption->m_connection = nullptr;
 }
 

@@ -10,7 +10,8 @@ class SqlConnection;
 // A handle that stops the reads of one job. While a Scope is alive on a thread, every
 // read that thread runs through a SqlPool is attached to the interruption; interrupt(),
 // from any thread, then stops the running statement at once (sqlite3_interrupt on the
-// connection the read holds) and makes every later read under the scope fail. An
+// connection the read holds; a progress handler catches a statement that starts just
+// after) and makes every later read under the scope fail. An
 // interrupted read throws DatabaseError with SQLite's "interrupted" code; its
 // transaction is rolled back and its connection goes back to the pool unharmed.
 class SqlInterruption
