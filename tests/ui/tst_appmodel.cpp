@@ -44,12 +44,12 @@ QStringList names(const FileList &files)
 }
 
 // A model over a scratch library whose home holds a few files of each kind.
-struct Library
+struct ScratchLibrary
 {
     ScratchEngine scratch;
     std::unique_ptr<AppModel> model;
 
-    explicit Library(bool populate = true)
+    explicit ScratchLibrary(bool populate = true)
     {
         if (populate) {
             scratch.write(QStringLiteral("Documents/invoice-march.pdf"), QByteArray(3000, 'p'));
@@ -106,7 +106,7 @@ private slots:
         QFETCH(double, cellSize);
         QFETCH(bool, showInspector);
         QFETCH(bool, groupByDate);
-        Library lib(false);
+        ScratchLibrary lib(false);
         for (auto it = stored.begin(); it != stored.end(); ++it)
             lib.scratch.settings().setValue(it.key(), it.value());
         AppModel model(lib.scratch.engine(), lib.scratch.settings());
@@ -120,7 +120,7 @@ private slots:
 
     void settersNotifyOnlyOnChangeAndAlwaysPersist()
     {
-        Library lib(false);
+        ScratchLibrary lib(false);
         AppModel &m = *lib.model;
         Settings &settings = lib.scratch.settings();
         QSignalSpy viewSpy(&m, &AppModel::viewModeChanged);
@@ -158,7 +158,7 @@ private slots:
 
     void selectionChangesReloadAndRememberThePlace()
     {
-        Library lib;
+        ScratchLibrary lib;
         AppModel &m = *lib.model;
         QVERIFY(!m.onboardingNeeded());
         QCOMPARE(m.roots().size(), 1);
@@ -190,7 +190,7 @@ private slots:
 
     void searchTextParsesLoadsAndReturns()
     {
-        Library lib;
+        ScratchLibrary lib;
         AppModel &m = *lib.model;
         m.setSelection(SidebarItem::forCategory(FileCategory::music));
         QVERIFY(lib.loaded([&] { m.setSearchText(QStringLiteral("  pdfs\t")); }));
@@ -222,7 +222,7 @@ private slots:
 
     void supersededLoadsAreDropped()
     {
-        Library lib;
+        ScratchLibrary lib;
         AppModel &m = *lib.model;
         QSignalSpy applied(&m, &AppModel::filesLoaded);
         QuerySpec music;
@@ -241,7 +241,7 @@ private slots:
 
     void contentMatchesJoinTheListOnlyForTheCurrentQuery()
     {
-        Library lib;
+        ScratchLibrary lib;
         AppModel &m = *lib.model;
         // "invoice" is in the name of one file and inside the text of another.
         QSignalSpy applied(&m, &AppModel::filesLoaded);
@@ -261,7 +261,7 @@ private slots:
 
     void chipsAndDatePresetsEditTheSearch()
     {
-        Library lib;
+        ScratchLibrary lib;
         AppModel &m = *lib.model;
         QVERIFY(lib.loaded([&] { m.setSearchText(QStringLiteral("pdfs today")); }));
         QVERIFY(m.searchSpec().date);
@@ -367,7 +367,7 @@ private slots:
 
     void dateSectionsFollowTheSort()
     {
-        Library lib(false);
+        ScratchLibrary lib(false);
         AppModel &m = *lib.model;
         QVERIFY(m.showsDateSections()); // home: no spec counts as newest
         m.setSelection(SidebarItem::largeFiles);
@@ -380,7 +380,7 @@ private slots:
 
     void quickLookPreviewsTheListFromTheFile()
     {
-        Library lib;
+        ScratchLibrary lib;
         AppModel &m = *lib.model;
         QVERIFY(lib.loaded([&] { m.setSelection(SidebarItem::recents); }));
         QVERIFY(m.files().size() >= 3);
@@ -402,7 +402,7 @@ private slots:
 
     void eventsUpdateTheStateAndChangesAreDebounced()
     {
-        Library lib;
+        ScratchLibrary lib;
         AppModel &m = *lib.model;
         QSignalSpy overview(&m, &AppModel::overviewApplied);
         QSignalSpy loaded(&m, &AppModel::filesLoaded);
@@ -442,7 +442,7 @@ private slots:
 
     void startLoadsAndStartsTheEngine()
     {
-        Library lib;
+        ScratchLibrary lib;
         AppModel &m = *lib.model;
         QSignalSpy overview(&m, &AppModel::overviewApplied);
         QSignalSpy batches(&m, &AppModel::batchesChanged);
@@ -462,7 +462,7 @@ private slots:
 
     void startWithoutRootsWaitsForOnboarding()
     {
-        Library lib(false);
+        ScratchLibrary lib(false);
         AppModel &m = *lib.model;
         QSignalSpy overview(&m, &AppModel::overviewApplied);
         m.start();
@@ -478,7 +478,7 @@ private slots:
 
     void overviewOfAKnownTree()
     {
-        Library lib;
+        ScratchLibrary lib;
         // A sparse file of exactly one hundred million bytes counts as large.
         QFile big(lib.scratch.write(QStringLiteral("Movies/big.mkv")));
         QVERIFY(big.open(QIODevice::ReadWrite));

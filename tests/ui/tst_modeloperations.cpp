@@ -22,12 +22,12 @@ bool arrived(QSignalSpy &spy, qsizetype count = 1)
     return QTest::qWaitFor([&] { return spy.size() >= count; }, 15000);
 }
 
-struct Library
+struct ScratchLibrary
 {
     ScratchEngine scratch;
     std::unique_ptr<AppModel> model;
 
-    Library()
+    ScratchLibrary()
     {
         scratch.write(u"Documents/Report.final.pdf"_s, QByteArray(3000, 'p'));
         scratch.write(u"Documents/a.txt"_s, "alpha");
@@ -126,7 +126,7 @@ private slots:
 
     void trashShowsAToastAndUndoPutsBack()
     {
-        Library lib;
+        ScratchLibrary lib;
         AppModel &m = *lib.model;
         const FileItem a = lib.file(u"a.txt"_s);
         const FileItem b = lib.file(u"b.txt"_s);
@@ -162,7 +162,7 @@ private slots:
 
     void refusedTrashReportsTheFirstReason()
     {
-        Library lib;
+        ScratchLibrary lib;
         AppModel &m = *lib.model;
         FileItem outside = lib.file(u"a.txt"_s);
         outside.path = u"/etc/hostname"_s;
@@ -179,7 +179,7 @@ private slots:
 
     void undoOfFilesGoneFromTheTrashSaysSo()
     {
-        Library lib;
+        ScratchLibrary lib;
         AppModel &m = *lib.model;
         const FileItem a = lib.file(u"a.txt"_s);
         QVERIFY(lib.run([&] { m.trash({a}, u"t"_s); }));
@@ -194,7 +194,7 @@ private slots:
 
     void renameUndoTakesBackItsOwnBatch()
     {
-        Library lib;
+        ScratchLibrary lib;
         AppModel &m = *lib.model;
         const FileItem a = lib.file(u"a.txt"_s);
         const FileItem b = lib.file(u"b.txt"_s);
@@ -216,7 +216,7 @@ private slots:
 
     void moveAndZipMessages()
     {
-        Library lib;
+        ScratchLibrary lib;
         AppModel &m = *lib.model;
         const QString folder = lib.scratch.home() + u"/Tax Papers"_s;
         QVERIFY(lib.run([&] { m.move({lib.file(u"a.txt"_s), lib.file(u"b.txt"_s)}, folder); }));
@@ -271,7 +271,7 @@ private slots:
 
     void renameCommandWithoutSuggestions()
     {
-        Library lib;
+        ScratchLibrary lib;
         AppModel &m = *lib.model;
         CommandPlan plan;
         plan.command = DoCommand(DoCommand::Verb::rename, u"documents"_s);
@@ -283,7 +283,7 @@ private slots:
 
     void trashedFilesLeaveTheDuplicateGroups()
     {
-        Library lib;
+        ScratchLibrary lib;
         AppModel &m = *lib.model;
         const FileItem a = lib.file(u"a.txt"_s);
         const FileItem b = lib.file(u"b.txt"_s);
@@ -305,7 +305,7 @@ private slots:
 
     void keeperChoiceIsInPlace()
     {
-        Library lib;
+        ScratchLibrary lib;
         AppModel &m = *lib.model;
         const FileItem a = lib.file(u"a.txt"_s);
         const FileItem b = lib.file(u"b.txt"_s);
@@ -323,7 +323,7 @@ private slots:
 
     void scansRunOnceAtATime()
     {
-        Library lib;
+        ScratchLibrary lib;
         AppModel &m = *lib.model;
         QSignalSpy cards(&m, &AppModel::isScanningCleanupChanged);
         m.scanCleanup();
@@ -355,7 +355,7 @@ private slots:
 
     void toastsLiveTheirTimeAndOnlyTheirOwnTimerDismisses()
     {
-        Library lib;
+        ScratchLibrary lib;
         AppModel &m = *lib.model;
         ModelTimings t = m.timings();
         t.toastMs = 30;
@@ -373,7 +373,7 @@ private slots:
 
     void markNotSensitiveAndKeepNames()
     {
-        Library lib;
+        ScratchLibrary lib;
         AppModel &m = *lib.model;
         QVERIFY(lib.run([&] { m.markNotSensitive({lib.file(u"a.txt"_s), lib.file(u"b.txt"_s)}); }));
         QCOMPARE(m.toast()->message, u"Marked 2 items as not sensitive"_s);
@@ -385,7 +385,7 @@ private slots:
 
     void autoNameModeWritesItsStartOnlyWhenSwitchedOn()
     {
-        Library lib;
+        ScratchLibrary lib;
         AppModel &m = *lib.model;
         Settings &settings = lib.scratch.settings();
         m.setAutoNameMode(AutoNameMode::Suggest);
@@ -403,7 +403,7 @@ private slots:
 
     void smartShelvesAreSavedSelectedAndDeleted()
     {
-        Library lib;
+        ScratchLibrary lib;
         AppModel &m = *lib.model;
         m.saveCurrentSearch(); // no text: nothing
         QSignalSpy loaded(&m, &AppModel::filesLoaded);
@@ -430,7 +430,7 @@ private slots:
 
     void locationsAreAddedCrawledAndRemoved()
     {
-        Library lib;
+        ScratchLibrary lib;
         AppModel &m = *lib.model;
         const QString extra = lib.scratch.tree().mkdir(u"extra"_s);
         lib.scratch.tree().write(u"extra/new.txt"_s, "new");
@@ -457,7 +457,7 @@ private slots:
 
     void pauseFlipsAtOnce()
     {
-        Library lib;
+        ScratchLibrary lib;
         AppModel &m = *lib.model;
         m.togglePause();
         QVERIFY(m.paused());
@@ -469,7 +469,7 @@ private slots:
 
     void searchModeAndRecentSearches()
     {
-        Library lib;
+        ScratchLibrary lib;
         AppModel &m = *lib.model;
         m.setSelection(SidebarItem::forCategory(FileCategory::music));
         QSignalSpy suggestions(&m, &AppModel::suggestionsChanged);
@@ -500,7 +500,7 @@ private slots:
 
     void recentSearchesAreCappedAndUnique()
     {
-        Library lib;
+        ScratchLibrary lib;
         AppModel &m = *lib.model;
         m.rememberSearch(u"pdfs"_s);
         m.rememberSearch(u" PDFs "_s);
