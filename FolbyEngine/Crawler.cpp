@@ -115,6 +115,7 @@ Crawler::Result Crawler::run(const Progress &progress, const IsCancelled &isCanc
         return result;
     const qint64 rootID = *m_root.id;
     const QHash<QString, FileFingerprint> fingerprints = m_db.fingerprints(rootID);
+    m_skippedSoFar->store(0, std::memory_order_relaxed);
 
     const TreeWalker walker(m_home, CrawlFilter::dataDirectory(), m_threads);
     std::vector<Chunk> buffers(size_t(walker.threads()));
@@ -161,7 +162,7 @@ Crawler::Result Crawler::run(const Progress &progress, const IsCancelled &isCanc
     pool->reserveThread();
     pool->startOnReservedThread([&] {
         UtilityPriority::applyToCurrentThread();
-        counts = walker.walk(m_root.path, visit, &stop);
+        counts = walker.walk(m_root.path, visit, &stop, m_skippedSoFar.get());
         for (Chunk &buffer : buffers) {
             if (!buffer.isEmpty() && !stop)
                 handOver(buffer);
@@ -231,9 +232,15 @@ Crawler::Result Crawler::run(const Progress &progress, const IsCancelled &isCanc
     else
         joinProducer();
 
-    result.skippedNames = counts.skippedNames;
-    if (!counts.rootOpened)
+    result.skipped = counts.skipped;
+    if (result.skipped.total() > 0)
+        qCWarning(lcIndexer).noquote() << "Crawl of" << m_root.path << "passed over"
+                                       << result.skipped.toString();
+    if (!counts.rootOpened) {
+        qCWarning(lcIndexer).noquote() << "Crawl of" << m_root.path
+                                       << "found nothing: the folder cannot be opened";
         return Result {};
+    }
 
     write();
     if (cancelled || (isCancelled && isCancelled()))

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "FolbyCore/IndexRoot.h"
+#include "FolbyEngine/TreeWalker.h"
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 namespace folby {
 
@@ -26,7 +29,7 @@ public:
         qint64 seen = 0; // records met (files and recorded packages), written or not
         qint64 written = 0; // records handed to the upsert
         qint64 deleted = 0; // rows of files not met; 0 when the run was cancelled
-        qint64 skippedNames = 0; // entries passed over because their name is not UTF-8
+        TreeWalker::Skipped skipped; // what the walk passed over, by kind
 
         friend bool operator==(const Result &, const Result &) = default;
     };
@@ -48,8 +51,13 @@ public:
     void setThreads(int threads) { m_threads = threads; }
 
     // Throws the database's errors: fingerprints that cannot be read (before the walk),
-    // a failing write (at once, without any deletion) or a failing deletion.
+    // a failing write (at once, without any deletion) or a failing deletion. What the
+    // walk passed over is logged at the end, by kind.
     Result run(const Progress &progress = {}, const IsCancelled &isCancelled = {}) const;
+
+    // Entries passed over so far by the running walk (every kind); may be read from
+    // the progress callback, for reports while the crawl goes on.
+    qint64 skippedSoFar() const { return m_skippedSoFar->load(std::memory_order_relaxed); }
 
     const IndexRoot &root() const { return m_root; }
 
@@ -58,6 +66,7 @@ private:
     IndexRoot m_root;
     QString m_home;
     int m_threads;
+    std::shared_ptr<std::atomic<qint64>> m_skippedSoFar = std::make_shared<std::atomic<qint64>>(0);
 };
 
 } // namespace folby

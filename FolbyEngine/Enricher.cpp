@@ -4,6 +4,7 @@
 #include "FolbyCore/DataDirectory.h"
 #include "FolbyCore/EnrichState.h"
 #include "FolbyCore/FileCategory.h"
+#include "FolbyCore/Logging.h"
 #include "FolbyCore/SensitiveDetector.h"
 #include "FolbyCore/Settings.h"
 #include "FolbyEngine/AutoNamer.h"
@@ -29,7 +30,14 @@ Enricher::Enricher(FolbyDatabase &db, EventHub &events)
     , m_governor([](bool userPaused) { return ResourceGovernor::mayRunBackgroundWork(userPaused); })
     , m_model(LanguageModel::system())
     , m_modelLimit(AutoNamer::timeLimit)
-    , m_recognizer(&Ocr::recognize)
+    , m_recognizer([](const QString &path) {
+        ReadBudget budget = Ocr::budget();
+        std::optional<QString> text = Ocr::recognize(path, budget);
+        if (budget.passedOver())
+            qCWarning(lcEnricher).noquote() << "text recognition passed over" << path << "at"
+                                            << ReadBudget::describe(budget.exceeded());
+        return text;
+    })
 { }
 
 Enricher::~Enricher() { stop(); }
@@ -106,6 +114,21 @@ bool Enricher::stopping() const
     return m_stopping;
 }
 
+bool Enricher::backingOff() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_backOff;
+}
+
+void Enricher::writeFailed(const char *what, const FileItem &file, const std::exception &error)
+{
+    qCWarning(lcEnricher).noquote() << "could not store" << what << "of" << file.path << "-"
+                                    << QString::fromUtf8(error.what())
+                                    << "- enrichment backs off until the next retry";
+    std::lock_guard lock(m_mutex);
+    m_backOff = true;
+}
+
 void Enricher::setGovernor(Governor governor) { m_governor = std::move(governor); }
 
 void Enricher::setSettings(Settings *settings) { m_settings = settings; }
@@ -140,25 +163,30 @@ void Enricher::run()
             std::lock_guard lock(m_mutex);
             m_again = false;
             m_refused = false;
+            m_backOff = false;
         }
         for (const Pass pass :
             { Pass::Facts, Pass::TextRecognition, Pass::Sensitive, Pass::Names }) {
-            if (stopping())
+            if (stopping() || backingOff())
                 break;
             try {
                 runPass(pass);
+            } catch (const std::exception &e) {
+                // Background work reports nothing to the user; the files stay pending.
+                qCWarning(lcEnricher) << "enrichment pass" << int(pass) << "failed:" << e.what();
             } catch (...) {
-                // Background work reports nothing; the files stay pending for later.
+                qCWarning(lcEnricher) << "enrichment pass" << int(pass) << "failed";
             }
         }
         std::lock_guard lock(m_mutex);
-        if (m_again && !m_paused && !m_stopping)
+        // After a failed write another cycle would only fail again at once.
+        if (m_again && !m_backOff && !m_paused && !m_stopping)
             continue;
         m_running = false;
         m_loopThread = {};
         m_wake.notify_all(); // a stop() may be waiting for the loop to end
         // Nothing else would wake the loop once the machine may work again.
-        if (m_refused && !m_paused && !m_stopping) {
+        if ((m_refused || m_backOff) && !m_paused && !m_stopping) {
             m_retryPending = true;
             m_queue.post([this, pokes = m_pokes] { waitToRetry(pokes); });
         }
@@ -203,7 +231,7 @@ void Enricher::batchLoop(const std::function<QList<FileItem>()> &fetch,
         bool paused;
         {
             std::lock_guard lock(m_mutex);
-            if (m_stopping)
+            if (m_stopping || m_backOff)
                 return;
             paused = m_paused;
         }
@@ -217,7 +245,8 @@ void Enricher::batchLoop(const std::function<QList<FileItem>()> &fetch,
         QList<FileItem> batch;
         try {
             batch = fetch();
-        } catch (...) {
+        } catch (const std::exception &e) {
+            qCWarning(lcEnricher) << "could not read the files waiting for enrichment:" << e.what();
             return;
         }
         if (batch.isEmpty())
@@ -225,7 +254,7 @@ void Enricher::batchLoop(const std::function<QList<FileItem>()> &fetch,
         for (const FileItem &file : std::as_const(batch)) {
             if (!file.id)
                 continue;
-            if (stopping())
+            if (stopping() || backingOff())
                 return;
             perFile(file);
         }
@@ -240,14 +269,24 @@ void Enricher::factsPass()
     batchLoop([this] { return m_db.pendingFacts(factsBatch); },
         [this](const FileItem &file) {
             const Facts found = facts(file);
+            const bool passedOver = found.passedOver != ReadBudget::Limit::None;
+            if (passedOver)
+                qCWarning(lcEnricher).noquote() << "facts passed over" << file.path << "at"
+                                                << ReadBudget::describe(found.passedOver);
             try {
                 m_db.saveFacts(*file.id, found.width, found.height, found.duration, found.pages,
-                    found.camera, found.privateSize);
-            } catch (...) { }
+                    found.camera, found.privateSize,
+                    passedOver ? EnrichState::skipped : EnrichState::done);
+            } catch (const std::exception &e) {
+                writeFailed("the facts", file, e);
+                return;
+            }
             if (found.packageSize) {
                 try {
                     m_db.updateSize(*file.id, *found.packageSize);
-                } catch (...) { }
+                } catch (const std::exception &e) {
+                    writeFailed("the size", file, e);
+                }
             }
         },
         [this] { m_events.send(EngineEvent::libraryChanged()); });
@@ -262,7 +301,9 @@ void Enricher::ocrPass()
             const std::optional<QString> text = m_recognizer(file.path);
             try {
                 m_db.saveOCR(*file.id, text);
-            } catch (...) { }
+            } catch (const std::exception &e) {
+                writeFailed("the recognised text", file, e);
+            }
             ++processed;
         },
         [this] {
@@ -270,21 +311,30 @@ void Enricher::ocrPass()
                 const EnrichmentProgress progress = m_db.enrichmentProgress();
                 m_events.send(
                     EngineEvent::enrichment(int(progress.ocrDone), int(progress.ocrTotal)));
-            } catch (...) { }
+            } catch (const std::exception &e) {
+                qCWarning(lcEnricher) << "could not count the enrichment progress:" << e.what();
+            }
         });
     if (processed > 0)
         m_events.send(EngineEvent::libraryChanged());
 }
 
-QString Enricher::textOf(const FileItem &file) const
+QString Enricher::textOf(const FileItem &file, ReadBudget &budget) const
 {
     if (file.ocrState == EnrichState::done && file.id) {
         try {
             if (auto stored = m_db.ocrText(*file.id))
                 return *stored;
-        } catch (...) { }
+        } catch (const std::exception &e) {
+            qCWarning(lcEnricher).noquote() << "could not read the recognised text of" << file.path
+                                            << "-" << QString::fromUtf8(e.what());
+        }
     }
-    return TextExtractor::text(file);
+    const QString text = TextExtractor::text(file, budget);
+    if (budget.passedOver())
+        qCWarning(lcEnricher).noquote() << "text extraction passed over" << file.path << "at"
+                                        << ReadBudget::describe(budget.exceeded());
+    return text;
 }
 
 void Enricher::sensitivePass()
@@ -292,10 +342,17 @@ void Enricher::sensitivePass()
     int flagged = 0;
     batchLoop([this] { return m_db.pendingSensitive(sensitiveBatch); },
         [this, &flagged](const FileItem &file) {
-            const QSet<SensitiveKind> kinds = SensitiveDetector::scan(textOf(file), file.name);
+            // A text that could not be read within its budget leaves the name alone to
+            // scan, and the scan is marked skipped.
+            ReadBudget budget = TextExtractor::budget();
+            const QSet<SensitiveKind> kinds
+                = SensitiveDetector::scan(textOf(file, budget), file.name);
             try {
-                m_db.saveSensitive(*file.id, kinds);
-            } catch (...) { }
+                m_db.saveSensitive(*file.id, kinds,
+                    budget.passedOver() ? EnrichState::skipped : EnrichState::done);
+            } catch (const std::exception &e) {
+                writeFailed("the sensitive scan", file, e);
+            }
             if (!kinds.isEmpty())
                 ++flagged;
         },
@@ -315,12 +372,16 @@ void Enricher::namesPass()
     bool suggested = false;
     batchLoop([this, &downloads] { return m_db.pendingNames(namesBatch, downloads); },
         [this, &suggested, &settings, mode](const FileItem &file) {
-            const QString text = textOf(file);
+            ReadBudget budget = TextExtractor::budget();
+            const QString text = textOf(file, budget);
             const std::optional<QString> name
                 = AutoNamer::suggestion(file, text, m_model, m_modelLimit);
             try {
                 m_db.saveNameSuggestion(*file.id, name);
-            } catch (...) { }
+            } catch (const std::exception &e) {
+                writeFailed("the name suggestion", file, e);
+                return;
+            }
             if (!name)
                 return;
             suggested = true;
@@ -352,9 +413,12 @@ Enricher::Facts Enricher::facts(const FileItem &file)
     Facts facts;
     if (file.isCloudOnly)
         return facts;
+    auto within = [&facts](const ReadBudget &budget) { facts.passedOver = budget.exceeded(); };
     switch (file.category.value()) {
     case FileCategory::images: {
-        const MediaProbe::ImageProperties props = MediaProbe::image(file.path);
+        ReadBudget budget = MediaProbe::imageBudget();
+        const MediaProbe::ImageProperties props = MediaProbe::image(file.path, budget);
+        within(budget);
         facts.width = props.width;
         facts.height = props.height;
         // Orientations 5 to 8 turn the picture by a quarter.
@@ -376,7 +440,10 @@ Enricher::Facts Enricher::facts(const FileItem &file)
     case FileCategory::videos:
     case FileCategory::music: {
         const bool video = file.category == FileCategory::videos;
-        const MediaProbe::AudioVideoProperties props = MediaProbe::audioVideo(file.path, video);
+        ReadBudget budget = MediaProbe::audioVideoBudget();
+        const MediaProbe::AudioVideoProperties props
+            = MediaProbe::audioVideo(file.path, video, budget);
+        within(budget);
         facts.duration = props.duration;
         if (video) {
             facts.width = props.width;
@@ -385,9 +452,12 @@ Enricher::Facts Enricher::facts(const FileItem &file)
         break;
     }
     case FileCategory::documents:
-        if (file.ext == QLatin1String("pdf"))
-            if (const auto pages = MediaProbe::pdfPageCount(file.path))
+        if (file.ext == QLatin1String("pdf")) {
+            ReadBudget budget = MediaProbe::pdfBudget();
+            if (const auto pages = MediaProbe::pdfPageCount(file.path, budget))
                 facts.pages = *pages;
+            within(budget);
+        }
         break;
     case FileCategory::apps:
         // A bundle is measured as a whole. A single-file application (an AppImage) is an

@@ -3,6 +3,7 @@
 #include "FolbyCore/FileItem.h"
 #include "FolbyCore/SerialQueue.h"
 #include "FolbyPlatform/LanguageModel.h"
+#include "FolbyPlatform/ReadBudget.h"
 
 #include <QDateTime>
 #include <QList>
@@ -33,7 +34,14 @@ class Settings;
 // Before every batch the user's pause and the resource governor are consulted; a batch
 // once begun is finished. While the governor refuses work (power saver, heat, low
 // battery) the enricher pokes itself again every `retryInterval`, so work resumes on
-// its own once the machine is plugged in or has cooled down.
+// its own once the machine is plugged in or has cooled down. A result that cannot be
+// written (a full disk, a database turned read-only) backs the enricher off the same
+// way: the cycle ends at once and the file is tried again at the retry, not in a loop.
+//
+// Every reader works within a size cap and a time limit per file (ReadBudget). A file
+// over them is passed over: the facts pass marks its facts skipped, the sensitive scan
+// reads only its name and marks the scan skipped, text recognition stores no text
+// (skipped). Neither comes back until the file changes.
 //
 // poke(), setPaused() and setAutoRenamer() may be called from any thread and never
 // wait for a running pass. The database and the event hub must outlive the enricher;
@@ -58,6 +66,8 @@ public:
         std::optional<QString> camera;
         std::optional<qint64> privateSize;
         std::optional<qint64> packageSize;
+        // The reader's limit that made it give the file up; None when it was read.
+        ReadBudget::Limit passedOver = ReadBudget::Limit::None;
         friend bool operator==(const Facts &, const Facts &) = default;
     };
 
@@ -87,7 +97,7 @@ public:
 
     bool isPaused() const;
     bool isRunning() const;
-    // A refused cycle has armed a later retry that has not fired yet.
+    // A refused or backed-off cycle has armed a later retry that has not fired yet.
     bool isRetryPending() const;
 
     // Stops for good: no new loop starts, the running one ends after its current file,
@@ -119,9 +129,9 @@ protected:
     // Runs one pass of a cycle; tests replace it to watch the loop.
     virtual void runPass(Pass pass);
 
-    // The loop every pass follows: until paused, refused by the governor, stopped, or
-    // out of files, fetch a batch (a failed fetch ends it), handle each file that has
-    // an id, then run afterBatch.
+    // The loop every pass follows: until paused, refused by the governor, stopped,
+    // backed off after a failed write, or out of files, fetch a batch (a failed fetch
+    // ends it), handle each file that has an id, then run afterBatch.
     void batchLoop(const std::function<QList<FileItem>()> &fetch,
         const std::function<void(const FileItem &)> &perFile,
         const std::function<void()> &afterBatch);
@@ -134,8 +144,11 @@ private:
     void namesPass();
     void startLoopLocked();
     void waitToRetry(quint64 pokesWhenArmed);
-    QString textOf(const FileItem &file) const;
+    QString textOf(const FileItem &file, ReadBudget &budget) const;
     bool stopping() const;
+    // A result of the pass could not be written: logs it once and backs off.
+    void writeFailed(const char *what, const FileItem &file, const std::exception &error);
+    bool backingOff() const;
 
     FolbyDatabase &m_db;
     EventHub &m_events;
@@ -147,6 +160,7 @@ private:
     bool m_paused = false;
     bool m_stopping = false;
     bool m_refused = false; // the governor turned work away in this cycle
+    bool m_backOff = false; // a result could not be written in this cycle
     bool m_retryPending = false;
     quint64 m_pokes = 0; // counts pokes, so a pending retry notices one
     std::thread::id m_loopThread; // the pool thread running the loop, while it runs

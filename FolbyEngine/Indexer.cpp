@@ -352,17 +352,21 @@ void Indexer::crawlRoot(const std::shared_ptr<Run> &run, const IndexRoot &root, 
         const QString name = root.name();
         Crawler crawler(m_db, root, m_options.home);
         crawled->result = crawler.run(
-            [this, base, report, name](qint64 seen) {
+            [this, base, report, name, &crawler](qint64 seen) {
                 if (report)
-                    m_events.send(EngineEvent::indexing(int(base + seen), name));
+                    m_events.send(EngineEvent::indexing(
+                        int(base + seen), name, int(crawler.skippedSoFar())));
             },
             isCancelled);
     } catch (const std::exception &error) {
-        // A failed crawl adds nothing; its watcher still starts.
-        if (cancel->load())
+        // What the crawl wrote stays; its watcher still starts. The interface learns
+        // why it stopped (a full disk, a read-only index).
+        if (cancel->load()) {
             qCDebug(lcIndexer) << "Crawl of removed root" << root.path << "ended:" << error.what();
-        else
+        } else {
             qCWarning(lcIndexer) << "Crawl of" << root.path << "failed:" << error.what();
+            m_events.send(EngineEvent::crawlFailed(root.name(), error));
+        }
     } catch (...) {
         qCWarning(lcIndexer) << "Crawl of" << root.path << "failed";
     }

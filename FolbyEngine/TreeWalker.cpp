@@ -1,5 +1,6 @@
 #include "FolbyEngine/TreeWalker.h"
 
+#include "FolbyCore/Logging.h"
 #include "FolbyEngine/CrawlFilter.h"
 #include "FolbyPlatform/ContentFile.h"
 #include "FolbyPlatform/UtilityPriority.h"
@@ -7,6 +8,8 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <cerrno>
+#include <climits>
 #include <condition_variable>
 #include <cstring>
 #include <dirent.h>
@@ -33,8 +36,22 @@ struct WorkList
     std::condition_variable wake;
     std::vector<Folder> folders;
     int busy = 0;
-    std::atomic<qint64> skippedNames { 0 };
+    std::atomic<qint64> unreadableFolders { 0 };
+    std::atomic<qint64> entries { 0 };
+    std::atomic<qint64> longPaths { 0 };
+    std::atomic<qint64> names { 0 };
+    std::atomic<qint64> *soFar = nullptr;
+
+    void skip(std::atomic<qint64> &kind)
+    {
+        kind.fetch_add(1, std::memory_order_relaxed);
+        if (soFar)
+            soFar->fetch_add(1, std::memory_order_relaxed);
+    }
 };
+
+// A failure to open or read that is not just the entry having vanished meanwhile.
+bool isRealFailure(int error) { return error != ENOENT && error != ENOTDIR; }
 
 constexpr size_t handOverEvery = 32;
 
@@ -47,6 +64,20 @@ TreeWalker::TreeWalker(QString home, QString dataDir, int threads)
 { }
 
 int TreeWalker::defaultThreads() { return qBound(2, QThread::idealThreadCount() / 2, 6); }
+
+QString TreeWalker::Skipped::toString() const
+{
+    QStringList parts;
+    auto add = [&parts](qint64 n, const char *one, const char *many) {
+        if (n > 0)
+            parts << QString::number(n) + u' ' + QLatin1String(n == 1 ? one : many);
+    };
+    add(folders, "unreadable folder", "unreadable folders");
+    add(entries, "unreadable entry", "unreadable entries");
+    add(longPaths, "path over the system's limit", "paths over the system's limit");
+    add(names, "name that is not UTF-8", "names that are not UTF-8");
+    return parts.join(QLatin1String(", "));
+}
 
 bool TreeWalker::isValidUtf8(const char *text, size_t length)
 {
@@ -91,8 +122,8 @@ bool TreeWalker::isValidUtf8(const char *text, size_t length)
     return true;
 }
 
-TreeWalker::Counts TreeWalker::walk(
-    const QString &folder, const Visit &visit, const std::atomic<bool> *stop) const
+TreeWalker::Counts TreeWalker::walk(const QString &folder, const Visit &visit,
+    const std::atomic<bool> *stop, std::atomic<qint64> *skippedSoFar) const
 {
     Counts counts;
     auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
@@ -105,11 +136,14 @@ TreeWalker::Counts TreeWalker::walk(
     counts.rootOpened = true;
 
     WorkList work;
+    work.soFar = skippedSoFar;
 
     // Walks one folder; children found are handed to the work list in small groups.
     auto walkFolder = [&](int fd, const Folder &here, int worker) {
         DIR *dir = ::fdopendir(fd);
         if (!dir) {
+            work.skip(work.unreadableFolders);
+            qCDebug(lcIndexer) << "cannot list folder" << here.path << std::strerror(errno);
             ::close(fd);
             return;
         }
@@ -127,8 +161,25 @@ TreeWalker::Counts TreeWalker::walk(
             work.wake.notify_all();
         };
         const bool rootIsSlash = here.path.endsWith(QLatin1Char('/'));
+        // An entry's facts could not be read: counted unless it vanished meanwhile.
+        auto unreadable = [&](const char *name) {
+            if (!isRealFailure(errno))
+                return;
+            work.skip(work.entries);
+            qCDebug(lcIndexer) << "cannot read" << here.path << QString::fromUtf8(name)
+                               << std::strerror(errno);
+        };
 
-        while (dirent *e = ::readdir(dir)) {
+        for (;;) {
+            errno = 0;
+            dirent *e = ::readdir(dir);
+            if (!e) {
+                if (errno != 0) {
+                    work.skip(work.unreadableFolders); // listed only in part
+                    qCDebug(lcIndexer) << "cannot list all of" << here.path << std::strerror(errno);
+                }
+                break;
+            }
             if (stopped())
                 break;
             const char *name = e->d_name;
@@ -139,14 +190,23 @@ TreeWalker::Counts TreeWalker::walk(
                 continue;
             std::optional<FileFacts::Stat> stat;
             if (type == DT_UNKNOWN) {
+                errno = 0;
                 stat = FileFacts::statAt(dfd, name, FileFacts::crawlFields);
+                if (!stat)
+                    unreadable(name);
                 if (!stat || stat->isSymlink)
                     continue;
                 type = stat->isDirectory ? DT_DIR : DT_REG;
             }
             const size_t length = std::strlen(name);
             if (!isValidUtf8(name, length)) {
-                work.skippedNames.fetch_add(1, std::memory_order_relaxed);
+                work.skip(work.names);
+                continue;
+            }
+            // Nothing can reach a path this long by its name: not the enricher, not a
+            // file action, not the user's programs.
+            if (size_t(here.encoded.size()) + (rootIsSlash ? 0 : 1) + length >= PATH_MAX) {
+                work.skip(work.longPaths);
                 continue;
             }
             const QString childName = QString::fromUtf8(name, qsizetype(length));
@@ -156,8 +216,12 @@ TreeWalker::Counts TreeWalker::walk(
             path += childName;
 
             if (type != DT_DIR) {
-                if (!stat)
+                if (!stat) {
+                    errno = 0;
                     stat = FileFacts::statAt(dfd, name, FileFacts::crawlFields);
+                    if (!stat)
+                        unreadable(name);
+                }
                 if (!stat || stat->isSymlink)
                     continue;
                 if (stat->isDirectory)
@@ -169,8 +233,12 @@ TreeWalker::Counts TreeWalker::walk(
                         = childName.mid(childName.lastIndexOf(QLatin1Char('.')) + 1).toLower();
                     if (!CrawlFilter::indexablePackageExts().contains(ext))
                         continue; // neither recorded nor entered
-                    if (!stat)
+                    if (!stat) {
+                        errno = 0;
                         stat = FileFacts::statAt(dfd, name, FileFacts::crawlFields);
+                        if (!stat)
+                            unreadable(name);
+                    }
                     if (!stat || stat->isSymlink)
                         continue;
                     visit(Entry { std::move(path), *stat, true }, worker);
@@ -211,8 +279,12 @@ TreeWalker::Counts TreeWalker::walk(
             }
             const int fd = ContentFile::openAt(
                 AT_FDCWD, next.encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-            if (fd >= 0)
+            if (fd >= 0) {
                 walkFolder(fd, next, worker);
+            } else if (isRealFailure(errno) && errno != ELOOP) {
+                work.skip(work.unreadableFolders);
+                qCDebug(lcIndexer) << "cannot open folder" << next.path << std::strerror(errno);
+            }
             bool idle;
             {
                 std::lock_guard lock(work.mutex);
@@ -266,7 +338,10 @@ TreeWalker::Counts TreeWalker::walk(
         helpersDone.wait(lock, [&] { return helpersRunning == 0; });
     }
 
-    counts.skippedNames = work.skippedNames.load();
+    counts.skipped.folders = work.unreadableFolders.load();
+    counts.skipped.entries = work.entries.load();
+    counts.skipped.longPaths = work.longPaths.load();
+    counts.skipped.names = work.names.load();
     return counts;
 }
 

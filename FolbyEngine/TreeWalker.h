@@ -12,8 +12,9 @@ namespace folby {
 // Walks a folder tree the way indexing sees it, on a few threads at once (folders
 // are the units of work; the calling thread and helpers the utility pool has free): hidden entries and symbolic links are passed over and
 // never followed, folders the crawl filter refuses are pruned, packages are never
-// entered (indexable ones are reported as one entry), unreadable folders are passed
-// over, and names that are not valid UTF-8 are skipped and counted.
+// entered (indexable ones are reported as one entry). Folders that cannot be opened or
+// listed, entries whose facts cannot be read, paths over the system's limit and names
+// that are not valid UTF-8 are passed over, and each kind is counted.
 class TreeWalker
 {
 public:
@@ -25,9 +26,23 @@ public:
         bool isPackage = false;
     };
 
+    // What the walk passed over, by kind.
+    struct Skipped
+    {
+        qint64 folders = 0; // folders that could not be opened or listed
+        qint64 entries = 0; // entries whose facts could not be read
+        qint64 longPaths = 0; // entries whose path is over the system's limit (PATH_MAX)
+        qint64 names = 0; // entries whose name is not UTF-8
+
+        qint64 total() const { return folders + entries + longPaths + names; }
+        // "2 unreadable folders, 1 name that is not UTF-8", for the log.
+        QString toString() const;
+        friend bool operator==(const Skipped &, const Skipped &) = default;
+    };
+
     struct Counts
     {
-        qint64 skippedNames = 0; // entries passed over because their name is not UTF-8
+        Skipped skipped;
         bool rootOpened = false; // the folder itself could be read
     };
 
@@ -42,9 +57,10 @@ public:
     static int defaultThreads();
 
     // Walks everything below `folder` (the folder itself is no entry) and returns once
-    // every folder is done or `stop` became true.
-    Counts walk(
-        const QString &folder, const Visit &visit, const std::atomic<bool> *stop = nullptr) const;
+    // every folder is done or `stop` became true. `skippedSoFar`, when given, counts
+    // every skip as it happens, for progress reports during the walk.
+    Counts walk(const QString &folder, const Visit &visit, const std::atomic<bool> *stop = nullptr,
+        std::atomic<qint64> *skippedSoFar = nullptr) const;
 
     // True when the bytes are well-formed UTF-8 (no overlong forms or surrogates).
     static bool isValidUtf8(const char *text, size_t length);

@@ -180,10 +180,22 @@ void readWithQt(QByteArray bytes, MediaProbe::ImageProperties &out)
     }
 }
 
-// libavformat reads through our own descriptor so the access time stays untouched.
+// What libavformat's callbacks read through: our own descriptor (so the access time
+// stays untouched) and the reader's budget.
+struct AvSource
+{
+    int fd;
+    const ReadBudget *budget;
+};
+
+int interruptRead(void *opaque) { return static_cast<AvSource *>(opaque)->budget->expired() ? 1 : 0; }
+
 int readPacket(void *opaque, uint8_t *buf, int size)
 {
-    const int fd = *static_cast<int *>(opaque);
+    const auto *source = static_cast<AvSource *>(opaque);
+    if (source->budget->expired())
+        return AVERROR_EXIT;
+    const int fd = source->fd;
     ssize_t n;
     do {
         n = ::read(fd, buf, std::size_t(size));
@@ -197,7 +209,7 @@ int readPacket(void *opaque, uint8_t *buf, int size)
 
 int64_t seekPacket(void *opaque, int64_t offset, int whence)
 {
-    const int fd = *static_cast<int *>(opaque);
+    const int fd = static_cast<AvSource *>(opaque)->fd;
     if (whence & AVSEEK_SIZE) {
         const off_t here = ::lseek(fd, 0, SEEK_CUR);
         const off_t end = ::lseek(fd, 0, SEEK_END);
@@ -220,10 +232,16 @@ std::optional<int> finiteInt(double value)
 
 MediaProbe::ImageProperties MediaProbe::image(const QString &path)
 {
+    ReadBudget budget = imageBudget();
+    return image(path, budget);
+}
+
+MediaProbe::ImageProperties MediaProbe::image(const QString &path, ReadBudget &budget)
+{
     initLibraries();
     ImageProperties out;
     ContentFile file(path);
-    if (!file.isOpen())
+    if (!file.isOpen() || !budget.admits(file.size()))
         return out;
     QByteArray bytes = file.readHead(imageHeadBytes);
     if (bytes.isEmpty())
@@ -232,11 +250,11 @@ MediaProbe::ImageProperties MediaProbe::image(const QString &path)
     if (looksLikeHeif(bytes)) {
         if (!whole)
             bytes = file.readAll(largestImageReadWhole);
-        if (!bytes.isEmpty() && readWithHeif(bytes, out))
+        if (!bytes.isEmpty() && !budget.expired() && readWithHeif(bytes, out))
             return out;
         return out;
     }
-    if (readWithExiv2(bytes, out))
+    if (readWithExiv2(bytes, out) || budget.expired())
         return out;
     // Metadata or the frame header lie beyond the head (large TIFFs, big JPEG segments).
     if (!whole) {
@@ -247,6 +265,8 @@ MediaProbe::ImageProperties MediaProbe::image(const QString &path)
                 return out;
         }
     }
+    if (budget.expired())
+        return out;
     const auto make = out.cameraMake;
     const auto orientation = out.orientation;
     readWithQt(bytes, out);
@@ -259,18 +279,25 @@ MediaProbe::ImageProperties MediaProbe::image(const QString &path)
 
 MediaProbe::AudioVideoProperties MediaProbe::audioVideo(const QString &path, bool wantDimensions)
 {
+    ReadBudget budget = audioVideoBudget();
+    return audioVideo(path, wantDimensions, budget);
+}
+
+MediaProbe::AudioVideoProperties MediaProbe::audioVideo(
+    const QString &path, bool wantDimensions, ReadBudget &budget)
+{
     initLibraries();
     AudioVideoProperties out;
     ContentFile file(path);
-    if (!file.isOpen())
+    if (!file.isOpen() || !budget.admits(file.size()))
         return out;
-    int fd = file.fd();
+    AvSource source { file.fd(), &budget };
     constexpr int bufferSize = 64 * 1024;
     auto *buffer = static_cast<unsigned char *>(av_malloc(bufferSize));
     if (!buffer)
         return out;
     AVIOContext *io
-        = avio_alloc_context(buffer, bufferSize, 0, &fd, readPacket, nullptr, seekPacket);
+        = avio_alloc_context(buffer, bufferSize, 0, &source, readPacket, nullptr, seekPacket);
     if (!io) {
         av_free(buffer);
         return out;
@@ -279,6 +306,8 @@ MediaProbe::AudioVideoProperties MediaProbe::audioVideo(const QString &path, boo
     if (format) {
         format->pb = io;
         format->flags |= AVFMT_FLAG_CUSTOM_IO;
+        format->interrupt_callback.callback = interruptRead;
+        format->interrupt_callback.opaque = &source;
         const QByteArray name = path.toUtf8(); // a hint for probing only
         if (avformat_open_input(&format, name.constData(), nullptr, nullptr) == 0) {
             if (avformat_find_stream_info(format, nullptr) >= 0 || format->nb_streams > 0) {
@@ -341,10 +370,21 @@ MediaProbe::AudioVideoProperties MediaProbe::audioVideo(const QString &path, boo
 
 std::optional<int> MediaProbe::pdfPageCount(const QString &path)
 {
-    const auto pdf = PdfDocument::open(path);
+    ReadBudget budget = pdfBudget();
+    return pdfPageCount(path, budget);
+}
+
+std::optional<int> MediaProbe::pdfPageCount(const QString &path, ReadBudget &budget)
+{
+    // A broken file makes poppler scan all of it for objects: its reads stop when the
+    // time is spent.
+    const auto pdf = PdfDocument::open(path, &budget);
     if (!pdf)
         return std::nullopt;
-    return pdf->pageCount();
+    const int pages = pdf->pageCount();
+    if (budget.expired())
+        return std::nullopt;
+    return pages;
 }
 
 } // namespace folby

@@ -10,6 +10,7 @@
 
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
 #include <cmath>
@@ -111,10 +112,10 @@ QImage fromLeptonica(const QByteArray &bytes)
 }
 
 // A grayscale image, turned upright, ready for recognition.
-QImage loadGray(const QString &path)
+QImage loadGray(const QString &path, ReadBudget &budget)
 {
     ContentFile file(path);
-    if (!file.isOpen())
+    if (!file.isOpen() || !budget.admits(file.size()))
         return {};
     QByteArray bytes = file.readAll(Ocr::largestFile);
     if (bytes.isEmpty())
@@ -185,8 +186,14 @@ void enlargeSmall(QImage &gray)
 
 std::optional<QString> Ocr::recognize(const QString &path)
 {
-    QImage gray = loadGray(path);
-    if (gray.isNull() || gray.width() < 3 || gray.height() < 3)
+    ReadBudget limits = budget();
+    return recognize(path, limits);
+}
+
+std::optional<QString> Ocr::recognize(const QString &path, ReadBudget &budget)
+{
+    QImage gray = loadGray(path, budget);
+    if (gray.isNull() || gray.width() < 3 || gray.height() < 3 || budget.expired())
         return std::nullopt;
     makeDarkTextOnLight(gray);
     enlargeSmall(gray);
@@ -196,8 +203,16 @@ std::optional<QString> Ocr::recognize(const QString &path)
         return std::nullopt;
     tesseract::TessBaseAPI &api = engine.api;
     api.SetImage(gray.constBits(), gray.width(), gray.height(), 1, int(gray.bytesPerLine()));
+    // The engine stops at the deadline, and earlier when asked between words.
+    tesseract::ETEXT_DESC monitor;
+    monitor.set_deadline_msecs(int(qBound(qint64(1), budget.remainingMs(), qint64(INT32_MAX))));
+    monitor.cancel_this = &budget;
+    monitor.cancel = [](void *limits, int) {
+        return static_cast<const ReadBudget *>(limits)->expired();
+    };
     QStringList lines;
-    if (api.Recognize(nullptr) == 0) {
+    const bool recognized = api.Recognize(&monitor) == 0 && !budget.expired();
+    if (recognized) {
         std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
         if (it) {
             do {

@@ -1,5 +1,8 @@
 #include "FolbyPlatform/PdfDocument.h"
 
+#include "FolbyPlatform/BudgetedFile.h"
+#include "FolbyPlatform/ReadBudget.h"
+
 #include <poppler-qt6.h>
 
 #include <mutex>
@@ -11,7 +14,7 @@ PdfDocument::~PdfDocument()
     m_document.reset(); // before the device it reads from
 }
 
-std::unique_ptr<PdfDocument> PdfDocument::open(const QString &path)
+std::unique_ptr<PdfDocument> PdfDocument::open(const QString &path, ReadBudget *budget)
 {
     static std::once_flag quiet;
     std::call_once(quiet, [] {
@@ -21,10 +24,20 @@ std::unique_ptr<PdfDocument> PdfDocument::open(const QString &path)
     pdf->m_file = ContentFile(path);
     if (!pdf->m_file.isOpen())
         return nullptr;
-    if (!pdf->m_device.open(pdf->m_file.fd(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        return nullptr;
-    pdf->m_document = Poppler::Document::load(&pdf->m_device);
-    if (!pdf->m_document)
+    if (budget) {
+        if (!budget->admits(pdf->m_file.size()))
+            return nullptr;
+        pdf->m_device = std::make_unique<BudgetedFile>(pdf->m_file.fd(), *budget);
+        if (!pdf->m_device->isOpen())
+            return nullptr;
+    } else {
+        pdf->m_device = std::make_unique<QFile>();
+        if (!pdf->m_device->open(
+                pdf->m_file.fd(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+            return nullptr;
+    }
+    pdf->m_document = Poppler::Document::load(pdf->m_device.get());
+    if (!pdf->m_document || (budget && budget->expired()))
         return nullptr;
     return pdf;
 }

@@ -13,6 +13,8 @@ class Document;
 
 namespace folby {
 
+class ReadBudget;
+
 // A PDF document opened with Poppler for reading, the one way Folby opens PDFs: read
 // without touching the file's access time, Poppler's own diagnostics silenced, and
 // the file kept open for as long as the document is used (pages are read lazily).
@@ -24,8 +26,10 @@ public:
     PdfDocument &operator=(const PdfDocument &) = delete;
 
     // The document, or nothing when the file cannot be opened or is no PDF. A locked
-    // (password-protected) document is returned too: see isLocked().
-    static std::unique_ptr<PdfDocument> open(const QString &path);
+    // (password-protected) document is returned too: see isLocked(). With a budget, a
+    // file over its size cap is not opened, and reads fail once its time is spent (so
+    // a broken file is not scanned to its end); the budget then says so.
+    static std::unique_ptr<PdfDocument> open(const QString &path, ReadBudget *budget = nullptr);
 
     Poppler::Document &document() const { return *m_document; }
     int pageCount() const;
@@ -37,7 +41,7 @@ private:
     PdfDocument() = default;
 
     ContentFile m_file;
-    QFile m_device;
+    std::unique_ptr<QFile> m_device;
     std::unique_ptr<Poppler::Document> m_document;
 };
 

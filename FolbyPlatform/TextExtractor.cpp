@@ -39,14 +39,16 @@ QString TextExtractor::leftGraphemes(const QString &text, int count)
 
 namespace {
 
-std::optional<QString> pdfText(const QString &path)
+std::optional<QString> pdfText(const QString &path, ReadBudget &budget)
 {
-    const auto pdf = PdfDocument::open(path);
+    const auto pdf = PdfDocument::open(path, &budget);
     if (!pdf || pdf->isLocked())
         return std::nullopt;
     QString text;
     const int pages = qMin(pdf->pageCount(), TextExtractor::pdfPages);
     for (int i = 0; i < pages; ++i) {
+        if (budget.expired())
+            return QString();
         text += pdf->pageText(i);
         text += u'\n';
     }
@@ -62,11 +64,25 @@ QString TextExtractor::text(const FileItem &file)
 
 QString TextExtractor::text(const QString &path, const QString &ext, qint64 size, bool isCloudOnly)
 {
+    ReadBudget limits = budget();
+    return textWithin(path, ext, size, isCloudOnly, limits);
+}
+
+QString TextExtractor::text(const FileItem &file, ReadBudget &budget)
+{
+    return textWithin(file.path, file.ext, file.size, file.isCloudOnly, budget);
+}
+
+QString TextExtractor::textWithin(
+    const QString &path, const QString &ext, qint64 size, bool isCloudOnly, ReadBudget &budget)
+{
     if (isCloudOnly)
         return {};
     if (ext == QLatin1String("pdf") && size <= largestPdf) {
-        if (auto text = pdfText(path))
+        if (auto text = pdfText(path, budget))
             return *text;
+        if (budget.passedOver())
+            return {};
     }
     if (textExtensions().contains(ext) && size <= largestTextFile) {
         ContentFile file(path);

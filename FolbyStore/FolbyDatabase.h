@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FolbyCore/EnrichState.h"
 #include "FolbyCore/FileItem.h"
 #include "FolbyCore/IndexRoot.h"
 #include "FolbyCore/SensitiveKind.h"
@@ -144,13 +145,19 @@ public:
     EnrichmentProgress enrichmentProgress() const;
     std::optional<QString> ocrText(qint64 id) const;
 
+    // Stores the facts read and the facts state: done, or skipped for a file whose
+    // reader passed it over (too large, or out of time).
     void saveFacts(qint64 id, std::optional<qint64> width, std::optional<qint64> height,
                    std::optional<double> duration, std::optional<qint64> pageCount,
-                   const std::optional<QString> &cameraMake, std::optional<qint64> privateSize);
+                   const std::optional<QString> &cameraMake, std::optional<qint64> privateSize,
+                   qint64 state = EnrichState::done);
     void updateSize(qint64 id, qint64 size);
     // Non-empty text is stored (state 1); no text sets state 2 and keeps any stored text.
     void saveOCR(qint64 id, const std::optional<QString> &text);
-    void saveSensitive(qint64 id, const QSet<SensitiveKind> &kinds);
+    // Stores the kinds found and the scan state: done, or skipped when only the name
+    // could be scanned.
+    void saveSensitive(qint64 id, const QSet<SensitiveKind> &kinds,
+                       qint64 state = EnrichState::done);
     void dismissSensitive(const QList<qint64> &ids);
     // A name (even empty) is suggested (state 1); none means not applicable (state 2).
     void saveNameSuggestion(qint64 id, const std::optional<QString> &name);

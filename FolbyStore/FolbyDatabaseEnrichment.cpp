@@ -111,13 +111,13 @@ std::optional<QString> FolbyDatabase::ocrText(qint64 id) const
 void FolbyDatabase::saveFacts(qint64 id, std::optional<qint64> width, std::optional<qint64> height,
                               std::optional<double> duration, std::optional<qint64> pageCount,
                               const std::optional<QString> &cameraMake,
-                              std::optional<qint64> privateSize)
+                              std::optional<qint64> privateSize, qint64 state)
 {
     m_pool->write([&](SqlConnection &db) {
         SqlStatement &statement = db.cached(
             u"UPDATE files SET width = ?, height = ?, duration = ?, page_count = ?, camera_make = ?,\n"
-            "    private_size = COALESCE(?, private_size), facts_state = 1 WHERE id = ?"_s);
-        statement.bindAll({width, height, duration, pageCount, cameraMake, privateSize, id});
+            "    private_size = COALESCE(?, private_size), facts_state = ? WHERE id = ?"_s);
+        statement.bindAll({width, height, duration, pageCount, cameraMake, privateSize, state, id});
         statement.run();
     });
 }
@@ -150,7 +150,7 @@ void FolbyDatabase::saveOCR(qint64 id, const std::optional<QString> &text)
     });
 }
 
-void FolbyDatabase::saveSensitive(qint64 id, const QSet<SensitiveKind> &kinds)
+void FolbyDatabase::saveSensitive(qint64 id, const QSet<SensitiveKind> &kinds, qint64 state)
 {
     std::optional<QString> stored;
     if (!kinds.isEmpty()) {
@@ -165,9 +165,10 @@ void FolbyDatabase::saveSensitive(qint64 id, const QSet<SensitiveKind> &kinds)
     }
     m_pool->write([&](SqlConnection &db) {
         SqlStatement &statement
-            = db.cached(u"UPDATE files SET sensitive_kinds = ?, sensitive_state = 1 WHERE id = ?"_s);
+            = db.cached(u"UPDATE files SET sensitive_kinds = ?, sensitive_state = ? WHERE id = ?"_s);
         bindOptionalText(statement, 1, stored);
-        statement.bindInt64(2, id);
+        statement.bindInt64(2, state);
+        statement.bindInt64(3, id);
         statement.run();
     });
 }

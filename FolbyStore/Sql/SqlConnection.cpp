@@ -44,6 +44,14 @@ SqlConnection::SqlConnection(const QString &path, Mode mode)
         m_db = nullptr;
         throw DatabaseError(rc, message);
     }
+    // SQLite opens a file it may not write (a write-protected file, a read-only mount)
+    // read-only without a word; a writer that cannot write is refused here, where the
+    // caller can still say so, rather than failing on every write later.
+    if (mode == Mode::ReadWrite && sqlite3_db_readonly(m_db, "main") == 1) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        throw DatabaseError(SQLITE_READONLY, QString::fromUtf8(sqlite3_errstr(SQLITE_READONLY)));
+    }
     sqlite3_extended_result_codes(m_db, 1);
 }
 

@@ -18,7 +18,9 @@ class SqlConnection
 public:
     enum class Mode { ReadWrite, ReadOnly };
 
-    // Opens (ReadWrite: or creates) the database at `path`. Throws DatabaseError.
+    // Opens (ReadWrite: or creates) the database at `path`. Throws DatabaseError, also
+    // when a ReadWrite connection could only be opened read-only (the file or its
+    // folder is write-protected).
     SqlConnection(const QString &path, Mode mode);
     ~SqlConnection();
 

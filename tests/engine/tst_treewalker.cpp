@@ -44,7 +44,7 @@ private slots:
         QCOMPARE(duplicates, 0);
         QCOMPARE(seen, CrawlFixture::recorded());
         QCOMPARE(packages, CrawlFixture::packages());
-        QCOMPARE(counts.skippedNames, qint64(CrawlFixture::badNames));
+        QCOMPARE(counts.skipped.names, qint64(CrawlFixture::badNames));
     }
 
     void prunesTheDataDirectoryButNotItsNamesakes()
