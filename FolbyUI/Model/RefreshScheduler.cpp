@@ -79,6 +79,10 @@ void RefreshScheduler::handle(const EngineEvent &event)
     case EngineEvent::Kind::LibraryChanged:
         scheduleRefresh();
         break;
+    case EngineEvent::Kind::CrawlFailed:
+        // The crawl stopped (event.problem(): a full disk, a read-only index); the rows
+        // it wrote stay and the index-finished event still follows.
+        break;
     }
 }
 
