@@ -143,6 +143,8 @@ class TestResilience : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { test::SmallDisk::isolateMounts(); }
+
     // A library SQLite could open only read-only is refused at once, with SQLite's
     // error, rather than accepted and failing on every write.
     void writeProtectedLibraryIsRefused()
@@ -287,52 +289,69 @@ private slots:
         QVERIFY(QFile::setPermissions(tree.path(QStringLiteral("root/listonly")),
             QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
 
+        auto cleanup = qScopeGuard([&] {
+            QFile::setPermissions(tree.path(QStringLiteral("root/locked")),
+                QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            // By descriptors: neither the long paths nor the undecodable name can be named.
+            const int fd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY);
+            removeTree(fd, "deep");
+            ::unlinkat(fd, "bad\xff.txt", 0);
+            ::close(fd);
+        });
+
         TreeWalker::Skipped expected;
         expected.folders = 1;
         expected.entries = 2;
         expected.longPaths = 1;
         expected.names = 1;
         {
+            // On this thread alone, so the ordinary user's rights apply to the walk.
             test::UnprivilegedFiles asUser;
-            FolbyDatabase db(data.path(QStringLiteral("Folby.sqlite")));
-            const IndexRoot indexed
-                = db.addRoot(root, QStringLiteral("local"), QStringLiteral("folder"));
-
-            QTest::ignoreMessage(QtWarningMsg,
-                QRegularExpression(QStringLiteral(
-                    "Crawl of .*/root passed over 1 unreadable folder, 2 unreadable entries, "
-                    "1 path over the system's limit, 1 name that is not UTF-8")));
-            Crawler crawler(db, indexed, tree.root());
-            const Crawler::Result result = crawler.run();
-            QCOMPARE(result.seen, 1);
-            QCOMPARE(result.skipped, expected);
-            QCOMPARE(crawler.skippedSoFar(), expected.total());
-
-            // Through the indexer: the progress reports carry the count.
-            EventHub hub;
-            Indexer::Options options;
-            options.dataDir = data.root();
-            options.home = tree.root();
-            {
-                Indexer indexer(
-                    db, hub, [] {}, options);
-                QTest::ignoreMessage(
-                    QtWarningMsg, QRegularExpression(QStringLiteral("Crawl of .*passed over")));
-                indexer.indexAll().waitForFinished();
-            }
-            const QList<EngineEvent> events = hub.takeAll();
-            const auto last = std::find_if(events.rbegin(), events.rend(),
-                [](const EngineEvent &e) { return e.kind() == EngineEvent::Kind::Indexing; });
-            QVERIFY(last != events.rend());
-            QCOMPARE(last->skipped(), int(expected.total()));
+            std::atomic<qint64> soFar = 0;
+            QStringList seen;
+            const TreeWalker walker(tree.root(), data.root(), 1);
+            const TreeWalker::Counts counts = walker.walk(
+                root, [&](TreeWalker::Entry &&entry, int) { seen << entry.path; }, nullptr, &soFar);
+            QCOMPARE(seen, QStringList { tree.path(QStringLiteral("root/ok.txt")) });
+            QCOMPARE(counts.skipped, expected);
+            QCOMPARE(soFar.load(), expected.total());
         }
-        QFile::setPermissions(tree.path(QStringLiteral("root/locked")),
-            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        // By descriptors: neither the long paths nor the undecodable name can be named.
-        const int fd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY);
-        removeTree(fd, "deep");
-        ::unlinkat(fd, "bad\xff.txt", 0);
-        ::close(fd);
+
+        // The crawl logs the counts and reports them with its progress. Its walk runs on
+        // pool threads, where root (as in CI) reads every folder: only the skips that do
+        // not depend on rights are certain there.
+        if (::geteuid() == 0) {
+            expected.folders = 0;
+            expected.entries = 0;
+        }
+        FolbyDatabase db(data.path(QStringLiteral("Folby.sqlite")));
+        const IndexRoot indexed
+            = db.addRoot(root, QStringLiteral("local"), QStringLiteral("folder"));
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(
+                QStringLiteral("Crawl of .*/root passed over .*"
+                               "1 path over the system's limit, 1 name that is not UTF-8")));
+        Crawler crawler(db, indexed, tree.root());
+        const Crawler::Result result = crawler.run();
+        QCOMPARE(result.skipped, expected);
+        QCOMPARE(crawler.skippedSoFar(), expected.total());
+
+        EventHub hub;
+        Indexer::Options options;
+        options.dataDir = data.root();
+        options.home = tree.root();
+        {
+            Indexer indexer(
+                db, hub, [] {}, options);
+            QTest::ignoreMessage(
+                QtWarningMsg, QRegularExpression(QStringLiteral("Crawl of .*passed over")));
+            indexer.indexAll().waitForFinished();
+        }
+        const QList<EngineEvent> events = hub.takeAll();
+        const auto last = std::find_if(events.rbegin(), events.rend(),
+            [](const EngineEvent &e) { return e.kind() == EngineEvent::Kind::Indexing; });
+        QVERIFY(last != events.rend());
+        QCOMPARE(last->skipped(), int(expected.total()));
     }
 
     // A full disk: a failed enrichment write backs the enricher off (no busy loop) and

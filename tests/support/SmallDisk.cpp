@@ -36,6 +36,8 @@ const char fillerName[] = "filler";
 
 } // namespace
 
+void SmallDisk::isolateMounts() { privateMounts(); }
+
 SmallDisk::SmallDisk(qint64 bytes)
 {
     if (!m_dir.isValid()) {

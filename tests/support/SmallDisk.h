@@ -18,6 +18,11 @@ public:
     SmallDisk(const SmallDisk &) = delete;
     SmallDisk &operator=(const SmallDisk &) = delete;
 
+    // Moves the process into its own mount namespace now. Call it before the test
+    // starts any thread (in initTestCase): threads started later live in the same
+    // namespace and see the small disks.
+    static void isolateMounts();
+
     bool isValid() const { return m_mounted; }
     QString whyNot() const { return m_whyNot; }
     QString root() const { return m_dir.path(); }
