@@ -1,4 +1,5 @@
 #include "FolbyPlatform/SystemTrash.h"
+#include "FolbyCore/Clock.h"
 
 #include "FolbyCore/Logging.h"
 #include "FolbyCore/PathText.h"
@@ -166,7 +167,7 @@ QString reserveName(const FileMover::Folder &info, const FileMover::Folder &file
 {
     const QByteArray content = QByteArrayLiteral("[Trash Info]\nPath=") + recordedPath
         + QByteArrayLiteral("\nDeletionDate=")
-        + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toLatin1() + '\n';
+        + Clock::now().toLocalTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toLatin1() + '\n';
     const QByteArray partial = QFile::encodeName(FileMover::partialName());
     {
         const int fd = ::openat(info.fd(), partial.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
