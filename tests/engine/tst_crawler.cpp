@@ -39,9 +39,12 @@ QSet<QString> storedPaths(const FolbyDatabase &db, const QString &root)
     return paths;
 }
 
-Crawler::Result result(qint64 seen, qint64 written, qint64 deleted, qint64 skipped = 0)
+// `badNames`: the names that are not UTF-8, the only kind of skip these trees hold.
+Crawler::Result result(qint64 seen, qint64 written, qint64 deleted, qint64 badNames = 0)
 {
-    return Crawler::Result { seen, written, deleted, skipped };
+    Crawler::Result r { seen, written, deleted, {} };
+    r.skipped.names = badNames;
+    return r;
 }
 
 } // namespace
