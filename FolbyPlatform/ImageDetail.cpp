@@ -1,6 +1,6 @@
 #include "FolbyPlatform/ImageDetail.h"
+#include "FolbyPlatform/ImagePrint.h"
 
-#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -76,18 +76,8 @@ double correlation(const Grey &a, const Grey &b, int margin)
 
 std::optional<ImageDetail> ImageDetail::of(const QImage &image)
 {
-    if (image.isNull())
-        return std::nullopt;
-    QImage opaque = image;
-    if (image.hasAlphaChannel()) {
-        opaque = QImage(image.size(), QImage::Format_RGB32);
-        opaque.fill(Qt::white);
-        QPainter painter(&opaque);
-        painter.drawImage(0, 0, image);
-    }
-    const QImage small = opaque.convertToFormat(QImage::Format_RGB32)
-                             .scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    if (small.width() != side || small.height() != side)
+    const QImage small = ImagePrint::opaqueSquare(image, side);
+    if (small.isNull())
         return std::nullopt;
     Grey grey {};
     for (int y = 0; y < side; ++y) {

@@ -81,10 +81,10 @@ double ImagePrint::distance(const ImagePrint &other) const
     return double(std::popcount(m_bits ^ other.m_bits)) / bitCount;
 }
 
-std::optional<ImagePrint> ImagePrint::of(const QImage &image)
+QImage ImagePrint::opaqueSquare(const QImage &image, int side)
 {
     if (image.isNull())
-        return std::nullopt;
+        return {};
     QImage opaque = image;
     if (image.hasAlphaChannel()) {
         opaque = QImage(image.size(), QImage::Format_RGB32);
@@ -92,9 +92,17 @@ std::optional<ImagePrint> ImagePrint::of(const QImage &image)
         QPainter painter(&opaque);
         painter.drawImage(0, 0, image);
     }
-    const QImage small = opaque.convertToFormat(QImage::Format_RGB32)
-                             .scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage small = opaque.convertToFormat(QImage::Format_RGB32)
+                       .scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (small.width() != side || small.height() != side)
+        return {};
+    return small;
+}
+
+std::optional<ImagePrint> ImagePrint::of(const QImage &image)
+{
+    const QImage small = ImagePrint::opaqueSquare(image, side);
+    if (small.isNull())
         return std::nullopt;
 
     std::array<std::array<double, side>, side> grey {};

@@ -42,6 +42,9 @@ public:
     // The print of a decoded picture, shown as it is (no orientation applied).
     // Nothing for a null image.
     static std::optional<ImagePrint> of(const QImage &image);
+    // `image` laid over white and scaled to side × side (RGB32), the common start of
+    // every measure of a picture; a null image when it cannot be made.
+    static QImage opaqueSquare(const QImage &image, int side);
 
     // The print of an image file (JPEG, PNG, HEIC/HEIF and what QImageReader reads),
     // after its stored orientation is applied. Nothing when the file cannot be
