@@ -224,19 +224,24 @@ private slots:
     {
         ScratchLibrary lib;
         AppModel &m = *lib.model;
-        QSignalSpy applied(&m, &AppModel::filesLoaded);
+        // Every list the model applies, in order.
+        QList<QStringList> applied;
+        connect(&m, &AppModel::filesLoaded, this, [&] { applied << names(m.files()); });
         QuerySpec music;
         music.categories = {FileCategory::music};
         QuerySpec images;
         images.categories = {FileCategory::images};
+        const QStringList imageNames({u"Screenshot from 2024-05-01 10-00-00.png"_s, u"beach.jpg"_s});
         m.loadFiles(music, {}, false);
         m.loadFiles(images, {}, false);
-        QVERIFY(arrived(applied));
-        QCOMPARE(names(m.files()), QStringList({u"Screenshot from 2024-05-01 10-00-00.png"_s, u"beach.jpg"_s}));
-        // The first load was dropped even though it finished: one more load proves the
-        // event queue held nothing else.
+        QVERIFY(QTest::qWaitFor([&] { return applied.contains(imageNames); }, 10000));
+        // The first load may be applied only while it is current: a read that finishes
+        // before the second load is asked for is shown at once. Once the second load
+        // was asked for, the first is dropped even though it finished: one more load
+        // proves the event queue held nothing of it.
         QVERIFY(lib.loaded([&] { m.loadFiles(images, {}, false); }));
-        QCOMPARE(applied.size(), 2);
+        QVERIFY(applied.lastIndexOf(QStringList({u"song.mp3"_s})) < applied.indexOf(imageNames));
+        QCOMPARE(names(m.files()), imageNames);
     }
 
     void contentMatchesJoinTheListOnlyForTheCurrentQuery()
