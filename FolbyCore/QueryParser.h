@@ -54,7 +54,7 @@ public:
     // --- Steps: true after recording a constraint and moving past its words;
     // false with nothing changed. ----------------------------------------------------
     static bool parseContent(TokenCursor &cursor, QuerySpec &spec);
-    // The same, with the NFC forms of the spec's phrases so far (kept up to date).
+    // The same, with the NFC forms of the query's phrases so far (kept up to date).
     static bool parseContent(TokenCursor &cursor, QuerySpec &spec, QSet<QString> &seenPhrases);
     static bool parseNeverOpened(TokenCursor &cursor, QuerySpec &spec);
     bool parseDate(TokenCursor &cursor, QuerySpec &spec) const;

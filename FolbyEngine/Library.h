@@ -64,15 +64,15 @@ public:
 
     // Search -------------------------------------------------------------------------
 
-    // The files matching the spec (and the content matches, as SearchEngine::compile
+    // The files matching the query (and the content matches, as SearchEngine::compile
     // joins them), at most `limit`, with their total: counted by the index only when
     // the limit was reached.
     QFuture<SearchPage> search(
         const QuerySpec &spec, const QList<qint64> &contentMatches, qint64 limit);
-    // One page of the files matching the spec, in the search's order.
+    // One page of the files matching the query, in the search's order.
     QFuture<QList<FileItem>> searchPage(const QuerySpec &spec,
         const QList<qint64> &contentMatches, qint64 offset, qint64 limit);
-    // The number and bytes of every file matching the spec.
+    // The number and bytes of every file matching the query.
     QFuture<FileTotals> searchCount(
         const QuerySpec &spec, const QList<qint64> &contentMatches = {});
     // The ids of indexed files below the scopes whose text holds every word of the

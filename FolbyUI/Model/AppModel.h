@@ -266,7 +266,7 @@ public:
     // --- File list and search state ------------------------------------------------------
     void reloadFiles(bool keepSelection);
     void loadFiles(const QuerySpec &spec, const QList<qint64> &contentMatches, bool keepSelection);
-    // The content search for the spec's text needles, after a typing pause.
+    // The content search for the query's text needles, after a typing pause.
     void searchContent(const QuerySpec &spec);
     void removeChip(const QString &chipID);
     void setDatePreset(std::optional<DatePreset> preset);

@@ -70,7 +70,7 @@ public:
     Engine &engine() const { return m_engine; }
 
     QFuture<QList<IndexRoot>> roots();
-    // The files of the spec (content matches joined as the compiler decides), at most
+    // The files the query finds (content matches joined as the compiler decides), at most
     // `limit`; the total comes from a COUNT only when the limit was reached.
     QFuture<FilePage> files(const QuerySpec &spec, const QList<qint64> &contentMatches, qint64 limit,
                             const CancelFlag &cancelled, bool countBeyond = true);

@@ -374,7 +374,7 @@ private slots:
     {
         ScratchLibrary lib(false);
         AppModel &m = *lib.model;
-        QVERIFY(m.showsDateSections()); // home: no spec counts as newest
+        QVERIFY(m.showsDateSections()); // home: no query counts as newest
         m.setSelection(SidebarItem::largeFiles);
         QVERIFY(!m.showsDateSections());
         m.setSortOverride(ResultSort::oldest);
