@@ -1,6 +1,7 @@
 #include "FolbyUI/Shell/DetailView.h"
 
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Shell/DetailScreens.h"
 #include "FolbyUI/Shell/PendingScreen.h"
 #include "FolbyUI/Theme/Theme.h"
 
@@ -49,7 +50,7 @@ void DetailView::route()
         m_layout->removeWidget(m_screen);
         delete m_screen;
     }
-    DetailScreenWidget *screen = factory() ? factory()(type, m_model) : nullptr;
+    DetailScreenWidget *screen = factory() ? factory()(type, m_model) : DetailScreens::make(type, m_model);
     if (!screen)
         screen = new PendingScreen(type, m_model);
     screen->setDestination(selection);

@@ -1,0 +1,54 @@
+#include "FolbyUI/Shell/DetailScreens.h"
+
+#include "FolbyUI/Shell/DetailScreenWidget.h"
+
+namespace folby {
+
+DetailScreenWidget *DetailScreens::make(DetailScreen type, AppModel &model)
+{
+    Q_UNUSED(model);
+    switch (type) {
+    // The home dashboard.
+    case DetailScreen::home:
+        return nullptr;
+
+    // Where downloads came from.
+    case DetailScreen::sources:
+        return nullptr;
+
+    // Clean-up cards.
+    case DetailScreen::cleanup:
+        return nullptr;
+
+    // One clean-up kind, file by file.
+    case DetailScreen::cleanupReview:
+        return nullptr;
+
+    // Groups of identical and look-alike files.
+    case DetailScreen::duplicates:
+        return nullptr;
+
+    // Every file action, with put-back.
+    case DetailScreen::history:
+        return nullptr;
+
+    // Files holding sensitive data.
+    case DetailScreen::sensitive:
+        return nullptr;
+
+    // Suggested names to accept or keep.
+    case DetailScreen::autoName:
+        return nullptr;
+
+    // Search with an empty field: suggestions and recent searches.
+    case DetailScreen::searchHome:
+        return nullptr;
+
+    // The files of a destination or a search, as a grid or a table.
+    case DetailScreen::library:
+        return nullptr;
+    }
+    return nullptr;
+}
+
+} // namespace folby
