@@ -1,5 +1,6 @@
 #include "FolbyUI/Shell/DetailScreens.h"
 
+#include "FolbyUI/Home/HomeView.h"
 #include "FolbyUI/Shell/DetailScreenWidget.h"
 
 namespace folby {
@@ -10,7 +11,7 @@ DetailScreenWidget *DetailScreens::make(DetailScreen type, AppModel &model)
     switch (type) {
     // The home dashboard.
     case DetailScreen::home:
-        return nullptr;
+        return new HomeView(model);
 
     // Where downloads came from.
     case DetailScreen::sources:

@@ -1,0 +1,107 @@
+#include "FolbyUI/Home/OverviewRow.h"
+
+#include "FolbyUI/Home/HomeDashboard.h"
+#include "FolbyUI/Home/MiniCategoryBar.h"
+#include "FolbyUI/Home/StatCard.h"
+#include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Theme/Theme.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace folby {
+
+namespace {
+
+// The used part of the home volume as a small linear bar in the disk blue.
+class DiskUsageBar : public QWidget
+{
+public:
+    explicit DiskUsageBar(AppModel &model)
+        : m_model(model)
+    {
+        setObjectName(QStringLiteral("home.diskBar"));
+        setFixedHeight(6);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(0, 1, 0, -1);
+        QPainterPath track;
+        track.addRoundedRect(r, r.height() / 2, r.height() / 2);
+        p.fillPath(track, Theme::color(Theme::fill, this));
+        const qint64 total = m_model.diskTotal();
+        if (total < 1)
+            return;
+        const qreal used = std::clamp(qreal(total - m_model.diskFree()) / qreal(total), 0.0, 1.0);
+        p.setClipPath(track);
+        p.fillRect(QRectF(r.left(), r.top(), r.width() * used, r.height()),
+            Theme::color(HomeDashboard::diskBlue, this));
+    }
+
+private:
+    AppModel &m_model;
+};
+
+} // namespace
+
+OverviewRow::OverviewRow(AppModel &model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    setObjectName(QStringLiteral("home.overview"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(14 - 2 * CardButton::shadowMargin);
+    m_diskBar = new DiskUsageBar(model);
+    const auto specs = HomeDashboard::overviewCards(HomeDashboard::factsOf(model));
+    static const char *names[] = { "library", "free", "canFree", "sensitive" };
+    for (int i = 0; i < specs.size(); ++i) {
+        const auto &spec = specs[i];
+        QWidget *extra = nullptr;
+        if (i == 0) {
+            extra = new QWidget;
+            auto *l = new QVBoxLayout(extra);
+            l->setContentsMargins(0, 2, 0, 0);
+            l->addWidget(new MiniCategoryBar(model));
+        } else if (i == 1) {
+            extra = m_diskBar;
+        }
+        std::function<void()> action;
+        if (spec.target)
+            action = [this, target = *spec.target] { m_model.setSelection(target); };
+        auto *card = new StatCard(spec.symbol, spec.color, spec.label,
+            spec.isBytes ? StatCard::Value::bytes(spec.value) : StatCard::Value::count(spec.value),
+            spec.caption, action, extra);
+        card->setObjectName(QStringLiteral("home.stat.") + QLatin1String(names[i]));
+        m_cards.append(card);
+        row->addWidget(card, 1);
+    }
+    for (auto signal : { &AppModel::totalCountChanged, &AppModel::totalBytesChanged,
+             &AppModel::growthChanged, &AppModel::diskFreeChanged, &AppModel::diskTotalChanged,
+             &AppModel::cleanupCardsChanged, &AppModel::isScanningCleanupChanged,
+             &AppModel::sensitiveCountChanged })
+        connect(&model, signal, this, &OverviewRow::refresh);
+    refresh();
+}
+
+void OverviewRow::refresh()
+{
+    const auto specs = HomeDashboard::overviewCards(HomeDashboard::factsOf(m_model));
+    for (int i = 0; i < specs.size() && i < m_cards.size(); ++i) {
+        const auto &spec = specs[i];
+        m_cards[i]->setValue(spec.isBytes ? StatCard::Value::bytes(spec.value)
+                                          : StatCard::Value::count(spec.value));
+        m_cards[i]->setCaption(spec.caption);
+    }
+    m_diskBar->setVisible(specs[1].extra == HomeDashboard::StatCardSpec::Extra::diskBar);
+    m_diskBar->update();
+}
+
+} // namespace folby

@@ -1,0 +1,65 @@
+#include "FolbyUI/Home/SampleStack.h"
+
+#include "FolbyUI/Home/FilePicture.h"
+#include "FolbyUI/Kit/IconTile.h"
+#include "FolbyUI/Theme/Symbols.h"
+#include "FolbyUI/Theme/Theme.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace folby {
+
+SampleStack::SampleStack(QList<FileItem> samples, QString symbol, ThemeColor color, qreal size,
+    QWidget *parent)
+    : QWidget(parent)
+    , m_samples(samples.mid(0, 3))
+    , m_symbol(std::move(symbol))
+    , m_color(color)
+    , m_size(size)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize SampleStack::sizeHint() const
+{
+    const int extra = m_samples.isEmpty() ? 0 : int(m_size * 0.5);
+    return QSize(int(m_size) + extra + 8, int(m_size) + 8);
+}
+
+void SampleStack::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre = QRectF(rect()).center();
+    if (m_samples.isEmpty()) {
+        const QRectF tile(centre.x() - m_size / 2, centre.y() - m_size / 2, m_size, m_size);
+        QPainterPath shape;
+        shape.addRoundedRect(tile, m_size * 0.26, m_size * 0.26);
+        p.fillPath(shape, Theme::color(m_color.withOpacity(0.14), this));
+        const qreal side = m_size * 0.45;
+        Symbols::paint(p, QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side), m_symbol,
+            Theme::color(m_color, this));
+        return;
+    }
+    const int n = int(m_samples.size());
+    const qreal w = m_size * 0.8, h = m_size;
+    // The first sample on top, the others fanned out behind it.
+    for (int i = n - 1; i >= 0; --i) {
+        const qreal angle = n == 1 ? 0 : (i == 0 ? 0 : (i == 1 ? -8 : 8));
+        const qreal dx = n == 1 ? 0 : (i == 0 ? 0 : (i == 1 ? -m_size * 0.22 : m_size * 0.22));
+        p.save();
+        p.translate(centre.x() + dx, centre.y());
+        p.rotate(angle);
+        const QRectF card(-w / 2, -h / 2, w, h);
+        QPainterPath outline;
+        outline.addRoundedRect(card.adjusted(-1.5, -1.5, 1.5, 1.5), 8, 8);
+        p.fillPath(outline.translated(0, 1.5), QColor(0, 0, 0, 24));
+        p.fillPath(outline, Theme::color(Theme::surfaceRaised, this));
+        FilePicture::paint(p, card, m_samples[i], 6.5, this);
+        p.restore();
+    }
+}
+
+} // namespace folby

@@ -1,0 +1,330 @@
+#include "FolbyCore/ByteFormat.h"
+#include "FolbyEngine/Engine.h"
+#include "FolbyUI/Home/AskRow.h"
+#include "FolbyUI/Home/CleanupListCard.h"
+#include "FolbyUI/Home/GlyphButton.h"
+#include "FolbyUI/Home/HomeDashboard.h"
+#include "FolbyUI/Home/HomeView.h"
+#include "FolbyUI/Home/HoverHighlight.h"
+#include "FolbyUI/Home/MiniThumb.h"
+#include "FolbyUI/Home/OverviewRow.h"
+#include "FolbyUI/Home/RecentTabs.h"
+#include "FolbyUI/Home/ShelfTile.h"
+#include "FolbyUI/Home/SourcesCard.h"
+#include "FolbyUI/Home/StatCard.h"
+#include "FolbyUI/Home/TextRuns.h"
+#include "FolbyUI/Home/TidyRing.h"
+#include "FolbyUI/Kit/KitButton.h"
+#include "FolbyUI/Kit/ThemedLabel.h"
+#include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Theme/Theme.h"
+#include "tests/support/ScratchEngine.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace folby;
+using folby::test::ScratchEngine;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Scratch
+{
+    ScratchEngine scratch;
+    std::unique_ptr<AppModel> model;
+    Scratch() { model = std::make_unique<AppModel>(scratch.engine(), scratch.settings()); }
+};
+
+CleanupCard card(CleanupKind kind, int count, qint64 bytes)
+{
+    return CleanupCard { kind, count, bytes, {} };
+}
+
+template <typename T> T *child(QWidget *root, const QString &name)
+{
+    return root->findChild<T *>(name);
+}
+
+// Counts the pixels of a grab that differ from the window background.
+int inked(const QImage &image, Appearance appearance)
+{
+    const QRgb bg = Theme::background.resolve(appearance).rgb() & 0xFFFFFF;
+    int n = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            n += (image.pixel(x, y) & 0xFFFFFF) != bg;
+    return n;
+}
+
+} // namespace
+
+class TestHome : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Theme::install(); }
+
+    void headerTexts()
+    {
+        const QLocale en(QLocale::English, QLocale::UnitedStates);
+        QCOMPARE(HomeDashboard::dateLine(QDate(2026, 12, 12), en), u"SATURDAY, DECEMBER 12"_s);
+        QCOMPARE(HomeDashboard::scanText(1204, en), u"Scanning \u00B7 1,204"_s);
+        QCOMPARE(HomeDashboard::scanText(0, en), u"Scanning \u00B7 0"_s);
+        QCOMPARE(HomeDashboard::ringSymbol(89), u"sparkles"_s);
+        QCOMPARE(HomeDashboard::ringSymbol(90), u"checkmark"_s);
+        QCOMPARE(HomeDashboard::ringFraction(73), 0.73);
+        QCOMPARE(HomeDashboard::ringAccessibleName(7), u"Tidy score 7 percent"_s);
+        QCOMPARE(HomeDashboard::moreLabel(4), u"+6 more"_s);
+        QCOMPARE(HomeDashboard::moreLabel(2), u"+8 more"_s);
+        QVERIFY(!HomeDashboard::showsDashboard(0, false));
+        QVERIFY(HomeDashboard::showsDashboard(0, true));
+        QVERIFY(HomeDashboard::showsDashboard(1, false));
+    }
+
+    void overviewCaptions_data()
+    {
+        QTest::addColumn<HomeDashboard::OverviewFacts>("facts");
+        QTest::addColumn<QStringList>("captions");
+        HomeDashboard::OverviewFacts none;
+        QTest::newRow("nothing") << none
+            << QStringList { u"0 files"_s, u" "_s, u"0 suggestions"_s, u"Nothing found"_s };
+        HomeDashboard::OverviewFacts some;
+        some.totalCount = 1;
+        some.growth.hasHistory = true;
+        some.growth.total = -2'000'000;
+        some.diskTotal = 10'000'000'000;
+        some.isScanningCleanup = true;
+        some.sensitiveCount = 3;
+        QTest::newRow("lost space, scanning") << some
+            << QStringList { u"1 files \u00B7 \u2212"_s + ByteFormat::shortString(2'000'000) + u" this week"_s,
+                   u"of "_s + ByteFormat::shortString(10'000'000'000), u"Checking…"_s,
+                   u"files to review"_s };
+        HomeDashboard::OverviewFacts grew;
+        grew.totalCount = 12345;
+        grew.growth.hasHistory = true;
+        grew.cleanupCardCount = 2;
+        QTest::newRow("no change, grouping") << grew
+            << QStringList { u"12,345 files \u00B7 +"_s + ByteFormat::shortString(0) + u" this week"_s,
+                   u" "_s, u"2 suggestions"_s, u"Nothing found"_s };
+    }
+    void overviewCaptions()
+    {
+        QFETCH(HomeDashboard::OverviewFacts, facts);
+        QFETCH(QStringList, captions);
+        const auto cards = HomeDashboard::overviewCards(facts, QLocale(QLocale::English, QLocale::UnitedStates));
+        QStringList got;
+        for (const auto &c : cards)
+            got << c.caption;
+        QCOMPARE(got, captions);
+        QVERIFY(!cards[0].target && !cards[1].target);
+        QCOMPARE(*cards[2].target, SidebarItem(SidebarItem::cleanup));
+        QCOMPARE(*cards[3].target, SidebarItem(SidebarItem::sensitive));
+        QCOMPARE(cards[1].extra == HomeDashboard::StatCardSpec::Extra::diskBar, facts.diskTotal >= 1);
+    }
+
+    void categoryBarKeepsSlivers()
+    {
+        CategoryStatMap stats;
+        stats.insert(FileCategory::images, { FileCategory::images, 1, 1'000'000'000 });
+        stats.insert(FileCategory::music, { FileCategory::music, 1, 1 });
+        stats.insert(FileCategory::videos, { FileCategory::videos, 1, 0 });
+        const auto segments = HomeDashboard::categorySegments(stats, 200);
+        QCOMPARE(segments.size(), 2);
+        QCOMPARE(segments[0].category, FileCategory(FileCategory::images));
+        QCOMPARE(segments[1].width, 2.0);
+        QVERIFY(segments[1].tooltip.startsWith(u"Music: "_s));
+        QVERIFY(HomeDashboard::categorySegments({}, 200).isEmpty());
+    }
+
+    void emptyLibraryShowsOnlyHeaderAndAddLocation()
+    {
+        Scratch s;
+        HomeView view(*s.model);
+        QVERIFY(!view.showsDashboard());
+        QVERIFY(child<QWidget>(&view, u"home.empty"_s));
+        QVERIFY(!child<AskRow>(&view, u"home.askRow"_s));
+        QVERIFY(!child<GlyphButton>(&view, u"home.refresh"_s)->isHidden());
+        QVERIFY(child<QWidget>(&view, u"home.scanning"_s)->isHidden());
+        QCOMPARE(child<TextRuns>(&view, u"home.headline"_s)->text(),
+            u"Your Mac is %1% tidy"_s.arg(s.model->healthScore()));
+
+        // A crawl shows the whole dashboard and the scan indicator.
+        s.model->setIsIndexing(true);
+        s.model->setIndexedFound(1204);
+        QVERIFY(view.showsDashboard());
+        QVERIFY(child<AskRow>(&view, u"home.askRow"_s));
+        QVERIFY(child<GlyphButton>(&view, u"home.refresh"_s)->isHidden());
+        QVERIFY(!child<QWidget>(&view, u"home.scanning"_s)->isHidden());
+        // Every shelf category gets a tile, without statistics too.
+        for (FileCategory c : FileCategory::shelves()) {
+            auto *tile = child<ShelfTile>(&view, u"home.shelf."_s + c.rawValue());
+            QVERIFY2(tile, qPrintable(c.rawValue()));
+            QCOMPARE(tile->figures(), u"0 items \u00B7 "_s + ByteFormat::shortString(0));
+        }
+        QVERIFY(!child<QWidget>(&view, u"home.shelf.other"_s));
+        child<ShelfTile>(&view, u"home.shelf.music"_s)->click();
+        QCOMPARE(s.model->selection(), SidebarItem::forCategory(FileCategory::music));
+    }
+
+    void addLocationAddsEveryChosenFolderInOneCall()
+    {
+        Scratch s;
+        const QString a = s.scratch.home() + u"/A"_s, b = s.scratch.home() + u"/B"_s;
+        QDir().mkpath(a);
+        QDir().mkpath(b);
+        HomeView view(*s.model);
+        HomeView::setFolderPicker([](QWidget *) { return QStringList(); });
+        view.addLocation();
+        QVERIFY(s.model->roots().isEmpty());
+        QVERIFY(!s.model->isIndexing());
+        HomeView::setFolderPicker([a, b](QWidget *) { return QStringList { a, b }; });
+        view.addLocation();
+        QTRY_COMPARE(s.model->roots().size(), 2);
+        QTRY_VERIFY(view.showsDashboard() || s.model->totalCount() == 0);
+        HomeView::setFolderPicker({});
+    }
+
+    void cleanupCardListsFiveLargestAndLeads()
+    {
+        Scratch s;
+        CleanupListCard card(*s.model);
+        QCOMPARE(child<ThemedLabel>(&card, u"home.cleanupCard.empty"_s)->text(),
+            u"Nothing to clean right now. Folby keeps watching."_s);
+        s.model->setIsScanningCleanup(true);
+        QCOMPARE(child<ThemedLabel>(&card, u"home.cleanupCard.empty"_s)->text(),
+            u"Looking for space to free…"_s);
+        CleanupCardList cards;
+        for (CleanupKind k : CleanupKind::allCases())
+            cards << ::card(k, k == CleanupKind::oldInstallers ? 1 : 4, 1000 * (7 - int(k.value())));
+        s.model->setCleanupCards(cards);
+        const auto rows = card.findChildren<HoverHighlight *>();
+        QCOMPARE(rows.size(), 5);
+        QCOMPARE(rows[0]->objectName(), u"home.cleanupRow.duplicates"_s);
+        QCOMPARE(rows[4]->objectName(), u"home.cleanupRow.bigOldVideos"_s);
+        QCOMPARE(rows[1]->findChild<TextRuns *>(u"figures"_s)->text(),
+            u"1 item \u00B7 "_s + ByteFormat::shortString(6000));
+        rows[0]->click();
+        QCOMPARE(s.model->selection(), SidebarItem(SidebarItem::duplicates));
+        rows[2]->click();
+        QCOMPARE(s.model->selection(), SidebarItem::forCleanupKind(CleanupKind::forgottenDownloads));
+        child<KitButton>(&card, u"home.cleanupCard.seeAll"_s)->click();
+        QCOMPARE(s.model->selection(), SidebarItem(SidebarItem::cleanup));
+    }
+
+    void sourcesCardListsFiveWithBareCounts()
+    {
+        Scratch s;
+        SourcesCard card(*s.model);
+        QVERIFY(child<ThemedLabel>(&card, u"home.sourcesCard.empty"_s));
+        child<KitButton>(&card, u"home.sourcesCard.seeAll"_s)->click();
+        QCOMPARE(s.model->selection(), SidebarItem(SidebarItem::downloadedFrom));
+        SourceStatList stats;
+        stats << SourceStat { u"web"_s, u"example.org"_s, 1204, 10 };
+        for (int i = 0; i < 5; ++i)
+            stats << SourceStat { u"web"_s, u"site%1.net"_s.arg(i), 5 - i, 1 };
+        s.model->setSourceStats(stats);
+        const auto rows = card.findChildren<HoverHighlight *>();
+        QCOMPARE(rows.size(), 5);
+        QCOMPARE(rows[0]->findChild<ThemedLabel *>(u"figures"_s)->text(),
+            QLocale().toString(1204) + u" \u00B7 "_s + ByteFormat::shortString(10));
+        rows[0]->click();
+        QCOMPARE(s.model->selection(), SidebarItem::forSource(u"web"_s, u"example.org"_s));
+    }
+
+    void askRowNarrowsAndSearchesTheQuery()
+    {
+        Scratch s;
+        AskRow row(*s.model);
+        row.resize(row.widthFor(4) + 10, 30);
+        row.show();
+        QCOMPARE(row.chipsShown(), 4);
+        QCOMPARE(row.moreMenu()->actions().size(), 6);
+        row.resize(row.widthFor(3), 30);
+        QTRY_COMPARE(row.chipsShown(), 3);
+        QCOMPARE(row.moreButton()->text(), u"+7 more"_s);
+        QCOMPARE(row.moreMenu()->actions().first()->text(), u"Zips I downloaded"_s);
+        row.resize(50, 30);
+        QTRY_COMPARE(row.chipsShown(), 2);
+        // The last item searches for "id documents", not for its title.
+        row.moreMenu()->actions().last()->trigger();
+        QCOMPARE(s.model->searchText(), u"id documents"_s);
+        QVERIFY(s.model->isSearchMode());
+    }
+
+    void statCardsFollowTheModel()
+    {
+        Scratch s;
+        OverviewRow row(*s.model);
+        auto *sensitive = child<StatCard>(&row, u"home.stat.sensitive"_s);
+        QCOMPARE(sensitive->caption(), u"Nothing found"_s);
+        s.model->setSensitiveCount(1234);
+        QCOMPARE(sensitive->figureText(), QLocale().toString(1234));
+        QCOMPARE(sensitive->caption(), u"files to review"_s);
+        sensitive->click();
+        QCOMPARE(s.model->selection(), SidebarItem(SidebarItem::sensitive));
+        QVERIFY(!child<StatCard>(&row, u"home.stat.library"_s)->hasAction());
+        s.model->setDiskTotal(0);
+        QVERIFY(row.diskBar()->isHidden());
+    }
+
+    void recentTabsChooseStripAndSeeAll()
+    {
+        Scratch s;
+        RecentTabs tabs(*s.model);
+        FileItem video;
+        video.id = 7;
+        video.name = u"clip.mp4"_s;
+        video.path = u"/tmp/clip.mp4"_s;
+        video.category = FileCategory::videos;
+        video.duration = 75;
+        s.model->setRecentVideos({ video });
+        QCOMPARE(tabs.findChildren<MiniThumb *>().size(), 0);
+        tabs.setTab(1);
+        tabs.findChild<KitButton *>(u"home.recent.seeAll"_s)->click();
+        QCOMPARE(s.model->selection(), SidebarItem::forCategory(FileCategory::documents));
+        tabs.setTab(2);
+        const auto thumbs = tabs.findChildren<MiniThumb *>();
+        QCOMPARE(thumbs.size(), 1);
+        QCOMPARE(MiniThumb::durationBadge(thumbs[0]->item()), u"1:15"_s);
+        thumbs[0]->preview();
+        QCOMPARE(s.model->quickLookURL(), QUrl::fromLocalFile(u"/tmp/clip.mp4"_s));
+        FileItem song = video;
+        song.category = FileCategory::music;
+        QVERIFY(MiniThumb::durationBadge(song).isEmpty());
+    }
+
+    void rendersInLightAndDark_data()
+    {
+        QTest::addColumn<Appearance>("appearance");
+        QTest::newRow("light") << Appearance::light;
+        QTest::newRow("dark") << Appearance::dark;
+    }
+    void rendersInLightAndDark()
+    {
+        QFETCH(Appearance, appearance);
+        Scratch s;
+        s.model->setIsIndexing(true);
+        s.model->setCleanupCards({ card(CleanupKind::largeFiles, 2, 5'000'000'000) });
+        QWidget window;
+        Theme::setWindowAppearance(&window, appearance);
+        auto *layout = new QVBoxLayout(&window);
+        auto *view = new HomeView(*s.model);
+        layout->addWidget(view);
+        window.resize(1100, 900);
+        window.show();
+        QApplication::processEvents();
+        const QImage image = window.grab().toImage();
+        QVERIFY(inked(image, appearance) > 2000);
+        if (qEnvironmentVariableIsSet("FOLBY_SHOTS"))
+            image.save(qEnvironmentVariable("FOLBY_SHOTS") + u"/home-"_s
+                + (appearance == Appearance::dark ? u"dark"_s : u"light"_s) + u".png"_s);
+    }
+};
+
+QTEST_MAIN(TestHome)
+#include "tst_home.moc"
