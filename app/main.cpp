@@ -1,22 +1,30 @@
 #include "FolbyUI/App/CommandLine.h"
 #include "FolbyUI/App/FolbyApp.h"
 #include "FolbyUI/App/Watchdog.h"
+#include "FolbyUI/SelfTest/SelfTest.h"
+#include "FolbyUI/Snapshot/SnapshotTool.h"
+#include "FolbyUI/Theme/Theme.h"
 
 #include <QApplication>
-#include <QTextStream>
+#include <QTimer>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
-// The developer tools run on the application's event loop; until they are part of
-// the build, each mode says so and ends with the status of an environment that is not
-// set up.
-int unavailable(int &argc, char **argv, const char *what)
+// The developer tools run on the GUI thread inside the application's event loop (their
+// waits suspend them while the loop goes on); the process ends with the tool's status.
+int runTool(int &argc, char **argv, const std::function<int()> &tool)
 {
     QApplication app(argc, argv);
-    QTextStream(stdout) << what << " is not available in this build.\n";
-    return 2;
+    QApplication::setApplicationName(QStringLiteral("Folby"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Folby"));
+    // The tools' windows come and go; none of them ends the run.
+    QApplication::setQuitOnLastWindowClosed(false);
+    folby::Theme::install();
+    QTimer::singleShot(0, &app, [&tool] { QCoreApplication::exit(tool()); });
+    return QApplication::exec();
 }
 
 } // namespace
@@ -35,11 +43,12 @@ int main(int argc, char *argv[])
 
     switch (line.mode) {
     case folby::CommandLine::Mode::snapshot:
-        return unavailable(argc, argv, "The snapshot renderer");
+        return runTool(argc, argv,
+            [&line] { return folby::SnapshotTool::run(line.outputFolder, line.only); });
     case folby::CommandLine::Mode::selfTest:
         folby::Watchdog::arm(folby::Watchdog::selfTestDelay, folby::Watchdog::selfTestLine(),
             folby::Watchdog::selfTestStatus);
-        return unavailable(argc, argv, "The self-test");
+        return runTool(argc, argv, [] { return folby::SelfTest::run(); });
     case folby::CommandLine::Mode::application:
         break;
     }

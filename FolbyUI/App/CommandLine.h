@@ -14,9 +14,11 @@ struct CommandLine
     enum class Mode { application, snapshot, selfTest };
 
     Mode mode = Mode::application;
-    // Snapshot mode: the argument after the first "--snapshot", else "build/snapshots".
+    // Snapshot mode: the argument after the first "--snapshot" when it is no option,
+    // else "build/snapshots".
     QString outputFolder;
-    // Snapshot mode: the argument after the first "--only", wherever it stands.
+    // Snapshot mode: the argument after the first "--only", wherever it stands; read
+    // before anything else, so it is never taken for the folder.
     std::optional<QString> only;
 
     static CommandLine parse(const QStringList &arguments);

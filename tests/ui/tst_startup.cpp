@@ -41,12 +41,15 @@ private slots:
         row("snapshot last", { "--snapshot" }, Mode::snapshot, "build/snapshots", "-");
         row("snapshot folder only name", { "--snapshot", "out", "--only", "home" }, Mode::snapshot, "out", "home");
         row("only before snapshot", { "--only", "home", "--snapshot", "out" }, Mode::snapshot, "out", "home");
-        row("snapshot then only", { "--snapshot", "--only", "home" }, Mode::snapshot, "--only", "home");
+        row("snapshot then only", { "--snapshot", "--only", "home" }, Mode::snapshot, "build/snapshots", "home");
+        row("folder after only", { "--snapshot", "--only", "home", "out" }, Mode::snapshot, "out", "home");
+        row("dashed folder spelled as path", { "--snapshot", "./--x" }, Mode::snapshot, "./--x", "-");
         row("only last", { "--snapshot", "out", "--only" }, Mode::snapshot, "out", "-");
         row("only without snapshot", { "--only", "home" }, Mode::application, "", "-");
         row("only with selftest", { "--only", "home", "--selftest" }, Mode::selfTest, "", "-");
         row("snapshot beats selftest", { "--snapshot", "out", "--selftest" }, Mode::snapshot, "out", "-");
-        row("selftest as folder", { "--snapshot", "--selftest" }, Mode::snapshot, "--selftest", "-");
+        row("selftest is no folder", { "--snapshot", "--selftest" }, Mode::snapshot, "build/snapshots", "-");
+        row("only value is no mode", { "--only", "--selftest" }, Mode::application, "", "-");
         row("second only ignored", { "--snapshot", "o", "--only", "a", "--only", "b" }, Mode::snapshot, "o", "a");
         row("other case", { "--Snapshot", "--SELFTEST" }, Mode::application, "", "-");
         row("equals sign", { "--snapshot=out", "--selftest=1" }, Mode::application, "", "-");

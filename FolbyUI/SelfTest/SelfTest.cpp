@@ -1,0 +1,116 @@
+#include "FolbyUI/SelfTest/SelfTest.h"
+
+#include "FolbyCore/DataDirectory.h"
+#include "FolbyEngine/Engine.h"
+#include "FolbyEngine/Library.h"
+#include "FolbyStore/FolbyDatabase.h"
+#include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/SelfTest/ScratchLibrary.h"
+#include "FolbyUI/SelfTest/ScratchSpace.h"
+#include "FolbyUI/SelfTest/SelfTestFixture.h"
+#include "FolbyUI/SelfTest/SelfTestSections.h"
+#include "FolbyUI/SelfTest/Suspend.h"
+#include "FolbyUI/SelfTest/ToolOutput.h"
+#include "FolbyUI/Shell/RootView.h"
+#include "FolbyUI/Theme/Theme.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace folby {
+
+namespace {
+
+qint64 s_passed = 0;
+QStringList s_failures;
+QElapsedTimer s_clock;
+
+double remainingSeconds()
+{
+    if (!s_clock.isValid())
+        return SelfTest::waitDeadline;
+    return qMax(0.0, SelfTest::waitDeadline - double(s_clock.elapsed()) / 1000.0);
+}
+
+} // namespace
+
+qint64 SelfTest::passedCount() { return s_passed; }
+const QStringList &SelfTest::failures() { return s_failures; }
+
+void SelfTest::check(bool condition, const QString &name)
+{
+    if (condition) {
+        ++s_passed;
+        ToolOutput::line(QStringLiteral("  \u2713 ") + name);
+    } else {
+        s_failures << name;
+        ToolOutput::line(QStringLiteral("  \u2717 ") + name);
+    }
+}
+
+void SelfTest::section(const QString &header) { ToolOutput::line(QStringLiteral("\u25B8 ") + header); }
+
+void SelfTest::trace(const QString &text)
+{
+    if (qEnvironmentVariableIsSet("FOLBY_TRACE"))
+        ToolOutput::line(QStringLiteral("      \u2026 ") + text);
+}
+
+void SelfTest::pause(int milliseconds) { Suspend::pause(milliseconds); }
+
+bool SelfTest::waitUntil(double seconds, const std::function<bool()> &condition)
+{
+    return Suspend::until(qMin(seconds, remainingSeconds()), condition);
+}
+
+int SelfTest::run()
+{
+    s_clock.start();
+    QString problem;
+    const std::unique_ptr<ScratchSpace> space = ScratchSpace::prepare(&problem);
+    if (!space) {
+        ToolOutput::line(QStringLiteral("\u2717 Set FOLBY_DATA_DIR and FOLBY_HOME (a fixture folder) first."));
+        ToolOutput::line(QStringLiteral("  ") + problem);
+        return 2;
+    }
+    // The fixture is written fresh every run: its dates are relative to now.
+    if (!SelfTestFixture::write(space->home(), QDateTime::currentDateTime(), &problem)) {
+        ToolOutput::line(QStringLiteral("\u2717 ") + problem);
+        return 1;
+    }
+    const std::unique_ptr<Engine> engine = ScratchLibrary::open(&problem);
+    if (!engine) {
+        ToolOutput::line(QStringLiteral("\u2717 ") + problem);
+        return 1;
+    }
+    ScratchLibrary::addRoots(*engine, space->home());
+
+    AppModel model(*engine);
+    model.setOnboardingNeeded(false);
+    model.start();
+
+    QWidget window(nullptr, Qt::Window);
+    window.setObjectName(QStringLiteral("selfTestWindow"));
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new RootView(model));
+    window.resize(1360, 880);
+    window.move(-30000, -30000);
+    window.show();
+
+    Context context { space->home(), engine.get(), &model, &window };
+    SelfTestSections::runAll(context);
+
+    window.hide();
+    ToolOutput::line(QString());
+    ToolOutput::line(QStringLiteral("%1 passed, %2 failed").arg(s_passed).arg(s_failures.size()));
+    for (const QString &name : std::as_const(s_failures))
+        ToolOutput::line(QStringLiteral("  \u2717 ") + name);
+    return s_failures.isEmpty() ? 0 : 1;
+}
+
+} // namespace folby

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace folby {
+
+// The sample library both developer tools run against, written fresh on every run
+// because what the engine reads from a file (its dates, where a download came from,
+// the camera of a photo, the text in a picture) cannot be kept in the source tree.
+// Every date is relative to `now`: "today", "3 days ago", "four months ago".
+//
+// The folder it writes into must be empty or hold an earlier fixture (it carries the
+// marker file); anything else is refused, so a real folder is never written to.
+class SelfTestFixture
+{
+public:
+    SelfTestFixture() = delete;
+
+    // The hidden file that marks a folder as a fixture this class wrote.
+    static inline const QString markerName = QStringLiteral(".folby-fixture");
+    // The top folders of the fixture, each indexed as a root of kind "folder".
+    static QStringList rootNames();
+
+    // Whether `home` may be (re)written: absent, empty, or an earlier fixture.
+    static bool isWritable(const QString &home);
+    // Clears an earlier fixture and writes the sample files under `home`. Returns
+    // false, with the reason in `error`, when the folder is refused or a file cannot
+    // be written.
+    static bool write(const QString &home, const QDateTime &now, QString *error);
+    // The root folders under `home`, as absolute paths.
+    static QStringList roots(const QString &home);
+};
+
+} // namespace folby

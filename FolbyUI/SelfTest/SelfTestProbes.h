@@ -1,0 +1,51 @@
+#pragma once
+
+#include "FolbyCore/FileItem.h"
+#include "FolbyCore/SensitiveKind.h"
+#include "FolbyEngine/CleanupKind.h"
+#include "FolbyEngine/DuplicateGroup.h"
+#include "FolbyStore/ActionItem.h"
+#include "FolbyUI/Model/SidebarItem.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+namespace folby {
+
+class AppModel;
+class Engine;
+
+// What the self-test's sections look at: the index (read through the engine's Library,
+// never on the GUI thread), the file system, and the model's lists. None changes
+// anything, prints or waits longer than one read.
+namespace SelfTestProbes {
+
+// Index reads; a read that fails or does not answer gives "nothing".
+std::optional<FileItem> indexed(Engine &engine, const QString &path);
+qint64 sensitiveCount(Engine &engine);
+QList<FileItem> sensitiveFiles(Engine &engine, const QSet<SensitiveKind> &kinds);
+QList<FileItem> cleanupFiles(Engine &engine, CleanupKind kind);
+QList<ActionItem> items(Engine &engine, qint64 batchID);
+QList<FileItem> nameSuggestions(Engine &engine);
+
+bool exists(const QString &path);
+bool allExist(const QList<FileItem> &files);
+bool noneExist(const QList<FileItem> &files);
+
+// Whether a destination is expected to list files with the fixture indexed.
+bool expectsFiles(const SidebarItem &item, const AppModel &model);
+
+std::optional<FileItem> firstNonKeeper(const DuplicateGroup &group);
+std::optional<DuplicateGroup> group(const QString &id, const QList<DuplicateGroup> &groups);
+std::optional<FileItem> firstWith(const QList<FileItem> &files, SensitiveKind kind);
+std::optional<FileItem> firstNamed(const QList<FileItem> &files, const QString &name);
+bool flagsOrdinaryFiles(const QList<FileItem> &files, const QStringList &ordinaryNames);
+// Every file has a suggested name of at least five characters other than its name.
+bool suggestionsReady(const QList<FileItem> &files);
+
+} // namespace SelfTestProbes
+
+} // namespace folby

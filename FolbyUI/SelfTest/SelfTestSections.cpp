@@ -1,0 +1,53 @@
+#include "FolbyUI/SelfTest/SelfTestSections.h"
+
+#include "FolbyEngine/Engine.h"
+#include "FolbyEngine/Library.h"
+#include "FolbyStore/FolbyDatabase.h"
+#include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/SelfTest/Suspend.h"
+
+namespace folby::SelfTestSections {
+
+namespace {
+
+std::optional<EnrichmentProgress> progress(Engine &engine)
+{
+    const QFuture<EnrichmentProgress> read = engine.library().read<EnrichmentProgress>(
+        [](const FolbyDatabase &db) { return db.enrichmentProgress(); });
+    if (Suspend::await(read, 10) && read.resultCount() > 0)
+        return read.result();
+    return std::nullopt;
+}
+
+} // namespace
+
+void runAll(const SelfTest::Context &context)
+{
+    indexing(context);
+    destinations(context);
+    typedSearch(context);
+    renameAndUndo(context);
+    trashAndUndo(context);
+    cleanUp(context);
+    duplicates(context);
+    liveUpdates(context);
+    sensitiveFiles(context);
+}
+
+void indexing(const SelfTest::Context &c)
+{
+    SelfTest::section(QStringLiteral("Indexing"));
+    const bool indexed = SelfTest::waitUntil(60, [&] {
+        return !c.model->isIndexing() && c.model->totalCount() > 50;
+    });
+    SelfTest::check(indexed, QStringLiteral("fixture indexed (%1 files)").arg(c.model->totalCount()));
+    SelfTest::waitUntil(90, [&] {
+        const auto p = progress(*c.engine);
+        return p && p->factsPending == 0 && p->ocrDone >= p->ocrTotal;
+    });
+    const auto p = progress(*c.engine);
+    const qint64 read = p ? p->ocrDone : 0;
+    SelfTest::check(read >= 1, QStringLiteral("OCR finished (%1 images read)").arg(read));
+}
+
+} // namespace folby::SelfTestSections

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "FolbyUI/Model/SidebarItem.h"
+#include "FolbyUI/Theme/Appearance.h"
+
+#include <QList>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QWidget;
+
+namespace folby {
+
+// "folby --snapshot [DIR] [--only NAME]": renders the application's screens to PNG
+// files, every shot once light and once dark, against a library of its own (a
+// generated fixture in a scratch data folder and home, see ScratchSpace), so the
+// interface can be looked at without a desktop. Runs on the GUI thread; every wait
+// suspends the run while the event loop keeps going.
+class SnapshotTool
+{
+public:
+    SnapshotTool() = delete;
+
+    struct MainShot
+    {
+        QString name;
+        SidebarItem destination;
+        QString searchText;
+    };
+    // The sixteen main-window shots, in the order they are taken.
+    static const QList<MainShot> &mainWindowShots();
+    // The groups of the other shots, in the order they follow the main window.
+    static const QStringList &groups();
+    // The file stems one pass writes for the filter ("home", "onboarding-welcome", …),
+    // in order; a filter that names no shot and no group gives none.
+    static QStringList stems(const std::optional<QString> &only);
+
+    static constexpr QSize mainWindowSize { 1360, 880 };
+    // How long a hosted view lives before it is captured: its loads and animations.
+    static constexpr int settleMs = 2200;
+
+    // The whole run. Returns the exit status: 0 when every file was written, 1 when
+    // the library could not be opened or a file could not be written, 2 when the
+    // scratch folders were refused.
+    static int run(const QString &outDir, const std::optional<QString> &only);
+
+    // Hosts `view` (taken over) in a window that is never shown on a screen, in the
+    // given appearance and size, lets it settle, and writes it to `path` as PNG.
+    // Prints "  • <file name>" when written; otherwise returns false with the reason.
+    static bool shot(QWidget *view, Appearance appearance, const QString &path, QSize size,
+        QString *error, int settle = settleMs);
+};
+
+} // namespace folby

@@ -1,0 +1,220 @@
+#include "FolbyUI/SelfTest/ScratchSpace.h"
+#include "FolbyUI/SelfTest/SelfTestFixture.h"
+#include "FolbyUI/SelfTest/Suspend.h"
+#include "FolbyUI/Snapshot/SnapshotTool.h"
+#include "FolbyUI/Theme/Theme.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using namespace folby;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Sets or clears environment variables for one test and puts them back afterwards.
+class EnvironmentGuard
+{
+public:
+    explicit EnvironmentGuard(const QList<QByteArray> &names)
+    {
+        for (const QByteArray &name : names)
+            m_saved.append({ name, qEnvironmentVariableIsSet(name.constData()), qgetenv(name.constData()) });
+    }
+    ~EnvironmentGuard()
+    {
+        for (const auto &[name, wasSet, value] : m_saved) {
+            if (wasSet)
+                qputenv(name.constData(), value);
+            else
+                qunsetenv(name.constData());
+        }
+    }
+
+private:
+    QList<std::tuple<QByteArray, bool, QByteArray>> m_saved;
+};
+
+const QList<QByteArray> kToolVariables { "FOLBY_DATA_DIR", "FOLBY_HOME", "FOLBY_ROOTS",
+    "FOLBY_FAKE_TRASH" };
+
+} // namespace
+
+class TestSnapshot : public QObject
+{
+    Q_OBJECT
+private slots:
+    // "--only" names one main-window shot or one group, exactly; anything else
+    // selects nothing, and no filter selects every shot in order.
+    void filter_data()
+    {
+        QTest::addColumn<QString>("only"); // "*" for no filter
+        QTest::addColumn<QStringList>("stems");
+        QTest::newRow("home") << u"home"_s << QStringList { u"home"_s };
+        QTest::newRow("images alone") << u"images"_s << QStringList { u"images"_s };
+        QTest::newRow("settings") << u"settings"_s << QStringList { u"settings"_s };
+        QTest::newRow("onboarding")
+            << u"onboarding"_s
+            << QStringList { u"onboarding-welcome"_s, u"onboarding-scope"_s, u"onboarding-reveal"_s };
+        QTest::newRow("quickfind brings the menu")
+            << u"quickfind"_s << QStringList { u"quickfind"_s, u"menubar"_s };
+        QTest::newRow("menubar is no group") << u"menubar"_s << QStringList {};
+        QTest::newRow("case matters") << u"Images"_s << QStringList {};
+        QTest::newRow("no prefix match") << u"image"_s << QStringList {};
+        QTest::newRow("search home spelled apart") << u"search home"_s << QStringList {};
+    }
+    void filter()
+    {
+        QFETCH(QString, only);
+        QFETCH(QStringList, stems);
+        QCOMPARE(SnapshotTool::stems(only), stems);
+    }
+
+    void everyShotInOrder()
+    {
+        const QStringList all = SnapshotTool::stems(std::nullopt);
+        QCOMPARE(all.size(), 22);
+        QCOMPARE(all.first(), QStringLiteral("home"));
+        QCOMPARE(all.at(15), QStringLiteral("apps"));
+        QCOMPARE(all.mid(16),
+            (QStringList { u"settings"_s, u"onboarding-welcome"_s, u"onboarding-scope"_s,
+                u"onboarding-reveal"_s, u"quickfind"_s, u"menubar"_s }));
+    }
+
+    // A shot is drawn in the appearance asked for, whatever the application's, and a
+    // write that fails is reported as failed (no file, no line claiming one).
+    void shotWritesOrReports()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("label-dark.png"));
+        QString error;
+        QVERIFY(SnapshotTool::shot(new QLabel(QStringLiteral("x")), Appearance::dark, path,
+            QSize(120, 80), &error, 0));
+        const QImage image(path);
+        QCOMPARE(image.size(), QSize(120, 80));
+        QCOMPARE(image.pixelColor(2, 2), Theme::background.resolve(Appearance::dark));
+
+        const QString missing = dir.filePath(QStringLiteral("absent/label-light.png"));
+        QVERIFY(!SnapshotTool::shot(new QLabel(QStringLiteral("x")), Appearance::light, missing,
+            QSize(120, 80), &error, 0));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!QFile::exists(missing));
+    }
+
+    // The tools never run on the real library or home: unset or empty variables give
+    // a fresh scratch folder, and a home that is neither empty nor a fixture is refused.
+    void scratchSpace_data()
+    {
+        QTest::addColumn<QString>("data"); // "-" unset, "tmp" a folder in the test's own
+        QTest::addColumn<QString>("home");
+        QTest::addColumn<bool>("temporary");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("both unset") << u"-"_s << u"-"_s << true << false;
+        QTest::newRow("data empty") << u""_s << u"tmp/home"_s << true << false;
+        QTest::newRow("home empty") << u"tmp/data"_s << u""_s << true << false;
+        QTest::newRow("both given") << u"tmp/data"_s << u"tmp/home"_s << false << false;
+        QTest::newRow("home with files") << u"tmp/data"_s << u"tmp/full"_s << false << true;
+        QTest::newRow("home is the real home") << u"tmp/data"_s << u"~"_s << false << true;
+    }
+    void scratchSpace()
+    {
+        QFETCH(QString, data);
+        QFETCH(QString, home);
+        QFETCH(bool, temporary);
+        QFETCH(bool, refused);
+        EnvironmentGuard guard(kToolVariables);
+        QTemporaryDir tmp;
+        QVERIFY(QDir(tmp.path()).mkpath(QStringLiteral("full")));
+        QFile keep(tmp.filePath(QStringLiteral("full/notes.txt")));
+        QVERIFY(keep.open(QIODevice::WriteOnly));
+        keep.close();
+        const auto value = [&](const QString &v) {
+            if (v == u"~")
+                return QDir::homePath();
+            return v.startsWith(u"tmp/") ? tmp.filePath(v.mid(4)) : v;
+        };
+        const auto set = [&](const char *name, const QString &v) {
+            if (v == u"-")
+                qunsetenv(name);
+            else
+                qputenv(name, value(v).toUtf8());
+        };
+        set("FOLBY_DATA_DIR", data);
+        set("FOLBY_HOME", home);
+        qputenv("FOLBY_ROOTS", QDir::homePath().toUtf8());
+
+        QString problem;
+        const auto space = ScratchSpace::prepare(&problem);
+        QCOMPARE(space == nullptr, refused);
+        if (refused) {
+            QVERIFY(!problem.isEmpty());
+            QVERIFY(QFile::exists(tmp.filePath(QStringLiteral("full/notes.txt"))));
+            return;
+        }
+        QCOMPARE(space->isTemporary(), temporary);
+        QCOMPARE(qEnvironmentVariable("FOLBY_DATA_DIR"), space->dataDirectory());
+        QVERIFY(!qEnvironmentVariableIsSet("FOLBY_ROOTS"));
+        QVERIFY(qEnvironmentVariableIsSet("FOLBY_FAKE_TRASH"));
+        QVERIFY(space->home() != QDir::homePath());
+        QVERIFY(QFileInfo(space->home()).isDir());
+    }
+
+    // The fixture is written with dates relative to now, rewrites an earlier fixture,
+    // and never writes into a folder of someone else's.
+    void fixture()
+    {
+        QTemporaryDir tmp;
+        const QString home = tmp.filePath(QStringLiteral("home"));
+        const QDateTime now = QDateTime::currentDateTime();
+        QString error;
+        QVERIFY2(SelfTestFixture::write(home, now, &error), qPrintable(error));
+        const QFileInfo roadmap(home + QStringLiteral("/Documents/Work/Roadmap.txt"));
+        QVERIFY(roadmap.exists());
+        QCOMPARE(qRound(roadmap.lastModified().daysTo(now) + 0.0), 10);
+        for (const QString &root : SelfTestFixture::roots(home))
+            QVERIFY2(!QDir(root).isEmpty(), qPrintable(root));
+        QVERIFY(QFileInfo(home + QStringLiteral("/Movies/Drone flight.mp4")).size() >= 100000000);
+        const QByteArray photo = [&] {
+            QFile f(home + QStringLiteral("/Pictures/IMG_2031.jpg"));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        QVERIFY(photo.contains("Apple"));
+        QVERIFY(!QImage::fromData(photo).isNull());
+
+        QVERIFY2(SelfTestFixture::write(home, now, &error), qPrintable(error));
+
+        const QString other = tmp.filePath(QStringLiteral("other"));
+        QVERIFY(QDir().mkpath(other));
+        QFile mine(other + QStringLiteral("/mine.txt"));
+        QVERIFY(mine.open(QIODevice::WriteOnly));
+        mine.close();
+        QVERIFY(!SelfTestFixture::write(other, now, &error));
+        QVERIFY(!QFile::exists(other + QStringLiteral("/Desktop")));
+    }
+
+    // The polling loop looks at once, keeps the event loop running while it waits and
+    // gives the final answer after the deadline.
+    void polling()
+    {
+        int looks = 0;
+        QVERIFY(Suspend::until(5, [&] { return ++looks == 1; }));
+        QCOMPARE(looks, 1);
+
+        bool fired = false;
+        QTimer::singleShot(0, [&] { fired = true; });
+        QVERIFY(Suspend::until(5, [&] { return fired; }));
+
+        looks = 0;
+        QVERIFY(!Suspend::until(0, [&] { return ++looks > 5; }));
+        QCOMPARE(looks, 1);
+    }
+};
+
+QTEST_MAIN(TestSnapshot)
+#include "tst_snapshot.moc"
