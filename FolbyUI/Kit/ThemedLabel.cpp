@@ -22,6 +22,12 @@ void ThemedLabel::setColor(ThemeColor color)
     }
 }
 
+void ThemedLabel::setElideMode(Qt::TextElideMode mode)
+{
+    m_elide = mode;
+    update();
+}
+
 void ThemedLabel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -33,7 +39,7 @@ void ThemedLabel::paintEvent(QPaintEvent *)
     const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
     QString shown = text();
     if (!wordWrap())
-        shown = fontMetrics().elidedText(shown, Qt::ElideRight, area.width());
+        shown = fontMetrics().elidedText(shown, m_elide, area.width());
     style()->drawItemText(&painter, area, flags, pal, isEnabled(), shown, QPalette::WindowText);
 }
 

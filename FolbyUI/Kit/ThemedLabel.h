@@ -16,6 +16,8 @@ public:
     explicit ThemedLabel(const QString &text, ThemeColor color, QWidget *parent = nullptr);
 
     void setColor(ThemeColor color);
+    // Where a text too long for one line loses characters (the end by default).
+    void setElideMode(Qt::TextElideMode mode);
     ThemeColor color() const { return m_color; }
 
 protected:
@@ -23,6 +25,7 @@ protected:
 
 private:
     ThemeColor m_color;
+    Qt::TextElideMode m_elide = Qt::ElideRight;
 };
 
 } // namespace folby

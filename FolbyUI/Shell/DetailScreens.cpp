@@ -1,6 +1,9 @@
 #include "FolbyUI/Shell/DetailScreens.h"
 
+#include "FolbyUI/Cleanup/CleanupReviewView.h"
+#include "FolbyUI/Cleanup/CleanupView.h"
 #include "FolbyUI/Home/HomeView.h"
+#include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Shell/DetailScreenWidget.h"
 
 namespace folby {
@@ -19,11 +22,11 @@ DetailScreenWidget *DetailScreens::make(DetailScreen type, AppModel &model)
 
     // Clean-up cards.
     case DetailScreen::cleanup:
-        return nullptr;
+        return new CleanupView(model);
 
     // One clean-up kind, file by file.
     case DetailScreen::cleanupReview:
-        return nullptr;
+        return new CleanupReviewView(model, model.selection().cleanupKindValue());
 
     // Groups of identical and look-alike files.
     case DetailScreen::duplicates:
