@@ -32,6 +32,11 @@ void runAll(const SelfTest::Context &context)
     duplicates(context);
     liveUpdates(context);
     sensitiveFiles(context);
+    tidyScore(context);
+    sensitiveSearch(context);
+    searchMode(context);
+    autoName(context);
+    doCommands(context);
 }
 
 void indexing(const SelfTest::Context &c)

@@ -19,6 +19,11 @@ void cleanUp(const SelfTest::Context &context);
 void duplicates(const SelfTest::Context &context);
 void liveUpdates(const SelfTest::Context &context);
 void sensitiveFiles(const SelfTest::Context &context);
+void tidyScore(const SelfTest::Context &context);
+void sensitiveSearch(const SelfTest::Context &context);
+void searchMode(const SelfTest::Context &context);
+void autoName(const SelfTest::Context &context);
+void doCommands(const SelfTest::Context &context);
 
 } // namespace SelfTestSections
 
