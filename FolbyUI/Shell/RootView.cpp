@@ -7,8 +7,8 @@
 #include "FolbyUI/Shell/DetailRouting.h"
 #include "FolbyUI/Shell/DetailView.h"
 #include "FolbyUI/Shell/MainToolbar.h"
-#include "FolbyUI/Shell/SidebarList.h"
 #include "FolbyUI/Shell/ToastView.h"
+#include "FolbyUI/Sidebar/SidebarView.h"
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QDialog>
@@ -84,7 +84,7 @@ RootView::RootView(AppModel &model, QWidget *parent)
     m_splitter->setObjectName(QStringLiteral("split"));
     m_splitter->setChildrenCollapsible(true);
     m_splitter->setHandleWidth(1);
-    m_sidebar = new SidebarList(model);
+    m_sidebar = new SidebarView(model);
     m_sidebar->setMinimumWidth(sidebarMinimum);
     m_sidebar->setMaximumWidth(sidebarMaximum);
     m_detail = new DetailView(model);

@@ -11,7 +11,7 @@ namespace folby {
 class AppModel;
 class DetailView;
 class MainToolbar;
-class SidebarList;
+class SidebarView;
 class ToastView;
 
 // The main window once onboarding is over: the toolbar over a split view of sidebar
@@ -49,7 +49,7 @@ private:
     AppModel &m_model;
     MainToolbar *m_toolbar;
     QSplitter *m_splitter;
-    SidebarList *m_sidebar;
+    SidebarView *m_sidebar;
     DetailView *m_detail;
     QWidget *m_inspector;
     ToastView *m_toast;

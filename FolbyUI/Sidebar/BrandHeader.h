@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QWidget>
+
+namespace folby {
+
+class AppModel;
+class SidebarToggleButton;
+
+// The top of the sidebar, 30 high: the application's mark at 24, "Folby" in 15 bold,
+// and at the trailing end the button that hides the sidebar.
+class BrandHeader : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit BrandHeader(AppModel &model, QWidget *parent = nullptr);
+
+    SidebarToggleButton *toggleButton() const { return m_toggle; }
+
+    // The mark: a rounded square in the accent's gradient with a white magnifying glass.
+    static void paintMark(QPainter &painter, const QRectF &square, const QWidget *themeSource);
+
+private:
+    SidebarToggleButton *m_toggle;
+};
+
+} // namespace folby
