@@ -175,6 +175,14 @@ void autoName(const SelfTest::Context &c)
     if (const auto batch = toastBatch(model))
         model.undo(*batch);
     SelfTest::check(SelfTest::waitUntil(4, oldBack), QStringLiteral("Undo restores every old name"));
+    // The next sections plan from the index: let it list the old names again first.
+    SelfTest::waitUntil(8, [&] {
+        return std::all_of(pairs.begin(), pairs.end(),
+            [&](const auto &p) {
+                const auto now = P::indexed(*c.engine, p.first.path);
+                return now && now->isScreenshot == p.first.isScreenshot;
+            });
+    });
     model.setSelection(SidebarItem::autoName);
 }
 
@@ -245,6 +253,10 @@ void doCommands(const SelfTest::Context &c)
         if (const auto batch = toastBatch(model))
             model.undo(*batch);
         SelfTest::check(SelfTest::waitUntil(block.restoreLimit, [&] { return block.restored(p); }), block.restore);
+        SelfTest::waitUntil(8, [&] {
+            return std::all_of(p.files.begin(), p.files.end(),
+                [&](const FileItem &f) { return !P::exists(f.path) || P::indexed(*c.engine, f.path); });
+        });
     }
 }
 

@@ -26,6 +26,8 @@ void runAll(const SelfTest::Context &context)
     indexing(context);
     destinations(context);
     typedSearch(context);
+    gridAndSelection(context);
+    largeFiles(context);
     renameAndUndo(context);
     trashAndUndo(context);
     cleanUp(context);
@@ -37,6 +39,9 @@ void runAll(const SelfTest::Context &context)
     searchMode(context);
     autoName(context);
     doCommands(context);
+    chrome(context);
+    theme(context);
+    otherScreens(context);
 }
 
 void indexing(const SelfTest::Context &c)

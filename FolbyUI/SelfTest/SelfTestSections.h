@@ -24,6 +24,11 @@ void sensitiveSearch(const SelfTest::Context &context);
 void searchMode(const SelfTest::Context &context);
 void autoName(const SelfTest::Context &context);
 void doCommands(const SelfTest::Context &context);
+void gridAndSelection(const SelfTest::Context &context);
+void largeFiles(const SelfTest::Context &context);
+void chrome(const SelfTest::Context &context);
+void theme(const SelfTest::Context &context);
+void otherScreens(const SelfTest::Context &context);
 
 } // namespace SelfTestSections
 

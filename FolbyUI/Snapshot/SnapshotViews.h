@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class QWidget;
 
 namespace folby {
@@ -7,9 +9,10 @@ namespace folby {
 class AppModel;
 class Engine;
 
-// The views the snapshot renderer hosts besides the main window, each built fresh for
-// its shot, with actions that do nothing. A view that is not part of this build yet is
-// drawn as a stand-in that names it.
+// The views the developer tools host besides the main window, each built fresh, with
+// actions that do nothing. Each gives null while its view is not part of the build:
+// the snapshot renderer then draws a stand-in that names it (standIn), and the
+// self-test leaves its check out.
 namespace SnapshotViews {
 
 QWidget *settings(AppModel &model);
@@ -19,6 +22,12 @@ QWidget *revealStep(AppModel &model);
 // The Quick Find panel's content over its backdrop, searching `engine` for `query`.
 QWidget *quickFind(Engine &engine, const QString &query);
 QWidget *menuBar(AppModel &model);
+QWidget *commandPalette(AppModel &model);
+QWidget *quickSettings(AppModel &model);
+QWidget *inspector(AppModel &model);
+
+// `view`, or when it is null a stand-in titled `title`.
+QWidget *orStandIn(QWidget *view, const QString &title);
 
 } // namespace SnapshotViews
 
