@@ -2,6 +2,7 @@
 
 #include "FolbyUI/Kit/EmptyStateView.h"
 #include "FolbyUI/Settings/SettingsWindow.h"
+#include "FolbyUI/Sidebar/QuickSettings.h"
 
 namespace folby::SnapshotViews {
 
@@ -19,7 +20,7 @@ QWidget *menuBar(AppModel &) { return nullptr; }
 
 QWidget *commandPalette(AppModel &) { return nullptr; }
 
-QWidget *quickSettings(AppModel &) { return nullptr; }
+QWidget *quickSettings(AppModel &model) { return new QuickSettings(model); }
 
 QWidget *inspector(AppModel &) { return nullptr; }
 
