@@ -81,6 +81,7 @@ void RecentTabs::refresh()
             row->addWidget(new MiniThumb(m_model, item, 112, aspect));
         row->addStretch(1);
         scroll->setWidget(content);
+        content->setAutoFillBackground(false);
         scroll->setWidgetResizable(false);
         content->adjustSize();
         m_strip = scroll;

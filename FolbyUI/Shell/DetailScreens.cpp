@@ -2,6 +2,7 @@
 
 #include "FolbyUI/Cleanup/CleanupReviewView.h"
 #include "FolbyUI/Cleanup/CleanupView.h"
+#include "FolbyUI/Duplicates/DuplicatesView.h"
 #include "FolbyUI/Home/HomeView.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Shell/DetailScreenWidget.h"
@@ -30,7 +31,7 @@ DetailScreenWidget *DetailScreens::make(DetailScreen type, AppModel &model)
 
     // Groups of identical and look-alike files.
     case DetailScreen::duplicates:
-        return nullptr;
+        return new DuplicatesView(model);
 
     // Every file action, with put-back.
     case DetailScreen::history:
