@@ -16,6 +16,8 @@ packages=(
   libexiv2-dev libheif-dev
   libzip-dev libssl-dev libicu-dev
   libphonenumber-dev
+  # the global hot key (an X key grab) and its test's synthetic key presses
+  libxcb1-dev libxcb-xtest0-dev
   # icons and fonts
   adwaita-icon-theme fonts-dejavu-core
   # fixture and comparison tools used by tests and benchmarks

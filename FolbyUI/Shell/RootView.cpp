@@ -1,5 +1,6 @@
 #include "FolbyUI/Shell/RootView.h"
 
+#include "FolbyUI/Inspector/InspectorView.h"
 #include "FolbyUI/Kit/EmptyStateView.h"
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
@@ -17,57 +18,6 @@
 #include <QVBoxLayout>
 
 namespace folby {
-
-namespace {
-
-// The inspector column until the inspector is built: what is selected.
-class InspectorPane : public QWidget
-{
-public:
-    InspectorPane(AppModel &model, QWidget *parent = nullptr)
-        : QWidget(parent)
-        , m_model(model)
-    {
-        setObjectName(QStringLiteral("inspector"));
-        setAccessibleName(QStringLiteral("Inspector"));
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(20, 24, 20, 24);
-        m_label = new ThemedLabel(QString(), Theme::textSecondary);
-        m_label->setFont(Theme::bodyFont());
-        m_label->setWordWrap(true);
-        m_label->setAlignment(Qt::AlignCenter);
-        column->addStretch(1);
-        column->addWidget(m_label);
-        column->addStretch(1);
-        connect(&model, &AppModel::selectedIDsChanged, this, [this] { sync(); });
-        connect(&model, &AppModel::filesChanged, this, [this] { sync(); });
-        sync();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), Theme::color(Theme::surface, this));
-        p.fillRect(QRect(0, 0, 1, height()), Theme::color(Theme::hairline, this));
-    }
-
-private:
-    void sync()
-    {
-        if (const OptionalFile file = m_model.singleSelection())
-            m_label->setText(file->name);
-        else if (!m_model.selectedIDs().isEmpty())
-            m_label->setText(QString::number(m_model.selectedIDs().size()) + QStringLiteral(" files selected"));
-        else
-            m_label->setText(QStringLiteral("Select a file to see its details."));
-    }
-
-    AppModel &m_model;
-    ThemedLabel *m_label;
-};
-
-} // namespace
 
 RootView::RootView(AppModel &model, QWidget *parent)
     : QWidget(parent)
@@ -88,7 +38,7 @@ RootView::RootView(AppModel &model, QWidget *parent)
     m_sidebar->setMinimumWidth(sidebarMinimum);
     m_sidebar->setMaximumWidth(sidebarMaximum);
     m_detail = new DetailView(model);
-    m_inspector = new InspectorPane(model);
+    m_inspector = new InspectorView(model);
     m_inspector->setMinimumWidth(inspectorMinimum);
     m_inspector->setMaximumWidth(inspectorMaximum);
     m_splitter->addWidget(m_sidebar);

@@ -1,0 +1,89 @@
+#include "FolbyUI/Inspector/ChipButton.h"
+
+#include "FolbyCore/Logging.h"
+#include "FolbyUI/Theme/Symbols.h"
+#include "FolbyUI/Theme/Theme.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QPainter>
+
+namespace folby {
+
+namespace {
+constexpr int kPadX = 8, kPadY = 4, kSymbol = 11, kGap = 4;
+QFont chipFont() { return Theme::plainFont(11, QFont::Medium); }
+
+std::function<void(const QUrl &)> &opener()
+{
+    static std::function<void(const QUrl &)> open = [](const QUrl &url) {
+        if (!QDesktopServices::openUrl(url))
+            qCWarning(lcUi) << "chip: opening a" << url.scheme() << "address failed";
+    };
+    return open;
+}
+} // namespace
+
+ChipButton::ChipButton(const DetectedChips &chip, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_chip(chip)
+{
+    setObjectName(QStringLiteral("detectedChip"));
+    setText(chip.title());
+    setAccessibleName(chip.title());
+    setToolTip(chip.value);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    connect(this, &QAbstractButton::clicked, this, [this] { activate(m_chip); });
+}
+
+void ChipButton::activate(const DetectedChips &chip)
+{
+    switch (chip.kind) {
+    case DetectedChips::Kind::link:
+    case DetectedChips::Kind::email:
+        if (const std::optional<QUrl> url = chip.url())
+            opener()(*url);
+        break;
+    case DetectedChips::Kind::phone:
+    case DetectedChips::Kind::tracking:
+        QGuiApplication::clipboard()->clear();
+        QGuiApplication::clipboard()->setText(chip.value);
+        break;
+    }
+}
+
+void ChipButton::setUrlOpener(std::function<void(const QUrl &)> open)
+{
+    opener() = std::move(open);
+}
+
+QSize ChipButton::sizeHint() const
+{
+    const QFontMetrics fm(chipFont());
+    return QSize(kPadX + kSymbol + kGap + fm.horizontalAdvance(text()) + kPadX,
+        kPadY + qMax(fm.height(), kSymbol) + kPadY);
+}
+
+void ChipButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QColor fill = Theme::color(Theme::accentSoft, this);
+    if (isDown())
+        fill = fill.darker(108);
+    p.setPen(hasFocus() ? QPen(Theme::color(Theme::accent, this), 1) : Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    const QColor ink = Theme::color(Theme::accentDeep, this);
+    Symbols::paint(p, QRectF(kPadX, (height() - kSymbol) / 2.0, kSymbol, kSymbol), m_chip.symbol(), ink);
+    p.setFont(chipFont());
+    p.setPen(ink);
+    const int textX = kPadX + kSymbol + kGap;
+    p.drawText(QRect(textX, 0, width() - textX - kPadX + 2, height()), Qt::AlignVCenter | Qt::AlignLeft,
+        text());
+}
+
+} // namespace folby

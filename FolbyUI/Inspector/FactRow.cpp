@@ -1,0 +1,68 @@
+#include "FolbyUI/Inspector/FactRow.h"
+
+#include "FolbyUI/Kit/ThemedLabel.h"
+#include "FolbyUI/Theme/Theme.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QPainter>
+
+namespace folby {
+
+FactRow::FactRow(const QString &label, const QString &value, QWidget *parent)
+    : FactRow(label, [&value] {
+        auto *text = new ThemedLabel(value, Theme::text);
+        text->setFont(Theme::plainFont(12));
+        text->setWordWrap(true);
+        text->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        text->setObjectName(QStringLiteral("factValue"));
+        text->setAccessibleName(value);
+        return text;
+    }(), parent)
+{
+}
+
+FactRow::FactRow(const QString &label, QWidget *value, QWidget *parent)
+    : QWidget(parent)
+    , m_value(value)
+{
+    setObjectName(QStringLiteral("factRow"));
+    setAccessibleName(label);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 8, 0, 8);
+    row->setSpacing(12);
+    m_label = new ThemedLabel(label, Theme::textSecondary);
+    m_label->setFont(Theme::plainFont(12));
+    m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    row->addWidget(m_label, 0, Qt::AlignTop);
+    if (qobject_cast<QLabel *>(m_value)) {
+        // A text value takes the rest of the row and wraps in it, right-aligned.
+        row->addWidget(m_value, 1);
+    } else {
+        row->addStretch(1);
+        row->addWidget(m_value, 0, Qt::AlignTop);
+    }
+}
+
+QString FactRow::label() const
+{
+    return m_label->text();
+}
+
+QString FactRow::valueText() const
+{
+    if (auto *text = qobject_cast<QLabel *>(m_value))
+        return text->text();
+    if (auto *button = qobject_cast<QAbstractButton *>(m_value))
+        return button->text();
+    return {};
+}
+
+void FactRow::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(QRect(0, height() - 1, width(), 1), Theme::color(Theme::hairline, this));
+}
+
+} // namespace folby

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QWidget>
+
+namespace folby {
+
+class ThemedLabel;
+
+// One label and value row of the inspector's facts: the label in the secondary colour
+// at the leading edge, the value at the trailing edge, 8 above and below, and a
+// hairline along the bottom (the last row's included).
+class FactRow : public QWidget
+{
+    Q_OBJECT
+public:
+    // A plain value: selectable text in the text colour, wrapping and right-aligned.
+    FactRow(const QString &label, const QString &value, QWidget *parent = nullptr);
+    // Any value widget (a folder button, a source).
+    FactRow(const QString &label, QWidget *value, QWidget *parent = nullptr);
+
+    QString label() const;
+    QWidget *valueWidget() const { return m_value; }
+    // The value's text (for a plain value).
+    QString valueText() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    ThemedLabel *m_label;
+    QWidget *m_value;
+};
+
+} // namespace folby

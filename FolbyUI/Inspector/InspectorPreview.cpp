@@ -1,0 +1,109 @@
+#include "FolbyUI/Inspector/InspectorPreview.h"
+
+#include "FolbyUI/Inspector/InspectorFacts.h"
+#include "FolbyUI/Theme/Symbols.h"
+#include "FolbyUI/Theme/Theme.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QUrl>
+
+namespace folby {
+
+InspectorPreview::InspectorPreview(const FileItem &item, QWidget *parent)
+    : QWidget(parent)
+    , m_item(item)
+{
+    setObjectName(QStringLiteral("inspectorPreview"));
+    setAccessibleName(QStringLiteral("Preview of ") + item.displayName());
+    setToolTip(QStringLiteral("Click to Quick Look, or drag to another app"));
+    setFixedHeight(previewHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void InspectorPreview::setImage(const QImage &image)
+{
+    m_image = image;
+    update();
+}
+
+void InspectorPreview::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath shape;
+    shape.addRoundedRect(frame, 14, 14);
+    p.fillPath(shape, Theme::color(Theme::fill, this));
+    p.save();
+    p.setClipPath(shape);
+    if (!m_image.isNull()) {
+        QSizeF fitted = m_image.deviceIndependentSize();
+        fitted.scale(frame.size(), Qt::KeepAspectRatio);
+        const QRectF target(frame.center().x() - fitted.width() / 2, frame.center().y() - fitted.height() / 2,
+            fitted.width(), fitted.height());
+        p.drawImage(target, m_image);
+    } else {
+        const qreal side = 54;
+        Symbols::paint(p, QRectF(frame.center().x() - side / 2, frame.center().y() - side / 2, side, side),
+            InspectorFacts::kindSymbol(m_item), Theme::color(Theme::categoryColor(m_item.category), this));
+    }
+    p.restore();
+    p.setPen(QPen(Theme::color(hasFocus() ? Theme::accent : Theme::hairline, this), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(shape);
+}
+
+void InspectorPreview::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_pressed = true;
+        m_pressAt = event->position().toPoint();
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void InspectorPreview::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_pressed || !(event->buttons() & Qt::LeftButton))
+        return;
+    if ((event->position().toPoint() - m_pressAt).manhattanLength() < QApplication::startDragDistance())
+        return;
+    m_pressed = false;
+    auto *data = new QMimeData;
+    const QUrl url = QUrl::fromLocalFile(m_item.path);
+    data->setUrls({ url });
+    data->setData(QStringLiteral("x-special/gnome-copied-files"), "copy\n" + url.toEncoded());
+    auto *drag = new QDrag(this);
+    drag->setMimeData(data);
+    if (!m_image.isNull())
+        drag->setPixmap(QPixmap::fromImage(m_image.scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    drag->exec(Qt::CopyAction);
+}
+
+void InspectorPreview::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+    m_pressed = false;
+    QWidget::mouseReleaseEvent(event);
+}
+
+void InspectorPreview::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        emit clicked();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace folby

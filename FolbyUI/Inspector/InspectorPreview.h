@@ -1,0 +1,44 @@
+#pragma once
+
+#include "FolbyCore/FileItem.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QWidget>
+
+namespace folby {
+
+// The large preview at the top of the single-file inspector: the file's picture fitted
+// into a rounded frame the width of the column and 180 high, its kind symbol until a
+// picture comes. A click asks for the preview window; a drag carries the file out.
+class InspectorPreview : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int previewHeight = 180;
+    static constexpr qreal points = 260;
+
+    explicit InspectorPreview(const FileItem &item, QWidget *parent = nullptr);
+
+    void setImage(const QImage &image);
+    bool hasImage() const { return !m_image.isNull(); }
+    QSize sizeHint() const override { return QSize(240, previewHeight); }
+
+signals:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    FileItem m_item;
+    QImage m_image;
+    QPoint m_pressAt;
+    bool m_pressed = false;
+};
+
+} // namespace folby

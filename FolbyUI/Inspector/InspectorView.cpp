@@ -1,0 +1,126 @@
+#include "FolbyUI/Inspector/InspectorView.h"
+
+#include "FolbyUI/Inspector/FileInspector.h"
+#include "FolbyUI/Inspector/MultiInspector.h"
+#include "FolbyUI/Kit/ThemedLabel.h"
+#include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Theme/Symbols.h"
+#include "FolbyUI/Theme/Theme.h"
+
+#include <QPainter>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace folby {
+
+namespace {
+
+class EmptyMark : public QWidget
+{
+public:
+    EmptyMark()
+    {
+        setFixedSize(32, 32);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        Symbols::paint(p, QRectF(2, 2, 28, 28), QStringLiteral("hand.point.up.left"),
+            Theme::color(Theme::textTertiary, this));
+    }
+};
+
+} // namespace
+
+InspectorView::InspectorView(AppModel &model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    setObjectName(QStringLiteral("inspector"));
+    setAccessibleName(QStringLiteral("Inspector"));
+    m_stack = new QStackedLayout(this);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+
+    m_empty = new QWidget;
+    m_empty->setObjectName(QStringLiteral("inspectorEmpty"));
+    auto *column = new QVBoxLayout(m_empty);
+    column->setSpacing(10);
+    column->addStretch(1);
+    column->addWidget(new EmptyMark, 0, Qt::AlignHCenter);
+    auto *prompt = new ThemedLabel(QStringLiteral("Select a file to see its details"), Theme::textSecondary);
+    prompt->setObjectName(QStringLiteral("inspectorPrompt"));
+    prompt->setFont(Theme::plainFont(12.5));
+    prompt->setAlignment(Qt::AlignHCenter);
+    prompt->setWordWrap(true);
+    column->addWidget(prompt);
+    column->addStretch(1);
+    m_stack->addWidget(m_empty);
+
+    connect(&model, &AppModel::selectedIDsChanged, this, &InspectorView::sync);
+    connect(&model, &AppModel::filesChanged, this, &InspectorView::sync);
+    sync();
+}
+
+FileInspector *InspectorView::fileInspector() const { return m_single; }
+MultiInspector *InspectorView::multiInspector() const { return m_multi; }
+
+InspectorView::Content InspectorView::contentFor(const FileList &selectedFiles)
+{
+    if (selectedFiles.size() == 1)
+        return Content::single;
+    if (selectedFiles.size() >= 2)
+        return Content::multiple;
+    return Content::empty;
+}
+
+void InspectorView::sync()
+{
+    const FileList files = m_model.selectedFiles();
+    m_content = contentFor(files);
+    switch (m_content) {
+    case Content::single: {
+        const FileItem &file = files.first();
+        if (m_single && m_single->fileID() == file.id) {
+            m_single->setItem(file);
+        } else {
+            if (m_single)
+                m_single->deleteLater();
+            m_single = new FileInspector(m_model, file);
+            m_stack->addWidget(m_single);
+        }
+        m_stack->setCurrentWidget(m_single);
+        break;
+    }
+    case Content::multiple:
+        if (!m_multi) {
+            m_multi = new MultiInspector(m_model, files);
+            m_stack->addWidget(m_multi);
+        } else {
+            m_multi->setItems(files);
+        }
+        m_stack->setCurrentWidget(m_multi);
+        break;
+    case Content::empty:
+        m_stack->setCurrentWidget(m_empty);
+        break;
+    }
+    // A file inspector that is no longer shown is let go, so the next selection of
+    // its file starts afresh.
+    if (m_content != Content::single && m_single) {
+        m_single->deleteLater();
+        m_single = nullptr;
+    }
+    emit contentChanged();
+}
+
+void InspectorView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Theme::color(Theme::background, this));
+    p.fillRect(QRect(0, 0, 1, height()), Theme::color(Theme::hairline, this));
+}
+
+} // namespace folby
