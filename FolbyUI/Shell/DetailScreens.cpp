@@ -4,6 +4,7 @@
 #include "FolbyUI/Cleanup/CleanupView.h"
 #include "FolbyUI/Duplicates/DuplicatesView.h"
 #include "FolbyUI/Home/HomeView.h"
+#include "FolbyUI/Home/SourcesView.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Shell/DetailScreenWidget.h"
 
@@ -19,7 +20,7 @@ DetailScreenWidget *DetailScreens::make(DetailScreen type, AppModel &model)
 
     // Where downloads came from.
     case DetailScreen::sources:
-        return nullptr;
+        return new SourcesView(model);
 
     // Clean-up cards.
     case DetailScreen::cleanup:

@@ -1,6 +1,7 @@
 #include "FolbyCore/ByteFormat.h"
 #include "FolbyEngine/Engine.h"
 #include "FolbyUI/Home/AskRow.h"
+#include "FolbyUI/Home/CardButton.h"
 #include "FolbyUI/Home/CleanupListCard.h"
 #include "FolbyUI/Home/GlyphButton.h"
 #include "FolbyUI/Home/HomeDashboard.h"
@@ -11,6 +12,7 @@
 #include "FolbyUI/Home/RecentTabs.h"
 #include "FolbyUI/Home/ShelfTile.h"
 #include "FolbyUI/Home/SourcesCard.h"
+#include "FolbyUI/Home/SourcesView.h"
 #include "FolbyUI/Home/StatCard.h"
 #include "FolbyUI/Home/TextRuns.h"
 #include "FolbyUI/Home/TidyRing.h"
@@ -236,6 +238,27 @@ private slots:
         QCOMPARE(s.model->selection(), SidebarItem::forSource(u"web"_s, u"example.org"_s));
     }
 
+    void sourcesScreenListsEverySource()
+    {
+        Scratch s;
+        SourcesView view(*s.model);
+        QVERIFY(view.findChild<QWidget *>(u"sources.empty"_s));
+        QVERIFY(!view.findChild<QWidget *>(u"sources.neverOpened"_s));
+        SourceStatList stats;
+        stats << SourceStat { u"gmail"_s, u"Gmail"_s, 2, 300 };
+        for (int i = 0; i < 6; ++i)
+            stats << SourceStat { u"web"_s, u"site%1.net"_s.arg(i), 1, 10 };
+        s.model->setSourceStats(stats);
+        QVERIFY(!view.findChild<QWidget *>(u"sources.empty"_s));
+        QCOMPARE(view.findChildren<CardButton *>(QRegularExpression(u"^sources\\.card\\."_s)).size(), 7);
+        auto *site = view.findChild<CardButton *>(u"sources.card.web:site3.net"_s);
+        QCOMPARE(site->findChild<ThemedLabel *>(u"figures"_s)->text(), u"1 item \u00B7 "_s + ByteFormat::shortString(10));
+        site->click();
+        QCOMPARE(s.model->selection(), SidebarItem::forSource(u"web"_s, u"site3.net"_s));
+        view.findChild<CardButton *>(u"sources.neverOpened"_s)->click();
+        QCOMPARE(s.model->selection(), SidebarItem(SidebarItem::neverOpened));
+    }
+
     void askRowNarrowsAndSearchesTheQuery()
     {
         Scratch s;
@@ -315,6 +338,9 @@ private slots:
         auto *layout = new QVBoxLayout(&window);
         auto *view = new HomeView(*s.model);
         layout->addWidget(view);
+        s.model->setSourceStats({ SourceStat { u"web"_s, u"example.org"_s, 3, 3000 } });
+        auto *sources = new SourcesView(*s.model);
+        layout->addWidget(sources);
         window.resize(1100, 900);
         window.show();
         QApplication::processEvents();

@@ -1,0 +1,135 @@
+#include "FolbyUI/Home/SourcesView.h"
+
+#include "FolbyCore/ByteFormat.h"
+#include "FolbyUI/Home/AdaptiveGrid.h"
+#include "FolbyUI/Home/CardButton.h"
+#include "FolbyUI/Home/HomeDashboard.h"
+#include "FolbyUI/Home/SymbolGlyph.h"
+#include "FolbyUI/Kit/EmptyStateView.h"
+#include "FolbyUI/Kit/IconBadge.h"
+#include "FolbyUI/Kit/IconTile.h"
+#include "FolbyUI/Kit/SourceMonogram.h"
+#include "FolbyUI/Kit/ThemedLabel.h"
+#include "FolbyUI/Kit/Wording.h"
+#include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Theme/Theme.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace folby {
+
+SourcesView::SourcesView(AppModel &model, QWidget *parent)
+    : DetailScreenWidget(parent)
+    , m_model(model)
+{
+    setObjectName(QStringLiteral("screen.sources"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(scroll);
+    auto *page = new QWidget;
+    m_column = new QVBoxLayout(page);
+    m_column->setContentsMargins(28, 22, 28, 22);
+    m_column->setSpacing(20);
+    scroll->setWidget(page);
+    page->setAutoFillBackground(false);
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(14);
+    header->addWidget(new IconTile(QStringLiteral("arrow.down.circle"), HomeDashboard::diskBlue, 42));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    auto *title = new ThemedLabel(QStringLiteral("Downloaded From"), Theme::text);
+    title->setFont(Theme::titleFont());
+    texts->addWidget(title);
+    auto *subtitle = new ThemedLabel(QStringLiteral("Every download, grouped by where it came from"),
+        Theme::textSecondary);
+    subtitle->setFont(Theme::plainFont(13));
+    texts->addWidget(subtitle);
+    header->addLayout(texts, 1);
+    m_column->addLayout(header);
+    m_column->addStretch(1);
+
+    connect(&model, &AppModel::sourceStatsChanged, this, &SourcesView::refresh);
+    refresh();
+}
+
+void SourcesView::refresh()
+{
+    delete m_body;
+    const SourceStatList &stats = m_model.sourceStats();
+    if (stats.isEmpty()) {
+        auto *empty = new EmptyStateView(QStringLiteral("arrow.down.circle"), QStringLiteral("No downloads yet"),
+            QStringLiteral("Files you download from the web, Gmail, WhatsApp or Slack will be grouped here."));
+        empty->setObjectName(QStringLiteral("sources.empty"));
+        empty->setFixedHeight(320);
+        m_body = empty;
+        m_column->insertWidget(1, m_body);
+        return;
+    }
+    m_body = new QWidget;
+    auto *body = new QVBoxLayout(m_body);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(20 - 2 * CardButton::shadowMargin);
+    const int margin = 2 * CardButton::shadowMargin;
+    auto *grid = new AdaptiveGrid(220 + margin, 340 + margin, 12 - margin);
+    grid->setObjectName(QStringLiteral("sources.grid"));
+    for (const SourceStat &stat : stats) {
+        auto *card = new CardButton(14, 14);
+        card->setObjectName(QStringLiteral("sources.card.") + stat.id());
+        card->setAccessibleName(stat.name);
+        card->setHoverLift(true);
+        auto *row = new QHBoxLayout;
+        row->setSpacing(12);
+        row->addWidget(new SourceMonogram(stat.kind, stat.name, 38));
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto *name = new ThemedLabel(stat.name, Theme::text);
+        name->setFont(Theme::roundedFont(13.5, QFont::DemiBold));
+        texts->addWidget(name);
+        auto *figures = new ThemedLabel(itemCountPhrase(stat.count) + QStringLiteral(" \u00B7 ")
+                + ByteFormat::shortString(stat.bytes), Theme::textSecondary);
+        figures->setObjectName(QStringLiteral("figures"));
+        figures->setFont(Theme::monospacedDigits(Theme::plainFont(11.5)));
+        texts->addWidget(figures);
+        row->addLayout(texts, 1);
+        row->addWidget(new SymbolGlyph(QStringLiteral("chevron.right"), 10, Theme::textTertiary));
+        card->contentLayout()->addLayout(row);
+        const QString kind = stat.kind, sourceName = stat.name;
+        connect(card, &CardButton::clicked, this,
+            [this, kind, sourceName] { m_model.setSelection(SidebarItem::forSource(kind, sourceName)); });
+        grid->addWidget(card);
+    }
+    body->addWidget(grid);
+
+    auto *never = new CardButton(14, 14);
+    never->setObjectName(QStringLiteral("sources.neverOpened"));
+    never->setAccessibleName(QStringLiteral("Downloaded but never opened"));
+    never->setHoverLift(true);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(10);
+    row->addWidget(new IconBadge(QStringLiteral("eye.slash"), Theme::accent, 30));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    auto *title = new ThemedLabel(QStringLiteral("Downloaded but never opened"), Theme::text);
+    title->setFont(Theme::plainFont(13, QFont::DemiBold));
+    texts->addWidget(title);
+    auto *subtitle = new ThemedLabel(QStringLiteral("Things you saved and forgot about"), Theme::textSecondary);
+    subtitle->setFont(Theme::plainFont(11.5));
+    texts->addWidget(subtitle);
+    row->addLayout(texts, 1);
+    row->addWidget(new SymbolGlyph(QStringLiteral("chevron.right"), 10, Theme::textTertiary));
+    never->contentLayout()->addLayout(row);
+    connect(never, &CardButton::clicked, this,
+        [this] { m_model.setSelection(SidebarItem(SidebarItem::neverOpened)); });
+    body->addWidget(never);
+    m_column->insertWidget(1, m_body);
+}
+
+} // namespace folby
