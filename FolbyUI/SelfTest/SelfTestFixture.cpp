@@ -64,6 +64,8 @@ const QList<Sample> &samples()
             "Flight Status\nBangalore to Delhi on time\nGate 14", 40 },
         { "Desktop/Screenshot {d75} at 14.33.48.png", S::picture,
             "Launch Checklist\nReview pricing page\nSend newsletter", 75 },
+        { "Desktop/Screenshot {d110} at 12.40.02.png", S::picture,
+            "Coffee Receipt\nFlat white 4.50\nThank you for visiting", 110 },
         { "Desktop/todo.txt", S::text, "Buy milk\nCall the plumber\nRenew library card", 1.2 },
         // Documents.
         { "Documents/Work/Roadmap.txt", S::text,
@@ -130,11 +132,11 @@ const QList<Sample> &samples()
         { "Pictures/Holiday/beach.jpg", S::photo, "Canon", 7, nullptr, 77 },
         { "Pictures/Holiday/hills.jpg", S::photo, "Canon", 7.5, nullptr, 78 },
         { "Pictures/Wallpapers/dunes.png", S::photo, "", 210, nullptr, 90 },
-        // Movies: exactly four videos, one of them large and old.
+        // Movies: exactly four videos, one of them large and old (sparse: it takes no room).
         { "Movies/Goa sunset.mp4", S::blob, nullptr, 9, nullptr, 21, 300000 },
         { "Movies/Birthday party.mov", S::blob, nullptr, 70, nullptr, 22, 500000 },
         { "Movies/Tutorial.mkv", S::blob, nullptr, 4, nullptr, 23, 200000 },
-        { "Movies/Drone flight.mp4", S::sparse, nullptr, 200, nullptr, 24, 160000000 },
+        { "Movies/Drone flight.mp4", S::sparse, nullptr, 200, nullptr, 24, 1200000000 },
         // Music.
         { "Music/Morning Raga.mp3", S::blob, nullptr, 30, nullptr, 51, 250000 },
         { "Music/Podcast episode 12.m4a", S::blob, nullptr, 14, nullptr, 52, 350000 },
@@ -156,7 +158,7 @@ QString expand(QString text, const QDateTime &now)
         return now.toLocalTime().addDays(-days).toString(QStringLiteral("yyyy-MM-dd"));
     };
     text.replace(QStringLiteral("{today}"), day(0));
-    for (int d : { 2, 5, 20, 40, 75 })
+    for (int d : { 2, 5, 20, 40, 75, 110 })
         text.replace(QStringLiteral("{d%1}").arg(d), day(d));
     QString aadhaar = aadhaarNumber();
     aadhaar.insert(8, QLatin1Char(' ')).insert(4, QLatin1Char(' '));
