@@ -13,6 +13,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -40,8 +41,15 @@ void gridAndSelection(const SelfTest::Context &c)
     } else {
         const FileItem file = *shot;
         model.setSelectedIDs({ *file.id });
-        const auto single = model.singleSelection();
-        SelfTest::check(single && single->id == file.id, QStringLiteral("selecting a file fills the Inspector"));
+        // The inspector column of the hosted window names the file once it has it.
+        const auto inspectorNames = [&] {
+            const auto single = model.singleSelection();
+            if (!single || single->id != file.id)
+                return false;
+            const auto *name = c.window->findChild<QLabel *>(QStringLiteral("inspectorName"));
+            return name && name->isVisible() && name->text() == single->displayName();
+        };
+        SelfTest::check(SelfTest::waitUntil(4, inspectorNames), QStringLiteral("selecting a file fills the Inspector"));
         QClipboard *clipboard = QGuiApplication::clipboard();
         clipboard->clear();
         CopyText::run({ file }, model);

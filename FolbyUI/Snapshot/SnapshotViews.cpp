@@ -1,5 +1,6 @@
 #include "FolbyUI/Snapshot/SnapshotViews.h"
 
+#include "FolbyUI/Inspector/InspectorView.h"
 #include "FolbyUI/Kit/EmptyStateView.h"
 #include "FolbyUI/Settings/SettingsWindow.h"
 #include "FolbyUI/Sidebar/QuickSettings.h"
@@ -22,7 +23,7 @@ QWidget *commandPalette(AppModel &) { return nullptr; }
 
 QWidget *quickSettings(AppModel &model) { return new QuickSettings(model); }
 
-QWidget *inspector(AppModel &) { return nullptr; }
+QWidget *inspector(AppModel &model) { return new InspectorView(model); }
 
 QWidget *orStandIn(QWidget *view, const QString &title)
 {
