@@ -5,6 +5,7 @@
 #include "FolbyEngine/Library.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Model/ModelTrace.h"
 #include "FolbyUI/SelfTest/ScratchLibrary.h"
 #include "FolbyUI/SelfTest/ScratchSpace.h"
 #include "FolbyUI/SelfTest/SelfTestFixture.h"
@@ -53,11 +54,7 @@ void SelfTest::check(bool condition, const QString &name)
 
 void SelfTest::section(const QString &header) { ToolOutput::line(QStringLiteral("\u25B8 ") + header); }
 
-void SelfTest::trace(const QString &text)
-{
-    if (qEnvironmentVariableIsSet("FOLBY_TRACE"))
-        ToolOutput::line(QStringLiteral("      \u2026 ") + text);
-}
+void SelfTest::trace(const QString &text) { ModelTrace::line(text); }
 
 void SelfTest::pause(int milliseconds) { Suspend::pause(milliseconds); }
 
