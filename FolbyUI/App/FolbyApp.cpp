@@ -119,8 +119,11 @@ void FolbyApp::openMainWindow()
 
 void FolbyApp::openSettings()
 {
-    if (!m_settingsWindow)
-        m_settingsWindow = new SettingsWindow;
+    // A closed window is let go, so each opening builds the panes from the stored state.
+    if (!m_settingsWindow) {
+        m_settingsWindow = new SettingsWindow(*m_model);
+        m_settingsWindow->setAttribute(Qt::WA_DeleteOnClose);
+    }
     m_settingsWindow->show();
     m_settingsWindow->raise();
     m_settingsWindow->activateWindow();

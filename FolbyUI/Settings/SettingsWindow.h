@@ -2,18 +2,50 @@
 
 #include <QWidget>
 
+class QTabWidget;
+
 namespace folby {
 
-// The settings window. Its panes (general, locations, clean-up, privacy, appearance)
-// are still to come; for now it holds the general pane's updates section.
+class AppModel;
+class CleanupSettings;
+class GeneralSettings;
+class LocationsSettings;
+class PrivacySettings;
+
+// The settings window: four tabs (General, Locations, Clean Up, Privacy) in a fixed
+// 560 × 420 frame. The chosen tab is stored under "settingsTab" and the window opens
+// on it again, also after a relaunch; a stored value that names no tab opens General.
+// The panes take their initial state when the window is built.
 class SettingsWindow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit SettingsWindow(QWidget *parent = nullptr);
+    explicit SettingsWindow(AppModel &model, QWidget *parent = nullptr);
+
+    static inline const QString tabKey = QStringLiteral("settingsTab");
+    // "general", "locations", "cleanup", "privacy", in tab order.
+    static const QStringList &tags();
+
+    QTabWidget *tabs() const { return m_tabs; }
+    QString currentTag() const;
+    GeneralSettings *general() const { return m_general; }
+    LocationsSettings *locations() const { return m_locations; }
+    CleanupSettings *cleanup() const { return m_cleanup; }
+    PrivacySettings *privacy() const { return m_privacy; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void updateTabIcons();
+
+    AppModel &m_model;
+    QTabWidget *m_tabs;
+    GeneralSettings *m_general;
+    LocationsSettings *m_locations;
+    CleanupSettings *m_cleanup;
+    PrivacySettings *m_privacy;
 };
 
 } // namespace folby

@@ -56,6 +56,7 @@ const std::pair<const char16_t *, const char16_t *> kRegistry[] = {
     { u"circle.lefthalf.filled", u"display-brightness" },
     { u"clock", u"document-open-recent" },
     { u"clock.arrow.circlepath", u"document-revert" },
+    { u"command", u"input-keyboard" },
     { u"creditcard", u"auth-smartcard" },
     { u"doc", u"text-x-generic" },
     { u"doc.on.doc", u"edit-copy" },

@@ -1,0 +1,55 @@
+#include "FolbyUI/Desktop/ShowInFiles.h"
+
+#include "FolbyCore/Logging.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QUrl>
+
+namespace folby {
+
+namespace {
+int g_count = 0;
+QStringList g_last;
+} // namespace
+
+void ShowInFiles::reveal(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return;
+    ++g_count;
+    g_last = paths;
+    // Offscreen (tests, snapshots) there is no desktop to show anything on.
+    if (QGuiApplication::platformName() == u"offscreen")
+        return;
+    QStringList uris;
+    for (const QString &path : paths)
+        uris << QUrl::fromLocalFile(path).toString();
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("ShowItems"));
+    call << uris << QString();
+    // Asked without waiting: the GUI thread never blocks on the bus.
+    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call),
+        qApp);
+    const QString folder = QFileInfo(paths.first()).absolutePath();
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, qApp,
+        [watcher, folder] {
+            watcher->deleteLater();
+            if (!watcher->isError())
+                return;
+            qCWarning(lcUi) << "show in files: no file manager answered:"
+                            << watcher->error().name();
+            if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+                qCWarning(lcUi) << "show in files: could not open" << folder;
+        });
+}
+
+int ShowInFiles::revealCount() { return g_count; }
+QStringList ShowInFiles::lastPaths() { return g_last; }
+
+} // namespace folby

@@ -1,0 +1,61 @@
+#include "FolbyUI/Onboarding/FolderChip.h"
+
+#include "FolbyUI/Kit/IconTile.h"
+#include "FolbyUI/Theme/Symbols.h"
+#include "FolbyUI/Theme/Theme.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace folby {
+
+FolderChip::FolderChip(const QString &symbol, const QString &title, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_symbol(symbol)
+{
+    setText(title);
+    setAccessibleName(title);
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setFixedSize(172, 44);
+}
+
+void FolderChip::setOn(bool on)
+{
+    setChecked(on);
+    if (m_on != on) {
+        m_on = on;
+        update();
+    }
+}
+
+void FolderChip::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF chip = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath shape;
+    shape.addRoundedRect(chip, 12, 12);
+    p.fillPath(shape, Theme::color(m_on ? Theme::accentSoft.withOpacity(0.7) : Theme::fill.withOpacity(0.6), this));
+    if (m_on) {
+        p.setPen(QPen(Theme::color(Theme::accent.withOpacity(0.35), this), 1));
+        p.drawPath(shape);
+    }
+    if (hasFocus()) {
+        p.setPen(QPen(Theme::color(Theme::accent.withOpacity(0.6), this), 1.5, Qt::DotLine));
+        p.drawPath(shape);
+    }
+    const QColor tint = Theme::color(m_on ? Theme::accent : Theme::textTertiary, this);
+    const qreal cy = chip.center().y();
+    IconTile::paint(p, QRectF(10, cy - 14, 28, 28), m_symbol, tint, m_on);
+    const QRectF mark(width() - 10 - 10, cy - 5, 10, 10);
+    Symbols::paint(p, mark, m_on ? QStringLiteral("checkmark") : QStringLiteral("plus"), tint);
+    p.setFont(Theme::plainFont(13, QFont::Medium));
+    p.setPen(Theme::color(Theme::text, this));
+    const QRectF titleRect(10 + 28 + 10, 0, mark.left() - 10 - 48, height());
+    p.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetrics(p.font()).elidedText(text(), Qt::ElideRight, int(titleRect.width())));
+}
+
+} // namespace folby

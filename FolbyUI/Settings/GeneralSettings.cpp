@@ -1,0 +1,222 @@
+#include "FolbyUI/Settings/GeneralSettings.h"
+
+#include "FolbyCore/AutoNameMode.h"
+#include "FolbyCore/Logging.h"
+#include "FolbyCore/Settings.h"
+#include "FolbyUI/Kit/SwitchToggle.h"
+#include "FolbyUI/Kit/ThemedLabel.h"
+#include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Onboarding/SystemAccess.h"
+#include "FolbyUI/Settings/AppearancePicker.h"
+#include "FolbyUI/Settings/FormSection.h"
+#include "FolbyUI/Shell/UpdatesSection.h"
+#include "FolbyUI/Shell/Updater.h"
+#include "FolbyUI/Theme/Theme.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSystemTrayIcon>
+#include <QVBoxLayout>
+
+namespace folby {
+
+namespace {
+
+const QString kMenuBar = QStringLiteral("menuBarEnabled");
+
+// The shortcut drawn as one key cap: 12 medium text inset 8 × 3 in a hairline frame.
+class ShortcutCap : public QWidget
+{
+public:
+    explicit ShortcutCap(QString text)
+        : m_text(std::move(text))
+    {
+        setObjectName(QStringLiteral("shortcutKeycap"));
+        setAccessibleName(m_text);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics fm(Theme::roundedFont(12, QFont::Medium));
+        return QSize(fm.horizontalAdvance(m_text) + 16 + 2, fm.height() + 6);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath frame;
+        frame.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+        p.setPen(QPen(Theme::color(Theme::hairline, this), 1));
+        p.drawPath(frame);
+        p.setFont(Theme::roundedFont(12, QFont::Medium));
+        p.setPen(Theme::color(Theme::text, this));
+        p.drawText(rect(), Qt::AlignCenter, m_text);
+    }
+
+private:
+    QString m_text;
+};
+
+QWidget *switchRow(const QString &title, SwitchToggle *toggle, const QString &name)
+{
+    auto *row = new QWidget;
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    auto *label = new ThemedLabel(title, Theme::text);
+    label->setFont(Theme::bodyFont());
+    label->setBuddy(toggle);
+    line->addWidget(label);
+    line->addStretch(1);
+    line->addWidget(toggle);
+    toggle->setObjectName(name);
+    return row;
+}
+
+} // namespace
+
+QString GeneralSettings::shortcutText() { return QStringLiteral("Shift+Super+Space"); }
+
+QString GeneralSettings::shortcutCaption()
+{
+    // The keys Quick Find really answers to: Return opens, Ctrl+Return shows the file
+    // in the file manager, Ctrl+Y previews.
+    return QStringLiteral("Opens a search panel over any app. \u21B5 opens, Ctrl+\u21B5 shows in "
+                          "Files, Ctrl+Y previews.");
+}
+
+GeneralSettings::GeneralSettings(AppModel &model, QWidget *parent)
+    : QScrollArea(parent)
+    , m_model(model)
+{
+    setObjectName(QStringLiteral("settings.general"));
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("settings.general.content"));
+    content->setAutoFillBackground(false);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 16, 20, 20);
+    column->setSpacing(16);
+    Settings &settings = model.settings();
+
+    // Appearance.
+    auto *appearance = new FormSection(QStringLiteral("Appearance"));
+    m_appearance = new AppearancePicker(AppearanceSetting::stored(settings));
+    connect(m_appearance, &AppearancePicker::chosen, this,
+        [this](AppearanceSetting setting) { setting.save(m_model.settings()); });
+    appearance->addRow(m_appearance);
+    column->addWidget(appearance);
+
+    // Login and tray. (There is no dock on this desktop to show an icon in, so the
+    // dock switch has nothing to change and is not shown.)
+    auto *switches = new FormSection;
+    m_login = new SwitchToggle(QStringLiteral("Open Folby at login"));
+    m_login->showValue(launchAtLoginEnabled());
+    connect(m_login, &QAbstractButton::toggled, this, &GeneralSettings::changeLogin);
+    switches->addRow(switchRow(QStringLiteral("Open Folby at login"), m_login,
+        QStringLiteral("settings.openAtLogin")));
+    m_loginProblem = switches->addCaption({});
+    m_loginProblem->setObjectName(QStringLiteral("settings.openAtLoginProblem"));
+    m_loginProblem->setColor(Theme::danger);
+    m_loginProblem->hide();
+    m_tray = new SwitchToggle(QStringLiteral("Show Quick Find in the tray"));
+    m_tray->showValue(settings.boolValue(kMenuBar, true));
+    connect(m_tray, &QAbstractButton::toggled, this,
+        [this](bool on) { m_model.settings().setValue(kMenuBar, on); });
+    switches->addRow(switchRow(QStringLiteral("Show Quick Find in the tray"), m_tray,
+        QStringLiteral("settings.menuBar")));
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        switches->addCaption(QStringLiteral("This desktop has no tray, so closing the last "
+                                            "window quits Folby."))
+            ->setObjectName(QStringLiteral("settings.noTray"));
+    }
+    column->addWidget(switches);
+
+    // Auto-name.
+    auto *autoName = new FormSection(QStringLiteral("Auto-name"));
+    m_autoName = new QComboBox;
+    m_autoName->setObjectName(QStringLiteral("settings.autoNameMode"));
+    m_autoName->setAccessibleName(QStringLiteral("Screenshots and downloads"));
+    for (const AutoNameMode mode : AutoNameMode::allCases())
+        m_autoName->addItem(mode.title(), mode.rawValue());
+    autoName->addLabeledRow(QStringLiteral("Screenshots and downloads"), m_autoName);
+    m_autoNameText = autoName->addCaption({});
+    m_autoNameText->setObjectName(QStringLiteral("settings.autoNameExplanation"));
+    connect(m_autoName, &QComboBox::activated, this, [this](int index) {
+        const QString tag = m_autoName->itemData(index).toString();
+        m_model.setAutoNameMode(AutoNameMode::fromRawValue(tag).value_or(AutoNameMode::Suggest));
+        syncFromSettings(AutoNameMode::settingsKey());
+    });
+    column->addWidget(autoName);
+
+    // Quick Find.
+    auto *quickFind = new FormSection(QStringLiteral("Quick Find"));
+    quickFind->addLabeledRow(QStringLiteral("Shortcut"), new ShortcutCap(shortcutText()));
+    quickFind->addCaption(shortcutCaption())->setObjectName(QStringLiteral("settings.shortcutCaption"));
+    column->addWidget(quickFind);
+
+    // Updates (the section draws its own header).
+    auto *updates = new FormSection;
+    updates->addRow(new UpdatesSection(Updater::shared()));
+    column->addWidget(updates);
+
+    // Background work.
+    auto *background = new FormSection(QStringLiteral("Background work"));
+    m_pause = new SwitchToggle(QStringLiteral("Pause scanning and text recognition"));
+    m_pause->showValue(model.paused());
+    connect(m_pause, &QAbstractButton::toggled, this, [this] {
+        m_model.togglePause();
+        m_pause->showValue(m_model.paused());
+    });
+    background->addRow(switchRow(QStringLiteral("Pause scanning and text recognition"), m_pause,
+        QStringLiteral("settings.pause")));
+    background->addCaption(QStringLiteral("Folby also pauses on its own in power-saver mode, "
+                                          "below 20% battery, or when your computer is hot."));
+    column->addWidget(background);
+    column->addStretch(1);
+    setWidget(content);
+
+    connect(&model, &AppModel::pausedChanged, this, [this] { m_pause->showValue(m_model.paused()); });
+    connect(&settings, &Settings::changed, this, &GeneralSettings::syncFromSettings);
+    syncFromSettings(AutoNameMode::settingsKey());
+}
+
+void GeneralSettings::syncFromSettings(const QString &key)
+{
+    Settings &settings = m_model.settings();
+    if (key == AppearanceSetting::key) {
+        m_appearance->setSelection(AppearanceSetting::stored(settings));
+    } else if (key == kMenuBar) {
+        m_tray->showValue(settings.boolValue(kMenuBar, true));
+    } else if (key == AutoNameMode::settingsKey()) {
+        const AutoNameMode mode = AutoNameMode::current(settings);
+        m_autoName->setCurrentIndex(m_autoName->findData(mode.rawValue()));
+        m_autoNameText->setText(mode.explanation());
+    }
+}
+
+void GeneralSettings::changeLogin(bool on)
+{
+    const Result<void> outcome = setLaunchAtLogin(on);
+    // The switch shows what the system holds now, not what was asked for.
+    const bool actual = launchAtLoginEnabled();
+    m_login->showValue(actual);
+    if (outcome.isOk() && actual == on) {
+        m_loginProblem->hide();
+        return;
+    }
+    // A failed write was logged where it failed; a write that did not stick is not.
+    if (outcome.isOk())
+        qCWarning(lcUi) << "settings: open at login" << on << "did not take effect";
+    const QString reason = outcome.isOk() ? QStringLiteral("The login item did not change.")
+                                          : outcome.error();
+    m_loginProblem->setText(reason);
+    m_loginProblem->show();
+}
+
+} // namespace folby

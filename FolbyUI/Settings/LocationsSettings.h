@@ -1,0 +1,44 @@
+#pragma once
+
+#include "FolbyCore/IndexRoot.h"
+#include "FolbyUI/Settings/FullDiskAccessHelp.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace folby {
+
+class AppModel;
+
+// The Locations pane: the indexed folders with a Remove button each, "Add Location…"
+// and, while broad file access is missing, the help box. The rows follow the model's
+// roots; adding and removing go through the model, which touches nothing on disk.
+class LocationsSettings : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit LocationsSettings(AppModel &model, QWidget *parent = nullptr);
+
+    void addLocation();
+    void remove(const IndexRoot &root);
+    FullDiskAccessHelp *accessHelp() const { return m_help; }
+    int rowCount() const;
+
+    // "externaldrive" for a root under "/Volumes/" or a mounted medium ("/media/",
+    // "/mnt/", "/run/media/"), else "folder".
+    static QString symbolFor(const QString &path);
+    // The path with the home folder written "~".
+    static QString abbreviated(const QString &path);
+
+private:
+    void rebuild();
+
+    AppModel &m_model;
+    QWidget *m_list;
+    QVBoxLayout *m_rows;
+    QPointer<FullDiskAccessHelp> m_help;
+};
+
+} // namespace folby

@@ -1,0 +1,352 @@
+#include "FolbyCore/AutoNameMode.h"
+#include "FolbyCore/DataDirectory.h"
+#include "FolbyCore/KeeperRule.h"
+#include "FolbyCore/Settings.h"
+#include "FolbyEngine/Engine.h"
+#include "FolbyEngine/KeeperSettings.h"
+#include "FolbyUI/Desktop/FolderPicker.h"
+#include "FolbyUI/Desktop/ShowInFiles.h"
+#include "FolbyUI/Kit/SwitchToggle.h"
+#include "FolbyUI/Kit/ThemedLabel.h"
+#include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Onboarding/SystemAccess.h"
+#include "FolbyUI/Settings/AppearancePicker.h"
+#include "FolbyUI/Settings/CleanupSettings.h"
+#include "FolbyUI/Settings/FullDiskAccessHelp.h"
+#include "FolbyUI/Settings/GeneralSettings.h"
+#include "FolbyUI/Settings/LocationsSettings.h"
+#include "FolbyUI/Settings/PrivacySettings.h"
+#include "FolbyUI/Settings/SettingsWindow.h"
+#include "FolbyUI/Theme/Theme.h"
+#include "tests/support/ScratchEngine.h"
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QtTest>
+
+using namespace folby;
+using namespace Qt::StringLiterals;
+using folby::test::ScratchEngine;
+
+namespace {
+
+struct Fixture
+{
+    ScratchEngine scratch;
+    std::unique_ptr<AppModel> model;
+
+    Fixture() { model = std::make_unique<AppModel>(scratch.engine(), scratch.settings()); }
+    Settings &settings() { return scratch.settings(); }
+};
+
+QStringList rawValues(const QList<KeeperRule> &rules)
+{
+    QStringList raw;
+    for (const KeeperRule r : rules)
+        raw << r.rawValue();
+    return raw;
+}
+
+} // namespace
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        setLoginItemForTesting(std::nullopt);
+        setFullDiskAccessForTesting(std::nullopt);
+        Theme::setApplicationOverride(std::nullopt);
+    }
+
+    void tabIsRemembered_data()
+    {
+        QTest::addColumn<QJsonValue>("stored");
+        QTest::addColumn<QString>("opens");
+        QTest::newRow("nothing stored") << QJsonValue() << u"general"_s;
+        QTest::newRow("privacy") << QJsonValue(u"privacy"_s) << u"privacy"_s;
+        QTest::newRow("clean up") << QJsonValue(u"cleanup"_s) << u"cleanup"_s;
+        QTest::newRow("no such tab") << QJsonValue(u"advanced"_s) << u"general"_s;
+        QTest::newRow("not text") << QJsonValue(3) << u"general"_s;
+    }
+    void tabIsRemembered()
+    {
+        QFETCH(QJsonValue, stored);
+        QFETCH(QString, opens);
+        Fixture f;
+        f.settings().setValue(SettingsWindow::tabKey, stored);
+        {
+            SettingsWindow window(*f.model);
+            QCOMPARE(window.currentTag(), opens);
+            QCOMPARE(window.tabs()->size(), QSize(560, 420));
+            window.tabs()->setCurrentIndex(3);
+            QCOMPARE(f.settings().value(SettingsWindow::tabKey), QJsonValue(u"privacy"_s));
+            window.tabs()->setCurrentIndex(1);
+            QCOMPARE(window.tabs()->size(), QSize(560, 420));
+        }
+        SettingsWindow reopened(*f.model);
+        QCOMPARE(reopened.currentTag(), u"locations"_s);
+    }
+
+    void appearanceTilesStoreAndApply_data()
+    {
+        QTest::addColumn<QJsonValue>("stored");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("nothing") << QJsonValue() << u"system"_s;
+        QTest::newRow("light") << QJsonValue(u"light"_s) << u"light"_s;
+        QTest::newRow("dark") << QJsonValue(u"dark"_s) << u"dark"_s;
+        QTest::newRow("other text") << QJsonValue(u"Dark"_s) << u"system"_s;
+        QTest::newRow("not text") << QJsonValue(true) << u"system"_s;
+    }
+    void appearanceTilesStoreAndApply()
+    {
+        QFETCH(QJsonValue, stored);
+        QFETCH(QString, selected);
+        Fixture f;
+        f.settings().setValue(AppearanceSetting::key, stored);
+        GeneralSettings pane(*f.model);
+        AppearancePicker *picker = pane.appearancePicker();
+        QCOMPARE(picker->selection().rawValue(), selected);
+        for (const AppearanceSetting s : AppearanceSetting::allCases())
+            QCOMPARE(picker->tile(s)->isSelected(), s.rawValue() == selected);
+        QCOMPARE(picker->tile(AppearanceSetting::dark)->accessibleName(), u"Dark appearance"_s);
+
+        picker->tile(AppearanceSetting::dark)->click();
+        QCOMPARE(f.settings().value(AppearanceSetting::key), QJsonValue(u"dark"_s));
+        QCOMPARE(Theme::applicationOverride(), std::optional(Appearance::dark));
+        picker->tile(AppearanceSetting::dark)->click(); // the same tile again: still dark
+        QVERIFY(picker->tile(AppearanceSetting::dark)->isSelected());
+        picker->tile(AppearanceSetting::system)->click();
+        QCOMPARE(f.settings().value(AppearanceSetting::key), QJsonValue(u"system"_s));
+        QCOMPARE(Theme::applicationOverride(), std::nullopt);
+        // A value written elsewhere shows at once.
+        f.settings().setValue(AppearanceSetting::key, u"light"_s);
+        QVERIFY(picker->tile(AppearanceSetting::light)->isSelected());
+    }
+
+    void autoNameModeIsStoredAndExplained()
+    {
+        Fixture f;
+        GeneralSettings pane(*f.model);
+        QComboBox *picker = pane.autoNamePicker();
+        QCOMPARE(picker->currentData().toString(), u"suggest"_s);
+        QCOMPARE(pane.autoNameExplanation()->text(),
+            u"Folby suggests a name; you approve it in Auto-name."_s);
+        const int automatic = picker->findData(u"auto"_s);
+        QCOMPARE(picker->itemText(automatic), u"Automatic"_s);
+        picker->setCurrentIndex(automatic);
+        emit picker->activated(automatic);
+        QCOMPARE(f.settings().value(AutoNameMode::settingsKey()), QJsonValue(u"auto"_s));
+        QVERIFY(f.settings().contains(u"autoNameSince"_s));
+        QCOMPARE(pane.autoNameExplanation()->text(),
+            u"New screenshots and downloads are renamed as they arrive. Undo any rename from History."_s);
+        f.model->setAutoNameMode(AutoNameMode::Off); // changed elsewhere
+        QCOMPARE(picker->currentData().toString(), u"off"_s);
+        QCOMPARE(pane.autoNameExplanation()->text(), u"Folby leaves file names alone."_s);
+    }
+
+    void switchesFollowTheirKeysAndTheModel()
+    {
+        Fixture f;
+        GeneralSettings pane(*f.model);
+        QVERIFY(pane.traySwitch()->isChecked()); // default on
+        pane.traySwitch()->click();
+        QCOMPARE(f.settings().value(u"menuBarEnabled"_s), QJsonValue(false));
+        f.settings().setValue(u"menuBarEnabled"_s, true);
+        QVERIFY(pane.traySwitch()->isChecked());
+
+        f.model->togglePause(); // paused from the tray menu
+        QVERIFY(pane.pauseSwitch()->isChecked());
+        QSignalSpy paused(f.model.get(), &AppModel::pausedChanged);
+        pane.pauseSwitch()->click();
+        QCOMPARE(paused.size(), 1);
+        QVERIFY(!f.model->paused());
+        QVERIFY(!pane.pauseSwitch()->isChecked());
+
+        QVERIFY(GeneralSettings::shortcutCaption().contains(u"Ctrl+Y previews"_s));
+        QVERIFY(!GeneralSettings::shortcutCaption().contains(u"Space previews"_s));
+    }
+
+    void loginSwitchShowsTheRealStatus_data()
+    {
+        QTest::addColumn<bool>("writeFails");
+        QTest::addColumn<bool>("writeSticks");
+        QTest::addColumn<bool>("shownAfter");
+        QTest::addColumn<bool>("problemShown");
+        QTest::newRow("registered") << false << true << true << false;
+        QTest::newRow("write fails") << true << false << false << true;
+        QTest::newRow("write reports success but nothing changed") << false << false << false << true;
+    }
+    void loginSwitchShowsTheRealStatus()
+    {
+        QFETCH(bool, writeFails);
+        QFETCH(bool, writeSticks);
+        QFETCH(bool, shownAfter);
+        QFETCH(bool, problemShown);
+        auto enabled = std::make_shared<bool>(false);
+        auto calls = std::make_shared<QList<bool>>();
+        setLoginItemForTesting(LoginItemBackend { [enabled] { return *enabled; },
+            [=](bool on) {
+                *calls << on;
+                if (writeFails)
+                    return Result<void>::failure(u"Couldn't write the autostart entry."_s);
+                if (writeSticks)
+                    *enabled = on;
+                return Result<void>::success();
+            } });
+        Fixture f;
+        GeneralSettings pane(*f.model);
+        QVERIFY(!pane.loginSwitch()->isChecked());
+        pane.loginSwitch()->click();
+        QCOMPARE(*calls, QList<bool> { true });
+        QCOMPARE(pane.loginSwitch()->isChecked(), shownAfter);
+        QCOMPARE(pane.loginProblem()->isVisibleTo(&pane), problemShown);
+        if (writeFails)
+            QCOMPARE(pane.loginProblem()->text(), u"Couldn't write the autostart entry."_s);
+    }
+
+    void keeperRulesMove_data()
+    {
+        QTest::addColumn<QList<int>>("offsets");
+        QTest::addColumn<int>("destination");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("oldest to the top") << QList<int> { 2 } << 0
+                                           << QStringList { u"oldest"_s, u"preferredFolder"_s,
+                                                  u"highestResolution"_s, u"cleanName"_s };
+        QTest::newRow("first to the end") << QList<int> { 0 } << 4
+                                          << QStringList { u"highestResolution"_s, u"oldest"_s,
+                                                 u"cleanName"_s, u"preferredFolder"_s };
+        QTest::newRow("onto itself") << QList<int> { 1 } << 1
+                                     << QStringList { u"preferredFolder"_s, u"highestResolution"_s,
+                                            u"oldest"_s, u"cleanName"_s };
+        QTest::newRow("two rows down") << QList<int> { 0, 1 } << 3
+                                       << QStringList { u"oldest"_s, u"preferredFolder"_s,
+                                              u"highestResolution"_s, u"cleanName"_s };
+    }
+    void keeperRulesMove()
+    {
+        QFETCH(QList<int>, offsets);
+        QFETCH(int, destination);
+        QFETCH(QStringList, expected);
+        QCOMPARE(rawValues(CleanupSettings::moved(KeeperRule::allCases(), offsets, destination)),
+            expected);
+    }
+
+    void keeperOrderIsStoredAndReopened()
+    {
+        Fixture f;
+        f.settings().setStringList(KeeperSettings::key, { u"oldest"_s, u"cleanName"_s, u"nope"_s,
+                                                            u"preferredFolder"_s });
+        {
+            SettingsWindow window(*f.model);
+            // Four entries, one no rule: the default order.
+            QCOMPARE(window.cleanup()->order(), KeeperRule::allCases());
+            QCOMPARE(window.cleanup()->list()->item(2)->text(), u"Keep the oldest copy"_s);
+            window.cleanup()->move({ 2 }, 0);
+        }
+        const QStringList stored { u"oldest"_s, u"preferredFolder"_s, u"highestResolution"_s,
+            u"cleanName"_s };
+        QCOMPARE(f.settings().stringList(KeeperSettings::key), std::optional(stored));
+        SettingsWindow reopened(*f.model);
+        QCOMPARE(rawValues(reopened.cleanup()->order()), stored);
+        QCOMPARE(reopened.cleanup()->list()->item(0)->text(), u"Keep the oldest copy"_s);
+        // The keyboard moves the selected rule too.
+        QListWidget *list = reopened.cleanup()->list();
+        list->setCurrentRow(3);
+        QTest::keyClick(list, Qt::Key_Up, Qt::AltModifier);
+        QCOMPARE(f.settings().stringList(KeeperSettings::key)->at(2), u"cleanName"_s);
+    }
+
+    void locationsFollowTheRoots()
+    {
+        Fixture f;
+        const QString docs = f.scratch.write(u"Documents/a.txt"_s, "a");
+        const QString music = f.scratch.write(u"Music/b.mp3"_s, "b");
+        Q_UNUSED(docs);
+        Q_UNUSED(music);
+        LocationsSettings pane(*f.model);
+        QCOMPARE(pane.rowCount(), 0);
+        QVERIFY(!pane.accessHelp()); // access is granted here
+        FolderPicker::setNextAnswer(QStringList { f.scratch.home() + u"/Documents"_s,
+            f.scratch.home() + u"/Music"_s });
+        pane.addLocation();
+        QTRY_COMPARE(pane.rowCount(), 2);
+        const QList<IndexRoot> roots = f.model->roots();
+        QCOMPARE(roots.size(), 2);
+        QCOMPARE(roots.at(0).kind, u"folder"_s);
+        pane.remove(roots.at(0));
+        QTRY_COMPARE(pane.rowCount(), 1);
+        QCOMPARE(f.model->roots().at(0).path, roots.at(1).path);
+        QVERIFY(QFileInfo::exists(f.scratch.home() + u"/Documents/a.txt"_s));
+        FolderPicker::setNextAnswer(QStringList {}); // cancelled
+        pane.addLocation();
+        QCOMPARE(pane.rowCount(), 1);
+    }
+
+    void locationRowTexts_data()
+    {
+        QTest::addColumn<QString>("relative");
+        QTest::addColumn<QString>("absolute");
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("home") << u""_s << u""_s << u"folder"_s << u"~"_s;
+        QTest::newRow("under home") << u"/Pictures/2024"_s << u""_s << u"folder"_s << u"~/Pictures/2024"_s;
+        QTest::newRow("external") << u""_s << u"/Volumes/Backup"_s << u"externaldrive"_s
+                                  << u"/Volumes/Backup"_s;
+        QTest::newRow("the volumes folder") << u""_s << u"/Volumes"_s << u"folder"_s << u"/Volumes"_s;
+        QTest::newRow("removable medium") << u""_s << u"/media/ann/USB"_s << u"externaldrive"_s
+                                          << u"/media/ann/USB"_s;
+    }
+    void locationRowTexts()
+    {
+        QFETCH(QString, relative);
+        QFETCH(QString, absolute);
+        QFETCH(QString, symbol);
+        QFETCH(QString, shown);
+        ScratchEngine scratch;
+        const QString path = absolute.isEmpty() ? DataDirectory::home() + relative : absolute;
+        QCOMPARE(LocationsSettings::symbolFor(path), symbol);
+        QCOMPARE(LocationsSettings::abbreviated(path), shown);
+    }
+
+    void accessHelpWhenAccessIsMissing()
+    {
+        setFullDiskAccessForTesting(false);
+        Fixture f;
+        LocationsSettings pane(*f.model);
+        FullDiskAccessHelp *help = pane.accessHelp();
+        QVERIFY(help);
+        QVERIFY(!help->granted());
+        auto *grant = help->findChild<QPushButton *>(u"fullDiskAccess.grant"_s);
+        auto *reveal = help->findChild<QPushButton *>(u"fullDiskAccess.showInFiles"_s);
+        QVERIFY(grant->isVisibleTo(help));
+        QVERIFY(!reveal->isVisibleTo(help));
+        const int opened = fullDiskAccessSettingsOpenCount();
+        grant->click();
+        QCOMPARE(fullDiskAccessSettingsOpenCount(), opened + 1);
+        QVERIFY(reveal->isVisibleTo(help));
+        setFullDiskAccessForTesting(true);
+        QSignalSpy tick(help->pollTimer(), &QTimer::timeout);
+        QVERIFY(tick.wait(5000));
+        QVERIFY(help->granted());
+        QVERIFY(!grant->isVisibleTo(help));
+        QVERIFY(!reveal->isVisibleTo(help));
+    }
+
+    void privacyShowsTheDataFolder()
+    {
+        Fixture f;
+        SettingsWindow window(*f.model);
+        auto *show = window.privacy()->findChild<QPushButton *>(u"privacy.showLibrary"_s);
+        QVERIFY(show);
+        show->click();
+        QCOMPARE(ShowInFiles::lastPaths(), QStringList { DataDirectory::root() });
+    }
+};
+
+QTEST_MAIN(TestSettings)
+#include "tst_settings.moc"
