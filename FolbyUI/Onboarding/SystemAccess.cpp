@@ -1,10 +1,7 @@
 #include "FolbyUI/Onboarding/SystemAccess.h"
 
 #include "FolbyCore/DataDirectory.h"
-#if __has_include("FolbyUI/Desktop/Autostart.h")
 #include "FolbyUI/Desktop/Autostart.h"
-#define FOLBY_HAS_AUTOSTART 1
-#endif
 #include "FolbyUI/Desktop/ShowInFiles.h"
 
 #include <QCoreApplication>
@@ -70,23 +67,14 @@ bool launchAtLoginEnabled()
 {
     if (g_login)
         return g_login->isEnabled();
-#ifdef FOLBY_HAS_AUTOSTART
     return Autostart::isEnabled();
-#else
-    return false;
-#endif
 }
 
 Result<void> setLaunchAtLogin(bool on)
 {
     if (g_login)
         return g_login->setEnabled(on);
-#ifdef FOLBY_HAS_AUTOSTART
     return Autostart::setEnabled(on);
-#else
-    Q_UNUSED(on);
-    return Result<void>::failure(QStringLiteral("Opening at login is not available in this build."));
-#endif
 }
 
 void setFullDiskAccessForTesting(std::optional<bool> granted) { g_accessOverride = granted; }

@@ -7,7 +7,7 @@
 
 namespace folby::SnapshotViews {
 
-QWidget *settings(AppModel &) { return new SettingsWindow; }
+QWidget *settings(AppModel &model) { return new SettingsWindow(model); }
 
 QWidget *welcomeStep(AppModel &) { return nullptr; }
 
