@@ -5,6 +5,7 @@
 #include "FolbyCore/Logging.h"
 #include "FolbyCore/Settings.h"
 #include "FolbyEngine/Engine.h"
+#include "FolbyEngine/Library.h"
 #include "FolbyUI/App/AlertPresenter.h"
 #include "FolbyUI/Desktop/DesktopSettings.h"
 #include "FolbyUI/Model/AppModel.h"
@@ -78,7 +79,16 @@ bool FolbyApp::start()
 
 void FolbyApp::seedRootsFromEnvironment()
 {
-    if (!qEnvironmentVariableIsSet("FOLBY_ROOTS") || !m_engine->roots().isEmpty())
+    if (!qEnvironmentVariableIsSet("FOLBY_ROOTS"))
+        return;
+    // Read on a worker: the GUI thread only waits for the answer.
+    bool hasRoots = false;
+    try {
+        hasRoots = !m_engine->library().roots().result().isEmpty();
+    } catch (const std::exception &error) {
+        qCWarning(lcUi) << "start-up: couldn't read the roots:" << error.what();
+    }
+    if (hasRoots)
         return;
     const QString value = qEnvironmentVariable("FOLBY_ROOTS");
     QStringList folders;

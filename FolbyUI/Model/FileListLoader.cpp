@@ -3,6 +3,7 @@
 #include "FolbyCore/Calendar.h"
 #include "FolbyCore/DateFilter.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Model/FutureResult.h"
 #include "FolbyUI/Model/ModelTrace.h"
 
 #include <QDateTime>
@@ -28,6 +29,8 @@ void FileListLoader::cancelLoad()
     if (m_loadCancel)
         m_loadCancel->store(true);
     m_loadCancel.reset();
+    m_loadRead.cancel();
+    m_loadRead = {};
 }
 
 void FileListLoader::cancelContent()
@@ -36,6 +39,8 @@ void FileListLoader::cancelContent()
     if (m_contentCancel)
         m_contentCancel->store(true);
     m_contentCancel.reset();
+    m_contentRead.cancel();
+    m_contentRead = {};
 }
 
 void FileListLoader::supersede()
@@ -69,7 +74,8 @@ void FileListLoader::reloadFiles(bool keepSelection)
         searchContent(*spec);
 }
 
-void FileListLoader::loadFiles(const QuerySpec &spec, const QList<qint64> &contentMatches, bool keepSelection)
+void FileListLoader::loadFiles(
+    const QuerySpec &spec, const QList<qint64> &contentMatches, bool keepSelection)
 {
     cancelLoad();
     const quint64 generation = ++m_loadGeneration;
@@ -77,9 +83,9 @@ void FileListLoader::loadFiles(const QuerySpec &spec, const QList<qint64> &conte
     m_model.setIsLoadingFiles(true);
     // A first page comes back quickly even from a large index; when it holds the whole
     // list it is the result, otherwise it is shown while the full list is read.
-    m_model.reads()
-        .files(spec, contentMatches, firstPage, m_loadCancel, false)
-        .then(&m_model, [this, generation, spec, contentMatches, keepSelection](const ModelReads::FilePage &page) {
+    m_loadRead = m_model.reads().files(spec, contentMatches, firstPage, m_loadCancel, false);
+    onResult(&m_model, m_loadRead,
+        [this, generation, spec, contentMatches, keepSelection](const ModelReads::FilePage &page) {
             if (generation != m_loadGeneration)
                 return;
             if (page.files.size() < firstPage) {
@@ -87,9 +93,10 @@ void FileListLoader::loadFiles(const QuerySpec &spec, const QList<qint64> &conte
                 return;
             }
             m_model.setFiles(page.files);
-            m_model.reads()
-                .files(spec, contentMatches, ModelReads::fileLimit, m_loadCancel)
-                .then(&m_model, [this, generation, keepSelection](const ModelReads::FilePage &full) {
+            m_loadRead
+                = m_model.reads().files(spec, contentMatches, ModelReads::fileLimit, m_loadCancel);
+            onResult(&m_model, m_loadRead,
+                [this, generation, keepSelection](const ModelReads::FilePage &full) {
                     if (generation == m_loadGeneration)
                         finishLoad(full, keepSelection);
                 });
@@ -99,6 +106,7 @@ void FileListLoader::loadFiles(const QuerySpec &spec, const QList<qint64> &conte
 void FileListLoader::finishLoad(const ModelReads::FilePage &page, bool keepSelection)
 {
     m_loadCancel.reset();
+    m_loadRead = {};
     m_model.setFiles(page.files);
     m_model.setFilesTotal(page.total);
     m_model.setIsLoadingFiles(false);
@@ -118,7 +126,8 @@ void FileListLoader::searchContent(const QuerySpec &spec)
     QStringList quoted;
     for (const QString &needle : spec.textNeedles())
         quoted << u'"' + needle + u'"';
-    ModelTrace::line(QStringLiteral("runContentSearch [") + quoted.join(QStringLiteral(", ")) + u']');
+    ModelTrace::line(
+        QStringLiteral("runContentSearch [") + quoted.join(QStringLiteral(", ")) + u']');
     ++m_contentGeneration;
     cancelContent();
     m_contentSpec = spec;
@@ -133,19 +142,20 @@ void FileListLoader::runContentSearch()
     for (const IndexRoot &root : m_model.roots())
         scopes << root.path;
     m_contentCancel = ModelReads::newFlag();
-    m_model.reads()
-        .contentMatches(spec.textNeedles(), scopes, contentLimit, m_contentCancel)
-        .then(&m_model, [this, generation, spec](const QList<qint64> &ids) {
-            ModelTrace::line(QStringLiteral("content search found ") + QString::number(ids.size()));
-            if (generation != m_contentGeneration)
-                return;
-            m_contentCancel.reset();
-            // Only for the search that is still shown.
-            if (ids.isEmpty() || m_model.selection().kind() != SidebarItem::search
-                || m_model.spec(m_model.selection()) != spec)
-                return;
-            loadFiles(spec, ids, true);
-        });
+    m_contentRead
+        = m_model.reads().contentMatches(spec.textNeedles(), scopes, contentLimit, m_contentCancel);
+    onResult(&m_model, m_contentRead, [this, generation, spec](const QList<qint64> &ids) {
+        ModelTrace::line(QStringLiteral("content search found ") + QString::number(ids.size()));
+        if (generation != m_contentGeneration)
+            return;
+        m_contentCancel.reset();
+        m_contentRead = {};
+        // Only for the search that is still shown.
+        if (ids.isEmpty() || m_model.selection().kind() != SidebarItem::search
+            || m_model.spec(m_model.selection()) != spec)
+            return;
+        loadFiles(spec, ids, true);
+    });
 }
 
 void FileListLoader::removeChip(const QString &chipID)
@@ -182,7 +192,7 @@ void FileListLoader::syncQuickLook()
             index = urls.size() - 1;
     }
     if (index < 0) {
-        urls = {url};
+        urls = { url };
         index = 0;
     }
     emit m_model.quickLookShowRequested(urls, int(index));

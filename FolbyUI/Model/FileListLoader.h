@@ -51,6 +51,9 @@ private:
     quint64 m_contentGeneration = 0;
     ModelReads::CancelFlag m_loadCancel;
     ModelReads::CancelFlag m_contentCancel;
+    // The reads in flight: cancelling them interrupts their statements.
+    QFuture<ModelReads::FilePage> m_loadRead;
+    QFuture<QList<qint64>> m_contentRead;
     QTimer m_contentDelay;
     QuerySpec m_contentSpec;
 };

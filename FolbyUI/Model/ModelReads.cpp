@@ -6,10 +6,12 @@
 #include "FolbyEngine/CleanupScanner.h"
 #include "FolbyEngine/DuplicateFinder.h"
 #include "FolbyEngine/Engine.h"
+#include "FolbyEngine/Library.h"
 #include "FolbyEngine/SearchEngine.h"
 #include "FolbyPlatform/TextExtractor.h"
 #include "FolbyPlatform/UtilityPriority.h"
 #include "FolbyStore/FolbyDatabase.h"
+#include "FolbyStore/Sql/DatabaseError.h"
 #include "FolbyUI/Model/OverviewLoader.h"
 
 #include <QDir>
@@ -23,11 +25,14 @@ namespace {
 
 // Runs one store call; a failure is logged once with what was being done and gives
 // the fallback.
-template <typename T, typename F>
-T guarded(const char *operation, F call, T fallback = T())
+// A read stopped because its caller cancelled it is not a failure and is not logged.
+template <typename T, typename F> T guarded(const char *operation, F call, T fallback = T())
 {
     try {
         return call();
+    } catch (const DatabaseError &e) {
+        if (!e.isInterrupted())
+            qCWarning(lcUi) << operation << "failed:" << e.what();
     } catch (const std::exception &e) {
         qCWarning(lcUi) << operation << "failed:" << e.what();
     } catch (...) {
@@ -36,9 +41,14 @@ T guarded(const char *operation, F call, T fallback = T())
     return fallback;
 }
 
-bool isCancelled(const ModelReads::CancelFlag &flag)
+bool isCancelled(const ModelReads::CancelFlag &flag) { return flag && flag->load(); }
+
+// A read through the engine's Library: it runs on the user-initiated pool, never on the
+// thread that waits for it, and cancelling its future interrupts the running statement.
+template <typename T, typename F> QFuture<T> libraryRead(Engine &engine, F body)
 {
-    return flag && flag->load();
+    return engine.library().read<T>(
+        [body = std::move(body)](const FolbyDatabase &) { return body(); });
 }
 
 } // namespace
@@ -58,76 +68,81 @@ ModelReads::~ModelReads()
 
 QFuture<QList<IndexRoot>> ModelReads::roots()
 {
-    return QtConcurrent::run(&m_userInitiated, [&engine = m_engine] { return engine.roots(); });
+    return libraryRead<QList<IndexRoot>>(m_engine, [&engine = m_engine] { return engine.roots(); });
 }
 
-QFuture<ModelReads::FilePage> ModelReads::files(const QuerySpec &spec, const QList<qint64> &contentMatches,
-                                                qint64 limit, const CancelFlag &cancelled, bool countBeyond)
+QFuture<ModelReads::FilePage> ModelReads::files(const QuerySpec &spec,
+    const QList<qint64> &contentMatches, qint64 limit, const CancelFlag &cancelled,
+    bool countBeyond)
 {
-    return QtConcurrent::run(&m_userInitiated, [&engine = m_engine, spec, contentMatches, limit, cancelled,
-                                                countBeyond] {
-        FilePage page;
-        if (isCancelled(cancelled))
-            return page;
-        const SearchEngine::Compiled compiled = engine.search().compile(spec, contentMatches);
-        page.files = guarded<QList<FileItem>>("file list query", [&] {
-            return engine.search().page(spec, contentMatches, limit);
-        });
-        if (page.files.size() >= limit) {
-            if (isCancelled(cancelled) || !countBeyond)
-                return page;
-            page.total = guarded<FileTotals>(
-                "file list count", [&] { return engine.db().count(compiled.whereSQL, compiled.arguments); },
-                FileTotals {limit, 0});
-        } else {
-            page.total.count = page.files.size();
-            for (const FileItem &f : std::as_const(page.files))
-                page.total.bytes += f.size;
-        }
-        return page;
-    });
-}
-
-QFuture<QList<qint64>> ModelReads::contentMatches(const QStringList &needles, const QStringList &scopes, int limit,
-                                                  const CancelFlag &cancelled)
-{
-    return QtConcurrent::run(&m_userInitiated, [&engine = m_engine, needles, scopes, limit, cancelled] {
-        QList<qint64> ids;
-        const QStringList paths = engine.search().contentSearch(needles, scopes, limit, cancelled.get());
-        for (const QString &path : paths) {
+    return libraryRead<FilePage>(
+        m_engine, [&engine = m_engine, spec, contentMatches, limit, cancelled, countBeyond] {
+            FilePage page;
             if (isCancelled(cancelled))
-                break;
-            const auto file = guarded<std::optional<FileItem>>("content match lookup",
-                                                               [&] { return engine.db().file(path); });
-            if (file && file->id)
-                ids.append(*file->id);
-        }
-        return ids;
-    });
+                return page;
+            const SearchEngine::Compiled compiled = engine.search().compile(spec, contentMatches);
+            page.files = guarded<QList<FileItem>>("file list query",
+                [&] { return engine.search().page(spec, contentMatches, limit); });
+            if (page.files.size() >= limit) {
+                if (isCancelled(cancelled) || !countBeyond)
+                    return page;
+                page.total = guarded<FileTotals>(
+                    "file list count",
+                    [&] { return engine.db().count(compiled.whereSQL, compiled.arguments); },
+                    FileTotals { limit, 0 });
+            } else {
+                page.total.count = page.files.size();
+                for (const FileItem &f : std::as_const(page.files))
+                    page.total.bytes += f.size;
+            }
+            return page;
+        });
+}
+
+QFuture<QList<qint64>> ModelReads::contentMatches(
+    const QStringList &needles, const QStringList &scopes, int limit, const CancelFlag &cancelled)
+{
+    return libraryRead<QList<qint64>>(
+        m_engine, [&engine = m_engine, needles, scopes, limit, cancelled] {
+            QList<qint64> ids;
+            const QStringList paths
+                = engine.search().contentSearch(needles, scopes, limit, cancelled.get());
+            for (const QString &path : paths) {
+                if (isCancelled(cancelled))
+                    break;
+                const auto file = guarded<std::optional<FileItem>>(
+                    "content match lookup", [&] { return engine.db().file(path); });
+                if (file && file->id)
+                    ids.append(*file->id);
+            }
+            return ids;
+        });
 }
 
 QFuture<Overview> ModelReads::overview()
 {
-    return QtConcurrent::run(&m_userInitiated, [&engine = m_engine] {
+    return libraryRead<Overview>(m_engine, [&engine = m_engine] {
         return OverviewLoader::load(engine.db(), QDir::homePath(), QDateTime::currentDateTime());
     });
 }
 
 QFuture<QList<ActionBatch>> ModelReads::batches(qint64 limit)
 {
-    return QtConcurrent::run(&m_userInitiated, [&engine = m_engine, limit] {
-        return guarded<QList<ActionBatch>>("history read", [&] { return engine.db().batches(limit); });
+    return libraryRead<QList<ActionBatch>>(m_engine, [&engine = m_engine, limit] {
+        return guarded<QList<ActionBatch>>(
+            "history read", [&] { return engine.db().batches(limit); });
     });
 }
 
 QFuture<ModelReads::Lists> ModelReads::lists(qint64 batchLimit)
 {
-    return QtConcurrent::run(&m_userInitiated, [&engine = m_engine, batchLimit] {
+    return libraryRead<Lists>(m_engine, [&engine = m_engine, batchLimit] {
         Lists lists;
         lists.roots = engine.roots();
-        lists.savedSearches = guarded<QList<SavedSearch>>("saved searches read",
-                                                          [&] { return engine.db().savedSearches(); });
-        lists.batches = guarded<QList<ActionBatch>>("history read", [&] { return engine.db().batches(batchLimit); });
+        lists.savedSearches = guarded<QList<SavedSearch>>(
+            "saved searches read", [&] { return engine.db().savedSearches(); });
+        lists.batches = guarded<QList<ActionBatch>>(
+            "history read", [&] { return engine.db().batches(batchLimit); });
         return lists;
     });
 }
@@ -137,19 +152,22 @@ QFuture<ModelReads::CleanupScan> ModelReads::cleanup()
     return QtConcurrent::run(&m_utility, [&engine = m_engine] {
         UtilityPriority::applyToCurrentThread();
         CleanupScan scan;
-        scan.cards = guarded<QList<CleanupCard>>("clean-up scan", [&] { return engine.cleanup().cards(); });
+        scan.cards = guarded<QList<CleanupCard>>(
+            "clean-up scan", [&] { return engine.cleanup().cards(); });
         QList<qint64> ids;
         for (const CleanupCard &card : std::as_const(scan.cards))
             ids += card.sampleIDs;
-        scan.samples = guarded<QList<FileItem>>("clean-up samples read", [&] { return engine.db().files(ids); });
+        scan.samples = guarded<QList<FileItem>>(
+            "clean-up samples read", [&] { return engine.db().files(ids); });
         return scan;
     });
 }
 
 QFuture<QList<DuplicateGroup>> ModelReads::exactGroups()
 {
-    return QtConcurrent::run(&m_userInitiated, [&engine = m_engine] {
-        return guarded<QList<DuplicateGroup>>("duplicate scan", [&] { return engine.duplicates().exactGroups(); });
+    return libraryRead<QList<DuplicateGroup>>(m_engine, [&engine = m_engine] {
+        return guarded<QList<DuplicateGroup>>(
+            "duplicate scan", [&] { return engine.duplicates().exactGroups(); });
     });
 }
 
@@ -157,14 +175,14 @@ QFuture<QList<DuplicateGroup>> ModelReads::lookAlikeGroups(double threshold, qin
 {
     return QtConcurrent::run(&m_utility, [&engine = m_engine, threshold, limit] {
         UtilityPriority::applyToCurrentThread();
-        return guarded<QList<DuplicateGroup>>(
-            "look-alike scan", [&] { return engine.duplicates().lookAlikeGroups(threshold, limit); });
+        return guarded<QList<DuplicateGroup>>("look-alike scan",
+            [&] { return engine.duplicates().lookAlikeGroups(threshold, limit); });
     });
 }
 
 QFuture<QList<SearchSuggestion>> ModelReads::suggestionCounts(const QList<SearchSuggestion> &rows)
 {
-    return QtConcurrent::run(&m_userInitiated, [&engine = m_engine, rows] {
+    return libraryRead<QList<SearchSuggestion>>(m_engine, [&engine = m_engine, rows] {
         QList<SearchSuggestion> kept;
         for (SearchSuggestion row : rows) {
             const QuerySpec spec = QueryParser::current().parse(row.query);
@@ -183,17 +201,17 @@ QFuture<QList<SearchSuggestion>> ModelReads::suggestionCounts(const QList<Search
 
 QFuture<ModelReads::NamePairs> ModelReads::nameSuggestions(const QList<FileItem> &files)
 {
-    return QtConcurrent::run(&m_userInitiated, [&engine = m_engine, files] {
+    return libraryRead<NamePairs>(m_engine, [&engine = m_engine, files] {
         NamePairs pairs;
         for (const FileItem &file : files) {
             if (!file.id)
                 continue;
-            auto text = guarded<std::optional<QString>>("stored text read",
-                                                        [&] { return engine.db().ocrText(*file.id); });
+            auto text = guarded<std::optional<QString>>(
+                "stored text read", [&] { return engine.db().ocrText(*file.id); });
             if (!text || text->isEmpty())
                 text = TextExtractor::text(file);
             if (const auto name = AutoNamer::suggestion(file, *text))
-                pairs.append({file, *name});
+                pairs.append({ file, *name });
         }
         return pairs;
     });
@@ -201,7 +219,7 @@ QFuture<ModelReads::NamePairs> ModelReads::nameSuggestions(const QList<FileItem>
 
 QFuture<QSet<qint64>> ModelReads::presentIDs(const QList<qint64> &ids)
 {
-    return QtConcurrent::run(&m_userInitiated, [&engine = m_engine, ids] {
+    return libraryRead<QSet<qint64>>(m_engine, [&engine = m_engine, ids] {
         QSet<qint64> present;
         const auto files = guarded<std::optional<QList<FileItem>>>(
             "file lookup", [&] { return std::optional<QList<FileItem>>(engine.db().files(ids)); });
@@ -235,12 +253,12 @@ QFuture<bool> ModelReads::settleName(const QList<qint64> &ids)
     });
 }
 
-QFuture<std::optional<qint64>> ModelReads::saveSearch(const QString &name, const QString &queryText,
-                                                      const QuerySpec &spec)
+QFuture<std::optional<qint64>> ModelReads::saveSearch(
+    const QString &name, const QString &queryText, const QuerySpec &spec)
 {
     return QtConcurrent::run(&m_userInitiated, [&engine = m_engine, name, queryText, spec] {
-        return guarded<std::optional<qint64>>(
-            "saving a smart shelf", [&] { return std::optional<qint64>(engine.db().saveSearch(name, queryText, spec)); });
+        return guarded<std::optional<qint64>>("saving a smart shelf",
+            [&] { return std::optional<qint64>(engine.db().saveSearch(name, queryText, spec)); });
     });
 }
 

@@ -134,7 +134,9 @@ private slots:
         QVERIFY(lib.run([&] { m.trash({a}, u"Moved “a.txt” to the Trash"_s); }));
         QVERIFY(m.toast());
         QCOMPARE(m.toast()->message, u"Moved 1 item to the Trash"_s);
-        QCOMPARE(*m.toast()->detail, ByteFormat::shortString(5) + u" freed"_s);
+        // The space freed is the disk space the file held once enrichment measured it,
+        // its length before.
+        QCOMPARE(*m.toast()->detail, ByteFormat::shortString(a.privateSize.value_or(a.size)) + u" freed"_s);
         QVERIFY(m.toast()->batchID);
         QVERIFY(!m.toast()->isError);
         QCOMPARE(m.selectedIDs(), FileIDSet({*b.id}));
