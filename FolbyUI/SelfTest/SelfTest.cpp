@@ -1,6 +1,7 @@
 #include "FolbyUI/SelfTest/SelfTest.h"
 
 #include "FolbyCore/DataDirectory.h"
+#include "FolbyUI/App/Watchdog.h"
 #include "FolbyEngine/Engine.h"
 #include "FolbyEngine/Library.h"
 #include "FolbyStore/FolbyDatabase.h"
@@ -22,6 +23,9 @@
 #include <QWidget>
 
 namespace folby {
+
+static_assert(SelfTest::waitDeadline + 30 < double(Watchdog::selfTestDelay.count()),
+    "a run that waits out every limit must still print its summary before the watchdog");
 
 namespace {
 
