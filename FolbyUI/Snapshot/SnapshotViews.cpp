@@ -2,16 +2,35 @@
 
 #include "FolbyUI/Inspector/InspectorView.h"
 #include "FolbyUI/Kit/EmptyStateView.h"
+#include "FolbyUI/Onboarding/OnboardingBackdrop.h"
+#include "FolbyUI/Onboarding/ScopeStep.h"
+#include "FolbyUI/Onboarding/WelcomeStep.h"
 #include "FolbyUI/Settings/SettingsWindow.h"
 #include "FolbyUI/Sidebar/QuickSettings.h"
 
+#include <QVBoxLayout>
+
 namespace folby::SnapshotViews {
+
+namespace {
+
+// An onboarding step as the first run shows it: over the backdrop, which it fills.
+QWidget *onBackdrop(QWidget *step)
+{
+    auto *backdrop = new OnboardingBackdrop;
+    auto *layout = new QVBoxLayout(backdrop);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(step);
+    return backdrop;
+}
+
+} // namespace
 
 QWidget *settings(AppModel &model) { return new SettingsWindow(model); }
 
-QWidget *welcomeStep(AppModel &) { return nullptr; }
+QWidget *welcomeStep(AppModel &) { return onBackdrop(new WelcomeStep([] { })); }
 
-QWidget *scopeStep(AppModel &) { return nullptr; }
+QWidget *scopeStep(AppModel &) { return onBackdrop(new ScopeStep([](const QStringList &) { })); }
 
 QWidget *revealStep(AppModel &) { return nullptr; }
 
