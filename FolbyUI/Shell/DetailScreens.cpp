@@ -6,6 +6,7 @@
 #include "FolbyUI/Home/HomeView.h"
 #include "FolbyUI/Home/SourcesView.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Search/SearchHome.h"
 #include "FolbyUI/Shell/DetailScreenWidget.h"
 
 namespace folby {
@@ -48,7 +49,7 @@ DetailScreenWidget *DetailScreens::make(DetailScreen type, AppModel &model)
 
     // Search with an empty field: suggestions and recent searches.
     case DetailScreen::searchHome:
-        return nullptr;
+        return new SearchHome(model);
 
     // The files of a destination or a search, as a grid or a table.
     case DetailScreen::library:

@@ -2,7 +2,9 @@
 
 #include "FolbyUI/Kit/SymbolButton.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Search/SearchField.h"
 #include "FolbyUI/Shell/DetailRouting.h"
+#include "FolbyUI/Sidebar/SidebarToggleButton.h"
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QButtonGroup>
@@ -21,24 +23,14 @@ MainToolbar::MainToolbar(AppModel &model, QWidget *parent)
     setObjectName(QStringLiteral("toolbar"));
     setFixedHeight(52);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 8, 12, 8);
+    row->setContentsMargins(12, 1, 12, 1);
     row->setSpacing(6);
 
-    m_sidebarToggle = new SymbolButton(QStringLiteral("sidebar.left"), QStringLiteral("Show Sidebar"));
-    m_sidebarToggle->setObjectName(QStringLiteral("sidebarToggle"));
-    m_sidebarToggle->setToolTip(QStringLiteral("Show Sidebar (Ctrl+Alt+S)"));
+    m_sidebarToggle = new SidebarToggleButton(model, true);
     row->addWidget(m_sidebarToggle);
     row->addStretch(1);
 
-    m_search = new QLineEdit;
-    m_search->setObjectName(QStringLiteral("searchField"));
-    m_search->setAccessibleName(QStringLiteral("Search"));
-    m_search->setPlaceholderText(QStringLiteral("Search your files"));
-    m_search->setClearButtonEnabled(true);
-    m_search->setFixedWidth(searchFieldWidth);
-    m_search->setMinimumHeight(30);
-    m_search->setFont(Theme::bodyFont());
-    m_search->installEventFilter(this);
+    m_search = new SearchField(model);
     row->addWidget(m_search);
     row->addStretch(1);
 
@@ -73,62 +65,19 @@ MainToolbar::MainToolbar(AppModel &model, QWidget *parent)
     trailing->addWidget(m_inspector);
     row->addWidget(m_trailing);
 
-    connect(m_sidebarToggle, &QToolButton::clicked, this,
-        [this] { m_model.setColumnVisibility(ColumnVisibility::all); });
     connect(m_grid, &QToolButton::clicked, this, [this] { m_model.setViewMode(ViewMode::grid); });
     connect(m_list, &QToolButton::clicked, this, [this] { m_model.setViewMode(ViewMode::list); });
     connect(m_inspector, &QToolButton::clicked, this,
         [this] { m_model.setShowInspector(!m_model.showInspector()); });
 
-    // The search field writes every keystroke into the model, which searches at once.
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
-        if (text != m_model.searchText()) {
-            if (!m_model.isSearchMode())
-                m_model.enterSearchMode();
-            m_model.setSearchText(text);
-        }
-    });
-    connect(m_search, &QLineEdit::returnPressed, this,
-        [this] { m_model.rememberSearch(m_search->text()); });
-    connect(&model, &AppModel::searchTextChanged, this, [this] {
-        if (m_search->text() != m_model.searchText())
-            m_search->setText(m_model.searchText());
-        sync();
-    });
-    connect(&model, &AppModel::searchFocusTokenChanged, this, [this] {
-        m_search->setFocus(Qt::ShortcutFocusReason);
-        m_search->selectAll();
-    });
+    connect(&model, &AppModel::searchTextChanged, this, &MainToolbar::sync);
     for (auto signal : { &AppModel::selectionChanged, &AppModel::columnVisibilityChanged,
              &AppModel::viewModeChanged, &AppModel::showInspectorChanged })
         connect(&model, signal, this, &MainToolbar::sync);
     sync();
 }
 
-bool MainToolbar::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_search) {
-        if (event->type() == QEvent::FocusIn) {
-            // The user's focus enters search mode; the window's first focus does not.
-            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-            if (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason
-                || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
-                m_model.enterSearchMode();
-        }
-        if (event->type() == QEvent::KeyPress
-            && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-            // Escape clears the text first, then leaves search mode.
-            if (!m_search->text().isEmpty()) {
-                m_search->clear();
-            } else {
-                m_model.exitSearchMode();
-                m_search->clearFocus();
-            }
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
+QLineEdit *MainToolbar::searchField() const { return m_search->lineEdit(); }
 
 void MainToolbar::sync()
 {

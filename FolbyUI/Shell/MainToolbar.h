@@ -7,6 +7,8 @@ class QLineEdit;
 namespace folby {
 
 class AppModel;
+class SearchField;
+class SidebarToggleButton;
 class SymbolButton;
 
 // The strip above the detail area: the sidebar toggle while the sidebar is hidden, the
@@ -21,22 +23,22 @@ public:
 
     static constexpr int searchFieldWidth = 480;
 
-    SymbolButton *sidebarToggle() const { return m_sidebarToggle; }
-    QLineEdit *searchField() const { return m_search; }
+    SidebarToggleButton *sidebarToggle() const { return m_sidebarToggle; }
+    QLineEdit *searchField() const;
+    SearchField *searchBox() const { return m_search; }
     SymbolButton *gridButton() const { return m_grid; }
     SymbolButton *listButton() const { return m_list; }
     SymbolButton *inspectorToggle() const { return m_inspector; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void sync();
 
     AppModel &m_model;
-    SymbolButton *m_sidebarToggle;
-    QLineEdit *m_search;
+    SidebarToggleButton *m_sidebarToggle;
+    SearchField *m_search;
     QWidget *m_trailing;
     SymbolButton *m_grid;
     SymbolButton *m_list;

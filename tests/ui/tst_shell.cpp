@@ -16,6 +16,7 @@
 #include "FolbyUI/Shell/RootView.h"
 #include "FolbyUI/Shell/ToastView.h"
 #include "FolbyUI/Shell/Updater.h"
+#include "FolbyUI/Sidebar/SidebarToggleButton.h"
 #include "FolbyUI/Desktop/DesktopSettings.h"
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Kit/SymbolButton.h"

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class QAbstractButton;
+class QLineEdit;
+class QVariantAnimation;
+
+namespace folby {
+
+class AppModel;
+class Keycap;
+class SuggestionTicker;
+
+// The search box in the centre of the toolbar: a 480 × 34 capsule that edits the
+// model's search text at every keystroke (the model searches at once; there is no
+// button). Taking focus enters search mode, except for the focus the window hands over
+// by itself within the field's first second on screen (unless a focus request was ever
+// made). Escape clears the text, and in an empty field drops focus and leaves search
+// mode. Return forgets the file selection and remembers the search. While the text is
+// empty it shows the suggestion ticker and the Ctrl+F key; otherwise a clear button.
+class SearchField : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SearchField(AppModel &model, QWidget *parent = nullptr);
+
+    static constexpr int fieldWidth = 480, fieldHeight = 34;
+    // Room around the capsule for its shadow, on every side.
+    static constexpr int shadowMargin = 8;
+
+    QLineEdit *lineEdit() const { return m_edit; }
+    // The ticker while the text is empty, else none.
+    SuggestionTicker *ticker() const { return m_ticker; }
+    QAbstractButton *clearButton() const { return m_clear; }
+    Keycap *keycap() const { return m_keycap; }
+    bool isFocused() const { return m_focused; }
+    bool isHovering() const { return m_hovering; }
+
+    // A monotonic clock in milliseconds (tests step it by hand). Setting it also counts
+    // as the field coming on screen now.
+    using Clock = std::function<qint64()>;
+    void setClock(Clock clock);
+
+    // Draws the search glyph: a gradient tile with a white magnifying glass.
+    static void paintGlyph(QPainter &painter, const QRectF &tile);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void setFocused(bool focused);
+    void followText();
+    void layoutTextArea();
+
+    AppModel &m_model;
+    Clock m_clock;
+    qint64 m_appearedAt = 0;
+    int m_lastFocusToken = 0;
+    bool m_focused = false;
+    bool m_hovering = false;
+    qreal m_focusLook = 0; // 0 unfocused … 1 focused
+    QVariantAnimation *m_focusAnimation;
+    QWidget *m_textArea;
+    QLineEdit *m_edit;
+    SuggestionTicker *m_ticker = nullptr;
+    QAbstractButton *m_clear;
+    Keycap *m_keycap;
+};
+
+} // namespace folby
