@@ -1,5 +1,6 @@
 #include "CrawlBench.h"
 #include "DuplicateBench.h"
+#include "GridBench.h"
 #include "LiveBench.h"
 #include "Measure.h"
 #include "ModelBench.h"
@@ -11,6 +12,7 @@
 #include "TrashBench.h"
 #include "TreeGenerator.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QTextStream>
@@ -35,7 +37,8 @@ int usage()
              "  folby-bench threads [--roots N] [--idle S]   the engine's threads with N roots watched\n"
              "  folby-bench trash [--files N]                trashing beside trash-put and gio trash\n"
              "  folby-bench text [--runs N]                  parser, titles and scan on large texts\n"
-             "  folby-bench model [--files N] [--runs N]     the application model over a generated index\n";
+             "  folby-bench model [--files N] [--runs N]     the application model over a generated index\n"
+             "  folby-bench grid [--files N] [--steps N] [--shot DIR]  the file grid: first paint, scrolling\n";
     out().flush();
     return 2;
 }
@@ -59,8 +62,11 @@ int generate(const QStringList &args)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    // The grid needs widgets; everything else runs without a GUI.
+    const bool widgets = argc > 1 && qstrcmp(argv[1], "grid") == 0;
+    std::unique_ptr<QCoreApplication> app = widgets ? std::make_unique<QApplication>(argc, argv)
+                                                    : std::make_unique<QCoreApplication>(argc, argv);
+    const QStringList args = app->arguments();
     if (args.size() < 2)
         return usage();
     const QString command = args[1];
@@ -88,5 +94,7 @@ int main(int argc, char *argv[])
         return runTextBench(args);
     if (command == QLatin1String("model"))
         return runModelBench(args);
+    if (command == QLatin1String("grid"))
+        return runGridBench(args);
     return usage();
 }

@@ -6,7 +6,8 @@
 # - a module includes a module that is not below it. The layers, lowest first:
 #   FolbyCore; FolbyStore and FolbyPlatform (neither includes the other); FolbyEngine;
 #   FolbyUI. The program (app/) may include every module;
-# - a QtWidgets header is included outside FolbyUI, app/ and tests/ui/. The headers are
+# - a QtWidgets header is included outside FolbyUI, app/, tests/ui/ and bench/ (which
+#   measures the interface too). The headers are
 #   the names found in WIDGETS_DIR, plus anything spelled <QtWidgets...>;
 # - a test waits a fixed time (qWait(, qSleep(, msleep, usleep, sleep_for, sleep_until)
 #   on a line that does not say why in a comment after the call. Waiting on a condition
@@ -79,7 +80,7 @@ foreach(file IN LISTS files)
     set(own_layer ${layer_${place}})
   endif()
   set(widgets_allowed FALSE)
-  if(place STREQUAL "FolbyUI" OR place STREQUAL "app" OR place STREQUAL "tests/ui")
+  if(place STREQUAL "FolbyUI" OR place STREQUAL "app" OR place STREQUAL "tests/ui" OR place STREQUAL "bench")
     set(widgets_allowed TRUE)
   endif()
   set(is_test FALSE)

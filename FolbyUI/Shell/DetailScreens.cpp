@@ -8,6 +8,7 @@
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Search/SearchHome.h"
 #include "FolbyUI/Shell/DetailScreenWidget.h"
+#include "FolbyUI/FileGrid/FileGridScreen.h"
 
 namespace folby {
 
@@ -53,7 +54,7 @@ DetailScreenWidget *DetailScreens::make(DetailScreen type, AppModel &model)
 
     // The files of a destination or a search, as a grid or a table.
     case DetailScreen::library:
-        return nullptr;
+        return new FileGridScreen(model);
     }
     return nullptr;
 }

@@ -113,6 +113,7 @@ const std::pair<const char16_t *, const char16_t *> kRegistry[] = {
     { u"phone.bubble", u"phone" },
     { u"photo", u"image-x-generic" },
     { u"photo.on.rectangle", u"emblem-photos" },
+    { u"pin", u"view-pin" },
     { u"play", u"media-playback-start" },
     { u"play.circle", u"media-playback-start" },
     { u"play.rectangle", u"video-x-generic" },

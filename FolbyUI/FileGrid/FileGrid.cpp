@@ -1,0 +1,113 @@
+#include "FolbyUI/FileGrid/FileGrid.h"
+
+#include "FolbyUI/FileGrid/CellThumbnails.h"
+#include "FolbyUI/FileGrid/FileGridCoordinator.h"
+#include "FolbyUI/FileGrid/GridCollectionView.h"
+#include "FolbyUI/Model/AppModel.h"
+
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace folby {
+
+FileGrid::FileGrid(AppModel &model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_view(new GridCollectionView(this))
+    , m_coordinator(new FileGridCoordinator(model, this))
+{
+    setObjectName(QStringLiteral("fileGridHost"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+    m_view->setCoordinator(m_coordinator);
+    m_coordinator->setCollectionView(m_view);
+    connect(&model, &AppModel::selectedIDsChanged, this, &FileGrid::update);
+    connect(&model, &AppModel::cellSizeChanged, this, &FileGrid::update);
+    connect(&model, &AppModel::reduceMotionChanged, m_view->viewport(), qOverload<>(&QWidget::update));
+    update();
+    // The grid takes the keyboard once it is on screen.
+    QTimer::singleShot(0, m_view, [view = m_view] {
+        if (view->window() && view->isVisible())
+            view->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+FileGrid::~FileGrid() = default;
+
+void FileGrid::setContent(const FileList &files, bool groupedByDate, CellDetail detail)
+{
+    m_files = files;
+    m_grouped = groupedByDate;
+    m_detail = detail;
+    update();
+}
+
+void FileGrid::setThumbnails(CellThumbnails *thumbnails)
+{
+    m_view->setThumbnails(thumbnails);
+}
+
+void FileGrid::update()
+{
+    m_coordinator->update(m_files, m_grouped, m_detail, m_model.selectedIDs(), m_model.cellSize());
+}
+
+QString FileGrid::dateBucketTitle(const std::optional<QDateTime> &date, const QDateTime &startOfToday)
+{
+    if (!date)
+        return QStringLiteral("Earlier");
+    if (*date >= startOfToday)
+        return QStringLiteral("Today");
+    if (*date >= startOfToday.addDays(-1))
+        return QStringLiteral("Yesterday");
+    if (*date >= startOfToday.addDays(-7))
+        return QStringLiteral("Last 7 days");
+    if (*date >= startOfToday.addDays(-30))
+        return QStringLiteral("Last 30 days");
+    return QStringLiteral("Earlier");
+}
+
+QList<SectionRows> FileGrid::dateSectionRows(const FileList &files, const QDateTime &now, const QTimeZone &zone)
+{
+    const QDateTime start = QDateTime(now.toTimeZone(zone).date(), QTime(0, 0), zone);
+    // The boundaries once, as instants; the same tests as dateBucketTitle.
+    const qint64 bounds[4] = {start.toMSecsSinceEpoch(), start.addDays(-1).toMSecsSinceEpoch(),
+        start.addDays(-7).toMSecsSinceEpoch(), start.addDays(-30).toMSecsSinceEpoch()};
+    static const QString titles[5] = {QStringLiteral("Today"), QStringLiteral("Yesterday"),
+        QStringLiteral("Last 7 days"), QStringLiteral("Last 30 days"), QStringLiteral("Earlier")};
+    QList<SectionRows> sections;
+    int indexOf[5] = {-1, -1, -1, -1, -1};
+    for (int i = 0; i < files.size(); ++i) {
+        const FileItem &file = files[i];
+        const std::optional<QDateTime> &date = file.addedAt ? file.addedAt : file.createdAt ? file.createdAt : file.modifiedAt;
+        int bucket = 4;
+        if (date && date->isValid()) {
+            const qint64 ms = date->toMSecsSinceEpoch();
+            bucket = 0;
+            while (bucket < 4 && ms < bounds[bucket])
+                ++bucket;
+        }
+        if (indexOf[bucket] < 0) {
+            indexOf[bucket] = int(sections.size());
+            sections.append(SectionRows {titles[bucket], {}});
+        }
+        sections[indexOf[bucket]].rows.append(i);
+    }
+    return sections;
+}
+
+QList<FileGrid::Section> FileGrid::dateSections(const FileList &files, const QDateTime &now, const QTimeZone &zone)
+{
+    QList<Section> sections;
+    for (const SectionRows &rows : dateSectionRows(files, now, zone)) {
+        Section section {rows.title, {}};
+        section.files.reserve(rows.rows.size());
+        for (int row : rows.rows)
+            section.files.append(files[row]);
+        sections.append(section);
+    }
+    return sections;
+}
+
+} // namespace folby

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "FolbyUI/FileGrid/CellDetail.h"
+#include "FolbyUI/FileGrid/FileGridSection.h"
+#include "FolbyUI/FileGrid/SectionRows.h"
+#include "FolbyUI/Model/ModelTypes.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+namespace folby {
+
+class AppModel;
+class CellThumbnails;
+class FileGridCoordinator;
+class GridCollectionView;
+
+// The file grid as the library places it: thumbnail cells of a list of files, in date
+// sections with the current header pinned, or in one list. It follows the model's
+// selection and cell size by itself; the library hands it the files, the grouping and
+// the caption detail.
+class FileGrid : public QWidget
+{
+    Q_OBJECT
+public:
+    using Section = FileGridSection;
+    using Coordinator = FileGridCoordinator;
+
+    explicit FileGrid(AppModel &model, QWidget *parent = nullptr);
+    ~FileGrid() override;
+
+    void setContent(const FileList &files, bool groupedByDate, CellDetail detail);
+    const FileList &files() const { return m_files; }
+    bool groupedByDate() const { return m_grouped; }
+    CellDetail detail() const { return m_detail; }
+    void setThumbnails(CellThumbnails *thumbnails);
+
+    GridCollectionView *collectionView() const { return m_view; }
+    FileGridCoordinator *coordinator() const { return m_coordinator; }
+
+    // Date sections in first-occurrence order, each with its files in input order.
+    static QList<Section> dateSections(const FileList &files, const QDateTime &now,
+        const QTimeZone &zone = QTimeZone::systemTimeZone());
+    // "Today", "Yesterday", "Last 7 days", "Last 30 days" or "Earlier"; each boundary is
+    // whole calendar days back from the start of today, in the start's time zone.
+    static QString dateBucketTitle(const std::optional<QDateTime> &date, const QDateTime &startOfToday);
+    // The same sections as positions in `files`.
+    static QList<SectionRows> dateSectionRows(const FileList &files, const QDateTime &now,
+        const QTimeZone &zone = QTimeZone::systemTimeZone());
+
+private:
+    void update();
+
+    AppModel &m_model;
+    GridCollectionView *m_view;
+    FileGridCoordinator *m_coordinator;
+    std::unique_ptr<CellThumbnails> m_ownThumbnails;
+    FileList m_files;
+    bool m_grouped = false;
+    CellDetail m_detail = CellDetail::standard;
+};
+
+} // namespace folby

@@ -1,0 +1,327 @@
+#include "FolbyUI/FileGrid/FileGridCoordinator.h"
+
+#include "FolbyUI/FileGrid/FileCellView.h"
+#include "FolbyUI/FileGrid/FileGrid.h"
+#include "FolbyUI/FileGrid/FileMenu.h"
+#include "FolbyUI/FileGrid/GridCollectionView.h"
+#include "FolbyUI/FileGrid/GridFileActions.h"
+#include "FolbyUI/FileGrid/GridSectionHeader.h"
+#include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Model/ViewSettings.h"
+#include "FolbyUI/Shell/CopyText.h"
+
+#include <QMimeData>
+
+#include <algorithm>
+#include <numeric>
+
+namespace folby {
+
+FileGridCoordinator::FileGridCoordinator(AppModel &model, QObject *parent)
+    : QObject(parent)
+    , m_model(&model)
+{
+}
+
+GridCollectionView *FileGridCoordinator::collectionView() const
+{
+    return m_collectionView;
+}
+
+void FileGridCoordinator::setCollectionView(GridCollectionView *view)
+{
+    m_collectionView = view;
+}
+
+QString FileGridCoordinator::signature(const FileGridSection &section)
+{
+    QList<int> rows(section.files.size());
+    std::iota(rows.begin(), rows.end(), 0);
+    return signature(section.title, rows, section.files);
+}
+
+QString FileGridCoordinator::signature(const std::optional<QString> &title, const QList<int> &rows, const FileList &files)
+{
+    QString text = title.value_or(QString());
+    text.reserve(text.size() + rows.size() * 7 + 8);
+    text += QLatin1Char(':');
+    bool first = true;
+    for (int row : rows) {
+        const FileItem &f = files[row];
+        if (!f.id)
+            continue;
+        if (!first)
+            text += QLatin1Char(',');
+        text += QString::number(*f.id);
+        first = false;
+    }
+    text += QLatin1Char(';') + QString::number(rows.size());
+    return text;
+}
+
+QList<FileGridSection> FileGridCoordinator::sections() const
+{
+    QList<FileGridSection> result;
+    for (const SectionRows &section : m_rows) {
+        FileGridSection s {section.title, {}};
+        for (int row : section.rows)
+            s.files.append(m_files[row]);
+        result.append(s);
+    }
+    return result;
+}
+
+void FileGridCoordinator::rebuildPaths()
+{
+    m_paths.clear();
+    m_paths.reserve(m_files.size());
+    for (int s = 0; s < m_rows.size(); ++s) {
+        const QList<int> &rows = m_rows[s].rows;
+        for (int i = 0; i < rows.size(); ++i) {
+            const FileItem &f = m_files.at(rows[i]);
+            if (f.id)
+                m_paths.insert(*f.id, IndexPath {s, i});
+        }
+    }
+}
+
+void FileGridCoordinator::update(const FileList &files, bool grouped, CellDetail detail,
+    const FileIDSet &selectedIDs, double cellSize)
+{
+    GridCollectionView *view = m_collectionView;
+    if (!view)
+        return;
+    // A stored size that is zero, negative or not a number never reaches the layout.
+    cellSize = ViewSettings::clampedCellSize(cellSize);
+    m_cellSize = cellSize;
+    const bool relayout = view->gridLayout().setTargetSize(cellSize);
+    view->setSectionHeadersPinToVisibleBounds(grouped);
+
+    QList<SectionRows> rows;
+    if (grouped) {
+        rows = FileGrid::dateSectionRows(files, QDateTime::currentDateTime());
+    } else {
+        SectionRows all;
+        all.rows.resize(files.size());
+        std::iota(all.rows.begin(), all.rows.end(), 0);
+        rows = {all};
+    }
+    QStringList signatures;
+    signatures.reserve(rows.size());
+    for (const SectionRows &s : rows)
+        signatures.append(signature(s.title, s.rows, files));
+
+    const bool changed = detail != m_detail || grouped != m_grouped;
+    m_detail = detail;
+    m_grouped = grouped;
+
+    if (signatures != m_signature || changed) {
+        m_files = files;
+        m_rows = std::move(rows);
+        m_signature = std::move(signatures);
+        rebuildPaths();
+        ++m_reloads;
+        view->reloadData();
+        emit reloaded();
+    } else {
+        if (relayout)
+            view->invalidateLayout();
+        if (rows != m_rows || files != m_files) {
+            // Same files in the same places, some of their fields changed: only the
+            // cells on screen are told; the others hear of it when next shown.
+            m_files = files;
+            m_rows = std::move(rows);
+            for (const IndexPath &path : view->indexPathsForVisibleItems()) {
+                if (FileCellView *cell = view->cellForItem(path)) {
+                    if (configureCell(*cell, path))
+                        cell->loadThumbnail(view->thumbnails(), view, [view] { view->viewport()->update(); });
+                }
+            }
+            ++m_refreshes;
+            view->viewport()->update();
+            emit refreshed();
+        }
+    }
+    syncSelection(selectedIDs);
+}
+
+std::optional<FileItem> FileGridCoordinator::file(const IndexPath &path) const
+{
+    if (path.section < 0 || path.section >= m_rows.size())
+        return std::nullopt;
+    const QList<int> &rows = m_rows[path.section].rows;
+    if (path.item < 0 || path.item >= rows.size())
+        return std::nullopt;
+    return m_files[rows[path.item]];
+}
+
+FileList FileGridCoordinator::selectedFiles() const
+{
+    FileList result;
+    if (!m_collectionView)
+        return result;
+    for (const IndexPath &path : m_collectionView->selectionIndexPaths()) {
+        if (auto f = file(path))
+            result.append(*f);
+    }
+    return result;
+}
+
+QSet<qint64> FileGridCoordinator::selectedIDsInGrid() const
+{
+    QSet<qint64> ids;
+    for (const IndexPath &path : m_collectionView->selectionIndexPaths()) {
+        if (auto f = file(path); f && f->id)
+            ids.insert(*f->id);
+    }
+    return ids;
+}
+
+void FileGridCoordinator::syncSelection(const FileIDSet &ids)
+{
+    if (!m_collectionView)
+        return;
+    if (selectedIDsInGrid() == ids)
+        return;
+    QList<IndexPath> paths;
+    paths.reserve(ids.size());
+    for (qint64 id : ids) {
+        auto it = m_paths.constFind(id);
+        if (it != m_paths.constEnd())
+            paths.append(*it);
+    }
+    m_applyingSelection = true;
+    m_collectionView->setSelectionIndexPaths(paths);
+    m_applyingSelection = false;
+}
+
+void FileGridCoordinator::selectionDidChange()
+{
+    if (m_applyingSelection || !m_collectionView)
+        return;
+    const QSet<qint64> ids = selectedIDsInGrid();
+    if (ids != m_model->selectedIDs())
+        m_model->setSelectedIDs(ids);
+    if (quickLookVisible()) {
+        const QList<IndexPath> paths = m_collectionView->selectionIndexPaths();
+        if (!paths.isEmpty()) {
+            if (auto f = file(paths.last()))
+                m_model->setQuickLookURL(QUrl::fromLocalFile(f->path));
+        }
+    }
+}
+
+bool FileGridCoordinator::quickLookVisible() const
+{
+    return previewVisible ? previewVisible() : !m_model->quickLookURL().isEmpty();
+}
+
+bool FileGridCoordinator::reduceMotion() const
+{
+    return m_model->reduceMotion();
+}
+
+void FileGridCoordinator::toggleQuickLook()
+{
+    if (quickLookVisible()) {
+        m_model->setQuickLookURL(QUrl());
+        return;
+    }
+    const FileList files = selectedFiles();
+    if (files.isEmpty())
+        return;
+    m_model->setQuickLookURL(QUrl::fromLocalFile(files.first().path));
+}
+
+QString FileGridCoordinator::trashTitle(const FileList &files)
+{
+    if (files.size() == 1)
+        return QStringLiteral("Moved \u201c") + files.first().name + QStringLiteral("\u201d to the Trash");
+    return QStringLiteral("Moved ") + QString::number(files.size()) + QStringLiteral(" items to the Trash");
+}
+
+void FileGridCoordinator::trashSelection()
+{
+    const FileList files = selectedFiles();
+    if (files.isEmpty())
+        return;
+    m_model->trash(files, trashTitle(files));
+}
+
+void FileGridCoordinator::openSelection()
+{
+    openFiles(selectedFiles());
+}
+
+void FileGridCoordinator::openFiles(const FileList &files)
+{
+    GridFileActions::openFiles(files);
+}
+
+void FileGridCoordinator::quickLook(const FileItem &file)
+{
+    m_model->setQuickLookURL(QUrl::fromLocalFile(file.path));
+}
+
+void FileGridCoordinator::copyText(const FileItem &file)
+{
+    CopyText::run({file}, *m_model);
+}
+
+int FileGridCoordinator::numberOfItems(int section) const
+{
+    return section >= 0 && section < m_rows.size() ? int(m_rows[section].rows.size()) : 0;
+}
+
+bool FileGridCoordinator::hasHeader(int section) const
+{
+    return section >= 0 && section < m_rows.size() && m_rows[section].title.has_value();
+}
+
+QSize FileGridCoordinator::headerSize(int section, int width) const
+{
+    return hasHeader(section) ? QSize(width, 46) : QSize(0, 0);
+}
+
+void FileGridCoordinator::configureHeader(GridSectionHeader &header, int section) const
+{
+    if (section < 0 || section >= m_rows.size())
+        return;
+    const SectionRows &s = m_rows[section];
+    qint64 bytes = 0;
+    for (int row : s.rows)
+        bytes += m_files[row].size;
+    header.configure(s.title.value_or(QString()), s.rows.size(), bytes);
+}
+
+bool FileGridCoordinator::configureCell(FileCellView &cell, const IndexPath &path) const
+{
+    if (path.section < 0 || path.section >= m_rows.size())
+        return false;
+    const QList<int> &rows = m_rows[path.section].rows;
+    if (path.item < 0 || path.item >= rows.size())
+        return false;
+    return cell.configure(m_files[rows[path.item]], m_detail, int(m_cellSize));
+}
+
+QMimeData *FileGridCoordinator::dragData(const QList<IndexPath> &paths) const
+{
+    FileList files;
+    for (const IndexPath &path : paths) {
+        if (auto f = file(path))
+            files.append(*f);
+    }
+    if (files.isEmpty())
+        return nullptr;
+    return GridFileActions::fileMimeData(files);
+}
+
+QMenu *FileGridCoordinator::menu(QWidget *view, const QPoint &pos)
+{
+    const FileList files = selectedFiles();
+    if (files.isEmpty())
+        return nullptr;
+    return FileMenu::menu(files, *m_model, view, pos);
+}
+
+} // namespace folby

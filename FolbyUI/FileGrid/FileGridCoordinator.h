@@ -1,0 +1,120 @@
+#pragma once
+
+#include "FolbyUI/FileGrid/CellDetail.h"
+#include "FolbyUI/FileGrid/FileGridSection.h"
+#include "FolbyUI/FileGrid/IndexPath.h"
+#include "FolbyUI/FileGrid/SectionRows.h"
+#include "FolbyUI/Model/ModelTypes.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QMenu;
+class QMimeData;
+
+namespace folby {
+
+class AppModel;
+class FileCellView;
+class GridCollectionView;
+class GridSectionHeader;
+
+// Feeds the grid view and carries its commands. It splits its file list into sections
+// (by date, or one untitled section), decides between a full reload and an in-place
+// refresh of the cells on screen, and keeps the grid's selection and the model's
+// `selectedIDs` in step in both directions.
+class FileGridCoordinator : public QObject
+{
+    Q_OBJECT
+public:
+    explicit FileGridCoordinator(AppModel &model, QObject *parent = nullptr);
+
+    AppModel &model() const { return *m_model; }
+    void setModel(AppModel &model) { m_model = &model; }
+    GridCollectionView *collectionView() const;
+    void setCollectionView(GridCollectionView *view);
+
+    void update(const FileList &files, bool grouped, CellDetail detail, const FileIDSet &selectedIDs,
+        double cellSize);
+
+    // "title:ids;count": the title (empty when absent), a colon, the ids of the files
+    // that have one joined by commas, then the number of files, so a file without an id
+    // that comes or goes also reloads the grid.
+    static QString signature(const FileGridSection &section);
+    static QString signature(const std::optional<QString> &title, const QList<int> &rows, const FileList &files);
+    void rebuildPaths();
+
+    // The sections as lists of files (a copy; the grid keeps positions).
+    QList<FileGridSection> sections() const;
+    const QList<SectionRows> &sectionRows() const { return m_rows; }
+    const QStringList &signatures() const { return m_signature; }
+    CellDetail detail() const { return m_detail; }
+    bool grouped() const { return m_grouped; }
+    double cellSize() const { return m_cellSize; }
+    int reloadCount() const { return m_reloads; }
+    int refreshCount() const { return m_refreshes; }
+
+    std::optional<FileItem> file(const IndexPath &path) const;
+    std::optional<IndexPath> pathOf(qint64 id) const { return m_paths.contains(id) ? std::optional(m_paths.value(id)) : std::nullopt; }
+    FileList selectedFiles() const;
+    void syncSelection(const FileIDSet &ids);
+    void selectionDidChange();
+
+    // Keyboard, mouse and menu commands.
+    void toggleQuickLook();
+    void trashSelection();
+    void openSelection();
+    void openFiles(const FileList &files);
+    void quickLook(const FileItem &file);
+    void copyText(const FileItem &file);
+    // Whether the preview window is showing; by default: the model names a file to preview.
+    std::function<bool()> previewVisible;
+    bool quickLookVisible() const;
+    bool reduceMotion() const;
+
+    // "Moved “name” to the Trash" or "Moved n items to the Trash".
+    static QString trashTitle(const FileList &files);
+
+    // What the view asks of its data.
+    int numberOfSections() const { return int(m_rows.size()); }
+    int numberOfItems(int section) const;
+    bool hasHeader(int section) const;
+    // Zero for a section without title; otherwise the width by 46.
+    QSize headerSize(int section, int width) const;
+    void configureHeader(GridSectionHeader &header, int section) const;
+    // Configures a cell for a path; returns whether its picture must be loaded.
+    bool configureCell(FileCellView &cell, const IndexPath &path) const;
+    // The files of the paths as file URLs (text/uri-list, and the copied-files list of
+    // the desktop's file managers); none when no path holds a file.
+    QMimeData *dragData(const QList<IndexPath> &paths) const;
+    QMenu *menu(QWidget *view, const QPoint &pos);
+
+signals:
+    // A full reload or an in-place refresh was applied (tests wait on them).
+    void reloaded();
+    void refreshed();
+
+private:
+    QSet<qint64> selectedIDsInGrid() const;
+
+    AppModel *m_model;
+    QPointer<GridCollectionView> m_collectionView;
+    FileList m_files;
+    QList<SectionRows> m_rows;
+    QStringList m_signature;
+    QHash<qint64, IndexPath> m_paths;
+    CellDetail m_detail = CellDetail::standard;
+    bool m_grouped = false;
+    bool m_applyingSelection = false;
+    double m_cellSize = 168;
+    int m_reloads = 0;
+    int m_refreshes = 0;
+};
+
+} // namespace folby

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "FolbyUI/FileGrid/AdaptiveGridLayout.h"
+#include "FolbyUI/FileGrid/FileCellView.h"
+#include "FolbyUI/FileGrid/FileGridCoordinator.h"
+#include "FolbyUI/FileGrid/IndexPath.h"
+
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QSet>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QMenu;
+
+namespace folby {
+
+class CellThumbnails;
+class FileGridCoordinator;
+class GridSectionHeader;
+
+// The file grid's scrolling view. Its cells are drawn, not widgets: a small pool of
+// FileCellView holds the cells on screen plus a margin, so a grid of a hundred thousand
+// files costs what one screenful costs. It keeps the selection (click, Ctrl-click,
+// Shift-click, arrows across sections, rubber band), pins the current date header,
+// drags files out, and hands its commands (open, preview, move to the Trash, the menu)
+// to its coordinator. It has no scroll-edge blur: `allowedPocketEdges` is always 0.
+class GridCollectionView : public QAbstractScrollArea
+{
+    Q_OBJECT
+    Q_PROPERTY(int allowedPocketEdges READ allowedPocketEdges WRITE setAllowedPocketEdges)
+public:
+    explicit GridCollectionView(QWidget *parent = nullptr);
+    ~GridCollectionView() override;
+
+    FileGridCoordinator *coordinator() const { return m_coordinator; }
+    void setCoordinator(FileGridCoordinator *coordinator) { m_coordinator = coordinator; }
+    void setThumbnails(CellThumbnails *thumbnails) { m_thumbnails = thumbnails; }
+    CellThumbnails *thumbnails() const { return m_thumbnails; }
+
+    AdaptiveGridLayout &gridLayout() { return m_layout; }
+    const AdaptiveGridLayout &gridLayout() const { return m_layout; }
+    bool sectionHeadersPinToVisibleBounds() const { return m_pinned; }
+    void setSectionHeadersPinToVisibleBounds(bool pinned);
+
+    int allowedPocketEdges() const { return 0; }
+    void setAllowedPocketEdges(int) { }
+
+    // Asks the coordinator for everything again; the selection is emptied.
+    void reloadData();
+    // Lays the same data out again (a new width or cell size).
+    void invalidateLayout();
+
+    // Selection, in grid order. Setting it does not call back into the coordinator.
+    QList<IndexPath> selectionIndexPaths() const;
+    void setSelectionIndexPaths(const QList<IndexPath> &paths);
+    bool isSelected(const IndexPath &path) const { return m_selected.contains(path); }
+
+    // Points are the viewport's.
+    std::optional<IndexPath> indexPathForItemAt(const QPoint &point) const;
+    QList<IndexPath> indexPathsForVisibleItems() const;
+    // The cell drawn for a path, when it is in the pool (on screen or in the margin).
+    FileCellView *cellForItem(const IndexPath &path) const;
+    // Where a cell is drawn, in viewport coordinates.
+    QRect visualRect(const IndexPath &path) const;
+    void scrollToItem(const IndexPath &path);
+
+    // What the self-test reads.
+    QList<QRect> itemFrames(int section) const;  // content coordinates
+    int visibleWidth() const;
+    QList<GridSectionHeader *> headerViews() const; // the headers shown, top first
+    // How far the pinned header sits below its own place (0 when none is pinned).
+    int pinnedHeaderOffset() const;
+    int contentOffset() const;
+    int requestedThumbnailCount() const { return m_thumbnailRequests; }
+
+    // Shows a built menu; tests replace it to look at the menu instead.
+    std::function<void(QMenu *, const QPoint &globalPos)> menuPresenter;
+
+signals:
+    // After a user change of the selection reached the coordinator (tests wait on it).
+    void selectionChangedByUser();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void updateScrollRange();
+    void updateVisibleCells();
+    void updateHeaders();
+    void refreshCounts();
+    void userChangedSelection();
+    void setHover(std::optional<IndexPath> path);
+    void moveCurrent(const IndexPath &target, Qt::KeyboardModifiers modifiers);
+    std::optional<IndexPath> step(const IndexPath &from, int key) const;
+    int flatIndex(const IndexPath &path) const;
+    IndexPath pathAt(int flat) const;
+    int itemTotal() const;
+    void startDrag();
+    QRect visibleContentRect() const;
+
+    QPointer<FileGridCoordinator> m_coordinator;
+    CellThumbnails *m_thumbnails = nullptr;
+    AdaptiveGridLayout m_layout;
+    bool m_pinned = false;
+    QList<int> m_counts;
+    QList<bool> m_headers;
+    std::vector<int> m_offsets; // flat index of each section's first cell
+
+    QSet<IndexPath> m_selected;
+    std::optional<IndexPath> m_anchor;
+    std::optional<IndexPath> m_current;
+    std::optional<IndexPath> m_hover;
+
+    std::vector<std::unique_ptr<FileCellView>> m_cells;
+    QList<FileCellView *> m_free;
+    QHash<IndexPath, FileCellView *> m_live;
+    QList<GridSectionHeader *> m_headerPool;
+    int m_thumbnailRequests = 0;
+
+    // Mouse gesture in progress.
+    enum class Gesture { none, pressOnCell, band, button };
+    Gesture m_gesture = Gesture::none;
+    QPoint m_pressContent;
+    QPoint m_bandEnd;
+    std::optional<IndexPath> m_pressPath;
+    bool m_pressWasSelected = false;
+    Qt::KeyboardModifiers m_pressModifiers;
+    QSet<IndexPath> m_bandBase;
+};
+
+} // namespace folby

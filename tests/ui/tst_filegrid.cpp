@@ -1,0 +1,752 @@
+#include "FolbyEngine/Engine.h"
+#include "FolbyStore/FolbyDatabase.h"
+#include "FolbyUI/Desktop/DesktopApplications.h"
+#include "FolbyUI/FileGrid/AdaptiveGridLayout.h"
+#include "FolbyUI/FileGrid/CellThumbnails.h"
+#include "FolbyUI/FileGrid/FileCellView.h"
+#include "FolbyUI/FileGrid/FileGrid.h"
+#include "FolbyUI/FileGrid/FileGridCoordinator.h"
+#include "FolbyUI/FileGrid/FileMenu.h"
+#include "FolbyUI/FileGrid/GridCollectionView.h"
+#include "FolbyUI/FileGrid/GridFileActions.h"
+#include "FolbyUI/FileGrid/GridSectionHeader.h"
+#include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Model/Toast.h"
+#include "tests/support/ScratchEngine.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QPromise>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+
+using namespace folby;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+FileItem file(qint64 id, const QString &name, const QDateTime &added = QDateTime(), qint64 size = 1000)
+{
+    FileItem f;
+    if (id > 0)
+        f.id = id;
+    f.name = name;
+    f.path = u"/srv/files/"_s + name;
+    f.dirPath = u"/srv/files"_s;
+    f.ext = name.section(u'.', -1).toLower();
+    f.category = FileCategory::classify(f.ext, false);
+    f.size = size;
+    if (added.isValid())
+        f.addedAt = added;
+    return f;
+}
+
+// A thumbnail source whose answers the test hands out when it likes.
+class HeldThumbnails : public CellThumbnails
+{
+public:
+    QImage cached(const FileItem &, int) override { return {}; }
+    QFuture<QImage> thumbnail(const FileItem &item, int) override
+    {
+        auto promise = std::make_shared<QPromise<QImage>>();
+        promise->start();
+        pending.append({item.id.value_or(0), promise});
+        return promise->future();
+    }
+    void answer(qint64 id)
+    {
+        for (auto it = pending.begin(); it != pending.end(); ++it) {
+            if (it->first == id) {
+                QImage image(8, 8, QImage::Format_ARGB32);
+                image.fill(Qt::red);
+                it->second->addResult(image);
+                it->second->finish();
+                pending.erase(it);
+                return;
+            }
+        }
+    }
+    QList<QPair<qint64, std::shared_ptr<QPromise<QImage>>>> pending;
+};
+
+} // namespace
+
+class TestFileGrid : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    // Layout.
+    void fitColumns_data();
+    void fitColumns();
+    void sectionGeometry();
+    void pinnedHeader();
+
+    // Sections.
+    void dateBuckets_data();
+    void dateBuckets();
+    void sectionsInFirstOccurrenceOrder();
+    void signature_data();
+    void signature();
+
+    // The grid on a real model.
+    void reloadOrRefresh();
+    void selectionFollowsModel();
+    void mouseSelection();
+    void rubberBand();
+    void arrowsAcrossSections();
+    void keyCommands();
+    void trashFromKeyboard();
+    void rightClickSelectsFirst();
+    void menuRows_data();
+    void menuRows();
+    void dragCarriesFiles();
+    void lateThumbnailDropped();
+    void selfTestReadings();
+
+    // Desktop entries.
+    void execLines_data();
+    void execLines();
+    void applicationsForType();
+
+private:
+    // A grid on a real model, 1000 wide (five columns of 177), shown offscreen.
+    struct Grid
+    {
+        test::ScratchEngine scratch;
+        AppModel model {scratch.engine(), scratch.settings()};
+        FileGrid grid {model};
+        GridCollectionView *view = grid.collectionView();
+        FileGridCoordinator *coordinator = grid.coordinator();
+        QList<QUrl> opened;
+
+        Grid()
+        {
+            grid.resize(1000 + 0, 700);
+            view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            grid.show();
+            GridFileActions::urlOpener() = [this](const QUrl &url) {
+                opened << url;
+                return true;
+            };
+        }
+        ~Grid() { GridFileActions::urlOpener() = [](const QUrl &) { return true; }; }
+        QPoint center(const IndexPath &path) const { return view->visualRect(path).center(); }
+        void click(const IndexPath &path, Qt::KeyboardModifiers mods = {})
+        {
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, mods, center(path));
+        }
+        QList<IndexPath> selection() const { return view->selectionIndexPaths(); }
+    };
+
+    QTimeZone m_berlin = QTimeZone("Europe/Berlin");
+};
+
+void TestFileGrid::initTestCase()
+{
+    QVERIFY(m_berlin.isValid());
+}
+
+void TestFileGrid::fitColumns_data()
+{
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("target");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("itemWidth");
+    QTest::addColumn<int>("itemHeight");
+    QTest::newRow("1000 at 168") << 1000.0 << 168.0 << 5 << 177 << 223;
+    QTest::newRow("one column") << 200.0 << 168.0 << 1 << 152 << 198;
+    QTest::newRow("400 at 110") << 400.0 << 110.0 << 2 << 168 << 214;
+    QTest::newRow("narrow cells drop a line") << 500.0 << 60.0 << 6 << 62 << 88;
+    QTest::newRow("exactly 110 wide") << 158.0 << 168.0 << 1 << 110 << 156;
+    QTest::newRow("109 wide") << 157.0 << 168.0 << 1 << 109 << 135;
+    QTest::newRow("narrower than the insets") << 30.0 << 168.0 << 1 << 1 << 27;
+    QTest::newRow("zero size is the default") << 1000.0 << 0.0 << 5 << 177 << 223;
+    QTest::newRow("negative size is the default") << 1000.0 << -40.0 << 5 << 177 << 223;
+    QTest::newRow("not a number is the default") << 1000.0 << std::nan("") << 5 << 177 << 223;
+    QTest::newRow("infinite is the default") << 1000.0 << std::numeric_limits<double>::infinity() << 5 << 177 << 223;
+}
+
+void TestFileGrid::fitColumns()
+{
+    QFETCH(double, width);
+    QFETCH(double, target);
+    QFETCH(int, columns);
+    QFETCH(int, itemWidth);
+    QFETCH(int, itemHeight);
+    const GridFit fit = AdaptiveGridLayout::fit(width, target);
+    QCOMPARE(fit.columns, columns);
+    QCOMPARE(fit.itemWidth, itemWidth);
+    QCOMPARE(fit.itemHeight, itemHeight);
+
+    // Laid out, a full row fills the width between the insets exactly.
+    AdaptiveGridLayout layout;
+    layout.setTargetSize(target);
+    layout.prepare(int(width), {columns * 2}, {false});
+    const QRect first = layout.itemFrame({0, 0});
+    const QRect last = layout.itemFrame({0, columns - 1});
+    QCOMPARE(first.left(), AdaptiveGridLayout::insetLeft);
+    if (itemWidth > 1)
+        QCOMPARE(last.right() + 1, int(width) - AdaptiveGridLayout::insetRight);
+    QCOMPARE(layout.itemFrame({0, columns}).top(), first.top() + itemHeight + AdaptiveGridLayout::lineSpacing);
+}
+
+void TestFileGrid::sectionGeometry()
+{
+    // Two titled sections (7 and 0 cells) and an untitled one of 3, 1000 wide: 5 columns.
+    AdaptiveGridLayout layout;
+    layout.prepare(1000, {7, 0, 3}, {true, true, false});
+    QCOMPARE(layout.headerFrame(0), QRect(0, 0, 1000, 46));
+    QCOMPARE(layout.itemFrame({0, 0}).topLeft(), QPoint(24, 46 + 10));
+    QCOMPARE(layout.itemFrame({0, 5}).top(), 56 + 223 + 14);
+    const int firstBottom = 56 + 2 * 223 + 14 + 20;
+    QCOMPARE(layout.sectionFrame(0).bottom() + 1, firstBottom);
+    QCOMPARE(layout.headerFrame(1).top(), firstBottom);
+    QVERIFY(layout.headerFrame(2).isEmpty());
+    QCOMPARE(layout.itemFrame({2, 0}).top(), layout.sectionFrame(2).top() + 10);
+    QCOMPARE(layout.contentHeight(), layout.sectionFrame(2).bottom() + 1);
+
+    // Hit testing: a cell, the gap between cells, a header, out of range.
+    QCOMPARE(layout.indexPathAt(layout.itemFrame({0, 6}).center()), std::optional(IndexPath {0, 6}));
+    QCOMPARE(layout.indexPathAt(QPoint(layout.itemFrame({0, 0}).right() + 5, 100)), std::nullopt);
+    QCOMPARE(layout.indexPathAt(QPoint(500, 20)), std::nullopt);
+    QCOMPARE(layout.indexPathAt(QPoint(layout.itemFrame({0, 3}).center().x(), layout.itemFrame({0, 5}).center().y())),
+        std::nullopt); // row two has two cells
+    const QList<IndexPath> band = layout.indexPathsIn(QRect(0, 0, 1000, 60));
+    QCOMPARE(band.size(), 5);
+    QCOMPARE(layout.indexPathsIn(layout.sectionFrame(2)).size(), 3);
+
+    // Moving by rows keeps the column, clamped to a short last row.
+    QCOMPARE(layout.cellAt(0, 1, 4), std::optional(IndexPath {0, 6}));
+    QCOMPARE(layout.cellAt(0, 2, 0), std::nullopt);
+}
+
+void TestFileGrid::pinnedHeader()
+{
+    AdaptiveGridLayout layout;
+    layout.prepare(1000, {10, 10}, {true, true});
+    const QRect first = layout.sectionFrame(0);
+    // Scrolled into the first section: its header sits at the top of the view.
+    QCOMPARE(layout.pinnedHeaderFrame(0, 300).top(), 300);
+    // Near the end of the section the next header pushes it up.
+    QCOMPARE(layout.pinnedHeaderFrame(0, first.bottom() - 10).top(), first.bottom() + 1 - 46);
+    QCOMPARE(layout.pinnedHeaderFrame(1, 0).top(), first.bottom() + 1);
+}
+
+void TestFileGrid::dateBuckets_data()
+{
+    QTest::addColumn<QDateTime>("date");
+    QTest::addColumn<QString>("title");
+    // Today is 31 March 2026 in Berlin; clocks went forward on 29 March, so the
+    // boundaries a week and a month back are whole calendar days, not 24-hour steps.
+    const auto at = [this](int month, int day, int hour, int minute = 0) {
+        return QDateTime(QDate(2026, month, day), QTime(hour, minute), m_berlin);
+    };
+    QTest::newRow("start of today") << at(3, 31, 0) << u"Today"_s;
+    QTest::newRow("future") << at(4, 5, 12) << u"Today"_s;
+    QTest::newRow("a second before today") << at(3, 31, 0).addSecs(-1) << u"Yesterday"_s;
+    QTest::newRow("start of yesterday") << at(3, 30, 0) << u"Yesterday"_s;
+    QTest::newRow("seven days back") << at(3, 24, 0) << u"Last 7 days"_s;
+    QTest::newRow("an hour before that, across the clock change") << at(3, 23, 23, 30) << u"Last 30 days"_s;
+    QTest::newRow("thirty days back") << at(3, 1, 0) << u"Last 30 days"_s;
+    QTest::newRow("thirty-one days back") << at(2, 28, 0) << u"Earlier"_s;
+    QTest::newRow("no date") << QDateTime() << u"Earlier"_s;
+}
+
+void TestFileGrid::dateBuckets()
+{
+    QFETCH(QDateTime, date);
+    QFETCH(QString, title);
+    const QDateTime now(QDate(2026, 3, 31), QTime(15, 0), m_berlin);
+    const auto sections = FileGrid::dateSections({file(1, u"a.txt"_s, date.isValid() ? date.toUTC() : QDateTime())},
+        now.toUTC(), m_berlin);
+    QCOMPARE(sections.size(), 1);
+    QCOMPARE(sections.first().title, std::optional(title));
+}
+
+void TestFileGrid::sectionsInFirstOccurrenceOrder()
+{
+    const QDateTime now(QDate(2026, 6, 10), QTime(12, 0), m_berlin);
+    const FileList files = {file(1, u"old.txt"_s, now.addDays(-200)), file(2, u"new.txt"_s, now),
+        file(3, u"older.txt"_s, now.addDays(-300)), file(4, u"undated.txt"_s)};
+    const auto sections = FileGrid::dateSections(files, now, m_berlin);
+    QCOMPARE(sections.size(), 2);
+    QCOMPARE(sections[0].title, std::optional(u"Earlier"_s));
+    QCOMPARE(sections[0].files.size(), 3);
+    QCOMPARE(sections[0].files[1].name, u"older.txt"_s);
+    QCOMPARE(sections[1].title, std::optional(u"Today"_s));
+    QVERIFY(FileGrid::dateSections({}, now, m_berlin).isEmpty());
+}
+
+void TestFileGrid::signature_data()
+{
+    QTest::addColumn<FileGridSection>("section");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("untitled") << FileGridSection {std::nullopt, {file(4, u"a.txt"_s), file(9, u"b.txt"_s), file(2, u"c.txt"_s)}}
+                              << u":4,9,2;3"_s;
+    QTest::newRow("empty today") << FileGridSection {u"Today"_s, {}} << u"Today:;0"_s;
+    // Files without an id are not named, but they count.
+    QTest::newRow("without ids") << FileGridSection {std::nullopt, {file(0, u"x.txt"_s), file(5, u"y.txt"_s)}} << u":5;2"_s;
+}
+
+void TestFileGrid::signature()
+{
+    QFETCH(FileGridSection, section);
+    QFETCH(QString, expected);
+    QCOMPARE(FileGridCoordinator::signature(section), expected);
+}
+
+void TestFileGrid::reloadOrRefresh()
+{
+    Grid g;
+    FileList files = {file(1, u"a.txt"_s), file(2, u"b.txt"_s), file(3, u"c.txt"_s)};
+    const int before = g.coordinator->reloadCount();
+    g.grid.setContent(files, false, CellDetail::standard);
+    QCOMPARE(g.coordinator->reloadCount(), before + 1);
+    QCOMPARE(g.coordinator->numberOfSections(), 1);
+    QCOMPARE(g.coordinator->headerSize(0, 1000), QSize(0, 0));
+
+    // A renamed file in place: the cell on screen shows the new name, no reload.
+    files[1].name = u"renamed.txt"_s;
+    g.grid.setContent(files, false, CellDetail::standard);
+    QCOMPARE(g.coordinator->reloadCount(), before + 1);
+    QCOMPARE(g.coordinator->refreshCount(), 1);
+    QCOMPARE(g.view->cellForItem({0, 1})->title(), u"renamed.txt"_s);
+
+    // The same list again changes nothing.
+    g.grid.setContent(files, false, CellDetail::standard);
+    QCOMPARE(g.coordinator->refreshCount(), 1);
+
+    // A file without an id comes and goes: the count is in the signature, so it reloads.
+    files.append(file(0, u"no-id.txt"_s));
+    g.grid.setContent(files, false, CellDetail::standard);
+    QCOMPARE(g.coordinator->reloadCount(), before + 2);
+    QCOMPARE(g.coordinator->numberOfItems(0), 4);
+    files.removeLast();
+    g.grid.setContent(files, false, CellDetail::standard);
+    QCOMPARE(g.coordinator->reloadCount(), before + 3);
+
+    // Detail and grouping reload.
+    g.grid.setContent(files, false, CellDetail::size);
+    QCOMPARE(g.coordinator->reloadCount(), before + 4);
+    QCOMPARE(g.view->cellForItem({0, 0})->badgeText(), u" 1 KB "_s);
+    g.grid.setContent(files, true, CellDetail::size);
+    QCOMPARE(g.coordinator->reloadCount(), before + 5);
+    QVERIFY(g.view->sectionHeadersPinToVisibleBounds());
+    g.grid.setContent({}, true, CellDetail::size);
+    QCOMPARE(g.coordinator->numberOfSections(), 0);
+
+    // A cell size that is not a number does not reach the layout.
+    g.model.setCellSize(std::nan(""));
+    g.grid.setContent(files, false, CellDetail::standard);
+    QCOMPARE(g.view->gridLayout().itemSize(), QSize(177, 223));
+}
+
+void TestFileGrid::selectionFollowsModel()
+{
+    Grid g;
+    g.grid.setContent({file(1, u"a.txt"_s), file(2, u"b.txt"_s), file(0, u"c.txt"_s)}, false, CellDetail::standard);
+    QSignalSpy modelChanges(&g.model, &AppModel::selectedIDsChanged);
+    g.model.setSelectedIDs({2});
+    QCOMPARE(g.selection(), (QList<IndexPath> {{0, 1}}));
+    QCOMPARE(modelChanges.size(), 1); // no echo back into the model
+
+    // Ids the grid does not show: the grid selects nothing, the model keeps them.
+    g.model.setSelectedIDs({77});
+    QVERIFY(g.selection().isEmpty());
+    QCOMPARE(g.model.selectedIDs(), (FileIDSet {77}));
+    // The next click replaces them; a file without an id adds nothing.
+    g.click({0, 0});
+    QCOMPARE(g.model.selectedIDs(), (FileIDSet {1}));
+    g.click({0, 2}, Qt::ControlModifier);
+    QCOMPARE(g.selection().size(), 2);
+    QCOMPARE(g.model.selectedIDs(), (FileIDSet {1}));
+}
+
+void TestFileGrid::mouseSelection()
+{
+    Grid g;
+    FileList files;
+    for (int i = 1; i <= 12; ++i)
+        files << file(i, u"f%1.txt"_s.arg(i));
+    g.grid.setContent(files, false, CellDetail::standard);
+    g.click({0, 2});
+    QCOMPARE(g.model.selectedIDs(), (FileIDSet {3}));
+    g.click({0, 6}, Qt::ShiftModifier);
+    QCOMPARE(g.model.selectedIDs(), (FileIDSet {3, 4, 5, 6, 7}));
+    g.click({0, 4}, Qt::ControlModifier);
+    QCOMPARE(g.model.selectedIDs(), (FileIDSet {3, 4, 6, 7}));
+    // A plain click on a selected cell leaves it alone.
+    g.click({0, 6});
+    QCOMPARE(g.model.selectedIDs(), (FileIDSet {7}));
+    // A click on empty space clears.
+    QTest::mouseClick(g.view->viewport(), Qt::LeftButton, {}, QPoint(10, 600));
+    QVERIFY(g.model.selectedIDs().isEmpty());
+    // A double click opens exactly that file, whatever else is selected.
+    g.click({0, 0});
+    g.click({0, 1}, Qt::ControlModifier);
+    QTest::mouseDClick(g.view->viewport(), Qt::LeftButton, Qt::ControlModifier, g.center({0, 8}));
+    QCOMPARE(g.opened, (QList<QUrl> {QUrl::fromLocalFile(u"/srv/files/f9.txt"_s)}));
+}
+
+void TestFileGrid::rubberBand()
+{
+    Grid g;
+    FileList files;
+    for (int i = 1; i <= 10; ++i)
+        files << file(i, u"f%1.txt"_s.arg(i));
+    g.grid.setContent(files, false, CellDetail::standard);
+    // From the gap left of the first cell to the middle of the third cell of row two.
+    const QPoint from(4, 4);
+    const QPoint to = g.center({0, 7});
+    QTest::mousePress(g.view->viewport(), Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, to, g.view->viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(g.view->viewport(), &move);
+    QTest::mouseRelease(g.view->viewport(), Qt::LeftButton, {}, to);
+    QCOMPARE(g.model.selectedIDs(), (FileIDSet {1, 2, 3, 6, 7, 8}));
+}
+
+void TestFileGrid::arrowsAcrossSections()
+{
+    Grid g;
+    const QDateTime now = QDateTime::currentDateTime();
+    FileList files;
+    for (int i = 1; i <= 7; ++i) // Today: rows of 5 and 2
+        files << file(i, u"t%1.txt"_s.arg(i), now);
+    for (int i = 8; i <= 10; ++i) // Earlier: one row of 3
+        files << file(i, u"e%1.txt"_s.arg(i), now.addYears(-1));
+    g.grid.setContent(files, true, CellDetail::standard);
+    QCOMPARE(g.coordinator->numberOfSections(), 2);
+    g.view->setFocus();
+    g.click({0, 4}); // top right
+    QTest::keyClick(g.view, Qt::Key_Down); // to the short row: its last cell
+    QCOMPARE(g.selection(), (QList<IndexPath> {{0, 6}}));
+    QTest::keyClick(g.view, Qt::Key_Down); // into the next section, same column clamped
+    QCOMPARE(g.selection(), (QList<IndexPath> {{1, 1}}));
+    QTest::keyClick(g.view, Qt::Key_Left);
+    QTest::keyClick(g.view, Qt::Key_Left); // back over the section boundary
+    QCOMPARE(g.selection(), (QList<IndexPath> {{0, 6}}));
+    QTest::keyClick(g.view, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(g.view, Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(g.model.selectedIDs(), (FileIDSet {7, 8, 9}));
+    QTest::keyClick(g.view, Qt::Key_Up); // from the moved end: the last row above, same column
+    QCOMPARE(g.selection(), (QList<IndexPath> {{0, 6}}));
+    QTest::keyClick(g.view, Qt::Key_Up);
+    QCOMPARE(g.selection(), (QList<IndexPath> {{0, 1}}));
+}
+
+void TestFileGrid::keyCommands()
+{
+    Grid g;
+    FileList files;
+    for (int i = 1; i <= 25; ++i)
+        files << file(i, u"f%1.txt"_s.arg(i));
+    g.grid.setContent(files, false, CellDetail::standard);
+    g.view->setFocus();
+    // Return with 25 selected opens the first 20 in grid order.
+    QTest::keyClick(g.view, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(g.model.selectedIDs().size(), 25);
+    QTest::keyClick(g.view, Qt::Key_Return);
+    QCOMPARE(g.opened.size(), 20);
+    QCOMPARE(g.opened.first(), QUrl::fromLocalFile(u"/srv/files/f1.txt"_s));
+    QCOMPARE(g.opened.last(), QUrl::fromLocalFile(u"/srv/files/f20.txt"_s));
+
+    // Space twice opens and closes the preview, starting at the first selected cell.
+    g.click({0, 7});
+    g.click({0, 3}, Qt::ControlModifier);
+    QTest::keyClick(g.view, Qt::Key_Space);
+    QCOMPARE(g.model.quickLookURL(), QUrl::fromLocalFile(u"/srv/files/f4.txt"_s));
+    // With the preview open, Shift-extending moves it to the last selected cell.
+    QTest::keyClick(g.view, Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(g.selection(), (QList<IndexPath> {{0, 3}, {0, 4}}));
+    QCOMPARE(g.model.quickLookURL(), QUrl::fromLocalFile(u"/srv/files/f5.txt"_s));
+    // Escape closes it and keeps the selection.
+    const FileIDSet selected = g.model.selectedIDs();
+    QTest::keyClick(g.view, Qt::Key_Escape);
+    QVERIFY(g.model.quickLookURL().isEmpty());
+    QCOMPARE(g.model.selectedIDs(), selected);
+    // With the preview closed, Escape goes on to the window.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(g.view, &escape);
+    QVERIFY(!escape.isAccepted());
+    QTest::keyClick(g.view, Qt::Key_Space);
+    QVERIFY(!g.model.quickLookURL().isEmpty());
+    QTest::keyClick(g.view, Qt::Key_Space);
+    QVERIFY(g.model.quickLookURL().isEmpty());
+}
+
+void TestFileGrid::trashFromKeyboard()
+{
+    Grid g;
+    for (const QString &name : {u"a.txt"_s, u"b.txt"_s, u"c.txt"_s, u"report.pdf"_s})
+        g.scratch.write(u"Docs/"_s + name, "x");
+    g.scratch.indexHome();
+    g.model.setSelection(SidebarItem::recents);
+    QTRY_COMPARE(g.model.files().size(), 4);
+    FileList files = g.model.files();
+    std::sort(files.begin(), files.end(), [](const FileItem &a, const FileItem &b) { return a.name < b.name; });
+    g.grid.setContent(files, false, CellDetail::standard);
+    g.view->setFocus();
+
+    // Backspace without Ctrl, and Alt+Backspace, trash nothing.
+    g.click({0, 3});
+    QTest::keyClick(g.view, Qt::Key_Backspace);
+    QTest::keyClick(g.view, Qt::Key_Backspace, Qt::AltModifier);
+    QVERIFY(QFile::exists(files[3].path));
+
+    QSignalSpy finished(&g.model, &AppModel::operationFinished);
+    QTest::keyClick(g.view, Qt::Key_Backspace, Qt::ControlModifier);
+    QVERIFY(finished.wait());
+    QVERIFY(!QFile::exists(files[3].path));
+    QTRY_VERIFY(!g.model.batches().isEmpty());
+    QCOMPARE(g.model.batches().first().title, u"Moved \u201creport.pdf\u201d to the Trash"_s);
+
+    g.click({0, 0});
+    g.click({0, 2}, Qt::ShiftModifier);
+    QTest::keyClick(g.view, Qt::Key_Backspace, Qt::ControlModifier);
+    QVERIFY(finished.wait());
+    QTRY_COMPARE(g.model.batches().first().title, u"Moved 3 items to the Trash"_s);
+    QVERIFY(!QFile::exists(files[0].path));
+}
+
+void TestFileGrid::rightClickSelectsFirst()
+{
+    Grid g;
+    FileList files;
+    for (int i = 1; i <= 6; ++i)
+        files << file(i, u"f%1.txt"_s.arg(i));
+    g.grid.setContent(files, false, CellDetail::standard);
+    FileIDSet selectedWhenShown;
+    int menuRows = -1;
+    g.view->menuPresenter = [&](QMenu *menu, const QPoint &) {
+        selectedWhenShown = g.model.selectedIDs();
+        menuRows = int(menu->actions().size());
+        menu->deleteLater();
+    };
+    g.click({0, 0});
+    g.click({0, 1}, Qt::ControlModifier);
+    // On an unselected cell: that cell alone, in the model before the menu shows.
+    QContextMenuEvent onOther(QContextMenuEvent::Mouse, g.center({0, 4}), g.view->viewport()->mapToGlobal(g.center({0, 4})));
+    QApplication::sendEvent(g.view->viewport(), &onOther);
+    QCOMPARE(selectedWhenShown, (FileIDSet {5}));
+    QCOMPARE(menuRows, 13); // one file without text
+    // On a selected cell of several: the whole selection stays.
+    g.click({0, 0}, Qt::ControlModifier);
+    QContextMenuEvent onSelected(QContextMenuEvent::Mouse, g.center({0, 0}), g.view->viewport()->mapToGlobal(g.center({0, 0})));
+    QApplication::sendEvent(g.view->viewport(), &onSelected);
+    QCOMPARE(selectedWhenShown, (FileIDSet {1, 5}));
+    QCOMPARE(menuRows, 11);
+    // Over empty space: no menu.
+    menuRows = -1;
+    QContextMenuEvent onEmpty(QContextMenuEvent::Mouse, QPoint(10, 650), g.view->viewport()->mapToGlobal(QPoint(10, 650)));
+    QApplication::sendEvent(g.view->viewport(), &onEmpty);
+    QCOMPARE(menuRows, -1);
+}
+
+void TestFileGrid::menuRows_data()
+{
+    QTest::addColumn<QList<int>>("ocrStates");
+    QTest::addColumn<QStringList>("titles");
+    const QString sep = u"-"_s;
+    QTest::newRow("one file with text")
+        << QList<int> {1}
+        << QStringList {u"Quick Look"_s, u"Open"_s, u"Open With"_s, u"Show in Files"_s, sep, u"Copy"_s, u"Copy Path"_s,
+               u"Copy Text"_s, sep, u"Rename\u2026"_s, u"Pin \u201cDesktop\u201d to Sidebar"_s, u"Share\u2026"_s, sep,
+               u"Move to Trash"_s};
+    QTest::newRow("one file without text")
+        << QList<int> {0}
+        << QStringList {u"Quick Look"_s, u"Open"_s, u"Open With"_s, u"Show in Files"_s, sep, u"Copy"_s, u"Copy Path"_s,
+               sep, u"Rename\u2026"_s, u"Pin \u201cDesktop\u201d to Sidebar"_s, u"Share\u2026"_s, sep, u"Move to Trash"_s};
+    QTest::newRow("two files without text")
+        << QList<int> {0, 0}
+        << QStringList {u"Quick Look"_s, u"Open"_s, u"Open With"_s, u"Show in Files"_s, sep, u"Copy"_s, u"Copy Path"_s,
+               sep, u"Share\u2026"_s, sep, u"Move to Trash"_s};
+    QTest::newRow("the second of two with text")
+        << QList<int> {0, 1}
+        << QStringList {u"Quick Look"_s, u"Open"_s, u"Open With"_s, u"Show in Files"_s, sep, u"Copy"_s, u"Copy Path"_s,
+               u"Copy Text"_s, sep, u"Share\u2026"_s, sep, u"Move to Trash"_s};
+}
+
+void TestFileGrid::menuRows()
+{
+    QFETCH(QList<int>, ocrStates);
+    QFETCH(QStringList, titles);
+    test::ScratchEngine scratch;
+    AppModel model(scratch.engine(), scratch.settings());
+    FileList files;
+    for (int i = 0; i < ocrStates.size(); ++i) {
+        FileItem f = file(i + 1, u"Screenshot %1.png"_s.arg(i));
+        f.dirPath = u"/home/me/Desktop"_s;
+        f.path = f.dirPath + u'/' + f.name;
+        f.ocrState = ocrStates[i];
+        files << f;
+    }
+    QWidget view;
+    std::unique_ptr<QMenu> menu(FileMenu::menu(files, model, &view, QPoint(5, 5)));
+    QStringList shown;
+    for (QAction *a : menu->actions())
+        shown << (a->isSeparator() ? u"-"_s : a->text());
+    QCOMPARE(shown, titles);
+    QVERIFY(menu->actions().at(2)->menu()); // Open With is a submenu, even when empty
+
+    // Quick Look previews the first file; Rename names the first file to the model.
+    menu->actions().at(0)->trigger();
+    QCOMPARE(model.quickLookURL(), QUrl::fromLocalFile(files.first().path));
+    QVERIFY(std::unique_ptr<QMenu>(FileMenu::menu({}, model, &view, {}))->actions().isEmpty());
+}
+
+void TestFileGrid::dragCarriesFiles()
+{
+    Grid g;
+    FileList files = {file(1, u"a b.txt"_s), file(2, u"c.pdf"_s), file(3, u"d.png"_s)};
+    g.grid.setContent(files, false, CellDetail::standard);
+    std::unique_ptr<QMimeData> data(g.coordinator->dragData({{0, 0}, {0, 2}, {0, 9}}));
+    QVERIFY(data);
+    QCOMPARE(data->urls(), (QList<QUrl> {QUrl::fromLocalFile(u"/srv/files/a b.txt"_s), QUrl::fromLocalFile(u"/srv/files/d.png"_s)}));
+    QVERIFY(data->hasFormat(u"text/uri-list"_s));
+    QCOMPARE(data->data(u"x-special/gnome-copied-files"_s),
+        QByteArray("copy\nfile:///srv/files/a%20b.txt\nfile:///srv/files/d.png"));
+    QVERIFY(!g.coordinator->dragData({{0, 7}}));
+}
+
+void TestFileGrid::lateThumbnailDropped()
+{
+    Grid g;
+    HeldThumbnails thumbs;
+    g.grid.setThumbnails(&thumbs);
+    FileList files = {file(1, u"a.png"_s), file(2, u"b.png"_s)};
+    g.grid.setContent(files, false, CellDetail::standard);
+    FileCellView *cell = g.view->cellForItem({0, 0});
+    QVERIFY(cell);
+    QCOMPARE(thumbs.pending.size(), 2);
+    QVERIFY(!cell->hasPicture());
+
+    // The list changes under the cell before the picture of its old file arrives.
+    g.grid.setContent({file(2, u"b.png"_s), file(1, u"a.png"_s)}, false, CellDetail::standard);
+    cell = g.view->cellForItem({0, 0});
+    QCOMPARE(cell->item()->id, std::optional<qint64>(2));
+    thumbs.answer(1); // late: the cell now shows file 2 (or file 1 elsewhere, loaded anew)
+    QCoreApplication::processEvents();
+    QVERIFY(!cell->hasPicture());
+    // Its own picture is taken.
+    const int pendingFor2 = int(std::count_if(thumbs.pending.cbegin(), thumbs.pending.cend(),
+        [](const auto &p) { return p.first == 2; }));
+    QVERIFY(pendingFor2 >= 1);
+    while (std::any_of(thumbs.pending.cbegin(), thumbs.pending.cend(), [](const auto &p) { return p.first == 2; }))
+        thumbs.answer(2);
+    QTRY_VERIFY(cell->hasPicture());
+    // Same file, same modification date: the picture is kept, nothing asked.
+    const int asked = int(thumbs.pending.size());
+    FileList again = {file(2, u"b.png"_s), file(1, u"a.png"_s)};
+    again[0].name = u"b2.png"_s;
+    g.grid.setContent(again, false, CellDetail::standard);
+    QVERIFY(cell->hasPicture());
+    QCOMPARE(int(thumbs.pending.size()), asked);
+}
+
+void TestFileGrid::selfTestReadings()
+{
+    Grid g;
+    const QDateTime now = QDateTime::currentDateTime();
+    FileList files;
+    for (int i = 1; i <= 40; ++i)
+        files << file(i, u"t%1.txt"_s.arg(i), i <= 30 ? now : now.addYears(-1));
+    g.grid.setContent(files, true, CellDetail::standard);
+    QCOMPARE(g.view->visibleWidth(), 1000);
+    const QList<QRect> frames = g.view->itemFrames(0);
+    QCOMPARE(frames.size(), 30);
+    QCOMPARE(frames.first().size(), QSize(177, 223));
+    QVERIFY(frames[4].right() < g.view->visibleWidth());
+    QCOMPARE(g.view->property("allowedPocketEdges").toInt(), 0);
+    QCOMPARE(g.view->headerViews().size(), 1);
+    QCOMPARE(g.view->headerViews().first()->title(), u"Today"_s);
+    QCOMPARE(g.view->headerViews().first()->meta(), u"30 items \u00b7 30 KB"_s);
+    QCOMPARE(g.view->pinnedHeaderOffset(), 0);
+    // Scrolled into the section, its header stays at the top, opaque over the cells.
+    g.view->verticalScrollBar()->setValue(500);
+    QCOMPARE(g.view->pinnedHeaderOffset(), 500);
+    QCOMPARE(g.view->headerViews().first()->y(), 0);
+    QVERIFY(g.view->headerViews().first()->testAttribute(Qt::WA_OpaquePaintEvent));
+}
+
+void TestFileGrid::execLines_data()
+{
+    QTest::addColumn<QString>("exec");
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<QList<QStringList>>("lines");
+    const QStringList two = {u"/a b/one.pdf"_s, u"/c/two;rm -rf.pdf"_s};
+    QTest::newRow("one file each") << u"viewer %f"_s << two
+                                   << QList<QStringList> {{u"viewer"_s, two[0]}, {u"viewer"_s, two[1]}};
+    QTest::newRow("all files") << u"viewer --new %F"_s << two << QList<QStringList> {{u"viewer"_s, u"--new"_s, two[0], two[1]}};
+    QTest::newRow("urls") << u"viewer %U"_s << QStringList {u"/a b/x.pdf"_s}
+                          << QList<QStringList> {{u"viewer"_s, u"file:///a%20b/x.pdf"_s}};
+    QTest::newRow("quoted program and escapes") << uR"("/opt/My App/run" "--title=\"x\"" %%done %f)"_s << QStringList {u"/f"_s}
+                                                << QList<QStringList> {{u"/opt/My App/run"_s, u"--title=\"x\""_s, u"%done"_s, u"/f"_s}};
+    QTest::newRow("deprecated codes vanish") << u"viewer %d %f"_s << QStringList {u"/f"_s}
+                                             << QList<QStringList> {{u"viewer"_s, u"/f"_s}};
+    QTest::newRow("no field code: files at the end") << u"viewer"_s << two << QList<QStringList> {{u"viewer"_s, two[0], two[1]}};
+    QTest::newRow("unclosed quote") << u"\"viewer %f"_s << two << QList<QStringList> {};
+}
+
+void TestFileGrid::execLines()
+{
+    QFETCH(QString, exec);
+    QFETCH(QStringList, paths);
+    QFETCH(QList<QStringList>, lines);
+    QCOMPARE(DesktopApplications::commandLines(exec, paths), lines);
+}
+
+void TestFileGrid::applicationsForType()
+{
+    QTemporaryDir dir;
+    const QString apps = dir.filePath(u"data/applications"_s);
+    QVERIFY(QDir().mkpath(apps));
+    QVERIFY(QDir().mkpath(dir.filePath(u"config"_s)));
+    const auto entry = [&](const QString &id, const QString &name, const QString &mimes, const QString &extra = {}) {
+        QFile f(apps + u'/' + id);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(u"[Desktop Entry]\nType=Application\nName=%1\nExec=%2 %f\nMimeType=%3\n%4"_s
+                    .arg(name, id.section(u'.', 0, 0), mimes, extra)
+                    .toUtf8());
+    };
+    entry(u"zviewer.desktop"_s, u"Z Viewer"_s, u"application/pdf;"_s);
+    entry(u"aviewer.desktop"_s, u"A Viewer"_s, u"application/pdf;"_s);
+    entry(u"texty.desktop"_s, u"Texty"_s, u"text/plain;"_s); // a parent type of many
+    entry(u"gone.desktop"_s, u"Gone"_s, u"application/pdf;"_s);
+    entry(u"hidden.desktop"_s, u"Hidden"_s, u"application/pdf;"_s, u"Hidden=true\n"_s);
+    {
+        QFile list(dir.filePath(u"config/mimeapps.list"_s));
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write("[Default Applications]\napplication/pdf=zviewer.desktop;\n"
+                   "[Removed Associations]\napplication/pdf=gone.desktop;\n");
+    }
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(u"data"_s)));
+    // The system's MIME database, but none of its applications.
+    QVERIFY(QDir().mkpath(dir.filePath(u"system"_s)));
+    QVERIFY(QFile::link(u"/usr/share/mime"_s, dir.filePath(u"system/mime"_s)));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(dir.filePath(u"system"_s)));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(u"config"_s)));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(dir.filePath(u"none"_s)));
+    DesktopApplications::forget();
+    const auto found = DesktopApplications::forMimeType(u"application/pdf"_s);
+    QStringList names;
+    for (const auto &app : found)
+        names << app.name;
+    QCOMPARE(names, (QStringList {u"Z Viewer"_s, u"A Viewer"_s}));
+    QCOMPARE(DesktopApplications::forMimeType(u"application/pdf"_s, 1).size(), 1);
+    const auto forText = DesktopApplications::forMimeType(u"text/x-csrc"_s);
+    QCOMPARE(forText.size(), 1); // a C file is plain text too
+    QCOMPARE(forText.first().name, u"Texty"_s);
+    DesktopApplications::forget();
+}
+
+QTEST_MAIN(TestFileGrid)
+#include "tst_filegrid.moc"
