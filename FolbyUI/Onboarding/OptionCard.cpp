@@ -104,8 +104,8 @@ void OptionCard::paintEvent(QPaintEvent *)
         m_title);
     p.setFont(textFont);
     p.setPen(Theme::color(Theme::textSecondary, this));
-    p.drawText(QRectF(inner.left(), textTop, inner.width(), xf.height()), Qt::AlignLeft | Qt::AlignVCenter,
-        m_text);
+    p.drawText(QRectF(inner.left(), textTop, inner.width() + 12, xf.height()),
+        Qt::AlignLeft | Qt::AlignVCenter, m_text);
 }
 
 } // namespace folby

@@ -55,7 +55,7 @@ public:
     QSize sizeHint() const override
     {
         const QFontMetrics fm(m_font);
-        return QSize(qRound(m_font.pixelSize() * 1.0) + 5 + fm.horizontalAdvance(m_text) + 2, fm.height());
+        return QSize(qRound(symbolSide()) + 5 + fm.horizontalAdvance(m_text) + 2, fm.height());
     }
 
 protected:
@@ -63,7 +63,7 @@ protected:
     {
         QPainter p(this);
         const QColor c = Theme::color(m_color, this);
-        const qreal s = m_font.pixelSize();
+        const qreal s = symbolSide();
         Symbols::paint(p, QRectF(0, (height() - s) / 2, s, s), m_symbol, c);
         p.setFont(m_font);
         p.setPen(c);
@@ -71,6 +71,8 @@ protected:
     }
 
 private:
+    qreal symbolSide() const { return QFontMetricsF(m_font).ascent(); }
+
     QString m_symbol;
     QString m_text;
     QFont m_font;

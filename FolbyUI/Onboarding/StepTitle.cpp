@@ -17,19 +17,29 @@ StepTitle::StepTitle(const QString &title, const QString &subtitle, QWidget *par
     m_title->setObjectName(QStringLiteral("stepTitle"));
     m_title->setFont(Theme::roundedFont(32, QFont::Bold));
     m_title->setAlignment(Qt::AlignCenter);
-    m_title->setWordWrap(true);
     m_subtitle = new ThemedLabel(subtitle, Theme::textSecondary);
     m_subtitle->setObjectName(QStringLiteral("stepSubtitle"));
     m_subtitle->setFont(Theme::plainFont(14.5));
     m_subtitle->setAlignment(Qt::AlignCenter);
     m_subtitle->setWordWrap(true);
-    m_subtitle->setMaximumWidth(460);
+    fitSubtitle();
     column->addWidget(m_title, 0, Qt::AlignHCenter);
     column->addWidget(m_subtitle, 0, Qt::AlignHCenter);
 }
 
 void StepTitle::setTitle(const QString &title) { m_title->setText(title); }
-void StepTitle::setSubtitle(const QString &subtitle) { m_subtitle->setText(subtitle); }
+void StepTitle::setSubtitle(const QString &subtitle)
+{
+    m_subtitle->setText(subtitle);
+    fitSubtitle();
+}
+
+void StepTitle::fitSubtitle()
+{
+    // One line when it fits, else wrapped at 460.
+    const int line = QFontMetrics(m_subtitle->font()).horizontalAdvance(m_subtitle->text()) + 2;
+    m_subtitle->setFixedWidth(qMin(460, qMax(1, line)));
+}
 QString StepTitle::title() const { return m_title->text(); }
 QString StepTitle::subtitle() const { return m_subtitle->text(); }
 

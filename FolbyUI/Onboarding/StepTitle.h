@@ -20,6 +20,8 @@ public:
     QString subtitle() const;
 
 private:
+    void fitSubtitle();
+
     ThemedLabel *m_title;
     ThemedLabel *m_subtitle;
 };

@@ -2,12 +2,12 @@
 
 #include "FolbyCore/Logging.h"
 #include "FolbyCore/Settings.h"
-#include "FolbyUI/Kit/EmptyStateView.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Onboarding/OnboardingView.h"
+#include "FolbyUI/Onboarding/WelcomeScreen.h"
 #include "FolbyUI/Shell/RenameSheet.h"
 #include "FolbyUI/Shell/RootView.h"
 
-#include <QFileDialog>
 
 namespace folby {
 
@@ -63,38 +63,14 @@ void MainWindowContent::choose()
 
 QWidget *MainWindowContent::makeWelcome()
 {
-    auto *welcome = new EmptyStateView(QStringLiteral("sparkles"),
-        QStringLiteral("Welcome to Folby"),
-        QStringLiteral("Folby keeps a searchable index of your files and helps you tidy them up. "
-                       "Nothing is ever deleted outright, and every action can be put back."),
-        QStringLiteral("Continue"), [this] {
-            if (!m_model.settings().setValue(welcomeSeenKey, true))
-                qCWarning(lcUi) << "welcome: could not write" << m_model.settings().filePath();
-            choose();
-        });
-    welcome->setObjectName(QStringLiteral("welcome"));
-    return welcome;
+    return new WelcomeScreen([this] {
+        if (!m_model.settings().setValue(welcomeSeenKey, true))
+            qCWarning(lcUi) << "welcome: could not write" << m_model.settings().filePath();
+        choose();
+    });
 }
 
-QWidget *MainWindowContent::makeOnboarding()
-{
-    // The guided first run (scope, scan, reveal) is not in this build: one folder
-    // picker stands in, and the chosen folders are indexed at once.
-    auto *onboarding = new EmptyStateView(QStringLiteral("folder.badge.plus"),
-        QStringLiteral("Choose folders to index"),
-        QStringLiteral("The guided first run is not in this build yet. Pick a folder and "
-                       "Folby indexes it right away."),
-        QStringLiteral("Choose Folder\u2026"), [this] {
-            const QString folder = QFileDialog::getExistingDirectory(window(),
-                QStringLiteral("Choose a Folder"), QDir::homePath());
-            if (folder.isEmpty())
-                return;
-            m_model.addFolders({ folder });
-            m_model.setOnboardingNeeded(false);
-        });
-    onboarding->setObjectName(QStringLiteral("onboarding"));
-    return onboarding;
-}
+QWidget *MainWindowContent::makeOnboarding() { return new OnboardingView(m_model); }
 
 void MainWindowContent::syncRename()
 {

@@ -3,6 +3,7 @@
 #include "FolbyUI/Inspector/InspectorView.h"
 #include "FolbyUI/Kit/EmptyStateView.h"
 #include "FolbyUI/Onboarding/OnboardingBackdrop.h"
+#include "FolbyUI/Onboarding/RevealStep.h"
 #include "FolbyUI/Onboarding/ScopeStep.h"
 #include "FolbyUI/Onboarding/WelcomeStep.h"
 #include "FolbyUI/Settings/SettingsWindow.h"
@@ -32,7 +33,7 @@ QWidget *welcomeStep(AppModel &) { return onBackdrop(new WelcomeStep([] { })); }
 
 QWidget *scopeStep(AppModel &) { return onBackdrop(new ScopeStep([](const QStringList &) { })); }
 
-QWidget *revealStep(AppModel &) { return nullptr; }
+QWidget *revealStep(AppModel &model) { return onBackdrop(new RevealStep(model, [] { })); }
 
 QWidget *quickFind(Engine &, const QString &) { return nullptr; }
 

@@ -347,7 +347,7 @@ private slots:
         m.setOnboardingNeeded(true);
         MainWindowContent content(m);
         QCOMPARE(content.screen(), MainWindowContent::Screen::welcome);
-        auto *next = content.findChild<KitButton *>(u"emptyStateAction"_s);
+        auto *next = content.findChild<QAbstractButton *>(u"welcome.getStarted"_s);
         QVERIFY(next);
         next->click();
         QCOMPARE(content.screen(), MainWindowContent::Screen::onboarding);

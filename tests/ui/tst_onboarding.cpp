@@ -1,0 +1,415 @@
+#include "FolbyCore/IndexRoot.h"
+#include "FolbyCore/Settings.h"
+#include "FolbyEngine/Engine.h"
+#include "FolbyUI/Desktop/FolderPicker.h"
+#include "FolbyUI/Kit/SwitchToggle.h"
+#include "FolbyUI/Kit/ThemedLabel.h"
+#include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Onboarding/BigButton.h"
+#include "FolbyUI/Onboarding/FolderChip.h"
+#include "FolbyUI/Onboarding/OnboardingStart.h"
+#include "FolbyUI/Onboarding/OnboardingView.h"
+#include "FolbyUI/Onboarding/OptionCard.h"
+#include "FolbyUI/Onboarding/ProgressDots.h"
+#include "FolbyUI/Onboarding/RevealStep.h"
+#include "FolbyUI/Onboarding/ScanStep.h"
+#include "FolbyUI/Onboarding/ScopeChoice.h"
+#include "FolbyUI/Onboarding/ScopeStep.h"
+#include "FolbyUI/Onboarding/StandardFolders.h"
+#include "FolbyUI/Onboarding/StepTitle.h"
+#include "FolbyUI/Onboarding/SwitchRow.h"
+#include "FolbyUI/Onboarding/SystemAccess.h"
+#include "tests/support/ScratchEngine.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace folby;
+using namespace Qt::StringLiterals;
+using folby::test::ScratchEngine;
+
+Q_DECLARE_METATYPE(folby::ScopeChoice::Mode)
+
+namespace {
+
+struct Fixture
+{
+    ScratchEngine scratch;
+    std::unique_ptr<AppModel> model;
+
+    Fixture() { model = std::make_unique<AppModel>(scratch.engine(), scratch.settings()); }
+};
+
+using Call = QPair<QStringList, QString>;
+
+CleanupCard card(CleanupKind kind, qint64 bytes)
+{
+    CleanupCard c;
+    c.kind = kind;
+    c.count = 1;
+    c.bytes = bytes;
+    return c;
+}
+
+} // namespace
+
+class TestOnboarding : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        setFullDiskAccessForTesting(std::nullopt);
+        setLoginItemForTesting(std::nullopt);
+    }
+
+    void scopeUrls_data()
+    {
+        QTest::addColumn<ScopeChoice::Mode>("mode");
+        QTest::addColumn<bool>("access");
+        QTest::addColumn<QStringList>("picked");
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<QStringList>("urls");
+        QTest::addColumn<QString>("button");
+        const QStringList six { u"/h/Desktop"_s, u"/h/Documents"_s, u"/h/Downloads"_s,
+            u"/h/Pictures"_s, u"/h/Videos"_s, u"/h/Music"_s };
+        QTest::newRow("everything with access: the home folder")
+            << ScopeChoice::everything << true << QStringList { u"Music"_s } << QStringList { u"/x"_s }
+            << QStringList { u"/h"_s } << u"Start Scanning"_s;
+        QTest::newRow("everything without access: all six, no extras")
+            << ScopeChoice::everything << false << QStringList { u"Music"_s } << QStringList { u"/x"_s }
+            << six << u"Continue"_s;
+        QTest::newRow("picked in table order, then extras as added")
+            << ScopeChoice::pickFolders << false << QStringList { u"Music"_s, u"Desktop"_s }
+            << QStringList { u"/y"_s, u"/x"_s, u"/y"_s }
+            << QStringList { u"/h/Desktop"_s, u"/h/Music"_s, u"/y"_s, u"/x"_s, u"/y"_s } << u"Start Scanning"_s;
+        QTest::newRow("nothing picked: nothing to start")
+            << ScopeChoice::pickFolders << true << QStringList {} << QStringList {} << QStringList {}
+            << u"Start Scanning"_s;
+        QTest::newRow("one extra folder alone")
+            << ScopeChoice::pickFolders << false << QStringList {} << QStringList { u"/x"_s }
+            << QStringList { u"/x"_s } << u"Start Scanning"_s;
+    }
+    void scopeUrls()
+    {
+        QFETCH(ScopeChoice::Mode, mode);
+        QFETCH(bool, access);
+        QFETCH(QStringList, picked);
+        QFETCH(QStringList, extra);
+        QFETCH(QStringList, urls);
+        QFETCH(QString, button);
+        ScopeChoice choice;
+        choice.mode = mode;
+        choice.hasFullDiskAccess = access;
+        choice.picked = QSet<QString>(picked.begin(), picked.end());
+        choice.extra = extra;
+        QCOMPARE(choice.urls(u"/h"_s, StandardFolders::under(u"/h"_s, u"/nonexistent"_s)), urls);
+        QCOMPARE(choice.buttonTitle(), button);
+    }
+
+    void standardFoldersFollowUserDirs()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"user-dirs.dirs"_s);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("# written by xdg-user-dirs-update\n"
+                "XDG_DESKTOP_DIR=\"$HOME/\"\n"
+                "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n"
+                "XDG_MUSIC_DIR=\"/srv/music\"\n"
+                "XDG_VIDEOS_DIR=\"relative/ignored\"\n");
+        f.close();
+        const QList<StandardFolder> folders = StandardFolders::under(u"/h"_s, file);
+        QStringList paths;
+        for (const StandardFolder &s : folders)
+            paths << s.path;
+        QCOMPARE(paths, (QStringList { u"/h/Desktop"_s, u"/h/Documents"_s, u"/h/Downloads"_s,
+                            u"/h/Bilder"_s, u"/h/Videos"_s, u"/srv/music"_s }));
+        QCOMPARE(folders.at(3).key, u"Pictures"_s);
+        QCOMPARE(folders.at(3).title(), u"Bilder"_s);
+    }
+
+    void startRunsOnceAndAddsAppsLast_data()
+    {
+        QTest::addColumn<bool>("appsFolder");
+        QTest::newRow("with ~/Applications") << true;
+        QTest::newRow("without") << false;
+    }
+    void startRunsOnceAndAddsAppsLast()
+    {
+        QFETCH(bool, appsFolder);
+        Fixture f;
+        if (appsFolder)
+            QVERIFY(QDir().mkpath(OnboardingStart::applicationsFolder()));
+        OnboardingStart start(*f.model);
+        auto calls = std::make_shared<QList<Call>>();
+        start.setAddRoots([calls](const QStringList &folders, const QString &kind) {
+            *calls << Call { folders, kind };
+            return QtFuture::makeReadyFuture();
+        });
+        QSignalSpy finished(&start, &OnboardingStart::finished);
+        const QStringList folders { f.scratch.home() + u"/Documents"_s, f.scratch.home() + u"/Nope"_s };
+        QVERIFY(start.run(folders));
+        QVERIFY(!start.run({ u"/elsewhere"_s })); // a double click
+        QVERIFY(finished.wait(20000));
+        QList<Call> expected { { folders, u"folder"_s } };
+        if (appsFolder)
+            expected << Call { { OnboardingStart::applicationsFolder() }, u"apps"_s };
+        QCOMPARE(*calls, expected);
+        QVERIFY(f.model->engineStarted());
+    }
+
+    void theFlowRecordsRootsAndScans()
+    {
+        Fixture f;
+        f.scratch.write(u"Documents/a.txt"_s, "a");
+        f.scratch.write(u"Applications/Tool.AppImage"_s, "x");
+        f.scratch.settings().setValue(OnboardingView::welcomeSeenKey, true);
+        QVERIFY(f.model->onboardingNeeded()); // no roots yet
+        f.model->start(); // follows the engine's events; starts no crawl while onboarding
+        OnboardingView flow(*f.model);
+        QCOMPARE(flow.step(), 1);
+        QCOMPARE(flow.dots()->accessibleName(), u"Step 2 of 4"_s);
+        QSignalSpy finished(flow.starter(), &OnboardingStart::finished);
+        const QStringList folders { f.scratch.home() + u"/Documents"_s, f.scratch.home() + u"/Missing"_s };
+        flow.start(folders);
+        QCOMPARE(flow.step(), 2); // at once, before any root
+        flow.start(folders);
+        QCOMPARE(flow.step(), 2);
+        QVERIFY(finished.wait(30000));
+        const QList<IndexRoot> roots = f.scratch.engine().roots();
+        QStringList kinds;
+        for (const IndexRoot &r : roots)
+            kinds << QFileInfo(r.path).fileName() + u':' + r.kind;
+        QCOMPARE(kinds, (QStringList { u"Documents:folder"_s, u"Missing:folder"_s, u"Applications:apps"_s }));
+        // The end of the crawl moves the flow to the reveal step.
+        QTRY_COMPARE_WITH_TIMEOUT(flow.step(), 3, 10000);
+        QCOMPARE(flow.dots()->accessibleName(), u"Step 4 of 4"_s);
+        flow.done(); // a late second call
+        QCOMPARE(flow.step(), 3);
+        QSignalSpy needed(f.model.get(), &AppModel::onboardingNeededChanged);
+        flow.finish();
+        QVERIFY(!f.model->onboardingNeeded());
+        flow.finish();
+        QCOMPARE(needed.size(), 1);
+    }
+
+    void theFlowOpensOnTheWelcomeUntilSeen()
+    {
+        Fixture f;
+        OnboardingView flow(*f.model);
+        QCOMPARE(flow.step(), 0);
+        QCOMPARE(flow.dots()->accessibleName(), u"Step 1 of 4"_s);
+        flow.next();
+        QCOMPARE(f.scratch.settings().value(OnboardingView::welcomeSeenKey), QJsonValue(true));
+        QCOMPARE(flow.step(), 1);
+        QVERIFY(qobject_cast<ScopeStep *>(flow.currentStep()));
+    }
+
+    void scanStepLooks_data()
+    {
+        QTest::addColumn<bool>("indexing");
+        QTest::addColumn<int>("found");
+        QTest::addColumn<bool>("saw");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("before the crawl starts") << false << 0 << false << u"Getting ready\u2026"_s << false;
+        QTest::newRow("crawling") << true << 120 << true << u"Getting to know your computer"_s << false;
+        QTest::newRow("ended with files") << false << 1200 << true << u"All found"_s << true;
+        QTest::newRow("ended with nothing") << false << 0 << true << u"All found"_s << false;
+        QTest::newRow("never seen crawling, files there") << false << 5 << false << u"All found"_s << true;
+    }
+    void scanStepLooks()
+    {
+        QFETCH(bool, indexing);
+        QFETCH(int, found);
+        QFETCH(bool, saw);
+        QFETCH(QString, title);
+        QFETCH(bool, shown);
+        const ScanStep::Look look = ScanStep::lookFor(indexing, found, saw);
+        QCOMPARE(look.title, title);
+        QCOMPARE(look.buttonShown, shown);
+        QCOMPARE(look.buttonEnabled, shown); // never an enabled button that cannot be seen
+        QCOMPARE(look.turning, indexing);
+    }
+
+    void scanStepFinishingRule_data()
+    {
+        QTest::addColumn<bool>("initial");
+        QTest::addColumn<QList<bool>>("changes");
+        QTest::addColumn<int>("cleanups");
+        QTest::addColumn<int>("dones");
+        QTest::newRow("one crawl") << false << QList<bool> { true, false } << 1 << 1;
+        QTest::newRow("no change while shown") << false << QList<bool> {} << 0 << 0;
+        QTest::newRow("shown while crawling, then it ends") << true << QList<bool> { false } << 1 << 1;
+        QTest::newRow("a second crawl is not a second finish")
+            << false << QList<bool> { true, false, true, false } << 1 << 1;
+        QTest::newRow("still crawling") << false << QList<bool> { true } << 0 << 0;
+    }
+    void scanStepFinishingRule()
+    {
+        QFETCH(bool, initial);
+        QFETCH(QList<bool>, changes);
+        QFETCH(int, cleanups);
+        QFETCH(int, dones);
+        Fixture f;
+        f.model->setIsIndexing(initial);
+        int done = 0;
+        int cleanup = 0;
+        ScanStep step(*f.model, [&done] { ++done; });
+        step.setFinishDelay(0);
+        step.setCleanupScan([&cleanup] { ++cleanup; });
+        for (const bool indexing : changes)
+            f.model->setIsIndexing(indexing);
+        QCOMPARE(cleanup, cleanups);
+        QCOMPARE(step.finished(), cleanups > 0);
+        if (dones > 0)
+            QTRY_COMPARE(done, dones);
+        else
+            QCOMPARE(done, 0);
+    }
+
+    void scanButtonDuringTheWaitMovesOnTwice()
+    {
+        Fixture f;
+        int done = 0;
+        ScanStep step(*f.model, [&done] { ++done; });
+        step.setCleanupScan([] { });
+        step.setFinishDelay(50);
+        QVERIFY(!step.button()->isEnabled());
+        f.model->setIsIndexing(true);
+        f.model->setIndexedFound(1234);
+        QCOMPARE(step.stepTitle()->title(), u"Getting to know your computer"_s);
+        f.model->setIsIndexing(false);
+        QVERIFY(step.button()->isEnabled() && !step.button()->isConcealed());
+        step.button()->click();
+        QCOMPARE(done, 1);
+        QTRY_COMPARE(done, 2);
+    }
+
+    void revealSummary_data()
+    {
+        QTest::addColumn<QList<qint64>>("bytes");
+        QTest::addColumn<bool>("scanning");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<int>("tiles");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("neatTitle");
+        QTest::newRow("nothing") << QList<qint64> {} << false << false << 0 << u"Start Exploring"_s
+                                 << u"Your computer is already neat"_s;
+        QTest::newRow("still adding up") << QList<qint64> {} << true << false << 0 << u"Start Exploring"_s
+                                         << u"Adding it all up\u2026"_s;
+        QTest::newRow("one byte") << QList<qint64> { 1 } << false << true << 1 << u"Start Tidying"_s << QString();
+        QTest::newRow("five cards, three tiles")
+            << QList<qint64> { 500, 400, 300, 200, 100 } << false << true << 3 << u"Start Tidying"_s << QString();
+        QTest::newRow("earlier cards while scanning")
+            << QList<qint64> { 10, 5 } << true << true << 2 << u"Start Tidying"_s << QString();
+    }
+    void revealSummary()
+    {
+        QFETCH(QList<qint64>, bytes);
+        QFETCH(bool, scanning);
+        QFETCH(bool, found);
+        QFETCH(int, tiles);
+        QFETCH(QString, button);
+        QFETCH(QString, neatTitle);
+        Fixture f;
+        int finished = 0;
+        RevealStep step(*f.model, [&finished] { ++finished; });
+        const CleanupKind kinds[] = { CleanupKind::duplicates, CleanupKind::oldInstallers,
+            CleanupKind::largeFiles, CleanupKind::bigOldVideos, CleanupKind::unusedApps };
+        CleanupCardList cards;
+        for (int i = 0; i < bytes.size(); ++i)
+            cards << card(kinds[i], bytes[i]);
+        f.model->setIsScanningCleanup(scanning);
+        f.model->setCleanupCards(cards);
+        f.model->setTotalCount(12345);
+        QCOMPARE(step.showsFoundSummary(), found);
+        QCOMPARE(step.tileCount(), tiles);
+        QCOMPARE(step.button()->text(), button);
+        if (found) {
+            QCOMPARE(step.foundLine()->text(),
+                u"you can free, from "_s + QLocale().toString(12345) + u" files. Nothing has been touched."_s);
+        } else {
+            QCOMPARE(step.neatTitle()->title(), neatTitle);
+            QVERIFY(step.neatTitle()->subtitle().startsWith(QLocale().toString(12345) + u" files, "_s));
+        }
+        step.button()->click();
+        QCOMPARE(finished, 1);
+    }
+
+    void revealSwitches()
+    {
+        auto enabled = std::make_shared<bool>(false);
+        auto calls = std::make_shared<QList<bool>>();
+        setLoginItemForTesting(LoginItemBackend { [enabled] { return *enabled; }, [=](bool on) {
+                                                     *calls << on;
+                                                     if (on)
+                                                         return Result<void>::failure(u"No autostart folder."_s);
+                                                     *enabled = false;
+                                                     return Result<void>::success();
+                                                 } });
+        Fixture f;
+        RevealStep step(*f.model, [] { });
+        step.trayRow()->toggle()->click();
+        QCOMPARE(f.scratch.settings().value(u"menuBarEnabled"_s), QJsonValue(false));
+        step.trayRow()->toggle()->click();
+        QCOMPARE(f.scratch.settings().value(u"menuBarEnabled"_s), QJsonValue(true));
+        SwitchToggle *login = step.loginRow()->toggle();
+        login->click();
+        QCOMPARE(*calls, QList<bool> { true });
+        QVERIFY(!login->isChecked()); // the failure shows as the real status
+        QCOMPARE(step.loginRow()->problem()->text(), u"No autostart folder."_s);
+        QVERIFY(step.loginRow()->problem()->isVisibleTo(&step));
+    }
+
+    void scopeStepWithAndWithoutAccess()
+    {
+        ScratchEngine scratch;
+        QStringList started;
+        {
+            ScopeStep step([&started](const QStringList &urls) { started = urls; });
+            step.show();
+            QVERIFY(QTest::qWaitForWindowActive(&step));
+            QVERIFY(step.everythingCard()->isSelected()); // granted here: the whole home
+            QCOMPARE(step.urls(), QStringList { scratch.home() });
+            QCOMPARE(step.startButton()->text(), u"Start Scanning"_s);
+            QCOMPARE(step.accessStatus(), u"Access granted"_s);
+            QTest::keyClick(&step, Qt::Key_Return);
+            QCOMPARE(started, QStringList { scratch.home() });
+        }
+        setFullDiskAccessForTesting(false);
+        ScopeStep step([&started](const QStringList &urls) { started = urls; });
+        step.show();
+        QVERIFY(QTest::qWaitForWindowActive(&step));
+        QVERIFY(step.pickCard()->isSelected());
+        QCOMPARE(step.urls().size(), 6);
+        for (const QString &key : StandardFolders::keys()) {
+            QVERIFY(step.chip(key)->isOn());
+            step.chip(key)->click();
+        }
+        QVERIFY(step.urls().isEmpty());
+        QVERIFY(!step.startButton()->isEnabled());
+        started.clear();
+        QTest::keyClick(&step, Qt::Key_Return);
+        QVERIFY(started.isEmpty());
+        FolderPicker::setNextAnswer(QStringList { u"/data/projects"_s, u"/data/photos"_s });
+        step.addButton()->click();
+        QCOMPARE(step.addButton()->text(), u"2 more added"_s);
+        QVERIFY(step.startButton()->isEnabled());
+        step.everythingCard()->click();
+        QCOMPARE(step.startButton()->text(), u"Continue"_s);
+        QCOMPARE(step.urls().size(), 6);
+        setFullDiskAccessForTesting(true);
+        QSignalSpy tick(step.pollTimer(), &QTimer::timeout);
+        QVERIFY(tick.wait(5000));
+        QCOMPARE(step.urls(), QStringList { scratch.home() });
+        QCOMPARE(step.startButton()->text(), u"Start Scanning"_s);
+    }
+};
+
+QTEST_MAIN(TestOnboarding)
+#include "tst_onboarding.moc"
