@@ -1,0 +1,18 @@
+#pragma once
+
+#include "FolbyUI/FileGrid/CellThumbnails.h"
+
+namespace folby {
+
+// Cell pictures from the application's shared thumbnail cache.
+class SharedCellThumbnails : public CellThumbnails
+{
+public:
+    // Whether this build has the shared cache; without it cells keep their kind icons.
+    static bool available();
+
+    QImage cached(const FileItem &file, int points) override;
+    QFuture<QImage> thumbnail(const FileItem &file, int points) override;
+};
+
+} // namespace folby
