@@ -17,9 +17,6 @@ public:
 
     SidebarToggleButton *toggleButton() const { return m_toggle; }
 
-    // The mark: a rounded square in the accent's gradient with a white magnifying glass.
-    static void paintMark(QPainter &painter, const QRectF &square, const QWidget *themeSource);
-
 private:
     SidebarToggleButton *m_toggle;
 };

@@ -8,15 +8,10 @@
 #include "FolbyUI/Sidebar/SidebarRow.h"
 #include "FolbyUI/Sidebar/SidebarSection.h"
 #include "FolbyUI/Sidebar/SidebarSurface.h"
-#include "FolbyCore/Logging.h"
+#include "FolbyUI/Desktop/ShowInFiles.h"
 
 #include <QApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDesktopServices>
 #include <QMenu>
-#include <QUrl>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
@@ -43,32 +38,6 @@ bool sameShape(const QList<SidebarSectionSpec> &a, const QList<SidebarSectionSpe
         }
     }
     return true;
-}
-
-// Asks the desktop's file manager to show the folder selected in its parent
-// (org.freedesktop.FileManager1.ShowItems); where none answers, opens the folder itself.
-void showInFiles(const QString &path)
-{
-    const QUrl url = QUrl::fromLocalFile(path);
-    auto fallback = [url] {
-        if (!QDesktopServices::openUrl(url))
-            qCWarning(lcUi) << "show in Files: could not open" << url.toLocalFile();
-    };
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        fallback();
-        return;
-    }
-    QDBusMessage call = QDBusMessage::createMethodCall(u"org.freedesktop.FileManager1"_s,
-        u"/org/freedesktop/FileManager1"_s, u"org.freedesktop.FileManager1"_s, u"ShowItems"_s);
-    call << QStringList{url.toString(QUrl::FullyEncoded)} << QString();
-    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), qApp);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, qApp,
-        [watcher, fallback] {
-            if (watcher->isError())
-                fallback();
-            watcher->deleteLater();
-        });
 }
 
 } // namespace
@@ -211,7 +180,7 @@ QMenu *SidebarView::contextMenuFor(const SidebarRowSpec &spec)
         const QString path = spec.path;
         const qint64 id = spec.item.id();
         QAction *show = menu->addAction(u"Show in Files"_s, this,
-            [path] { showInFiles(path); });
+            [path] { ShowInFiles::reveal({path}); });
         show->setObjectName(u"sidebarMenu.showInFiles"_s);
         menu->addSeparator();
         QAction *stop = menu->addAction(u"Stop Showing in Folby"_s, this, [model, id] {
