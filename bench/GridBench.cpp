@@ -34,6 +34,7 @@ namespace {
 class WorkerThumbnails : public CellThumbnails
 {
 public:
+    WorkerThumbnails() { m_pool.setMaxThreadCount(2); }
     QImage cached(const FileItem &item, int) override
     {
         const QImage *image = m_memory.object(item.id.value_or(0));
@@ -169,9 +170,9 @@ int runGridBench(const QStringList &args)
     out() << "| first paint (sections, layout, one screen) | " << fmtMs(firstPaint) << " |\n";
     out() << "| of which sections and layout | " << fmtMs(handOver) << " |\n";
     out() << "| scroll step of 120 pt, median | " << fmtMs(median(stepMs)) << " |\n";
-    out() << "| scroll step of 120 pt, p95 | " << fmtMs(percentile(stepMs, 95)) << " |\n";
+    out() << "| scroll step of 120 pt, p95 | " << fmtMs(percentile(stepMs, 0.95)) << " |\n";
     out() << "| scroll step of 120 pt, worst | " << fmtMs(*std::max_element(stepMs.cbegin(), stepMs.cend())) << " |\n";
-    out() << "| jump anywhere, p95 | " << fmtMs(percentile(jumpMs, 95)) << " |\n";
+    out() << "| jump anywhere, p95 | " << fmtMs(percentile(jumpMs, 0.95)) << " |\n";
     out() << "| reload after one file left | " << fmtMs(reload) << " |\n";
     out() << "| thumbnails asked for | " << thumbnails.requests << " of " << count << " |\n";
     out() << "| peak resident memory | " << QString::number(peakRssMiB(), 'f', 0) << " MiB |\n";

@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolTip>
 
 #include <algorithm>
@@ -86,7 +87,7 @@ void GridCollectionView::reloadData()
         header->setSection(-1);
     m_layout.prepare(viewport()->width(), m_counts, m_headers);
     updateScrollRange();
-    updateVisibleCells();
+    updateVisibleCells(false);
     updateHeaders();
     viewport()->update();
 }
@@ -95,7 +96,7 @@ void GridCollectionView::invalidateLayout()
 {
     m_layout.prepare(viewport()->width(), m_counts, m_headers);
     updateScrollRange();
-    updateVisibleCells();
+    updateVisibleCells(false);
     updateHeaders();
     viewport()->update();
 }
@@ -137,10 +138,19 @@ IndexPath GridCollectionView::pathAt(int flat) const
     return IndexPath {section, flat - m_offsets[size_t(section)]};
 }
 
-void GridCollectionView::updateVisibleCells()
+void GridCollectionView::updateVisibleCells(bool withMargin)
 {
     const QRect visible = visibleContentRect();
-    const int margin = int(visible.height() * poolMargin);
+    // The cells beyond the screen wait for the next turn of the event loop, so a new
+    // list is on screen before its margin is prepared.
+    if (!withMargin && !m_marginQueued) {
+        m_marginQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_marginQueued = false;
+            updateVisibleCells(true);
+        });
+    }
+    const int margin = withMargin ? int(visible.height() * poolMargin) : 0;
     const QRect range = visible.adjusted(0, -margin, 0, margin);
     const QList<IndexPath> wanted = m_layout.indexPathsIn(range);
     QSet<IndexPath> keep(wanted.begin(), wanted.end());
@@ -369,14 +379,14 @@ void GridCollectionView::resizeEvent(QResizeEvent *event)
     if (viewport()->width() != oldWidth)
         m_layout.prepare(viewport()->width(), m_counts, m_headers);
     updateScrollRange();
-    updateVisibleCells();
+    updateVisibleCells(false);
     updateHeaders();
     viewport()->update();
 }
 
 void GridCollectionView::scrollContentsBy(int, int)
 {
-    updateVisibleCells();
+    updateVisibleCells(true);
     updateHeaders();
     viewport()->update();
 }
@@ -677,7 +687,15 @@ void GridCollectionView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void GridCollectionView::contextMenuEvent(QContextMenuEvent *event)
 {
-    const auto path = indexPathForItemAt(event->pos());
+    // From the keyboard the menu is for the current cell, shown at it.
+    QPoint pos = event->pos();
+    QPoint globalPos = event->globalPos();
+    if (event->reason() == QContextMenuEvent::Keyboard && m_current) {
+        scrollToItem(*m_current);
+        pos = visualRect(*m_current).center();
+        globalPos = viewport()->mapToGlobal(pos);
+    }
+    const auto path = indexPathForItemAt(pos);
     if (!path || !m_coordinator)
         return; // nothing over empty space
     if (!m_selected.contains(*path)) {
@@ -686,11 +704,11 @@ void GridCollectionView::contextMenuEvent(QContextMenuEvent *event)
         m_current = path;
         userChangedSelection();
     }
-    QMenu *menu = m_coordinator->menu(this, event->pos());
+    QMenu *menu = m_coordinator->menu(this, pos);
     if (!menu)
         return;
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menuPresenter(menu, event->globalPos());
+    menuPresenter(menu, globalPos);
 }
 
 void GridCollectionView::leaveEvent(QEvent *event)

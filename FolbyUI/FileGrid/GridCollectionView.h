@@ -102,7 +102,7 @@ protected:
 
 private:
     void updateScrollRange();
-    void updateVisibleCells();
+    void updateVisibleCells(bool withMargin);
     void updateHeaders();
     void refreshCounts();
     void userChangedSelection();
@@ -133,6 +133,7 @@ private:
     QHash<IndexPath, FileCellView *> m_live;
     QList<GridSectionHeader *> m_headerPool;
     int m_thumbnailRequests = 0;
+    bool m_marginQueued = false;
 
     // Mouse gesture in progress.
     enum class Gesture { none, pressOnCell, band, button };
