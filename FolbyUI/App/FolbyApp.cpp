@@ -9,14 +9,19 @@
 #include "FolbyUI/App/AlertPresenter.h"
 #include "FolbyUI/Desktop/DesktopSettings.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/QuickFind/QuickFindController.h"
 #include "FolbyUI/Settings/SettingsWindow.h"
 #include "FolbyUI/Shell/AppDelegate.h"
+#include "FolbyUI/Shell/FolbyCommands.h"
 #include "FolbyUI/Shell/MainWindow.h"
 #include "FolbyUI/Theme/AppearanceSetting.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
+#include "FolbyUI/Tray/MenuBarContent.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QScreen>
 #include <QDir>
 #include <QMenu>
 #include <QSemaphore>
@@ -37,6 +42,7 @@ FolbyApp::~FolbyApp()
     delete m_mainWindow;
     delete m_settingsWindow;
     delete m_trayMenu;
+    delete m_trayContent;
     m_model.reset();
 }
 
@@ -74,6 +80,7 @@ bool FolbyApp::start()
     connect(&desktop, &DesktopSettings::changed, m_model.get(),
         [model = m_model.get(), &desktop] { model->setReduceMotion(desktop.reduceMotion()); });
     m_model->start();
+    QuickFindController::shared().attach(*m_model);
     return true;
 }
 
@@ -173,12 +180,55 @@ void FolbyApp::updateTray()
         connect(m_tray, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 if (reason == QSystemTrayIcon::Trigger)
-                    openMainWindow();
+                    showTrayContent();
             });
         m_tray->show();
     }
     QApplication::setQuitOnLastWindowClosed(AppDelegate::shouldQuitAfterLastWindowClosed(
         menuBarEnabled(), QSystemTrayIcon::isSystemTrayAvailable()));
+}
+
+MenuBarContent *FolbyApp::trayContent()
+{
+    if (!m_trayContent) {
+        MenuBarContent::Hooks hooks;
+        hooks.openMainWindow = [this](std::optional<SidebarItem> destination) {
+            m_trayContent->hide();
+            openMainWindow();
+            if (destination)
+                m_model->setSelection(*destination);
+        };
+        hooks.openSettings = [this] {
+            m_trayContent->hide();
+            openSettings();
+        };
+        hooks.showQuickFind = [this] {
+            m_trayContent->hide();
+            QuickFindController::shared().show();
+        };
+        hooks.restart = [] { FolbyCommands::restartApp(); };
+        hooks.quit = [] { QCoreApplication::quit(); };
+        m_trayContent = new MenuBarContent(*m_model, hooks);
+        m_trayContent->setWindowFlags(Qt::Popup);
+    }
+    return m_trayContent;
+}
+
+void FolbyApp::showTrayContent()
+{
+    MenuBarContent *content = trayContent();
+    content->adjustSize();
+    // Below the tray icon (above it when the icon sits at the bottom of the screen).
+    const QRect icon = m_tray && m_tray->geometry().isValid() ? m_tray->geometry() : QRect(QCursor::pos(), QSize(1, 1));
+    QScreen *screen = QGuiApplication::screenAt(icon.center());
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 4096, 4096);
+    QPoint at(icon.center().x() - content->width() / 2, icon.bottom() + 4);
+    if (at.y() + content->height() > area.bottom())
+        at.setY(icon.top() - 4 - content->height());
+    at.setX(qBound(area.left(), at.x(), area.right() - content->width()));
+    at.setY(qBound(area.top(), at.y(), area.bottom() - content->height()));
+    content->move(at);
+    content->show();
 }
 
 int FolbyApp::main(int &argc, char **argv)

@@ -13,6 +13,7 @@ namespace folby {
 class AppModel;
 class Engine;
 class MainWindow;
+class MenuBarContent;
 class SettingsWindow;
 
 // The application: opens the library, seeds roots from FOLBY_ROOTS, applies the saved
@@ -42,6 +43,9 @@ public:
     SettingsWindow *settingsWindow() const;
     QSystemTrayIcon *trayIcon() const { return m_tray; }
     QMenu *trayMenu() const { return m_trayMenu; }
+    // What a click on the tray icon shows (made on first use), and showing it there.
+    MenuBarContent *trayContent();
+    void showTrayContent();
 
     void openMainWindow();
     void openSettings();
@@ -63,6 +67,7 @@ private:
     QPointer<SettingsWindow> m_settingsWindow;
     QSystemTrayIcon *m_tray = nullptr;
     QMenu *m_trayMenu = nullptr;
+    QPointer<MenuBarContent> m_trayContent;
 };
 
 } // namespace folby

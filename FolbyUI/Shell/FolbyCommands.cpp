@@ -1,6 +1,7 @@
 #include "FolbyUI/Shell/FolbyCommands.h"
 
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/QuickFind/QuickFindController.h"
 #include "FolbyUI/Shell/CopyText.h"
 #include "FolbyUI/Shell/RestartCommand.h"
 #include "FolbyUI/Shell/Updater.h"
@@ -105,10 +106,8 @@ FolbyCommands::FolbyCommands(AppModel &model, QMainWindow &window, Hooks hooks)
     view->addSeparator();
     add(view, QStringLiteral("command.search"), QStringLiteral("Search"), keys(Ctrl | Qt::Key_F),
         [this] { m_model.setSearchFocusToken(m_model.searchFocusToken() + 1); });
-    QAction *quickFind = add(view, QStringLiteral("command.quickFind"),
-        QStringLiteral("Quick Find Anywhere"), {}, [] {});
-    // Quick Find is not part of this build yet.
-    quickFind->setEnabled(false);
+    add(view, QStringLiteral("command.quickFind"),
+        QStringLiteral("Quick Find Anywhere"), {}, [] { QuickFindController::shared().show(); });
     view->addSeparator();
     add(view, QStringLiteral("command.asGrid"), QStringLiteral("as Grid"), keys(Ctrl | Qt::Key_1),
         [this] { m_model.setViewMode(ViewMode::grid); });

@@ -1,0 +1,105 @@
+#include "FolbyUI/QuickFind/QuickFindController.h"
+
+#include "FolbyUI/Desktop/GlobalHotKey.h"
+#include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/QuickFind/QuickFindPanel.h"
+#include "FolbyUI/QuickFind/QuickFindState.h"
+#include "FolbyUI/QuickFind/QuickFindView.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace folby {
+
+QuickFindController &QuickFindController::shared()
+{
+    static QuickFindController *controller = new QuickFindController;
+    return *controller;
+}
+
+QuickFindController::QuickFindController()
+    : QObject(QCoreApplication::instance())
+    , m_state(new QuickFindState(this))
+    , m_hotKey(new GlobalHotKey({}, this))
+{
+    connect(m_hotKey, &GlobalHotKey::activated, this, &QuickFindController::toggle);
+    connect(m_hotKey, &GlobalHotKey::registrationChanged, this, &QuickFindController::hotKeyChanged);
+}
+
+QuickFindPanel *QuickFindController::panel() const { return m_panel; }
+QuickFindView *QuickFindController::view() const { return m_view; }
+
+void QuickFindController::attach(AppModel &model, bool registerHotKey)
+{
+    if (m_model != &model) {
+        // The engine goes when the model goes: searching stops with it.
+        connect(&model, &QObject::destroyed, m_state, [state = m_state] { state->setEngine(nullptr); });
+        // Quick Find's previews go where the main window's go.
+        connect(m_state, &QuickFindState::quickLookShowRequested, &model, &AppModel::quickLookShowRequested);
+        connect(m_state, &QuickFindState::quickLookCloseRequested, &model, &AppModel::quickLookCloseRequested);
+    }
+    m_model = &model;
+    m_state->setEngine(&model.engine());
+    if (registerHotKey)
+        m_hotKey->registerHotKey();
+    makePanel();
+}
+
+QuickFindPanel *QuickFindController::makePanel()
+{
+    if (m_panel)
+        return m_panel;
+    m_panel = new QuickFindPanel;
+    auto *layout = new QVBoxLayout(m_panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QPointer<QuickFindController> self(this);
+    m_view = new QuickFindView(*m_state, [self] {
+        if (self)
+            self->hide();
+    });
+    layout->addWidget(m_view);
+    m_panel->setFixedSize(QuickFindView::panelWidth, QuickFindView::panelHeight);
+    return m_panel;
+}
+
+bool QuickFindController::isShown() const
+{
+    return m_panel && m_panel->isVisible();
+}
+
+void QuickFindController::show()
+{
+    QuickFindPanel *panel = makePanel();
+    QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen)
+        panel->move(QuickFindPanel::placement(screen->availableGeometry(), panel->size()));
+    m_state->setQuery(QString());
+    m_state->runSearch();
+    panel->show();
+    panel->raise();
+    panel->activateWindow();
+    m_state->bumpFocusToken();
+}
+
+void QuickFindController::hide()
+{
+    if (m_panel)
+        m_panel->hide();
+    m_state->setQuickLookURL(QUrl());
+}
+
+void QuickFindController::toggle()
+{
+    if (isShown()) {
+        m_panel->hide();
+        m_state->setQuickLookURL(QUrl());
+    } else {
+        show();
+    }
+}
+
+} // namespace folby
