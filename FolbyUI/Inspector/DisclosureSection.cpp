@@ -117,15 +117,18 @@ void DisclosureSection::sync(bool animate)
     if (open && !wasShown && animate && !reduceMotion()) {
         auto *effect = new QGraphicsOpacityEffect(m_content);
         m_content->setGraphicsEffect(effect);
-        auto *fade = new QPropertyAnimation(effect, "opacity", effect);
+        // The animation belongs to the content, not to the effect it drives: removing
+        // the effect when the fade ends must not delete the animation that is ending.
+        auto *fade = new QPropertyAnimation(effect, "opacity", m_content);
         fade->setDuration(160);
         fade->setStartValue(0.0);
         fade->setEndValue(1.0);
         fade->setEasingCurve(QEasingCurve::OutCubic);
-        connect(fade, &QPropertyAnimation::finished, m_content, [content = m_content] {
-            content->setGraphicsEffect(nullptr);
+        connect(fade, &QPropertyAnimation::finished, m_content, [content = m_content, effect] {
+            if (content->graphicsEffect() == effect)
+                content->setGraphicsEffect(nullptr);
         });
-        fade->start();
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
     }
     if (open != wasShown)
         emit openChanged(open);

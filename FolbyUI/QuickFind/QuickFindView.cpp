@@ -49,6 +49,28 @@ private:
 
 namespace {
 
+// The search field: its text and placeholder in the Theme's colours of the window it
+// is painted in, on no background of its own.
+class ThemedField : public QLineEdit
+{
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        const QColor text = Theme::color(Theme::text, this);
+        const QColor placeholder = Theme::color(Theme::textTertiary, this);
+        if (palette().color(QPalette::Text) != text || palette().color(QPalette::PlaceholderText) != placeholder) {
+            QPalette pal = palette();
+            pal.setColor(QPalette::Text, text);
+            pal.setColor(QPalette::PlaceholderText, placeholder);
+            pal.setColor(QPalette::Base, Qt::transparent);
+            pal.setColor(QPalette::Highlight, Theme::color(Theme::accentSoft, this));
+            pal.setColor(QPalette::HighlightedText, text);
+            setPalette(pal);
+        }
+        QLineEdit::paintEvent(event);
+    }
+};
+
 // A full-width hairline.
 class Hairline : public QWidget
 {
@@ -152,24 +174,30 @@ QuickFindView::QuickFindView(QuickFindState &state, std::function<void()> close,
     column->setSpacing(0);
 
     // Search row.
+    // The mark's widget carries room for its shadow on every side: the row's insets and
+    // the gap after the mark give that room back.
+    auto *glyph = new SearchGlyph(34);
+    const int room = (glyph->sizeHint().width() - 34) / 2;
     auto *search = new QHBoxLayout;
-    search->setContentsMargins(18, 16, 18, 12);
-    search->setSpacing(12);
-    search->addWidget(new SearchGlyph(34));
-    m_field = new QLineEdit;
+    search->setContentsMargins(18 - room, 16 - room, 18, qMax(0, 12 - room));
+    search->setSpacing(12 - room);
+    search->addWidget(glyph);
+    m_field = new ThemedField;
     m_field->setObjectName(QStringLiteral("quickFindField"));
     m_field->setAccessibleName(QStringLiteral("Find"));
     m_field->setPlaceholderText(QStringLiteral("Find anything\u2026 try \u201cinvoice from gmail\u201d"));
     m_field->setFrame(false);
     m_field->setFont(Theme::roundedFont(21, QFont::Medium));
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
-    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
     m_field->installEventFilter(this);
     search->addWidget(m_field, 1);
+    search->addSpacing(room);
     m_clear = new SymbolButton(QStringLiteral("xmark.circle.fill"), QStringLiteral("Clear"), 15);
     m_clear->setObjectName(QStringLiteral("quickFindClear"));
     connect(m_clear, &QAbstractButton::clicked, this, [this] { m_state.setQuery(QString()); });
     search->addWidget(m_clear);
+    search->addSpacing(room);
     search->addWidget(new Keycap(QStringLiteral("esc")));
     column->addLayout(search);
 

@@ -6,8 +6,11 @@
 #include "FolbyUI/Onboarding/RevealStep.h"
 #include "FolbyUI/Onboarding/ScopeStep.h"
 #include "FolbyUI/Onboarding/WelcomeStep.h"
+#include "FolbyUI/QuickFind/QuickFindState.h"
+#include "FolbyUI/QuickFind/QuickFindView.h"
 #include "FolbyUI/Settings/SettingsWindow.h"
 #include "FolbyUI/Sidebar/QuickSettings.h"
+#include "FolbyUI/Tray/MenuBarContent.h"
 
 #include <QVBoxLayout>
 
@@ -35,9 +38,21 @@ QWidget *scopeStep(AppModel &) { return onBackdrop(new ScopeStep([](const QStrin
 
 QWidget *revealStep(AppModel &model) { return onBackdrop(new RevealStep(model, [] { })); }
 
-QWidget *quickFind(Engine &, const QString &) { return nullptr; }
+QWidget *quickFind(Engine &engine, const QString &query)
+{
+    // The panel's card over a plain backdrop, with a search state of its own.
+    auto *backdrop = new QWidget;
+    backdrop->setObjectName(QStringLiteral("quickFindBackdrop"));
+    auto *state = new QuickFindState(backdrop);
+    state->setEngine(&engine);
+    auto *layout = new QVBoxLayout(backdrop);
+    layout->setContentsMargins(50, 45, 50, 45);
+    layout->addWidget(new QuickFindView(*state, {}), 0, Qt::AlignCenter);
+    state->setQuery(query);
+    return backdrop;
+}
 
-QWidget *menuBar(AppModel &) { return nullptr; }
+QWidget *menuBar(AppModel &model) { return new MenuBarContent(model, {}); }
 
 QWidget *commandPalette(AppModel &) { return nullptr; }
 

@@ -43,7 +43,7 @@ public:
         row->addWidget(text, 1);
         auto *caps = new QHBoxLayout;
         caps->setSpacing(3);
-        for (const QString &k : { QStringLiteral("Shift"), QStringLiteral("Super"), QStringLiteral("Space") })
+        for (const QString &k : { QStringLiteral("\u21E7"), QStringLiteral("Super"), QStringLiteral("Space") })
             caps->addWidget(new Keycap(k));
         row->addLayout(caps);
         for (QWidget *child : findChildren<QWidget *>())
@@ -157,6 +157,7 @@ MenuBarContent::MenuBarContent(AppModel &model, Hooks hooks, QWidget *parent)
     header->addWidget(new IconTile(QStringLiteral("sparkles.rectangle.stack.fill"), Theme::accent, 26, true));
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
+    titles->addStretch(1);
     auto *title = new ThemedLabel(QStringLiteral("Folby"), Theme::text);
     title->setFont(Theme::roundedFont(14, QFont::Bold));
     titles->addWidget(title);
@@ -164,6 +165,7 @@ MenuBarContent::MenuBarContent(AppModel &model, Hooks hooks, QWidget *parent)
     m_status->setObjectName(QStringLiteral("trayStatus"));
     m_status->setFont(Theme::plainFont(11));
     titles->addWidget(m_status);
+    titles->addStretch(1);
     header->addLayout(titles, 1);
     column->addLayout(header);
 
