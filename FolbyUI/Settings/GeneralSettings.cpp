@@ -7,6 +7,8 @@
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Onboarding/SystemAccess.h"
+#include "FolbyUI/Desktop/GlobalHotKey.h"
+#include "FolbyUI/QuickFind/QuickFindController.h"
 #include "FolbyUI/Settings/AppearancePicker.h"
 #include "FolbyUI/Settings/FormSection.h"
 #include "FolbyUI/Shell/UpdatesSection.h"
@@ -158,6 +160,16 @@ GeneralSettings::GeneralSettings(AppModel &model, QWidget *parent)
     auto *quickFind = new FormSection(QStringLiteral("Quick Find"));
     quickFind->addLabeledRow(QStringLiteral("Shortcut"), new ShortcutCap(shortcutText()));
     quickFind->addCaption(shortcutCaption())->setObjectName(QStringLiteral("settings.shortcutCaption"));
+    // Where the desktop gives no global shortcut, the section says so.
+    ThemedLabel *unavailable = quickFind->addCaption(QString());
+    unavailable->setObjectName(QStringLiteral("settings.shortcutUnavailable"));
+    const auto syncHotKey = [unavailable] {
+        const QString reason = QuickFindController::shared().hotKey().failureReason();
+        unavailable->setText(reason);
+        unavailable->setVisible(!reason.isEmpty());
+    };
+    syncHotKey();
+    connect(&QuickFindController::shared(), &QuickFindController::hotKeyChanged, unavailable, syncHotKey);
     column->addWidget(quickFind);
 
     // Updates (the section draws its own header).

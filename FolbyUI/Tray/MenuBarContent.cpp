@@ -7,6 +7,7 @@
 #include "FolbyUI/Kit/IconTile.h"
 #include "FolbyUI/Kit/Keycap.h"
 #include "FolbyUI/Kit/KitButton.h"
+#include "FolbyUI/Kit/SwitchToggle.h"
 #include "FolbyUI/Kit/SymbolButton.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Model/AppModel.h"
@@ -15,7 +16,6 @@
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QAbstractButton>
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -204,15 +204,19 @@ MenuBarContent::MenuBarContent(AppModel &model, Hooks hooks, QWidget *parent)
     column->addWidget(new Divider);
 
     // Pause.
-    m_pause = new QCheckBox(QStringLiteral("Pause scanning"));
+    auto *pauseRow = new QHBoxLayout;
+    auto *pauseLabel = new ThemedLabel(QStringLiteral("Pause scanning"), Theme::text);
+    pauseLabel->setFont(Theme::plainFont(12.5));
+    pauseRow->addWidget(pauseLabel, 1);
+    m_pause = new SwitchToggle(QStringLiteral("Pause scanning"));
     m_pause->setObjectName(QStringLiteral("trayPause"));
-    m_pause->setAccessibleName(QStringLiteral("Pause scanning"));
-    m_pause->setFont(Theme::plainFont(12.5));
-    connect(m_pause, &QCheckBox::clicked, this, [this] {
+    // Every flip asks the model once; the switch then shows what the model holds.
+    connect(m_pause, &QAbstractButton::clicked, this, [this] {
         m_model.togglePause();
         sync();
     });
-    column->addWidget(m_pause);
+    pauseRow->addWidget(m_pause);
+    column->addLayout(pauseRow);
 
     // Actions.
     auto *actions = new QHBoxLayout;
@@ -273,7 +277,7 @@ void MenuBarContent::sync()
     const qint64 reclaimable = m_model.reclaimableBytes();
     static_cast<FreeLink *>(m_free)->setBytes(reclaimable);
     m_free->setVisible(reclaimable >= 1);
-    m_pause->setChecked(m_model.paused());
+    m_pause->showValue(m_model.paused());
     m_todayText->setText(todayLine(m_today.bytes));
     adjustSize();
 }

@@ -11,11 +11,11 @@
 #include <optional>
 
 class QAbstractButton;
-class QCheckBox;
 
 namespace folby {
 
 class AppModel;
+class SwitchToggle;
 class ThemedLabel;
 
 // What the tray icon shows when clicked: a small panel, 290 wide, with the library's
@@ -67,7 +67,7 @@ private:
     ThemedLabel *m_status;
     ThemedLabel *m_todayText;
     QAbstractButton *m_free;
-    QCheckBox *m_pause;
+    SwitchToggle *m_pause;
 };
 
 } // namespace folby

@@ -8,7 +8,6 @@
 #include "tests/support/ScratchEngine.h"
 
 #include <QAbstractButton>
-#include <QCheckBox>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QtTest>
@@ -88,14 +87,14 @@ private slots:
         QCOMPARE(content.today().count, 1);
         QCOMPARE(today->text(), ByteFormat::shortString(content.today().bytes) + u" freed"_s);
 
-        auto *pause = content.findChild<QCheckBox *>(u"trayPause"_s);
+        auto *pause = content.findChild<QAbstractButton *>(u"trayPause"_s);
         const bool before = model.paused();
-        QTest::mouseClick(pause, Qt::LeftButton, {}, QPoint(8, pause->height() / 2));
+        QTest::mouseClick(pause, Qt::LeftButton);
         QCOMPARE(model.paused(), !before);
         QCOMPARE(pause->isChecked(), model.paused());
         QCOMPARE(content.findChild<QLabel *>(u"trayStatus"_s)->text(),
             MenuBarContent::statusLine(model.isIndexing(), model.paused(), model.totalCount()));
-        QTest::mouseClick(pause, Qt::LeftButton, {}, QPoint(8, pause->height() / 2));
+        QTest::mouseClick(pause, Qt::LeftButton);
         QCOMPARE(model.paused(), before);
 
         QTest::mouseClick(content.findChild<QAbstractButton *>(u"trayFind"_s), Qt::LeftButton);
