@@ -43,6 +43,28 @@ protected:
     }
 };
 
+// The back button: its chevron centred on a circle of the neutral fill.
+class BackButton : public SymbolButton
+{
+public:
+    BackButton()
+        : SymbolButton(QStringLiteral("chevron.left"), QStringLiteral("Back to Clean Up"), 13)
+    { }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(Theme::color(Theme::fill, this));
+            p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        }
+        SymbolButton::paintEvent(event);
+    }
+};
+
 class Divider : public QWidget
 {
 public:
@@ -71,7 +93,7 @@ CleanupReviewView::CleanupReviewView(AppModel &model, CleanupKind kind, QWidget 
     auto *header = new QHBoxLayout;
     header->setContentsMargins(24, 16, 24, 16);
     header->setSpacing(14);
-    auto *back = new SymbolButton(QStringLiteral("chevron.left"), QStringLiteral("Back to Clean Up"), 13);
+    auto *back = new BackButton;
     back->setObjectName(QStringLiteral("review.back"));
     back->setToolTip(QStringLiteral("Back to Clean Up"));
     back->setFixedSize(28, 28);

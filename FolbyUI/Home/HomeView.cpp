@@ -16,9 +16,9 @@
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Kit/WorkingDots.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Sidebar/LocationPicker.h"
 #include "FolbyUI/Theme/Theme.h"
 
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -31,24 +31,6 @@
 namespace folby {
 
 namespace {
-
-HomeView::FolderPicker &folderPicker()
-{
-    static HomeView::FolderPicker picker;
-    return picker;
-}
-
-QStringList pickFolders(QWidget *parent)
-{
-    QFileDialog dialog(parent);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Add to Folby"));
-    dialog.setModal(true);
-    if (dialog.exec() != QDialog::Accepted)
-        return {};
-    return dialog.selectedFiles();
-}
 
 // The capsule behind "Scanning · <n>".
 class ScanCapsule : public QWidget
@@ -69,11 +51,6 @@ protected:
 };
 
 } // namespace
-
-void HomeView::setFolderPicker(FolderPicker picker)
-{
-    folderPicker() = std::move(picker);
-}
 
 HomeView::HomeView(AppModel &model, QWidget *parent)
     : DetailScreenWidget(parent)
@@ -263,7 +240,7 @@ void HomeView::refreshShelves()
 
 void HomeView::addLocation()
 {
-    const QStringList folders = folderPicker() ? folderPicker()(this) : pickFolders(this);
+    const QStringList folders = LocationPicker::choose(this);
     if (folders.isEmpty())
         return;
     QPointer<AppModel> model(&m_model);

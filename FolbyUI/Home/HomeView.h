@@ -26,14 +26,9 @@ class HomeView : public DetailScreenWidget
 {
     Q_OBJECT
 public:
-    // Asks the user for folders; an empty list when cancelled.
-    using FolderPicker = std::function<QStringList(QWidget *parent)>;
-
     explicit HomeView(AppModel &model, QWidget *parent = nullptr);
 
-    // Replaces the folder dialog (tests answer at once); empty restores the dialog.
-    static void setFolderPicker(FolderPicker picker);
-    // "Add Location…": picks folders and adds them all in one call.
+    // "Add Location…": picks folders (LocationPicker) and adds them all in one call.
     void addLocation();
 
     bool showsDashboard() const { return m_dashboard != nullptr; }

@@ -167,15 +167,20 @@ void MiniThumb::mouseDoubleClickEvent(QMouseEvent *event)
     QWidget::mouseDoubleClickEvent(event);
 }
 
-void MiniThumb::startDrag()
+QMimeData *MiniThumb::mimeDataFor(const FileItem &item)
 {
     auto *data = new QMimeData;
-    const QUrl url = QUrl::fromLocalFile(m_item.path);
+    // The stored path, built when the drag starts, whether or not the file is still there.
+    const QUrl url = QUrl::fromLocalFile(item.path);
     data->setUrls({ url });
-    data->setData(QStringLiteral("x-special/gnome-copied-files"),
-        QByteArray("copy\n") + url.toEncoded());
+    data->setData(QStringLiteral("x-special/gnome-copied-files"), QByteArray("copy\n") + url.toEncoded());
+    return data;
+}
+
+void MiniThumb::startDrag()
+{
     auto *drag = new QDrag(this);
-    drag->setMimeData(data);
+    drag->setMimeData(mimeDataFor(m_item));
     drag->setPixmap(grab().scaled(grab().size() / 2, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     drag->exec(Qt::CopyAction);
 }

@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QWidget>
 
+class QMimeData;
 class QTimer;
 
 namespace folby {
@@ -27,6 +28,8 @@ public:
     // The duration badge's text, empty when the file shows none.
     static QString durationBadge(const FileItem &item);
 
+    // What a drag carries: the file itself.
+    static QMimeData *mimeDataFor(const FileItem &item);
     // What the clicks do.
     void preview();
     void open();

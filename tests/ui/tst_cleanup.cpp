@@ -251,6 +251,15 @@ private slots:
         QTest::mouseClick(view.rows()[0], Qt::LeftButton, {}, QPoint(view.rows()[0]->width() / 2, 10));
         QVERIFY(!view.rows()[0]->isChecked());
         QCOMPARE(view.list().checked().size(), 1);
+        QTest::mouseClick(view.rows()[1], Qt::LeftButton, {}, QPoint(view.rows()[1]->width() / 2, 10));
+        QVERIFY(!view.rows()[1]->isChecked());
+        QVERIFY(!view.findChild<QWidget *>(u"review.trashSelected"_s)->isEnabled());
+        view.trashSelected(); // nothing ticked: nothing moves
+        QCOMPARE(view.list().items().size(), 2);
+        // The picture previews and leaves the tick alone.
+        view.rows()[0]->preview();
+        QCOMPARE(s.model->quickLookURL(), view.rows()[0]->item().url());
+        QVERIFY(!view.rows()[0]->isChecked());
 
         QString asked;
         ConfirmDialog::setHandler([&](const ConfirmDialog::Question &q) {

@@ -19,11 +19,13 @@
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Sidebar/LocationPicker.h"
 #include "FolbyUI/Theme/Theme.h"
 #include "tests/support/ScratchEngine.h"
 
 #include <QApplication>
 #include <QMenu>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -180,15 +182,15 @@ private slots:
         QDir().mkpath(a);
         QDir().mkpath(b);
         HomeView view(*s.model);
-        HomeView::setFolderPicker([](QWidget *) { return QStringList(); });
+        LocationPicker::setChooser([](QWidget *) { return QStringList(); });
         view.addLocation();
         QVERIFY(s.model->roots().isEmpty());
         QVERIFY(!s.model->isIndexing());
-        HomeView::setFolderPicker([a, b](QWidget *) { return QStringList { a, b }; });
+        LocationPicker::setChooser([a, b](QWidget *) { return QStringList { a, b }; });
         view.addLocation();
         QTRY_COMPARE(s.model->roots().size(), 2);
         QTRY_VERIFY(view.showsDashboard() || s.model->totalCount() == 0);
-        HomeView::setFolderPicker({});
+        LocationPicker::setChooser({});
     }
 
     void cleanupCardListsFiveLargestAndLeads()
@@ -293,6 +295,14 @@ private slots:
         QVERIFY(!child<StatCard>(&row, u"home.stat.library"_s)->hasAction());
         s.model->setDiskTotal(0);
         QVERIFY(row.diskBar()->isHidden());
+        // The pointer across a card and out again leaves it not hovered.
+        auto *canFree = child<StatCard>(&row, u"home.stat.canFree"_s);
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(canFree, &enter);
+        QVERIFY(canFree->hovering());
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(canFree, &leave);
+        QVERIFY(!canFree->hovering());
     }
 
     void recentTabsChooseStripAndSeeAll()
@@ -316,6 +326,8 @@ private slots:
         QCOMPARE(MiniThumb::durationBadge(thumbs[0]->item()), u"1:15"_s);
         thumbs[0]->preview();
         QCOMPARE(s.model->quickLookURL(), QUrl::fromLocalFile(u"/tmp/clip.mp4"_s));
+        std::unique_ptr<QMimeData> dragged(MiniThumb::mimeDataFor(video));
+        QCOMPARE(dragged->urls(), QList<QUrl> { QUrl::fromLocalFile(u"/tmp/clip.mp4"_s) });
         FileItem song = video;
         song.category = FileCategory::music;
         QVERIFY(MiniThumb::durationBadge(song).isEmpty());
