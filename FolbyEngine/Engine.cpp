@@ -1,5 +1,7 @@
 #include "FolbyEngine/Engine.h"
 
+#include "FolbyPlatform/ThreadPools.h"
+
 #include "FolbyCore/DataDirectory.h"
 #include "FolbyEngine/Enricher.h"
 #include "FolbyEngine/EventHub.h"
@@ -13,6 +15,7 @@
 #include "FolbyEngine/SearchEngine.h"
 #include "FolbyPlatform/FolderTrash.h"
 #include "FolbyPlatform/SystemTrash.h"
+#include "FolbyPlatform/ThreadPools.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "FolbyCore/Logging.h"
 
@@ -51,8 +54,10 @@ template <typename T, typename F>
 void whenSettled(QFuture<T> future, const char *operation, F done)
 {
     auto once = std::make_shared<F>(std::move(done));
+    // On a worker: a future already finished would run the continuation on the
+    // thread that attaches it, and `done` reads the index.
     future
-        .then([once, operation](QFuture<T> settled) {
+        .then(ThreadPools::userInitiated(), [once, operation](QFuture<T> settled) {
             try {
                 settled.waitForFinished();
             } catch (const std::exception &error) {
@@ -161,8 +166,10 @@ QFuture<void> Engine::addRoots(const QStringList &folders, const QString &kind)
     QFuture<void> future = promise->future();
     promise->start();
     const std::shared_ptr<Lifetime> lifetime = m_lifetime;
+    // On a worker, never inline on the caller's thread: refreshing the roots reads the index.
     QtFuture::whenAll(added.begin(), added.end())
-        .then([this, lifetime, promise, folders](QList<QFuture<IndexRoot>> results) {
+        .then(ThreadPools::userInitiated(),
+            [this, lifetime, promise, folders](QList<QFuture<IndexRoot>> results) {
             for (qsizetype i = 0; i < results.size(); ++i) {
                 try {
                     results[i].waitForFinished();

@@ -7,6 +7,7 @@
 #include "FolbyUI/Settings/SettingsWindow.h"
 #include "FolbyUI/Shell/MainWindow.h"
 #include "FolbyEngine/Engine.h"
+#include "FolbyEngine/Library.h"
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QApplication>
@@ -128,7 +129,7 @@ private slots:
         {
             FolbyApp app;
             QVERIFY(app.start());
-            const QList<IndexRoot> roots = app.engine()->roots();
+            const QList<IndexRoot> roots = app.engine()->library().roots().result();
             QCOMPARE(roots.size(), 2);
             QCOMPARE(roots.at(0).path, QDir(dir.filePath(QStringLiteral("a"))).canonicalPath());
             QCOMPARE(roots.at(1).path, QDir(dir.filePath(QStringLiteral("b"))).canonicalPath());
@@ -138,7 +139,7 @@ private slots:
         {
             FolbyApp app;
             QVERIFY(app.start());
-            QCOMPARE(app.engine()->roots().size(), 2);
+            QCOMPARE(app.engine()->library().roots().result().size(), 2);
         }
         qunsetenv("FOLBY_ROOTS");
         qunsetenv("FOLBY_DATA_DIR");
