@@ -3,6 +3,7 @@
 #include "FolbyEngine/Engine.h"
 #include "FolbyEngine/Library.h"
 #include "FolbyStore/FolbyDatabase.h"
+#include "FolbyStore/Sql/SqlPool.h"
 #include "FolbyUI/Inspector/ChipButton.h"
 #include "FolbyUI/Inspector/DetectedChips.h"
 #include "FolbyUI/Inspector/DisclosureSection.h"
@@ -63,6 +64,7 @@ struct Scratch
     // Stores `text` as the file's recognised text and marks the record's text pass done.
     void giveText(FileItem &file, const QString &text)
     {
+        SqlPool::AllowGuiThread seeding;
         scratch.engine().db().saveOCR(*file.id, text);
         file.ocrState = text.isEmpty() ? 2 : 1;
     }
