@@ -1,6 +1,7 @@
 #include "FolbyCore/IndexRoot.h"
 #include "FolbyCore/Settings.h"
 #include "FolbyEngine/Engine.h"
+#include "FolbyEngine/Library.h"
 #include "FolbyUI/Desktop/FolderPicker.h"
 #include "FolbyUI/Kit/SwitchToggle.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
@@ -180,7 +181,7 @@ private slots:
         flow.start(folders);
         QCOMPARE(flow.step(), 2);
         QVERIFY(finished.wait(30000));
-        const QList<IndexRoot> roots = f.scratch.engine().roots();
+        const QList<IndexRoot> roots = f.scratch.engine().library().roots().result();
         QStringList kinds;
         for (const IndexRoot &r : roots)
             kinds << QFileInfo(r.path).fileName() + u':' + r.kind;
