@@ -119,7 +119,7 @@ QList<StatCardSpec> overviewCards(const OverviewFacts &f, const QLocale &locale)
         true, f.totalBytes,
         locale.toString(f.totalCount) + QStringLiteral(" files") + growthText(f.growth),
         std::nullopt, StatCardSpec::Extra::categoryBar });
-    cards.append({ QStringLiteral("internaldrive"), diskBlue, QStringLiteral("Free on this Mac"),
+    cards.append({ QStringLiteral("internaldrive"), diskBlue, QStringLiteral("Free on this computer"),
         true, f.diskFree,
         f.diskTotal < 1 ? QStringLiteral(" ")
                         : QStringLiteral("of ") + ByteFormat::shortString(f.diskTotal),

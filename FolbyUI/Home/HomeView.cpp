@@ -153,7 +153,7 @@ void HomeView::refreshHeader()
     m_ring->setScore(score);
     m_date->setText(HomeDashboard::dateLine(QDate::currentDate()));
     const QFont title = Theme::titleFont();
-    m_headline->setRuns({ { QStringLiteral("Your Mac is "), title, Theme::text },
+    m_headline->setRuns({ { QStringLiteral("Your computer is "), title, Theme::text },
         { QString::number(score) + QLatin1Char('%'), title, Theme::accent },
         { QStringLiteral(" tidy"), title, Theme::text } });
     m_advice->setText(m_model.healthAdvice());

@@ -9,7 +9,7 @@ class AppModel;
 class StatCard;
 
 // Four statistic cards side by side: Library (with the category bar), Free on this
-// Mac (with a disk-usage bar), You can free (to the Clean Up screen) and Sensitive
+// computer (with a disk-usage bar), You can free (to the Clean Up screen) and Sensitive
 // (to the sensitive files review). They follow the model's statistics.
 class OverviewRow : public QWidget
 {

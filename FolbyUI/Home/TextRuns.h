@@ -9,7 +9,7 @@
 
 namespace folby {
 
-// Texts in several fonts and colours on one baseline ("Your Mac is 73% tidy" with the
+// Texts in several fonts and colours on one baseline ("Your computer is 73% tidy" with the
 // figure in the accent). The colours are resolved when painted. Never wraps; the last
 // run is elided when the widget is narrower than the text.
 class TextRuns : public QWidget

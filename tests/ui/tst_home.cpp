@@ -155,7 +155,7 @@ private slots:
         QVERIFY(!child<GlyphButton>(&view, u"home.refresh"_s)->isHidden());
         QVERIFY(child<QWidget>(&view, u"home.scanning"_s)->isHidden());
         QCOMPARE(child<TextRuns>(&view, u"home.headline"_s)->text(),
-            u"Your Mac is %1% tidy"_s.arg(s.model->healthScore()));
+            u"Your computer is %1% tidy"_s.arg(s.model->healthScore()));
 
         // A crawl shows the whole dashboard and the scan indicator.
         s.model->setIsIndexing(true);
