@@ -1,20 +1,15 @@
 #include "FolbyUI/Inspector/InspectorFileActions.h"
 
 #include "FolbyCore/Logging.h"
+#include "FolbyUI/Desktop/ShowInFiles.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QClipboard>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QDesktopServices>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
-#include <QSet>
 #include <QUrl>
 
 namespace folby {
@@ -29,31 +24,11 @@ void InspectorFileActions::openFiles(const FileList &files)
 
 void InspectorFileActions::revealInFiles(const FileList &files)
 {
-    if (files.isEmpty())
-        return;
-    QStringList uris;
-    QStringList folders;
-    for (const FileItem &f : files) {
-        uris << QString::fromUtf8(QUrl::fromLocalFile(f.path).toEncoded());
-        const QString dir = f.dirPath.isEmpty() ? QFileInfo(f.path).absolutePath() : f.dirPath;
-        if (!folders.contains(dir))
-            folders << dir;
-    }
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
-        QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1"),
-        QStringLiteral("ShowItems"));
-    call << uris << QString();
-    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, 3000),
-        QCoreApplication::instance());
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, folders] {
-        watcher->deleteLater();
-        if (!watcher->isError())
-            return;
-        qCInfo(lcUi) << "show in Files: no file manager answered; opening the folder instead";
-        for (const QString &dir : folders)
-            if (!QDesktopServices::openUrl(QUrl::fromLocalFile(dir)))
-                qCWarning(lcUi) << "show in Files: opening the folder failed" << dir;
-    });
+    QStringList paths;
+    for (const FileItem &f : files)
+        paths << f.path;
+    if (!paths.isEmpty())
+        ShowInFiles::reveal(paths);
 }
 
 void InspectorFileActions::copyFiles(const FileList &files)

@@ -18,8 +18,7 @@ public:
 
     // Opens at most the first 20 files, each with its default application.
     static void openFiles(const FileList &files);
-    // Selects the files in the file manager (FileManager1 over D-Bus); where no file
-    // manager answers, opens their folder instead.
+    // Selects the files in the file manager (see ShowInFiles).
     static void revealInFiles(const FileList &files);
     // Puts the files on the clipboard as files (uri list and the file managers' copy
     // format), or their paths one per line as plain text.

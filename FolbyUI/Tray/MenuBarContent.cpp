@@ -4,13 +4,13 @@
 #include "FolbyCore/Logging.h"
 #include "FolbyEngine/Engine.h"
 #include "FolbyEngine/Library.h"
-#include "FolbyUI/Kit/IconTile.h"
 #include "FolbyUI/Kit/Keycap.h"
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Kit/SwitchToggle.h"
 #include "FolbyUI/Kit/SymbolButton.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Onboarding/AppMark.h"
 #include "FolbyUI/QuickFind/SearchGlyph.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
@@ -154,7 +154,7 @@ MenuBarContent::MenuBarContent(AppModel &model, Hooks hooks, QWidget *parent)
     // Header.
     auto *header = new QHBoxLayout;
     header->setSpacing(10);
-    header->addWidget(new IconTile(QStringLiteral("sparkles.rectangle.stack.fill"), Theme::accent, 26, true));
+    header->addWidget(new AppMark(26));
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
     titles->addStretch(1);
