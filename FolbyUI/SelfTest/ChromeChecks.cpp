@@ -3,6 +3,7 @@
 #include "FolbyCore/ByteFormat.h"
 #include "FolbyCore/FileCategory.h"
 #include "FolbyCore/ResultSort.h"
+#include "FolbyUI/FileGrid/FileMenu.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Shell/CopyText.h"
 #include "FolbyUI/Shell/DetailScreenWidget.h"
@@ -14,6 +15,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -55,6 +57,9 @@ void gridAndSelection(const SelfTest::Context &c)
         CopyText::run({ file }, model);
         SelfTest::check(SelfTest::waitUntil(5, [&] { return !clipboard->text().isEmpty(); }),
             QStringLiteral("Copy Text puts the screenshot's words on the clipboard"));
+        const std::unique_ptr<QMenu> menu(FileMenu::menu({ file }, model, c.window, QPoint(0, 0)));
+        const qsizetype n = menu ? menu->actions().size() : 0;
+        SelfTest::check(n >= 10, QStringLiteral("context menu has its actions (%1)").arg(n));
     }
     model.setViewMode(ViewMode::list);
     model.setViewMode(ViewMode::grid);
@@ -64,11 +69,7 @@ void gridAndSelection(const SelfTest::Context &c)
 
 void largeFiles(const SelfTest::Context &c)
 {
-    SelfTest::section(QStringLiteral("Date sections and Large Files details"));
     AppModel &model = *c.model;
-    model.setSelection(SidebarItem::recents);
-    SelfTest::waitUntil(5, [&] { return !model.isLoadingFiles() && !model.files().isEmpty(); });
-    SelfTest::check(model.showsDateSections(), QStringLiteral("date sections on when sorted by date"));
     model.setSelection(SidebarItem::largeFiles);
     SelfTest::waitUntil(5, [&] { return !model.isLoadingFiles(); });
     SelfTest::check(model.effectiveSort() == ResultSort::largest && !model.showsDateSections(),

@@ -27,7 +27,10 @@ void runAll(const SelfTest::Context &context)
     destinations(context);
     typedSearch(context);
     gridAndSelection(context);
+    gridScrolling(context);
+    dateSections(context);
     largeFiles(context);
+    noScrollEdgeBlur(context);
     renameAndUndo(context);
     trashAndUndo(context);
     cleanUp(context);
