@@ -31,6 +31,7 @@ void runAll(const SelfTest::Context &context)
     dateSections(context);
     largeFiles(context);
     noScrollEdgeBlur(context);
+    quickFind(context);
     renameAndUndo(context);
     trashAndUndo(context);
     cleanUp(context);

@@ -29,6 +29,7 @@ void gridScrolling(const SelfTest::Context &context);
 void dateSections(const SelfTest::Context &context);
 void largeFiles(const SelfTest::Context &context);
 void noScrollEdgeBlur(const SelfTest::Context &context);
+void quickFind(const SelfTest::Context &context);
 void chrome(const SelfTest::Context &context);
 void theme(const SelfTest::Context &context);
 void otherScreens(const SelfTest::Context &context);
