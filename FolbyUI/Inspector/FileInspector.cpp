@@ -262,7 +262,6 @@ QWidget *FileInspector::makeSuggestedNotice()
     auto *name = label(*m_item.suggestedName, Theme::text, Theme::plainFont(12.5, QFont::Medium));
     name->setObjectName(QStringLiteral("suggestedName"));
     name->setWordWrap(true);
-    name->setMaximumHeight(QFontMetrics(name->font()).lineSpacing() * 2 + 2);
     texts->addWidget(name);
     notice->row()->addLayout(texts, 1);
     notice->row()->addSpacing(6);
