@@ -38,7 +38,9 @@ void StepTitle::fitSubtitle()
 {
     // One line when it fits, else wrapped at 460.
     const int line = QFontMetrics(m_subtitle->font()).horizontalAdvance(m_subtitle->text()) + 2;
-    m_subtitle->setFixedWidth(qMin(460, qMax(1, line)));
+    const int width = qMin(460, qMax(1, line));
+    m_subtitle->setFixedWidth(width);
+    m_subtitle->setMinimumHeight(m_subtitle->heightForWidth(width));
 }
 QString StepTitle::title() const { return m_title->text(); }
 QString StepTitle::subtitle() const { return m_subtitle->text(); }
