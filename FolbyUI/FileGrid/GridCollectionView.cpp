@@ -4,6 +4,7 @@
 #include "FolbyUI/FileGrid/GridSectionHeader.h"
 #include "FolbyUI/Theme/Theme.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
@@ -340,6 +341,14 @@ void GridCollectionView::setSelectionIndexPaths(const QList<IndexPath> &paths)
 void GridCollectionView::userChangedSelection()
 {
     viewport()->update();
+    // Screen readers hear the cell the selection moved to.
+    const FileCellView *cell = m_current ? cellForItem(*m_current) : nullptr;
+    const QString label = cell ? cell->accessibleLabel() : QString();
+    if (label != accessibleDescription()) {
+        setAccessibleDescription(label);
+        QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
     if (m_coordinator)
         m_coordinator->selectionDidChange();
     emit selectionChangedByUser();

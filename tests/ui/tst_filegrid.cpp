@@ -380,6 +380,7 @@ void TestFileGrid::mouseSelection()
     g.grid.setContent(files, false, CellDetail::standard);
     g.click({0, 2});
     QCOMPARE(g.model.selectedIDs(), (FileIDSet {3}));
+    QCOMPARE(g.view->accessibleDescription(), u"f3.txt, Text files, 1 KB"_s);
     g.click({0, 6}, Qt::ShiftModifier);
     QCOMPARE(g.model.selectedIDs(), (FileIDSet {3, 4, 5, 6, 7}));
     g.click({0, 4}, Qt::ControlModifier);
