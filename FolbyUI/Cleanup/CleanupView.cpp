@@ -7,6 +7,7 @@
 #include "FolbyUI/Home/GlyphButton.h"
 #include "FolbyUI/Kit/EmptyStateView.h"
 #include "FolbyUI/Kit/IconTile.h"
+#include "FolbyUI/Kit/ScreenPage.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Theme/Theme.h"
@@ -39,34 +40,14 @@ CleanupView::CleanupView(AppModel &model, QWidget *parent)
     , m_model(model)
 {
     setObjectName(QStringLiteral("screen.cleanup"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("cleanup.scroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll);
-    auto *page = new QWidget;
-    m_column = new QVBoxLayout(page);
-    m_column->setContentsMargins(28, 22, 28, 22);
-    m_column->setSpacing(22);
-    scroll->setWidget(page);
-
-    auto *header = new QHBoxLayout;
-    header->setSpacing(14);
-    header->addWidget(new IconTile(QStringLiteral("sparkles"), Theme::accent, 42));
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    auto *title = new ThemedLabel(QStringLiteral("Clean Up"), Theme::text);
-    title->setFont(Theme::titleFont());
-    texts->addWidget(title);
-    m_subtitle = new ThemedLabel(QString(), Theme::textSecondary);
+    const ScreenPage::Page page = ScreenPage::scrolling(this, 22);
+    page.scroll->setObjectName(QStringLiteral("cleanup.scroll"));
+    m_column = page.column;
+    const ScreenPage::Header title =
+        ScreenPage::header(QStringLiteral("sparkles"), Theme::accent, QStringLiteral("Clean Up"));
+    QHBoxLayout *header = title.row;
+    m_subtitle = title.subtitle;
     m_subtitle->setObjectName(QStringLiteral("cleanup.subtitle"));
-    m_subtitle->setFont(Theme::plainFont(13));
-    texts->addWidget(m_subtitle);
-    header->addLayout(texts, 1);
     m_scan = new GlyphButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Scan Again"),
         GlyphButton::Look::primary(Theme::accent, false));
     m_scan->setObjectName(QStringLiteral("cleanup.scan"));

@@ -10,6 +10,7 @@
 #include "FolbyUI/Kit/BigBytes.h"
 #include "FolbyUI/Kit/EmptyStateView.h"
 #include "FolbyUI/Kit/IconTile.h"
+#include "FolbyUI/Kit/ScreenPage.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Kit/WorkingDots.h"
 #include "FolbyUI/Model/AppModel.h"
@@ -85,34 +86,10 @@ DuplicatesView::DuplicatesView(AppModel &model, QWidget *parent)
     , m_modeSwitch(new SegmentedControl({ QStringLiteral("Exact copies"), QStringLiteral("Look-alike photos") }, 280))
 {
     setObjectName(QStringLiteral("screen.duplicates"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll);
-    auto *page = new QWidget;
-    m_column = new QVBoxLayout(page);
-    m_column->setContentsMargins(28, 22, 28, 22);
-    m_column->setSpacing(20);
-    scroll->setWidget(page);
-
-    auto *header = new QHBoxLayout;
-    header->setSpacing(14);
-    header->addWidget(new IconTile(QStringLiteral("square.on.square"), violet, 42));
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    auto *title = new ThemedLabel(QStringLiteral("Duplicates"), Theme::text);
-    title->setFont(Theme::titleFont());
-    texts->addWidget(title);
-    auto *subtitle = new ThemedLabel(QStringLiteral("Identical copies and look-alike photos across your folders"),
-        Theme::textSecondary);
-    subtitle->setFont(Theme::plainFont(13));
-    texts->addWidget(subtitle);
-    header->addLayout(texts, 1);
-    m_column->addLayout(header);
+    m_column = ScreenPage::scrolling(this, 20).column;
+    m_column->addLayout(ScreenPage::header(QStringLiteral("square.on.square"), violet, QStringLiteral("Duplicates"),
+        QStringLiteral("Identical copies and look-alike photos across your folders"))
+                            .row);
 
     auto *summary = new SummaryCard;
     auto *s = new QHBoxLayout(summary);

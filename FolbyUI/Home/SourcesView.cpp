@@ -8,6 +8,7 @@
 #include "FolbyUI/Kit/EmptyStateView.h"
 #include "FolbyUI/Kit/IconBadge.h"
 #include "FolbyUI/Kit/IconTile.h"
+#include "FolbyUI/Kit/ScreenPage.h"
 #include "FolbyUI/Kit/SourceMonogram.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Kit/Wording.h"
@@ -25,35 +26,10 @@ SourcesView::SourcesView(AppModel &model, QWidget *parent)
     , m_model(model)
 {
     setObjectName(QStringLiteral("screen.sources"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll);
-    auto *page = new QWidget;
-    m_column = new QVBoxLayout(page);
-    m_column->setContentsMargins(28, 22, 28, 22);
-    m_column->setSpacing(20);
-    scroll->setWidget(page);
-    page->setAutoFillBackground(false);
-
-    auto *header = new QHBoxLayout;
-    header->setSpacing(14);
-    header->addWidget(new IconTile(QStringLiteral("arrow.down.circle"), HomeDashboard::diskBlue, 42));
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    auto *title = new ThemedLabel(QStringLiteral("Downloaded From"), Theme::text);
-    title->setFont(Theme::titleFont());
-    texts->addWidget(title);
-    auto *subtitle = new ThemedLabel(QStringLiteral("Every download, grouped by where it came from"),
-        Theme::textSecondary);
-    subtitle->setFont(Theme::plainFont(13));
-    texts->addWidget(subtitle);
-    header->addLayout(texts, 1);
-    m_column->addLayout(header);
+    m_column = ScreenPage::scrolling(this, 20).column;
+    m_column->addLayout(ScreenPage::header(QStringLiteral("arrow.down.circle"), HomeDashboard::diskBlue,
+        QStringLiteral("Downloaded From"), QStringLiteral("Every download, grouped by where it came from"))
+                            .row);
     m_column->addStretch(1);
 
     connect(&model, &AppModel::sourceStatsChanged, this, &SourcesView::refresh);
