@@ -3,6 +3,7 @@
 #include "FolbyEngine/Engine.h"
 #include "FolbyUI/Desktop/Autostart.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Shell/MainWindow.h"
 #include "FolbyUI/Sidebar/AddLocationRow.h"
 #include "FolbyUI/Sidebar/FooterButton.h"
 #include "FolbyUI/Sidebar/LocationPicker.h"
@@ -415,6 +416,27 @@ private slots:
         AppearanceSetting(AppearanceSetting::system).apply();
 
         QCOMPARE(footer.settingsButton()->accessibleName(), u"All settings"_s);
+    }
+
+    void settingsLinksOpenTheSettingsWindow()
+    {
+        Fixture f;
+        int opened = 0;
+        FolbyCommands::Hooks hooks;
+        hooks.openSettings = [&] { ++opened; };
+        MainWindow window(f.model.get(), hooks);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *footer = window.findChild<SidebarFooter *>();
+        QVERIFY(footer);
+        footer->settingsButton()->click();
+        QCOMPARE(opened, 1);
+        footer->quickSettingsButton()->click();
+        QTRY_VERIFY(footer->quickSettings());
+        footer->quickSettings()->allSettingsLink()->click();
+        QCOMPARE(opened, 2);
+        footer->quickSettings()->close();
+        QTRY_VERIFY(!footer->quickSettings());
     }
 
     void quickSettings()
