@@ -144,6 +144,10 @@ public:
     qint64 nameSuggestionCount() const;
     EnrichmentProgress enrichmentProgress() const;
     std::optional<QString> ocrText(qint64 id) const;
+    // The non-empty recognised texts of the ids, in the order of the ids (files without
+    // text skipped), read in one transaction; reading stops once the texts kept hold
+    // `maxChars` characters or more.
+    QList<std::pair<qint64, QString>> ocrTexts(const QList<qint64> &ids, qint64 maxChars) const;
 
     // Stores the facts read and the facts state: done, or skipped for a file whose
     // reader passed it over (too large, or out of time).

@@ -108,6 +108,36 @@ std::optional<QString> FolbyDatabase::ocrText(qint64 id) const
     });
 }
 
+QList<std::pair<qint64, QString>> FolbyDatabase::ocrTexts(
+    const QList<qint64> &ids, qint64 maxChars) const
+{
+    if (ids.isEmpty())
+        return {};
+    return m_pool->read([&](SqlConnection &db) {
+        QList<std::pair<qint64, QString>> texts;
+        qint64 total = 0;
+        for (qsizetype start = 0; start < ids.size() && total < maxChars; start += kChunk) {
+            const qsizetype n = std::min(kChunk, ids.size() - start);
+            SqlStatement &statement = db.cached(
+                u"SELECT rowid, text FROM ocr_fts WHERE rowid IN ("_s + placeholders(n) + u')');
+            for (qsizetype i = 0; i < n; ++i)
+                statement.bindInt64(int(i + 1), ids.at(start + i));
+            QHash<qint64, QString> found;
+            while (statement.step())
+                if (!statement.isNull(1))
+                    found.insert(statement.int64(0), statement.text(1));
+            for (qsizetype i = 0; i < n && total < maxChars; ++i) {
+                const QString text = found.value(ids.at(start + i));
+                if (text.isEmpty())
+                    continue;
+                total += text.size();
+                texts.append({ids.at(start + i), text});
+            }
+        }
+        return texts;
+    });
+}
+
 void FolbyDatabase::saveFacts(qint64 id, std::optional<qint64> width, std::optional<qint64> height,
                               std::optional<double> duration, std::optional<qint64> pageCount,
                               const std::optional<QString> &cameraMake,

@@ -1,8 +1,8 @@
 #include "FolbyUI/Shell/FolbyCommands.h"
 
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Library/SharedFileActions.h"
 #include "FolbyUI/QuickFind/QuickFindController.h"
-#include "FolbyUI/Shell/CopyText.h"
 #include "FolbyUI/Shell/RestartCommand.h"
 #include "FolbyUI/Shell/Updater.h"
 #include "FolbyUI/Theme/AppearanceSetting.h"
@@ -79,7 +79,7 @@ FolbyCommands::FolbyCommands(AppModel &model, QMainWindow &window, Hooks hooks)
     edit->addSeparator();
     m_needSelection << add(edit, QStringLiteral("command.copyText"),
         QStringLiteral("Copy Text from Selection"), keys(Shift | Ctrl | Qt::Key_C),
-        [this] { CopyText::run(m_model.selectedFiles(), m_model); });
+        [this] { SharedFileActions::copyText(m_model.selectedFiles(), m_model); });
     m_needSelection << add(edit, QStringLiteral("command.moveToTrash"),
         QStringLiteral("Move to Trash"), keys(Ctrl | Qt::Key_Delete), [this] { moveToTrash(); });
 

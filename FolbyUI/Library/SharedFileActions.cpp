@@ -1,0 +1,218 @@
+#include "FolbyUI/Library/SharedFileActions.h"
+
+#include "FolbyCore/Error.h"
+#include "FolbyCore/Logging.h"
+#include "FolbyEngine/Engine.h"
+#include "FolbyEngine/Library.h"
+#include "FolbyStore/FolbyDatabase.h"
+#include "FolbyUI/Kit/Wording.h"
+#include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Model/Toast.h"
+
+#include <QClipboard>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace folby {
+
+namespace {
+
+SharedFileActions::Desktop &desktop()
+{
+    static SharedFileActions::Desktop d = SharedFileActions::systemDesktop();
+    return d;
+}
+
+QList<QUrl> urlsOf(const FileList &files)
+{
+    QList<QUrl> urls;
+    urls.reserve(files.size());
+    for (const FileItem &f : files)
+        urls << QUrl::fromLocalFile(f.path);
+    return urls;
+}
+
+} // namespace
+
+SharedFileActions::Desktop SharedFileActions::systemDesktop()
+{
+    Desktop d;
+    d.open = [](const QUrl &url) {
+        if (!QDesktopServices::openUrl(url))
+            qCWarning(lcUi) << "open: no application opened" << url.toLocalFile();
+    };
+    d.reveal = [](const QList<QUrl> &urls) {
+        QStringList uris;
+        for (const QUrl &u : urls)
+            uris << u.toString(QUrl::FullyEncoded);
+        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+            QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1"),
+            QStringLiteral("ShowItems"));
+        call << uris << QString();
+        const QUrl folder = urls.isEmpty() ? QUrl()
+            : QUrl::fromLocalFile(QFileInfo(urls.first().toLocalFile()).path());
+        auto fallback = [folder] {
+            if (!folder.isEmpty() && !QDesktopServices::openUrl(folder))
+                qCWarning(lcUi) << "show in Files: could not open" << folder.toLocalFile();
+        };
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected()) {
+            fallback();
+            return;
+        }
+        auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+            [fallback](QDBusPendingCallWatcher *w) {
+                if (w->isError())
+                    fallback();
+                w->deleteLater();
+            });
+    };
+    d.launch = [](const QString &program, const QStringList &arguments) {
+        if (!QProcess::startDetached(program, arguments))
+            qCWarning(lcUi) << "open with: could not start" << program;
+    };
+    return d;
+}
+
+void SharedFileActions::setDesktop(const Desktop &d)
+{
+    desktop() = d;
+}
+
+void SharedFileActions::revealInFiles(const FileList &files)
+{
+    if (!files.isEmpty())
+        desktop().reveal(urlsOf(files));
+}
+
+QFuture<void> SharedFileActions::copyText(const FileList &files, AppModel &model)
+{
+    QList<qint64> ids;
+    for (const FileItem &f : files)
+        if (f.id)
+            ids << *f.id;
+    QPointer<AppModel> guard(&model);
+    using Texts = QList<std::pair<qint64, QString>>;
+    return model.engine()
+        .library()
+        .read<Texts>([ids](const FolbyDatabase &db) { return db.ocrTexts(ids, maxCopiedChars); })
+        .onFailed([](const Error &e) {
+            qCWarning(lcUi) << "copy text: reading the texts failed:" << e.message();
+            return Texts();
+        })
+        .then(&model, [guard](const Texts &found) {
+            if (!guard)
+                return;
+            QStringList texts;
+            for (const auto &[id, text] : found)
+                if (!text.isEmpty())
+                    texts << text;
+            if (texts.isEmpty()) {
+                guard->showToast(Toast::info(QStringLiteral("No text found"),
+                    QStringLiteral("Folby hasn\u2019t found any words in this yet.")));
+                return;
+            }
+            QGuiApplication::clipboard()->setText(texts.join(QStringLiteral("\n\n")));
+            const qsizetype count = words(texts.join(u' ')).size();
+            guard->showToast(Toast::info(QStringLiteral("Copied text"),
+                QLocale().toString(qint64(count)) + QStringLiteral(" words from ")
+                    + itemCountPhrase(texts.size())));
+        });
+}
+
+void SharedFileActions::openFiles(const FileList &files)
+{
+    for (qsizetype i = 0; i < files.size() && i < maxOpened; ++i)
+        desktop().open(QUrl::fromLocalFile(files.at(i).path));
+}
+
+QFuture<QList<DesktopApp>> SharedFileActions::applicationsToOpen(const QString &path)
+{
+    return DesktopApp::forFile(path, maxApplications);
+}
+
+void SharedFileActions::openWith(const FileList &files, const DesktopApp &app)
+{
+    for (const QStringList &line : DesktopApp::commandLines(app.exec, urlsOf(files)))
+        if (!line.isEmpty())
+            desktop().launch(line.first(), line.mid(1));
+}
+
+void SharedFileActions::copyFiles(const FileList &files)
+{
+    const QList<QUrl> urls = urlsOf(files);
+    auto *data = new QMimeData;
+    data->setUrls(urls);
+    QByteArray copied("copy");
+    for (const QUrl &u : urls)
+        copied += '\n' + u.toEncoded();
+    data->setData(QStringLiteral("x-special/gnome-copied-files"), copied);
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void SharedFileActions::copyPaths(const FileList &files)
+{
+    QStringList paths;
+    for (const FileItem &f : files)
+        paths << f.path;
+    QGuiApplication::clipboard()->setText(paths.join(u'\n'));
+}
+
+void SharedFileActions::share(const FileList &files, QWidget *parent, const QPoint &globalPos)
+{
+    if (files.isEmpty())
+        return;
+    auto *menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("shareMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QString mailer = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
+    if (!mailer.isEmpty()) {
+        QAction *mail = menu->addAction(QStringLiteral("Email"));
+        mail->setObjectName(QStringLiteral("share.email"));
+        QObject::connect(mail, &QAction::triggered, menu, [files, mailer] {
+            QStringList args;
+            for (const FileItem &f : files)
+                args << QStringLiteral("--attach") << f.path;
+            desktop().launch(mailer, args);
+        });
+    }
+    QAction *copy = menu->addAction(QStringLiteral("Copy"));
+    copy->setObjectName(QStringLiteral("share.copy"));
+    QObject::connect(copy, &QAction::triggered, menu, [files] { copyFiles(files); });
+    menu->popup(globalPos);
+}
+
+QStringList SharedFileActions::words(const QString &text)
+{
+    QStringList pieces;
+    QString current;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char32_t c = text.at(i).isHighSurrogate() && i + 1 < text.size()
+            ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : text.at(i).unicode();
+        const int width = c > 0xFFFF ? 2 : 1;
+        if (QChar::isSpace(c)) {
+            if (!current.isEmpty())
+                pieces << current;
+            current.clear();
+        } else {
+            current += text.mid(i, width);
+        }
+        i += width - 1;
+    }
+    if (!current.isEmpty())
+        pieces << current;
+    return pieces;
+}
+
+} // namespace folby

@@ -1,0 +1,146 @@
+#include "FolbyUI/Thumbnails/ThumbnailMaker.h"
+
+#include "FolbyCore/Logging.h"
+#include "FolbyPlatform/BudgetedFile.h"
+#include "FolbyPlatform/ContentFile.h"
+#include "FolbyPlatform/HeifDecoder.h"
+#include "FolbyPlatform/PdfDocument.h"
+#include "FolbyPlatform/ReadBudget.h"
+
+#include <QImageReader>
+#include <QPainter>
+
+#include <poppler-qt6.h>
+
+#include <algorithm>
+#include <sys/stat.h>
+#include <cmath>
+
+namespace folby {
+
+namespace {
+
+QImage fitted(QImage image, int side)
+{
+    if (image.isNull())
+        return image;
+    if (image.width() > side || image.height() > side)
+        image = image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+// Only regular files are read: a pipe or a device would block or never end.
+bool isRegularFile(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+QImage decodePicture(const QString &path, int side, ReadBudget &budget)
+{
+    ContentFile file(path);
+    if (!file.isOpen() || !budget.admits(file.size()))
+        return {};
+    struct stat st;
+    if (::fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    BudgetedFile device(file.fd(), budget);
+    if (!device.isOpen())
+        return {};
+
+    const QByteArray head = file.readHead(64);
+    if (HeifDecoder::isHeif(head)) {
+        const QByteArray bytes = file.readAll(budget.largestFile());
+        if (budget.expired())
+            return {};
+        return fitted(HeifDecoder::decode(bytes, ThumbnailMaker::largestPixels), side);
+    }
+
+    QImageReader reader(&device);
+    reader.setAutoTransform(true);
+    reader.setAllocationLimit(1024); // MiB; the reduced size is what gets allocated
+    const QSize size = reader.size();
+    if (size.isValid()) {
+        if (qint64(size.width()) * size.height() > ThumbnailMaker::largestPixels)
+            return {};
+        const int longest = std::max(size.width(), size.height());
+        if (longest > side && reader.supportsOption(QImageIOHandler::ScaledSize)) {
+            const double scale = double(side) / longest;
+            reader.setScaledSize(QSize(std::max(1, int(std::lround(size.width() * scale))),
+                std::max(1, int(std::lround(size.height() * scale)))));
+        }
+    }
+    QImage image;
+    if (!reader.read(&image) || budget.expired())
+        return {};
+    return fitted(std::move(image), side);
+}
+
+bool abortRender(const QVariant &payload)
+{
+    return reinterpret_cast<const ReadBudget *>(payload.value<quintptr>())->expired();
+}
+
+QImage firstPdfPage(const QString &path, int side, ReadBudget &budget)
+{
+    if (!isRegularFile(path))
+        return {};
+    const std::unique_ptr<PdfDocument> pdf = PdfDocument::open(path, &budget);
+    if (!pdf || pdf->isLocked() || pdf->pageCount() < 1)
+        return {};
+    Poppler::Document &document = pdf->document();
+    document.setRenderHint(Poppler::Document::Antialiasing);
+    document.setRenderHint(Poppler::Document::TextAntialiasing);
+    const std::unique_ptr<Poppler::Page> page = document.page(0);
+    if (!page || budget.expired())
+        return {};
+    const QSizeF points = page->pageSizeF();
+    const double longest = std::max(points.width(), points.height());
+    if (!(longest > 0))
+        return {};
+    const double dpi = std::min(72.0 * side / longest, 600.0);
+    QImage image = page->renderToImage(dpi, dpi, -1, -1, -1, -1, Poppler::Page::Rotate0,
+        nullptr, nullptr, abortRender, QVariant::fromValue(quintptr(&budget)));
+    if (budget.expired())
+        return {};
+    if (!image.isNull() && image.hasAlphaChannel()) {
+        // A page is paper: transparent areas are white.
+        QImage flat(image.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, image);
+        painter.end();
+        image = flat;
+    }
+    return fitted(std::move(image), side);
+}
+
+} // namespace
+
+bool ThumbnailMaker::isApplication(const QString &ext)
+{
+    const QString lower = ext.toLower();
+    return lower == u"app" || lower == u"appimage";
+}
+
+QImage ThumbnailMaker::make(const QString &path, const QString &ext, int side)
+{
+    ReadBudget budget(largestFile, timeLimit);
+    return make(path, ext, side, budget);
+}
+
+QImage ThumbnailMaker::make(const QString &path, const QString &ext, int side, ReadBudget &budget)
+{
+    const QString lower = ext.toLower();
+    QImage image;
+    if (lower == u"pdf")
+        image = firstPdfPage(path, side, budget);
+    else
+        image = decodePicture(path, side, budget);
+    if (budget.passedOver())
+        qCWarning(lcUi) << "thumbnail: gave up on" << path << "at"
+                        << ReadBudget::describe(budget.exceeded());
+    return image;
+}
+
+} // namespace folby

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <chrono>
+
+namespace folby {
+
+class ReadBudget;
+
+// Makes the preview picture of one file, fitting within side × side pixels, off the
+// GUI thread. Pictures are decoded at a reduced size with their orientation applied
+// (QImageReader; HEIC/HEIF through HeifDecoder), a PDF shows its first page (poppler).
+// Other files have no picture: their kind icon stands for them.
+//
+// Files are untrusted. Every read goes through a budget (a size cap and a time limit
+// per file, counted from the start): once it is spent the decoder's reads fail and a
+// PDF's rendering is aborted, so a malformed or endless file gives no picture instead
+// of holding a thread. Pictures with too many pixels are refused before decoding.
+class ThumbnailMaker
+{
+public:
+    ThumbnailMaker() = delete;
+
+    static constexpr std::chrono::milliseconds timeLimit { 8'000 };
+    static constexpr qint64 largestFile = 512LL * 1024 * 1024;
+    // Pictures above this many pixels (before reduction) are not decoded.
+    static constexpr qint64 largestPixels = 200'000'000;
+
+    // The picture, or a null image when the file has none or it cannot be made.
+    static QImage make(const QString &path, const QString &ext, int side);
+    static QImage make(const QString &path, const QString &ext, int side, ReadBudget &budget);
+
+    // Whether the extension names an application (drawn as its icon).
+    static bool isApplication(const QString &ext);
+};
+
+} // namespace folby

@@ -1,0 +1,341 @@
+#include "FolbyCore/FileItem.h"
+#include "FolbyEngine/Engine.h"
+#include "FolbyStore/FolbyDatabase.h"
+#include "FolbyUI/Thumbnails/ThumbnailCache.h"
+#include "FolbyUI/Thumbnails/ThumbStack.h"
+#include "tests/support/ScratchEngine.h"
+#include "tests/support/TempTree.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using namespace folby;
+using namespace Qt::Literals::StringLiterals;
+using folby::test::ScratchEngine;
+using folby::test::TempTree;
+
+namespace {
+
+FileItem fileAt(const QString &path, qint64 id)
+{
+    FileItem item;
+    item.id = id;
+    item.path = path;
+    item.name = QFileInfo(path).fileName();
+    item.ext = QFileInfo(path).suffix().toLower();
+    item.size = QFileInfo(path).size();
+    item.modifiedAt = QFileInfo(path).lastModified().toUTC();
+    item.category = FileCategory::images;
+    return item;
+}
+
+QImage waitFor(QFuture<QImage> future)
+{
+    if (!QTest::qWaitFor([&] { return future.isFinished(); }, 20000))
+        return QImage(1, 1, QImage::Format_Mono); // a sentinel the caller rejects
+    return future.resultCount() ? future.result() : QImage();
+}
+
+QImage picture(int w, int h, bool alpha)
+{
+    QImage image(w, h, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    image.fill(alpha ? QColor(255, 0, 0, 128) : QColor(30, 120, 200));
+    QPainter p(&image);
+    p.fillRect(0, 0, w / 2, h / 4, Qt::yellow); // top-left marker: shows orientation
+    return image;
+}
+
+QByteArray head(const QString &file, int n)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.read(n) : QByteArray();
+}
+
+} // namespace
+
+class TestThumbnails : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void buckets_data()
+    {
+        QTest::addColumn<qreal>("points");
+        QTest::addColumn<qreal>("scale");
+        QTest::addColumn<int>("bucket");
+        QTest::newRow("90 pt at 2x is 180 px") << 90.0 << 2.0 << 160;
+        QTest::newRow("90.5 pt at 2x") << 90.5 << 2.0 << 320;
+        QTest::newRow("180 pt at 2x is 360 px") << 180.0 << 2.0 << 320;
+        QTest::newRow("181 pt at 2x") << 181.0 << 2.0 << 640;
+        QTest::newRow("80 pt without a screen") << 80.0 << 2.0 << 160;
+        QTest::newRow("22 pt at 1x") << 22.0 << 1.0 << 160;
+        QTest::newRow("320 pt at 1x") << 320.0 << 1.0 << 320;
+    }
+    void buckets()
+    {
+        QFETCH(qreal, points);
+        QFETCH(qreal, scale);
+        QFETCH(int, bucket);
+        QCOMPARE(ThumbnailCache::bucket(points, scale), bucket);
+    }
+
+    void keys()
+    {
+        FileItem none;
+        QCOMPARE(ThumbnailCache::key(none, 160), u"v3-0-0-0-160"_s);
+
+        FileItem old;
+        old.id = 7;
+        old.size = 12;
+        old.modifiedAt = QDateTime::fromMSecsSinceEpoch(-90500, Qt::UTC);
+        QCOMPARE(ThumbnailCache::key(old, 160), u"v3-7--90500-12-160"_s);
+
+        // A rewrite within the same second, or one that changes only the size, is a
+        // new picture.
+        FileItem a;
+        a.id = 42;
+        a.size = 100;
+        a.modifiedAt = QDateTime::fromMSecsSinceEpoch(75'100, Qt::UTC);
+        FileItem sameSecond = a;
+        sameSecond.modifiedAt = QDateTime::fromMSecsSinceEpoch(75'900, Qt::UTC);
+        FileItem resized = a;
+        resized.size = 101;
+        QCOMPARE(ThumbnailCache::key(a, 320), u"v3-42-75100-100-320"_s);
+        QVERIFY(ThumbnailCache::key(a, 320) != ThumbnailCache::key(sameSecond, 320));
+        QVERIFY(ThumbnailCache::key(a, 320) != ThumbnailCache::key(resized, 320));
+    }
+
+    // Made once, kept in memory and on disk, in the right format and size, with the
+    // picture's orientation applied; concurrent requests share one production.
+    void producesAndKeeps_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("alpha");
+        QTest::addColumn<int>("transform");
+        QTest::addColumn<QByteArray>("magic");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("photo as JPEG") << u"photo.jpg"_s << false << int(QImageIOHandler::TransformationNone)
+                                       << QByteArray("\xFF\xD8", 2) << QSize(160, 120);
+        QTest::newRow("transparent as PNG") << u"logo.png"_s << true << int(QImageIOHandler::TransformationNone)
+                                            << QByteArray("\x89PNG", 4) << QSize(160, 120);
+        QTest::newRow("turned photo upright") << u"turned.jpg"_s << false << int(QImageIOHandler::TransformationRotate90)
+                                              << QByteArray("\xFF\xD8", 2) << QSize(120, 160);
+    }
+    void producesAndKeeps()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, alpha);
+        QFETCH(int, transform);
+        QFETCH(QByteArray, magic);
+        QFETCH(QSize, expected);
+
+        TempTree tree;
+        const QString path = tree.path(name);
+        QImageWriter writer(path);
+        writer.setTransformation(QImageIOHandler::Transformations(transform));
+        QVERIFY(writer.write(picture(800, 600, alpha)));
+        ThumbnailCache cache(tree.path(u"Thumbs"_s));
+        const FileItem item = fileAt(path, 5);
+
+        QVERIFY(cache.cached(item, 100).isNull());
+        QFuture<QImage> first = cache.thumbnail(item, 100);
+        QFuture<QImage> second = cache.thumbnail(item, 100);
+        const QImage image = waitFor(first);
+        QCOMPARE(image.size(), expected);
+        QCOMPARE(waitFor(second).cacheKey(), image.cacheKey());
+        QCOMPARE(cache.productions(), 1);
+        QCOMPARE(cache.cached(item, 100).cacheKey(), image.cacheKey());
+
+        const QString file = cache.filePath(ThumbnailCache::key(item, 160));
+        QVERIFY(QFileInfo(file).fileName().endsWith(u".jpg"_s));
+        QCOMPARE(head(file, magic.size()), magic);
+
+        // A fresh cache finds the file: a disk hit, not a new picture, and only then
+        // does memory know it.
+        ThumbnailCache again(tree.path(u"Thumbs"_s));
+        QVERIFY(again.cached(item, 100).isNull());
+        QFile::remove(path);
+        QCOMPARE(waitFor(again.thumbnail(item, 100)).size(), expected);
+        QVERIFY(!again.cached(item, 100).isNull());
+    }
+
+    // A broken, truncated, empty or endless file yields no picture and writes nothing,
+    // and the request finishes.
+    void malformedFilesGiveNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("corrupt JPEG") << u"broken.jpg"_s << u"corrupt-jpeg"_s;
+        QTest::newRow("truncated PNG") << u"cut.png"_s << u"truncated-png"_s;
+        QTest::newRow("truncated PDF") << u"cut.pdf"_s << u"truncated-pdf"_s;
+        QTest::newRow("empty PDF") << u"empty.pdf"_s << u"empty"_s;
+        QTest::newRow("pipe named like a photo") << u"pipe.jpg"_s << u"fifo"_s;
+        QTest::newRow("missing file") << u"gone.png"_s << u"missing"_s;
+    }
+    void malformedFilesGiveNothing()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        TempTree tree;
+        const QString path = tree.path(name);
+        if (kind == u"corrupt-jpeg") {
+            QByteArray bytes("\xFF\xD8\xFF\xE0", 4);
+            bytes += QByteArray(4000, '\x5A');
+            tree.write(name, bytes);
+        } else if (kind == u"truncated-png") {
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            picture(400, 400, true).save(&buffer, "PNG");
+            tree.write(name, png.left(png.size() / 3));
+        } else if (kind == u"truncated-pdf") {
+            {
+                QPdfWriter pdf(path);
+                QPainter p(&pdf);
+                p.drawText(100, 100, u"First page"_s);
+            }
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.resize(f.size() / 2));
+        } else if (kind == u"empty") {
+            tree.write(name, {});
+        } else if (kind == u"fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        }
+        ThumbnailCache cache(tree.path(u"Thumbs"_s));
+        FileItem item = fileAt(path, 9);
+        item.ext = QFileInfo(name).suffix();
+        item.category = kind.contains(u"pdf") ? FileCategory::documents : FileCategory::images;
+        const QImage image = waitFor(cache.thumbnail(item, 100));
+        QVERIFY(image.isNull());
+        QVERIFY(!QFileInfo::exists(cache.filePath(ThumbnailCache::key(item, 160))));
+        QVERIFY(cache.cached(item, 100).isNull());
+    }
+
+    void pdfShowsItsFirstPage()
+    {
+        TempTree tree;
+        const QString path = tree.path(u"letter.pdf"_s);
+        {
+            QPdfWriter pdf(path);
+            pdf.setPageSize(QPageSize(QPageSize::A4));
+            pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+            QPainter p(&pdf);
+            p.fillRect(QRect(0, 0, 2000, 2000), Qt::black);
+        }
+        ThumbnailCache cache(tree.path(u"Thumbs"_s));
+        FileItem item = fileAt(path, 3);
+        item.category = FileCategory::documents;
+        const QImage image = waitFor(cache.thumbnail(item, 200));
+        QVERIFY(!image.isNull());
+        QCOMPARE(image.height(), 320); // A4 is taller than wide
+        QVERIFY(image.width() < 320);
+        QVERIFY(qGray(image.pixel(2, 2)) < 60);                          // the black corner
+        QVERIFY(qGray(image.pixel(image.width() - 3, image.height() - 3)) > 200); // white paper
+        QCOMPARE(head(cache.filePath(ThumbnailCache::key(item, 320)), 2), QByteArray("\xFF\xD8", 2));
+    }
+
+    void cloudOnlyFilesAreNotGenerated()
+    {
+        TempTree tree;
+        const QString path = tree.path(u"remote.png"_s);
+        QVERIFY(picture(50, 50, false).save(path));
+        ThumbnailCache cache(tree.path(u"Thumbs"_s));
+        FileItem item = fileAt(path, 11);
+        item.isCloudOnly = true;
+        QVERIFY(waitFor(cache.thumbnail(item, 50)).isNull());
+        QVERIFY(!QFileInfo::exists(cache.filePath(ThumbnailCache::key(item, 160))));
+    }
+
+    // Pictures of files that left the index or changed since go; the rest stay; an
+    // older key scheme goes; files that are not pictures of ours are left alone; over
+    // the cap the least recently used go first.
+    void sweepKeepsOnlyCurrentPictures()
+    {
+        ScratchEngine scratch;
+        const QString kept = scratch.write(u"Pictures/kept.png"_s);
+        const QString trashed = scratch.write(u"Pictures/trashed.png"_s);
+        const QString changed = scratch.write(u"Pictures/changed.png"_s);
+        for (const QString &p : {kept, trashed, changed})
+            QVERIFY(picture(300, 200, false).save(p, "PNG"));
+        scratch.indexHome();
+        FolbyDatabase &db = scratch.engine().db();
+        const auto indexed = [&](const QString &p) { return *db.file(p); };
+
+        ThumbnailCache cache(scratch.tree().path(u"data/Thumbs"_s));
+        QHash<QString, QString> fileOf;
+        for (const QString &p : {kept, trashed, changed}) {
+            const FileItem item = indexed(p);
+            QVERIFY(!waitFor(cache.thumbnail(item, 100)).isNull());
+            fileOf[p] = cache.filePath(ThumbnailCache::key(item, 160));
+            QVERIFY(QFileInfo::exists(fileOf[p]));
+        }
+        const QString oldScheme = cache.filePath(u"v2-1-75-160"_s);
+        const QString foreign = cache.diskDir() + u"/readme.txt"_s;
+        for (const QString &f : {oldScheme, foreign}) {
+            QFile out(f);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write("x");
+        }
+
+        QFile::remove(trashed);
+        QVERIFY(picture(640, 480, false).save(changed, "PNG")); // a new size: a new key
+        QVERIFY(QFileInfo(changed).size() != indexed(changed).size);
+        scratch.reindex();
+        QVERIFY(!db.file(trashed));
+
+        QFuture<int> swept = cache.sweep(db);
+        QVERIFY(QTest::qWaitFor([&] { return swept.isFinished(); }, 20000));
+        QCOMPARE(swept.result(), 3);
+        QVERIFY(QFileInfo::exists(fileOf[kept]));
+        QVERIFY(!QFileInfo::exists(fileOf[trashed]));
+        QVERIFY(!QFileInfo::exists(fileOf[changed]));
+        QVERIFY(!QFileInfo::exists(oldScheme));
+        QVERIFY(QFileInfo::exists(foreign));
+        QVERIFY(!cache.cached(indexed(kept), 100).isNull());
+
+        // The changed file gets a new picture; then, over the cap, the least recently
+        // used picture goes first.
+        const FileItem now = indexed(changed);
+        QVERIFY(!waitFor(cache.thumbnail(now, 100)).isNull());
+        const QString fresh = cache.filePath(ThumbnailCache::key(now, 160));
+        {
+            QFile f(fileOf[kept]);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime::currentDateTimeUtc().addDays(-3), QFileDevice::FileModificationTime));
+        }
+        // Over the cap by a byte: evicting down to 90 % of it takes the older picture.
+        swept = cache.sweep(db, QFileInfo(fresh).size() + QFileInfo(fileOf[kept]).size() - 1);
+        QVERIFY(QTest::qWaitFor([&] { return swept.isFinished(); }, 20000));
+        QCOMPARE(swept.result(), 1);
+        QVERIFY(!QFileInfo::exists(fileOf[kept]));
+        QVERIFY(QFileInfo::exists(fresh));
+    }
+
+    void stackPlacesUpToThreeCards()
+    {
+        TempTree tree;
+        QList<FileItem> items;
+        for (int i = 0; i < 5; ++i)
+            items << fileAt(tree.path(u"f%1.txt"_s.arg(i)), i + 1);
+        ThumbStack stack(items, u"doc"_s, ThemeColor::fixed(0x336699), 60);
+        QCOMPARE(stack.cardCount(), 3);
+        QCOMPARE(stack.sizeHint(), QSize(102, 69));
+        const auto one = ThumbStack::placement(1, 60);
+        QCOMPARE(one.rotation, -9.0);
+        QCOMPARE(one.offset, QPointF(-13.2, 4));
+        QCOMPARE(one.scale, 0.9);
+        QCOMPARE(ThumbStack::placement(2, 60).rotation, 9.0);
+        QCOMPARE(ThumbStack::placement(0, 60).scale, 1.0);
+        stack.setItems({});
+        QCOMPARE(stack.cardCount(), 0);
+    }
+};
+
+QTEST_MAIN(TestThumbnails)
+#include "tst_thumbnails.moc"
