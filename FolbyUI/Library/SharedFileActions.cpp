@@ -120,7 +120,7 @@ QFuture<void> SharedFileActions::copyText(const FileList &files, AppModel &model
                     texts << text;
             if (texts.isEmpty()) {
                 guard->showToast(Toast::info(QStringLiteral("No text found"),
-                    QStringLiteral("Folby hasn\u2019t found any words in this yet.")));
+                    QStringLiteral("Folby hasn't found any words in this yet.")));
                 return;
             }
             QGuiApplication::clipboard()->setText(texts.join(QStringLiteral("\n\n")));

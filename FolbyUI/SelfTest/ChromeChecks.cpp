@@ -5,7 +5,7 @@
 #include "FolbyCore/ResultSort.h"
 #include "FolbyUI/FileGrid/FileMenu.h"
 #include "FolbyUI/Model/AppModel.h"
-#include "FolbyUI/Shell/CopyText.h"
+#include "FolbyUI/Library/SharedFileActions.h"
 #include "FolbyUI/Shell/DetailScreenWidget.h"
 #include "FolbyUI/Shell/DetailScreens.h"
 #include "FolbyUI/Snapshot/SnapshotViews.h"
@@ -54,7 +54,7 @@ void gridAndSelection(const SelfTest::Context &c)
         SelfTest::check(SelfTest::waitUntil(4, inspectorNames), QStringLiteral("selecting a file fills the Inspector"));
         QClipboard *clipboard = QGuiApplication::clipboard();
         clipboard->clear();
-        CopyText::run({ file }, model);
+        SharedFileActions::copyText({ file }, model);
         SelfTest::check(SelfTest::waitUntil(5, [&] { return !clipboard->text().isEmpty(); }),
             QStringLiteral("Copy Text puts the screenshot's words on the clipboard"));
         const std::unique_ptr<QMenu> menu(FileMenu::menu({ file }, model, c.window, QPoint(0, 0)));

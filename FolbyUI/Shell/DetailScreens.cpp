@@ -5,10 +5,10 @@
 #include "FolbyUI/Duplicates/DuplicatesView.h"
 #include "FolbyUI/Home/HomeView.h"
 #include "FolbyUI/Home/SourcesView.h"
+#include "FolbyUI/Library/LibraryView.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Search/SearchHome.h"
 #include "FolbyUI/Shell/DetailScreenWidget.h"
-#include "FolbyUI/FileGrid/FileGridScreen.h"
 
 namespace folby {
 
@@ -54,7 +54,7 @@ DetailScreenWidget *DetailScreens::make(DetailScreen type, AppModel &model)
 
     // The files of a destination or a search, as a grid or a table.
     case DetailScreen::library:
-        return new FileGridScreen(model);
+        return new LibraryView(model);
     }
     return nullptr;
 }

@@ -5,12 +5,14 @@
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Preview/QuickLook.h"
 #include "FolbyUI/Shell/DetailRouting.h"
 #include "FolbyUI/Shell/DetailView.h"
 #include "FolbyUI/Shell/MainToolbar.h"
 #include "FolbyUI/Shell/ToastView.h"
 #include "FolbyUI/Sidebar/SidebarView.h"
 #include "FolbyUI/Theme/Theme.h"
+#include "FolbyUI/Thumbnails/ThumbnailCache.h"
 
 #include <QDialog>
 #include <QPainter>
@@ -24,6 +26,8 @@ RootView::RootView(AppModel &model, QWidget *parent)
     , m_model(model)
 {
     setObjectName(QStringLiteral("root"));
+    QuickLook::shared().attach(model);
+    ThumbnailCache::shared().follow(model);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -9,6 +9,7 @@
 
 #include <QImageReader>
 #include <QPainter>
+#include <QSet>
 
 #include <poppler-qt6.h>
 
@@ -76,6 +77,22 @@ QImage decodePicture(const QString &path, int side, ReadBudget &budget)
     return fitted(std::move(image), side);
 }
 
+// Extensions of pictures a decoder here reads (the content decides the decoder).
+bool hasPicture(const QString &ext)
+{
+    static const QSet<QString> known = [] {
+        QSet<QString> set {QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("jpg"),
+            QStringLiteral("jpeg"), QStringLiteral("png")};
+        for (const QByteArray &format : QImageReader::supportedImageFormats())
+            set.insert(QString::fromLatin1(format).toLower());
+        set.remove(QStringLiteral("pdf"));
+        set.remove(QStringLiteral("svg")); // drawings may reference other files
+        set.remove(QStringLiteral("svgz"));
+        return set;
+    }();
+    return known.contains(ext);
+}
+
 bool abortRender(const QVariant &payload)
 {
     return reinterpret_cast<const ReadBudget *>(payload.value<quintptr>())->expired();
@@ -135,8 +152,10 @@ QImage ThumbnailMaker::make(const QString &path, const QString &ext, int side, R
     QImage image;
     if (lower == u"pdf")
         image = firstPdfPage(path, side, budget);
-    else
+    else if (hasPicture(lower))
         image = decodePicture(path, side, budget);
+    else
+        return {};
     if (budget.passedOver())
         qCWarning(lcUi) << "thumbnail: gave up on" << path << "at"
                         << ReadBudget::describe(budget.exceeded());

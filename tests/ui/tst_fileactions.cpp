@@ -97,7 +97,7 @@ private slots:
                                   << u"1 words from 1 item"_s;
         QTest::newRow("empty text is no text") << QStringList {u""_s, u"<none>"_s} << u"untouched"_s
                                                << u"No text found"_s
-                                               << u"Folby hasn\u2019t found any words in this yet."_s;
+                                               << u"Folby hasn't found any words in this yet."_s;
     }
     void copyText()
     {

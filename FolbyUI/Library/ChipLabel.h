@@ -1,0 +1,52 @@
+#pragma once
+
+#include "FolbyCore/QueryChip.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QAbstractButton;
+class QMenu;
+
+namespace folby {
+
+// The capsule of one query chip: its symbol and label in the deep accent on the soft
+// accent wash, outlined in the accent at 25 %. With a menu it ends in a chevron and a
+// click opens the menu; with a remove action (and no menu) it ends in a small cross
+// button ("Remove <label>"); otherwise it shows only the symbol and the label, and
+// cannot change anything.
+class ChipLabel : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ChipLabel(const QueryChip &chip, bool showsMenu = false,
+        std::function<void()> onRemove = {}, QWidget *parent = nullptr);
+
+    const QueryChip &chip() const { return m_chip; }
+    bool showsMenu() const { return m_showsMenu; }
+    // The cross button, or null.
+    QAbstractButton *removeButton() const { return m_remove; }
+    // The menu a click opens (only drawn with a chevron when showsMenu).
+    void setMenu(QMenu *menu) { m_menu = menu; }
+    QMenu *menu() const { return m_menu; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void openMenu();
+
+    QueryChip m_chip;
+    bool m_showsMenu;
+    QAbstractButton *m_remove = nullptr;
+    QMenu *m_menu = nullptr;
+};
+
+} // namespace folby

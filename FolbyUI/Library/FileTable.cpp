@@ -1,0 +1,257 @@
+#include "FolbyUI/Library/FileTable.h"
+
+#include "FolbyUI/Kit/IconTile.h"
+#include "FolbyUI/Kit/SourceMonogram.h"
+#include "FolbyUI/Kit/Wording.h"
+#include "FolbyUI/Library/FileContextMenu.h"
+#include "FolbyUI/Library/FileTableModel.h"
+#include "FolbyUI/Library/SharedFileActions.h"
+#include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Theme/Theme.h"
+#include "FolbyUI/Thumbnails/ThumbnailCache.h"
+#include "FolbyUI/Thumbnails/ThumbnailView.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QStyledItemDelegate>
+
+namespace folby {
+
+namespace {
+
+// Paints the cells: the name with its thumbnail, secondary texts, the source with its
+// monogram, "—" in the tertiary colour.
+class FileCellDelegate : public QStyledItemDelegate
+{
+public:
+    FileCellDelegate(FileTable *table, FileTableModel *rows)
+        : QStyledItemDelegate(table), m_table(table), m_rows(rows)
+    {
+        connect(&ThumbnailCache::shared(), &ThumbnailCache::thumbnailReady, this, [this] {
+            m_table->viewport()->update();
+        });
+    }
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const bool selected = opt.state & QStyle::State_Selected;
+        // Background and selection from the style, without text.
+        opt.text.clear();
+        opt.widget->style()->drawControl(QStyle::CE_ItemViewItem, &opt, p, opt.widget);
+
+        const FileItem &file = m_rows->file(index.row());
+        const QWidget *w = m_table;
+        const QRect r = option.rect.adjusted(8, 0, -6, 0);
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        QFont font = Theme::plainFont(13);
+        const QColor primary = selected ? option.palette.color(QPalette::HighlightedText)
+                                        : Theme::color(Theme::text, w);
+        const QColor secondary = selected ? primary : Theme::color(Theme::textSecondary, w);
+        const QColor tertiary = selected ? primary : Theme::color(Theme::textTertiary, w);
+        const QString text = FileTableModel::cellText(file, index.column());
+        switch (index.column()) {
+        case FileTableModel::name: {
+            const QRectF thumb(r.left(), r.center().y() - 10.5, 22, 22);
+            QPainterPath clip;
+            clip.addRoundedRect(thumb, 4, 4);
+            p->save();
+            p->setClipPath(clip);
+            ThumbnailCache &cache = ThumbnailCache::shared();
+            QPixmap picture = cache.cachedPixmap(file, 22);
+            if (picture.isNull()) {
+                const QString key = ThumbnailCache::key(file, ThumbnailCache::bucket(22));
+                if (!m_asked.contains(key)) { // once per file: a file may have no picture
+                    m_asked.insert(key);
+                    cache.thumbnail(file, 22); // repaints when ready
+                }
+            }
+            ThumbnailView::paint(*p, thumb, picture, file, 22, ThumbnailView::ContentMode::fill);
+            p->restore();
+            p->setFont(font);
+            p->setPen(primary);
+            const QRect textRect = r.adjusted(30, 0, 0, 0);
+            p->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
+                QFontMetrics(font).elidedText(text, Qt::ElideMiddle, textRect.width()));
+            break;
+        }
+        case FileTableModel::from:
+            if (file.sourceName) {
+                const QString kind = file.sourceKind.value_or(QStringLiteral("web"));
+                const QRectF tile(r.left(), r.center().y() - 7, 14, 14);
+                IconTile::paint(*p, tile, sourceSymbol(kind),
+                    Theme::color(SourceMonogram::tintFor(kind, *file.sourceName), w), false);
+                p->setFont(font);
+                p->setPen(primary);
+                const QRect textRect = r.adjusted(19, 0, 0, 0);
+                p->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
+                    QFontMetrics(font).elidedText(text, Qt::ElideRight, textRect.width()));
+            } else {
+                p->setFont(font);
+                p->setPen(tertiary);
+                p->drawText(r, Qt::AlignVCenter | Qt::AlignLeft, text);
+            }
+            break;
+        default:
+            if (index.column() == FileTableModel::size)
+                font = Theme::monospacedDigits(font);
+            p->setFont(font);
+            p->setPen(secondary);
+            p->drawText(r, Qt::AlignVCenter | Qt::AlignLeft,
+                QFontMetrics(font).elidedText(text, Qt::ElideRight, r.width()));
+        }
+        p->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
+    {
+        return QSize(FileTableModel::idealWidth(index.column()), 30);
+    }
+
+private:
+    FileTable *m_table;
+    FileTableModel *m_rows;
+    mutable QSet<QString> m_asked;
+};
+
+} // namespace
+
+FileTable::FileTable(AppModel &model, QWidget *parent)
+    : QTableView(parent)
+    , m_model(model)
+    , m_rows(new FileTableModel(this))
+{
+    setObjectName(QStringLiteral("fileTable"));
+    setAccessibleName(QStringLiteral("Files"));
+    setModel(m_rows);
+    setItemDelegate(new FileCellDelegate(this, m_rows));
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSortingEnabled(false);
+    setShowGrid(false);
+    setWordWrap(false);
+    setAlternatingRowColors(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    setFrameShape(QFrame::NoFrame);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(30);
+    QHeaderView *header = horizontalHeader();
+    header->setSectionsClickable(false);
+    header->setSortIndicatorShown(false);
+    header->setHighlightSections(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setMinimumSectionSize(FileTableModel::minimumWidth(FileTableModel::size));
+    header->setStretchLastSection(true);
+    for (int c = 0; c < FileTableModel::columnCount_; ++c)
+        header->resizeSection(c, FileTableModel::idealWidth(c));
+    connect(header, &QHeaderView::sectionResized, this, [header](int column, int, int size) {
+        const int minimum = FileTableModel::minimumWidth(column);
+        if (size < minimum)
+            header->resizeSection(column, minimum);
+    });
+
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &FileTable::pushSelection);
+    connect(&m_model, &AppModel::selectedIDsChanged, this, &FileTable::pullSelection);
+    connect(&m_model, &AppModel::appearanceTickChanged, viewport(), qOverload<>(&QWidget::update));
+
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        const QModelIndex index = indexAt(pos);
+        if (!index.isValid())
+            return; // empty space: no menu
+        const FileList files = filesForClick(index.row());
+        if (files.isEmpty())
+            return;
+        auto *menu = new FileContextMenu(m_model, files, this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        emit contextMenuShown(menu);
+        menu->popup(viewport()->mapToGlobal(pos));
+    });
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (index.isValid())
+            SharedFileActions::openFiles(filesForClick(index.row()));
+    });
+}
+
+void FileTable::setFiles(const FileList &files)
+{
+    m_syncing = true;
+    m_rows->setFiles(files);
+    m_syncing = false;
+    pullSelection();
+}
+
+FileList FileTable::filesForClick(int row) const
+{
+    if (row < 0 || row >= m_rows->rowCount())
+        return {};
+    const FileItem &clicked = m_rows->file(row);
+    if (clicked.id && m_model.selectedIDs().contains(*clicked.id)) {
+        FileList files;
+        for (const FileItem &f : m_rows->files())
+            if (f.id && m_model.selectedIDs().contains(*f.id))
+                files << f;
+        return files;
+    }
+    return {clicked};
+}
+
+void FileTable::pushSelection()
+{
+    if (m_syncing)
+        return;
+    FileIDSet ids;
+    for (const QModelIndex &index : selectionModel()->selectedRows())
+        if (const auto &id = m_rows->file(index.row()).id)
+            ids.insert(*id);
+    m_syncing = true;
+    m_model.setSelectedIDs(ids);
+    m_syncing = false;
+}
+
+void FileTable::pullSelection()
+{
+    if (m_syncing)
+        return;
+    QList<int> rows;
+    for (const qint64 id : m_model.selectedIDs()) {
+        const int row = m_rows->rowOf(id);
+        if (row >= 0)
+            rows << row;
+    }
+    std::sort(rows.begin(), rows.end());
+    QItemSelection selection;
+    const int last = m_rows->columnCount() - 1;
+    for (int i = 0; i < rows.size();) {
+        int j = i;
+        while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1)
+            ++j;
+        selection.select(m_rows->index(rows[i], 0), m_rows->index(rows[j], last));
+        i = j + 1;
+    }
+    m_syncing = true;
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    m_syncing = false;
+}
+
+void FileTable::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+        const FileList selected = m_model.selectedFiles();
+        if (!selected.isEmpty())
+            m_model.setQuickLookURL(QUrl::fromLocalFile(selected.first().path));
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+} // namespace folby

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "FolbyUI/Model/ModelTypes.h"
+
+#include <QTableView>
+
+namespace folby {
+
+class AppModel;
+class FileTableModel;
+
+// The files as a table of six fixed columns. Its selection is the model's selected
+// ids (both ways); a right click opens the file context menu for the clicked files, a
+// double click opens them, and Space previews the first selected file (the key is
+// always taken, even with nothing selected). Headers do not sort: rows keep the
+// model's order.
+class FileTable : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit FileTable(AppModel &model, QWidget *parent = nullptr);
+
+    FileTableModel *tableModel() const { return m_rows; }
+    void setFiles(const FileList &files);
+    // The files a click on `row` acts on: the selected rows when the row is one of
+    // them, else that row alone; in list order.
+    FileList filesForClick(int row) const;
+
+signals:
+    // A context menu was shown (for tests).
+    void contextMenuShown(QMenu *menu);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void pushSelection();
+    void pullSelection();
+
+    AppModel &m_model;
+    FileTableModel *m_rows;
+    bool m_syncing = false;
+};
+
+} // namespace folby

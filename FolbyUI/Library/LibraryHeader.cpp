@@ -1,0 +1,195 @@
+#include "FolbyUI/Library/LibraryHeader.h"
+
+#include "FolbyUI/Kit/IconTile.h"
+#include "FolbyUI/Kit/SymbolButton.h"
+#include "FolbyUI/Kit/ThemedLabel.h"
+#include "FolbyUI/Library/CapsuleButton.h"
+#include "FolbyUI/Library/LibraryHeaderRules.h"
+#include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Theme/Symbols.h"
+#include "FolbyUI/Theme/Theme.h"
+
+#include <QActionGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace folby {
+
+namespace {
+
+ThemeColor themeColor(const DynamicColor &c)
+{
+    return ThemeColor::pair(c.light.rgb() & 0xFFFFFF, c.dark.rgb() & 0xFFFFFF);
+}
+
+// A small symbol drawn in a theme colour.
+class SymbolLabel : public QWidget
+{
+public:
+    SymbolLabel(QString symbol, qreal size, QWidget *parent)
+        : QWidget(parent), m_symbol(std::move(symbol)), m_size(size)
+    {
+        setFixedSize(int(size) + 2, int(size) + 2);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        Symbols::paint(p, QRectF(rect()).adjusted(1, 1, -1, -1), m_symbol,
+            Theme::color(Theme::textTertiary, this));
+    }
+
+private:
+    QString m_symbol;
+    qreal m_size;
+};
+
+} // namespace
+
+LibraryHeader::LibraryHeader(AppModel &model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    setObjectName(QStringLiteral("libraryHeader"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(24, 18, 24, 12);
+    row->setSpacing(14);
+
+    m_tile = new IconTile(QStringLiteral("folder"), Theme::accent, 38, false, this);
+    m_tile->setObjectName(QStringLiteral("libraryHeader.icon"));
+    row->addWidget(m_tile, 0, Qt::AlignVCenter);
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    m_title = new ThemedLabel(QString(), Theme::text, this);
+    m_title->setObjectName(QStringLiteral("libraryHeader.title"));
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setFont(Theme::roundedFont(22, QFont::Bold));
+    m_title->setMinimumWidth(60);
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_subtitle = new ThemedLabel(QString(), Theme::textSecondary, this);
+    m_subtitle->setObjectName(QStringLiteral("libraryHeader.subtitle"));
+    m_subtitle->setTextFormat(Qt::PlainText);
+    m_subtitle->setFont(Theme::monospacedDigits(Theme::plainFont(12)));
+    texts->addWidget(m_title);
+    texts->addWidget(m_subtitle);
+    row->addLayout(texts, 1);
+
+    m_done = new CapsuleButton(QStringLiteral("xmark"), QStringLiteral("Done"), this);
+    m_done->setObjectName(QStringLiteral("libraryHeader.done"));
+    m_done->setToolTip(QStringLiteral("Leave search (Esc)"));
+    connect(m_done, &QAbstractButton::clicked, &m_model, [this] { m_model.exitSearchMode(); });
+    row->addWidget(m_done);
+
+    m_save = new CapsuleButton(QStringLiteral("plus.rectangle.on.folder"),
+        QStringLiteral("Save as Smart Shelf"), Theme::accent, this);
+    m_save->setObjectName(QStringLiteral("libraryHeader.saveSmartShelf"));
+    m_save->setToolTip(QStringLiteral("Keep this search in the sidebar"));
+    connect(m_save, &QAbstractButton::clicked, &m_model, [this] { m_model.saveCurrentSearch(); });
+    row->addWidget(m_save);
+
+    m_refresh = new SymbolButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Refresh"), 12, this);
+    m_refresh->setObjectName(QStringLiteral("libraryHeader.refresh"));
+    m_refresh->setToolTip(QStringLiteral("Refresh"));
+    connect(m_refresh, &QAbstractButton::clicked, &m_model, [this] { m_model.rescan(); });
+    row->addWidget(m_refresh);
+
+    m_sort = new QToolButton(this);
+    m_sort->setObjectName(QStringLiteral("libraryHeader.sort"));
+    m_sort->setAccessibleName(QStringLiteral("Sort"));
+    m_sort->setAutoRaise(true);
+    m_sort->setPopupMode(QToolButton::InstantPopup);
+    m_sort->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_sort->setFont(Theme::plainFont(12, QFont::Medium));
+    m_sort->setIconSize(QSize(12, 12));
+    m_sortMenu = new QMenu(m_sort);
+    m_sortMenu->setObjectName(QStringLiteral("libraryHeader.sortMenu"));
+    m_sortMenu->addSection(QStringLiteral("Sort by"));
+    m_sortGroup = new QActionGroup(m_sortMenu);
+    m_sortGroup->setExclusive(true);
+    for (const ResultSort sort : ResultSort::allCases()) {
+        QAction *a = m_sortMenu->addAction(sort.title());
+        a->setObjectName(QStringLiteral("libraryHeader.sort.") + sort.rawValue());
+        a->setCheckable(true);
+        a->setData(int(sort.value()));
+        m_sortGroup->addAction(a);
+        connect(a, &QAction::triggered, &m_model, [this, sort] {
+            m_model.setSortOverride(sort);
+            m_model.reloadFiles(false);
+        });
+    }
+    m_sortMenu->addSeparator();
+    m_groupByDate = m_sortMenu->addAction(QStringLiteral("Group by Date"));
+    m_groupByDate->setObjectName(QStringLiteral("libraryHeader.groupByDate"));
+    m_groupByDate->setCheckable(true);
+    connect(m_groupByDate, &QAction::toggled, &m_model, [this](bool on) { m_model.setGroupByDate(on); });
+    m_sort->setMenu(m_sortMenu);
+    row->addWidget(m_sort);
+
+    m_sizeControl = new QWidget(this);
+    m_sizeControl->setObjectName(QStringLiteral("libraryHeader.thumbnailSize"));
+    auto *sizeRow = new QHBoxLayout(m_sizeControl);
+    sizeRow->setContentsMargins(0, 0, 0, 0);
+    sizeRow->setSpacing(6);
+    sizeRow->addWidget(new SymbolLabel(QStringLiteral("square.grid.3x3"), 10, m_sizeControl));
+    m_slider = new QSlider(Qt::Horizontal, m_sizeControl);
+    m_slider->setObjectName(QStringLiteral("libraryHeader.thumbnailSlider"));
+    m_slider->setAccessibleName(QStringLiteral("Thumbnail size"));
+    m_slider->setRange(80, 320);
+    m_slider->setFixedWidth(110);
+    m_slider->setAttribute(Qt::WA_MacSmallSize);
+    connect(m_slider, &QSlider::valueChanged, &m_model, [this](int v) {
+        if (int(m_model.cellSize()) != v)
+            m_model.setCellSize(v);
+    });
+    sizeRow->addWidget(m_slider);
+    sizeRow->addWidget(new SymbolLabel(QStringLiteral("square.grid.2x2"), 12, m_sizeControl));
+    row->addWidget(m_sizeControl);
+
+    for (auto signal : {&AppModel::selectionChanged, &AppModel::searchTextChanged,
+             &AppModel::savedSearchesChanged, &AppModel::rootsChanged, &AppModel::filesChanged,
+             &AppModel::filesTotalChanged, &AppModel::selectedIDsChanged, &AppModel::isSearchModeChanged,
+             &AppModel::isIndexingChanged, &AppModel::viewModeChanged, &AppModel::cellSizeChanged,
+             &AppModel::groupByDateChanged, &AppModel::sortOverrideChanged, &AppModel::appearanceTickChanged})
+        connect(&m_model, signal, this, &LibraryHeader::sync);
+    sync();
+}
+
+void LibraryHeader::syncSort()
+{
+    const ResultSort current = LibraryHeaderRules::currentSort(m_model);
+    for (QAction *a : m_sortGroup->actions())
+        a->setChecked(a->data().toInt() == int(current.value()));
+    m_sort->setText(current.title());
+    m_sort->setIcon(Symbols::icon(QStringLiteral("arrow.up.arrow.down"), Theme::color(Theme::textSecondary, this)));
+    const QSignalBlocker block(m_groupByDate);
+    m_groupByDate->setChecked(m_model.groupByDate());
+}
+
+void LibraryHeader::sync()
+{
+    const SidebarItem &selection = m_model.selection();
+    m_tile->setSymbol(LibraryHeaderRules::iconSymbol(m_model));
+    m_tile->setColor(themeColor(selection.tint()));
+    const QString title = LibraryHeaderRules::title(m_model);
+    m_title->setText(title);
+    m_title->setToolTip(title);
+    m_subtitle->setText(LibraryHeaderRules::subtitle(m_model));
+    m_done->setVisible(m_model.isSearchMode());
+    m_save->setVisible(selection.kind() == SidebarItem::search);
+    m_refresh->setEnabled(!m_model.isIndexing());
+    m_sizeControl->setVisible(m_model.viewMode() == ViewMode::grid);
+    if (m_slider->value() != int(m_model.cellSize())) {
+        const QSignalBlocker block(m_slider);
+        m_slider->setValue(int(m_model.cellSize()));
+    }
+    syncSort();
+}
+
+} // namespace folby

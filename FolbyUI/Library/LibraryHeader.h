@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QWidget>
+
+class QActionGroup;
+class QHBoxLayout;
+class QMenu;
+class QSlider;
+class QToolButton;
+
+namespace folby {
+
+class AppModel;
+class CapsuleButton;
+class IconTile;
+class SymbolButton;
+class ThemedLabel;
+
+// The strip above the results: an icon tile and the title of what is shown, its
+// counts (or the selection's), and the controls for the whole list: Done (leave the
+// search), Save as Smart Shelf, Refresh, the sort menu with "Group by Date", and the
+// thumbnail size of the grid. Redrawn from the model whenever a field it shows changes.
+class LibraryHeader : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit LibraryHeader(AppModel &model, QWidget *parent = nullptr);
+
+    QMenu *sortMenu() const { return m_sortMenu; }
+
+private:
+    void sync();
+    void syncSort();
+
+    AppModel &m_model;
+    IconTile *m_tile;
+    ThemedLabel *m_title;
+    ThemedLabel *m_subtitle;
+    CapsuleButton *m_done;
+    CapsuleButton *m_save;
+    SymbolButton *m_refresh;
+    QToolButton *m_sort;
+    QMenu *m_sortMenu;
+    QActionGroup *m_sortGroup;
+    QAction *m_groupByDate;
+    QWidget *m_sizeControl;
+    QSlider *m_slider;
+};
+
+} // namespace folby

@@ -1,0 +1,99 @@
+#include "FolbyUI/Library/LibraryHeaderRules.h"
+
+#include "FolbyCore/ByteFormat.h"
+#include "FolbyUI/Kit/Wording.h"
+#include "FolbyUI/Model/AppModel.h"
+
+#include <QFileInfo>
+
+namespace folby {
+
+namespace {
+
+const IndexRoot *rootOf(const AppModel &model, qint64 id)
+{
+    for (const IndexRoot &root : model.roots())
+        if (root.id && *root.id == id)
+            return &root;
+    return nullptr;
+}
+
+} // namespace
+
+QString LibraryHeaderRules::title(const AppModel &model)
+{
+    const SidebarItem &selection = model.selection();
+    switch (selection.kind()) {
+    case SidebarItem::smartShelf:
+        for (const SavedSearch &s : model.savedSearches())
+            if (s.id == selection.id())
+                return s.name;
+        return QStringLiteral("Smart Shelf");
+    case SidebarItem::location:
+        if (const IndexRoot *root = rootOf(model, selection.id()))
+            return root->name();
+        return QStringLiteral("Location");
+    case SidebarItem::search:
+        return QStringLiteral("Results for \u201C") + AppModel::trimmedSpaces(model.searchText())
+            + QStringLiteral("\u201D");
+    default:
+        return selection.title();
+    }
+}
+
+QString LibraryHeaderRules::locationSymbol(const IndexRoot &root)
+{
+    const QString last = QFileInfo(root.path).fileName();
+    static const QHash<QString, QString> symbols {
+        {QStringLiteral("Desktop"), QStringLiteral("menubar.dock.rectangle")},
+        {QStringLiteral("Downloads"), QStringLiteral("arrow.down.to.line")},
+        {QStringLiteral("Documents"), QStringLiteral("doc")},
+        {QStringLiteral("Pictures"), QStringLiteral("photo.on.rectangle")},
+        {QStringLiteral("Movies"), QStringLiteral("film")},
+        {QStringLiteral("Videos"), QStringLiteral("film")},
+        {QStringLiteral("Music"), QStringLiteral("music.note.list")},
+        {QStringLiteral("Applications"), QStringLiteral("square.grid.2x2")},
+    };
+    if (const auto found = symbols.constFind(last); found != symbols.cend())
+        return *found;
+    if (root.path.startsWith(u"/media/") || root.path.startsWith(u"/mnt/")
+        || root.path.startsWith(u"/run/media/"))
+        return QStringLiteral("externaldrive");
+    return QStringLiteral("folder");
+}
+
+QString LibraryHeaderRules::iconSymbol(const AppModel &model)
+{
+    const SidebarItem &selection = model.selection();
+    if (selection.kind() == SidebarItem::location)
+        if (const IndexRoot *root = rootOf(model, selection.id()))
+            return locationSymbol(*root);
+    return selection.symbol();
+}
+
+QString LibraryHeaderRules::subtitle(const AppModel &model, const QLocale &locale)
+{
+    static const QString dot = QStringLiteral(" \u00B7 ");
+    const FileTotals total = model.filesTotal();
+    if (!model.selectedIDs().isEmpty()) {
+        const FileList selected = model.selectedFiles();
+        qint64 bytes = 0;
+        for (const FileItem &f : selected)
+            bytes += f.size;
+        return QString::number(selected.size()) + QStringLiteral(" of ") + locale.toString(total.count)
+            + QStringLiteral(" selected") + dot + ByteFormat::shortString(bytes);
+    }
+    QString text = itemCountPhrase(total.count, locale) + dot + ByteFormat::shortString(total.bytes);
+    if (model.files().size() < total.count)
+        text += dot + QStringLiteral("showing the first ") + locale.toString(qint64(model.files().size()));
+    return text;
+}
+
+ResultSort LibraryHeaderRules::currentSort(const AppModel &model)
+{
+    if (model.sortOverride())
+        return *model.sortOverride();
+    return model.effectiveSort();
+}
+
+} // namespace folby

@@ -1,0 +1,186 @@
+#include "FolbyUI/Library/SelectionBar.h"
+
+#include "FolbyUI/Kit/ThemedLabel.h"
+#include "FolbyUI/Library/BarButton.h"
+#include "FolbyUI/Library/FileContextMenu.h"
+#include "FolbyUI/Library/FolderPicker.h"
+#include "FolbyUI/Library/SelectionBarRules.h"
+#include "FolbyUI/Library/SharedFileActions.h"
+#include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Theme/Symbols.h"
+#include "FolbyUI/Theme/Theme.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace folby {
+
+namespace {
+
+class Rule : public QWidget
+{
+public:
+    explicit Rule(QWidget *parent) : QWidget(parent) { setFixedSize(9, 18); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(QRectF(4, 0, 1, 18), Theme::color(Theme::hairline, this));
+    }
+};
+
+} // namespace
+
+SelectionBar::SelectionBar(AppModel &model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    setObjectName(QStringLiteral("selectionBar"));
+    setAccessibleName(QStringLiteral("Selection"));
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(shadowMargin + 4, shadowMargin + 4, shadowMargin + 4, shadowMargin + 4);
+    m_row->setSpacing(2);
+    m_count = new ThemedLabel(QString(), Theme::text, this);
+    m_count->setObjectName(QStringLiteral("selectionBar.count"));
+    m_count->setFont(Theme::monospacedDigits(Theme::plainFont(12, QFont::DemiBold)));
+    m_count->setContentsMargins(14, 0, 8, 0);
+    m_row->addWidget(m_count);
+    connect(&m_model, &AppModel::selectedIDsChanged, this, &SelectionBar::rebuild);
+    connect(&m_model, &AppModel::filesChanged, this, &SelectionBar::rebuild);
+    connect(&m_model, &AppModel::appearanceTickChanged, this, qOverload<>(&QWidget::update));
+    rebuild();
+}
+
+BarButton *SelectionBar::button(const QString &name) const
+{
+    return findChild<BarButton *>(QStringLiteral("selectionBar.") + name);
+}
+
+QStringList SelectionBar::buttonNames() const
+{
+    QStringList names;
+    for (QWidget *w : m_dynamic)
+        if (auto *b = qobject_cast<BarButton *>(w); b && b->objectName() != u"selectionBar.clear")
+            names << b->objectName().mid(int(qstrlen("selectionBar.")));
+    return names;
+}
+
+QString SelectionBar::countText() const
+{
+    return m_count->text();
+}
+
+void SelectionBar::rebuild()
+{
+    const bool wasPresent = !m_selected.isEmpty();
+    const FileList selected = m_model.selectedFiles();
+    const bool sameFiles = selected == m_selected && !m_dynamic.isEmpty();
+    m_selected = selected;
+    if (!sameFiles) {
+        for (QWidget *w : std::as_const(m_dynamic)) {
+            m_row->removeWidget(w);
+            w->hide();
+            w->deleteLater();
+        }
+        m_dynamic.clear();
+        m_count->setText(SelectionBarRules::countText(m_selected.size()));
+        if (!m_selected.isEmpty()) {
+            auto *rule = new Rule(this);
+            m_row->addWidget(rule);
+            m_dynamic << rule;
+            for (const SelectionBarRules::Button &b : SelectionBarRules::entries(m_selected)) {
+                QWidget *w;
+                if (b.name.isEmpty()) {
+                    w = new Rule(this);
+                } else {
+                    auto *button = new BarButton(b.symbol, b.title, b.danger ? Theme::danger : Theme::text, this);
+                    button->setObjectName(QStringLiteral("selectionBar.") + b.name);
+                    connect(button, &QAbstractButton::clicked, this, [this, name = b.name] { run(name); });
+                    w = button;
+                }
+                m_row->addWidget(w);
+                m_dynamic << w;
+            }
+            auto *clear = new BarButton(QStringLiteral("xmark"), QStringLiteral("Clear selection"),
+                Theme::textTertiary, this);
+            clear->setObjectName(QStringLiteral("selectionBar.clear"));
+            clear->setContentsMargins(0, 0, 4, 0);
+            connect(clear, &QAbstractButton::clicked, this, [this] { m_model.setSelectedIDs({}); });
+            m_row->addWidget(clear);
+            m_row->addSpacing(4);
+            m_dynamic << clear;
+        }
+        adjustSize();
+    }
+    if (wasPresent != !m_selected.isEmpty())
+        emit presenceChanged(!m_selected.isEmpty());
+}
+
+void SelectionBar::run(const QString &name)
+{
+    const FileList files = m_selected;
+    if (files.isEmpty())
+        return;
+    if (name == u"quickLook") {
+        m_model.setQuickLookURL(QUrl::fromLocalFile(files.first().path));
+    } else if (name == u"open") {
+        SharedFileActions::openFiles(files);
+    } else if (name == u"share") {
+        QWidget *host = window();
+        if (!host)
+            return;
+        SharedFileActions::share(files, host, host->mapToGlobal(QPoint(host->width() / 2, host->height() - 70)));
+    } else if (name == u"copyText") {
+        SharedFileActions::copyText(files, m_model);
+    } else if (name == u"rename") {
+        if (files.size() == 1)
+            m_model.setRenameTarget(files.first());
+    } else if (name == u"autoName") {
+        const auto pairs = SelectionBarRules::autoNamePairs(files);
+        if (!pairs.isEmpty())
+            m_model.applyNames(pairs);
+    } else if (name == u"move") {
+        if (const auto folder = FolderPicker::choose(window(), QStringLiteral("Move Here"),
+                SelectionBarRules::moveMessage(files.size())))
+            m_model.move(files, *folder);
+    } else if (name == u"zip") {
+        m_model.zip(files);
+    } else if (name == u"reveal") {
+        SharedFileActions::revealInFiles(files);
+    } else if (name == u"trash") {
+        m_model.trash(files, FileContextMenu::trashTitle(files));
+    }
+}
+
+void SelectionBar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF capsuleRect = QRectF(rect()).adjusted(shadowMargin, shadowMargin - 6 + 6, -shadowMargin,
+        -shadowMargin);
+    const qreal radius = capsuleRect.height() / 2;
+    // Shadow: black at 14 %, 16 blur, 6 down, built from a few widening layers.
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < 6; ++i) {
+        const qreal grow = 2.0 + i * 2.2;
+        p.setBrush(QColor(0, 0, 0, int(255 * 0.14 / 6)));
+        const QRectF s = capsuleRect.translated(0, 6).adjusted(-grow / 2, -grow / 2, grow / 2, grow / 2);
+        p.drawRoundedRect(s, radius + grow / 2, radius + grow / 2);
+    }
+    QPainterPath capsule;
+    capsule.addRoundedRect(capsuleRect, radius, radius);
+    QColor material = Theme::color(Theme::surfaceRaised, this);
+    material.setAlphaF(0.96f);
+    p.fillPath(capsule, material);
+    p.setPen(QPen(Theme::color(Theme::hairline, this), 1));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath edge;
+    const QRectF e = capsuleRect.adjusted(0.5, 0.5, -0.5, -0.5);
+    edge.addRoundedRect(e, e.height() / 2, e.height() / 2);
+    p.drawPath(edge);
+}
+
+} // namespace folby

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QWidget>
+
+class QHBoxLayout;
+
+namespace folby {
+
+class AppModel;
+class ChipLabel;
+
+// "Understood as" and the chips of the parsed search, one line: the date chip opens a
+// menu of date presets and "Any date"; every other chip has a cross that removes its
+// constraint. Rebuilt from the model's search spec whenever it changes.
+class UnderstoodRow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit UnderstoodRow(AppModel &model, QWidget *parent = nullptr);
+
+    QList<ChipLabel *> chips() const { return m_chips; }
+
+private:
+    void rebuild();
+
+    AppModel &m_model;
+    QHBoxLayout *m_row;
+    QList<ChipLabel *> m_chips;
+};
+
+} // namespace folby

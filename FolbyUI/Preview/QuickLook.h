@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include "FolbyUI/Preview/PreviewWindow.h"
+#include <QUrl>
+
+namespace folby {
+
+class AppModel;
+
+// The one preview of the application: a window that shows a file large (a picture,
+// the first page of a PDF, the start of a text, or the file's icon and facts) and
+// pages through a list of files with the arrow keys; Space or Esc closes it. The
+// model opens it by setting its Quick Look URL; the grid reads isVisible() to decide
+// what Space does.
+class QuickLook : public QObject
+{
+    Q_OBJECT
+public:
+    static QuickLook &shared();
+
+    const QList<QUrl> &urls() const { return m_urls; }
+    bool isVisible() const { return m_visible; }
+    int currentIndex() const;
+
+    // Shows the files starting at `index` (clamped to the list). An empty list does
+    // nothing at all. While showing, the window takes the new list where it is.
+    void show(const QList<QUrl> &urls, int index);
+    // Closes the window; isVisible() turns false.
+    void close();
+    // The item the window asks for: the URL at `index`, or an empty URL outside the list.
+    QUrl item(int index) const;
+
+    // Follows the model's requests to show and close.
+    void attach(AppModel &model);
+
+    PreviewWindow *window() const { return m_window; }
+
+signals:
+    void visibleChanged(bool visible);
+
+private:
+    QuickLook() = default;
+    void windowClosed();
+
+    QList<QUrl> m_urls;
+    bool m_visible = false;
+    QPointer<PreviewWindow> m_window;
+    QPointer<AppModel> m_model;
+};
+
+} // namespace folby

@@ -1,0 +1,447 @@
+#include "FolbyCore/ByteFormat.h"
+#include "FolbyCore/EnrichState.h"
+#include "FolbyCore/NameState.h"
+#include "FolbyEngine/Engine.h"
+#include "FolbyUI/Kit/EmptyStateView.h"
+#include "FolbyUI/Library/BarButton.h"
+#include "FolbyUI/Library/ChipLabel.h"
+#include "FolbyUI/Library/FileTable.h"
+#include "FolbyUI/Library/FileTableModel.h"
+#include "FolbyUI/Library/FolderPicker.h"
+#include "FolbyUI/Library/LibraryContent.h"
+#include "FolbyUI/Library/LibraryHeader.h"
+#include "FolbyUI/Library/LibraryHeaderRules.h"
+#include "FolbyUI/Library/LibraryView.h"
+#include "FolbyUI/Library/SelectionBar.h"
+#include "FolbyUI/Library/SelectionBarRules.h"
+#include "FolbyUI/Library/UnderstoodRow.h"
+#include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Theme/Theme.h"
+#include "tests/support/ScratchEngine.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QSlider>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace folby;
+using namespace Qt::Literals::StringLiterals;
+using folby::test::ScratchEngine;
+
+namespace {
+
+FileItem file(qint64 id, const QString &name, qint64 size = 1000)
+{
+    FileItem f;
+    f.id = id;
+    f.name = name;
+    f.path = u"/home/u/"_s + name;
+    f.dirPath = u"/home/u"_s;
+    f.ext = QFileInfo(name).suffix().toLower();
+    f.size = size;
+    f.category = FileCategory::documents;
+    return f;
+}
+
+struct Scratch
+{
+    ScratchEngine scratch;
+    std::unique_ptr<AppModel> model;
+    Scratch()
+    {
+        model = std::make_unique<AppModel>(scratch.engine(), scratch.settings());
+        ModelTimings t;
+        t.refreshMs = 20;
+        t.contentSearchDelayMs = 10;
+        model->setTimings(t);
+    }
+    // Goes to a destination and waits for its list.
+    void go(const SidebarItem &item)
+    {
+        model->setSelection(item);
+        QVERIFY(QTest::qWaitFor([&] { return !model->isLoadingFiles(); }, 10000));
+    }
+};
+
+QStringList chipIDs(const UnderstoodRow &row)
+{
+    QStringList ids;
+    for (ChipLabel *c : row.chips())
+        ids << c->chip().id;
+    return ids;
+}
+
+} // namespace
+
+class TestLibrary : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Theme::install(); }
+
+    void tableColumns()
+    {
+        FileTableModel rows;
+        QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        FileItem never = file(1, u"report.xyz"_s, 2048);
+        FileItem download = file(2, u"setup.deb"_s);
+        download.sourceName = u"example.org"_s;
+        download.lastOpenedAt = QDateTime::currentDateTimeUtc().addDays(-2);
+        FileItem orphan = file(3, u"loose.txt"_s);
+        orphan.id.reset();
+        rows.setFiles({never, download, orphan});
+
+        QCOMPARE(rows.columnCount(), 6);
+        QStringList titles;
+        for (int c = 0; c < rows.columnCount(); ++c)
+            titles << rows.headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(titles, (QStringList {u"Name"_s, u"Kind"_s, u"Size"_s, u"Date Added"_s, u"Last Opened"_s, u"From"_s}));
+        QCOMPARE(FileTableModel::minimumWidth(FileTableModel::name), 220);
+        QCOMPARE(FileTableModel::idealWidth(FileTableModel::from), 120);
+
+        auto text = [&](int row, int column) { return rows.data(rows.index(row, column)).toString(); };
+        QCOMPARE(text(0, FileTableModel::name), u"report.xyz"_s);
+        QCOMPARE(text(0, FileTableModel::kind), u"Documents"_s); // no kind claims "xyz"
+        QCOMPARE(text(0, FileTableModel::size), ByteFormat::shortString(2048));
+        QCOMPARE(text(0, FileTableModel::lastOpened), u"Never"_s);
+        QCOMPARE(text(0, FileTableModel::from), u"\u2014"_s);
+        QCOMPARE(text(0, FileTableModel::dateAdded), u"\u2014"_s);
+        QCOMPARE(text(1, FileTableModel::from), u"example.org"_s);
+        QVERIFY(text(1, FileTableModel::lastOpened) != u"Never"_s);
+        QVERIFY(rows.flags(rows.index(0, 0)) & Qt::ItemIsSelectable);
+        QVERIFY(!(rows.flags(rows.index(2, 0)) & Qt::ItemIsSelectable)); // no id: not selectable
+        QCOMPARE(rows.rowOf(2), 1);
+        rows.setFiles({});
+        QCOMPARE(rows.rowCount(), 0);
+    }
+
+    // The table and the model share one selection; Space previews the first selected
+    // file in list order and is always taken; a click on an unselected row acts on it.
+    void tableSelectionAndKeys()
+    {
+        Scratch s;
+        const FileList files {file(10, u"a.txt"_s), file(11, u"b.txt"_s), file(12, u"c.txt"_s)};
+        s.model->setFiles(files);
+        FileTable table(*s.model);
+        table.setFiles(files);
+        table.resize(800, 300);
+        table.show();
+
+        s.model->setSelectedIDs({12, 10});
+        QCOMPARE(table.selectionModel()->selectedRows().size(), 2);
+        QTest::keyClick(&table, Qt::Key_Space);
+        QCOMPARE(s.model->quickLookURL(), QUrl::fromLocalFile(u"/home/u/a.txt"_s));
+        QCOMPARE(table.filesForClick(2).size(), 2);
+        QCOMPARE(table.filesForClick(1).first().name, u"b.txt"_s);
+
+        table.selectRow(1);
+        QCOMPARE(s.model->selectedIDs(), FileIDSet({11}));
+        s.model->setSelectedIDs({});
+        s.model->setQuickLookURL({});
+        QTest::keyClick(&table, Qt::Key_Space);
+        QVERIFY(s.model->quickLookURL().isEmpty());
+    }
+
+    void headerSubtitle_data()
+    {
+        QTest::addColumn<int>("listed");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QString>("expected");
+        const QString kb = ByteFormat::shortString(1000);
+        QTest::newRow("one file") << 1 << qint64(1) << 0 << u"1 item \u00B7 "_s + ByteFormat::shortString(1000);
+        QTest::newRow("cut short") << 3 << qint64(250000) << 0
+                                   << u"250,000 items \u00B7 "_s + ByteFormat::shortString(5'000'000)
+                + u" \u00B7 showing the first 3"_s;
+        QTest::newRow("selection") << 3 << qint64(250000) << 2
+                                   << u"2 of 250,000 selected \u00B7 "_s + ByteFormat::shortString(2000);
+    }
+    void headerSubtitle()
+    {
+        QFETCH(int, listed);
+        QFETCH(qint64, total);
+        QFETCH(int, selected);
+        QFETCH(QString, expected);
+        Scratch s;
+        FileList files;
+        for (int i = 0; i < listed; ++i)
+            files << file(i + 1, u"f%1.txt"_s.arg(i));
+        s.model->setFiles(files);
+        s.model->setFilesTotal({total, total == 1 ? 1000 : 5'000'000});
+        FileIDSet ids;
+        for (int i = 0; i < selected; ++i)
+            ids << i + 1;
+        ids << 999; // an id no longer listed does not count
+        if (selected)
+            s.model->setSelectedIDs(ids);
+        QCOMPARE(LibraryHeaderRules::subtitle(*s.model, QLocale(QLocale::English, QLocale::UnitedStates)), expected);
+    }
+
+    void headerControls()
+    {
+        Scratch s;
+        s.model->search(u"  beach photos  "_s);
+        QVERIFY(QTest::qWaitFor([&] { return !s.model->isLoadingFiles(); }, 10000));
+        LibraryHeader header(*s.model);
+        header.show();
+        QCOMPARE(header.findChild<QLabel *>(u"libraryHeader.title"_s)->text(), u"Results for \u201Cbeach photos\u201D"_s);
+        QVERIFY(header.findChild<QWidget *>(u"libraryHeader.done"_s)->isVisible());
+        QVERIFY(header.findChild<QWidget *>(u"libraryHeader.saveSmartShelf"_s)->isVisible());
+
+        s.model->setIsIndexing(true);
+        QVERIFY(!header.findChild<QWidget *>(u"libraryHeader.refresh"_s)->isEnabled());
+        s.model->setIsIndexing(false);
+        QVERIFY(header.findChild<QWidget *>(u"libraryHeader.refresh"_s)->isEnabled());
+
+        s.model->setViewMode(ViewMode::grid);
+        auto *slider = header.findChild<QSlider *>(u"libraryHeader.thumbnailSlider"_s);
+        QVERIFY(slider->isVisible());
+        QCOMPARE(slider->minimum(), 80);
+        QCOMPARE(slider->maximum(), 320);
+        slider->setValue(200);
+        QCOMPARE(s.model->cellSize(), 200.0);
+        s.model->setViewMode(ViewMode::list);
+        QVERIFY(!slider->isVisible());
+
+        // A sort choice is one order for every destination and reloads, even when chosen again.
+        QSignalSpy reloads(s.model.get(), &AppModel::isLoadingFilesChanged);
+        QAction *largest = header.findChild<QAction *>(u"libraryHeader.sort.largest"_s);
+        largest->trigger();
+        QCOMPARE(s.model->sortOverride(), OptionalSort(ResultSort::largest));
+        QVERIFY(largest->isChecked());
+        QVERIFY(LibraryContent::showsSizes(*s.model));
+        QVERIFY(reloads.size() >= 1);
+        QVERIFY(QTest::qWaitFor([&] { return !s.model->isLoadingFiles(); }, 10000));
+        const qsizetype before = reloads.size();
+        largest->trigger();
+        QVERIFY(reloads.size() > before);
+        header.findChild<QAction *>(u"libraryHeader.sort.name"_s)->trigger();
+        QVERIFY(!LibraryContent::showsSizes(*s.model));
+        QAction *group = header.findChild<QAction *>(u"libraryHeader.groupByDate"_s);
+        group->setChecked(!s.model->groupByDate());
+        QCOMPARE(group->isChecked(), s.model->groupByDate());
+    }
+
+    // Removing a chip takes its constraint out of the search; the date chip has no
+    // cross and is changed or cleared through its menu.
+    void chipRemovalChangesTheQuery()
+    {
+        Scratch s;
+        s.model->search(u"screenshots from last month larger than 1 mb"_s);
+        QVERIFY(QTest::qWaitFor([&] { return !s.model->isLoadingFiles(); }, 10000));
+        UnderstoodRow row(*s.model);
+        row.show();
+        const QStringList ids = chipIDs(row);
+        QVERIFY2(ids.contains(u"date"_s) && ids.contains(u"size"_s), qPrintable(ids.join(u',')));
+
+        ChipLabel *size = row.chips().at(ids.indexOf(u"size"_s));
+        QVERIFY(size->removeButton());
+        QCOMPARE(size->removeButton()->accessibleName(), u"Remove "_s + size->chip().label);
+        size->removeButton()->click();
+        QVERIFY(!s.model->searchSpec().minSize && !s.model->searchSpec().maxSize);
+        QVERIFY(!chipIDs(row).contains(u"size"_s));
+
+        ChipLabel *date = row.chips().at(chipIDs(row).indexOf(u"date"_s));
+        QVERIFY(!date->removeButton());
+        QVERIFY(date->showsMenu());
+        QCOMPARE(date->menu()->actions().size(), 12); // ten presets, a divider, "Any date"
+        QCOMPARE(date->menu()->actions().first()->text(), u"Today"_s);
+        date->menu()->actions().at(6)->trigger(); // "This year"
+        QCOMPARE(s.model->searchSpec().date->label, u"This year"_s);
+        date = row.chips().at(chipIDs(row).indexOf(u"date"_s));
+        date->menu()->actions().last()->trigger(); // "Any date"
+        QVERIFY(!s.model->searchSpec().date);
+        QVERIFY(!chipIDs(row).contains(u"date"_s));
+    }
+
+    void selectionBarButtons_data()
+    {
+        QTest::addColumn<FileList>("selected");
+        QTest::addColumn<QStringList>("buttons");
+        FileItem plain = file(1, u"a.png"_s);
+        FileItem read = file(2, u"b.png"_s);
+        read.ocrState = EnrichState::done;
+        FileItem suggested = file(3, u"Screenshot 1.png"_s);
+        suggested.nameState = NameState::suggested;
+        suggested.suggestedName = u"Invoice.png"_s;
+        const QStringList common {u"quickLook"_s, u"open"_s, u"share"_s};
+        const QStringList tail {u"move"_s, u"zip"_s, u"reveal"_s, u"trash"_s};
+        QTest::newRow("one file") << FileList {plain} << common + QStringList {u"rename"_s} + tail;
+        QTest::newRow("two, one with text")
+            << FileList {plain, read} << common + QStringList {u"copyText"_s} + tail;
+        QTest::newRow("with a suggested name")
+            << FileList {plain, suggested} << common + QStringList {u"autoName"_s} + tail;
+    }
+    void selectionBarButtons()
+    {
+        QFETCH(FileList, selected);
+        QFETCH(QStringList, buttons);
+        Scratch s;
+        s.model->setFiles(selected + FileList {file(50, u"other.txt"_s)});
+        SelectionBar bar(*s.model);
+        QVERIFY(!bar.hasSelection());
+        FileIDSet ids;
+        for (const FileItem &f : selected)
+            ids << *f.id;
+        s.model->setSelectedIDs(ids);
+        QVERIFY(bar.hasSelection());
+        QCOMPARE(bar.buttonNames(), buttons);
+        QCOMPARE(bar.button(u"trash"_s)->accessibleName(), u"Move to Trash"_s);
+        QCOMPARE(bar.button(u"trash"_s)->tint(), Theme::danger);
+
+        // A cancelled move changes nothing; clearing empties the selection.
+        FolderPicker::setHandler([](const QString &prompt, const QString &) -> std::optional<QString> {
+            return prompt == u"Move Here" ? std::nullopt : std::optional<QString>(u"/wrong"_s);
+        });
+        bar.button(u"move"_s)->click();
+        QCOMPARE(s.model->selectedIDs(), ids);
+        FolderPicker::setHandler({});
+        bar.findChild<QAbstractButton *>(u"selectionBar.clear"_s)->click();
+        QVERIFY(s.model->selectedIDs().isEmpty());
+        QVERIFY(!bar.hasSelection());
+    }
+
+    void selectionBarTexts()
+    {
+        const QLocale us(QLocale::English, QLocale::UnitedStates);
+        QCOMPARE(SelectionBarRules::countText(1, us), u"1 selected"_s);
+        QCOMPARE(SelectionBarRules::countText(1234, us), u"1,234 selected"_s);
+        QCOMPARE(SelectionBarRules::moveMessage(1), u"Choose where to move this file. You can undo this from History."_s);
+        QCOMPARE(SelectionBarRules::moveMessage(1234),
+            u"Choose where to move these 1234 files. You can undo this from History."_s);
+
+        // Auto-name renames only the files whose name is waiting as a suggestion.
+        FileItem waiting = file(1, u"Screenshot 1.png"_s);
+        waiting.nameState = NameState::suggested;
+        waiting.suggestedName = u"Receipt.png"_s;
+        FileItem settled = file(2, u"Screenshot 2.png"_s);
+        settled.nameState = NameState::settled;
+        settled.suggestedName = u"Old idea.png"_s;
+        FileItem pending = file(3, u"Screenshot 3.png"_s);
+        const auto pairs = SelectionBarRules::autoNamePairs({waiting, settled, pending});
+        QCOMPARE(pairs.size(), 1);
+        QCOMPARE(pairs.first().first.id, waiting.id);
+        QCOMPARE(pairs.first().second, u"Receipt.png"_s);
+    }
+
+    void emptyStates_data()
+    {
+        QTest::addColumn<bool>("search");
+        QTest::addColumn<bool>("loading");
+        QTest::addColumn<bool>("indexing");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("loading wins") << true << true << true << int(LibraryContent::loading) << QString();
+        QTest::newRow("no matches, even while indexing")
+            << true << false << true << int(LibraryContent::noMatches) << u"No matches"_s;
+        QTest::newRow("still looking") << false << false << true << int(LibraryContent::stillLooking)
+                                       << u"Still looking\u2026"_s;
+        QTest::newRow("nothing here") << false << false << false << int(LibraryContent::nothingHere)
+                                      << u"Nothing here"_s;
+    }
+    void emptyStates()
+    {
+        QFETCH(bool, search);
+        QFETCH(bool, loading);
+        QFETCH(bool, indexing);
+        QFETCH(int, kind);
+        QFETCH(QString, title);
+        Scratch s;
+        if (search) {
+            s.model->search(u"zebra"_s);
+            QVERIFY(QTest::qWaitFor([&] { return !s.model->isLoadingFiles(); }, 10000));
+        } else {
+            s.go(SidebarItem::screenshots);
+        }
+        LibraryView view(*s.model);
+        view.resize(900, 600);
+        view.show();
+        s.model->setIsIndexing(indexing);
+        s.model->setIsLoadingFiles(loading);
+        const LibraryContent content = LibraryContent::of(*s.model);
+        QCOMPARE(int(content.kind), kind);
+        QCOMPARE(content.title, title);
+        QCOMPARE(view.currentPage(), loading ? u"loading"_s : u"empty"_s);
+        if (!loading) {
+            auto *empty = view.findChild<EmptyStateView *>(u"library.emptyState"_s);
+            QVERIFY(empty && empty->isVisible());
+            QVERIFY(!empty->actionButton());
+        }
+        if (kind == LibraryContent::nothingHere)
+            QCOMPARE(content.symbol, SidebarItem(SidebarItem::screenshots).symbol());
+        QCOMPARE(view.understoodRow()->parentWidget()->isVisible(), search);
+    }
+
+    // Files show as the table in list mode; the selection bar sits above a toast.
+    void filesAndSelectionBar()
+    {
+        Scratch s;
+        s.go(SidebarItem::recents);
+        LibraryView view(*s.model);
+        view.resize(1000, 700);
+        view.show();
+        s.model->setViewMode(ViewMode::list);
+        s.model->setFiles({file(1, u"a.txt"_s), file(2, u"b.txt"_s)});
+        QCOMPARE(view.currentPage(), u"table"_s);
+        QCOMPARE(view.table()->model()->rowCount(), 2);
+        QVERIFY(!view.selectionBar()->isVisible());
+        s.model->setSelectedIDs({2});
+        QTRY_VERIFY(view.selectionBar()->isVisible());
+        QCOMPARE(view.selectionBar()->countText(), u"1 selected"_s);
+        QCOMPARE(view.barBottomPadding(), 18);
+        s.model->showToast(Toast::info(u"Hello"_s));
+        QCOMPARE(view.barBottomPadding(), 74);
+        s.model->setSelectedIDs({});
+        QTRY_VERIFY(!view.selectionBar()->isVisible());
+    }
+
+    void rendersInLightAndDark_data()
+    {
+        QTest::addColumn<Appearance>("appearance");
+        QTest::newRow("light") << Appearance::light;
+        QTest::newRow("dark") << Appearance::dark;
+    }
+    void rendersInLightAndDark()
+    {
+        QFETCH(Appearance, appearance);
+        Scratch s;
+        s.model->search(u"screenshots from last month"_s);
+        QVERIFY(QTest::qWaitFor([&] { return !s.model->isLoadingFiles(); }, 10000));
+        QWidget window;
+        Theme::setWindowAppearance(&window, appearance);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *view = new LibraryView(*s.model);
+        layout->addWidget(view);
+        window.resize(1100, 640);
+        window.show();
+        s.model->setViewMode(ViewMode::list);
+        FileList files;
+        for (int i = 0; i < 8; ++i) {
+            FileItem f = file(i + 1, u"Quarterly report %1.pdf"_s.arg(i), 120000 * (i + 1));
+            f.createdAt = QDateTime::currentDateTimeUtc().addDays(-i);
+            if (i % 3 == 0)
+                f.sourceName = u"mail.example.com"_s;
+            files << f;
+        }
+        s.model->setFiles(files);
+        s.model->setFilesTotal({8, 4'320'000});
+        s.model->setSelectedIDs({2, 3});
+        QTRY_VERIFY(view->selectionBar()->isVisible());
+        QTRY_VERIFY(view->selectionBar()->geometry().bottom() < view->height() - 10);
+        QApplication::processEvents();
+        const QImage image = window.grab().toImage();
+        QVERIFY(!image.isNull());
+        if (qEnvironmentVariableIsSet("FOLBY_SHOTS"))
+            image.save(qEnvironmentVariable("FOLBY_SHOTS") + u"/library-"_s
+                + (appearance == Appearance::dark ? u"dark"_s : u"light"_s) + u".png"_s);
+    }
+};
+
+QTEST_MAIN(TestLibrary)
+#include "tst_library.moc"
