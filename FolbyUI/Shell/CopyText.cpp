@@ -1,0 +1,25 @@
+#include "FolbyUI/Shell/CopyText.h"
+
+#include "FolbyUI/Kit/Wording.h"
+#include "FolbyUI/Library/SharedFileActions.h"
+
+#include <QLocale>
+
+namespace folby {
+
+void CopyText::run(const FileList &files, AppModel &model)
+{
+    SharedFileActions::copyText(files, model);
+}
+
+QString CopyText::detail(qint64 words, qint64 files)
+{
+    return QLocale().toString(words) + QStringLiteral(" words from ") + itemCountPhrase(files);
+}
+
+qint64 CopyText::wordCount(const QString &text)
+{
+    return SharedFileActions::words(text).size();
+}
+
+} // namespace folby
