@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <thread>
 #include <QtTest>
 
 using namespace folby;
@@ -111,12 +112,15 @@ private slots:
         scratch.indexHome();
         FolbyDatabase &db = scratch.engine().db();
         FileList files;
-        for (int i = 0; i < texts.size(); ++i) {
-            FileItem f = *db.file(scratch.home() + u"/f%1.png"_s.arg(i));
-            if (texts[i] != u"<none>")
-                db.saveOCR(*f.id, texts[i].isEmpty() ? std::nullopt : std::optional<QString>(texts[i]));
-            files << f;
-        }
+        // The database is not for the GUI thread: the fixture is written on a worker.
+        std::thread([&] {
+            for (int i = 0; i < texts.size(); ++i) {
+                FileItem f = *db.file(scratch.home() + u"/f%1.png"_s.arg(i));
+                if (texts[i] != u"<none>")
+                    db.saveOCR(*f.id, texts[i].isEmpty() ? std::nullopt : std::optional<QString>(texts[i]));
+                files << f;
+            }
+        }).join();
         AppModel model(scratch.engine(), scratch.settings());
         QGuiApplication::clipboard()->setText(u"untouched"_s);
         QFuture<void> done = SharedFileActions::copyText(files, model);

@@ -10,6 +10,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QPdfWriter>
+#include <thread>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -265,7 +266,12 @@ private slots:
             QVERIFY(picture(300, 200, false).save(p, "PNG"));
         scratch.indexHome();
         FolbyDatabase &db = scratch.engine().db();
-        const auto indexed = [&](const QString &p) { return *db.file(p); };
+        // The database is not for the GUI thread: rows are read on a worker.
+        const auto indexed = [&](const QString &p) {
+            FileItem item;
+            std::thread([&] { item = *db.file(p); }).join();
+            return item;
+        };
 
         ThumbnailCache cache(scratch.tree().path(u"data/Thumbs"_s));
         QHash<QString, QString> fileOf;
@@ -287,7 +293,9 @@ private slots:
         QVERIFY(picture(640, 480, false).save(changed, "PNG")); // a new size: a new key
         QVERIFY(QFileInfo(changed).size() != indexed(changed).size);
         scratch.reindex();
-        QVERIFY(!db.file(trashed));
+        bool stillIndexed = true;
+        std::thread([&] { stillIndexed = db.file(trashed).has_value(); }).join();
+        QVERIFY(!stillIndexed);
 
         QFuture<int> swept = cache.sweep(db);
         QVERIFY(QTest::qWaitFor([&] { return swept.isFinished(); }, 20000));
