@@ -371,10 +371,16 @@ void AppModel::execute(const CommandPlan &plan) { m_fileOps->execute(plan); }
 void AppModel::undo(qint64 batchID) { m_fileOps->undo(batchID); }
 void AppModel::putBack(qint64 batchID, const QSet<qint64> &itemIDs) { m_fileOps->putBack(batchID, itemIDs); }
 void AppModel::undoLatest() { m_fileOps->undoLatest(); }
-void AppModel::markNotSensitive(const FileList &files) { m_fileOps->markNotSensitive(files); }
+void AppModel::markNotSensitive(const FileList &files, std::function<void(bool)> stored)
+{
+    m_fileOps->markNotSensitive(files, std::move(stored));
+}
 
 void AppModel::setAutoNameMode(AutoNameMode mode) { m_libraryOps->setAutoNameMode(mode); }
-void AppModel::keepCurrentNames(const FileList &files) { m_libraryOps->keepCurrentNames(files); }
+void AppModel::keepCurrentNames(const FileList &files, std::function<void(bool)> stored)
+{
+    m_libraryOps->keepCurrentNames(files, std::move(stored));
+}
 void AppModel::saveCurrentSearch() { m_libraryOps->saveCurrentSearch(); }
 void AppModel::deleteSavedSearch(qint64 id) { m_libraryOps->deleteSavedSearch(id); }
 void AppModel::addFolders(const QStringList &folders) { m_libraryOps->addFolders(folders); }

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 namespace folby {
@@ -291,11 +292,12 @@ public:
     void undo(qint64 batchID);
     void putBack(qint64 batchID, const QSet<qint64> &itemIDs);
     void undoLatest();
-    void markNotSensitive(const FileList &files);
+    // `stored` hears whether the store took the change (an error toast says when not).
+    void markNotSensitive(const FileList &files, std::function<void(bool stored)> stored = {});
 
     // --- Settings, smart shelves, locations and pause -------------------------------------
     void setAutoNameMode(AutoNameMode mode);
-    void keepCurrentNames(const FileList &files);
+    void keepCurrentNames(const FileList &files, std::function<void(bool stored)> stored = {});
     void saveCurrentSearch();
     void deleteSavedSearch(qint64 id);
     void addFolders(const QStringList &folders);

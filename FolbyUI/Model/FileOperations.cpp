@@ -229,6 +229,8 @@ void FileOperations::putBack(qint64 batchID, const QSet<qint64> &itemIDs)
     m_model.engine().actions().restore(batchID, itemIDs).then(&m_model, [this](const FileActions::RestoreOutcome &o) {
         if (o.restored > 0)
             m_model.showToast(Toast::info(ToastText::putBack(o.restored)));
+        else if (!o.failed.isEmpty())
+            m_model.showToast(Toast::error(ToastText::couldNotPutBack(o.failed.first().name), o.failed.first().reason));
         m_model.reloadBatches();
         emit m_model.operationFinished();
     });
@@ -248,11 +250,17 @@ void FileOperations::undoLatest()
     }
 }
 
-void FileOperations::markNotSensitive(const QList<FileItem> &files)
+void FileOperations::markNotSensitive(const QList<FileItem> &files, std::function<void(bool)> stored)
 {
     const qsizetype count = files.size();
-    m_model.reads().dismissSensitive(idsOf(files)).then(&m_model, [this, count](bool) {
-        m_model.showToast(Toast::info(ToastText::markedNotSensitive(count)));
+    m_model.reads().dismissSensitive(idsOf(files)).then(&m_model, [this, count, stored](bool ok) {
+        // A dismissal the store did not take is never reported as done.
+        if (ok)
+            m_model.showToast(Toast::info(ToastText::markedNotSensitive(count)));
+        else
+            m_model.showToast(Toast::error(ToastText::couldNotMarkNotSensitive()));
+        if (stored)
+            stored(ok);
         m_model.refreshStats();
         emit m_model.operationFinished();
     });

@@ -37,7 +37,7 @@ public:
     void undo(qint64 batchID);
     void putBack(qint64 batchID, const QSet<qint64> &itemIDs);
     void undoLatest();
-    void markNotSensitive(const QList<FileItem> &files);
+    void markNotSensitive(const QList<FileItem> &files, std::function<void(bool stored)> stored);
 
     // Where zip() puts the archive of these files: their one folder, or the Desktop of
     // the home folder when they come from several; "{n} items.zip" for several files.

@@ -28,14 +28,21 @@ void LibraryOperations::setAutoNameMode(AutoNameMode mode)
         m_model.engine().enricher().poke(); // returns at once; the pass runs on its own thread
 }
 
-void LibraryOperations::keepCurrentNames(const QList<FileItem> &files)
+void LibraryOperations::keepCurrentNames(const QList<FileItem> &files, std::function<void(bool)> stored)
 {
     QList<qint64> ids;
     for (const FileItem &f : files) {
         if (f.id)
             ids.append(*f.id);
     }
-    m_model.reads().settleName(ids).then(&m_model, [this](bool) { m_model.refreshStats(); });
+    m_model.reads().settleName(ids).then(&m_model, [this, stored](bool ok) {
+        // Names the store did not settle are offered again, and the user hears of it.
+        if (!ok)
+            m_model.showToast(Toast::error(ToastText::couldNotKeepNames()));
+        if (stored)
+            stored(ok);
+        m_model.refreshStats();
+    });
 }
 
 void LibraryOperations::saveCurrentSearch()

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 namespace folby {
 
 class AppModel;
@@ -18,7 +20,7 @@ public:
     explicit LibraryOperations(AppModel &model);
 
     void setAutoNameMode(AutoNameMode mode);
-    void keepCurrentNames(const QList<FileItem> &files);
+    void keepCurrentNames(const QList<FileItem> &files, std::function<void(bool stored)> stored);
     void saveCurrentSearch();
     void deleteSavedSearch(qint64 id);
     void addFolders(const QStringList &folders);

@@ -159,6 +159,16 @@ QString ToastText::markedNotSensitive(qint64 files)
     return QStringLiteral("Marked ") + QString::number(files) + QStringLiteral(" items as not sensitive");
 }
 
+QString ToastText::couldNotMarkNotSensitive()
+{
+    return QStringLiteral("Couldn't mark as not sensitive");
+}
+
+QString ToastText::couldNotKeepNames()
+{
+    return QStringLiteral("Couldn't keep the current names");
+}
+
 QString ToastText::savedAsSmartShelf()
 {
     return QStringLiteral("Saved as a Smart Shelf");

@@ -46,6 +46,8 @@ public:
     static QString noLongerInTrash(qint64 gone);
     static QString couldNotPutBack(const QString &name);
     static QString markedNotSensitive(qint64 files);
+    static QString couldNotMarkNotSensitive();
+    static QString couldNotKeepNames();
     static QString savedAsSmartShelf();
     static QString savedAsSmartShelfDetail();
     static QString couldNotSaveSmartShelf();

@@ -9,6 +9,9 @@
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Search/SearchHome.h"
 #include "FolbyUI/Shell/DetailScreenWidget.h"
+#include "FolbyUI/History/HistoryView.h"
+#include "FolbyUI/Review/AutoNameView.h"
+#include "FolbyUI/Review/SensitiveView.h"
 
 namespace folby {
 
@@ -38,15 +41,15 @@ DetailScreenWidget *DetailScreens::make(DetailScreen type, AppModel &model)
 
     // Every file action, with put-back.
     case DetailScreen::history:
-        return nullptr;
+        return new HistoryView(model);
 
     // Files holding sensitive data.
     case DetailScreen::sensitive:
-        return nullptr;
+        return new SensitiveView(model);
 
     // Suggested names to accept or keep.
     case DetailScreen::autoName:
-        return nullptr;
+        return new AutoNameView(model);
 
     // Search with an empty field: suggestions and recent searches.
     case DetailScreen::searchHome:

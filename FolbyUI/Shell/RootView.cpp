@@ -5,6 +5,7 @@
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Palette/CommandPalette.h"
 #include "FolbyUI/Preview/QuickLook.h"
 #include "FolbyUI/Shell/DetailRouting.h"
 #include "FolbyUI/Shell/DetailView.h"
@@ -107,17 +108,9 @@ void RootView::syncPalette()
     if (m_model.showCommandPalette()) {
         if (m_palette)
             return;
-        // The command palette is not in this build: its sheet says so and closes.
-        auto *sheet = new QDialog(this);
-        sheet->setObjectName(QStringLiteral("commandPalette"));
-        sheet->setWindowTitle(QStringLiteral("Do It"));
+        auto *sheet = new CommandPalette(m_model, this);
         sheet->setWindowModality(Qt::WindowModal);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
-        auto *column = new QVBoxLayout(sheet);
-        column->addWidget(new EmptyStateView(QStringLiteral("sparkles"), QStringLiteral("Do It"),
-            QStringLiteral("Commands such as \u201ctrash dmg older than 30 days\u201d are not in this build yet."),
-            QStringLiteral("Close"), [sheet] { sheet->close(); }));
-        sheet->resize(520, 380);
         connect(sheet, &QDialog::finished, this, [this] { m_model.setShowCommandPalette(false); });
         m_palette = sheet;
         sheet->open();

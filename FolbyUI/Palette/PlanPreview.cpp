@@ -1,0 +1,161 @@
+#include "FolbyUI/Palette/PlanPreview.h"
+
+#include "FolbyCore/DataDirectory.h"
+#include "FolbyUI/Kit/KitButton.h"
+#include "FolbyUI/Kit/Pill.h"
+#include "FolbyUI/Kit/ThemedLabel.h"
+#include "FolbyUI/Palette/PlanPreviewText.h"
+#include "FolbyUI/Review/ElidedLabel.h"
+#include "FolbyUI/Review/FileThumb.h"
+#include "FolbyUI/Theme/Symbols.h"
+#include "FolbyUI/Theme/Theme.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace folby {
+
+namespace {
+
+QWidget *tile(const FileItem &file)
+{
+    auto *box = new QWidget;
+    box->setFixedWidth(76);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(new FileThumb(file, QSize(76, 76), 9));
+    auto *name = new ElidedLabel(file.displayName(), Theme::text, Qt::ElideMiddle);
+    name->setFont(Theme::plainFont(10.5));
+    name->setFixedWidth(76);
+    column->addWidget(name);
+    return box;
+}
+
+// A label with a leading symbol, in one colour.
+class SymbolCaption : public QWidget
+{
+public:
+    SymbolCaption(QString symbol, QString text, ThemeColor color, QFont font, QWidget *parent = nullptr)
+        : QWidget(parent)
+        , m_symbol(std::move(symbol))
+        , m_text(std::move(text))
+        , m_color(color)
+    {
+        setFont(font);
+        setAccessibleName(m_text);
+        const QFontMetrics fm(font);
+        setFixedSize(fm.height() + 5 + fm.horizontalAdvance(m_text) + 1, fm.height());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor c = Theme::color(m_color, this);
+        const int h = height();
+        Symbols::paint(p, QRectF(1, 1, h - 2, h - 2), m_symbol, c);
+        p.setPen(c);
+        p.setFont(font());
+        p.drawText(QRect(h + 5, 0, width() - h - 5, h), Qt::AlignLeft | Qt::AlignVCenter, m_text);
+    }
+
+private:
+    QString m_symbol;
+    QString m_text;
+    ThemeColor m_color;
+};
+
+} // namespace
+
+PlanPreview::PlanPreview(const CommandPlan &plan, std::optional<qint64> total, std::function<void()> run,
+    QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("planPreview"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+
+    // The verb, the understood constraints (shown, not edited here) and the target.
+    auto *chips = new QHBoxLayout;
+    chips->setSpacing(6);
+    auto *verb = new Pill(plan.command.verb.title(), plan.command.verb.symbol(), Theme::accent, true);
+    verb->setObjectName(QStringLiteral("planVerb"));
+    chips->addWidget(verb);
+    for (const QueryChip &chip : plan.spec.chips()) {
+        auto *pill = new Pill(chip.label, chip.symbol, Theme::textSecondary, false);
+        pill->setObjectName(QStringLiteral("planChip"));
+        chips->addWidget(pill);
+    }
+    if (const auto target = PlanPreviewText::targetPill(plan)) {
+        auto *pill = new Pill(*target, QStringLiteral("folder"), PlanPreviewText::targetBlue, false);
+        pill->setObjectName(QStringLiteral("planTarget"));
+        chips->addWidget(pill);
+    }
+    chips->addStretch(1);
+    column->addLayout(chips);
+
+    auto *sentence = new ThemedLabel(PlanPreviewText::sentence(plan, total, DataDirectory::home()), Theme::text);
+    sentence->setObjectName(QStringLiteral("planSentence"));
+    sentence->setFont(Theme::plainFont(14, QFont::DemiBold));
+    sentence->setWordWrap(true);
+    column->addWidget(sentence);
+
+    if (plan.files.isEmpty()) {
+        auto *none = new ThemedLabel(PlanPreviewText::noMatch(), Theme::textSecondary);
+        none->setObjectName(QStringLiteral("planNoMatch"));
+        none->setFont(Theme::plainFont(12.5));
+        column->addWidget(none);
+        return;
+    }
+
+    auto *strip = new QScrollArea;
+    strip->setObjectName(QStringLiteral("planTiles"));
+    strip->setFrameShape(QFrame::NoFrame);
+    strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip->viewport()->setAutoFillBackground(false);
+    auto *tiles = new QWidget;
+    tiles->setAutoFillBackground(false);
+    auto *row = new QHBoxLayout(tiles);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    for (qsizetype i = 0; i < plan.files.size() && i < PlanPreviewText::tileCount; ++i)
+        row->addWidget(tile(plan.files.at(i)));
+    if (const auto more = PlanPreviewText::moreTiles(plan)) {
+        auto *label = new ThemedLabel(*more, Theme::textSecondary);
+        label->setObjectName(QStringLiteral("planMore"));
+        label->setFont(Theme::plainFont(13, QFont::DemiBold));
+        label->setAlignment(Qt::AlignCenter);
+        label->setFixedSize(60, 76);
+        row->addWidget(label, 0, Qt::AlignTop);
+    }
+    row->addStretch(1);
+    strip->setWidget(tiles);
+    strip->setWidgetResizable(true);
+    strip->setFixedHeight(tiles->sizeHint().height());
+    column->addWidget(strip);
+
+    auto *footer = new QHBoxLayout;
+    footer->setSpacing(8);
+    auto *note = new SymbolCaption(QStringLiteral("arrow.uturn.backward.circle"), PlanPreviewText::footer(plan),
+        Theme::textTertiary, Theme::plainFont(11.5));
+    note->setObjectName(QStringLiteral("planFooter"));
+    footer->addWidget(note);
+    footer->addStretch(1);
+    m_button = KitButton::primary(PlanPreviewText::buttonTitle(plan) + QStringLiteral("  \u21B5"),
+        PlanPreviewText::buttonColor(plan), true);
+    m_button->setObjectName(QStringLiteral("planRun"));
+    m_button->setAccessibleName(PlanPreviewText::buttonTitle(plan));
+    m_button->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    connect(m_button, &QAbstractButton::clicked, this, [run] { run(); });
+    footer->addWidget(m_button);
+    column->addLayout(footer);
+}
+
+} // namespace folby

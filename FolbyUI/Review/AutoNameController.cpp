@@ -1,0 +1,188 @@
+#include "FolbyUI/Review/AutoNameController.h"
+
+#include "FolbyCore/Settings.h"
+#include "FolbyEngine/Engine.h"
+#include "FolbyEngine/Library.h"
+#include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Review/ReadInto.h"
+
+#include <QPointer>
+
+namespace folby {
+
+namespace {
+
+std::optional<qint64> newestBatch(const AppModel &model)
+{
+    if (model.batches().isEmpty())
+        return std::nullopt;
+    return model.batches().first().id;
+}
+
+} // namespace
+
+AutoNameController::AutoNameController(AppModel &model, QObject *parent)
+    : QObject(parent)
+    , m_model(model)
+    , m_mode(AutoNameMode::current(model.settings()))
+    , m_newestBatch(newestBatch(model))
+{
+    connect(&model, &AppModel::renameSuggestionCountChanged, this, &AutoNameController::load);
+    connect(&model, &AppModel::batchesChanged, this, [this] {
+        const std::optional<qint64> newest = newestBatch(m_model);
+        if (newest == m_newestBatch)
+            return;
+        m_newestBatch = newest;
+        load();
+    });
+    // The picker and the empty state follow the stored setting, whoever changes it.
+    connect(&model.settings(), &Settings::changed, this, [this](const QString &key) {
+        if (key != AutoNameMode::settingsKey())
+            return;
+        const AutoNameMode mode = AutoNameMode::current(m_model.settings());
+        if (mode == m_mode)
+            return;
+        m_mode = mode;
+        emit changed();
+    });
+}
+
+void AutoNameController::setMode(AutoNameMode mode) { m_model.setAutoNameMode(mode); }
+
+QString AutoNameController::currentName(const FileItem &file) const
+{
+    if (file.id) {
+        const auto typed = m_names.constFind(*file.id);
+        if (typed != m_names.cend())
+            return *typed;
+    }
+    return file.suggestedName.value_or(file.name);
+}
+
+void AutoNameController::setName(const FileItem &file, const QString &name)
+{
+    if (file.id)
+        m_names.insert(*file.id, name);
+}
+
+bool AutoNameController::isChecked(const FileItem &file) const { return file.id && m_checked.contains(*file.id); }
+
+void AutoNameController::setChecked(const FileItem &file, bool on)
+{
+    if (!file.id || isChecked(file) == on)
+        return;
+    if (on)
+        m_checked.insert(*file.id);
+    else
+        m_checked.remove(*file.id);
+    emit changed();
+}
+
+bool AutoNameController::allSelected() const { return !m_items.isEmpty() && m_checked.size() == m_items.size(); }
+
+void AutoNameController::setAllSelected(bool on)
+{
+    m_checked.clear();
+    if (on) {
+        for (const FileItem &f : std::as_const(m_items))
+            m_checked.insert(*f.id);
+    }
+    emit changed();
+}
+
+QString AutoNameController::emptyTitle() const
+{
+    return m_mode == AutoNameMode::Off ? QStringLiteral("Auto-name is off") : QStringLiteral("No names to suggest");
+}
+
+QString AutoNameController::emptyMessage() const
+{
+    return m_mode == AutoNameMode::Off
+        ? QStringLiteral("Turn it on above and Folby will suggest names for screenshots and downloads like "
+                         "\u201cinvoice_83920.pdf\u201d.")
+        : QStringLiteral("New screenshots and generically named downloads will appear here with a better name.");
+}
+
+void AutoNameController::load()
+{
+    // Only the newest load is applied: an older one finishing later would bring back
+    // rows that were handled since, ticked.
+    const quint64 sequence = ++m_sequence;
+    readInto(m_model.engine().library().nameSuggestions(), this, "reading name suggestions",
+        [this, sequence](const QList<FileItem> &files) {
+            if (sequence != m_sequence)
+                return;
+            m_loaded = files;
+            apply(files);
+            m_loading = false;
+            emit changed();
+            emit loaded();
+        });
+}
+
+void AutoNameController::apply(const QList<FileItem> &files)
+{
+    m_items.clear();
+    QSet<qint64> ids;
+    for (const FileItem &f : files) {
+        if (!f.id || m_hidden.contains(*f.id))
+            continue;
+        m_items.append(f);
+        ids.insert(*f.id);
+    }
+    if (m_checked.isEmpty())
+        m_checked = ids;
+    else
+        m_checked.intersect(ids);
+}
+
+QList<FileItem> AutoNameController::checkedItems() const
+{
+    QList<FileItem> out;
+    for (const FileItem &f : m_items) {
+        if (isChecked(f))
+            out.append(f);
+    }
+    return out;
+}
+
+void AutoNameController::keepCurrentNames()
+{
+    const QList<FileItem> files = checkedItems();
+    if (files.isEmpty())
+        return;
+    const QSet<qint64> ids = m_checked;
+    m_hidden.unite(ids);
+    m_items.removeIf([&](const FileItem &f) { return ids.contains(*f.id); });
+    m_checked.clear();
+    emit changed();
+    QPointer<AutoNameController> self(this);
+    m_model.keepCurrentNames(files, [self, ids](bool stored) {
+        if (!self)
+            return;
+        self->m_hidden.subtract(ids);
+        if (stored)
+            self->m_loaded.removeIf([&](const FileItem &f) { return ids.contains(*f.id); });
+        // Refused: the rows come back as they were listed, unticked.
+        const QSet<qint64> checked = self->m_checked;
+        self->apply(self->m_loaded);
+        self->m_checked = checked;
+        self->m_checked.intersect([&] {
+            QSet<qint64> listed;
+            for (const FileItem &f : std::as_const(self->m_items))
+                listed.insert(*f.id);
+            return listed;
+        }());
+        emit self->changed();
+    });
+}
+
+void AutoNameController::renameChecked()
+{
+    QList<QPair<FileItem, QString>> pairs;
+    for (const FileItem &f : checkedItems())
+        pairs.append({ f, currentName(f) });
+    m_model.applyNames(pairs);
+}
+
+} // namespace folby

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "FolbyCore/AutoNameMode.h"
+#include "FolbyCore/FileItem.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+namespace folby {
+
+class AppModel;
+
+// The rules of the auto-name review, without painting: the files with a suggested
+// name waiting for a decision, the names the user typed (kept while the screen lives),
+// the ticks (every row ticked when nothing is, else only rows still listed keep
+// theirs), the mode, and the two actions on the ticked rows. Only the newest load is
+// applied. Kept names leave the list at once and come back if the store refused them.
+class AutoNameController : public QObject
+{
+    Q_OBJECT
+public:
+    explicit AutoNameController(AppModel &model, QObject *parent = nullptr);
+
+    const QList<FileItem> &items() const { return m_items; }
+    const QSet<qint64> &checked() const { return m_checked; }
+    bool isLoading() const { return m_loading; }
+    AutoNameMode mode() const { return m_mode; }
+    void setMode(AutoNameMode mode);
+
+    // The typed name, else the suggestion, else the file's name.
+    QString currentName(const FileItem &file) const;
+    void setName(const FileItem &file, const QString &name);
+
+    bool isChecked(const FileItem &file) const;
+    void setChecked(const FileItem &file, bool on);
+    bool allSelected() const;
+    void setAllSelected(bool on);
+
+    // The empty state's title and message for the mode.
+    QString emptyTitle() const;
+    QString emptyMessage() const;
+    // "Rename 3".
+    QString renameTitle() const { return QStringLiteral("Rename ") + QString::number(m_checked.size()); }
+
+    void load();
+    void keepCurrentNames();
+    void renameChecked();
+
+signals:
+    void changed();
+    void loaded();
+
+private:
+    void apply(const QList<FileItem> &files);
+    QList<FileItem> checkedItems() const;
+
+    AppModel &m_model;
+    QList<FileItem> m_loaded;
+    QList<FileItem> m_items;
+    QHash<qint64, QString> m_names;
+    QSet<qint64> m_checked;
+    QSet<qint64> m_hidden; // kept names the store has not answered yet
+    bool m_loading = true;
+    AutoNameMode m_mode;
+    quint64 m_sequence = 0;
+    std::optional<qint64> m_newestBatch;
+};
+
+} // namespace folby

@@ -1,0 +1,250 @@
+#include "FolbyUI/Review/AutoNameView.h"
+
+#include "FolbyUI/Kit/EmptyStateView.h"
+#include "FolbyUI/Kit/IconBadge.h"
+#include "FolbyUI/Kit/KitButton.h"
+#include "FolbyUI/Kit/ThemedLabel.h"
+#include "FolbyUI/Kit/WorkingDots.h"
+#include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Review/AutoNameController.h"
+#include "FolbyUI/Review/NameRow.h"
+#include "FolbyUI/Review/ReviewBar.h"
+#include "FolbyUI/Theme/Theme.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace folby {
+
+namespace {
+
+constexpr ThemeColor kAutoNameTint = ThemeColor::pair(0x0FA3C2, 0x4FD0EA);
+
+// One segment of the mode picker: the selected one raised on the surface.
+class Segment : public QAbstractButton
+{
+public:
+    explicit Segment(const QString &title)
+    {
+        setText(title);
+        setAccessibleName(title);
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+        setFont(Theme::plainFont(12, QFont::Medium));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return QSize(76, QFontMetrics(font()).height() + 10); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (isChecked()) {
+            p.setPen(QPen(Theme::color(Theme::hairline, this), 1));
+            p.setBrush(Theme::color(Theme::surfaceRaised, this));
+            p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 6, 6);
+        }
+        p.setPen(Theme::color(isChecked() ? Theme::text : Theme::textSecondary, this));
+        p.setFont(font());
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
+class SegmentTrack : public QWidget
+{
+public:
+    SegmentTrack() { setFixedWidth(240); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Theme::color(Theme::fill, this));
+        p.drawRoundedRect(QRectF(rect()), 8, 8);
+    }
+};
+
+} // namespace
+
+AutoNameView::AutoNameView(AppModel &model, QWidget *parent)
+    : DetailScreenWidget(parent)
+    , m_model(model)
+    , m_controller(new AutoNameController(model, this))
+{
+    setObjectName(QStringLiteral("screen.autoName"));
+    setAccessibleName(QStringLiteral("Auto-name"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(24, 16, 24, 16);
+    header->setSpacing(14);
+    header->addWidget(new IconBadge(QStringLiteral("character.cursor.ibeam"), kAutoNameTint, 40));
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(3);
+    auto *title = new ThemedLabel(QStringLiteral("Auto-name"), Theme::text);
+    title->setObjectName(QStringLiteral("screenTitle"));
+    title->setFont(Theme::roundedFont(22, QFont::Bold));
+    titles->addWidget(title);
+    auto *subtitle = new ThemedLabel(QStringLiteral("Better names for screenshots and downloads, from the words inside "
+                                                    "them. Every rename can be undone."),
+        Theme::textSecondary);
+    subtitle->setFont(Theme::plainFont(12));
+    titles->addWidget(subtitle);
+    header->addLayout(titles, 1);
+
+    auto *track = new SegmentTrack;
+    track->setObjectName(QStringLiteral("autoNameMode"));
+    track->setAccessibleName(QStringLiteral("Auto-name mode"));
+    auto *segments = new QHBoxLayout(track);
+    segments->setContentsMargins(0, 0, 0, 0);
+    segments->setSpacing(0);
+    auto *group = new QButtonGroup(this);
+    group->setExclusive(true);
+    for (AutoNameMode mode : AutoNameMode::allCases()) {
+        auto *segment = new Segment(mode.title());
+        segment->setObjectName(QStringLiteral("mode.") + mode.rawValue());
+        group->addButton(segment);
+        connect(segment, &QAbstractButton::clicked, this, [this, mode] { m_controller->setMode(mode); });
+        segments->addWidget(segment);
+        m_modes.append(segment);
+    }
+    header->addWidget(track, 0, Qt::AlignVCenter);
+    column->addLayout(header);
+    column->addWidget(new ReviewDivider);
+
+    auto *bodyBox = new QWidget;
+    m_body = new QStackedLayout(bodyBox);
+    column->addWidget(bodyBox, 1);
+
+    m_loading = new QWidget;
+    m_loading->setObjectName(QStringLiteral("loading"));
+    auto *loadingLayout = new QVBoxLayout(m_loading);
+    loadingLayout->addWidget(new WorkingDots, 0, Qt::AlignCenter);
+    m_body->addWidget(m_loading);
+
+    m_listPage = new QWidget;
+    auto *listColumn = new QVBoxLayout(m_listPage);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    listColumn->setSpacing(0);
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("nameList"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *rows = new QWidget;
+    rows->setAutoFillBackground(false);
+    m_rowsLayout = new QVBoxLayout(rows);
+    m_rowsLayout->setContentsMargins(16, 8, 16, 8);
+    m_rowsLayout->setSpacing(2);
+    m_rowsLayout->addStretch(1);
+    scroll->setWidget(rows);
+    listColumn->addWidget(scroll, 1);
+
+    auto *bar = new ReviewBar;
+    bar->setObjectName(QStringLiteral("footer"));
+    m_selectAll = new QCheckBox(QStringLiteral("Select all"));
+    m_selectAll->setObjectName(QStringLiteral("selectAll"));
+    m_selectAll->setAccessibleName(QStringLiteral("Select all"));
+    m_selectAll->setFont(Theme::plainFont(12));
+    connect(m_selectAll, &QCheckBox::clicked, this, [this](bool on) { m_controller->setAllSelected(on); });
+    bar->row()->addWidget(m_selectAll);
+    m_selectedCount = new ThemedLabel(QString(), Theme::textSecondary);
+    m_selectedCount->setObjectName(QStringLiteral("selectedCount"));
+    m_selectedCount->setFont(Theme::plainFont(11.5));
+    bar->row()->addWidget(m_selectedCount);
+    bar->row()->addStretch(1);
+    m_keep = KitButton::primary(QStringLiteral("Keep Current Names"), Theme::accent, false);
+    m_keep->setObjectName(QStringLiteral("keepCurrentNames"));
+    connect(m_keep, &QAbstractButton::clicked, m_controller, &AutoNameController::keepCurrentNames);
+    bar->row()->addWidget(m_keep);
+    m_rename = KitButton::primary(QStringLiteral("Rename 0"), Theme::accent, true);
+    m_rename->setObjectName(QStringLiteral("renameChecked"));
+    m_rename->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    connect(m_rename, &QAbstractButton::clicked, m_controller, &AutoNameController::renameChecked);
+    bar->row()->addWidget(m_rename);
+    listColumn->addWidget(bar);
+    m_body->addWidget(m_listPage);
+
+    m_emptyPage = new QWidget;
+    m_emptyLayout = new QVBoxLayout(m_emptyPage);
+    m_emptyLayout->setContentsMargins(0, 0, 0, 0);
+    m_body->addWidget(m_emptyPage);
+
+    connect(m_controller, &AutoNameController::changed, this, &AutoNameView::sync);
+    sync();
+    m_controller->load();
+}
+
+void AutoNameView::sync()
+{
+    const AutoNameController &c = *m_controller;
+    const QList<AutoNameMode> modes = AutoNameMode::allCases();
+    for (int i = 0; i < m_modes.size(); ++i)
+        m_modes[i]->setChecked(modes[i] == c.mode());
+    if (c.isLoading()) {
+        m_body->setCurrentWidget(m_loading);
+        return;
+    }
+    syncRows();
+    if (!c.items().isEmpty()) {
+        m_selectAll->setChecked(c.allSelected());
+        m_selectedCount->setText(QString::number(c.checked().size()) + QStringLiteral(" selected"));
+        m_rename->setText(c.renameTitle());
+        m_rename->setAccessibleName(c.renameTitle());
+        m_rename->updateGeometry();
+        m_keep->setEnabled(!c.checked().isEmpty());
+        m_rename->setEnabled(!c.checked().isEmpty());
+        m_body->setCurrentWidget(m_listPage);
+        return;
+    }
+    if (c.emptyTitle() != m_emptyTitle) {
+        if (m_empty)
+            m_empty->deleteLater();
+        m_empty = new EmptyStateView(QStringLiteral("character.cursor.ibeam"), c.emptyTitle(), c.emptyMessage());
+        m_emptyLayout->addWidget(m_empty);
+        m_emptyTitle = c.emptyTitle();
+    }
+    m_rename->setEnabled(false);
+    m_body->setCurrentWidget(m_emptyPage);
+}
+
+void AutoNameView::syncRows()
+{
+    const QList<FileItem> &items = m_controller->items();
+    QList<qint64> order;
+    for (const FileItem &f : items)
+        order.append(*f.id);
+    bool same = order == m_rowOrder;
+    for (qsizetype i = 0; same && i < items.size(); ++i)
+        same = m_rows.value(order[i])->item() == items[i];
+    if (!same) {
+        for (NameRow *row : std::as_const(m_rows))
+            row->deleteLater();
+        m_rows.clear();
+        for (const FileItem &f : items) {
+            auto *row = new NameRow(m_model, f, m_controller->currentName(f));
+            row->onChecked = [this, f](bool on) { m_controller->setChecked(f, on); };
+            row->onName = [this, f](const QString &name) { m_controller->setName(f, name); };
+            m_rowsLayout->insertWidget(m_rowsLayout->count() - 1, row);
+            m_rows.insert(*f.id, row);
+        }
+        m_rowOrder = order;
+    }
+    for (const FileItem &f : items)
+        m_rows.value(*f.id)->setChecked(m_controller->isChecked(f));
+}
+
+} // namespace folby

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QWidget>
+
+class QHBoxLayout;
+
+namespace folby {
+
+// The bar under a review list: a row inset 24 × 12 on the raised surface with a
+// divider along its top edge. Controls go into row().
+class ReviewBar : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ReviewBar(QWidget *parent = nullptr);
+    QHBoxLayout *row() const { return m_row; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QHBoxLayout *m_row;
+};
+
+// A one-point line in the hairline colour (a divider at half opacity or more).
+class ReviewDivider : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ReviewDivider(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+} // namespace folby

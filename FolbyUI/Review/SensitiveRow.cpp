@@ -1,0 +1,164 @@
+#include "FolbyUI/Review/SensitiveRow.h"
+
+#include "FolbyCore/DataDirectory.h"
+#include "FolbyCore/SensitiveKind.h"
+#include "FolbyUI/History/BatchCardRules.h"
+#include "FolbyUI/Kit/CapsuleText.h"
+#include "FolbyUI/Kit/KitButton.h"
+#include "FolbyUI/Kit/Wording.h"
+#include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Review/ElidedLabel.h"
+#include "FolbyUI/Review/FileThumb.h"
+#include "FolbyUI/Theme/Theme.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace folby {
+
+namespace {
+
+CapsuleText *kindLabel(SensitiveKind kind)
+{
+    CapsuleText::Look look;
+    look.font = Theme::plainFont(10.5, QFont::DemiBold);
+    look.foreground = Theme::warning;
+    look.fill = Theme::warning.withOpacity(0.12);
+    look.horizontalPadding = 7;
+    look.verticalPadding = 2.5;
+    look.symbol = kind.symbol();
+    look.symbolSize = 10;
+    auto *label = new CapsuleText(kind.shortTitle(), look);
+    label->setObjectName(QStringLiteral("kind.") + kind.rawValue());
+    return label;
+}
+
+QString folderWithTilde(const QString &dirPath)
+{
+    // The folder text rule of the history rows, given a path inside the folder.
+    return BatchCardRules::folderText(dirPath + QStringLiteral("/x"), DataDirectory::home());
+}
+
+} // namespace
+
+SensitiveRow::SensitiveRow(AppModel &model, const FileItem &item, QWidget *parent)
+    : QWidget(parent)
+    , m_item(item)
+{
+    setObjectName(QStringLiteral("sensitiveRow.") + QString::number(item.id.value_or(0)));
+    setAccessibleName(item.displayName());
+    setAttribute(Qt::WA_Hover);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 6, 8, 6);
+    row->setSpacing(12);
+
+    m_tick = new QCheckBox;
+    m_tick->setObjectName(QStringLiteral("tick"));
+    m_tick->setAccessibleName(QStringLiteral("Select ") + item.displayName());
+    connect(m_tick, &QCheckBox::toggled, this, [this](bool on) {
+        if (onChecked)
+            onChecked(on);
+    });
+    row->addWidget(m_tick);
+
+    auto *thumb = new FileThumb(item, QSize(48, 48), 9);
+    thumb->setObjectName(QStringLiteral("thumbnail"));
+    const QString path = item.path;
+    thumb->onClick = [&model, path] { model.setQuickLookURL(QUrl::fromLocalFile(path)); };
+    row->addWidget(thumb);
+
+    auto *text = new QVBoxLayout;
+    text->setSpacing(5);
+    auto *name = new ElidedLabel(item.displayName(), Theme::text, Qt::ElideMiddle);
+    name->setObjectName(QStringLiteral("name"));
+    name->setFont(Theme::plainFont(13, QFont::Medium));
+    text->addWidget(name);
+    auto *kinds = new QHBoxLayout;
+    kinds->setSpacing(5);
+    for (SensitiveKind kind : item.sensitive())
+        kinds->addWidget(kindLabel(kind));
+    auto *folder = new ElidedLabel(folderWithTilde(item.dirPath), Theme::textTertiary, Qt::ElideLeft);
+    folder->setObjectName(QStringLiteral("folder"));
+    folder->setFont(Theme::plainFont(11));
+    kinds->addWidget(folder, 1);
+    text->addLayout(kinds);
+    row->addLayout(text, 1);
+
+    m_actions = new QWidget;
+    m_actions->setObjectName(QStringLiteral("hoverActions"));
+    auto *actions = new QHBoxLayout(m_actions);
+    actions->setContentsMargins(0, 0, 0, 0);
+    actions->setSpacing(6);
+    auto *safe = KitButton::quiet(QStringLiteral("Not Sensitive"));
+    safe->setObjectName(QStringLiteral("notSensitive"));
+    connect(safe, &QAbstractButton::clicked, this, [this] {
+        if (onSafe)
+            onSafe();
+    });
+    actions->addWidget(safe);
+    auto *move = KitButton::quiet(QStringLiteral("Move\u2026"));
+    move->setObjectName(QStringLiteral("move"));
+    connect(move, &QAbstractButton::clicked, this, [this] {
+        if (onMove)
+            onMove();
+    });
+    actions->addWidget(move);
+    QSizePolicy keep = m_actions->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_actions->setSizePolicy(keep);
+    m_actions->setVisible(false);
+    row->addWidget(m_actions);
+
+    auto *date = new ElidedLabel(dayPhrase(item.effectiveAddedAt()), Theme::textTertiary, Qt::ElideRight);
+    date->setObjectName(QStringLiteral("date"));
+    date->setFont(Theme::plainFont(11));
+    date->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    date->setFixedWidth(92);
+    row->addWidget(date);
+}
+
+void SensitiveRow::setChecked(bool on)
+{
+    if (m_tick->isChecked() == on)
+        return;
+    const QSignalBlocker block(m_tick);
+    m_tick->setChecked(on);
+}
+
+void SensitiveRow::setHovering(bool hovering)
+{
+    if (hovering == m_hovering)
+        return;
+    m_hovering = hovering;
+    m_actions->setVisible(hovering);
+    update();
+}
+
+void SensitiveRow::enterEvent(QEnterEvent *event)
+{
+    setHovering(true);
+    QWidget::enterEvent(event);
+}
+
+void SensitiveRow::leaveEvent(QEvent *event)
+{
+    setHovering(false);
+    QWidget::leaveEvent(event);
+}
+
+void SensitiveRow::paintEvent(QPaintEvent *)
+{
+    if (!m_hovering)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 10, 10);
+    p.fillPath(shape, Theme::color(Theme::text.withOpacity(0.04), this));
+}
+
+} // namespace folby

@@ -1,0 +1,231 @@
+#include "FolbyUI/Review/SensitiveView.h"
+
+#include "FolbyUI/Kit/EmptyStateView.h"
+#include "FolbyUI/Kit/IconBadge.h"
+#include "FolbyUI/Kit/KitButton.h"
+#include "FolbyUI/Kit/SymbolButton.h"
+#include "FolbyUI/Kit/ThemedLabel.h"
+#include "FolbyUI/Kit/WorkingDots.h"
+#include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Review/FolderChooser.h"
+#include "FolbyUI/Review/GroupChip.h"
+#include "FolbyUI/Review/ReviewBar.h"
+#include "FolbyUI/Review/SensitiveController.h"
+#include "FolbyUI/Review/SensitiveRow.h"
+#include "FolbyUI/Theme/Theme.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace folby {
+
+SensitiveView::SensitiveView(AppModel &model, QWidget *parent)
+    : DetailScreenWidget(parent)
+    , m_model(model)
+    , m_controller(new SensitiveController(model, this))
+{
+    setObjectName(QStringLiteral("screen.sensitive"));
+    setAccessibleName(QStringLiteral("Sensitive"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // Header: badge, title with "Check again", description, then the group chips.
+    auto *header = new QVBoxLayout;
+    header->setContentsMargins(24, 16, 24, 16);
+    header->setSpacing(14);
+    auto *top = new QHBoxLayout;
+    top->setSpacing(14);
+    top->addWidget(new IconBadge(QStringLiteral("lock.shield"), Theme::warning, 40));
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(3);
+    auto *titleLine = new QHBoxLayout;
+    titleLine->setSpacing(10);
+    auto *title = new ThemedLabel(QStringLiteral("Sensitive"), Theme::text);
+    title->setObjectName(QStringLiteral("screenTitle"));
+    title->setFont(Theme::roundedFont(22, QFont::Bold));
+    titleLine->addWidget(title);
+    auto *checkAgain = new SymbolButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Check again"), 11);
+    checkAgain->setObjectName(QStringLiteral("checkAgain"));
+    checkAgain->setToolTip(QStringLiteral("Check again"));
+    checkAgain->setEnabled(!model.isIndexing());
+    connect(&model, &AppModel::isIndexingChanged, checkAgain, [checkAgain, &model] {
+        checkAgain->setEnabled(!model.isIndexing());
+    });
+    connect(checkAgain, &QAbstractButton::clicked, this, [&model] { model.rescan(); });
+    titleLine->addWidget(checkAgain);
+    titleLine->addStretch(1);
+    titles->addLayout(titleLine);
+    auto *description = new ThemedLabel(QStringLiteral("Files that may contain passwords, keys, ID documents or card "
+                                                       "numbers. Folby notes only the kind it found, never the number "
+                                                       "or password."),
+        Theme::textSecondary);
+    description->setFont(Theme::plainFont(12));
+    description->setWordWrap(true);
+    description->setMaximumWidth(640);
+    titles->addWidget(description);
+    top->addLayout(titles, 1);
+    header->addLayout(top);
+
+    auto *chips = new QHBoxLayout;
+    chips->setSpacing(6);
+    for (SensitiveKind::Group group : SensitiveKind::Group::allCases()) {
+        auto *chip = new GroupChip(group.title());
+        chip->setObjectName(QStringLiteral("group.") + group.rawValue());
+        connect(chip, &QAbstractButton::clicked, this, [this, group] { m_controller->setGroup(group); });
+        m_chips.insert(int(group.value()), chip);
+        chips->addWidget(chip);
+    }
+    chips->addStretch(1);
+    header->addLayout(chips);
+    column->addLayout(header);
+    column->addWidget(new ReviewDivider);
+
+    auto *bodyBox = new QWidget;
+    m_body = new QStackedLayout(bodyBox);
+    column->addWidget(bodyBox, 1);
+
+    m_loading = new QWidget;
+    m_loading->setObjectName(QStringLiteral("loading"));
+    auto *loadingLayout = new QVBoxLayout(m_loading);
+    loadingLayout->addWidget(new WorkingDots, 0, Qt::AlignCenter);
+    m_body->addWidget(m_loading);
+
+    m_listPage = new QWidget;
+    auto *listColumn = new QVBoxLayout(m_listPage);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    listColumn->setSpacing(0);
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("sensitiveList"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *rows = new QWidget;
+    rows->setAutoFillBackground(false);
+    m_rowsLayout = new QVBoxLayout(rows);
+    m_rowsLayout->setContentsMargins(16, 8, 16, 8);
+    m_rowsLayout->setSpacing(2);
+    m_rowsLayout->addStretch(1);
+    scroll->setWidget(rows);
+    listColumn->addWidget(scroll, 1);
+
+    auto *bar = new ReviewBar;
+    bar->setObjectName(QStringLiteral("actionBar"));
+    m_selectAll = new QCheckBox(QStringLiteral("Select all"));
+    m_selectAll->setObjectName(QStringLiteral("selectAll"));
+    m_selectAll->setAccessibleName(QStringLiteral("Select all"));
+    m_selectAll->setFont(Theme::plainFont(12));
+    connect(m_selectAll, &QCheckBox::clicked, this, [this](bool on) { m_controller->setAllSelected(on); });
+    bar->row()->addWidget(m_selectAll);
+    m_selectedCount = new ThemedLabel(QString(), Theme::textSecondary);
+    m_selectedCount->setObjectName(QStringLiteral("selectedCount"));
+    m_selectedCount->setFont(Theme::plainFont(11.5));
+    bar->row()->addWidget(m_selectedCount);
+    bar->row()->addStretch(1);
+    auto *safe = KitButton::primary(QStringLiteral("Not Sensitive"), Theme::accent, false);
+    safe->setObjectName(QStringLiteral("markNotSensitive"));
+    connect(safe, &QAbstractButton::clicked, this, [this] { m_controller->markSafe(m_controller->selectedFiles()); });
+    auto *move = KitButton::primary(QStringLiteral("Move to Folder\u2026"), Theme::accent, true);
+    move->setObjectName(QStringLiteral("moveToFolder"));
+    connect(move, &QAbstractButton::clicked, this, [this] { moveToFolder(m_controller->selectedFiles()); });
+    auto *trash = KitButton::primary(QStringLiteral("Move to Trash"), Theme::danger, false);
+    trash->setObjectName(QStringLiteral("moveToTrash"));
+    connect(trash, &QAbstractButton::clicked, this, [this] { m_controller->trashSelected(); });
+    m_actions = { safe, move, trash };
+    for (KitButton *b : m_actions)
+        bar->row()->addWidget(b);
+    listColumn->addWidget(bar);
+    m_body->addWidget(m_listPage);
+
+    m_emptyPage = new QWidget;
+    m_emptyLayout = new QVBoxLayout(m_emptyPage);
+    m_emptyLayout->setContentsMargins(0, 0, 0, 0);
+    m_body->addWidget(m_emptyPage);
+
+    connect(m_controller, &SensitiveController::changed, this, &SensitiveView::sync);
+    sync();
+    m_controller->load();
+}
+
+void SensitiveView::moveToFolder(const QList<FileItem> &files)
+{
+    if (files.isEmpty())
+        return;
+    const QString folder = FolderChooser::choose(this, SensitiveController::folderPanelMessage(files.size()));
+    m_controller->moveToFolder(files, folder);
+}
+
+void SensitiveView::sync()
+{
+    const SensitiveController &c = *m_controller;
+    for (SensitiveKind::Group group : SensitiveKind::Group::allCases()) {
+        GroupChip *chip = m_chips.value(int(group.value()));
+        chip->setCount(c.count(group));
+        chip->setSelected(group == c.group());
+    }
+    if (c.isLoading()) {
+        m_body->setCurrentWidget(m_loading);
+        return;
+    }
+    if (!c.items().isEmpty()) {
+        syncRows();
+        m_selectAll->setChecked(c.allSelected());
+        m_selectedCount->setText(QString::asprintf("%lld", static_cast<long long>(c.selectedFiles().size()))
+            + QStringLiteral(" selected"));
+        for (KitButton *b : std::as_const(m_actions))
+            b->setEnabled(!c.checked().isEmpty());
+        m_body->setCurrentWidget(m_listPage);
+        return;
+    }
+    syncRows();
+    const bool nothing = c.all().isEmpty();
+    const QString title = nothing ? QStringLiteral("Nothing sensitive found") : QStringLiteral("Nothing in this group");
+    if (title != m_emptyTitle) {
+        if (m_empty)
+            m_empty->deleteLater();
+        m_empty = new EmptyStateView(QStringLiteral("lock.shield"), title,
+            nothing ? QStringLiteral("Folby looks for passwords, keys, ID documents and card numbers in your files and "
+                                     "screenshots as it reads them.")
+                    : QStringLiteral("Try another group above."));
+        m_emptyLayout->addWidget(m_empty);
+        m_emptyTitle = title;
+    }
+    m_body->setCurrentWidget(m_emptyPage);
+}
+
+void SensitiveView::syncRows()
+{
+    const QList<FileItem> &items = m_controller->items();
+    QList<qint64> order;
+    for (const FileItem &f : items)
+        order.append(f.id.value_or(0));
+    const bool same = order == m_rowOrder && [&] {
+        for (const FileItem &f : items) {
+            if (!(m_rows.value(f.id.value_or(0))->item() == f))
+                return false;
+        }
+        return true;
+    }();
+    if (!same) {
+        for (SensitiveRow *row : std::as_const(m_rows))
+            row->deleteLater();
+        m_rows.clear();
+        for (const FileItem &f : items) {
+            auto *row = new SensitiveRow(m_model, f);
+            row->onChecked = [this, f](bool on) { m_controller->setChecked(f, on); };
+            row->onSafe = [this, f] { m_controller->markSafe({ f }); };
+            row->onMove = [this, f] { moveToFolder({ f }); };
+            m_rowsLayout->insertWidget(m_rowsLayout->count() - 1, row);
+            m_rows.insert(f.id.value_or(0), row);
+        }
+        m_rowOrder = order;
+    }
+    for (const FileItem &f : items)
+        m_rows.value(f.id.value_or(0))->setChecked(m_controller->isChecked(f));
+}
+
+} // namespace folby
