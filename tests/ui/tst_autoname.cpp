@@ -23,6 +23,8 @@ namespace {
 
 struct ScratchNames
 {
+    // The test reads and seeds the index directly; the screens read through the library.
+    SqlPool::AllowGuiThread seeding;
     ScratchEngine scratch;
     std::unique_ptr<AppModel> model;
     QList<FileItem> files;

@@ -1,5 +1,6 @@
 #include "FolbyEngine/Engine.h"
 #include "FolbyStore/FolbyDatabase.h"
+#include "FolbyStore/Sql/SqlPool.h"
 #include "FolbyUI/History/BatchCard.h"
 #include "FolbyUI/History/BatchCardRules.h"
 #include "FolbyUI/History/HistoryDays.h"
@@ -38,6 +39,8 @@ QDateTime kolkata(int y, int mo, int d, int h, int mi)
 
 struct ScratchHistory
 {
+    // The test reads and seeds the index directly; the screens read through the library.
+    SqlPool::AllowGuiThread seeding;
     ScratchEngine scratch;
     std::unique_ptr<AppModel> model;
 

@@ -1,6 +1,7 @@
 #include "FolbyCore/ByteFormat.h"
 #include "FolbyEngine/Engine.h"
 #include "FolbyStore/FolbyDatabase.h"
+#include "FolbyStore/Sql/SqlPool.h"
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Palette/CommandPalette.h"
@@ -22,6 +23,8 @@ using Body = CommandPaletteController::Body;
 
 struct ScratchPalette
 {
+    // The test reads and seeds the index directly; the screens read through the library.
+    SqlPool::AllowGuiThread seeding;
     ScratchEngine scratch;
     std::unique_ptr<AppModel> model;
     std::unique_ptr<CommandPaletteController> palette;

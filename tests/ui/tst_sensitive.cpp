@@ -31,6 +31,8 @@ FileItem withKinds(const QString &kinds)
 
 struct ScratchSensitive
 {
+    // The test reads and seeds the index directly; the screens read through the library.
+    SqlPool::AllowGuiThread seeding;
     ScratchEngine scratch;
     std::unique_ptr<AppModel> model;
     FileItem card, passport, unknown, plain;
