@@ -11,8 +11,8 @@
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Theme/Theme.h"
 #include "FolbyUI/Thumbnails/ThumbnailCache.h"
-#if __has_include("FolbyUI/FileGrid/FileGrid.h")
-#include "FolbyUI/FileGrid/FileGrid.h"
+#if __has_include("FolbyUI/FileGrid/FileGridScreen.h")
+#include "FolbyUI/FileGrid/FileGridScreen.h"
 #define FOLBY_HAS_FILE_GRID 1
 #endif
 
@@ -108,7 +108,7 @@ LibraryView::LibraryView(AppModel &model, QWidget *parent)
     m_table = new FileTable(model, m_pages);
     m_pages->addWidget(m_table);
 #ifdef FOLBY_HAS_FILE_GRID
-    m_grid = new FileGrid(model, m_pages);
+    m_grid = new FileGridScreen(model, m_pages); // follows the model itself
 #else
     m_grid = new QWidget(m_pages); // until the grid is built: the table stands in
 #endif
@@ -190,8 +190,6 @@ void LibraryView::syncContent()
     }
     case LibraryContent::grid:
 #ifdef FOLBY_HAS_FILE_GRID
-        static_cast<FileGrid *>(m_grid)->setContent(m_model.files(), m_model.showsDateSections(),
-            LibraryContent::showsSizes(m_model) ? CellDetail::size : CellDetail::standard);
         m_pages->setCurrentWidget(m_grid);
         break;
 #else
