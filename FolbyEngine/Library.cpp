@@ -8,9 +8,9 @@
 #include "FolbyStore/FolbyDatabase.h"
 #include "FolbyStore/Sql/DatabaseError.h"
 
-#include <QFutureWatcher>
 #include <QObject>
 #include <QThread>
+#include <QTimer>
 
 namespace folby {
 
@@ -22,10 +22,15 @@ Library::Library(FolbyDatabase &db, const SearchEngine &search, const CleanupSca
     , m_duplicates(&duplicates)
     , m_cancelThread(std::make_unique<QThread>())
 {
-    // The canceller hears of cancelled futures (through watchers living on its thread)
-    // and interrupts their reads; it never touches the database itself.
+    // The canceller looks at the futures of the reads in flight and interrupts those
+    // that were cancelled; it never touches the database itself. It looks at their
+    // state only: a watcher or a continuation of its own would race with the
+    // continuation the caller attaches (Qt allows one) and with the result store.
     m_cancelThread->setObjectName(QStringLiteral("folby.library.cancel"));
     m_cancelContext = new QObject;
+    m_cancelPoll = new QTimer(m_cancelContext);
+    m_cancelPoll->setInterval(cancelPollMs);
+    QObject::connect(m_cancelPoll, &QTimer::timeout, m_cancelContext, [this] { pollCancelled(); });
     m_cancelContext->moveToThread(m_cancelThread.get());
     m_cancelThread->start();
 }
@@ -39,9 +44,10 @@ Library::~Library()
             ticket->cancel();
         m_idle.wait(lock, [this] { return m_inFlight.isEmpty(); });
     }
+    QMetaObject::invokeMethod(m_cancelPoll, &QTimer::stop, Qt::BlockingQueuedConnection);
     m_cancelThread->quit();
     m_cancelThread->wait();
-    delete m_cancelContext; // with its watchers; their thread has ended
+    delete m_cancelContext; // with its timer; their thread has ended
 }
 
 bool Library::enter(const std::shared_ptr<Ticket> &ticket)
@@ -50,7 +56,24 @@ bool Library::enter(const std::shared_ptr<Ticket> &ticket)
     if (m_closing)
         return false;
     m_inFlight.append(ticket);
+    if (m_inFlight.size() == 1) {
+        QMetaObject::invokeMethod(
+            m_cancelPoll, [timer = m_cancelPoll] { timer->start(); }, Qt::QueuedConnection);
+    }
     return true;
+}
+
+void Library::pollCancelled()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_inFlight.isEmpty()) {
+        m_cancelPoll->stop();
+        return;
+    }
+    for (const std::shared_ptr<Ticket> &ticket : std::as_const(m_inFlight)) {
+        if (ticket->future.isCanceled())
+            ticket->cancel();
+    }
 }
 
 void Library::leave(const std::shared_ptr<Ticket> &ticket)
@@ -64,27 +87,6 @@ void Library::leave(const std::shared_ptr<Ticket> &ticket)
 void Library::submit(std::function<void()> task)
 {
     ThreadPools::userInitiated()->start(std::move(task));
-}
-
-void Library::watch(QFuture<void> future, const std::shared_ptr<Ticket> &ticket)
-{
-    std::weak_ptr<Ticket> weak = ticket;
-    QObject *context = m_cancelContext;
-    QMetaObject::invokeMethod(
-        context,
-        [context, future, weak] {
-            if (future.isFinished())
-                return;
-            auto *watcher = new QFutureWatcher<void>(context);
-            QObject::connect(watcher, &QFutureWatcherBase::canceled, watcher, [weak] {
-                if (const auto ticket = weak.lock())
-                    ticket->cancel();
-            });
-            QObject::connect(
-                watcher, &QFutureWatcherBase::finished, watcher, &QObject::deleteLater);
-            watcher->setFuture(future);
-        },
-        Qt::QueuedConnection);
 }
 
 // Search ---------------------------------------------------------------------------------

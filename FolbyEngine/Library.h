@@ -33,6 +33,7 @@
 
 class QObject;
 class QThread;
+class QTimer;
 
 namespace folby {
 
@@ -130,10 +131,13 @@ private:
     {
         SqlInterruption interruption;
         std::atomic_bool cancelled = false;
+        // The read's future, watched for cancellation by its state only: its results
+        // are never touched from here.
+        QFuture<void> future;
         void cancel()
         {
-            cancelled.store(true);
-            interruption.interrupt();
+            if (!cancelled.exchange(true))
+                interruption.interrupt();
         }
     };
 
@@ -142,6 +146,7 @@ private:
         auto promise = std::make_shared<QPromise<T>>();
         QFuture<T> future = promise->future();
         auto ticket = std::make_shared<Ticket>();
+        ticket->future = QFuture<void>(future);
         if (!enter(ticket)) {
             promise->start();
             promise->future().cancel();
@@ -161,15 +166,18 @@ private:
             promise->finish();
             leave(ticket);
         });
-        watch(QFuture<void>(future), ticket);
         return future;
     }
+
+    // How often the canceller looks for cancelled futures while reads are in flight.
+    static constexpr int cancelPollMs = 20;
 
     bool enter(const std::shared_ptr<Ticket> &ticket);
     void leave(const std::shared_ptr<Ticket> &ticket);
     void submit(std::function<void()> task);
-    // Cancelling `future` cancels the ticket (from the Library's canceller thread).
-    void watch(QFuture<void> future, const std::shared_ptr<Ticket> &ticket);
+    // On the canceller thread, while reads are in flight: cancels the ticket of every
+    // future cancelled since the last look.
+    void pollCancelled();
 
     FolbyDatabase *m_db;
     const SearchEngine *m_search;
@@ -183,6 +191,7 @@ private:
 
     std::unique_ptr<QThread> m_cancelThread;
     QObject *m_cancelContext = nullptr; // lives on m_cancelThread
+    QTimer *m_cancelPoll = nullptr; // a child of m_cancelContext
 };
 
 } // namespace folby
