@@ -66,6 +66,8 @@ SensitiveView::SensitiveView(AppModel &model, QWidget *parent)
     description->setFont(Theme::plainFont(12));
     description->setWordWrap(true);
     description->setMaximumWidth(640);
+    // The list below takes every spare pixel; the description keeps room for its lines.
+    description->setMinimumHeight(description->heightForWidth(640));
     titles->addWidget(description);
     top->addLayout(titles, 1);
     header->addLayout(top);
