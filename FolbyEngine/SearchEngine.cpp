@@ -1,5 +1,7 @@
 #include "FolbyEngine/SearchEngine.h"
 
+#include "FolbyStore/Sql/DatabaseError.h"
+
 #include "FolbyCore/DataDirectory.h"
 #include "FolbyCore/Logging.h"
 #include "FolbyCore/SearchTokens.h"
@@ -510,6 +512,11 @@ QStringList SearchEngine::contentSearch(const QStringList &needles, const QStrin
         candidates.reserve(items.size());
         for (const FileItem &item : items)
             candidates.append({ item.path, item.ext, item.size });
+    } catch (const DatabaseError &error) {
+        // A search its caller cancelled is interrupted, not failed.
+        if (!error.isInterrupted())
+            qCWarning(lcSearch, "content search: reading the candidate files failed: %s", error.what());
+        return {};
     } catch (const std::exception &error) {
         qCWarning(lcSearch, "content search: reading the candidate files failed: %s", error.what());
         return {};
