@@ -6,9 +6,9 @@
 
 namespace folby {
 
-// One detected chip: its symbol and title on a soft accent capsule, its value as the
-// tooltip. A click opens a link or an address (web and bare mail addresses only) or
-// puts a phone or tracking number on the clipboard as plain text, without feedback.
+// A button for one detected chip: symbol and title on a rounded, lightly tinted
+// background, with the full value as its tooltip. Clicking opens a web link or a bare
+// e-mail address, or copies a phone or tracking number to the clipboard as plain text.
 class ChipButton : public QAbstractButton
 {
     Q_OBJECT
@@ -16,7 +16,7 @@ public:
     explicit ChipButton(const DetectedChips &chip, QWidget *parent = nullptr);
 
     const DetectedChips &chip() const { return m_chip; }
-    // What a click does, apart from the widget (the opener is replaceable for tests).
+    // What a click does, usable without the widget; tests replace the URL opener.
     static void activate(const DetectedChips &chip);
     static void setUrlOpener(std::function<void(const QUrl &)> opener);
 

@@ -9,9 +9,9 @@
 
 namespace folby {
 
-// One thing found in a file's text that the inspector offers as a chip: a web link, an
-// e-mail address, a phone number or a parcel tracking number, with the text to show
-// and act on (an address without "mailto:", a number as written).
+// Something found in a file's text that the inspector offers as a chip: a web link, an
+// e-mail address, a phone number or a parcel tracking number. `value` is the text shown
+// and acted on: an address without "mailto:", a number exactly as the text has it.
 struct DetectedChips
 {
     enum class Kind { link, email, phone, tracking };
@@ -25,10 +25,10 @@ struct DetectedChips
     static constexpr int maxChips = 8;
     static constexpr qsizetype maxScannedLength = 100'000;
 
-    // The chips found in `text`, at most 8 and no two with the same value: links,
-    // addresses and phone numbers (8 digits or more) in text order, then the tracking
-    // numbers. Phone numbers are read with the conventions of `region` (an ISO 3166
-    // code); by default the region of the user's locale.
+    // The chips found in `text`, at most `maxChips` and never two with the same value:
+    // links, addresses and phone numbers (eight digits or more) in the order they appear,
+    // then tracking numbers. Phone numbers are read with the conventions of `region`
+    // (an ISO 3166 code); by default the region of the user's locale.
     static QList<DetectedChips> detect(const QString &text);
     static QList<DetectedChips> detect(const QString &text, const QString &region);
     // The region phone numbers are read with by default: the locale's territory, or

@@ -9,8 +9,8 @@ namespace folby {
 
 class Settings;
 
-// The header of a disclosure section: title, optional subtitle and a chevron that
-// points down while open. The whole row is the button.
+// The clickable header of a collapsible section: title, optional subtitle and a chevron
+// that turns down while the section is open.
 class DisclosureHeader : public QAbstractButton
 {
     Q_OBJECT
@@ -35,9 +35,9 @@ private:
     bool m_open = false;
 };
 
-// A titled section whose content shows only while its setting (a Boolean under `key`,
-// false by default) is true; clicking the header flips the setting, so every section
-// bound to the key, in this inspector and the next, opens and closes with it. The
+// A titled section whose content shows only while the bool setting `key` (false when
+// unset) is true. Clicking the header flips the setting, so every section bound to the
+// same key, in this inspector and the next one, opens and closes together. The
 // content fades in unless motion is reduced.
 class DisclosureSection : public QWidget
 {

@@ -6,9 +6,8 @@ namespace folby {
 
 class ThemedLabel;
 
-// One label and value row of the inspector's facts: the label in the secondary colour
-// at the leading edge, the value at the trailing edge, 8 above and below, and a
-// hairline along the bottom (the last row's included).
+// One row of the inspector's facts card: the label on the left in the secondary
+// colour, the value on the right, and a thin rule under every row, the last included.
 class FactRow : public QWidget
 {
     Q_OBJECT

@@ -36,7 +36,7 @@ namespace folby {
 
 namespace {
 
-// A symbol drawn in a Theme colour, as a fixed-size widget.
+// A fixed-size widget that draws one symbol in a theme colour.
 class SymbolMark : public QWidget
 {
 public:
@@ -63,8 +63,8 @@ private:
     qreal m_side;
 };
 
-// The facts card's surface: a rounded rectangle (corner 12) of the surface colour with
-// a hairline edge inside it.
+// The background of the facts card: a rounded rectangle in the surface colour with a
+// thin border.
 class FactsSurface : public QWidget
 {
 public:
