@@ -2,7 +2,7 @@
 
 #include "FolbyCore/ByteFormat.h"
 #include "FolbyCore/DataDirectory.h"
-#include "FolbyUI/Cleanup/RevealFile.h"
+#include "FolbyUI/Desktop/ShowInFiles.h"
 #include "FolbyUI/Home/FilePicture.h"
 #include "FolbyUI/Kit/SymbolButton.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
@@ -121,7 +121,7 @@ ReviewRow::ReviewRow(AppModel &model, FileItem item, bool checked, QWidget *pare
     reveal->setObjectName(QStringLiteral("review.row.reveal"));
     reveal->setToolTip(QStringLiteral("Show in Files"));
     const QString path = m_item.path;
-    connect(reveal, &QAbstractButton::clicked, this, [path] { revealFile(path); });
+    connect(reveal, &QAbstractButton::clicked, this, [path] { ShowInFiles::reveal({ path }); });
     row->addWidget(reveal);
 }
 
