@@ -8,6 +8,7 @@
 #include "FolbyUI/Kit/Wording.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
+#include "FolbyUI/Thumbnails/ThumbnailCache.h"
 
 #include <QDir>
 #include <QFontMetrics>
@@ -46,7 +47,10 @@ QFont badgeFont(bool size)
 
 bool FileCellView::configure(const FileItem &file, CellDetail detail, int pointSize)
 {
-    const bool reload = !m_item || m_item->id != file.id || m_item->modifiedAt != file.modifiedAt;
+    // Another file, another version of it, or a size that takes another pixel bucket.
+    const bool reload = !m_item || m_item->id != file.id || m_item->modifiedAt != file.modifiedAt
+        || m_item->size != file.size
+        || ThumbnailCache::bucket(m_pointSize) != ThumbnailCache::bucket(pointSize);
     m_item = file;
     m_detail = detail;
     m_elidedFor = -1;

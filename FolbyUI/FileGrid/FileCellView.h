@@ -36,8 +36,8 @@ public:
     bool hovering() const { return m_hovering; }
     void setHovering(bool hovering) { m_hovering = hovering; }
 
-    // Shows `file`. Returns whether its picture must be loaded again (another id or
-    // another modification date than the file shown before).
+    // Shows `file`. Returns whether its picture must be loaded again (another id,
+    // modification date or size than the file shown before, or another pixel bucket).
     bool configure(const FileItem &file, CellDetail detail, int pointSize);
     // Asks `source` for the picture: the memory cache first (no placeholder flash),
     // else the kind icon at once and the thumbnail later. A result that comes back

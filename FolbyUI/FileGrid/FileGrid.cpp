@@ -22,10 +22,8 @@ FileGrid::FileGrid(AppModel &model, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
     m_view->setCoordinator(m_coordinator);
-    if (SharedCellThumbnails::available()) {
-        m_ownThumbnails = std::make_unique<SharedCellThumbnails>();
-        m_view->setThumbnails(m_ownThumbnails.get());
-    }
+    m_ownThumbnails = std::make_unique<SharedCellThumbnails>();
+    m_view->setThumbnails(m_ownThumbnails.get());
     m_coordinator->setCollectionView(m_view);
     connect(&model, &AppModel::selectedIDsChanged, this, &FileGrid::update);
     connect(&model, &AppModel::cellSizeChanged, this, &FileGrid::update);

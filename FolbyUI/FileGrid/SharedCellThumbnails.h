@@ -8,9 +8,6 @@ namespace folby {
 class SharedCellThumbnails : public CellThumbnails
 {
 public:
-    // Whether this build has the shared cache; without it cells keep their kind icons.
-    static bool available();
-
     QImage cached(const FileItem &file, int points) override;
     QFuture<QImage> thumbnail(const FileItem &file, int points) override;
 };

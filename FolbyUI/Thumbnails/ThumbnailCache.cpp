@@ -22,6 +22,7 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <QTimer>
+#include <QWidget>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,10 +31,29 @@
 
 namespace folby {
 
+// One production per key. Every caller gets a promise of its own: a future's single
+// continuation slot would otherwise let a later caller's continuation replace an
+// earlier one, and that caller would never hear of its picture.
 struct ThumbnailCache::Production
 {
-    QPromise<QImage> promise;
+    std::vector<QPromise<QImage>> waiters;
     bool done = false;
+
+    QFuture<QImage> join()
+    {
+        QPromise<QImage> &promise = waiters.emplace_back();
+        promise.start();
+        return promise.future();
+    }
+    void answer(const QImage &image)
+    {
+        done = true;
+        for (QPromise<QImage> &promise : waiters) {
+            promise.addResult(image);
+            promise.finish();
+        }
+        waiters.clear();
+    }
 };
 
 namespace {
@@ -153,13 +173,12 @@ QFuture<QImage> ThumbnailCache::thumbnail(const FileItem &item, qreal points)
     if (const Entry *entry = m_memory.object(k))
         return QtFuture::makeReadyFuture(entry->image);
     if (const auto running = m_inFlight.value(k))
-        return running->promise.future();
+        return running->join();
 
     auto production = std::make_shared<Production>();
-    production->promise.start();
     m_inFlight.insert(k, production);
     ++m_productions;
-    QFuture<QImage> future = production->promise.future();
+    QFuture<QImage> future = production->join();
 
     const QString dir = m_diskDir;
     const QString file = filePath(k);
@@ -167,33 +186,13 @@ QFuture<QImage> ThumbnailCache::thumbnail(const FileItem &item, qreal points)
         const QImage icon = applicationIcon(pixels);
         if (!icon.isNull())
             ThreadPools::runUserInitiated([icon, dir, file] { store(icon, dir, file); });
-        production->done = true;
-        m_inFlight.remove(k);
-        if (!icon.isNull())
-            m_memory.insert(k, new Entry { icon, {} }, qint64(icon.width()) * icon.height() * 4);
-        production->promise.addResult(icon);
-        production->promise.finish();
-        if (!icon.isNull())
-            emit thumbnailReady(k);
+        finish(k, production, icon);
         return future;
     }
 
     const QString path = item.path;
     const QString ext = item.ext;
     const bool cloudOnly = item.isCloudOnly;
-    auto finishWith = [this, k, production](const QImage &image) {
-        if (!production->done) {
-            production->done = true;
-            if (m_inFlight.value(k) == production)
-                m_inFlight.remove(k);
-            production->promise.addResult(image);
-            production->promise.finish();
-        }
-        if (!image.isNull() && !m_memory.contains(k)) {
-            m_memory.insert(k, new Entry { image, {} }, qint64(image.width()) * image.height() * 4);
-            emit thumbnailReady(k);
-        }
-    };
     ThreadPools::runUserInitiated([file, dir, path, ext, cloudOnly, pixels] {
         QImage image = loadFromDisk(file);
         if (!image.isNull() || cloudOnly)
@@ -202,19 +201,63 @@ QFuture<QImage> ThumbnailCache::thumbnail(const FileItem &item, qreal points)
         if (!image.isNull())
             store(image, dir, file);
         return image;
-    }).then(this, finishWith);
-    QTimer::singleShot(m_timeLimit, this, [finishWith, production, path] {
+    }).then(this, [this, k, production](const QImage &image) { finish(k, production, image); });
+    QTimer::singleShot(m_timeLimit, this, [this, k, production, path] {
         if (!production->done) {
             qCWarning(lcUi) << "thumbnail: no picture of" << path << "within the time limit";
-            finishWith(QImage());
+            finish(k, production, QImage());
         }
     });
     return future;
 }
 
+void ThumbnailCache::finish(const QString &key, const std::shared_ptr<Production> &production,
+    const QImage &image)
+{
+    if (!production->done) {
+        if (m_inFlight.value(key) == production)
+            m_inFlight.remove(key);
+        production->answer(image);
+        if (image.isNull()) {
+            if (m_noPicture.size() >= noPictureLimit)
+                m_noPicture.clear();
+            m_noPicture.insert(key);
+        }
+    }
+    // A picture that comes after its time limit still fills the memory tier.
+    if (!image.isNull() && !m_memory.contains(key)) {
+        m_noPicture.remove(key);
+        m_memory.insert(key, new Entry { image, {} }, qint64(image.width()) * image.height() * 4);
+        emit thumbnailReady(key);
+    }
+    const QList<QPointer<QWidget>> waiting = m_waiters.take(key);
+    for (const QPointer<QWidget> &widget : waiting)
+        if (widget)
+            widget->update();
+}
+
+QPixmap ThumbnailCache::request(const FileItem &item, qreal points, QWidget *waiter)
+{
+    const QString k = key(item, bucket(points));
+    if (Entry *entry = m_memory.object(k)) {
+        if (entry->pixmap.isNull())
+            entry->pixmap = QPixmap::fromImage(entry->image);
+        return entry->pixmap;
+    }
+    if (m_noPicture.contains(k))
+        return {};
+    QList<QPointer<QWidget>> &waiting = m_waiters[k];
+    if (waiter && !waiting.contains(waiter))
+        waiting.append(waiter);
+    if (!m_inFlight.contains(k))
+        thumbnail(item, points);
+    return {};
+}
+
 void ThumbnailCache::clearMemory()
 {
     m_memory.clear();
+    m_noPicture.clear();
 }
 
 QFuture<int> ThumbnailCache::sweep(FolbyDatabase &db, qint64 cap)

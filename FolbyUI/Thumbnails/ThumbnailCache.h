@@ -8,12 +8,15 @@
 #include <QImage>
 #include <QObject>
 #include <QPixmap>
+#include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <memory>
 #include <optional>
 
 class QTimer;
+class QWidget;
 
 namespace folby {
 
@@ -65,7 +68,13 @@ public:
     // The same as a pixmap, converted once and kept with the picture.
     QPixmap cachedPixmap(const FileItem &item, qreal points);
     // The full lookup: memory, a production in flight, the folder, then a new picture.
+    // Every call gets a future of its own, so each may take its own continuation.
     QFuture<QImage> thumbnail(const FileItem &item, qreal points);
+    // For views that draw a file's picture while painting: the picture in memory, or a
+    // null pixmap while it is looked up, after which `waiter` is repainted. Only what is
+    // painted asks, so off-screen views cost nothing. A file that gave no picture is
+    // not asked for again until it changes (a new key) or the memory is cleared.
+    QPixmap request(const FileItem &item, qreal points, QWidget *waiter);
 
     // Deletes the pictures whose file has left the index or changed since, then the
     // least recently used ones while the folder is over `cap` bytes. Runs on the
@@ -93,12 +102,17 @@ private:
     };
     struct Production;
 
-    void finish(const QString &key, const QImage &image);
+    void finish(const QString &key, const std::shared_ptr<Production> &production,
+        const QImage &image);
     void scheduleSweep();
 
     QString m_diskDir;
     QCache<QString, Entry> m_memory;
     QHash<QString, std::shared_ptr<Production>> m_inFlight;
+    // Views to repaint when a key's lookup ends, and the keys that gave no picture.
+    QHash<QString, QList<QPointer<QWidget>>> m_waiters;
+    QSet<QString> m_noPicture;
+    static constexpr qsizetype noPictureLimit = 50'000;
     int m_productions = 0;
     int m_timeLimit;
     AppModel *m_followed = nullptr;

@@ -1,3 +1,4 @@
+#include "FolbyCore/DataDirectory.h"
 #include "FolbyEngine/Engine.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "FolbyUI/Desktop/DesktopApplications.h"
@@ -12,6 +13,7 @@
 #include "FolbyUI/FileGrid/GridSectionHeader.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Model/Toast.h"
+#include "FolbyUI/Thumbnails/ThumbnailCache.h"
 #include "tests/support/ScratchEngine.h"
 
 #include <QApplication>
@@ -110,6 +112,7 @@ private slots:
     void menuRows();
     void dragCarriesFiles();
     void lateThumbnailDropped();
+    void cellsGetPicturesFromTheCache();
     void selfTestReadings();
 
     // Desktop entries.
@@ -651,6 +654,55 @@ void TestFileGrid::lateThumbnailDropped()
     g.grid.setContent(again, false, CellDetail::standard);
     QVERIFY(cell->hasPicture());
     QCOMPARE(int(thumbs.pending.size()), asked);
+}
+
+// The grid as the window builds it, on the shared cache over the data directory: a
+// photo's cell gets its picture and the picture is kept in "Thumbs". Two grids ask for
+// the same picture at once; both cells get it from one production.
+void TestFileGrid::cellsGetPicturesFromTheCache()
+{
+    Grid g;
+    ThumbnailCache &cache = ThumbnailCache::shared();
+    cache.follow(g.model);
+    QCOMPARE(cache.diskDir(), DataDirectory::thumbnails());
+    const QString path = g.scratch.write(u"Pictures/beach.png"_s);
+    QImage photo(900, 600, QImage::Format_RGB32);
+    photo.fill(QColor(20, 140, 200));
+    QVERIFY(photo.save(path, "PNG"));
+    FileItem item = file(4242, u"beach.png"_s);
+    item.path = path;
+    item.dirPath = QFileInfo(path).absolutePath();
+    item.size = QFileInfo(path).size();
+    item.modifiedAt = QFileInfo(path).lastModified().toUTC();
+
+    FileGrid other(g.model);
+    other.resize(600, 400);
+    other.show();
+    QSignalSpy ready(&cache, &ThumbnailCache::thumbnailReady);
+    const int productions = cache.productions();
+    g.grid.setContent({item}, false, CellDetail::standard);
+    other.setContent({item}, false, CellDetail::standard);
+    FileCellView *cell = g.view->cellForItem({0, 0});
+    FileCellView *otherCell = other.collectionView()->cellForItem({0, 0});
+    QVERIFY(cell && otherCell);
+    QVERIFY(ready.wait(20000));
+    QTRY_VERIFY(cell->hasPicture());
+    QTRY_VERIFY(otherCell->hasPicture());
+    QVERIFY(cell->pictureFills());
+    QCOMPARE(cache.productions(), productions + 1);
+
+    const QString key = ThumbnailCache::key(item, ThumbnailCache::bucket(g.model.cellSize()));
+    QCOMPARE(ready.first().first().toString(), key);
+    QFile kept(DataDirectory::thumbnails() + u'/' + key + u".jpg"_s);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.read(2), QByteArray("\xFF\xD8", 2));
+
+    // A grid built afterwards finds the picture in memory at once.
+    FileGrid third(g.model);
+    third.resize(600, 400);
+    third.setContent({item}, false, CellDetail::standard);
+    third.show();
+    QVERIFY(third.collectionView()->cellForItem({0, 0})->hasPicture());
 }
 
 void TestFileGrid::selfTestReadings()
