@@ -1,6 +1,7 @@
 #include "FolbyPlatform/MediaProbe.h"
 
 #include "FolbyCore/Logging.h"
+#include "FolbyPlatform/AvInput.h"
 #include "FolbyPlatform/ContentFile.h"
 #include "FolbyPlatform/PdfDocument.h"
 
@@ -20,11 +21,9 @@ extern "C" {
 #include <libavutil/display.h>
 }
 
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <mutex>
-#include <unistd.h>
 
 namespace folby {
 
@@ -39,7 +38,7 @@ void initLibraries()
     std::call_once(once, [] {
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
         Exiv2::XmpParser::initialize(); // makes the XMP toolkit safe to use from threads
-        av_log_set_level(AV_LOG_QUIET);
+        AvInput::quietLibrary();
     });
 }
 
@@ -180,47 +179,6 @@ void readWithQt(QByteArray bytes, MediaProbe::ImageProperties &out)
     }
 }
 
-// What libavformat's callbacks read through: our own descriptor (so the access time
-// stays untouched) and the reader's budget.
-struct AvSource
-{
-    int fd;
-    const ReadBudget *budget;
-};
-
-int interruptRead(void *opaque) { return static_cast<AvSource *>(opaque)->budget->expired() ? 1 : 0; }
-
-int readPacket(void *opaque, uint8_t *buf, int size)
-{
-    const auto *source = static_cast<AvSource *>(opaque);
-    if (source->budget->expired())
-        return AVERROR_EXIT;
-    const int fd = source->fd;
-    ssize_t n;
-    do {
-        n = ::read(fd, buf, std::size_t(size));
-    } while (n < 0 && errno == EINTR);
-    if (n == 0)
-        return AVERROR_EOF;
-    if (n < 0)
-        return AVERROR(errno);
-    return int(n);
-}
-
-int64_t seekPacket(void *opaque, int64_t offset, int whence)
-{
-    const int fd = static_cast<AvSource *>(opaque)->fd;
-    if (whence & AVSEEK_SIZE) {
-        const off_t here = ::lseek(fd, 0, SEEK_CUR);
-        const off_t end = ::lseek(fd, 0, SEEK_END);
-        ::lseek(fd, here, SEEK_SET);
-        return end < 0 ? AVERROR(errno) : int64_t(end);
-    }
-    whence &= ~AVSEEK_FORCE;
-    const off_t result = ::lseek(fd, offset, whence);
-    return result < 0 ? AVERROR(errno) : int64_t(result);
-}
-
 std::optional<int> finiteInt(double value)
 {
     if (!std::isfinite(value) || value < 0 || value > double(INT_MAX))
@@ -291,80 +249,54 @@ MediaProbe::AudioVideoProperties MediaProbe::audioVideo(
     ContentFile file(path);
     if (!file.isOpen() || !budget.admits(file.size()))
         return out;
-    AvSource source { file.fd(), &budget };
-    constexpr int bufferSize = 64 * 1024;
-    auto *buffer = static_cast<unsigned char *>(av_malloc(bufferSize));
-    if (!buffer)
+    AvInput input(file.fd(), path, budget);
+    AVFormatContext *format = input.format();
+    if (!format || (avformat_find_stream_info(format, nullptr) < 0 && format->nb_streams == 0))
         return out;
-    AVIOContext *io
-        = avio_alloc_context(buffer, bufferSize, 0, &source, readPacket, nullptr, seekPacket);
-    if (!io) {
-        av_free(buffer);
-        return out;
-    }
-    AVFormatContext *format = avformat_alloc_context();
-    if (format) {
-        format->pb = io;
-        format->flags |= AVFMT_FLAG_CUSTOM_IO;
-        format->interrupt_callback.callback = interruptRead;
-        format->interrupt_callback.opaque = &source;
-        const QByteArray name = path.toUtf8(); // a hint for probing only
-        if (avformat_open_input(&format, name.constData(), nullptr, nullptr) == 0) {
-            if (avformat_find_stream_info(format, nullptr) >= 0 || format->nb_streams > 0) {
-                if (format->duration != AV_NOPTS_VALUE && format->duration >= 0) {
-                    out.duration = double(format->duration) / AV_TIME_BASE;
-                } else {
-                    for (unsigned i = 0; i < format->nb_streams; ++i) {
-                        const AVStream *s = format->streams[i];
-                        if (s->duration != AV_NOPTS_VALUE && s->duration >= 0) {
-                            out.duration = double(s->duration) * av_q2d(s->time_base);
-                            break;
-                        }
-                    }
-                }
-                if (out.duration && !std::isfinite(*out.duration))
-                    out.duration.reset();
-                if (wantDimensions) {
-                    for (unsigned i = 0; i < format->nb_streams; ++i) {
-                        AVStream *s = format->streams[i];
-                        if (s->codecpar->codec_type != AVMEDIA_TYPE_VIDEO
-                            || (s->disposition & AV_DISPOSITION_ATTACHED_PIC))
-                            continue;
-                        const double w = s->codecpar->width;
-                        const double h = s->codecpar->height;
-                        if (w <= 0 || h <= 0)
-                            break;
-                        double a = 1, b = 0, c = 0, d = 1;
-                        size_t sideSize = 0;
-                        if (const uint8_t *side
-                            = av_stream_get_side_data(s, AV_PKT_DATA_DISPLAYMATRIX, &sideSize);
-                            side && sideSize >= 9 * sizeof(int32_t)) {
-                            const auto *m = reinterpret_cast<const int32_t *>(side);
-                            a = m[0] / 65536.0;
-                            b = m[1] / 65536.0;
-                            c = m[3] / 65536.0;
-                            d = m[4] / 65536.0;
-                        }
-                        // Bounding box of the transformed rectangle (0, 0, w, h).
-                        const auto tw = finiteInt(std::abs(a * w) + std::abs(c * h));
-                        const auto th = finiteInt(std::abs(b * w) + std::abs(d * h));
-                        if (tw && th) {
-                            out.width = tw;
-                            out.height = th;
-                        }
-                        break;
-                    }
-                }
+    if (format->duration != AV_NOPTS_VALUE && format->duration >= 0) {
+        out.duration = double(format->duration) / AV_TIME_BASE;
+    } else {
+        for (unsigned i = 0; i < format->nb_streams; ++i) {
+            const AVStream *s = format->streams[i];
+            if (s->duration != AV_NOPTS_VALUE && s->duration >= 0) {
+                out.duration = double(s->duration) * av_q2d(s->time_base);
+                break;
             }
-            avformat_close_input(&format);
-        } else {
-            format = nullptr; // freed by avformat_open_input on failure
         }
-        if (format)
-            avformat_free_context(format);
     }
-    av_freep(&io->buffer);
-    avio_context_free(&io);
+    if (out.duration && !std::isfinite(*out.duration))
+        out.duration.reset();
+    if (wantDimensions) {
+        for (unsigned i = 0; i < format->nb_streams; ++i) {
+            AVStream *s = format->streams[i];
+            if (s->codecpar->codec_type != AVMEDIA_TYPE_VIDEO
+                || (s->disposition & AV_DISPOSITION_ATTACHED_PIC))
+                continue;
+            const double w = s->codecpar->width;
+            const double h = s->codecpar->height;
+            if (w <= 0 || h <= 0)
+                break;
+            double a = 1, b = 0, c = 0, d = 1;
+            size_t sideSize = 0;
+            if (const uint8_t *side
+                = av_stream_get_side_data(s, AV_PKT_DATA_DISPLAYMATRIX, &sideSize);
+                side && sideSize >= 9 * sizeof(int32_t)) {
+                const auto *m = reinterpret_cast<const int32_t *>(side);
+                a = m[0] / 65536.0;
+                b = m[1] / 65536.0;
+                c = m[3] / 65536.0;
+                d = m[4] / 65536.0;
+            }
+            // Bounding box of the transformed rectangle (0, 0, w, h).
+            const auto tw = finiteInt(std::abs(a * w) + std::abs(c * h));
+            const auto th = finiteInt(std::abs(b * w) + std::abs(d * h));
+            if (tw && th) {
+                out.width = tw;
+                out.height = th;
+            }
+            break;
+        }
+    }
     return out;
 }
 

@@ -12,7 +12,7 @@ packages=(
   libsqlite3-dev sqlite3
   libtesseract-dev tesseract-ocr tesseract-ocr-eng
   libpoppler-qt6-dev
-  libavformat-dev libavcodec-dev libavutil-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   libexiv2-dev libheif-dev
   libzip-dev libssl-dev libicu-dev
   libphonenumber-dev

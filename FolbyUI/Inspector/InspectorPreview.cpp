@@ -3,6 +3,7 @@
 #include "FolbyUI/Inspector/InspectorFacts.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
+#include "FolbyUI/Thumbnails/ThumbnailCache.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -34,6 +35,11 @@ void InspectorPreview::setImage(const QImage &image)
     update();
 }
 
+bool InspectorPreview::hasImage() const
+{
+    return !m_image.isNull() || !ThumbnailCache::shared().cached(m_item, points).isNull();
+}
+
 void InspectorPreview::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -45,12 +51,16 @@ void InspectorPreview::paintEvent(QPaintEvent *)
     p.fillPath(shape, Theme::color(Theme::fill, this));
     p.save();
     p.setClipPath(shape);
-    if (!m_image.isNull()) {
-        QSizeF fitted = m_image.deviceIndependentSize();
+    const QPixmap cached = m_image.isNull() ? ThumbnailCache::shared().request(m_item, points, this) : QPixmap();
+    if (!m_image.isNull() || !cached.isNull()) {
+        QSizeF fitted = m_image.isNull() ? QSizeF(cached.size()) : m_image.deviceIndependentSize();
         fitted.scale(frame.size(), Qt::KeepAspectRatio);
         const QRectF target(frame.center().x() - fitted.width() / 2, frame.center().y() - fitted.height() / 2,
             fitted.width(), fitted.height());
-        p.drawImage(target, m_image);
+        if (m_image.isNull())
+            p.drawPixmap(target, cached, QRectF(cached.rect()));
+        else
+            p.drawImage(target, m_image);
     } else {
         const qreal side = 54;
         Symbols::paint(p, QRectF(frame.center().x() - side / 2, frame.center().y() - side / 2, side, side),
@@ -84,8 +94,9 @@ void InspectorPreview::mouseMoveEvent(QMouseEvent *event)
     data->setData(QStringLiteral("x-special/gnome-copied-files"), "copy\n" + url.toEncoded());
     auto *drag = new QDrag(this);
     drag->setMimeData(data);
-    if (!m_image.isNull())
-        drag->setPixmap(QPixmap::fromImage(m_image.scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    const QImage picture = m_image.isNull() ? ThumbnailCache::shared().cached(m_item, points) : m_image;
+    if (!picture.isNull())
+        drag->setPixmap(QPixmap::fromImage(picture.scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     drag->exec(Qt::CopyAction);
 }
 

@@ -8,9 +8,10 @@
 
 namespace folby {
 
-// The large preview at the top of the single-file inspector: the file's picture fitted
-// into a rounded frame the width of the column and 180 high, its kind symbol until a
-// picture comes. A click asks for the preview window; a drag carries the file out.
+// The large preview at the top of the single-file inspector: the file's thumbnail from
+// the shared cache (or a picture set on it) fitted into a rounded frame the width of
+// the column and 180 high, its kind symbol until a picture comes. A click asks for the
+// preview window; a drag carries the file out.
 class InspectorPreview : public QWidget
 {
     Q_OBJECT
@@ -21,7 +22,8 @@ public:
     explicit InspectorPreview(const FileItem &item, QWidget *parent = nullptr);
 
     void setImage(const QImage &image);
-    bool hasImage() const { return !m_image.isNull(); }
+    // Whether a picture is drawn: one set, or the thumbnail in memory.
+    bool hasImage() const;
     QSize sizeHint() const override { return QSize(240, previewHeight); }
 
 signals:

@@ -1,6 +1,7 @@
 #include "FolbyUI/Inspector/MultiInspector.h"
 
 #include "FolbyCore/ByteFormat.h"
+#include "FolbyUI/Home/FilePicture.h"
 #include "FolbyUI/Inspector/InspectorFacts.h"
 #include "FolbyUI/Inspector/InspectorFileActions.h"
 #include "FolbyUI/Kit/KitButton.h"
@@ -16,7 +17,7 @@
 namespace folby {
 
 // The fanned stack of the first three files: rounded cards turned a little apart,
-// each with its kind symbol, under a "doc.on.doc" mark when there is nothing to show.
+// each with its picture, under a "doc.on.doc" mark when there is nothing to show.
 class MultiInspector::Stack : public QWidget
 {
 public:
@@ -55,9 +56,7 @@ protected:
             p.setPen(QPen(Theme::color(Theme::hairline, this), 1));
             p.setBrush(Theme::color(Theme::surface, this));
             p.drawRoundedRect(card, 12, 12);
-            const FileItem &f = m_items.at(i);
-            Symbols::paint(p, QRectF(-20, -20, 40, 40), InspectorFacts::kindSymbol(f),
-                Theme::color(Theme::categoryColor(f.category), this));
+            FilePicture::paint(p, card.adjusted(3, 3, -3, -3), m_items.at(i), 9, this);
             p.restore();
         }
     }

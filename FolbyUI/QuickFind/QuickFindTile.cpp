@@ -5,6 +5,8 @@
 #include "FolbyUI/Kit/Motion.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
+#include "FolbyUI/Thumbnails/ThumbnailCache.h"
+#include "FolbyUI/Thumbnails/ThumbnailView.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -80,7 +82,10 @@ void QuickFindTile::paintEvent(QPaintEvent *)
     p.fillPath(shape, Theme::color(Theme::fill, this));
     p.save();
     p.setClipPath(shape);
-    if (!m_image.isNull()) {
+    const QPixmap cached = m_image.isNull() ? ThumbnailCache::shared().request(m_item, side, this) : QPixmap();
+    if (!cached.isNull()) {
+        ThumbnailView::paint(p, frame, cached, m_item, side, ThumbnailView::ContentMode::fill);
+    } else if (!m_image.isNull()) {
         QSizeF fill = m_image.deviceIndependentSize();
         fill.scale(frame.size(), Qt::KeepAspectRatioByExpanding);
         p.drawImage(QRectF(frame.center().x() - fill.width() / 2, frame.center().y() - fill.height() / 2,

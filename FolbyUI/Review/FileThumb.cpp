@@ -4,6 +4,8 @@
 #include "FolbyCore/PathText.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
+#include "FolbyUI/Thumbnails/ThumbnailCache.h"
+#include "FolbyUI/Thumbnails/ThumbnailView.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -36,11 +38,20 @@ void FileThumb::paintEvent(QPaintEvent *)
     QPainterPath shape;
     shape.addRoundedRect(r, m_radius, m_radius);
     p.fillPath(shape, Theme::color(Theme::fill, this));
-    const std::optional<FileKind> kind = m_item.kind();
-    const QString symbol = kind ? kind->symbol() : QStringLiteral("doc");
-    const qreal side = qMin(r.width(), r.height()) * 0.42;
-    Symbols::paint(p, QRectF(r.center().x() - side / 2, r.center().y() - side / 2, side, side), symbol,
-        Theme::color(Theme::textTertiary, this));
+    const qreal points = std::max(r.width(), r.height());
+    const QPixmap picture = ThumbnailCache::shared().request(m_item, points, this);
+    if (!picture.isNull()) {
+        p.save();
+        p.setClipPath(shape);
+        ThumbnailView::paint(p, r, picture, m_item, points, ThumbnailView::ContentMode::fill);
+        p.restore();
+    } else {
+        const std::optional<FileKind> kind = m_item.kind();
+        const QString symbol = kind ? kind->symbol() : QStringLiteral("doc");
+        const qreal side = qMin(r.width(), r.height()) * 0.42;
+        Symbols::paint(p, QRectF(r.center().x() - side / 2, r.center().y() - side / 2, side, side), symbol,
+            Theme::color(Theme::textTertiary, this));
+    }
     p.setPen(QPen(Theme::color(Theme::hairline, this), 1));
     p.drawPath(shape);
 }

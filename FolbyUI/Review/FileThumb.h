@@ -9,8 +9,9 @@
 namespace folby {
 
 // The small picture of a file in the review lists and the plan preview: a rounded tile
-// on the neutral fill, edged inside by a hairline, showing the symbol of the file's
-// kind. A click runs `onClick` (the lists open the preview window with it).
+// on the neutral fill, edged inside by a hairline, showing the file's thumbnail from
+// the shared cache (the symbol of its kind until then, or when it has none). A click
+// runs `onClick` (the lists open the preview window with it).
 class FileThumb : public QWidget
 {
     Q_OBJECT

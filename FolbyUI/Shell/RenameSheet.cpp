@@ -4,6 +4,7 @@
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Theme/Theme.h"
+#include "FolbyUI/Thumbnails/ThumbnailView.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -32,9 +33,10 @@ RenameSheet::RenameSheet(FileItem item, QWidget *parent)
 
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
-    // The file's picture until thumbnails exist: its category's tile at 48.
-    auto *picture = new IconTile(m_item.category.symbol(), Theme::categoryColor(m_item.category), 48 - 2 * IconTile::shadowMargin);
+    auto *picture = new ThumbnailView(m_item, 48, ThumbnailView::ContentMode::fill);
     picture->setObjectName(QStringLiteral("renameThumbnail"));
+    picture->setFixedSize(48, 48);
+    picture->setCornerRadius(8);
     row->addWidget(picture);
     m_field = new QLineEdit;
     m_field->setObjectName(QStringLiteral("renameName"));

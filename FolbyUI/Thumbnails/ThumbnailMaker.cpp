@@ -1,11 +1,13 @@
 #include "FolbyUI/Thumbnails/ThumbnailMaker.h"
 
+#include "FolbyCore/FileCategory.h"
 #include "FolbyCore/Logging.h"
 #include "FolbyPlatform/BudgetedFile.h"
 #include "FolbyPlatform/ContentFile.h"
 #include "FolbyPlatform/HeifDecoder.h"
 #include "FolbyPlatform/PdfDocument.h"
 #include "FolbyPlatform/ReadBudget.h"
+#include "FolbyPlatform/VideoFrame.h"
 
 #include <QImageReader>
 #include <QPainter>
@@ -93,6 +95,13 @@ bool hasPicture(const QString &ext)
     return known.contains(ext);
 }
 
+// Videos show a frame; music shows its cover picture when it has one.
+bool hasFrame(const QString &ext)
+{
+    const FileCategory category = FileCategory::classify(ext, false);
+    return category == FileCategory::videos || category == FileCategory::music;
+}
+
 bool abortRender(const QVariant &payload)
 {
     return reinterpret_cast<const ReadBudget *>(payload.value<quintptr>())->expired();
@@ -142,7 +151,8 @@ bool ThumbnailMaker::isApplication(const QString &ext)
 
 QImage ThumbnailMaker::make(const QString &path, const QString &ext, int side)
 {
-    ReadBudget budget(largestFile, timeLimit);
+    // A video is not read whole: only its headers and the packets of one frame.
+    ReadBudget budget(hasFrame(ext.toLower()) ? largestMediaFile : largestFile, timeLimit);
     return make(path, ext, side, budget);
 }
 
@@ -154,6 +164,8 @@ QImage ThumbnailMaker::make(const QString &path, const QString &ext, int side, R
         image = firstPdfPage(path, side, budget);
     else if (hasPicture(lower))
         image = decodePicture(path, side, budget);
+    else if (hasFrame(lower))
+        image = VideoFrame::grab(path, side, budget);
     else
         return {};
     if (budget.passedOver())

@@ -11,8 +11,9 @@ class ReadBudget;
 
 // Makes the preview picture of one file, fitting within side × side pixels, off the
 // GUI thread. Pictures are decoded at a reduced size with their orientation applied
-// (QImageReader; HEIC/HEIF through HeifDecoder), a PDF shows its first page (poppler).
-// Other files have no picture: their kind icon stands for them.
+// (QImageReader; HEIC/HEIF through HeifDecoder), a PDF shows its first page (poppler),
+// a video one frame and a song its cover picture (libav, through VideoFrame). Other
+// files have no picture: their kind icon stands for them.
 //
 // Files are untrusted. Every read goes through a budget (a size cap and a time limit
 // per file, counted from the start): once it is spent the decoder's reads fail and a
@@ -25,6 +26,8 @@ public:
 
     static constexpr std::chrono::milliseconds timeLimit { 8'000 };
     static constexpr qint64 largestFile = 512LL * 1024 * 1024;
+    // Videos and music: only the headers and one frame's packets are read.
+    static constexpr qint64 largestMediaFile = 1LL << 40;
     // Pictures above this many pixels (before reduction) are not decoded.
     static constexpr qint64 largestPixels = 200'000'000;
 

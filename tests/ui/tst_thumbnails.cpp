@@ -1,6 +1,11 @@
 #include "FolbyCore/FileItem.h"
 #include "FolbyEngine/Engine.h"
 #include "FolbyStore/FolbyDatabase.h"
+#include "FolbyCore/DataDirectory.h"
+#include "FolbyUI/Home/FilePicture.h"
+#include "FolbyUI/Inspector/InspectorPreview.h"
+#include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Review/FileThumb.h"
 #include "FolbyUI/Thumbnails/ThumbnailCache.h"
 #include "FolbyUI/Thumbnails/ThumbStack.h"
 #include "tests/support/ScratchEngine.h"
@@ -10,6 +15,8 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <thread>
 #include <QtTest>
 
@@ -50,6 +57,38 @@ QImage picture(int w, int h, bool alpha)
     p.fillRect(0, 0, w / 2, h / 4, Qt::yellow); // top-left marker: shows orientation
     return image;
 }
+
+// A view that counts its paints.
+class Painted : public QWidget
+{
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override { ++paints; }
+};
+
+// A view that draws a file the way the screens' tiles and rows do.
+class PictureTile : public QWidget
+{
+public:
+    explicit PictureTile(const FileItem &item)
+        : m_item(item)
+    {
+        resize(120, 90);
+    }
+    QImage shot() { return grab().toImage(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        FilePicture::paint(p, QRectF(rect()), m_item, 10, this);
+    }
+
+private:
+    FileItem m_item;
+};
 
 QByteArray head(const QString &file, int n)
 {
@@ -239,6 +278,90 @@ private slots:
         QVERIFY(qGray(image.pixel(2, 2)) < 60);                          // the black corner
         QVERIFY(qGray(image.pixel(image.width() - 3, image.height() - 3)) > 200); // white paper
         QCOMPARE(head(cache.filePath(ThumbnailCache::key(item, 320)), 2), QByteArray("\xFF\xD8", 2));
+    }
+
+    // A video's picture is one of its frames, kept as JPEG like any other.
+    void videoShowsAFrame()
+    {
+        if (QStandardPaths::findExecutable(u"ffmpeg"_s).isEmpty())
+            QSKIP("ffmpeg makes the video fixture (scripts/install-deps.sh installs it)");
+        TempTree tree;
+        const QString path = tree.path(u"clip.mp4"_s);
+        QProcess ffmpeg;
+        ffmpeg.start(u"ffmpeg"_s, {u"-v"_s, u"error"_s, u"-y"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
+            u"color=c=0x1E78C8:size=640x360:rate=10:duration=3"_s, u"-c:v"_s, u"mpeg4"_s, path});
+        QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+        ThumbnailCache cache(tree.path(u"Thumbs"_s));
+        FileItem item = fileAt(path, 12);
+        item.category = FileCategory::videos;
+        const QImage image = waitFor(cache.thumbnail(item, 100));
+        QCOMPARE(image.size(), QSize(160, 90));
+        const QColor middle = image.pixelColor(80, 45);
+        QVERIFY(qAbs(middle.blue() - 0xC8) < 24 && qAbs(middle.red() - 0x1E) < 24);
+        QCOMPARE(head(cache.filePath(ThumbnailCache::key(item, 160)), 2), QByteArray("\xFF\xD8", 2));
+    }
+
+    // Views that draw a picture while painting: asking starts one production however
+    // often they paint, the view is repainted when the lookup ends, and a file that has
+    // no picture is not asked for again.
+    void paintedViewsAskOnce()
+    {
+        TempTree tree;
+        const QString photo = tree.path(u"photo.png"_s);
+        QVERIFY(picture(400, 300, false).save(photo));
+        const QString notes = tree.path(u"notes.txt"_s);
+        tree.write(u"notes.txt"_s, "plain words");
+        ThumbnailCache cache(tree.path(u"Thumbs"_s));
+        Painted view;
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+        const FileItem item = fileAt(photo, 21);
+        int paints = view.paints;
+        QVERIFY(cache.request(item, 100, &view).isNull());
+        QVERIFY(cache.request(item, 100, &view).isNull());
+        QCOMPARE(cache.productions(), 1);
+        QTRY_VERIFY(view.paints > paints);
+        QCOMPARE(cache.request(item, 100, &view).size(), QSize(160, 120));
+
+        FileItem text = fileAt(notes, 22);
+        text.category = FileCategory::documents;
+        paints = view.paints;
+        QVERIFY(cache.request(text, 100, &view).isNull());
+        QTRY_VERIFY(view.paints > paints);
+        QVERIFY(cache.request(text, 100, &view).isNull());
+        QCOMPARE(cache.productions(), 2);
+    }
+
+    // The screens' pictures come from the shared cache over the data directory: the
+    // tiles' painter, the review lists' thumbs and the inspector's preview.
+    void screensShowTheSharedCache()
+    {
+        ScratchEngine scratch;
+        AppModel model(scratch.engine(), scratch.settings());
+        ThumbnailCache::shared().follow(model);
+        const QString path = scratch.write(u"Pictures/red.png"_s);
+        QImage red(300, 200, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QVERIFY(red.save(path));
+        const FileItem item = fileAt(path, 31);
+
+        PictureTile tile(item);
+        tile.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tile));
+        const auto reddish = [](QRgb pixel) { return qRed(pixel) > 200 && qGreen(pixel) < 60; };
+        QTRY_VERIFY(reddish(tile.shot().pixel(60, 45)));
+        QVERIFY(QFileInfo::exists(
+            DataDirectory::thumbnails() + u'/' + ThumbnailCache::key(item, ThumbnailCache::bucket(120)) + u".jpg"_s));
+
+        FileThumb thumb(item, QSize(48, 48), 8);
+        thumb.show();
+        QTRY_VERIFY(reddish(thumb.grab().toImage().pixel(24, 24)));
+        InspectorPreview preview(item);
+        preview.resize(240, InspectorPreview::previewHeight);
+        preview.show();
+        QTRY_VERIFY(preview.hasImage());
+        QVERIFY(reddish(preview.grab().toImage().pixel(120, 90)));
     }
 
     void cloudOnlyFilesAreNotGenerated()
