@@ -1,10 +1,12 @@
 #include "FolbyEngine/Crawler.h"
 
 #include "FolbyCore/Logging.h"
+#include "FolbyCore/PathText.h"
 #include "FolbyEngine/CrawlFilter.h"
 #include "FolbyEngine/ItemBuilder.h"
 #include "FolbyEngine/TreeWalker.h"
 #include "FolbyPlatform/UtilityPriority.h"
+#include "FolbyStore/FingerprintReader.h"
 #include "FolbyStore/FolbyDatabase.h"
 
 #include <QThreadPool>
@@ -13,6 +15,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -21,15 +25,14 @@ namespace folby {
 
 namespace {
 
-// What one walk thread hands to the writer: how many records it found unchanged, the
-// records to write, and the row ids of every stored file it met.
+// What one walk thread hands to the writer: how many records it found unchanged and
+// the records to write.
 struct Chunk
 {
     qint64 unchanged = 0;
     QList<FileItem> items;
-    std::vector<qint64> met;
 
-    bool isEmpty() const { return unchanged == 0 && items.isEmpty() && met.empty(); }
+    bool isEmpty() const { return unchanged == 0 && items.isEmpty(); }
 };
 
 constexpr qint64 chunkRecords = 256;
@@ -99,6 +102,70 @@ qint64 wholeSeconds(const std::optional<QDateTime> &date)
     return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
 }
 
+// The folder that the rows of a listed folder's files name (their dir_path): the
+// folder's path as its entries' paths give it. Only the root can end with "/".
+QString folderKey(const QString &folder)
+{
+    if (!folder.endsWith(u'/'))
+        return folder;
+    return PathText::deletingLastComponent(folder + u'x');
+}
+
+// One walk thread's side of the comparison.
+struct Worker
+{
+    std::unique_ptr<FingerprintReader> reader; // none when the root has no rows
+    QHash<QString, FileFingerprint> stored; // the listed folder's rows not met yet, by path
+    std::vector<qint64> gone; // rows of listed folders whose file was not met
+    std::vector<QString> listed; // the folders listed, as their rows name them
+    qint64 read = 0; // rows read
+    Chunk buffer;
+};
+
+// The rows of the root whose file the walk did not meet: those of the folders it
+// listed that no entry matched, and every row of a folder it never listed (a folder
+// deleted, pruned, unreadable, or now a file). The folders holding rows are read from
+// the folder index below the root; when the rows accounted for that way do not add up
+// to what the root held (rows outside the root's own folder, or rows written by
+// others meanwhile), every row of the root is gone through instead.
+QList<qint64> vanished(
+    FingerprintReader &rows, qint64 stored, std::vector<Worker> &workers, const QString &rootPath)
+{
+    QList<qint64> gone;
+    std::vector<QString> listed;
+    qint64 accounted = 0;
+    for (Worker &worker : workers) {
+        gone.append(QList<qint64>(worker.gone.begin(), worker.gone.end()));
+        listed.insert(listed.end(), std::make_move_iterator(worker.listed.begin()),
+            std::make_move_iterator(worker.listed.end()));
+        accounted += worker.read;
+        worker = Worker {};
+    }
+    std::sort(listed.begin(), listed.end());
+    const auto wasListed
+        = [&](const QString &folder) { return std::binary_search(listed.begin(), listed.end(), folder); };
+
+    QStringList unlisted;
+    rows.eachFolderBelow(folderKey(rootPath), [&](const QString &folder) {
+        if (!wasListed(folder))
+            unlisted.push_back(folder);
+    });
+    QList<qint64> below;
+    for (const QString &folder : std::as_const(unlisted))
+        rows.idsIn(folder, below);
+    if (accounted + below.size() == stored) {
+        gone.append(below);
+        return gone;
+    }
+    qCDebug(lcIndexer) << "Crawl of" << rootPath << "accounted for" << accounted + below.size()
+                       << "of" << stored << "rows; going through all of them";
+    rows.eachRow([&](qint64 id, const QString &folder) {
+        if (!wasListed(folder))
+            gone.push_back(id);
+    });
+    return gone;
+}
+
 } // namespace
 
 Crawler::Crawler(FolbyDatabase &db, IndexRoot root, QString home)
@@ -114,14 +181,27 @@ Crawler::Result Crawler::run(const Progress &progress, const IsCancelled &isCanc
     if (!m_root.id)
         return result;
     const qint64 rootID = *m_root.id;
-    const QHash<QString, FileFingerprint> fingerprints = m_db.fingerprints(rootID);
     m_skippedSoFar->store(0, std::memory_order_relaxed);
 
     const TreeWalker walker(m_home, CrawlFilter::dataDirectory(), m_threads);
-    std::vector<Chunk> buffers(size_t(walker.threads()));
+
+    // The root's stored rows are compared folder by folder as the walk lists them, each
+    // walk thread reading through its own connection; a root without rows (its first
+    // crawl) reads nothing. Readers that cannot be opened fail the run before the walk.
+    FingerprintReader rows(m_db, rootID);
+    const qint64 stored = rows.rowCount();
+    std::vector<Worker> workers(size_t(walker.threads()));
+    if (stored > 0) {
+        for (Worker &worker : workers)
+            worker.reader = std::make_unique<FingerprintReader>(m_db, rootID);
+    }
+
     ChunkQueue queue;
     std::atomic<bool> stop = false;
     TreeWalker::Counts counts;
+    std::mutex failureMutex;
+    std::exception_ptr failure;
+    std::atomic<bool> failed = false;
 
     auto handOver = [&](Chunk &buffer) {
         if (!queue.push(std::move(buffer)))
@@ -129,12 +209,40 @@ Crawler::Result Crawler::run(const Progress &progress, const IsCancelled &isCanc
         buffer = Chunk {};
     };
 
+    TreeWalker::Folders folders;
+    folders.opened = [&](const QString &folder, int index) {
+        Worker &worker = workers[size_t(index)];
+        if (!worker.reader)
+            return;
+        try {
+            QString key = folderKey(folder);
+            worker.reader->folder(key, worker.stored);
+            worker.read += worker.stored.size();
+            worker.listed.push_back(std::move(key));
+        } catch (...) {
+            worker.stored.clear();
+            std::lock_guard lock(failureMutex);
+            if (!failure)
+                failure = std::current_exception();
+            failed = true;
+            stop = true;
+        }
+    };
+    // The folder's rows whose file the listing did not meet.
+    folders.closed = [&](const QString &, int index) {
+        Worker &worker = workers[size_t(index)];
+        for (const FileFingerprint &fingerprint : std::as_const(worker.stored))
+            worker.gone.push_back(fingerprint.id);
+        worker.stored.clear();
+    };
+
     // Runs on the walk threads: compares with the stored fingerprint and builds the
     // records to write. Unchanged files need nothing beyond their stat facts.
-    auto visit = [&](TreeWalker::Entry &&entry, int worker) {
-        Chunk &buffer = buffers[size_t(worker)];
-        const auto found = fingerprints.constFind(entry.path);
-        const bool known = found != fingerprints.cend();
+    auto visit = [&](TreeWalker::Entry &&entry, int index) {
+        Worker &worker = workers[size_t(index)];
+        Chunk &buffer = worker.buffer;
+        const auto found = worker.stored.constFind(entry.path);
+        const bool known = found != worker.stored.cend();
         const bool unchanged = known && (entry.isPackage || found->size == entry.stat.size)
             && qint64(found->modifiedAt) == wholeSeconds(entry.stat.modified)
             && qint64(found->lastOpenedAt) == wholeSeconds(FileFacts::lastUsed(entry.stat));
@@ -148,7 +256,7 @@ Crawler::Result Crawler::run(const Progress &progress, const IsCancelled &isCanc
             buffer.items.push_back(std::move(*item));
         }
         if (known)
-            buffer.met.push_back(found->id);
+            worker.stored.erase(found);
         if (buffer.unchanged + buffer.items.size() >= chunkRecords)
             handOver(buffer);
     };
@@ -162,10 +270,10 @@ Crawler::Result Crawler::run(const Progress &progress, const IsCancelled &isCanc
     pool->reserveThread();
     pool->startOnReservedThread([&] {
         UtilityPriority::applyToCurrentThread();
-        counts = walker.walk(m_root.path, visit, &stop, m_skippedSoFar.get());
-        for (Chunk &buffer : buffers) {
-            if (!buffer.isEmpty() && !stop)
-                handOver(buffer);
+        counts = walker.walk(m_root.path, visit, &stop, m_skippedSoFar.get(), folders);
+        for (Worker &worker : workers) {
+            if (!worker.buffer.isEmpty() && !stop)
+                handOver(worker.buffer);
         }
         queue.close();
         std::lock_guard lock(producerMutex);
@@ -182,8 +290,6 @@ Crawler::Result Crawler::run(const Progress &progress, const IsCancelled &isCanc
         joinProducer();
     };
 
-    std::vector<qint64> met;
-    met.reserve(size_t(fingerprints.size()));
     QList<FileItem> pending;
     pending.reserve(batchSize);
     auto write = [&] {
@@ -196,15 +302,14 @@ Crawler::Result Crawler::run(const Progress &progress, const IsCancelled &isCanc
 
     bool cancelled = false;
     try {
-        while (!cancelled) {
+        while (!cancelled && !failed) {
             std::optional<Chunk> chunk = queue.pop();
-            if (!chunk)
+            if (!chunk || failed)
                 break;
             if (isCancelled && isCancelled()) {
                 cancelled = true;
                 break;
             }
-            met.insert(met.end(), chunk->met.begin(), chunk->met.end());
             const qint64 before = result.seen;
             result.seen += chunk->unchanged;
             if (progress) {
@@ -227,10 +332,14 @@ Crawler::Result Crawler::run(const Progress &progress, const IsCancelled &isCanc
         finishWalk();
         throw;
     }
-    if (cancelled)
+    if (cancelled || failed)
         finishWalk();
     else
         joinProducer();
+    if (failed) {
+        std::lock_guard lock(failureMutex);
+        std::rethrow_exception(failure);
+    }
 
     result.skipped = counts.skipped;
     if (result.skipped.total() > 0)
@@ -246,15 +355,12 @@ Crawler::Result Crawler::run(const Progress &progress, const IsCancelled &isCanc
     if (cancelled || (isCancelled && isCancelled()))
         return result;
 
-    std::sort(met.begin(), met.end());
-    QList<qint64> gone;
-    for (auto it = fingerprints.cbegin(); it != fingerprints.cend(); ++it) {
-        if (!std::binary_search(met.begin(), met.end(), it->id))
-            gone.push_back(it->id);
+    if (stored > 0) {
+        const QList<qint64> gone = vanished(rows, stored, workers, m_root.path);
+        m_db.deleteFiles(gone);
+        result.deleted = gone.size();
     }
-    m_db.deleteFiles(gone);
-    result.deleted = gone.size();
-    if (fingerprints.isEmpty() && result.written > 0) {
+    if (stored == 0 && result.written > 0) {
         // A root's first crawl changes the table in bulk: the planner's statistics
         // are refreshed so it weighs the indexes by what the table now holds.
         try {

@@ -123,7 +123,7 @@ bool TreeWalker::isValidUtf8(const char *text, size_t length)
 }
 
 TreeWalker::Counts TreeWalker::walk(const QString &folder, const Visit &visit,
-    const std::atomic<bool> *stop, std::atomic<qint64> *skippedSoFar) const
+    const std::atomic<bool> *stop, std::atomic<qint64> *skippedSoFar, const Folders &folders) const
 {
     Counts counts;
     auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
@@ -148,6 +148,8 @@ TreeWalker::Counts TreeWalker::walk(const QString &folder, const Visit &visit,
             return;
         }
         const int dfd = ::dirfd(dir);
+        if (folders.opened)
+            folders.opened(here.path, worker);
         std::vector<Folder> children;
         auto handOver = [&] {
             if (children.empty())
@@ -258,6 +260,8 @@ TreeWalker::Counts TreeWalker::walk(const QString &folder, const Visit &visit,
             visit(Entry { std::move(path), *stat, false }, worker);
         }
         ::closedir(dir);
+        if (folders.closed)
+            folders.closed(here.path, worker);
         handOver();
     };
 

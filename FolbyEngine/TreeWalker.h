@@ -50,6 +50,16 @@ public:
     // several threads; `worker` (0 ≤ worker < threads) identifies the calling thread.
     using Visit = std::function<void(Entry &&entry, int worker)>;
 
+    // Called on the walk's thread around the entries of one folder it could list:
+    // `opened` before the first of them, `closed` after the last (also when the listing
+    // broke off or the walk was stopped). A folder that cannot be opened gets neither.
+    using FolderVisit = std::function<void(const QString &folder, int worker)>;
+    struct Folders
+    {
+        FolderVisit opened;
+        FolderVisit closed;
+    };
+
     // `home` and `dataDir` are handed to the crawl filter.
     TreeWalker(QString home, QString dataDir, int threads = defaultThreads());
 
@@ -60,7 +70,7 @@ public:
     // every folder is done or `stop` became true. `skippedSoFar`, when given, counts
     // every skip as it happens, for progress reports during the walk.
     Counts walk(const QString &folder, const Visit &visit, const std::atomic<bool> *stop = nullptr,
-        std::atomic<qint64> *skippedSoFar = nullptr) const;
+        std::atomic<qint64> *skippedSoFar = nullptr, const Folders &folders = {}) const;
 
     // True when the bytes are well-formed UTF-8 (no overlong forms or surrogates).
     static bool isValidUtf8(const char *text, size_t length);

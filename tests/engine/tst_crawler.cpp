@@ -10,8 +10,11 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 using namespace folby;
 using namespace folby::test;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -37,6 +40,19 @@ QSet<QString> storedPaths(const FolbyDatabase &db, const QString &root)
     for (const FileItem &item : db.files(QStringLiteral("1"), {}, QStringLiteral("path")))
         paths.insert(item.path.mid(root.size() + 1));
     return paths;
+}
+
+// What a row records of its file, to compare a re-crawled index with a fresh one.
+QSet<QString> storedFacts(const FolbyDatabase &db)
+{
+    QSet<QString> facts;
+    for (const FileItem &item : db.files(QStringLiteral("1"), {}, QStringLiteral("path"))) {
+        facts.insert(QStringLiteral("%1 %2 %3 %4")
+                .arg(item.path, item.dirPath)
+                .arg(item.size)
+                .arg(item.modifiedAt ? item.modifiedAt->toSecsSinceEpoch() : 0));
+    }
+    return facts;
 }
 
 // `badNames`: the names that are not UTF-8, the only kind of skip these trees hold.
@@ -162,6 +178,118 @@ private slots:
             QVERIFY(db->file(file)->lastOpenedAt);
     }
 
+    // A tree changed in many places at once between two crawls: the second crawl
+    // leaves the rows exactly as a first crawl of the changed tree makes them, and
+    // writes only the files that are new or changed.
+    void recrawlFollowsTheDisk_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<qint64>("written");
+        QTest::addColumn<qint64>("deleted");
+        QTest::newRow("new file") << "new" << qint64(1) << qint64(0);
+        QTest::newRow("modified file") << "modify" << qint64(1) << qint64(0);
+        QTest::newRow("deleted file") << "delete" << qint64(0) << qint64(1);
+        QTest::newRow("renamed across folders") << "move" << qint64(1) << qint64(1);
+        QTest::newRow("deleted folder tree") << "deleteFolder" << qint64(0) << qint64(4);
+        QTest::newRow("new folder deep inside") << "newDeep" << qint64(2) << qint64(0);
+        QTest::newRow("file replaced by a folder") << "fileToFolder" << qint64(1) << qint64(1);
+        QTest::newRow("folder replaced by a file") << "folderToFile" << qint64(1) << qint64(2);
+        QTest::newRow("folder became unreadable") << "unreadable" << qint64(0) << qint64(2);
+        QTest::newRow("all at once") << "all" << qint64(7) << qint64(9);
+    }
+    void recrawlFollowsTheDisk()
+    {
+        QFETCH(QString, change);
+        QFETCH(qint64, written);
+        QFETCH(qint64, deleted);
+        TempTree tree;
+        const QDateTime stamp = QDateTime::fromMSecsSinceEpoch(1700000000000, Qt::UTC);
+        const QStringList files { u"a/one.txt"_s, u"a/two.txt"_s, u"a/b/c/deep.txt"_s,
+            u"old/x.txt"_s, u"old/y.txt"_s, u"old/sub/z.txt"_s, u"old/sub/more/w.txt"_s,
+            u"item"_s, u"box/in.txt"_s, u"box/inner/in2.txt"_s, u"top.txt"_s };
+        for (const QString &file : files)
+            QVERIFY(TempTree::setTimes(tree.write(file, "abc"), stamp));
+        auto db = test::temporaryDatabase();
+        const IndexRoot root
+            = db->addRoot(tree.root(), QStringLiteral("local"), QStringLiteral("folder"));
+        QCOMPARE(crawl(*db, root).result, result(files.size(), files.size(), 0));
+
+        const bool all = change == QLatin1String("all");
+        if (all || change == QLatin1String("new"))
+            tree.write(QStringLiteral("a/b/new.txt"), "new");
+        if (all || change == QLatin1String("modify"))
+            tree.write(QStringLiteral("a/two.txt"), "longer now");
+        if (all || change == QLatin1String("delete"))
+            QVERIFY(QFile::remove(tree.path(QStringLiteral("a/one.txt"))));
+        if (all || change == QLatin1String("move"))
+            QVERIFY(QFile::rename(tree.path(QStringLiteral("top.txt")),
+                tree.path(QStringLiteral("a/b/c/top.txt"))));
+        if (all || change == QLatin1String("deleteFolder"))
+            QVERIFY(QDir(tree.path(QStringLiteral("old"))).removeRecursively());
+        if (all || change == QLatin1String("newDeep")) {
+            tree.write(QStringLiteral("a/b/c/d/e/f/g/h.txt"), "h");
+            tree.write(QStringLiteral("a/b/c/d/e/f/g/i.txt"), "i");
+        }
+        if (all || change == QLatin1String("fileToFolder")) {
+            QVERIFY(QFile::remove(tree.path(QStringLiteral("item"))));
+            tree.write(QStringLiteral("item/now.txt"), "n");
+        }
+        if (all || change == QLatin1String("folderToFile")) {
+            QVERIFY(QDir(tree.path(QStringLiteral("box"))).removeRecursively());
+            tree.write(QStringLiteral("box"), "a file now");
+        }
+        if (change == QLatin1String("unreadable")) {
+            if (::geteuid() == 0)
+                QSKIP("the superuser reads every folder");
+            QVERIFY(QFile::setPermissions(tree.path(QStringLiteral("box")), QFileDevice::WriteOwner));
+        }
+        const Run again = crawl(*db, root);
+        if (change == QLatin1String("unreadable"))
+            QFile::setPermissions(tree.path(QStringLiteral("box")),
+                QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QCOMPARE(again.result.written, written);
+        QCOMPARE(again.result.deleted, deleted);
+
+        auto fresh = test::temporaryDatabase();
+        const IndexRoot freshRoot
+            = fresh->addRoot(tree.root(), QStringLiteral("local"), QStringLiteral("folder"));
+        const Run first = crawl(*fresh, freshRoot);
+        QCOMPARE(again.result.seen, first.result.seen);
+        QCOMPARE(storedFacts(*db), storedFacts(*fresh));
+
+        // And nothing is left to do.
+        QCOMPARE(crawl(*db, root).result, result(first.result.seen, 0, 0));
+    }
+
+    // Rows the walk can never list: the root's own rows outside its folder go, other
+    // roots' rows inside it stay; a root named with a trailing "/" compares as well.
+    void rowsOutsideTheWalk()
+    {
+        TempTree tree;
+        tree.write(QStringLiteral("a/one.txt"), "1");
+        tree.write(QStringLiteral("two.txt"), "2");
+        auto db = test::temporaryDatabase();
+        const IndexRoot root = db->addRoot(
+            tree.root() + QLatin1Char('/'), QStringLiteral("local"), QStringLiteral("folder"));
+        QCOMPARE(crawl(*db, root).result, result(2, 2, 0));
+        QVERIFY(db->file(tree.path(QStringLiteral("a/one.txt"))));
+
+        const IndexRoot other = db->addRoot(
+            tree.path(QStringLiteral("node_modules")), QStringLiteral("local"), QStringLiteral("folder"));
+        auto row = [](const IndexRoot &owner, const QString &path) {
+            return FileItem(std::nullopt, *owner.id, QStringLiteral("local"), path, 1, 1,
+                std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, false, false, 0);
+        };
+        const FileItem stray = row(root, QStringLiteral("/nonexistent-folder/stray.txt"));
+        const FileItem theirs = row(other, tree.path(QStringLiteral("node_modules/lib.js")));
+        db->upsert({ stray, theirs });
+
+        QCOMPARE(crawl(*db, root).result, result(2, 0, 1));
+        QVERIFY(!db->file(stray.path));
+        QVERIFY(db->file(theirs.path));
+        QCOMPARE(db->totalCount(), qint64(3));
+    }
+
     void writesInBatchesAndReportsProgress()
     {
         TempTree tree;
@@ -194,7 +322,11 @@ private slots:
         FileItem stale(std::nullopt, *root.id, QStringLiteral("local"),
             tree.path(QStringLiteral("gone.txt")), 1, 1, std::nullopt, std::nullopt, std::nullopt,
             std::nullopt, false, false, false, 0);
-        db->upsert({ stale });
+        // And a row in a folder that is gone.
+        FileItem staleBelow(std::nullopt, *root.id, QStringLiteral("local"),
+            tree.path(QStringLiteral("gone/x.txt")), 1, 1, std::nullopt, std::nullopt,
+            std::nullopt, std::nullopt, false, false, false, 0);
+        db->upsert({ stale, staleBelow });
 
         int asked = 0;
         const Run run = crawl(*db, root, 4, [&] { return ++asked > 700; });
@@ -202,13 +334,15 @@ private slots:
         QVERIFY(run.result.written >= 500);
         QVERIFY(run.result.written < 1200);
         QCOMPARE(run.result.seen, run.result.written);
-        QCOMPARE(db->totalCount(), run.result.written + 1);
+        QCOMPARE(db->totalCount(), run.result.written + 2);
         QVERIFY(db->file(stale.path));
+        QVERIFY(db->file(staleBelow.path));
 
         const Run complete = crawl(*db, root);
-        QCOMPARE(complete.result.deleted, qint64(1));
+        QCOMPARE(complete.result.deleted, qint64(2));
         QCOMPARE(complete.result.written, 1200 - run.result.written);
         QVERIFY(!db->file(stale.path));
+        QVERIFY(!db->file(staleBelow.path));
     }
 
     void rootsThatCannotBeCrawled()
