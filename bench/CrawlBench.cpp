@@ -143,6 +143,7 @@ int runCrawlBench(const QStringList &args)
     Table table;
     QList<double> first, again, finds, updFirst, updAgain;
     IndexFigures last;
+    IndexFigures lastAgain;
     for (int run = 0; run < runs; ++run) {
         const QString data = scratch.path() + QStringLiteral("/run%1").arg(run);
         const QString plocateDb = scratch.path() + QStringLiteral("/plocate%1.db").arg(run);
@@ -152,7 +153,8 @@ int runCrawlBench(const QStringList &args)
         first << last.ms;
         if (cold)
             dropCaches();
-        again << indexInChild(dir, data).ms;
+        lastAgain = indexInChild(dir, data);
+        again << lastAgain.ms;
         if (cold)
             dropCaches();
         finds << findMs(dir);
@@ -177,6 +179,8 @@ int runCrawlBench(const QStringList &args)
               QString::number(rows / median(updFirst) * 1000.0, 'f', 0), QStringLiteral("updatedb.plocate"));
     table.add(QStringLiteral("peak RSS of the crawl"), QString::number(last.peakRss, 'f', 0) + QStringLiteral(" MiB"),
               QString(), QString());
+    table.add(QStringLiteral("peak RSS of the re-crawl"),
+              QString::number(lastAgain.peakRss, 'f', 0) + QStringLiteral(" MiB"), QString(), QString());
     table.add(QStringLiteral("index bytes per entry"), QString::number(double(last.dbBytes) / rows, 'f', 0),
               QString(), QString());
     out() << table.markdown();
