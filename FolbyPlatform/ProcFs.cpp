@@ -1,6 +1,7 @@
 #include "FolbyPlatform/ProcFs.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 
 #include <cstdlib>
@@ -35,6 +36,18 @@ QString ProcFs::linkedPath(const QByteArray &link)
     if (target.endsWith(" (deleted)"))
         return {};
     return QFile::decodeName(target);
+}
+
+QMap<QString, int> ProcFs::threadNames()
+{
+    QMap<QString, int> names;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly))
+            ++names[QString::fromUtf8(comm.readAll().trimmed())];
+    }
+    return names;
 }
 
 } // namespace folby

@@ -6,6 +6,7 @@
 #include "FolbyEngine/Engine.h"
 #include "FolbyEngine/Indexer.h"
 #include "FolbyPlatform/FolderTrash.h"
+#include "FolbyPlatform/ProcFs.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,18 +17,6 @@
 namespace folby::bench {
 
 namespace {
-
-QMap<QString, int> threadCensus()
-{
-    QMap<QString, int> names;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
-        if (comm.open(QIODevice::ReadOnly))
-            ++names[QString::fromUtf8(comm.readAll().trimmed())];
-    }
-    return names;
-}
 
 QString describe(const QMap<QString, int> &census)
 {
@@ -57,7 +46,7 @@ int runThreadBench(const QStringList &args)
             file.write("x");
         folders << folder;
     }
-    const QMap<QString, int> before = threadCensus();
+    const QMap<QString, int> before = ProcFs::threadNames();
     Table table;
     {
         Engine engine(DataDirectory::database(),
@@ -67,12 +56,12 @@ int runThreadBench(const QStringList &args)
         const int watched = int(engine.indexer().watchedRoots().size());
         table.add(QStringLiteral("threads before the engine"), describe(before), QString(), QString());
         table.add(QStringLiteral("threads right after start, %1 roots watched").arg(watched),
-                  describe(threadCensus()), QString(), QString());
+                  describe(ProcFs::threadNames()), QString(), QString());
         QThread::sleep(idle); // a benchmark, not a test: let idle pool threads expire
         table.add(QStringLiteral("threads after %1 s idle, %2 roots watched").arg(idle).arg(watched),
-                  describe(threadCensus()), QString(), QString());
+                  describe(ProcFs::threadNames()), QString(), QString());
     }
-    table.add(QStringLiteral("threads after the engine is gone"), describe(threadCensus()), QString(), QString());
+    table.add(QStringLiteral("threads after the engine is gone"), describe(ProcFs::threadNames()), QString(), QString());
     out() << table.markdown();
     out().flush();
     return 0;

@@ -26,27 +26,33 @@ void ShowInFiles::reveal(const QStringList &paths)
     // Offscreen (tests, snapshots) there is no desktop to show anything on.
     if (QGuiApplication::platformName() == u"offscreen")
         return;
+    const QString folder = QFileInfo(paths.first()).absolutePath();
+    const auto openFolder = [folder] {
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+            qCWarning(lcUi) << "show in files: could not open" << folder;
+    };
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        qCInfo(lcUi) << "show in files: no session bus; opening the folder instead";
+        openFolder();
+        return;
+    }
     QStringList uris;
     for (const QString &path : paths)
-        uris << QUrl::fromLocalFile(path).toString();
+        uris << QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
         QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1"),
         QStringLiteral("ShowItems"));
     call << uris << QString();
     // Asked without waiting: the GUI thread never blocks on the bus.
-    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call),
-        qApp);
-    const QString folder = QFileInfo(paths.first()).absolutePath();
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, qApp,
-        [watcher, folder] {
-            watcher->deleteLater();
-            if (!watcher->isError())
-                return;
-            qCWarning(lcUi) << "show in files: no file manager answered:"
-                            << watcher->error().name();
-            if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
-                qCWarning(lcUi) << "show in files: could not open" << folder;
-        });
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000), qApp);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, qApp, [watcher, openFolder] {
+        watcher->deleteLater();
+        if (!watcher->isError())
+            return;
+        qCWarning(lcUi) << "show in files: no file manager answered:" << watcher->error().name();
+        openFolder();
+    });
 }
 
 int ShowInFiles::revealCount() { return g_count; }

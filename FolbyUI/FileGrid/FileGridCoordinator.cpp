@@ -4,8 +4,9 @@
 #include "FolbyUI/FileGrid/FileGrid.h"
 #include "FolbyUI/FileGrid/FileMenu.h"
 #include "FolbyUI/FileGrid/GridCollectionView.h"
-#include "FolbyUI/FileGrid/GridFileActions.h"
 #include "FolbyUI/FileGrid/GridSectionHeader.h"
+#include "FolbyUI/Library/FileContextMenu.h"
+#include "FolbyUI/Library/SharedFileActions.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Model/ViewSettings.h"
 #include "FolbyUI/Shell/CopyText.h"
@@ -233,19 +234,12 @@ void FileGridCoordinator::toggleQuickLook()
     m_model->setQuickLookURL(QUrl::fromLocalFile(files.first().path));
 }
 
-QString FileGridCoordinator::trashTitle(const FileList &files)
-{
-    if (files.size() == 1)
-        return QStringLiteral("Moved \u201c") + files.first().name + QStringLiteral("\u201d to the Trash");
-    return QStringLiteral("Moved ") + QString::number(files.size()) + QStringLiteral(" items to the Trash");
-}
-
 void FileGridCoordinator::trashSelection()
 {
     const FileList files = selectedFiles();
     if (files.isEmpty())
         return;
-    m_model->trash(files, trashTitle(files));
+    m_model->trash(files, FileContextMenu::trashTitle(files));
 }
 
 void FileGridCoordinator::openSelection()
@@ -255,7 +249,7 @@ void FileGridCoordinator::openSelection()
 
 void FileGridCoordinator::openFiles(const FileList &files)
 {
-    GridFileActions::openFiles(files);
+    SharedFileActions::openFiles(files);
 }
 
 void FileGridCoordinator::quickLook(const FileItem &file)
@@ -313,7 +307,7 @@ QMimeData *FileGridCoordinator::dragData(const QList<IndexPath> &paths) const
     }
     if (files.isEmpty())
         return nullptr;
-    return GridFileActions::fileMimeData(files);
+    return SharedFileActions::fileMimeData(files);
 }
 
 QMenu *FileGridCoordinator::menu(QWidget *view, const QPoint &pos)

@@ -78,9 +78,6 @@ public:
     bool quickLookVisible() const;
     bool reduceMotion() const;
 
-    // "Moved “name” to the Trash" or "Moved n items to the Trash".
-    static QString trashTitle(const FileList &files);
-
     // What the view asks of its data.
     int numberOfSections() const { return int(m_rows.size()); }
     int numberOfItems(int section) const;

@@ -11,18 +11,16 @@ namespace folby {
 
 class AppModel;
 
-// The grid's context menu, built afresh for each right-click from the files selected
-// at that moment (in grid order): preview, open, open with, show in Files, copy, copy
-// path, copy text, rename, pin the folder to the sidebar, share, move to the Trash.
+// The grid's context menu: the files' context menu the list shows too, built afresh
+// for each right-click from the files selected at that moment (in grid order).
 class FileMenu
 {
 public:
     FileMenu() = delete;
 
-    // An empty menu for no files. The menu belongs to the caller.
+    // An empty menu for no files. The menu belongs to the caller; its share menu opens
+    // at `pos` in `view`.
     static QMenu *menu(const FileList &files, AppModel &model, QWidget *view, const QPoint &pos);
-    // "Pin “folder” to Sidebar".
-    static QString pinTitle(const FileItem &file);
 };
 
 } // namespace folby

@@ -10,7 +10,7 @@
 #include "FolbyUI/Inspector/FactRow.h"
 #include "FolbyUI/Inspector/FlowLayout.h"
 #include "FolbyUI/Inspector/InspectorFacts.h"
-#include "FolbyUI/Inspector/InspectorFileActions.h"
+#include "FolbyUI/Library/SharedFileActions.h"
 #include "FolbyUI/Inspector/InspectorLink.h"
 #include "FolbyUI/Inspector/InspectorNotice.h"
 #include "FolbyUI/Inspector/InspectorPreview.h"
@@ -233,13 +233,13 @@ QWidget *FileInspector::makeActions()
         return button;
     };
     add(QStringLiteral("arrow.up.forward.app"), QStringLiteral("Open"), QStringLiteral("inspectorOpen"),
-        [item = m_item] { InspectorFileActions::openFiles({ item }); });
+        [item = m_item] { SharedFileActions::openFiles({ item }); });
     add(QStringLiteral("folder"), QStringLiteral("Files"), QStringLiteral("inspectorReveal"),
-        [item = m_item] { InspectorFileActions::revealInFiles({ item }); });
+        [item = m_item] { SharedFileActions::revealInFiles({ item }); });
     RoundAction *share = add(QStringLiteral("square.and.arrow.up"), QStringLiteral("Share"),
         QStringLiteral("inspectorShare"), nullptr);
     connect(share, &QAbstractButton::clicked, this, [this, share] {
-        InspectorFileActions::share(m_item, this, share->mapToGlobal(QPoint(share->width() / 2, share->height())));
+        SharedFileActions::share({ m_item }, this, share->mapToGlobal(QPoint(share->width() / 2, share->height())));
     });
     if (hasText()) {
         add(QStringLiteral("text.viewfinder"), QStringLiteral("Copy Text"), QStringLiteral("inspectorCopyText"),
@@ -298,7 +298,7 @@ QWidget *FileInspector::folderButton()
         Qt::ElideLeft);
     button->setObjectName(QStringLiteral("inspectorFolder"));
     button->setToolTip(m_item.dirPath);
-    connect(button, &QAbstractButton::clicked, this, [item = m_item] { InspectorFileActions::revealInFiles({ item }); });
+    connect(button, &QAbstractButton::clicked, this, [item = m_item] { SharedFileActions::revealInFiles({ item }); });
     return button;
 }
 

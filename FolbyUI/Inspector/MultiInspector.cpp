@@ -3,7 +3,7 @@
 #include "FolbyCore/ByteFormat.h"
 #include "FolbyUI/Home/FilePicture.h"
 #include "FolbyUI/Inspector/InspectorFacts.h"
-#include "FolbyUI/Inspector/InspectorFileActions.h"
+#include "FolbyUI/Library/SharedFileActions.h"
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Model/AppModel.h"
@@ -103,7 +103,7 @@ MultiInspector::MultiInspector(AppModel &model, const FileList &items, QWidget *
     add(QStringLiteral("Copy Text"), QStringLiteral("multiCopyText"), Theme::accent,
         [this] { CopyText::run(m_items, m_model); });
     add(QStringLiteral("Show in Files"), QStringLiteral("multiReveal"), Theme::accent,
-        [this] { InspectorFileActions::revealInFiles(m_items); });
+        [this] { SharedFileActions::revealInFiles(m_items); });
     add(QStringLiteral("Move to Trash"), QStringLiteral("multiTrash"), Theme::danger,
         [this] { m_model.trash(m_items, trashTitle(m_items.size())); });
     column->addLayout(buttons);

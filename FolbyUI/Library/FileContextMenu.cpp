@@ -1,14 +1,34 @@
 #include "FolbyUI/Library/FileContextMenu.h"
 
 #include "FolbyCore/EnrichState.h"
+#include "FolbyCore/PathText.h"
 #include "FolbyUI/Library/SharedFileActions.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Theme/Symbols.h"
+#include "FolbyUI/Theme/Theme.h"
 
 #include <QCursor>
 #include <QFileInfo>
 #include <QPointer>
 
 namespace folby {
+
+namespace {
+
+// The application's own icon, a theme name or a file, at menu size.
+QIcon applicationIcon(const DesktopApp &app)
+{
+    QIcon icon;
+    if (QFileInfo(app.icon).isAbsolute())
+        icon = QIcon(app.icon);
+    else if (!app.icon.isEmpty())
+        icon = QIcon::fromTheme(app.icon);
+    if (icon.isNull())
+        return {};
+    return QIcon(icon.pixmap(16, 16));
+}
+
+} // namespace
 
 QString FileContextMenu::trashTitle(const FileList &items)
 {
@@ -17,15 +37,20 @@ QString FileContextMenu::trashTitle(const FileList &items)
     return QStringLiteral("Moved ") + QString::number(items.size()) + QStringLiteral(" items to the Trash");
 }
 
+QString FileContextMenu::pinTitle(const FileItem &item)
+{
+    return QStringLiteral("Pin \u201C") + PathText::lastComponent(item.dirPath) + QStringLiteral("\u201D to Sidebar");
+}
+
 bool FileContextMenu::hasRecognisedText(const FileList &items)
 {
     return std::any_of(items.cbegin(), items.cend(),
         [](const FileItem &f) { return f.ocrState == EnrichState::done; });
 }
 
-QAction *FileContextMenu::add(const QString &name, const QString &text)
+QAction *FileContextMenu::add(const QString &name, const QString &text, const QString &symbol)
 {
-    QAction *action = addAction(text);
+    QAction *action = addAction(Symbols::icon(symbol, Theme::color(Theme::text, parentWidget())), text);
     action->setObjectName(name);
     return action;
 }
@@ -38,73 +63,73 @@ QAction *FileContextMenu::entry(const QString &objectName) const
     return nullptr;
 }
 
-FileContextMenu::FileContextMenu(AppModel &model, const FileList &items, QWidget *parent)
+FileContextMenu::FileContextMenu(AppModel &model, const FileList &items, QWidget *parent,
+    std::optional<QPoint> shareAt)
     : QMenu(parent)
 {
     setObjectName(QStringLiteral("fileContextMenu"));
     setAccessibleName(QStringLiteral("File actions"));
+    if (items.isEmpty())
+        return;
     QPointer<AppModel> guard(&model);
 
-    connect(add(QStringLiteral("fileMenu.quickLook"), QStringLiteral("Quick Look")), &QAction::triggered,
-        this, [guard, items] {
+    connect(add(QStringLiteral("fileMenu.quickLook"), QStringLiteral("Quick Look"), QStringLiteral("eye")),
+        &QAction::triggered, this, [guard, items] {
             if (guard)
-                guard->setQuickLookURL(items.isEmpty() ? QUrl() : QUrl::fromLocalFile(items.first().path));
+                guard->setQuickLookURL(QUrl::fromLocalFile(items.first().path));
         });
-    connect(add(QStringLiteral("fileMenu.open"), QStringLiteral("Open")), &QAction::triggered, this,
-        [items] { SharedFileActions::openFiles(items); });
-    if (!items.isEmpty()) {
-        m_openWith = addMenu(QStringLiteral("Open With"));
-        m_openWith->setObjectName(QStringLiteral("fileMenu.openWith"));
-        m_openWith->menuAction()->setObjectName(QStringLiteral("fileMenu.openWithEntry"));
-        QPointer<QMenu> submenu(m_openWith);
-        SharedFileActions::applicationsToOpen(items.first().path)
-            .then(this, [this, submenu, items](const QList<DesktopApp> &apps) {
-                if (!submenu)
-                    return;
-                for (const DesktopApp &app : apps) {
-                    QAction *a = submenu->addAction(app.name);
-                    a->setObjectName(QStringLiteral("fileMenu.openWith.") + app.id);
-                    a->setData(app.id);
-                    connect(a, &QAction::triggered, this,
-                        [items, app] { SharedFileActions::openWith(items, app); });
-                }
-                emit applicationsLoaded();
-            });
-    }
-    connect(add(QStringLiteral("fileMenu.reveal"), QStringLiteral("Show in Files")), &QAction::triggered,
-        this, [items] { SharedFileActions::revealInFiles(items); });
+    connect(add(QStringLiteral("fileMenu.open"), QStringLiteral("Open"), QStringLiteral("arrow.up.forward.app")),
+        &QAction::triggered, this, [items] { SharedFileActions::openFiles(items); });
+    m_openWith = addMenu(Symbols::icon(QStringLiteral("square.grid.2x2"), Theme::color(Theme::text, parent)),
+        QStringLiteral("Open With"));
+    m_openWith->setObjectName(QStringLiteral("fileMenu.openWith"));
+    m_openWith->menuAction()->setObjectName(QStringLiteral("fileMenu.openWithEntry"));
+    QPointer<QMenu> submenu(m_openWith);
+    SharedFileActions::applicationsToOpen(items.first().path)
+        .then(this, [this, submenu, items](const QList<DesktopApp> &apps) {
+            if (!submenu)
+                return;
+            for (const DesktopApp &app : apps) {
+                QAction *a = submenu->addAction(applicationIcon(app), app.name);
+                a->setObjectName(QStringLiteral("fileMenu.openWith.") + app.id);
+                a->setData(app.id);
+                connect(a, &QAction::triggered, this, [items, app] { SharedFileActions::openWith(items, app); });
+            }
+            emit applicationsLoaded();
+        });
+    connect(add(QStringLiteral("fileMenu.showInFiles"), QStringLiteral("Show in Files"), QStringLiteral("folder")),
+        &QAction::triggered, this, [items] { SharedFileActions::revealInFiles(items); });
     addSeparator();
-    connect(add(QStringLiteral("fileMenu.copy"), QStringLiteral("Copy")), &QAction::triggered, this,
-        [items] { SharedFileActions::copyFiles(items); });
-    connect(add(QStringLiteral("fileMenu.copyPath"), QStringLiteral("Copy Path")), &QAction::triggered,
-        this, [items] { SharedFileActions::copyPaths(items); });
+    connect(add(QStringLiteral("fileMenu.copy"), QStringLiteral("Copy"), QStringLiteral("doc.on.doc")),
+        &QAction::triggered, this, [items] { SharedFileActions::copyFiles(items); });
+    connect(add(QStringLiteral("fileMenu.copyPath"), QStringLiteral("Copy Path"), QStringLiteral("link")),
+        &QAction::triggered, this, [items] { SharedFileActions::copyPaths(items); });
     if (hasRecognisedText(items))
-        connect(add(QStringLiteral("fileMenu.copyText"), QStringLiteral("Copy Text")), &QAction::triggered,
-            this, [guard, items] {
+        connect(add(QStringLiteral("fileMenu.copyText"), QStringLiteral("Copy Text"), QStringLiteral("text.viewfinder")),
+            &QAction::triggered, this, [guard, items] {
                 if (guard)
                     SharedFileActions::copyText(items, *guard);
             });
     addSeparator();
     if (items.size() == 1) {
         const FileItem item = items.first();
-        connect(add(QStringLiteral("fileMenu.rename"), QStringLiteral("Rename\u2026")), &QAction::triggered,
-            this, [guard, item] {
+        connect(add(QStringLiteral("fileMenu.rename"), QStringLiteral("Rename\u2026"), QStringLiteral("pencil")),
+            &QAction::triggered, this, [guard, item] {
                 if (guard)
                     guard->setRenameTarget(item);
             });
-        const QString folder = QFileInfo(item.dirPath).fileName();
-        connect(add(QStringLiteral("fileMenu.pin"),
-                    QStringLiteral("Pin \u201C") + folder + QStringLiteral("\u201D to Sidebar")),
-            &QAction::triggered, this, [guard, item] {
+        connect(add(QStringLiteral("fileMenu.pin"), pinTitle(item), QStringLiteral("pin")), &QAction::triggered,
+            this, [guard, item] {
                 if (guard)
                     guard->addFolders({item.dirPath});
             });
     }
-    connect(add(QStringLiteral("fileMenu.share"), QStringLiteral("Share\u2026")), &QAction::triggered, this,
-        [this, items] { SharedFileActions::share(items, parentWidget(), QCursor::pos()); });
+    connect(add(QStringLiteral("fileMenu.share"), QStringLiteral("Share\u2026"), QStringLiteral("square.and.arrow.up")),
+        &QAction::triggered, this,
+        [this, items, shareAt] { SharedFileActions::share(items, parentWidget(), shareAt.value_or(QCursor::pos())); });
     addSeparator();
-    connect(add(QStringLiteral("fileMenu.trash"), QStringLiteral("Move to Trash")), &QAction::triggered,
-        this, [guard, items] {
+    connect(add(QStringLiteral("fileMenu.trash"), QStringLiteral("Move to Trash"), QStringLiteral("trash")),
+        &QAction::triggered, this, [guard, items] {
             if (guard)
                 guard->trash(items, trashTitle(items));
         });

@@ -3,6 +3,9 @@
 #include "FolbyUI/Model/ModelTypes.h"
 
 #include <QMenu>
+#include <QPoint>
+
+#include <optional>
 
 namespace folby {
 
@@ -10,17 +13,22 @@ class AppModel;
 
 // The context menu of one or several files: Quick Look, Open, Open With, Show in
 // Files; Copy, Copy Path, Copy Text (when a file's text has been read); Rename… and
-// Pin “<folder>” to Sidebar (for one file); Share…; Move to Trash. Built per click
-// from the model and the files; keeps no state. The Open With entries arrive when the
-// desktop's applications have been read (off the GUI thread).
+// Pin “<folder>” to Sidebar (for one file); Share…; Move to Trash. The list and the
+// grid both show it. Built per click from the model and the files; keeps no state; no
+// entries without files. The Open With entries arrive when the desktop's applications
+// have been read (off the GUI thread).
 class FileContextMenu : public QMenu
 {
     Q_OBJECT
 public:
-    FileContextMenu(AppModel &model, const FileList &items, QWidget *parent = nullptr);
+    // The share menu opens at `shareAt` (global), else where the pointer is then.
+    FileContextMenu(AppModel &model, const FileList &items, QWidget *parent = nullptr,
+        std::optional<QPoint> shareAt = std::nullopt);
 
     // The trash batch title for the files.
     static QString trashTitle(const FileList &items);
+    // "Pin “folder” to Sidebar" for the file's folder.
+    static QString pinTitle(const FileItem &item);
     // Whether any of the files has had its text recognised.
     static bool hasRecognisedText(const FileList &items);
     // The action with this object name, or null.
@@ -33,7 +41,7 @@ signals:
     void applicationsLoaded();
 
 private:
-    QAction *add(const QString &name, const QString &text);
+    QAction *add(const QString &name, const QString &text, const QString &symbol);
 
     QMenu *m_openWith = nullptr;
 };

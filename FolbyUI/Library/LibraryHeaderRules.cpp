@@ -3,8 +3,8 @@
 #include "FolbyCore/ByteFormat.h"
 #include "FolbyUI/Kit/Wording.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Sidebar/SidebarBuilder.h"
 
-#include <QFileInfo>
 
 namespace folby {
 
@@ -41,33 +41,12 @@ QString LibraryHeaderRules::title(const AppModel &model)
     }
 }
 
-QString LibraryHeaderRules::locationSymbol(const IndexRoot &root)
-{
-    const QString last = QFileInfo(root.path).fileName();
-    static const QHash<QString, QString> symbols {
-        {QStringLiteral("Desktop"), QStringLiteral("menubar.dock.rectangle")},
-        {QStringLiteral("Downloads"), QStringLiteral("arrow.down.to.line")},
-        {QStringLiteral("Documents"), QStringLiteral("doc")},
-        {QStringLiteral("Pictures"), QStringLiteral("photo.on.rectangle")},
-        {QStringLiteral("Movies"), QStringLiteral("film")},
-        {QStringLiteral("Videos"), QStringLiteral("film")},
-        {QStringLiteral("Music"), QStringLiteral("music.note.list")},
-        {QStringLiteral("Applications"), QStringLiteral("square.grid.2x2")},
-    };
-    if (const auto found = symbols.constFind(last); found != symbols.cend())
-        return *found;
-    if (root.path.startsWith(u"/media/") || root.path.startsWith(u"/mnt/")
-        || root.path.startsWith(u"/run/media/"))
-        return QStringLiteral("externaldrive");
-    return QStringLiteral("folder");
-}
-
 QString LibraryHeaderRules::iconSymbol(const AppModel &model)
 {
     const SidebarItem &selection = model.selection();
     if (selection.kind() == SidebarItem::location)
         if (const IndexRoot *root = rootOf(model, selection.id()))
-            return locationSymbol(*root);
+            return SidebarBuilder::locationSymbol(*root);
     return selection.symbol();
 }
 

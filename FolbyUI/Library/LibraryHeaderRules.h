@@ -1,6 +1,5 @@
 #pragma once
 
-#include "FolbyCore/IndexRoot.h"
 #include "FolbyCore/ResultSort.h"
 
 #include <QLocale>
@@ -18,13 +17,12 @@ public:
     LibraryHeaderRules() = delete;
 
     static QString title(const AppModel &model);
+    // The selection's symbol; for a location, the one the sidebar shows for it.
     static QString iconSymbol(const AppModel &model);
     // "<n items> · <size>", "… · showing the first <n>" when the list is cut short,
     // or "<k> of <n> selected · <size>" while files are selected.
     static QString subtitle(const AppModel &model, const QLocale &locale = QLocale());
     static ResultSort currentSort(const AppModel &model);
-    // The symbol the sidebar shows for a location, by the last component of its path.
-    static QString locationSymbol(const IndexRoot &root);
 };
 
 } // namespace folby

@@ -3,7 +3,7 @@
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Library/BarButton.h"
 #include "FolbyUI/Library/FileContextMenu.h"
-#include "FolbyUI/Library/FolderPicker.h"
+#include "FolbyUI/Desktop/FolderPicker.h"
 #include "FolbyUI/Library/SelectionBarRules.h"
 #include "FolbyUI/Library/SharedFileActions.h"
 #include "FolbyUI/Model/AppModel.h"

@@ -5,17 +5,15 @@
 #include "FolbyEngine/Engine.h"
 #include "FolbyEngine/Library.h"
 #include "FolbyStore/FolbyDatabase.h"
+#include "FolbyUI/Desktop/ShowInFiles.h"
 #include "FolbyUI/Kit/Wording.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Model/Toast.h"
+#include "FolbyUI/Theme/Symbols.h"
+#include "FolbyUI/Theme/Theme.h"
 
 #include <QClipboard>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QDesktopServices>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
@@ -52,31 +50,10 @@ SharedFileActions::Desktop SharedFileActions::systemDesktop()
             qCWarning(lcUi) << "open: no application opened" << url.toLocalFile();
     };
     d.reveal = [](const QList<QUrl> &urls) {
-        QStringList uris;
+        QStringList paths;
         for (const QUrl &u : urls)
-            uris << u.toString(QUrl::FullyEncoded);
-        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
-            QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1"),
-            QStringLiteral("ShowItems"));
-        call << uris << QString();
-        const QUrl folder = urls.isEmpty() ? QUrl()
-            : QUrl::fromLocalFile(QFileInfo(urls.first().toLocalFile()).path());
-        auto fallback = [folder] {
-            if (!folder.isEmpty() && !QDesktopServices::openUrl(folder))
-                qCWarning(lcUi) << "show in Files: could not open" << folder.toLocalFile();
-        };
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected()) {
-            fallback();
-            return;
-        }
-        auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
-        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-            [fallback](QDBusPendingCallWatcher *w) {
-                if (w->isError())
-                    fallback();
-                w->deleteLater();
-            });
+            paths << u.toLocalFile();
+        ShowInFiles::reveal(paths);
     };
     d.launch = [](const QString &program, const QStringList &arguments) {
         if (!QProcess::startDetached(program, arguments))
@@ -144,12 +121,15 @@ QFuture<QList<DesktopApp>> SharedFileActions::applicationsToOpen(const QString &
 
 void SharedFileActions::openWith(const FileList &files, const DesktopApp &app)
 {
-    for (const QStringList &line : DesktopApp::commandLines(app.exec, urlsOf(files)))
+    const QList<QStringList> lines = DesktopApp::commandLines(app.exec, urlsOf(files), app.name, app.icon, app.file);
+    if (lines.isEmpty())
+        qCWarning(lcUi) << "open with: the Exec line of" << app.file << "cannot be read";
+    for (const QStringList &line : lines)
         if (!line.isEmpty())
             desktop().launch(line.first(), line.mid(1));
 }
 
-void SharedFileActions::copyFiles(const FileList &files)
+QMimeData *SharedFileActions::fileMimeData(const FileList &files)
 {
     const QList<QUrl> urls = urlsOf(files);
     auto *data = new QMimeData;
@@ -158,7 +138,12 @@ void SharedFileActions::copyFiles(const FileList &files)
     for (const QUrl &u : urls)
         copied += '\n' + u.toEncoded();
     data->setData(QStringLiteral("x-special/gnome-copied-files"), copied);
-    QGuiApplication::clipboard()->setMimeData(data);
+    return data;
+}
+
+void SharedFileActions::copyFiles(const FileList &files)
+{
+    QGuiApplication::clipboard()->setMimeData(fileMimeData(files));
 }
 
 void SharedFileActions::copyPaths(const FileList &files)
@@ -175,10 +160,12 @@ void SharedFileActions::share(const FileList &files, QWidget *parent, const QPoi
         return;
     auto *menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("shareMenu"));
+    menu->setAccessibleName(QStringLiteral("Share"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QColor ink = Theme::color(Theme::text, parent);
     const QString mailer = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
     if (!mailer.isEmpty()) {
-        QAction *mail = menu->addAction(QStringLiteral("Email"));
+        QAction *mail = menu->addAction(Symbols::icon(QStringLiteral("envelope"), ink), QStringLiteral("Email"));
         mail->setObjectName(QStringLiteral("share.email"));
         QObject::connect(mail, &QAction::triggered, menu, [files, mailer] {
             QStringList args;
@@ -187,9 +174,12 @@ void SharedFileActions::share(const FileList &files, QWidget *parent, const QPoi
             desktop().launch(mailer, args);
         });
     }
-    QAction *copy = menu->addAction(QStringLiteral("Copy"));
+    QAction *copy = menu->addAction(Symbols::icon(QStringLiteral("doc.on.doc"), ink), QStringLiteral("Copy"));
     copy->setObjectName(QStringLiteral("share.copy"));
     QObject::connect(copy, &QAction::triggered, menu, [files] { copyFiles(files); });
+    QAction *copyPath = menu->addAction(Symbols::icon(QStringLiteral("link"), ink), QStringLiteral("Copy Path"));
+    copyPath->setObjectName(QStringLiteral("share.copyPath"));
+    QObject::connect(copyPath, &QAction::triggered, menu, [files] { copyPaths(files); });
     menu->popup(globalPos);
 }
 

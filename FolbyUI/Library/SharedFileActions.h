@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class QMimeData;
 class QWidget;
 
 namespace folby {
@@ -30,7 +31,7 @@ public:
     // "Copy Text" stops reading once it holds this many characters.
     static constexpr qint64 maxCopiedChars = 16LL * 1024 * 1024;
 
-    // Shows the files in the file manager, selected (one call).
+    // Shows the files in the file manager, selected (one call; see ShowInFiles).
     static void revealInFiles(const FileList &files);
     // Copies the recognised texts, a blank line between files, and says so in a toast:
     // "Copied text" with "<words> words from <n items>", or "No text found". The texts
@@ -42,12 +43,16 @@ public:
     static QFuture<QList<DesktopApp>> applicationsToOpen(const QString &path);
     // Opens all the files with one application.
     static void openWith(const FileList &files, const DesktopApp &app);
+    // The files as text/uri-list and x-special/gnome-copied-files ("copy" and the
+    // URLs): the form both drags and the clipboard use. The caller owns it.
+    static QMimeData *fileMimeData(const FileList &files);
     // The clipboard holds the files (as a file manager's copy).
     static void copyFiles(const FileList &files);
     // The clipboard holds the paths, one a line (no newline after the last).
     static void copyPaths(const FileList &files);
     // The desktop's ways to pass files on, as a menu at `globalPos`: by e-mail
-    // (xdg-email) where it is installed, and as a copy for pasting elsewhere.
+    // (xdg-email) where it is installed, and as a copy of the files or of their paths
+    // for pasting elsewhere.
     static void share(const FileList &files, QWidget *parent, const QPoint &globalPos);
 
     // The words of a text: pieces between whitespace, in order.

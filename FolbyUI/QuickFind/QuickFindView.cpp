@@ -1,7 +1,7 @@
 #include "FolbyUI/QuickFind/QuickFindView.h"
 
 #include "FolbyUI/Inspector/InspectorFacts.h"
-#include "FolbyUI/Inspector/InspectorFileActions.h"
+#include "FolbyUI/Library/SharedFileActions.h"
 #include "FolbyUI/Kit/Keycap.h"
 #include "FolbyUI/Kit/Motion.h"
 #include "FolbyUI/Kit/Pill.h"
@@ -164,9 +164,9 @@ QuickFindView::QuickFindView(QuickFindState &state, std::function<void()> close,
         FileItem f;
         f.path = path;
         if (reveal)
-            InspectorFileActions::revealInFiles({ f });
+            SharedFileActions::revealInFiles({ f });
         else
-            InspectorFileActions::openFiles({ f });
+            SharedFileActions::openFiles({ f });
     };
 
     auto *column = new QVBoxLayout(this);

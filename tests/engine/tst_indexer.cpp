@@ -2,6 +2,7 @@
 #include "FolbyEngine/EventHub.h"
 #include "FolbyEngine/Indexer.h"
 #include "FolbyPlatform/FileFacts.h"
+#include "FolbyPlatform/ProcFs.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "tests/support/CrawlGate.h"
 #include "tests/support/TempTree.h"
@@ -76,19 +77,6 @@ struct Fixture
 bool makeSymlink(const QString &target, const QString &link)
 {
     return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0;
-}
-
-// The process's threads by name, from /proc/self/task.
-QHash<QString, int> threadCensus()
-{
-    QHash<QString, int> names;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
-        if (comm.open(QIODevice::ReadOnly))
-            ++names[QString::fromUtf8(comm.readAll().trimmed())];
-    }
-    return names;
 }
 
 bool move(const QString &from, const QString &to)
@@ -525,7 +513,7 @@ private slots:
         f.indexer->indexAll().waitForFinished();
         QCOMPARE(f.indexer->watchedRoots().size(), 20);
 
-        const QHash<QString, int> threads = threadCensus();
+        const QMap<QString, int> threads = ProcFs::threadNames();
         QCOMPARE(threads.value(QStringLiteral("folby.inotify")), 1);
         QCOMPARE(FsEventWatcher::readerThreads(), 1);
         for (auto it = threads.cbegin(); it != threads.cend(); ++it)

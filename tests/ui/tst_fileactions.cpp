@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <thread>
 #include <QtTest>
 
@@ -155,29 +156,41 @@ private slots:
         QVERIFY(data->data(u"x-special/gnome-copied-files"_s).startsWith("copy\nfile:///home/u/f3.txt"));
     }
 
+    // Exec lines to argument vectors: files placed by their field codes, quoting and
+    // escapes undone, nothing a shell would read.
     void commandLines_data()
     {
         QTest::addColumn<QString>("exec");
+        QTest::addColumn<QStringList>("paths");
         QTest::addColumn<QList<QStringList>>("lines");
-        const QList<QUrl> two {QUrl::fromLocalFile(u"/a b.txt"_s), QUrl::fromLocalFile(u"/c.txt"_s)};
-        QTest::newRow("list of files") << u"editor --new %F"_s
+        const QStringList two {u"/a b.txt"_s, u"/c.txt"_s};
+        const QStringList risky {u"/a b/one.pdf"_s, u"/c/two;rm -rf.pdf"_s};
+        QTest::newRow("list of files") << u"editor --new %F"_s << two
                                        << QList<QStringList> {{u"editor"_s, u"--new"_s, u"/a b.txt"_s, u"/c.txt"_s}};
-        QTest::newRow("one file per start") << u"viewer %f"_s
-                                            << QList<QStringList> {{u"viewer"_s, u"/a b.txt"_s}, {u"viewer"_s, u"/c.txt"_s}};
-        QTest::newRow("uris") << u"player %U"_s
+        QTest::newRow("one file per start") << u"viewer %f"_s << risky
+                                            << QList<QStringList> {{u"viewer"_s, risky[0]}, {u"viewer"_s, risky[1]}};
+        QTest::newRow("uris") << u"player %U"_s << two
                               << QList<QStringList> {{u"player"_s, u"file:///a%20b.txt"_s, u"file:///c.txt"_s}};
         QTest::newRow("quoted program, icon code dropped, no field code")
-            << u"\"/opt/my app/run\" %i --flag"_s
+            << u"\"/opt/my app/run\" %i --flag"_s << two
             << QList<QStringList> {{u"/opt/my app/run"_s, u"--flag"_s, u"/a b.txt"_s, u"/c.txt"_s}};
-        QTest::newRow("percent kept, shell words inert") << u"tool 100%% ;rm"_s
+        QTest::newRow("percent kept, shell words inert") << u"tool 100%% ;rm"_s << two
             << QList<QStringList> {{u"tool"_s, u"100%"_s, u";rm"_s, u"/a b.txt"_s, u"/c.txt"_s}};
+        QTest::newRow("quoted program and escapes") << u"\"/opt/My App/run\" \"--title=\\\"x\\\"\" %%done %f"_s
+            << QStringList {u"/f"_s} << QList<QStringList> {{u"/opt/My App/run"_s, u"--title=\"x\""_s, u"%done"_s, u"/f"_s}};
+        QTest::newRow("deprecated codes vanish") << u"viewer %d %f"_s << QStringList {u"/f"_s}
+                                                 << QList<QStringList> {{u"viewer"_s, u"/f"_s}};
+        QTest::newRow("unclosed quote") << u"\"viewer %f"_s << two << QList<QStringList> {};
     }
     void commandLines()
     {
         QFETCH(QString, exec);
+        QFETCH(QStringList, paths);
         QFETCH(QList<QStringList>, lines);
-        const QList<QUrl> two {QUrl::fromLocalFile(u"/a b.txt"_s), QUrl::fromLocalFile(u"/c.txt"_s)};
-        QCOMPARE(DesktopApp::commandLines(exec, two), lines);
+        QList<QUrl> files;
+        for (const QString &p : paths)
+            files << QUrl::fromLocalFile(p);
+        QCOMPARE(DesktopApp::commandLines(exec, files), lines);
     }
 
     // Entries by the number of files and their text state; titles with the file's name
@@ -231,6 +244,62 @@ private slots:
         if (count == 1) {
             menu.entry(u"fileMenu.rename"_s)->trigger();
             QCOMPARE(model.renameTarget()->path, items.first().path);
+        }
+        DesktopApp::setSearchFolders({});
+    }
+
+    // The applications for a type: the default first, then the others by name; removed
+    // associations and hidden entries left out; a parent type's applications count.
+    void applicationsForType()
+    {
+        QTemporaryDir dir;
+        const QString apps = dir.filePath(u"data/applications"_s);
+        QVERIFY(QDir().mkpath(apps));
+        QVERIFY(QDir().mkpath(dir.filePath(u"config"_s)));
+        const auto entry = [&](const QString &id, const QString &name, const QString &mimes, const QString &extra = {}) {
+            QFile f(apps + u'/' + id);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(u"[Desktop Entry]\nType=Application\nName=%1\nExec=%2 %f\nMimeType=%3\n%4"_s
+                        .arg(name, id.section(u'.', 0, 0), mimes, extra)
+                        .toUtf8());
+        };
+        entry(u"zviewer.desktop"_s, u"Z Viewer"_s, u"application/pdf;"_s);
+        entry(u"aviewer.desktop"_s, u"A Viewer"_s, u"application/pdf;"_s);
+        entry(u"texty.desktop"_s, u"Texty"_s, u"text/plain;"_s); // a parent type of many
+        entry(u"gone.desktop"_s, u"Gone"_s, u"application/pdf;"_s);
+        entry(u"hidden.desktop"_s, u"Hidden"_s, u"application/pdf;"_s, u"Hidden=true\n"_s);
+        {
+            QFile list(dir.filePath(u"config/mimeapps.list"_s));
+            QVERIFY(list.open(QIODevice::WriteOnly));
+            list.write("[Default Applications]\napplication/pdf=zviewer.desktop;\n"
+                       "[Removed Associations]\napplication/pdf=gone.desktop;\n");
+        }
+        const QList<QByteArray> names {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"};
+        QList<std::optional<QByteArray>> saved;
+        for (const QByteArray &n : names)
+            saved << (qEnvironmentVariableIsSet(n) ? std::optional(qgetenv(n)) : std::nullopt);
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(u"data"_s)));
+        // The system's MIME database, but none of its applications.
+        QVERIFY(QDir().mkpath(dir.filePath(u"system"_s)));
+        QVERIFY(QFile::link(u"/usr/share/mime"_s, dir.filePath(u"system/mime"_s)));
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(dir.filePath(u"system"_s)));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(u"config"_s)));
+        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(dir.filePath(u"none"_s)));
+        DesktopApp::setSearchFolders({});
+        const auto found = DesktopApp::forMimeType(u"application/pdf"_s, 12);
+        QStringList shown;
+        for (const auto &app : found)
+            shown << app.name;
+        QCOMPARE(shown, (QStringList {u"Z Viewer"_s, u"A Viewer"_s}));
+        QCOMPARE(DesktopApp::forMimeType(u"application/pdf"_s, 1).size(), 1);
+        const auto forText = DesktopApp::forMimeType(u"text/x-csrc"_s, 12);
+        QCOMPARE(forText.size(), 1); // a C file is plain text too
+        QCOMPARE(forText.first().name, u"Texty"_s);
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            if (saved[i])
+                qputenv(names[i], *saved[i]);
+            else
+                qunsetenv(names[i]);
         }
         DesktopApp::setSearchFolders({});
     }

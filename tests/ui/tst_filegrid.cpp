@@ -1,7 +1,6 @@
 #include "FolbyCore/DataDirectory.h"
 #include "FolbyEngine/Engine.h"
 #include "FolbyStore/FolbyDatabase.h"
-#include "FolbyUI/Desktop/DesktopApplications.h"
 #include "FolbyUI/FileGrid/AdaptiveGridLayout.h"
 #include "FolbyUI/FileGrid/CellThumbnails.h"
 #include "FolbyUI/FileGrid/FileCellView.h"
@@ -9,8 +8,8 @@
 #include "FolbyUI/FileGrid/FileGridCoordinator.h"
 #include "FolbyUI/FileGrid/FileMenu.h"
 #include "FolbyUI/FileGrid/GridCollectionView.h"
-#include "FolbyUI/FileGrid/GridFileActions.h"
 #include "FolbyUI/FileGrid/GridSectionHeader.h"
+#include "FolbyUI/Library/SharedFileActions.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Model/Toast.h"
 #include "FolbyUI/Thumbnails/ThumbnailCache.h"
@@ -115,11 +114,6 @@ private slots:
     void cellsGetPicturesFromTheCache();
     void selfTestReadings();
 
-    // Desktop entries.
-    void execLines_data();
-    void execLines();
-    void applicationsForType();
-
 private:
     // A grid on a real model, 1000 wide (five columns of 177), shown offscreen.
     struct Grid
@@ -136,12 +130,11 @@ private:
             grid.resize(1000 + 0, 700);
             view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             grid.show();
-            GridFileActions::urlOpener() = [this](const QUrl &url) {
-                opened << url;
-                return true;
-            };
+            SharedFileActions::Desktop desktop = SharedFileActions::systemDesktop();
+            desktop.open = [this](const QUrl &url) { opened << url; };
+            SharedFileActions::setDesktop(desktop);
         }
-        ~Grid() { GridFileActions::urlOpener() = [](const QUrl &) { return true; }; }
+        ~Grid() { SharedFileActions::setDesktop(SharedFileActions::systemDesktop()); }
         QPoint center(const IndexPath &path) const { return view->visualRect(path).center(); }
         void click(const IndexPath &path, Qt::KeyboardModifiers mods = {})
         {
@@ -728,77 +721,6 @@ void TestFileGrid::selfTestReadings()
     QCOMPARE(g.view->pinnedHeaderOffset(), 500);
     QCOMPARE(g.view->headerViews().first()->y(), 0);
     QVERIFY(g.view->headerViews().first()->testAttribute(Qt::WA_OpaquePaintEvent));
-}
-
-void TestFileGrid::execLines_data()
-{
-    QTest::addColumn<QString>("exec");
-    QTest::addColumn<QStringList>("paths");
-    QTest::addColumn<QList<QStringList>>("lines");
-    const QStringList two = {u"/a b/one.pdf"_s, u"/c/two;rm -rf.pdf"_s};
-    QTest::newRow("one file each") << u"viewer %f"_s << two
-                                   << QList<QStringList> {{u"viewer"_s, two[0]}, {u"viewer"_s, two[1]}};
-    QTest::newRow("all files") << u"viewer --new %F"_s << two << QList<QStringList> {{u"viewer"_s, u"--new"_s, two[0], two[1]}};
-    QTest::newRow("urls") << u"viewer %U"_s << QStringList {u"/a b/x.pdf"_s}
-                          << QList<QStringList> {{u"viewer"_s, u"file:///a%20b/x.pdf"_s}};
-    QTest::newRow("quoted program and escapes") << uR"("/opt/My App/run" "--title=\"x\"" %%done %f)"_s << QStringList {u"/f"_s}
-                                                << QList<QStringList> {{u"/opt/My App/run"_s, u"--title=\"x\""_s, u"%done"_s, u"/f"_s}};
-    QTest::newRow("deprecated codes vanish") << u"viewer %d %f"_s << QStringList {u"/f"_s}
-                                             << QList<QStringList> {{u"viewer"_s, u"/f"_s}};
-    QTest::newRow("no field code: files at the end") << u"viewer"_s << two << QList<QStringList> {{u"viewer"_s, two[0], two[1]}};
-    QTest::newRow("unclosed quote") << u"\"viewer %f"_s << two << QList<QStringList> {};
-}
-
-void TestFileGrid::execLines()
-{
-    QFETCH(QString, exec);
-    QFETCH(QStringList, paths);
-    QFETCH(QList<QStringList>, lines);
-    QCOMPARE(DesktopApplications::commandLines(exec, paths), lines);
-}
-
-void TestFileGrid::applicationsForType()
-{
-    QTemporaryDir dir;
-    const QString apps = dir.filePath(u"data/applications"_s);
-    QVERIFY(QDir().mkpath(apps));
-    QVERIFY(QDir().mkpath(dir.filePath(u"config"_s)));
-    const auto entry = [&](const QString &id, const QString &name, const QString &mimes, const QString &extra = {}) {
-        QFile f(apps + u'/' + id);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(u"[Desktop Entry]\nType=Application\nName=%1\nExec=%2 %f\nMimeType=%3\n%4"_s
-                    .arg(name, id.section(u'.', 0, 0), mimes, extra)
-                    .toUtf8());
-    };
-    entry(u"zviewer.desktop"_s, u"Z Viewer"_s, u"application/pdf;"_s);
-    entry(u"aviewer.desktop"_s, u"A Viewer"_s, u"application/pdf;"_s);
-    entry(u"texty.desktop"_s, u"Texty"_s, u"text/plain;"_s); // a parent type of many
-    entry(u"gone.desktop"_s, u"Gone"_s, u"application/pdf;"_s);
-    entry(u"hidden.desktop"_s, u"Hidden"_s, u"application/pdf;"_s, u"Hidden=true\n"_s);
-    {
-        QFile list(dir.filePath(u"config/mimeapps.list"_s));
-        QVERIFY(list.open(QIODevice::WriteOnly));
-        list.write("[Default Applications]\napplication/pdf=zviewer.desktop;\n"
-                   "[Removed Associations]\napplication/pdf=gone.desktop;\n");
-    }
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(u"data"_s)));
-    // The system's MIME database, but none of its applications.
-    QVERIFY(QDir().mkpath(dir.filePath(u"system"_s)));
-    QVERIFY(QFile::link(u"/usr/share/mime"_s, dir.filePath(u"system/mime"_s)));
-    qputenv("XDG_DATA_DIRS", QFile::encodeName(dir.filePath(u"system"_s)));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(u"config"_s)));
-    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(dir.filePath(u"none"_s)));
-    DesktopApplications::forget();
-    const auto found = DesktopApplications::forMimeType(u"application/pdf"_s);
-    QStringList names;
-    for (const auto &app : found)
-        names << app.name;
-    QCOMPARE(names, (QStringList {u"Z Viewer"_s, u"A Viewer"_s}));
-    QCOMPARE(DesktopApplications::forMimeType(u"application/pdf"_s, 1).size(), 1);
-    const auto forText = DesktopApplications::forMimeType(u"text/x-csrc"_s);
-    QCOMPARE(forText.size(), 1); // a C file is plain text too
-    QCOMPARE(forText.first().name, u"Texty"_s);
-    DesktopApplications::forget();
 }
 
 QTEST_MAIN(TestFileGrid)

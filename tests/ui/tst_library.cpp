@@ -7,7 +7,7 @@
 #include "FolbyUI/Library/ChipLabel.h"
 #include "FolbyUI/Library/FileTable.h"
 #include "FolbyUI/Library/FileTableModel.h"
-#include "FolbyUI/Library/FolderPicker.h"
+#include "FolbyUI/Desktop/FolderPicker.h"
 #include "FolbyUI/Library/LibraryContent.h"
 #include "FolbyUI/Library/LibraryHeader.h"
 #include "FolbyUI/Library/LibraryHeaderRules.h"
@@ -295,12 +295,11 @@ private slots:
         QCOMPARE(bar.button(u"trash"_s)->tint(), Theme::danger);
 
         // A cancelled move changes nothing; clearing empties the selection.
-        FolderPicker::setHandler([](const QString &prompt, const QString &) -> std::optional<QString> {
-            return prompt == u"Move Here" ? std::nullopt : std::optional<QString>(u"/wrong"_s);
-        });
+        FolderPicker::setNextAnswer(QStringList {});
         bar.button(u"move"_s)->click();
+        QCOMPARE(FolderPicker::lastRequest().prompt, u"Move Here"_s);
+        QVERIFY(!FolderPicker::lastRequest().several);
         QCOMPARE(s.model->selectedIDs(), ids);
-        FolderPicker::setHandler({});
         bar.findChild<QAbstractButton *>(u"selectionBar.clear"_s)->click();
         QVERIFY(s.model->selectedIDs().isEmpty());
         QVERIFY(!bar.hasSelection());
