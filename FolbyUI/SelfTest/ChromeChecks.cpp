@@ -6,6 +6,7 @@
 #include "FolbyUI/FileGrid/FileMenu.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Library/SharedFileActions.h"
+#include "FolbyUI/Preview/QuickLook.h"
 #include "FolbyUI/Shell/DetailScreenWidget.h"
 #include "FolbyUI/Shell/DetailScreens.h"
 #include "FolbyUI/Snapshot/SnapshotViews.h"
@@ -57,6 +58,11 @@ void gridAndSelection(const SelfTest::Context &c)
         SharedFileActions::copyText({ file }, model);
         SelfTest::check(SelfTest::waitUntil(5, [&] { return !clipboard->text().isEmpty(); }),
             QStringLiteral("Copy Text puts the screenshot's words on the clipboard"));
+        QuickLook &preview = QuickLook::shared();
+        model.setQuickLookURL(QUrl::fromLocalFile(file.path));
+        SelfTest::check(SelfTest::waitUntil(4, [&] { return preview.isVisible(); }), QStringLiteral("Quick Look opens"));
+        model.setQuickLookURL(QUrl());
+        SelfTest::check(SelfTest::waitUntil(3, [&] { return !preview.isVisible(); }), QStringLiteral("Quick Look closes"));
         const std::unique_ptr<QMenu> menu(FileMenu::menu({ file }, model, c.window, QPoint(0, 0)));
         const qsizetype n = menu ? menu->actions().size() : 0;
         SelfTest::check(n >= 10, QStringLiteral("context menu has its actions (%1)").arg(n));

@@ -6,6 +6,7 @@
 #include "FolbyUI/Onboarding/RevealStep.h"
 #include "FolbyUI/Onboarding/ScopeStep.h"
 #include "FolbyUI/Onboarding/WelcomeStep.h"
+#include "FolbyUI/Palette/CommandPalette.h"
 #include "FolbyUI/QuickFind/QuickFindState.h"
 #include "FolbyUI/QuickFind/QuickFindView.h"
 #include "FolbyUI/Settings/SettingsWindow.h"
@@ -54,7 +55,7 @@ QWidget *quickFind(Engine &engine, const QString &query)
 
 QWidget *menuBar(AppModel &model) { return new MenuBarContent(model, {}); }
 
-QWidget *commandPalette(AppModel &) { return nullptr; }
+QWidget *commandPalette(AppModel &model) { return new CommandPalette(model); }
 
 QWidget *quickSettings(AppModel &model) { return new QuickSettings(model); }
 
