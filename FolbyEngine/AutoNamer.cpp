@@ -4,13 +4,13 @@
 #include "FolbyCore/FileItem.h"
 #include "FolbyCore/TitleGenerator.h"
 #include "FolbyPlatform/TextExtractor.h"
-#include "FolbyPlatform/UtilityPriority.h"
+#include "FolbyPlatform/ThreadPools.h"
 
 #include <QDateTime>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 namespace folby {
 
@@ -56,17 +56,25 @@ std::optional<QString> AutoNamer::modelSuggestion(const QString &text,
     const QString prompt = promptPrefix() + TextExtractor::leftGraphemes(text, promptCharacters);
 
     // The model and a timer race; the first to finish decides, even without an answer.
+    // The model is asked on the utility pool. A call still queued when the time is up
+    // never starts (a busy pool gives no answer rather than a late one); one that
+    // started is cancelled and waited for.
     struct Race
     {
+        enum State { queued, running, abandoned };
         std::mutex mutex;
         std::condition_variable done;
         bool finished = false;
         std::optional<QString> answer;
+        std::atomic<int> state = queued;
         std::atomic<bool> cancelled = false;
     };
     auto race = std::make_shared<Race>();
-    std::thread child([race, model, prompt] {
-        UtilityPriority::applyToCurrentThread();
+    ThreadPools::utility()->start([race, model, prompt] {
+        int queued = Race::queued;
+        if (!race->state.compare_exchange_strong(queued, Race::running))
+            return; // the timer won before the call could start
+        ThreadPools::lowerIfUtilityThread();
         std::optional<QString> answer;
         try {
             if (const auto reply = model->respond(instructions(), prompt, race->cancelled))
@@ -77,16 +85,15 @@ std::optional<QString> AutoNamer::modelSuggestion(const QString &text,
         race->finished = true;
         race->done.notify_all();
     });
-    std::optional<QString> result;
-    {
-        std::unique_lock lock(race->mutex);
-        if (race->done.wait_for(lock, limit, [&] { return race->finished; }))
-            result = race->answer;
-        else
-            race->cancelled = true; // the timer won: the late answer is not used
-    }
-    child.join(); // returns only once the model call has ended
-    return result;
+    std::unique_lock lock(race->mutex);
+    if (race->done.wait_for(lock, limit, [&] { return race->finished; }))
+        return race->answer;
+    int queued = Race::queued;
+    if (race->state.compare_exchange_strong(queued, Race::abandoned))
+        return std::nullopt;
+    race->cancelled = true; // the timer won: the late answer is not used
+    race->done.wait(lock, [&] { return race->finished; }); // the model call has ended
+    return std::nullopt;
 }
 
 std::optional<QString> AutoNamer::suggestion(const FileItem &item, const QString &text,

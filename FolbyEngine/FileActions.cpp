@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QUrl>
 
 #include <algorithm>
@@ -283,6 +284,26 @@ QString volumeOf(const QString &path)
     }
     return current;
 }
+
+// The volumes of the folders one action touches, each looked up once: a batch
+// takes many files from the same few folders into the same trash.
+class VolumeCache
+{
+public:
+    QString of(const QString &folder)
+    {
+        auto it = m_tops.constFind(folder);
+        if (it == m_tops.cend())
+            it = m_tops.insert(folder, volumeOf(folder));
+        return *it;
+    }
+
+private:
+    QHash<QString, QString> m_tops;
+};
+
+// The "done" states of a trash batch are written this many at a time.
+constexpr qsizetype doneGroupSize = 256;
 
 // True when the volume whose top folder was `top` is mounted now.
 bool isConnected(const QString &top)
@@ -651,6 +672,35 @@ ActionOutcome FileActions::runTrash(const QList<FileItem> &files, const QString 
     if (!intents.isEmpty())
         checkpoint(Checkpoint::FileIntended);
 
+    // Every file's place is in the journal before it moves, so a file that moved and
+    // whose "done" is not written yet is found in the trash by recoverPending(): the
+    // "done" states are written in groups, one transaction each.
+    QList<FinishedActionItem> unwritten;
+    auto writeDone = [&] {
+        bool recorded = true;
+        if (unwritten.isEmpty())
+            return recorded;
+        try {
+            m_db.finishItemsDone(unwritten);
+        } catch (...) {
+            qCWarning(lcActions) << "journal: could not mark" << unwritten.size()
+                                 << "trashed items done together:" << failureText(std::current_exception());
+            // One by one: each is written "done", or "failed" with where it lies.
+            for (const FinishedActionItem &item : std::as_const(unwritten))
+                recorded = finishChanged(item.id, item.resultPath, std::nullopt, item.stamp) && recorded;
+        }
+        unwritten.clear();
+        checkpoint(Checkpoint::DoneWritten);
+        return recorded;
+    };
+    auto stopAt = [&](qsizetype next) {
+        for (qsizetype j = next; j < chosen.size(); ++j) {
+            if (!reserved[j].slot.isEmpty())
+                m_trash->forget(reserved[j].slot);
+        }
+        stopBatch(outcome, chosen, begun.items, next);
+    };
+    VolumeCache volumes;
     QStringList trashedPaths;
     for (qsizetype i = 0; i < chosen.size(); ++i) {
         const FileItem &file = chosen[i];
@@ -669,11 +719,8 @@ ActionOutcome FileActions::runTrash(const QList<FileItem> &files, const QString 
             trashed = r.slot.isEmpty() ? m_trash->trashAt(folder, r.name, &journal)
                                        : m_trash->place(folder, r.name, r.slot, &journal);
         } catch (const JournalUnavailable &) {
-            for (qsizetype j = i; j < chosen.size(); ++j) {
-                if (!reserved[j].slot.isEmpty())
-                    m_trash->forget(reserved[j].slot);
-            }
-            stopBatch(outcome, chosen, begun.items, i);
+            writeDone();
+            stopAt(i);
             break;
         } catch (...) {
             const QString reason = failureText(std::current_exception());
@@ -685,21 +732,18 @@ ActionOutcome FileActions::runTrash(const QList<FileItem> &files, const QString 
         checkpoint(Checkpoint::FileChanged);
         ItemStamp stamp;
         stamp.identity = m_trash->stamp(trashed);
-        stamp.resultVolume = volumeOf(parentOf(trashed));
-        stamp.originalVolume = volumeOf(r.realFolder);
-        const bool recorded = finishChanged(itemID, trashed, std::nullopt, stamp.encoded());
+        stamp.resultVolume = volumes.of(parentOf(trashed));
+        stamp.originalVolume = volumes.of(r.realFolder);
+        unwritten.append({itemID, trashed, stamp.encoded()});
         ++outcome.done;
         outcome.bytes += trashBytes(file);
         trashedPaths.append(file.path);
-        if (!recorded) {
-            for (qsizetype j = i + 1; j < chosen.size(); ++j) {
-                if (!reserved[j].slot.isEmpty())
-                    m_trash->forget(reserved[j].slot);
-            }
-            stopBatch(outcome, chosen, begun.items, i + 1);
+        if (unwritten.size() >= doneGroupSize && !writeDone()) {
+            stopAt(i + 1);
             break;
         }
     }
+    writeDone();
     try {
         m_db.deleteFiles(trashedPaths);
     } catch (...) {
@@ -1290,6 +1334,19 @@ void FileActions::runRecoverPending()
         }
     };
 
+    // A moved item is stamped as the action would have: what lies in the trash and the
+    // volumes of both places, so a later restore can tell a disk that is not mounted
+    // from a file that is gone.
+    VolumeCache volumes;
+    auto settledStamp = [&](const ActionItem &item) {
+        ItemStamp stamp;
+        if (item.action == QLatin1String("trash"))
+            stamp.identity = m_trash->stamp(*item.resultPath);
+        stamp.resultVolume = volumes.of(parentOf(*item.resultPath));
+        stamp.originalVolume = volumes.of(parentOf(item.originalPath));
+        return stamp.encoded();
+    };
+
     QStringList unplacedTrash; // trash items stopped before their place was recorded
     QSet<QString> partialFolders;
     for (const ActionItem &item : std::as_const(pending)) {
@@ -1319,18 +1376,12 @@ void FileActions::runRecoverPending()
                     note = QStringLiteral("It was copied, but part of the original couldn't be removed.");
                 }
             }
-            ItemStamp stamp;
-            if (item.action == QLatin1String("trash"))
-                stamp.identity = m_trash->stamp(*target);
-            settle(item, ActionItem::Status::done, target, note, stamp.encoded());
+            settle(item, ActionItem::Status::done, target, note, settledStamp(item));
             continue;
         }
         if (atTarget && !inPlace) {
             // Moved, and the journal knew where to: the change is done.
-            ItemStamp stamp;
-            if (item.action == QLatin1String("trash"))
-                stamp.identity = m_trash->stamp(*target);
-            settle(item, ActionItem::Status::done, target, std::nullopt, stamp.encoded());
+            settle(item, ActionItem::Status::done, target, std::nullopt, settledStamp(item));
             try {
                 if (item.action != QLatin1String("trash"))
                     m_db.movePath(item.originalPath, *target);

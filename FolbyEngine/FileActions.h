@@ -65,6 +65,7 @@ public:
         FileCopied,   // across file systems: the complete copy is placed, the original
                       // not yet removed
         FileRestored, // restore: a file is back, its item not yet marked restored
+        DoneWritten,  // trash: a group of moved files has been written "done"
     };
 
     // `rootsProvider` is called at the start of each trash, move and rename, from the

@@ -415,6 +415,11 @@ void Indexer::finishRoot(const std::shared_ptr<Run> &run, Crawled crawled)
 
 void Indexer::finishRun(const std::shared_ptr<Run> &run)
 {
+    m_runs.removeOne(run);
+    // Settled before the event goes out: whoever hears that a run finished can ask
+    // isIndexing() whether another full run is still to come.
+    if (std::none_of(m_runs.cbegin(), m_runs.cend(), [](const auto &r) { return r->full; }))
+        m_isIndexing = false;
     if (run->full && !m_closing) {
         try {
             m_db.recordSnapshot(dayKey(Calendar::current().localDate(Clock::now())));
@@ -429,9 +434,6 @@ void Indexer::finishRun(const std::shared_ptr<Run> &run)
         }
         m_events.send(EngineEvent::indexFinished(int(total)));
     }
-    m_runs.removeOne(run);
-    if (std::none_of(m_runs.cbegin(), m_runs.cend(), [](const auto &r) { return r->full; }))
-        m_isIndexing = false;
     if (run->promise)
         run->promise->finish();
     startNextRun();

@@ -7,6 +7,7 @@
 #include "FolbyPlatform/PdfDocument.h"
 #include "FolbyPlatform/RtfReader.h"
 #include "FolbyPlatform/TextExtractor.h"
+#include "FolbyPlatform/ThreadPools.h"
 
 #include <QDeadlineTimer>
 #include <QStringDecoder>
@@ -16,7 +17,6 @@
 
 #include <algorithm>
 #include <mutex>
-#include <thread>
 #include <unistd.h>
 
 namespace folby {
@@ -391,19 +391,16 @@ QStringList ContentSearch::search(const QStringList &needles, const QStringList 
         }
     };
 
+    // Helpers read on the user-initiated pool beside the calling thread. Waiting for a
+    // helper that has not started yet runs it here (it finds the queue empty), so a
+    // busy pool, or a caller that is one of its threads, never waits on itself.
     const int threads = std::clamp(options.threads, 1, 16);
-    std::vector<std::thread> workers;
-    try {
-        for (int i = 1; i < std::min<qsizetype>(threads, queue.size()); ++i)
-            workers.emplace_back(work);
-    } catch (const std::exception &error) {
-        // Fewer threads than asked for: the ones running share the files.
-        qCWarning(lcSearch, "content search: fewer reading threads than asked for: %s",
-            error.what());
-    }
+    QList<QFuture<void>> helpers;
+    for (int i = 1; i < std::min<qsizetype>(threads, queue.size()); ++i)
+        helpers.append(QtConcurrent::run(ThreadPools::userInitiated(), work));
     work();
-    for (std::thread &worker : workers)
-        worker.join();
+    for (QFuture<void> &helper : helpers)
+        helper.waitForFinished();
 
     if (cancelled(options))
         return {};

@@ -18,10 +18,13 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <optional>
 #include <vector>
 
@@ -86,10 +89,39 @@ int openFolderAt(int dirfd, const char *name)
     return fd;
 }
 
-// Opens a resolved absolute path one component at a time, never following a link:
-// a component swapped for a link since it was resolved fails the open.
+// openat2() with every link refused along the whole path, in one call. -1 with
+// ENOSYS where the kernel (or a sandbox filtering it) does not offer it.
+int openFolderWithoutLinks(const QByteArray &path, int flags)
+{
+#ifdef SYS_openat2
+    open_how how{};
+    how.flags = quint64(flags);
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    return int(::syscall(SYS_openat2, AT_FDCWD, path.constData(), &how, sizeof how));
+#else
+    (void)path;
+    (void)flags;
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+// Opens a resolved absolute path without following a link anywhere on it: a
+// component swapped for a link since it was resolved fails the open. One openat2()
+// call where the kernel has it, else one component at a time.
 int openResolved(const QString &real)
 {
+    static std::atomic<bool> walkOnly = false;
+    if (!walkOnly.load(std::memory_order_relaxed)) {
+        const QByteArray path = encoded(real);
+        int fd = openFolderWithoutLinks(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0 && errno == EACCES)
+            fd = openFolderWithoutLinks(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0 || (errno != ENOSYS && errno != EPERM))
+            return fd;
+        if (errno == ENOSYS)
+            walkOnly.store(true, std::memory_order_relaxed);
+    }
     int current = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (current < 0)
         return -1;

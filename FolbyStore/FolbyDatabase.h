@@ -12,6 +12,7 @@
 #include "FolbyStore/FileFingerprint.h"
 #include "FolbyStore/FileHashes.h"
 #include "FolbyStore/FileTotals.h"
+#include "FolbyStore/FinishedActionItem.h"
 #include "FolbyStore/PlannedActionItem.h"
 #include "FolbyStore/SavedSearch.h"
 #include "FolbyStore/SizeSnapshot.h"
@@ -224,6 +225,9 @@ public:
     void finishItem(qint64 id, ActionItem::Status status, const std::optional<QString> &resultPath,
                     const std::optional<QString> &error, bool reversible,
                     const std::optional<QString> &stamp = std::nullopt);
+    // Writes many items "done" (reversible, no error) in one transaction: all of them
+    // or none.
+    void finishItemsDone(const QList<FinishedActionItem> &items);
     // Records, on a pending item, where its file is about to go (before the file is
     // touched), or with `copied` that the complete copy lies there and the original
     // is being removed. Throws when the item is not pending any more.

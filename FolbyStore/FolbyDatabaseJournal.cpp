@@ -51,6 +51,22 @@ void FolbyDatabase::finishItem(qint64 id, ActionItem::Status status,
     });
 }
 
+void FolbyDatabase::finishItemsDone(const QList<FinishedActionItem> &items)
+{
+    if (items.isEmpty())
+        return;
+    m_pool->write([&](SqlConnection &db) {
+        SqlStatement &statement = db.cached(
+            u"UPDATE action_items SET status = ?, result_path = ?, error = ?, reversible = ?, "
+            "stamp = ?, undo_path = NULL WHERE id = ?"_s);
+        for (const FinishedActionItem &item : items) {
+            statement.bindAll({ActionItem::rawValue(ActionItem::Status::done), item.resultPath,
+                               std::optional<QString>(), true, item.stamp, item.id});
+            statement.run();
+        }
+    });
+}
+
 void FolbyDatabase::intendItem(qint64 id, const QString &target, bool copied)
 {
     m_pool->write([&](SqlConnection &db) {

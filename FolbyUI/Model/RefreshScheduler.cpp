@@ -57,7 +57,9 @@ void RefreshScheduler::handle(const EngineEvent &event)
         m_model.setIndexedFound(event.found());
         break;
     case EngineEvent::Kind::IndexFinished:
-        m_model.setIsIndexing(false);
+        // A run the model started after this one began (folders added meanwhile) is
+        // still crawling: the indicator stays on until its own event.
+        m_model.setIsIndexing(m_model.engine().indexer().isIndexing());
         m_model.setIndexedFound(event.total());
         refreshStats();
         m_model.reloadFiles(false);

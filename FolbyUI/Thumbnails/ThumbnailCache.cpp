@@ -4,6 +4,7 @@
 #include "FolbyCore/Error.h"
 #include "FolbyCore/Logging.h"
 #include "FolbyEngine/Engine.h"
+#include "FolbyEngine/Library.h"
 #include "FolbyPlatform/ThreadPools.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "FolbyUI/Model/AppModel.h"
@@ -116,6 +117,83 @@ ThumbnailCache::ThumbnailCache(const QString &diskDir, QObject *parent)
 }
 
 ThumbnailCache::~ThumbnailCache() = default;
+
+namespace {
+
+// The pictures to delete and deletes them: those whose file left the index or changed
+// since, then the least recently used while the folder is over `cap` bytes.
+QStringList sweepFolder(const QString &dir, const FolbyDatabase &db, qint64 cap)
+{
+    static const QRegularExpression ours(QStringLiteral("^v\\d+-"));
+    static const QRegularExpression current(
+        QStringLiteral("^v3-(\\d+)-(-?\\d+-\\d+)-(\\d+)$"));
+    struct Thumb
+    {
+        QString key;
+        qint64 size;
+        QDateTime used;
+    };
+    QList<Thumb> kept;
+    QStringList doomed;
+    QHash<qint64, QList<std::pair<QString, QString>>> byID; // id -> (key, stamp)
+    QDirIterator it(dir, {QStringLiteral("*.jpg")}, QDir::Files);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        const QString key = info.completeBaseName();
+        if (!ours.match(key).hasMatch())
+            continue;
+        const QRegularExpressionMatch m = current.match(key);
+        if (!m.hasMatch()) {
+            doomed << key; // an older key scheme
+            continue;
+        }
+        byID[m.captured(1).toLongLong()].append({key, m.captured(2)});
+        kept.append({key, info.size(), info.lastModified()});
+    }
+    QHash<qint64, QString> stamps;
+    try {
+        for (const FileItem &item : db.files(byID.keys()))
+            stamps.insert(item.id.value_or(0), stamp(item));
+    } catch (const Error &e) {
+        qCWarning(lcUi) << "thumbnail sweep: reading the index failed:" << e.message();
+        return {};
+    }
+    QSet<QString> gone;
+    for (auto i = byID.cbegin(); i != byID.cend(); ++i) {
+        const auto found = stamps.constFind(i.key());
+        for (const auto &[key, keyStamp] : i.value())
+            if (found == stamps.cend() || *found != keyStamp)
+                gone.insert(key);
+    }
+    doomed += QStringList(gone.cbegin(), gone.cend());
+    kept.removeIf([&](const Thumb &t) { return gone.contains(t.key); });
+    qint64 total = 0;
+    for (const Thumb &t : kept)
+        total += t.size;
+    if (total > cap) {
+        std::sort(kept.begin(), kept.end(),
+            [](const Thumb &a, const Thumb &b) { return a.used < b.used; });
+        const qint64 target = cap / 10 * 9;
+        for (const Thumb &t : kept) {
+            if (total <= target)
+                break;
+            doomed << t.key;
+            total -= t.size;
+        }
+    }
+    QStringList removed;
+    for (const QString &key : doomed) {
+        const QString file = dir + u'/' + key + QStringLiteral(".jpg");
+        if (QFile::remove(file))
+            removed << key;
+        else
+            qCWarning(lcUi) << "thumbnail sweep: deleting" << file << "failed";
+    }
+    return removed;
+}
+
+} // namespace
 
 ThumbnailCache &ThumbnailCache::shared()
 {
@@ -264,78 +342,22 @@ QFuture<int> ThumbnailCache::sweep(FolbyDatabase &db, qint64 cap)
 {
     const QString dir = m_diskDir;
     FolbyDatabase *database = &db;
-    return ThreadPools::runUtility([dir, database, cap]() -> QStringList {
-        static const QRegularExpression ours(QStringLiteral("^v\\d+-"));
-        static const QRegularExpression current(
-            QStringLiteral("^v3-(\\d+)-(-?\\d+-\\d+)-(\\d+)$"));
-        struct Thumb
-        {
-            QString key;
-            qint64 size;
-            QDateTime used;
-        };
-        QList<Thumb> kept;
-        QStringList doomed;
-        QHash<qint64, QList<std::pair<QString, QString>>> byID; // id -> (key, stamp)
-        QDirIterator it(dir, {QStringLiteral("*.jpg")}, QDir::Files);
-        while (it.hasNext()) {
-            it.next();
-            const QFileInfo info = it.fileInfo();
-            const QString key = info.completeBaseName();
-            if (!ours.match(key).hasMatch())
-                continue;
-            const QRegularExpressionMatch m = current.match(key);
-            if (!m.hasMatch()) {
-                doomed << key; // an older key scheme
-                continue;
-            }
-            byID[m.captured(1).toLongLong()].append({key, m.captured(2)});
-            kept.append({key, info.size(), info.lastModified()});
-        }
-        QHash<qint64, QString> stamps;
-        try {
-            for (const FileItem &item : database->files(byID.keys()))
-                stamps.insert(item.id.value_or(0), stamp(item));
-        } catch (const Error &e) {
-            qCWarning(lcUi) << "thumbnail sweep: reading the index failed:" << e.message();
-            return {};
-        }
-        QSet<QString> gone;
-        for (auto i = byID.cbegin(); i != byID.cend(); ++i) {
-            const auto found = stamps.constFind(i.key());
-            for (const auto &[key, keyStamp] : i.value())
-                if (found == stamps.cend() || *found != keyStamp)
-                    gone.insert(key);
-        }
-        doomed += QStringList(gone.cbegin(), gone.cend());
-        kept.removeIf([&](const Thumb &t) { return gone.contains(t.key); });
-        qint64 total = 0;
-        for (const Thumb &t : kept)
-            total += t.size;
-        if (total > cap) {
-            std::sort(kept.begin(), kept.end(),
-                [](const Thumb &a, const Thumb &b) { return a.used < b.used; });
-            const qint64 target = cap / 10 * 9;
-            for (const Thumb &t : kept) {
-                if (total <= target)
-                    break;
-                doomed << t.key;
-                total -= t.size;
-            }
-        }
-        QStringList removed;
-        for (const QString &key : doomed) {
-            const QString file = dir + u'/' + key + QStringLiteral(".jpg");
-            if (QFile::remove(file))
-                removed << key;
-            else
-                qCWarning(lcUi) << "thumbnail sweep: deleting" << file << "failed";
-        }
-        return removed;
-    }).then(this, [this](const QStringList &removed) {
-        for (const QString &key : removed)
+    return forgetSwept(ThreadPools::runUtility([dir, database, cap] { return sweepFolder(dir, *database, cap); }));
+}
+
+QFuture<int> ThumbnailCache::sweep(Library &library, qint64 cap)
+{
+    const QString dir = m_diskDir;
+    return forgetSwept(library.read<QStringList>(
+        [dir, cap](const FolbyDatabase &db) { return sweepFolder(dir, db, cap); }));
+}
+
+QFuture<int> ThumbnailCache::forgetSwept(QFuture<QStringList> removed)
+{
+    return removed.then(this, [this](const QStringList &keys) {
+        for (const QString &key : keys)
             m_memory.remove(key);
-        return int(removed.size());
+        return int(keys.size());
     });
 }
 
@@ -359,13 +381,18 @@ void ThumbnailCache::follow(AppModel &model, int interval)
                 return;
             }
             m_sweeping = true;
-            sweep(m_followed->engine().db()).then(this, [this](int) {
-                m_sweeping = false;
-                if (m_sweepAgain) {
-                    m_sweepAgain = false;
-                    scheduleSweep();
-                }
-            });
+            // Through the engine's Library: the engine waits for it before its
+            // database goes away.
+            sweep(m_followed->engine().library())
+                .then(this,
+                    [this](int) {
+                        m_sweeping = false;
+                        if (m_sweepAgain) {
+                            m_sweepAgain = false;
+                            scheduleSweep();
+                        }
+                    })
+                .onFailed(this, [this] { m_sweeping = false; });
         });
     }
     m_sweepTimer->setInterval(interval);

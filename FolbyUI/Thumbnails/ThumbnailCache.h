@@ -22,6 +22,7 @@ namespace folby {
 
 class AppModel;
 class FolbyDatabase;
+class Library;
 
 // The preview pictures of indexed files, at one of three pixel sizes (160, 320, 640),
 // kept in two tiers: memory bounded by cost (4 bytes per pixel, 160 MiB) and the folder
@@ -80,6 +81,8 @@ public:
     // least recently used ones while the folder is over `cap` bytes. Runs on the
     // utility pool; the future gives the number of files deleted.
     QFuture<int> sweep(FolbyDatabase &db, qint64 cap = folderCap);
+    // The same as a read of the engine's Library, which waits for it when it closes.
+    QFuture<int> sweep(Library &library, qint64 cap = folderCap);
     // Sweeps after the model's library changes, at most once per `interval` ms.
     void follow(AppModel &model, int interval = 30'000);
 
@@ -105,6 +108,7 @@ private:
     void finish(const QString &key, const std::shared_ptr<Production> &production,
         const QImage &image);
     void scheduleSweep();
+    QFuture<int> forgetSwept(QFuture<QStringList> removed);
 
     QString m_diskDir;
     QCache<QString, Entry> m_memory;

@@ -1,5 +1,6 @@
 #include "FolbyCore/FileItem.h"
 #include "FolbyEngine/AutoNamer.h"
+#include "FolbyPlatform/ThreadPools.h"
 
 #include <QtTest>
 
@@ -158,10 +159,35 @@ private slots:
         const auto answer
             = AutoNamer::modelSuggestion(reportText, model, std::chrono::milliseconds(30));
         QCOMPARE(answer, std::optional<QString>());
-        QVERIFY(model->ended.load()); // the call returned only after the model ended
+        // No call is left running: one that started has ended (one still queued when
+        // the time was up never starts).
+        QCOMPARE(model->ended.load() ? 1 : 0, model->calls.load());
         const auto name = AutoNamer::suggestion(
             item(u"Scan 12.pdf"_qs), reportText, model, std::chrono::milliseconds(30));
         QCOMPARE(name, std::optional<QString>(u"Quarterly Revenue Report Mar 2024.pdf"_qs));
+    }
+
+    // The model is asked on the utility pool: when every thread of it is busy past the
+    // time limit, the name comes from the text and the queued call never runs.
+    void busyPoolGivesNoAnswerAndNoLateCall()
+    {
+        auto model = std::make_shared<FakeModel>();
+        model->reply = u"Too late"_qs;
+        QSemaphore release;
+        QSemaphore started;
+        for (int i = 0; i < ThreadPools::utilityThreads(); ++i) {
+            ThreadPools::utility()->start([&] {
+                started.release();
+                release.acquire();
+            });
+        }
+        started.acquire(ThreadPools::utilityThreads());
+        const auto name = AutoNamer::suggestion(
+            item(u"Scan 12.pdf"_qs), reportText, model, std::chrono::milliseconds(30));
+        release.release(ThreadPools::utilityThreads());
+        QCOMPARE(name, std::optional<QString>(u"Quarterly Revenue Report Mar 2024.pdf"_qs));
+        ThreadPools::utility()->waitForDone();
+        QCOMPARE(model->calls.load(), 0);
     }
 
     void promptCarriesTheFirst1500Characters()

@@ -1,5 +1,6 @@
 #include "FolbyEngine/SearchEngine.h"
 #include "FolbyPlatform/ContentSearch.h"
+#include "FolbyPlatform/ThreadPools.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "tests/support/TempTree.h"
 #include "tests/support/TempDatabase.h"
@@ -85,6 +86,7 @@ private slots:
     void finds();
     void bounds();
     void cancelled();
+    void searchesFillingThePool();
     void accessTimesUntouched();
     void indexedFiles();
     void readsWholeDocuments_data();
@@ -275,6 +277,26 @@ void ContentSearchTest::cancelled()
     QVERIFY(ContentSearch::search({ u"caf"_s }, { m_tree.root() }, 5, all(), options).isEmpty());
     stop = false;
     QCOMPARE(ContentSearch::search({ u"caf"_s }, { m_tree.root() }, 5, all(), options).size(), 2);
+}
+
+// Searches that run on every thread of the user-initiated pool, each asking it for
+// helpers, all finish with their full results.
+void ContentSearchTest::searchesFillingThePool()
+{
+    const QStringList root { m_tree.root() };
+    const QList<ContentSearch::Candidate> candidates = all();
+    const QStringList expected = ContentSearch::search({ u"caf"_s }, root, 5, candidates);
+    QCOMPARE(expected.size(), 2);
+    QList<QFuture<QStringList>> searches;
+    for (int i = 0; i < 2 * ThreadPools::userInitiatedThreads(); ++i) {
+        searches << ThreadPools::runUserInitiated([&root, &candidates] {
+            ContentSearch::Options options;
+            options.threads = 4;
+            return ContentSearch::search({ u"caf"_s }, root, 5, candidates, options);
+        });
+    }
+    for (QFuture<QStringList> &search : searches)
+        QCOMPARE(search.result(), expected);
 }
 
 void ContentSearchTest::accessTimesUntouched()

@@ -1137,6 +1137,60 @@ private slots:
             QCOMPARE(readAll(file.path), QByteArray("precious"));
         }
     }
+
+    // The "done" states of a trash batch are written in groups: a crash after some
+    // files moved and before their group was written leaves them pending with their
+    // places, and recovery finds them in the trash.
+    void crashBeforeGroupedDoneIsSettled_data()
+    {
+        QTest::addColumn<bool>("systemTrash");
+        QTest::newRow("folder trash, place recorded per file") << false;
+        QTest::newRow("system trash, places and records reserved together") << true;
+    }
+    void crashBeforeGroupedDoneIsSettled()
+    {
+        QFETCH(bool, systemTrash);
+        Library lib(systemTrash);
+        QList<FileItem> files;
+        for (int i = 0; i < 5; ++i)
+            files.append(lib.file(QStringLiteral("grouped-%1.txt").arg(i), "precious " + QByteArray::number(i)));
+
+        QProcess helper;
+        helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        helper.start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--crash-helper"), lib.db->path(), lib.root(), lib.tree.path(QStringLiteral(".trash")),
+                      QStringLiteral("trash-several"), QString::number(int(FileActions::Checkpoint::FileChanged)),
+                      QString::number(lib.rootID), systemTrash ? QStringLiteral("system") : QStringLiteral("folder")});
+        QVERIFY(helper.waitForFinished(60000));
+        QCOMPARE(helper.exitCode(), 9); // stopped once the third file had moved
+
+        const qint64 batch = lib.db->batches(1).first().id;
+        const QList<ActionItem> items = lib.db->items(batch);
+        QCOMPARE(items.size(), 5);
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(items[i].status, ActionItem::Status::pending); // no group written yet
+            QCOMPARE(QFile::exists(files[i].path), i >= 3);
+            if (i < 3)
+                QCOMPARE(readAll(*items[i].resultPath), "precious " + QByteArray::number(i));
+        }
+
+        lib.actions->recoverPending().waitForFinished();
+        QVERIFY(lib.db->pendingItems().isEmpty());
+        QStringList statuses;
+        for (const ActionItem &item : lib.db->items(batch))
+            statuses.append(ActionItem::rawValue(item.status));
+        QCOMPARE(statuses, QStringList({QStringLiteral("done"), QStringLiteral("done"), QStringLiteral("done"), QStringLiteral("skipped"), QStringLiteral("skipped")}));
+
+        QCOMPARE(lib.actions->restore(batch).result().restored, 3);
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(readAll(files[i].path), "precious " + QByteArray::number(i));
+        if (systemTrash) {
+            // Neither the moved files' records nor the two reserved for files that never
+            // moved are left behind.
+            const QStringList left = QDir(SystemTrash::homeTrash() + QStringLiteral("/info")).entryList(QDir::Files);
+            QCOMPARE(left.filter(QStringLiteral("grouped-")), QStringList());
+        }
+    }
 };
 
 // Runs one action in a separate process and stops that process dead at a
@@ -1148,14 +1202,33 @@ static int runCrashHelper(int argc, char **argv)
     const QString root = args.value(3);
     const QString action = args.value(5);
     const auto stopAt = FileActions::Checkpoint(args.value(6).toInt());
+    const QString extra = args.value(8);
     FolbyDatabase db(args.value(2));
     EventHub events;
-    FileActions actions(db, events, std::make_shared<FolderTrash>(args.value(4)), [root] { return QStringList{root}; });
-    actions.setCheckpointForTesting([stopAt](FileActions::Checkpoint point) {
-        if (point == stopAt)
+    const bool several = action == QLatin1String("trash-several");
+    std::shared_ptr<TrashBackend> trash;
+    if (several && extra == QLatin1String("system"))
+        trash = std::make_shared<SystemTrash>();
+    else
+        trash = std::make_shared<FolderTrash>(args.value(4));
+    FileActions actions(db, events, trash, [root] { return QStringList{root}; });
+    // Several files: stopped at the third time the point is reached.
+    const int stopAfter = several ? 3 : 1;
+    actions.setCheckpointForTesting([stopAt, stopAfter, reached = 0](FileActions::Checkpoint point) mutable {
+        if (point == stopAt && ++reached == stopAfter)
             ::_exit(9);
     });
-    const QString extra = args.value(8);
+    if (several) {
+        QList<FileItem> files;
+        for (int i = 0; i < 5; ++i) {
+            const std::optional<FileItem> file = db.file(root + QStringLiteral("/grouped-%1.txt").arg(i));
+            if (!file)
+                return 2;
+            files.append(*file);
+        }
+        actions.trash(files, QStringLiteral("t"), QStringLiteral("you")).waitForFinished();
+        return 0;
+    }
     if (action == QLatin1String("move-across")) {
         const std::optional<FileItem> folder = db.file(root + QStringLiteral("/precious"));
         if (!folder)

@@ -125,6 +125,25 @@ private slots:
         QCOMPARE(f.indexer->watchedRoots().size(), 1);
     }
 
+    // Whoever hears that a run finished finds the indexer idle already when no other
+    // full run is to come, so an indicator driven by the event never stays on.
+    void finishedRunIsHeardIdle()
+    {
+        Fixture f;
+        f.tree.write(QStringLiteral("a.txt"), "a");
+        f.addRoot();
+        QFuture<void> run = f.indexer->indexAll();
+        std::optional<bool> idleWhenHeard;
+        while (const auto event = f.hub.next(30s)) {
+            if (event->kind() == EngineEvent::Kind::IndexFinished) {
+                idleWhenHeard = !f.indexer->isIndexing();
+                break;
+            }
+        }
+        QCOMPARE(idleWhenHeard, std::optional<bool>(true));
+        run.waitForFinished();
+    }
+
     void followsLiveChanges()
     {
         Fixture f;

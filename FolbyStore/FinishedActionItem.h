@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace folby {
+
+// An item whose file was changed on disk, as it is written "done" together with
+// others: the item, the path where the file now lies and what identifies it there.
+struct FinishedActionItem
+{
+    qint64 id = 0;
+    QString resultPath;
+    std::optional<QString> stamp;
+
+    friend bool operator==(const FinishedActionItem &, const FinishedActionItem &) = default;
+};
+
+} // namespace folby
