@@ -194,6 +194,19 @@ QString SearchEngine::Parts::where(qsizetype replaced, const QString &replacemen
     return texts.join(u" AND "_s);
 }
 
+QString SearchEngine::Parts::rowWhere(qsizetype replaced, const QString &replacement) const
+{
+    if (clauses.isEmpty())
+        return u"1"_s;
+    QStringList texts;
+    texts.reserve(clauses.size());
+    for (qsizetype i = 0; i < clauses.size(); ++i) {
+        const Clause &clause = clauses.at(i);
+        texts << (i == replaced ? replacement : clause.rowTest.isEmpty() ? clause.sql : clause.rowTest);
+    }
+    return texts.join(u" AND "_s);
+}
+
 QList<SqlValue> SearchEngine::Parts::arguments(qsizetype replaced) const
 {
     QList<SqlValue> all;
@@ -341,26 +354,35 @@ SearchEngine::Parts SearchEngine::build(
 
     bool firstNeedle = true;
     for (const QString &needle : spec.textNeedles()) {
+        // `group` finds the matches through the full-text indexes; `rowGroup`, with the
+        // same arguments, tests one row at a time, for reads that walk another index.
         QStringList group;
+        QStringList rowGroup;
         if (const auto expression = nameMatch(needle)) {
             group << u"id IN (SELECT rowid FROM files_fts WHERE files_fts MATCH ?)"_s;
+            rowGroup << u"EXISTS (SELECT 1 FROM files_fts WHERE files_fts MATCH ? AND rowid = files.id)"_s;
             arguments << SqlValue(*expression);
         }
         for (const QString &token : tokens(needle)) {
             if (characterCount(token) <= 2) {
                 group << u"name LIKE ?"_s;
+                rowGroup << group.last();
                 arguments << SqlValue(u'%' + token + u'%');
             }
         }
         if (const auto expression = textMatch(needle)) {
             group << u"id IN (SELECT rowid FROM ocr_fts WHERE ocr_fts MATCH ?)"_s;
+            rowGroup << u"EXISTS (SELECT 1 FROM ocr_fts WHERE ocr_fts MATCH ? AND rowid = files.id)"_s;
             arguments << SqlValue(*expression);
         }
-        if (!idList.isEmpty())
+        if (!idList.isEmpty()) {
             group << idList;
+            rowGroup << idList;
+        }
         if (!group.isEmpty()) {
             clauses << u'(' + group.join(u" OR "_s) + u')';
             close();
+            built.clauses.last().rowTest = u'(' + rowGroup.join(u" OR "_s) + u')';
             if (firstNeedle)
                 built.firstNeedleClause = built.clauses.size() - 1;
         }
@@ -410,12 +432,9 @@ std::optional<QList<FileItem>> SearchEngine::newestByName(const QuerySpec &spec,
     const Parts parts = build(spec, contentMatches, m_home);
     if (parts.firstNeedleClause < 0)
         return std::nullopt;
-    // With other filters (a kind, a date range, a folder), the query as written
-    // reads faster (measured): the planner weighs their indexes against the name's
-    // matches, and an attempt down the date index would mostly pass over rows the
-    // filters reject.
-    if (parts.clauses.size() > needles.size())
-        return std::nullopt;
+    // Other needles and filters (a kind, a date range, a folder) are tested row by
+    // row as the read goes: a kind or a date range has an index in date order of its
+    // own, and the read's budget ends an attempt that passes over too many rows.
 
     // Reading down the date index finds a page after about wanted × files / matches
     // rows; fetching and sorting costs about one row per match. The date index pays
@@ -424,7 +443,9 @@ std::optional<QList<FileItem>> SearchEngine::newestByName(const QuerySpec &spec,
     const qint64 files = std::max<qint64>(1, m_db->fileIDBound());
     const qint64 threshold = std::max<qint64>(
         wanted * 4, qint64(std::sqrt(double(wanted) * double(files))));
-    const qint64 matches = m_db->nameMatchCount(*expression, threshold * 32);
+    // Counting stops at a few times the threshold: enough for the read's budget, and a
+    // very common name is not counted to its end on every keystroke.
+    const qint64 matches = m_db->nameMatchCount(*expression, threshold * 4);
     if (matches < threshold)
         return std::nullopt;
     // The attempt is given up once it has passed over about as many rows as there
@@ -440,7 +461,7 @@ std::optional<QList<FileItem>> SearchEngine::newestByName(const QuerySpec &spec,
             return std::nullopt;
     }
     const std::optional<QList<FileItem>> named
-        = m_db->filesWithin(parts.where(parts.firstNeedleClause, *test),
+        = m_db->filesWithin(parts.rowWhere(parts.firstNeedleClause, *test),
             parts.arguments(parts.firstNeedleClause), effectiveDate + u" DESC"_s, wanted, 0,
             budget);
     if (!named)

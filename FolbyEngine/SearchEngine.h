@@ -94,6 +94,9 @@ private:
         {
             QString sql;
             QList<SqlValue> arguments;
+            // The same test of one row at a time (a needle's, with the same arguments),
+            // for reads down another index; empty when `sql` is that already.
+            QString rowTest;
         };
         QList<Clause> clauses;
         qsizetype firstNeedleClause = -1; // the first needle's clause, if it has one
@@ -101,6 +104,8 @@ private:
         // The clauses joined with " AND " ("1" when none), one of them replaced.
         QString where(qsizetype replaced = -1, const QString &replacement = {}) const;
         QList<SqlValue> arguments(qsizetype replaced = -1) const;
+        // As where(), with each clause's row test where it has one.
+        QString rowWhere(qsizetype replaced, const QString &replacement) const;
     };
     static Parts build(
         const QuerySpec &spec, const QList<qint64> &contentMatches, const QString &home);

@@ -165,6 +165,27 @@ void v5JournalStages(SqlConnection &db)
                               "WHERE status = 'pending' OR undo_path IS NOT NULL"));
 }
 
+// The library's statistics and its commonest lists are read from indexes alone: the
+// totals per category and per download source from covering indexes, the newest files
+// of a category or an extension straight down an index in date order, and the
+// screenshots' count and size from a partial index. Each new two-column index takes
+// the place of the single-column one it starts with, so a write keeps as many indexes
+// to update (the screenshots' one holds only screenshots).
+void v6StatisticsIndexes(SqlConnection &db)
+{
+    const QString date = EffectiveDate::sql();
+    db.execute(QStringLiteral("DROP INDEX IF EXISTS files_category_added"));
+    db.execute(QStringLiteral("CREATE INDEX files_category_effective ON files(category, %1)").arg(date));
+    db.execute(QStringLiteral("CREATE INDEX files_category_size ON files(category, size)"));
+    db.execute(QStringLiteral("DROP INDEX IF EXISTS files_ext"));
+    db.execute(QStringLiteral("CREATE INDEX files_ext_effective ON files(ext, %1)").arg(date));
+    db.execute(QStringLiteral("DROP INDEX IF EXISTS files_source"));
+    db.execute(QStringLiteral(
+        "CREATE INDEX files_source_size ON files(source_kind, source_name, size)"));
+    db.execute(QStringLiteral(
+        "CREATE INDEX files_screenshot_size ON files(size) WHERE is_screenshot = 1"));
+}
+
 } // namespace
 
 void registerMigrations(SqlMigrator &migrator, const QString &through)
@@ -175,6 +196,7 @@ void registerMigrations(SqlMigrator &migrator, const QString &through)
         {QStringLiteral("v3-autoname"), v3Autoname},
         {QStringLiteral("v4-effective-date"), v4EffectiveDate},
         {QStringLiteral("v5-journal-stages"), v5JournalStages},
+        {QStringLiteral("v6-statistics-indexes"), v6StatisticsIndexes},
     };
     for (const auto &[identifier, migration] : all) {
         migrator.registerMigration(identifier, migration);

@@ -4,15 +4,20 @@
 
 #include "FolbyCore/DataDirectory.h"
 #include "FolbyCore/Settings.h"
+#include "FolbyCore/QueryParser.h"
 #include "FolbyEngine/Engine.h"
+#include "FolbyEngine/SearchEngine.h"
 #include "FolbyPlatform/FolderTrash.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Model/OverviewLoader.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QStorageInfo>
 #include <QEventLoop>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -39,9 +44,17 @@ QList<FileItem> makeRows(qint64 root, qint64 from, qint64 count, const QString &
                                  .arg(names.at(i % names.size()))
                                  .arg(i)
                                  .arg(exts.at(i % exts.size()));
-        items.append(FileItem(std::nullopt, root, u"local"_s, path, i, 1000 + (i % 5000) * 997,
-                              base.addSecs(-i * 37), base.addSecs(-i * 37), std::nullopt, std::nullopt, false,
-                              i % 7 == 1, false, 0));
+        FileItem item(std::nullopt, root, u"local"_s, path, i, 1000 + (i % 5000) * 997, base.addSecs(-i * 37),
+                      base.addSecs(-i * 37), std::nullopt, std::nullopt, false, i % 7 == 1, false, 0);
+        // What was downloaded remembers where from: a few sites, mail and messages.
+        if (i % folders.size() == 1) {
+            static const QStringList sites = {u"example.org"_s, u"files.example.com"_s, u"mail"_s, u"messages"_s};
+            const QString &site = sites.at((i / 5) % sites.size());
+            item.sourceKind = site.contains(u'.') ? u"web"_s : site;
+            if (site.contains(u'.'))
+                item.sourceName = site;
+        }
+        items.append(item);
     }
     return items;
 }
@@ -61,23 +74,30 @@ int runModelBench(const QStringList &args)
 {
     const qint64 count = option(args, u"--files"_s, u"1000000"_s).toLongLong();
     const int runs = option(args, u"--runs"_s, u"3"_s).toInt();
-    QTemporaryDir scratch;
-    qputenv("FOLBY_DATA_DIR", QFile::encodeName(scratch.path() + u"/data"_s));
-    qputenv("FOLBY_HOME", QFile::encodeName(scratch.path() + u"/home"_s));
+    // --keep DIR keeps the generated index in DIR, and a later run with the same DIR and
+    // row count reuses it instead of filling it again.
+    const QString kept = option(args, u"--keep"_s);
+    QTemporaryDir temporary;
+    const QString scratchPath = kept.isEmpty() ? temporary.path() : QDir(kept).absolutePath();
+    QDir().mkpath(scratchPath);
+    qputenv("FOLBY_DATA_DIR", QFile::encodeName(scratchPath + u"/data"_s));
+    qputenv("FOLBY_HOME", QFile::encodeName(scratchPath + u"/home"_s));
     qputenv("FOLBY_REDUCE_MOTION", "1");
     qputenv("FOLBY_COLOR_SCHEME", "light");
     const QString home = DataDirectory::home();
-    Engine engine(DataDirectory::database(), std::make_shared<FolderTrash>(scratch.path() + u"/trash"_s));
-    Settings settings(scratch.path() + u"/settings.json"_s);
+    Engine engine(DataDirectory::database(), std::make_shared<FolderTrash>(scratchPath + u"/trash"_s));
+    Settings settings(scratchPath + u"/settings.json"_s);
 
-    const double fillMs = timeMs([&] {
+    const bool reuse = !kept.isEmpty() && engine.db().totalCount() == count;
+    const double fillMs = reuse ? 0 : timeMs([&] {
         QtConcurrent::run([&] {
             const qint64 root = *engine.db().addRoot(home, u"local"_s, u"folder"_s).id;
             for (qint64 done = 0; done < count; done += 5000)
                 engine.db().upsert(makeRows(root, done, std::min<qint64>(5000, count - done), home));
         }).waitForFinished();
     });
-    out() << "Application model over " << count << " generated rows (filled in " << fmtMs(fillMs) << ")\n\n";
+    out() << "Application model over " << count << " generated rows ("
+          << (reuse ? u"reused"_s : u"filled in "_s + fmtMs(fillMs)) << ")\n\n";
 
     AppModel model(engine, settings);
     // The GUI thread's longest stall: the largest gap between ticks of a 1 ms timer.
@@ -99,6 +119,7 @@ int runModelBench(const QStringList &args)
                                  u"dmg older than 30 days"_s, u"music"_s};
     QList<double> firstPage;
     QList<double> whole;
+    QMap<QString, QList<double>> perQuery;
     bool pageSeen = false;
     bool loaded = false;
     QObject::connect(&model, &AppModel::filesChanged, [&] { pageSeen = true; });
@@ -114,6 +135,7 @@ int runModelBench(const QStringList &args)
             model.setSearchText(q + (run % 2 ? u" "_s : QString()));
             spinUntil([&] { return pageSeen || loaded; });
             firstPage.append(t.nsecsElapsed() / 1e6);
+            perQuery[q].append(firstPage.last());
             spinUntil([&] { return loaded; });
             whole.append(t.nsecsElapsed() / 1e6);
         }
@@ -128,6 +150,50 @@ int runModelBench(const QStringList &args)
         }));
     }
 
+    // Where the overview's time goes: each of its reads alone, median of three.
+    QList<std::pair<QString, double>> parts;
+    const auto part = [&](const QString &what, const std::function<void()> &read) {
+        QList<double> times;
+        for (int i = 0; i < 3; ++i)
+            times.append(timeMs(read));
+        parts.append({what, median(times)});
+    };
+    const QString newest = u"COALESCE(added_at, created_at, modified_at) DESC"_s;
+    QtConcurrent::run([&] {
+        const FolbyDatabase &db = engine.db();
+        part(u"category totals"_s, [&] { db.categoryStats(); });
+        part(u"download sources"_s, [&] { db.sourceStats(); });
+        part(u"shelf samples (6 × 3)"_s, [&] {
+            for (FileCategory shelf : FileCategory::shelves())
+                db.files(u"category = ? AND is_cloud_only = 0"_s, {SqlValue(shelf.rawValue())}, newest, 3, 0);
+        });
+        part(u"recent photos, videos, documents"_s, [&] {
+            db.files(u"category = 'images' AND is_cloud_only = 0"_s, {}, newest, 18, 0);
+            db.files(u"category = 'videos' AND is_cloud_only = 0"_s, {}, newest, 12, 0);
+            db.files(u"category = 'documents' AND is_cloud_only = 0"_s, {}, newest, 12, 0);
+        });
+        part(u"screenshot count"_s, [&] { db.count(u"is_screenshot = 1"_s); });
+        part(u"large file count"_s, [&] { db.count(u"size >= 100000000"_s); });
+        part(u"sensitive count"_s, [&] { db.sensitiveCount(); });
+        part(u"name suggestion count"_s, [&] { db.nameSuggestionCount(); });
+        part(u"size snapshots"_s, [&] { db.snapshots(u"2000-01-01"_s); });
+        part(u"disk capacity"_s, [&] {
+            const QStorageInfo volume(home);
+            volume.bytesAvailable();
+        });
+        // A changed query's parts: parsing, and its first page read alone.
+        for (const QString &q : queries) {
+            QuerySpec spec;
+            part(u"parse \u201c"_s + q + u"\u201d"_s, [&] { spec = QueryParser::current().parse(q); });
+            part(u"first page read of \u201c"_s + q + u"\u201d"_s,
+                 [&] { engine.search().page(spec, {}, 200); });
+            if (qEnvironmentVariableIsSet("FOLBY_BENCH_SQL")) {
+                const auto compiled = engine.search().compile(spec);
+                out() << q << ": WHERE " << compiled.whereSQL << " ORDER BY " << compiled.orderSQL << "\n";
+            }
+        }
+    }).waitForFinished();
+
     Table table;
     const auto p = [](const QList<double> &v) {
         return fmtMs(percentile(v, 0.5)) + u" / "_s + fmtMs(percentile(v, 0.95));
@@ -138,6 +204,13 @@ int runModelBench(const QStringList &args)
               QString());
     table.add(u"loadOverview, p50 / p95"_s, p(overview), QString(), QString());
     out() << table.markdown() << "\n";
+    Table breakdown;
+    for (const QString &q : queries)
+        breakdown.add(u"first page of \u201c"_s + q + u"\u201d, slowest"_s,
+                      fmtMs(*std::max_element(perQuery[q].cbegin(), perQuery[q].cend())), QString(), QString());
+    for (const auto &[what, ms] : parts)
+        breakdown.add(u"loadOverview: "_s + what, fmtMs(ms), QString(), QString());
+    out() << breakdown.markdown() << "\n";
     out().flush();
     return 0;
 }

@@ -16,6 +16,8 @@
 #include "FolbyUI/Model/ToastCenter.h"
 #include "FolbyUI/Model/ViewSettings.h"
 
+#include <QThreadPool>
+
 namespace folby {
 
 AppModel::AppModel(Engine &engine, QObject *parent)
@@ -128,7 +130,17 @@ void AppModel::searchTextSideEffect(const QString &old)
 
 void AppModel::setSearchSpec(const QuerySpec &v) { store(m_searchSpec, v, &AppModel::searchSpecChanged); }
 void AppModel::setSearchFocusToken(int v) { store(m_searchFocusToken, v, &AppModel::searchFocusTokenChanged); }
-void AppModel::setFiles(const FileList &v) { store(m_files, v, &AppModel::filesChanged); }
+void AppModel::setFiles(const FileList &v)
+{
+    FileList old = m_files;
+    if (!store(m_files, v, &AppModel::filesChanged))
+        return;
+    // Freeing a long list (up to 100,000 records of a dozen strings each) would hold the
+    // GUI thread for tens of milliseconds; a worker drops the last reference instead.
+    // (A list still shared elsewhere is freed by its last holder.)
+    if (old.size() >= 2000 && old.isDetached())
+        QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old.clear(); });
+}
 
 void AppModel::setFilesTotal(FileTotals v)
 {

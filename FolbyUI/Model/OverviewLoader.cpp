@@ -4,7 +4,10 @@
 #include "FolbyCore/Logging.h"
 #include "FolbyStore/FolbyDatabase.h"
 
+#include <QFuture>
 #include <QStorageInfo>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 
@@ -32,6 +35,20 @@ T attempt(const char *what, F read, T fallback = T())
     return fallback;
 }
 
+// The threads that run the pass's long reads beside it; two per pass, so two passes
+// at once (a refresh and a benchmark, say) still run side by side.
+QThreadPool &helpers()
+{
+    static QThreadPool pool;
+    static const bool configured = [] {
+        pool.setMaxThreadCount(4);
+        pool.setExpiryTimeout(30'000);
+        return true;
+    }();
+    Q_UNUSED(configured);
+    return pool;
+}
+
 QString dayKey(const QDateTime &instant, const QTimeZone &zone)
 {
     return instant.toTimeZone(zone).date().toString(QStringLiteral("yyyy-MM-dd"));
@@ -43,8 +60,17 @@ Overview OverviewLoader::load(const FolbyDatabase &db, const QString &home, cons
                               const QTimeZone &zone)
 {
     Overview o;
-    o.categories = attempt<QList<CategoryStat>>("category statistics", [&] { return db.categoryStats(); });
-    o.sources = attempt<QList<SourceStat>>("download sources", [&] { return db.sourceStats(); });
+    // The totals per category are the pass's longest read, then the download sources:
+    // each runs on a reader of its own beside the rest of the pass (every read is its
+    // own transaction anyway). The helpers' threads never wait for anything, so the
+    // thread of the pass may wait for them even when it is a pool thread itself.
+    QFuture<QList<CategoryStat>> categories = QtConcurrent::run(&helpers(), [&db] {
+        return attempt<QList<CategoryStat>>("category statistics", [&] { return db.categoryStats(); });
+    });
+    QFuture<QList<SourceStat>> sources = QtConcurrent::run(&helpers(), [&db] {
+        return attempt<QList<SourceStat>>("download sources", [&] { return db.sourceStats(); });
+    });
+
     for (FileCategory shelf : FileCategory::shelves()) {
         o.shelfSamples.insert(shelf, attempt<QList<FileItem>>("shelf samples", [&] {
             return db.files(QStringLiteral("category = ? AND is_cloud_only = 0"), {SqlValue(shelf.rawValue())},
@@ -78,6 +104,8 @@ Overview OverviewLoader::load(const FolbyDatabase &db, const QString &home, cons
     const QString weekAgo = dayKey(now.addSecs(-604800), zone);
     const QString monthAgo = dayKey(now.addSecs(-2592000), zone);
     const auto snapshots = attempt<QList<SizeSnapshot>>("size snapshots", [&] { return db.snapshots(monthAgo); });
+    o.categories = categories.result();
+    o.sources = sources.result();
     o.growth = growth(snapshots, o.categories, weekAgo);
     return o;
 }

@@ -484,9 +484,9 @@ void SearchEngineTest::plansUseIndexes_data()
     QTest::newRow("place") << spec << u"(path>? AND path<?)"_s;
     spec = QuerySpec();
     spec.kinds = { FileKind::pdf };
-    QTest::newRow("extension kind") << spec << u"USING INDEX files_ext (ext=?)"_s;
+    QTest::newRow("extension kind") << spec << u"USING INDEX files_ext_effective (ext=?)"_s;
     spec.kinds = { FileKind::image };
-    QTest::newRow("category kind") << spec << u"USING INDEX files_category_added (category=?)"_s;
+    QTest::newRow("category kind") << spec << u"USING INDEX files_category_effective (category=?)"_s;
     spec.kinds = { FileKind::image, FileKind::pdf };
     QTest::newRow("kinds of both shapes") << spec << u"MULTI-INDEX OR"_s;
     spec = terms({ u"report"_s });

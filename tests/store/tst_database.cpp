@@ -69,11 +69,13 @@ void rawExecute(const QString &path, const QString &sql)
 }
 
 const QStringList kIndexes = {
-    u"action_items_batch"_s,     u"action_items_pending"_s, u"files_category_added"_s, u"files_dir"_s,
-    u"files_effective"_s,        u"files_ext"_s,            u"files_facts_pending"_s,  u"files_hash"_s,
-    u"files_inode"_s,            u"files_name_pending"_s,   u"files_name_suggested"_s,
-    u"files_ocr_pending"_s,      u"files_root_gen"_s,       u"files_sensitive"_s,
-    u"files_sensitive_pending"_s, u"files_size"_s,          u"files_source"_s,
+    u"action_items_batch"_s,      u"action_items_pending"_s,  u"files_category_effective"_s,
+    u"files_category_size"_s,     u"files_dir"_s,             u"files_effective"_s,
+    u"files_ext_effective"_s,     u"files_facts_pending"_s,   u"files_hash"_s,
+    u"files_inode"_s,             u"files_name_pending"_s,    u"files_name_suggested"_s,
+    u"files_ocr_pending"_s,       u"files_root_gen"_s,        u"files_screenshot_size"_s,
+    u"files_sensitive"_s,         u"files_sensitive_pending"_s, u"files_size"_s,
+    u"files_source_size"_s,
 };
 
 } // namespace
@@ -88,7 +90,8 @@ private slots:
         SqlPool &pool = db->writer();
 
         QCOMPARE(column(pool, u"SELECT identifier FROM schema_migrations ORDER BY rowid"_s),
-                 QStringList({u"v1"_s, u"v2-sensitive"_s, u"v3-autoname"_s, u"v4-effective-date"_s, u"v5-journal-stages"_s}));
+                 QStringList({u"v1"_s, u"v2-sensitive"_s, u"v3-autoname"_s, u"v4-effective-date"_s, u"v5-journal-stages"_s,
+                              u"v6-statistics-indexes"_s}));
         QStringList indexes = column(pool, u"SELECT name FROM sqlite_master WHERE type = 'index' "
                                             "AND sql IS NOT NULL ORDER BY name"_s);
         QCOMPARE(indexes, kIndexes);
@@ -145,7 +148,8 @@ private slots:
         }
         FolbyDatabase db(path);
         QCOMPARE(column(db.writer(), u"SELECT identifier FROM schema_migrations ORDER BY rowid"_s),
-                 QStringList({u"v1"_s, u"v2-sensitive"_s, u"v3-autoname"_s, u"v4-effective-date"_s, u"v5-journal-stages"_s}));
+                 QStringList({u"v1"_s, u"v2-sensitive"_s, u"v3-autoname"_s, u"v4-effective-date"_s, u"v5-journal-stages"_s,
+                              u"v6-statistics-indexes"_s}));
         const auto file = db.file(u"/r/a.png"_s);
         QVERIFY(file);
         QCOMPARE(file->sensitiveState, 0);
@@ -172,7 +176,7 @@ private slots:
         FolbyDatabase db(path);
         QCOMPARE(db.files(u"1"_s, {}, u"id"_s), before);
         QCOMPARE(column(db.writer(), u"SELECT COUNT(*) FROM schema_migrations"_s),
-                 QStringList({u"5"_s}));
+                 QStringList({u"6"_s}));
     }
 
     void conflictingTableFailsAndLeavesTheFileAlone()
