@@ -26,6 +26,9 @@ const QString effectiveDate = EffectiveDate::sql();
 // as each match of the full-text index does when matches are fetched and sorted.
 constexpr qint64 kStepsPerRow = 5;
 
+// A size floor at or above which matches are rare (a few in a hundred files at most).
+constexpr qint64 kRareSize = 10'000'000;
+
 // The most files one content search considers.
 constexpr qint64 contentCandidates = 20'000;
 
@@ -226,7 +229,7 @@ SearchEngine::Parts SearchEngine::build(
     QList<SqlValue> arguments;
     auto close = [&] {
         for (qsizetype i = built.clauses.size(); i < clauses.size(); ++i)
-            built.clauses.append({ clauses.at(i), {} });
+            built.clauses.append({ clauses.at(i), {}, {} });
         if (!built.clauses.isEmpty())
             built.clauses.last().arguments << arguments;
         arguments.clear();
@@ -267,7 +270,10 @@ SearchEngine::Parts SearchEngine::build(
         }
     }
     if (spec.minSize) {
-        clauses << u"size >= ?"_s;
+        // Few files are this large, so their size index is read and the few sorted:
+        // without the hint the planner would walk the date index for the order and
+        // test every file of the library when none is that large.
+        clauses << (*spec.minSize >= kRareSize ? u"likelihood(size >= ?, 0.001)"_s : u"size >= ?"_s);
         arguments << SqlValue(qint64(*spec.minSize));
         close();
     }
@@ -470,11 +476,19 @@ std::optional<QList<FileItem>> SearchEngine::newestByName(const QuerySpec &spec,
     QList<FileItem> rows = named->mid(std::min(found, offset));
     if (found == wanted)
         return rows;
-    // Fewer name matches than the page: the other matches follow, newest first.
-    const QList<FileItem> others = m_db->files(
-        u"("_s + compiled.whereSQL + u") AND NOT ("_s + *test + u')', compiled.arguments,
-        effectiveDate + u" DESC"_s, limit - rows.size(), std::max<qint64>(0, offset - found));
-    rows << others;
+    // Fewer name matches than the page: the other matches follow, newest first. They
+    // are first looked for row by row down the same index (a date range or a kind
+    // that holds few files ends the read soon), else read as written.
+    const QString notNamed = u") AND NOT ("_s + *test + u')';
+    const qint64 rest = limit - rows.size();
+    const qint64 skip = std::max<qint64>(0, offset - found);
+    std::optional<QList<FileItem>> others = m_db->filesWithin(u"("_s + parts.rowWhere() + notNamed,
+        parts.arguments(), effectiveDate + u" DESC"_s, rest, skip, budget);
+    if (!others) {
+        others = m_db->files(u"("_s + compiled.whereSQL + notNamed, compiled.arguments,
+            effectiveDate + u" DESC"_s, rest, skip);
+    }
+    rows << *others;
     return rows;
 }
 

@@ -105,7 +105,7 @@ private:
         QString where(qsizetype replaced = -1, const QString &replacement = {}) const;
         QList<SqlValue> arguments(qsizetype replaced = -1) const;
         // As where(), with each clause's row test where it has one.
-        QString rowWhere(qsizetype replaced, const QString &replacement) const;
+        QString rowWhere(qsizetype replaced = -1, const QString &replacement = {}) const;
     };
     static Parts build(
         const QuerySpec &spec, const QList<qint64> &contentMatches, const QString &home);

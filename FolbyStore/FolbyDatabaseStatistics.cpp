@@ -2,6 +2,11 @@
 
 #include "FolbyStore/DatabaseSql.h"
 
+#include <QHash>
+
+#include <algorithm>
+#include <optional>
+
 namespace folby {
 
 using namespace Qt::StringLiterals;
@@ -28,21 +33,34 @@ QList<CategoryStat> FolbyDatabase::categoryStats() const
 
 QList<SourceStat> FolbyDatabase::sourceStats() const
 {
+    // A web download is grouped by its site, any other by its kind. The read groups by
+    // kind and name, which follows the order of their covering index (no sorting), and
+    // the groups are merged here.
     return m_pool->read([](SqlConnection &db) {
         SqlStatement &statement = db.cached(
-            u"SELECT source_kind AS k, source_name AS n, COUNT(*) AS c, SUM(size) AS b FROM files\n"
-            "WHERE source_kind IS NOT NULL\n"
-            "GROUP BY CASE WHEN source_kind = 'web' THEN source_name ELSE source_kind END\n"
-            "ORDER BY c DESC"_s);
+            u"SELECT source_kind, source_name, COUNT(*), SUM(size) FROM files\n"
+            "WHERE source_kind IS NOT NULL GROUP BY source_kind, source_name"_s);
         QList<SourceStat> result;
+        // The value grouped by ("=" + a site or kind; "!" for a site without a name).
+        QHash<QString, qsizetype> groups;
         while (statement.step()) {
-            SourceStat stat;
-            stat.kind = statement.text(0);
-            stat.name = statement.isNull(1) ? stat.kind : statement.text(1);
-            stat.count = statement.int64(2);
-            stat.bytes = statement.isNull(3) ? 0 : statement.int64(3);
-            result.append(stat);
+            const QString kind = statement.text(0);
+            const std::optional<QString> name
+                = statement.isNull(1) ? std::nullopt : std::optional<QString>(statement.text(1));
+            const QString group = kind != u"web"_s ? u'=' + kind : name ? u'=' + *name : u"!"_s;
+            const qint64 count = statement.int64(2);
+            const qint64 bytes = statement.isNull(3) ? 0 : statement.int64(3);
+            const auto found = groups.constFind(group);
+            if (found != groups.cend()) {
+                result[*found].count += count;
+                result[*found].bytes += bytes;
+                continue;
+            }
+            groups.insert(group, result.size());
+            result.append({kind, name.value_or(kind), count, bytes});
         }
+        std::stable_sort(result.begin(), result.end(),
+            [](const SourceStat &a, const SourceStat &b) { return a.count > b.count; });
         return result;
     });
 }

@@ -143,7 +143,8 @@ int runModelBench(const QStringList &args)
     ticker.stop();
 
     QList<double> overview;
-    for (int run = 0; run < std::max(3, runs); ++run) {
+    const int overviewRuns = option(args, u"--overview-runs"_s, QString::number(std::max(3, runs))).toInt();
+    for (int run = 0; run < overviewRuns; ++run) {
         overview.append(timeMs([&] {
             QtConcurrent::run([&] { return OverviewLoader::load(engine.db(), home, QDateTime::currentDateTime()); })
                 .waitForFinished();

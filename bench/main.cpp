@@ -37,7 +37,8 @@ int usage()
              "  folby-bench threads [--roots N] [--idle S]   the engine's threads with N roots watched\n"
              "  folby-bench trash [--files N]                trashing beside trash-put and gio trash\n"
              "  folby-bench text [--runs N]                  parser, titles and scan on large texts\n"
-             "  folby-bench model [--files N] [--runs N]     the application model over a generated index\n"
+             "  folby-bench model [--files N] [--runs N] [--overview-runs N] [--keep DIR]\n"
+             "                                               the application model over a generated index\n"
              "  folby-bench grid [--files N] [--steps N] [--shot DIR]  the file grid: first paint, scrolling\n";
     out().flush();
     return 2;

@@ -35,13 +35,15 @@ T attempt(const char *what, F read, T fallback = T())
     return fallback;
 }
 
-// The threads that run the pass's long reads beside it; two per pass, so two passes
-// at once (a refresh and a benchmark, say) still run side by side.
+// The threads that run the pass's long reads beside it (the totals per category and
+// per download source); they only read, so the pass may wait for them from any
+// thread. Few of them, so that passes never hold every reader of the database and a
+// search typed meanwhile still finds one free.
 QThreadPool &helpers()
 {
     static QThreadPool pool;
     static const bool configured = [] {
-        pool.setMaxThreadCount(4);
+        pool.setMaxThreadCount(3);
         pool.setExpiryTimeout(30'000);
         return true;
     }();
@@ -60,10 +62,10 @@ Overview OverviewLoader::load(const FolbyDatabase &db, const QString &home, cons
                               const QTimeZone &zone)
 {
     Overview o;
-    // The totals per category are the pass's longest read, then the download sources:
-    // each runs on a reader of its own beside the rest of the pass (every read is its
-    // own transaction anyway). The helpers' threads never wait for anything, so the
-    // thread of the pass may wait for them even when it is a pool thread itself.
+    // The totals per category and per download source are the pass's long reads: they
+    // run on readers of their own beside the rest of the pass (every read is its own
+    // transaction anyway). The helpers' threads never wait for anything, so the thread
+    // of the pass may wait for them even when it is a pool thread itself.
     QFuture<QList<CategoryStat>> categories = QtConcurrent::run(&helpers(), [&db] {
         return attempt<QList<CategoryStat>>("category statistics", [&] { return db.categoryStats(); });
     });

@@ -45,7 +45,7 @@ FileItem row(qint64 root, int i)
         f.sourceKind = u"web"_s;
         f.sourceName = i % 10 == 0 ? u"example.org"_s : u"files.test"_s;
     } else if (i % 5 == 1) {
-        f.sourceKind = u"mail"_s;
+        f.sourceKind = i % 15 == 1 ? u"web"_s : u"mail"_s; // a web download without a site name
     }
     return f;
 }
@@ -54,7 +54,7 @@ FileItem row(qint64 root, int i)
 struct Expected
 {
     std::map<QString, Totals> categories;
-    std::map<QString, Totals> sources; // keyed by the group: a web site's name, else the kind
+    std::map<QString, Totals> sources; // keyed by the name shown: a web site's, else the kind
     QHash<FileCategory, QList<qint64>> shelfSamples;
     QList<qint64> photos, videos, documents;
     qint64 screenshots = 0;
@@ -79,7 +79,8 @@ struct Expected
             ++t.count;
             t.bytes += f.size;
             if (f.sourceKind) {
-                Totals &s = sources[*f.sourceKind == u"web"_s ? *f.sourceName : *f.sourceKind];
+                const bool web = *f.sourceKind == u"web"_s;
+                Totals &s = sources[web && f.sourceName ? *f.sourceName : *f.sourceKind];
                 ++s.count;
                 s.bytes += f.size;
             }
