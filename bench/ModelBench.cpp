@@ -162,23 +162,23 @@ int runModelBench(const QStringList &args)
     const QString newest = u"COALESCE(added_at, created_at, modified_at) DESC"_s;
     QtConcurrent::run([&] {
         const FolbyDatabase &db = engine.db();
-        part(u"category totals"_s, [&] { db.categoryStats(); });
-        part(u"download sources"_s, [&] { db.sourceStats(); });
-        part(u"shelf samples (6 × 3)"_s, [&] {
+        part(u"loadOverview: category totals"_s, [&] { db.categoryStats(); });
+        part(u"loadOverview: download sources"_s, [&] { db.sourceStats(); });
+        part(u"loadOverview: shelf samples (6 × 3)"_s, [&] {
             for (FileCategory shelf : FileCategory::shelves())
                 db.files(u"category = ? AND is_cloud_only = 0"_s, {SqlValue(shelf.rawValue())}, newest, 3, 0);
         });
-        part(u"recent photos, videos, documents"_s, [&] {
+        part(u"loadOverview: recent photos, videos, documents"_s, [&] {
             db.files(u"category = 'images' AND is_cloud_only = 0"_s, {}, newest, 18, 0);
             db.files(u"category = 'videos' AND is_cloud_only = 0"_s, {}, newest, 12, 0);
             db.files(u"category = 'documents' AND is_cloud_only = 0"_s, {}, newest, 12, 0);
         });
-        part(u"screenshot count"_s, [&] { db.count(u"is_screenshot = 1"_s); });
-        part(u"large file count"_s, [&] { db.count(u"size >= 100000000"_s); });
-        part(u"sensitive count"_s, [&] { db.sensitiveCount(); });
-        part(u"name suggestion count"_s, [&] { db.nameSuggestionCount(); });
-        part(u"size snapshots"_s, [&] { db.snapshots(u"2000-01-01"_s); });
-        part(u"disk capacity"_s, [&] {
+        part(u"loadOverview: screenshot count"_s, [&] { db.count(u"is_screenshot = 1"_s); });
+        part(u"loadOverview: large file count"_s, [&] { db.count(u"size >= 100000000"_s); });
+        part(u"loadOverview: sensitive count"_s, [&] { db.sensitiveCount(); });
+        part(u"loadOverview: name suggestion count"_s, [&] { db.nameSuggestionCount(); });
+        part(u"loadOverview: size snapshots"_s, [&] { db.snapshots(u"2000-01-01"_s); });
+        part(u"loadOverview: disk capacity"_s, [&] {
             const QStorageInfo volume(home);
             volume.bytesAvailable();
         });
@@ -186,7 +186,7 @@ int runModelBench(const QStringList &args)
         for (const QString &q : queries) {
             QuerySpec spec;
             part(u"parse \u201c"_s + q + u"\u201d"_s, [&] { spec = QueryParser::current().parse(q); });
-            part(u"first page read of \u201c"_s + q + u"\u201d"_s,
+            part(u"first page read alone, \u201c"_s + q + u"\u201d"_s,
                  [&] { engine.search().page(spec, {}, 200); });
             if (qEnvironmentVariableIsSet("FOLBY_BENCH_SQL")) {
                 const auto compiled = engine.search().compile(spec);
@@ -210,7 +210,7 @@ int runModelBench(const QStringList &args)
         breakdown.add(u"first page of \u201c"_s + q + u"\u201d, slowest"_s,
                       fmtMs(*std::max_element(perQuery[q].cbegin(), perQuery[q].cend())), QString(), QString());
     for (const auto &[what, ms] : parts)
-        breakdown.add(u"loadOverview: "_s + what, fmtMs(ms), QString(), QString());
+        breakdown.add(what, fmtMs(ms), QString(), QString());
     out() << breakdown.markdown() << "\n";
     out().flush();
     return 0;
