@@ -4,17 +4,21 @@
 
 #include <QAbstractItemView>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
 
 namespace folby {
 
 namespace {
 std::optional<QStringList> g_next;
 FolderPicker::Request g_last;
+int g_asked = 0;
 } // namespace
 
 QStringList FolderPicker::ask(QWidget *parent, const Request &request)
 {
     g_last = request;
+    ++g_asked;
     if (g_next) {
         const QStringList answer = *g_next;
         g_next.reset();
@@ -25,28 +29,43 @@ QStringList FolderPicker::ask(QWidget *parent, const Request &request)
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    if (!request.prompt.isEmpty()) {
-        dialog.setDirectory(DataDirectory::home());
+    if (!request.startIn.isEmpty())
+        dialog.setDirectory(request.startIn);
+    if (!request.prompt.isEmpty())
         dialog.setLabelText(QFileDialog::Accept, request.prompt);
-    }
-    // Qt's own dialog chooses one folder unless its views allow several; the desktop's
-    // dialog decides for itself.
-    if (request.several)
+    if (request.several) {
+        // The desktop's own dialogs take one folder at a time; Qt's takes several when
+        // its views allow an extended selection.
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
         for (QAbstractItemView *view : dialog.findChildren<QAbstractItemView *>())
             view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    }
+    auto *grid = qobject_cast<QGridLayout *>(dialog.layout());
+    if (grid && !request.message.isEmpty()) {
+        auto *label = new QLabel(request.message);
+        label->setObjectName(QStringLiteral("folderPickerMessage"));
+        grid->addWidget(label, grid->rowCount(), 0, 1, grid->columnCount());
+    }
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return request.several ? dialog.selectedFiles() : dialog.selectedFiles().mid(0, 1);
 }
 
-QStringList FolderPicker::chooseFolders(QWidget *parent)
+QStringList FolderPicker::chooseFolders(QWidget *parent, const QString &prompt, const QString &message)
 {
-    return ask(parent, Request {{}, {}, true});
+    return ask(parent, Request {prompt, message, {}, true});
 }
 
-std::optional<QString> FolderPicker::choose(QWidget *parent, const QString &prompt, const QString &message)
+QStringList FolderPicker::chooseLocations(QWidget *parent)
 {
-    const QStringList chosen = ask(parent, Request {prompt, message, false});
+    return chooseFolders(parent, locationPrompt(), locationMessage());
+}
+
+std::optional<QString> FolderPicker::choose(QWidget *parent, const QString &prompt, const QString &message,
+    const QString &startIn)
+{
+    const QStringList chosen
+        = ask(parent, Request {prompt, message, startIn.isEmpty() ? DataDirectory::home() : startIn, false});
     if (chosen.isEmpty())
         return std::nullopt;
     return chosen.first();
@@ -54,5 +73,6 @@ std::optional<QString> FolderPicker::choose(QWidget *parent, const QString &prom
 
 void FolderPicker::setNextAnswer(std::optional<QStringList> folders) { g_next = std::move(folders); }
 FolderPicker::Request FolderPicker::lastRequest() { return g_last; }
+int FolderPicker::askCount() { return g_asked; }
 
 } // namespace folby

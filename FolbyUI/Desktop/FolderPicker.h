@@ -16,25 +16,36 @@ class FolderPicker
 public:
     FolderPicker() = delete;
 
-    // What a dialog was asked for: its accept button, its message, how many folders.
+    // What a dialog was asked for: its accept button, its message, where it opens,
+    // how many folders.
     struct Request
     {
         QString prompt;
         QString message;
+        QString startIn;
         bool several = false;
     };
 
-    // Several folders at once where the dialog allows it, no prompt, message or start
-    // folder of its own; an empty list means the user cancelled.
-    static QStringList chooseFolders(QWidget *parent);
-    // One folder, starting in the home folder; the accept button reads `prompt`. None
-    // when the user cancels.
-    static std::optional<QString> choose(QWidget *parent, const QString &prompt, const QString &message);
+    // Several folders at once, no start folder of its own; the accept button reads
+    // `prompt` and the dialog shows `message` where they are given. An empty list means
+    // the user cancelled.
+    static QStringList chooseFolders(QWidget *parent, const QString &prompt = {}, const QString &message = {});
+    // The folders or drives to add to the library from the sidebar and the home screen:
+    // several, "Add to Folby", with its message.
+    static QStringList chooseLocations(QWidget *parent);
+    static QString locationPrompt() { return QStringLiteral("Add to Folby"); }
+    static QString locationMessage() { return QStringLiteral("Choose folders or drives for Folby to show."); }
+    // One folder, starting in `startIn` (the home folder when empty); the accept button
+    // reads `prompt`, the title `message`. None when the user cancels.
+    static std::optional<QString> choose(QWidget *parent, const QString &prompt, const QString &message,
+        const QString &startIn = {});
 
     // The answer of the next question (an empty list answers "cancel").
     static void setNextAnswer(std::optional<QStringList> folders);
-    // The last question asked, answered by the dialog or by setNextAnswer().
+    // The last question asked, answered by the dialog or by setNextAnswer(), and how
+    // many were asked.
     static Request lastRequest();
+    static int askCount();
 
 private:
     static QStringList ask(QWidget *parent, const Request &request);

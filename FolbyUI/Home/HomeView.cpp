@@ -16,7 +16,7 @@
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Kit/WorkingDots.h"
 #include "FolbyUI/Model/AppModel.h"
-#include "FolbyUI/Sidebar/LocationPicker.h"
+#include "FolbyUI/Desktop/FolderPicker.h"
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QGridLayout>
@@ -240,7 +240,7 @@ void HomeView::refreshShelves()
 
 void HomeView::addLocation()
 {
-    const QStringList folders = LocationPicker::choose(this);
+    const QStringList folders = FolderPicker::chooseLocations(this);
     if (folders.isEmpty())
         return;
     QPointer<AppModel> model(&m_model);

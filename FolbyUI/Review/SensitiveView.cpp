@@ -1,5 +1,7 @@
 #include "FolbyUI/Review/SensitiveView.h"
 
+#include "FolbyCore/DataDirectory.h"
+#include "FolbyUI/Desktop/FolderPicker.h"
 #include "FolbyUI/Kit/EmptyStateView.h"
 #include "FolbyUI/Kit/IconBadge.h"
 #include "FolbyUI/Kit/KitButton.h"
@@ -7,7 +9,6 @@
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Kit/WorkingDots.h"
 #include "FolbyUI/Model/AppModel.h"
-#include "FolbyUI/Review/FolderChooser.h"
 #include "FolbyUI/Review/GroupChip.h"
 #include "FolbyUI/Review/ReviewBar.h"
 #include "FolbyUI/Review/SensitiveController.h"
@@ -157,8 +158,9 @@ void SensitiveView::moveToFolder(const QList<FileItem> &files)
 {
     if (files.isEmpty())
         return;
-    const QString folder = FolderChooser::choose(this, SensitiveController::folderPanelMessage(files.size()));
-    m_controller->moveToFolder(files, folder);
+    const auto folder = FolderPicker::choose(this, QStringLiteral("Move Here"),
+        SensitiveController::folderPanelMessage(files.size()), DataDirectory::home() + QStringLiteral("/Documents"));
+    m_controller->moveToFolder(files, folder.value_or(QString()));
 }
 
 void SensitiveView::sync()

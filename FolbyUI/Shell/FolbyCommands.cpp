@@ -1,5 +1,6 @@
 #include "FolbyUI/Shell/FolbyCommands.h"
 
+#include "FolbyUI/Desktop/FolderPicker.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Library/SharedFileActions.h"
 #include "FolbyUI/QuickFind/QuickFindController.h"
@@ -10,7 +11,6 @@
 #include <QAbstractSpinBox>
 #include <QActionGroup>
 #include <QApplication>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -216,16 +216,7 @@ void FolbyCommands::redo()
 
 void FolbyCommands::addLocation()
 {
-    QStringList folders;
-    if (m_hooks.chooseFolders) {
-        folders = m_hooks.chooseFolders(&m_window);
-    } else {
-        QFileDialog dialog(&m_window);
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly);
-        if (dialog.exec() == QDialog::Accepted)
-            folders = dialog.selectedFiles();
-    }
+    const QStringList folders = FolderPicker::chooseFolders(&m_window);
     if (folders.isEmpty())
         return;
     QPointer<AppModel> model(&m_model);

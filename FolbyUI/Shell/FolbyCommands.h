@@ -24,8 +24,6 @@ public:
     struct Hooks
     {
         std::function<void()> openSettings;
-        // Returns the folders chosen for "Add Location…" (the open dialog by default).
-        std::function<QStringList(QWidget *)> chooseFolders;
         // Restarts the program; the default waits in /bin/sh for this process to end.
         std::function<void()> restart;
     };

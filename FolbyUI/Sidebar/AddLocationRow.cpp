@@ -1,7 +1,7 @@
 #include "FolbyUI/Sidebar/AddLocationRow.h"
 
 #include "FolbyUI/Model/AppModel.h"
-#include "FolbyUI/Sidebar/LocationPicker.h"
+#include "FolbyUI/Desktop/FolderPicker.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
 
@@ -29,7 +29,7 @@ AddLocationRow::AddLocationRow(AppModel &model, QWidget *parent)
 
 void AddLocationRow::addLocations(AppModel &model, QWidget *parent)
 {
-    const QStringList folders = LocationPicker::choose(parent);
+    const QStringList folders = FolderPicker::chooseLocations(parent);
     if (folders.isEmpty())
         return;
     // Added once the dialog is gone, and only while the model still exists.

@@ -19,7 +19,7 @@
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Model/AppModel.h"
-#include "FolbyUI/Sidebar/LocationPicker.h"
+#include "FolbyUI/Desktop/FolderPicker.h"
 #include "FolbyUI/Theme/Theme.h"
 #include "tests/support/ScratchEngine.h"
 
@@ -182,15 +182,15 @@ private slots:
         QDir().mkpath(a);
         QDir().mkpath(b);
         HomeView view(*s.model);
-        LocationPicker::setChooser([](QWidget *) { return QStringList(); });
+        FolderPicker::setNextAnswer(QStringList());
         view.addLocation();
         QVERIFY(s.model->roots().isEmpty());
         QVERIFY(!s.model->isIndexing());
-        LocationPicker::setChooser([a, b](QWidget *) { return QStringList { a, b }; });
+        FolderPicker::setNextAnswer(QStringList { a, b });
         view.addLocation();
         QTRY_COMPARE(s.model->roots().size(), 2);
         QTRY_VERIFY(view.showsDashboard() || s.model->totalCount() == 0);
-        LocationPicker::setChooser({});
+        QCOMPARE(FolderPicker::lastRequest().prompt, u"Add to Folby"_s);
     }
 
     void cleanupCardListsFiveLargestAndLeads()

@@ -4,7 +4,7 @@
 #include "FolbyStore/Sql/SqlPool.h"
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Model/AppModel.h"
-#include "FolbyUI/Review/FolderChooser.h"
+#include "FolbyUI/Desktop/FolderPicker.h"
 #include "FolbyUI/Review/GroupChip.h"
 #include "FolbyUI/Review/SensitiveController.h"
 #include "FolbyUI/Review/SensitiveRow.h"
@@ -192,18 +192,14 @@ private slots:
         QVERIFY(!view.findChild<KitButton *>(u"moveToTrash"_s)->isEnabled());
 
         // Move: the folder question names the files; the model moves them.
-        QString asked;
         const QString vault = s.scratch.home() + u"/Vault"_s;
         QVERIFY(QDir().mkpath(vault));
-        FolderChooser::setHandler([&](const QString &message) {
-            asked = message;
-            return vault;
-        });
+        FolderPicker::setNextAnswer(QStringList {vault});
         view.findChild<QCheckBox *>(u"selectAll"_s)->click();
         QVERIFY(view.findChild<KitButton *>(u"moveToTrash"_s)->isEnabled());
         QVERIFY(s.run([&] { view.findChild<KitButton *>(u"moveToFolder"_s)->click(); }));
-        FolderChooser::setHandler({});
-        QCOMPARE(asked, SensitiveController::folderPanelMessage(2));
+        QCOMPARE(FolderPicker::lastRequest().message, SensitiveController::folderPanelMessage(2));
+        QCOMPARE(FolderPicker::lastRequest().prompt, u"Move Here"_s);
         QVERIFY(QFileInfo::exists(vault + u"/passport.png"_s));
 
         // The new batch reloads the screen; trash the one the list shows first.

@@ -6,7 +6,7 @@
 #include "FolbyUI/Shell/MainWindow.h"
 #include "FolbyUI/Sidebar/AddLocationRow.h"
 #include "FolbyUI/Sidebar/FooterButton.h"
-#include "FolbyUI/Sidebar/LocationPicker.h"
+#include "FolbyUI/Desktop/FolderPicker.h"
 #include "FolbyUI/Sidebar/QuickSettings.h"
 #include "FolbyUI/Sidebar/SidebarBuilder.h"
 #include "FolbyUI/Sidebar/SidebarFooter.h"
@@ -105,7 +105,7 @@ private slots:
         QLocale::setDefault(us);
         Theme::install();
     }
-    void cleanup() { LocationPicker::setChooser({}); }
+    void cleanup() { FolderPicker::setNextAnswer(std::nullopt); }
 
     // --- The rows, decided without widgets ---------------------------------------------
 
@@ -355,14 +355,16 @@ private slots:
         QStringList chosen;
         for (const QString &name : {u"One"_s, u"Two"_s, u"Three"_s})
             chosen << f.scratch.tree().mkdir(name);
-        int asked = 0;
-        LocationPicker::setChooser([&](QWidget *) { ++asked; return QStringList(); });
+        const int asked = FolderPicker::askCount();
+        FolderPicker::setNextAnswer(QStringList());
         view.addLocationRow()->click();
-        QCOMPARE(asked, 1);
+        QCOMPARE(FolderPicker::askCount(), asked + 1);
+        QVERIFY(FolderPicker::lastRequest().several);
+        QCOMPARE(FolderPicker::lastRequest().message, u"Choose folders or drives for Folby to show."_s);
         QCoreApplication::processEvents();
         QCOMPARE(f.model->roots().size(), before); // cancelled
 
-        LocationPicker::setChooser([&](QWidget *) { return chosen; });
+        FolderPicker::setNextAnswer(chosen);
         view.addLocationRow()->click();
         QTRY_COMPARE(f.model->roots().size(), before + 3);
         QTRY_COMPARE(view.sections().last().rows.size(), int(before + 3));
