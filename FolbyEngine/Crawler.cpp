@@ -2,6 +2,7 @@
 
 #include "FolbyCore/Logging.h"
 #include "FolbyCore/PathText.h"
+#include "FolbyEngine/BulkCrawl.h"
 #include "FolbyEngine/CrawlFilter.h"
 #include "FolbyEngine/ItemBuilder.h"
 #include "FolbyEngine/TreeWalker.h"
@@ -290,9 +291,12 @@ Crawler::Result Crawler::run(const Progress &progress, const IsCancelled &isCanc
         joinProducer();
     };
 
+    // A first crawl may go into the store's bulk load (BulkCrawl).
+    BulkCrawl bulk(m_db, rootID, stored == 0 ? m_bulkAfter : -1, batchSize);
     QList<FileItem> pending;
     pending.reserve(batchSize);
     auto write = [&] {
+        bulk.writing(result.written + pending.size());
         m_db.upsert(pending);
         result.written += pending.size();
         pending.clear();
@@ -324,7 +328,7 @@ Crawler::Result Crawler::run(const Progress &progress, const IsCancelled &isCanc
                 }
                 ++result.seen;
                 pending.push_back(std::move(item));
-                if (pending.size() == batchSize)
+                if (pending.size() >= bulk.batchSize())
                     write();
             }
         }
@@ -352,6 +356,7 @@ Crawler::Result Crawler::run(const Progress &progress, const IsCancelled &isCanc
     }
 
     write();
+    bulk.finish();
     if (cancelled || (isCancelled && isCancelled()))
         return result;
 

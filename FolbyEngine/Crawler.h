@@ -15,8 +15,9 @@ class FolbyDatabase;
 
 // One crawl of one root: brings the root's rows in the index in line with its folder
 // tree. Unchanged files (same size, modification second and last-opened second as
-// stored) are left alone, new and changed ones are written 500 per transaction, and
-// the rows of files not met are deleted at the end unless the run was cancelled.
+// stored) are left alone, new and changed ones are written 500 per transaction (20,000
+// in a first crawl's bulk load), and the rows of files not met are deleted at the end
+// unless the run was cancelled.
 //
 // The tree is walked on a few threads (TreeWalker); the records they build are
 // written by the thread that calls run(), which is also the only thread that calls
@@ -49,6 +50,9 @@ public:
 
     // Walk threads (default TreeWalker::defaultThreads()).
     void setThreads(int threads) { m_threads = threads; }
+    // A first crawl (no rows stored for the root) that writes at least this many
+    // records goes into the store's bulk load (see BulkCrawl); negative: never.
+    void setBulkAfter(qint64 records) { m_bulkAfter = records; }
 
     // Throws the database's errors: fingerprints that cannot be read (before the walk),
     // a failing write (at once, without any deletion) or a failing deletion. What the
@@ -66,6 +70,7 @@ private:
     IndexRoot m_root;
     QString m_home;
     int m_threads;
+    qint64 m_bulkAfter = -1;
     std::shared_ptr<std::atomic<qint64>> m_skippedSoFar = std::make_shared<std::atomic<qint64>>(0);
 };
 

@@ -351,6 +351,7 @@ void Indexer::crawlRoot(const std::shared_ptr<Run> &run, const IndexRoot &root, 
     try {
         const QString name = root.name();
         Crawler crawler(m_db, root, m_options.home);
+        crawler.setBulkAfter(m_options.bulkAfter);
         crawled->result = crawler.run(
             [this, base, report, name, &crawler](qint64 seen) {
                 if (report)

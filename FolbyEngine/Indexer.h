@@ -55,6 +55,9 @@ public:
         std::chrono::milliseconds latency{1000};      // of the watchers
         std::chrono::milliseconds changeNotice{400};  // libraryChanged after the last changing batch
         std::chrono::milliseconds limitedRescanInterval{std::chrono::minutes(10)};
+        // A root's first crawl goes into the store's bulk load once it has written this
+        // many records (indexes dropped, rebuilt at the end); negative: never.
+        qint64 bulkAfter = 20000;
         // Called on the crawl's thread right before a root is walked, with the crawl's
         // cancellation test; a test uses it to hold a crawl in progress.
         std::function<void(const IndexRoot &root, const std::function<bool()> &isCancelled)>

@@ -59,6 +59,9 @@ FolbyDatabase::FolbyDatabase(const QString &path)
     // Opening is the one use allowed on the GUI thread: the application opens its
     // library before it shows a window.
     SqlPool::AllowGuiThread opening;
+    // A bulk load cut short (a crash, a power cut) is finished first, so the indexes
+    // are back before a migration or anything else reads or changes them.
+    finishInterruptedBulkLoad();
     m_pool->withWriter([&](SqlConnection &writer) {
         try {
             migrator.migrate(writer);

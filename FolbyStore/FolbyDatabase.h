@@ -118,6 +118,24 @@ public:
     // Refreshes the statistics the query planner weighs indexes by (a sampled
     // ANALYZE): after a root's first crawl, when the table has changed in bulk.
     void analyze();
+
+    // Bulk loading -----------------------------------------------------------------------
+    //
+    // A root's first crawl can write its rows without the secondary indexes of `files`
+    // and the triggers that keep the name index in step. beginBulkLoad records the root
+    // and the definition of each of them, and drops them, all in one transaction;
+    // finishBulkLoad rebuilds the name index from every row together with its triggers,
+    // then creates the indexes again (those searches read first) and clears the record.
+    // Opening a database that has a load recorded finishes it, so a crash at any point
+    // leaves no index missing and no name index stale. Meanwhile every write works as
+    // before; name searches see the name index as it was before the load.
+
+    // False, doing nothing, when a load is already recorded.
+    bool beginBulkLoad(qint64 rootID);
+    // The root of the load in progress, if any.
+    std::optional<qint64> bulkLoadRoot() const;
+    void finishBulkLoad();
+
     QList<CategoryStat> categoryStats() const;
     // Largest count first.
     QList<SourceStat> sourceStats() const;
@@ -251,6 +269,8 @@ public:
     qint64 trashedBytesNotRestored() const;
 
 private:
+    void finishInterruptedBulkLoad();
+
     std::unique_ptr<SqlPool> m_pool;
 };
 

@@ -186,6 +186,23 @@ void v6StatisticsIndexes(SqlConnection &db)
         "CREATE INDEX files_screenshot_size ON files(size) WHERE is_screenshot = 1"));
 }
 
+// A bulk load of a root's first crawl (FolbyDatabase::beginBulkLoad) records here,
+// in the transaction that drops them, the root it is for and the definition of every
+// index and name-index trigger it dropped, so that a load cut short is finished at the
+// next open.
+void v7BulkLoad(SqlConnection &db)
+{
+    db.execute(QStringLiteral(R"(CREATE TABLE bulk_load (
+    root_id INTEGER NOT NULL,
+    begun_at DATETIME NOT NULL
+))"));
+    db.execute(QStringLiteral(R"(CREATE TABLE bulk_load_dropped (
+    name TEXT NOT NULL PRIMARY KEY,
+    type TEXT NOT NULL,
+    sql TEXT NOT NULL
+))"));
+}
+
 } // namespace
 
 void registerMigrations(SqlMigrator &migrator, const QString &through)
@@ -197,6 +214,7 @@ void registerMigrations(SqlMigrator &migrator, const QString &through)
         {QStringLiteral("v4-effective-date"), v4EffectiveDate},
         {QStringLiteral("v5-journal-stages"), v5JournalStages},
         {QStringLiteral("v6-statistics-indexes"), v6StatisticsIndexes},
+        {QStringLiteral("v7-bulk-load"), v7BulkLoad},
     };
     for (const auto &[identifier, migration] : all) {
         migrator.registerMigration(identifier, migration);

@@ -1,0 +1,60 @@
+#include "FolbyEngine/BulkCrawl.h"
+
+#include "FolbyCore/Logging.h"
+#include "FolbyStore/FolbyDatabase.h"
+
+#include <algorithm>
+
+namespace folby {
+
+BulkCrawl::BulkCrawl(FolbyDatabase &db, qint64 rootID, qint64 after, qsizetype batchSize)
+    : m_db(db)
+    , m_rootID(rootID)
+    , m_after(after)
+    , m_batchSize(batchSize)
+{
+    if (m_after < 0)
+        return;
+    try {
+        m_after = std::max(m_after, m_db.totalCount() / 2);
+    } catch (const std::exception &error) {
+        qCWarning(lcIndexer) << "Couldn't count the indexed files; crawling without bulk load:"
+                             << error.what();
+        m_after = -1;
+    }
+}
+
+BulkCrawl::~BulkCrawl()
+{
+    if (!m_active)
+        return;
+    try {
+        finish();
+    } catch (const std::exception &error) {
+        qCWarning(lcIndexer) << "Couldn't finish the bulk load; it is finished at the next start:"
+                             << error.what();
+    }
+}
+
+void BulkCrawl::writing(qint64 written)
+{
+    if (m_active || m_after < 0 || written < m_after)
+        return;
+    m_after = -1; // one attempt
+    try {
+        m_active = m_db.beginBulkLoad(m_rootID);
+    } catch (const std::exception &error) {
+        qCWarning(lcIndexer) << "Couldn't begin a bulk load; crawling with the indexes:"
+                             << error.what();
+    }
+}
+
+void BulkCrawl::finish()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    m_db.finishBulkLoad();
+}
+
+} // namespace folby

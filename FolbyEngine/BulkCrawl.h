@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace folby {
+
+class FolbyDatabase;
+
+// The bulk load of a root's first crawl (FolbyDatabase::beginBulkLoad). It begins once
+// the crawl has written enough rows that building the indexes once beats keeping them
+// up to date row by row, at least `after` rows and half as many as the other roots hold
+// (whose indexes are rebuilt too), and from then on the crawl writes in large
+// transactions. It ends with finish(), or, when the crawl ends early or fails, when
+// this object goes: either way the indexes and the name index are whole again.
+class BulkCrawl
+{
+public:
+    static constexpr qsizetype bulkBatchSize = 20000;
+
+    // `after` < 0: never bulk (a crawl of a root that has rows, or bulk turned off).
+    BulkCrawl(FolbyDatabase &db, qint64 rootID, qint64 after, qsizetype batchSize);
+    ~BulkCrawl();
+
+    BulkCrawl(const BulkCrawl &) = delete;
+    BulkCrawl &operator=(const BulkCrawl &) = delete;
+
+    // Called before every write with the records the crawl will have written after it.
+    // A load that cannot begin is logged and the crawl goes on without.
+    void writing(qint64 written);
+    // Records per write transaction now.
+    qsizetype batchSize() const { return m_active ? bulkBatchSize : m_batchSize; }
+    bool isActive() const { return m_active; }
+    // Ends the load (nothing when none began). Throws the database's errors; the load
+    // then stays recorded and the next open of the database finishes it.
+    void finish();
+
+private:
+    FolbyDatabase &m_db;
+    qint64 m_rootID;
+    qint64 m_after;
+    qsizetype m_batchSize;
+    bool m_active = false;
+};
+
+} // namespace folby

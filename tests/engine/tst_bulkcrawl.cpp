@@ -1,0 +1,171 @@
+#include "FolbyCore/Error.h"
+#include "FolbyCore/QueryParser.h"
+#include "FolbyEngine/Crawler.h"
+#include "FolbyEngine/SearchEngine.h"
+#include "FolbyStore/FolbyDatabase.h"
+#include "FolbyStore/Sql/SqlPool.h"
+#include "tests/support/CrawlFixture.h"
+#include "tests/support/TempDatabase.h"
+
+#include <QDir>
+#include <QtTest>
+
+using namespace folby;
+using namespace folby::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Every row of files, every column, in path order.
+QStringList rows(FolbyDatabase &db)
+{
+    return db.writer().read([](SqlConnection &c) {
+        QStringList result;
+        SqlStatement &s = c.cached(u"SELECT * FROM files ORDER BY path"_s);
+        while (s.step()) {
+            QStringList values;
+            for (int i = 0; i < s.columnCount(); ++i)
+                values << (s.isNull(i) ? u"∅"_s : s.text(i));
+            result << values.join(u'|');
+        }
+        return result;
+    });
+}
+
+QStringList schemaOfFiles(FolbyDatabase &db)
+{
+    return db.writer().read([](SqlConnection &c) {
+        QStringList schema;
+        SqlStatement &s = c.cached(u"SELECT sql FROM sqlite_master WHERE tbl_name = 'files' "
+                                   "AND sql IS NOT NULL ORDER BY name"_s);
+        while (s.step())
+            schema << s.text(0);
+        return schema;
+    });
+}
+
+QString nameIndexCheck(FolbyDatabase &db)
+{
+    try {
+        db.writer().write([](SqlConnection &c) {
+            c.execute(u"INSERT INTO files_fts(files_fts, rank) VALUES ('integrity-check', 1)"_s);
+        });
+        return u"ok"_s;
+    } catch (const Error &error) {
+        return error.message();
+    }
+}
+
+const QStringList queries = {u"report"_s, u"photo"_s, u"notes 2023"_s, u"pdf"_s,
+                             u"large files"_s, u"images"_s, u"music"_s, u"holiday"_s};
+
+// The first page of each query, as paths, and each query's count.
+QStringList searches(const FolbyDatabase &db, const QString &home)
+{
+    const SearchEngine engine(db, home);
+    const QueryParser parser = QueryParser::current();
+    QStringList result;
+    for (const QString &query : queries) {
+        const QuerySpec spec = parser.parse(query);
+        QStringList paths;
+        for (const FileItem &item : engine.page(spec, {}, 50))
+            paths << item.path;
+        result << query + u" ("_s + QString::number(engine.matchCount(spec)) + u"): "_s
+                + paths.join(u", "_s);
+    }
+    return result;
+}
+
+// A small tree with names and dates for the searches above, beside the crawl fixture.
+bool buildTree(TempTree &tree)
+{
+    if (!CrawlFixture::build(tree))
+        return false;
+    const QDateTime base(QDate(2023, 1, 10), QTime(9, 0), Qt::UTC);
+    for (int i = 0; i < 600; ++i) {
+        const QString folder = u"Docs/year-%1/"_s.arg(2020 + i % 4);
+        const QString names[] = {u"Report %1.pdf"_s, u"holiday photo %1.jpg"_s,
+                                 u"notes-%1.txt"_s, u"song %1.mp3"_s, u"scan %1.png"_s};
+        const QString path = tree.write(folder + names[i % 5].arg(i), QByteArray(100 * (i % 40), 'x'));
+        if (!TempTree::setTimes(path, base.addDays(-3 * i)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+class TestBulkCrawl : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // A first crawl in the bulk load gives the rows, the schema and the search results
+    // of a crawl that keeps the indexes up to date row by row.
+    void bulkCrawlGivesTheSameIndex_data()
+    {
+        QTest::addColumn<qint64>("bulkAfter");
+        QTest::newRow("bulk from the first write") << qint64(0);
+        // The first 500 written with the indexes, the rest without.
+        QTest::newRow("bulk from the second write") << qint64(540);
+    }
+    void bulkCrawlGivesTheSameIndex()
+    {
+        QFETCH(qint64, bulkAfter);
+        TempTree tree;
+        QVERIFY(buildTree(tree));
+
+        auto crawlInto = [&](FolbyDatabase &db, qint64 after) {
+            const IndexRoot root = db.addRoot(tree.root(), u"vol-1"_s, u"folder"_s);
+            Crawler crawler(db, root, QDir::homePath());
+            crawler.setThreads(1); // one walk order, so the ids match too
+            crawler.setBulkAfter(after);
+            return crawler.run();
+        };
+        auto normal = temporaryDatabase();
+        auto bulk = temporaryDatabase();
+        const Crawler::Result expected = crawlInto(*normal, -1);
+        QVERIFY2(expected.written > 600, qPrintable(QString::number(expected.written)));
+        QCOMPARE(crawlInto(*bulk, bulkAfter), expected);
+
+        QCOMPARE(rows(*bulk), rows(*normal));
+        QCOMPARE(schemaOfFiles(*bulk), schemaOfFiles(*normal));
+        QCOMPARE(bulk->bulkLoadRoot(), std::nullopt);
+        QCOMPARE(nameIndexCheck(*bulk), u"ok"_s);
+        const QStringList found = searches(*bulk, tree.root());
+        QCOMPARE(found, searches(*normal, tree.root()));
+        QVERIFY2(!found.first().startsWith(u"report (0)"_s), qPrintable(found.first()));
+        const qint64 analysed = bulk->writer().read([](SqlConnection &c) {
+            return c.cached(u"SELECT COUNT(*) FROM sqlite_stat1"_s).firstInt64().value_or(0);
+        });
+        QVERIFY(analysed > 0); // the planner's statistics were taken after the first crawl
+    }
+
+    // A crawl that ends early, or a root that already has rows, leaves the indexes whole.
+    void cancelledBulkCrawlLeavesTheIndexesWhole()
+    {
+        TempTree tree;
+        QVERIFY(buildTree(tree));
+        auto db = temporaryDatabase();
+        const QStringList schema = schemaOfFiles(*db);
+        const IndexRoot root = db->addRoot(tree.root(), u"vol-1"_s, u"folder"_s);
+        Crawler crawler(*db, root, QDir::homePath());
+        crawler.setBulkAfter(0);
+        int asked = 0;
+        const Crawler::Result cancelled = crawler.run({}, [&] { return ++asked > 60; });
+        QVERIFY(cancelled.written > 0);
+        QCOMPARE(schemaOfFiles(*db), schema);
+        QCOMPARE(db->bulkLoadRoot(), std::nullopt);
+        QCOMPARE(nameIndexCheck(*db), u"ok"_s);
+        QCOMPARE(db->totalCount(), cancelled.written);
+
+        // The next crawl of the root is no first crawl: it writes with the indexes.
+        const Crawler::Result rest = crawler.run();
+        QCOMPARE(rest.seen, rest.written + cancelled.written);
+        QCOMPARE(schemaOfFiles(*db), schema);
+        QCOMPARE(nameIndexCheck(*db), u"ok"_s);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBulkCrawl)
+#include "tst_bulkcrawl.moc"
