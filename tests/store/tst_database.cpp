@@ -91,7 +91,7 @@ private slots:
 
         QCOMPARE(column(pool, u"SELECT identifier FROM schema_migrations ORDER BY rowid"_s),
                  QStringList({u"v1"_s, u"v2-sensitive"_s, u"v3-autoname"_s, u"v4-effective-date"_s, u"v5-journal-stages"_s,
-                              u"v6-statistics-indexes"_s}));
+                              u"v6-statistics-indexes"_s, u"v7-bulk-load"_s}));
         QStringList indexes = column(pool, u"SELECT name FROM sqlite_master WHERE type = 'index' "
                                             "AND sql IS NOT NULL ORDER BY name"_s);
         QCOMPARE(indexes, kIndexes);
@@ -108,7 +108,8 @@ private slots:
         QCOMPARE(columns, expected);
 
         for (const QString &table : {u"roots"_s, u"files"_s, u"action_batches"_s,
-                                     u"action_items"_s, u"size_snapshots"_s, u"saved_searches"_s,
+                                     u"action_items"_s, u"size_snapshots"_s, u"saved_searches"_s, u"bulk_load"_s,
+                                     u"bulk_load_dropped"_s,
                                      u"ocr_fts"_s})
             QCOMPARE(column(pool, u"SELECT COUNT(*) FROM "_s + table), QStringList({u"0"_s}));
         QCOMPARE(column(pool, u"PRAGMA journal_mode"_s), QStringList({u"wal"_s}));
@@ -149,7 +150,7 @@ private slots:
         FolbyDatabase db(path);
         QCOMPARE(column(db.writer(), u"SELECT identifier FROM schema_migrations ORDER BY rowid"_s),
                  QStringList({u"v1"_s, u"v2-sensitive"_s, u"v3-autoname"_s, u"v4-effective-date"_s, u"v5-journal-stages"_s,
-                              u"v6-statistics-indexes"_s}));
+                              u"v6-statistics-indexes"_s, u"v7-bulk-load"_s}));
         const auto file = db.file(u"/r/a.png"_s);
         QVERIFY(file);
         QCOMPARE(file->sensitiveState, 0);
@@ -176,7 +177,7 @@ private slots:
         FolbyDatabase db(path);
         QCOMPARE(db.files(u"1"_s, {}, u"id"_s), before);
         QCOMPARE(column(db.writer(), u"SELECT COUNT(*) FROM schema_migrations"_s),
-                 QStringList({u"6"_s}));
+                 QStringList({u"7"_s}));
     }
 
     void conflictingTableFailsAndLeavesTheFileAlone()
