@@ -252,6 +252,9 @@ QFuture<QImage> ThumbnailCache::thumbnail(const FileItem &item, qreal points)
         return QtFuture::makeReadyFuture(entry->image);
     if (const auto running = m_inFlight.value(k))
         return running->join();
+    // Known to give none: not read, made or logged again until the file changes.
+    if (m_noPicture.contains(k))
+        return QtFuture::makeReadyFuture(QImage());
 
     auto production = std::make_shared<Production>();
     m_inFlight.insert(k, production);
@@ -369,7 +372,7 @@ void ThumbnailCache::follow(AppModel &model, int interval)
         disconnect(m_followed, nullptr, this, nullptr);
     m_followed = &model;
     m_diskDir = DataDirectory::thumbnails();
-    m_memory.clear();
+    clearMemory();
     if (!m_sweepTimer) {
         m_sweepTimer = new QTimer(this);
         m_sweepTimer->setSingleShot(true);

@@ -69,7 +69,9 @@ public:
     // The same as a pixmap, converted once and kept with the picture.
     QPixmap cachedPixmap(const FileItem &item, qreal points);
     // The full lookup: memory, a production in flight, the folder, then a new picture.
-    // Every call gets a future of its own, so each may take its own continuation.
+    // Every call gets a future of its own, so each may take its own continuation. A key
+    // that gave no picture is answered with none at once (so a broken file is read and
+    // its failure logged once) until the file changes or the memory is cleared.
     QFuture<QImage> thumbnail(const FileItem &item, qreal points);
     // For views that draw a file's picture while painting: the picture in memory, or a
     // null pixmap while it is looked up, after which `waiter` is repainted. Only what is

@@ -255,6 +255,9 @@ private slots:
         QVERIFY(image.isNull());
         QVERIFY(!QFileInfo::exists(cache.filePath(ThumbnailCache::key(item, 160))));
         QVERIFY(cache.cached(item, 100).isNull());
+        // Asked again (a cell scrolled back into view): no second read, no second log.
+        QVERIFY(waitFor(cache.thumbnail(item, 100)).isNull());
+        QCOMPARE(cache.productions(), 1);
     }
 
     void pdfShowsItsFirstPage()
