@@ -4,11 +4,11 @@
 #include "FolbyUI/Kit/IconBadge.h"
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
-#include "FolbyUI/Kit/WorkingDots.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Review/AutoNameController.h"
 #include "FolbyUI/Review/NameRow.h"
 #include "FolbyUI/Review/ReviewBar.h"
+#include "FolbyUI/Review/ReviewListPage.h"
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QButtonGroup>
@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -128,44 +127,16 @@ AutoNameView::AutoNameView(AppModel &model, QWidget *parent)
     m_body = new QStackedLayout(bodyBox);
     column->addWidget(bodyBox, 1);
 
-    m_loading = new QWidget;
-    m_loading->setObjectName(QStringLiteral("loading"));
-    auto *loadingLayout = new QVBoxLayout(m_loading);
-    loadingLayout->addWidget(new WorkingDots, 0, Qt::AlignCenter);
+    m_loading = ReviewListPage::loadingPage();
     m_body->addWidget(m_loading);
 
-    m_listPage = new QWidget;
-    auto *listColumn = new QVBoxLayout(m_listPage);
-    listColumn->setContentsMargins(0, 0, 0, 0);
-    listColumn->setSpacing(0);
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("nameList"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto *rows = new QWidget;
-    rows->setAutoFillBackground(false);
-    m_rowsLayout = new QVBoxLayout(rows);
-    m_rowsLayout->setContentsMargins(16, 8, 16, 8);
-    m_rowsLayout->setSpacing(2);
-    m_rowsLayout->addStretch(1);
-    scroll->setWidget(rows);
-    listColumn->addWidget(scroll, 1);
-
-    auto *bar = new ReviewBar;
-    bar->setObjectName(QStringLiteral("footer"));
-    m_selectAll = new QCheckBox(QStringLiteral("Select all"));
-    m_selectAll->setObjectName(QStringLiteral("selectAll"));
-    m_selectAll->setAccessibleName(QStringLiteral("Select all"));
-    m_selectAll->setFont(Theme::plainFont(12));
+    auto *page = new ReviewListPage(QStringLiteral("nameList"), QStringLiteral("footer"));
+    m_listPage = page;
+    m_rowsLayout = page->rows();
+    m_selectAll = page->selectAll();
+    m_selectedCount = page->selectedCount();
     connect(m_selectAll, &QCheckBox::clicked, this, [this](bool on) { m_controller->setAllSelected(on); });
-    bar->row()->addWidget(m_selectAll);
-    m_selectedCount = new ThemedLabel(QString(), Theme::textSecondary);
-    m_selectedCount->setObjectName(QStringLiteral("selectedCount"));
-    m_selectedCount->setFont(Theme::plainFont(11.5));
-    bar->row()->addWidget(m_selectedCount);
-    bar->row()->addStretch(1);
+    ReviewBar *bar = page->bar();
     m_keep = KitButton::primary(QStringLiteral("Keep Current Names"), Theme::accent, false);
     m_keep->setObjectName(QStringLiteral("keepCurrentNames"));
     connect(m_keep, &QAbstractButton::clicked, m_controller, &AutoNameController::keepCurrentNames);
@@ -175,7 +146,6 @@ AutoNameView::AutoNameView(AppModel &model, QWidget *parent)
     m_rename->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
     connect(m_rename, &QAbstractButton::clicked, m_controller, &AutoNameController::renameChecked);
     bar->row()->addWidget(m_rename);
-    listColumn->addWidget(bar);
     m_body->addWidget(m_listPage);
 
     m_emptyPage = new QWidget;

@@ -7,17 +7,16 @@
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Kit/SymbolButton.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
-#include "FolbyUI/Kit/WorkingDots.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Review/GroupChip.h"
 #include "FolbyUI/Review/ReviewBar.h"
+#include "FolbyUI/Review/ReviewListPage.h"
 #include "FolbyUI/Review/SensitiveController.h"
 #include "FolbyUI/Review/SensitiveRow.h"
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -91,44 +90,16 @@ SensitiveView::SensitiveView(AppModel &model, QWidget *parent)
     m_body = new QStackedLayout(bodyBox);
     column->addWidget(bodyBox, 1);
 
-    m_loading = new QWidget;
-    m_loading->setObjectName(QStringLiteral("loading"));
-    auto *loadingLayout = new QVBoxLayout(m_loading);
-    loadingLayout->addWidget(new WorkingDots, 0, Qt::AlignCenter);
+    m_loading = ReviewListPage::loadingPage();
     m_body->addWidget(m_loading);
 
-    m_listPage = new QWidget;
-    auto *listColumn = new QVBoxLayout(m_listPage);
-    listColumn->setContentsMargins(0, 0, 0, 0);
-    listColumn->setSpacing(0);
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("sensitiveList"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto *rows = new QWidget;
-    rows->setAutoFillBackground(false);
-    m_rowsLayout = new QVBoxLayout(rows);
-    m_rowsLayout->setContentsMargins(16, 8, 16, 8);
-    m_rowsLayout->setSpacing(2);
-    m_rowsLayout->addStretch(1);
-    scroll->setWidget(rows);
-    listColumn->addWidget(scroll, 1);
-
-    auto *bar = new ReviewBar;
-    bar->setObjectName(QStringLiteral("actionBar"));
-    m_selectAll = new QCheckBox(QStringLiteral("Select all"));
-    m_selectAll->setObjectName(QStringLiteral("selectAll"));
-    m_selectAll->setAccessibleName(QStringLiteral("Select all"));
-    m_selectAll->setFont(Theme::plainFont(12));
+    auto *page = new ReviewListPage(QStringLiteral("sensitiveList"), QStringLiteral("actionBar"));
+    m_listPage = page;
+    m_rowsLayout = page->rows();
+    m_selectAll = page->selectAll();
+    m_selectedCount = page->selectedCount();
     connect(m_selectAll, &QCheckBox::clicked, this, [this](bool on) { m_controller->setAllSelected(on); });
-    bar->row()->addWidget(m_selectAll);
-    m_selectedCount = new ThemedLabel(QString(), Theme::textSecondary);
-    m_selectedCount->setObjectName(QStringLiteral("selectedCount"));
-    m_selectedCount->setFont(Theme::plainFont(11.5));
-    bar->row()->addWidget(m_selectedCount);
-    bar->row()->addStretch(1);
+    ReviewBar *bar = page->bar();
     auto *safe = KitButton::primary(QStringLiteral("Not Sensitive"), Theme::accent, false);
     safe->setObjectName(QStringLiteral("markNotSensitive"));
     connect(safe, &QAbstractButton::clicked, this, [this] { m_controller->markSafe(m_controller->selectedFiles()); });
@@ -141,7 +112,6 @@ SensitiveView::SensitiveView(AppModel &model, QWidget *parent)
     m_actions = { safe, move, trash };
     for (KitButton *b : m_actions)
         bar->row()->addWidget(b);
-    listColumn->addWidget(bar);
     m_body->addWidget(m_listPage);
 
     m_emptyPage = new QWidget;
