@@ -72,6 +72,7 @@ public:
 
     // What the self-test reads.
     QList<QRect> itemFrames(int section) const;  // content coordinates
+    int numberOfSections() const { return int(m_counts.size()); }
     int visibleWidth() const;
     QList<GridSectionHeader *> headerViews() const; // the headers shown, top first
     // How far the pinned header sits below its own place (0 when none is pinned).

@@ -188,7 +188,7 @@ void autoName(const SelfTest::Context &c)
 
 void doCommands(const SelfTest::Context &c)
 {
-    SelfTest::section(QStringLiteral("Do it (\u2318K)"));
+    SelfTest::section(QStringLiteral("Do it (Ctrl+K)"));
     AppModel &model = *c.model;
     struct Block
     {

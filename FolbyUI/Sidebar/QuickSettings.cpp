@@ -316,7 +316,7 @@ QuickSettings::QuickSettings(AppModel &model, QWidget *parent)
         rows->addLayout(row);
         return toggle;
     };
-    m_menuBar = addRow(u"menuBar"_s, u"menubar.arrow.up.rectangle"_s, u"Quick Find in menu bar"_s);
+    m_menuBar = addRow(u"menuBar"_s, u"menubar.arrow.up.rectangle"_s, u"Quick Find in the tray"_s);
     m_login = addRow(u"openAtLogin"_s, u"power"_s, u"Open at login"_s);
     m_loginError = new ThemedLabel(QString(), Theme::danger);
     m_loginError->setObjectName(u"quickSettings.openAtLoginError"_s);
