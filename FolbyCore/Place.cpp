@@ -24,7 +24,7 @@ constexpr PlaceRow placeRows[] = {
     { Place::Kind::pictures, u"pictures", u"In Pictures", u"/Pictures/" },
     { Place::Kind::movies, u"movies", u"In Movies", u"/Movies/" },
     { Place::Kind::music, u"music", u"In Music", u"/Music/" },
-    { Place::Kind::icloud, u"icloud", u"In iCloud Drive",
+    { Place::Kind::icloud, u"icloud", u"In the cloud",
       u"/Library/Mobile Documents/com~apple~CloudDocs/" },
     { Place::Kind::external, u"external", u"On external drives", nullptr },
     { Place::Kind::folder, u"folder", nullptr, nullptr },

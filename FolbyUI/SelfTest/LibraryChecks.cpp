@@ -44,7 +44,7 @@ void duplicates(const SelfTest::Context &c)
 
 void liveUpdates(const SelfTest::Context &c)
 {
-    SelfTest::section(QStringLiteral("Live updates (FSEvents)"));
+    SelfTest::section(QStringLiteral("Live updates (inotify)"));
     const QString path = c.home + QStringLiteral("/Downloads/selftest-live-note.txt");
     QSaveFile note(path);
     if (note.open(QIODevice::WriteOnly)) {

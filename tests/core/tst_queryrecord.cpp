@@ -485,7 +485,7 @@ private slots:
                                    << QStringList { u"/home/u/Downloads/"_s };
         QTest::newRow("movies") << Place(Place::movies) << u"In Movies"_s
                                 << QStringList { u"/home/u/Movies/"_s };
-        QTest::newRow("icloud") << Place(Place::icloud) << u"In iCloud Drive"_s
+        QTest::newRow("icloud") << Place(Place::icloud) << u"In the cloud"_s
                                 << QStringList { u"/home/u/Library/Mobile Documents/com~apple~CloudDocs/"_s };
         QTest::newRow("external") << Place(Place::external) << u"On external drives"_s
                                   << QStringList { u"/media/"_s, u"/run/media/"_s, u"/mnt/"_s };
