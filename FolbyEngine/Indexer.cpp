@@ -422,16 +422,18 @@ void Indexer::finishRun(const std::shared_ptr<Run> &run)
     if (std::none_of(m_runs.cbegin(), m_runs.cend(), [](const auto &r) { return r->full; }))
         m_isIndexing = false;
     if (run->full && !m_closing) {
-        try {
-            m_db.recordSnapshot(dayKey(Calendar::current().localDate(Clock::now())));
-        } catch (const std::exception &error) {
-            qCWarning(lcIndexer) << "Couldn't record the size snapshot:" << error.what();
-        }
+        // The snapshot counts every row as it records them, on the writer: a count
+        // through a reader would map pages from all over the file into this process.
         qint64 total = run->found;
         try {
-            total = m_db.totalCount();
+            total = m_db.recordSnapshot(dayKey(Calendar::current().localDate(Clock::now())));
         } catch (const std::exception &error) {
-            qCWarning(lcIndexer) << "Couldn't count the indexed files:" << error.what();
+            qCWarning(lcIndexer) << "Couldn't record the size snapshot:" << error.what();
+            try {
+                total = m_db.totalCount();
+            } catch (const std::exception &countError) {
+                qCWarning(lcIndexer) << "Couldn't count the indexed files:" << countError.what();
+            }
         }
         m_events.send(EngineEvent::indexFinished(int(total)));
     }

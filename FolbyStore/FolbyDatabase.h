@@ -143,8 +143,9 @@ public:
     // At most five folders holding indexed files whose last component is `name`
     // (ASCII case ignored), shortest path first.
     QStringList folders(const QString &name) const;
-    // Records today's totals per category under the day key ("yyyy-MM-dd").
-    void recordSnapshot(const QString &day);
+    // Records today's totals per category under the day key ("yyyy-MM-dd"); returns
+    // how many files they count (every row of the table, read in the same transaction).
+    qint64 recordSnapshot(const QString &day);
     // The snapshots of the day and after, oldest first.
     QList<SizeSnapshot> snapshots(const QString &sinceDay) const;
 

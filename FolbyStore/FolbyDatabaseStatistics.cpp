@@ -70,9 +70,9 @@ qint64 FolbyDatabase::totalCount() const
     return m_pool->read([](SqlConnection &db) { return countOf(db, u"SELECT COUNT(*) FROM files"_s); });
 }
 
-void FolbyDatabase::recordSnapshot(const QString &day)
+qint64 FolbyDatabase::recordSnapshot(const QString &day)
 {
-    m_pool->write([&](SqlConnection &db) {
+    return m_pool->write([&](SqlConnection &db) {
         // The day's rows are replaced as a whole, so a category emptied since an
         // earlier recording that day does not keep its old figures.
         SqlStatement &clear = db.cached(u"DELETE FROM size_snapshots WHERE day = ?"_s);
@@ -83,6 +83,11 @@ void FolbyDatabase::recordSnapshot(const QString &day)
             "SELECT ?, category, SUM(size), COUNT(*) FROM files GROUP BY category"_s);
         insert.bindText(1, day);
         insert.run();
+        SqlStatement &total
+            = db.cached(u"SELECT COALESCE(SUM(count), 0) FROM size_snapshots WHERE day = ?"_s);
+        total.bindText(1, day);
+        const qint64 files = total.firstInt64().value_or(0);
+        return files;
     });
 }
 

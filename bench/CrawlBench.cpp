@@ -104,8 +104,10 @@ int runIndex(const QStringList &args)
         engine.addRoots({dir}, QStringLiteral("folder")).waitForFinished();
         const double ms = timeMs([&] { engine.indexer().indexAll().waitForFinished(); });
         FolbyDatabase &db = engine.db();
+        // The peak of the run itself, before the bench's own count reads the file.
+        const double peakRss = peakRssMiB();
         out() << "crawl_ms " << ms << "\nrows " << db.totalCount() << "\npeak_rss_mib "
-              << peakRssMiB() << "\nwatch_issues " << engine.indexer().watchIssues().size()
+              << peakRss << "\nwatch_issues " << engine.indexer().watchIssues().size()
               << "\nsnapshots " << db.snapshots(Indexer::dayKey(QDate::currentDate())).size()
               << "\n";
         if (enrich) {

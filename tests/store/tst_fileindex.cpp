@@ -457,10 +457,10 @@ private slots:
         m_db->recordSnapshot(u"2024-02-28"_s);
         m_db->recordSnapshot(u"2024-03-01"_s);
         m_db->upsert({test::makeFile(m_root, u"/r/c.pdf"_s, 7)});
-        m_db->recordSnapshot(u"2024-03-02"_s);
+        QCOMPARE(m_db->recordSnapshot(u"2024-03-02"_s), qint64(3));
         // The last image goes; the same day's second recording drops its row.
         m_db->deleteFiles(QStringList{u"/r/a.png"_s});
-        m_db->recordSnapshot(u"2024-03-02"_s);
+        QCOMPARE(m_db->recordSnapshot(u"2024-03-02"_s), qint64(2));
 
         QList<SizeSnapshot> rows = m_db->snapshots(u"2024-03-01"_s);
         std::stable_sort(rows.begin(), rows.end(), [](const SizeSnapshot &a, const SizeSnapshot &b) {
