@@ -3,6 +3,7 @@
 #include "FolbyCore/ByteFormat.h"
 #include "FolbyCore/DurationFormat.h"
 #include "FolbyCore/PathText.h"
+#include "FolbyPlatform/ThreadPools.h"
 #include "FolbyUI/FileGrid/CellThumbnails.h"
 #include "FolbyUI/FileGrid/FileTypeIcon.h"
 #include "FolbyUI/Kit/Wording.h"
@@ -44,6 +45,55 @@ QFont badgeFont(bool size)
 }
 
 } // namespace
+
+bool FileCellView::isWide() const
+{
+    return m_item && (m_item->category == FileCategory::images || m_item->category == FileCategory::videos);
+}
+
+QRectF FileCellView::pictureBox(const QRectF &well, bool wide)
+{
+    const qreal w = well.width();
+    return wide ? well : well.adjusted(0.1 * w, 0.1 * w, -0.1 * w, -0.1 * w);
+}
+
+QImage FileCellView::fitted(const QImage &image, QSize pixels, bool fill, bool wide, qreal dpr)
+{
+    const QImage scaled
+        = image.scaled(pixels, fill ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QImage canvas(fill ? pixels : scaled.size(), QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    QPainter p(&canvas);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (fill && wide) {
+        QPainterPath round;
+        round.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(pixels)), 12 * dpr, 12 * dpr);
+        p.setClipPath(round);
+    }
+    p.drawImage(QPointF((canvas.width() - scaled.width()) / 2.0, (canvas.height() - scaled.height()) / 2.0), scaled);
+    p.end();
+    return canvas;
+}
+
+void FileCellView::setFrameHint(int width, qreal dpr)
+{
+    m_hintWidth = width;
+    m_hintDpr = dpr;
+    prepareScaled();
+}
+
+void FileCellView::prepareScaled()
+{
+    if (m_image.isNull() || m_hintWidth <= 0)
+        return;
+    const bool wide = isWide();
+    const QSize pixels = (pictureBox(QRectF(0, 0, m_hintWidth, m_hintWidth), wide).size() * m_hintDpr).toSize();
+    if ((m_scaledFor == pixels && !m_scaled.isNull()) || (m_fitting.isValid() && m_fittingFor == pixels))
+        return;
+    m_fittingFor = pixels;
+    m_fitting = ThreadPools::runUserInitiated(
+        [image = m_image, pixels, fill = m_fill, wide, dpr = m_hintDpr] { return fitted(image, pixels, fill, wide, dpr); });
+}
 
 bool FileCellView::configure(const FileItem &file, CellDetail detail, int pointSize)
 {
@@ -87,6 +137,8 @@ void FileCellView::loadThumbnail(CellThumbnails *source, QObject *context, std::
     m_image = QImage();
     m_scaled = QPixmap();
     m_scaledFor = QSize();
+    m_fitting = QFuture<QImage>();
+    m_fittingFor = QSize();
     m_placeholder = true;
     m_fill = false;
     if (!source)
@@ -107,9 +159,12 @@ void FileCellView::showImage(const QImage &image, bool fill)
 {
     m_scaled = QPixmap();
     m_scaledFor = QSize();
+    m_fitting = QFuture<QImage>();
+    m_fittingFor = QSize();
     m_image = image;
     m_fill = fill;
     m_placeholder = false;
+    prepareScaled();
 }
 
 void FileCellView::prepareForReuse()
@@ -118,6 +173,9 @@ void FileCellView::prepareForReuse()
     m_image = QImage();
     m_scaled = QPixmap();
     m_scaledFor = QSize();
+    m_fitting = QFuture<QImage>();
+    m_fittingFor = QSize();
+    m_hintWidth = 0;
     m_elidedFor = -1;
     m_placeholder = true;
     m_hovering = false;
@@ -199,25 +257,18 @@ void FileCellView::paint(QPainter &painter, const QRect &frame, Appearance appea
     // The picture: a thumbnail fills the well (images, videos) or fits inside a 10 %
     // margin. It is scaled once to the pixels it covers, corners cut, then only copied.
     if (!m_image.isNull()) {
-        const bool wide = m_item && (m_item->category == FileCategory::images || m_item->category == FileCategory::videos);
-        const QRectF box = wide ? well : well.adjusted(0.1 * w, 0.1 * w, -0.1 * w, -0.1 * w);
+        const bool wide = isWide();
+        const QRectF box = pictureBox(well, wide);
         const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
         const QSize pixels = (box.size() * dpr).toSize();
         if (m_scaledFor != pixels || m_scaled.isNull()) {
+            // Prepared on a worker when the cell was configured: taken here (a job not
+            // started yet runs on this thread); else made now.
+            QImage canvas = m_fitting.isValid() && m_fittingFor == pixels ? m_fitting.result()
+                                                                          : fitted(m_image, pixels, m_fill, wide, dpr);
+            m_fitting = QFuture<QImage>();
+            m_fittingFor = QSize();
             m_scaledFor = pixels;
-            const QImage scaled = m_image.scaled(pixels,
-                m_fill ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            QImage canvas(m_fill ? pixels : scaled.size(), QImage::Format_ARGB32_Premultiplied);
-            canvas.fill(Qt::transparent);
-            QPainter p(&canvas);
-            p.setRenderHint(QPainter::Antialiasing);
-            if (m_fill && wide) {
-                QPainterPath round;
-                round.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(pixels)), 12 * dpr, 12 * dpr);
-                p.setClipPath(round);
-            }
-            p.drawImage(QPointF((canvas.width() - scaled.width()) / 2.0, (canvas.height() - scaled.height()) / 2.0), scaled);
-            p.end();
             m_scaled = QPixmap::fromImage(std::move(canvas));
             m_scaled.setDevicePixelRatio(dpr);
         }

@@ -4,6 +4,7 @@
 #include "FolbyUI/FileGrid/CellDetail.h"
 #include "FolbyUI/Theme/Appearance.h"
 
+#include <QFuture>
 #include <QImage>
 #include <QPixmap>
 #include <QRect>
@@ -45,6 +46,9 @@ public:
     // picture was taken.
     void loadThumbnail(CellThumbnails *source, QObject *context, std::function<void()> shown);
     void showImage(const QImage &image, bool fill);
+    // The width the cell is laid out at and the screen's pixel ratio: the picture is
+    // then scaled and its corners cut on a worker, ready before the cell is drawn.
+    void setFrameHint(int width, qreal dpr);
     void prepareForReuse();
 
     const QString &title() const { return m_title; }
@@ -68,6 +72,11 @@ public:
     void paint(QPainter &painter, const QRect &frame, Appearance appearance, bool reduceMotion) const;
 
 private:
+    bool isWide() const;
+    void prepareScaled();
+    static QRectF pictureBox(const QRectF &well, bool wide);
+    static QImage fitted(const QImage &image, QSize pixels, bool fill, bool wide, qreal dpr);
+
     std::optional<FileItem> m_item;
     CellDetail m_detail = CellDetail::standard;
     int m_pointSize = 168;
@@ -83,6 +92,10 @@ private:
     // What drawing made of the above, kept until the size or the content changes.
     mutable QPixmap m_scaled;
     mutable QSize m_scaledFor;
+    mutable QFuture<QImage> m_fitting;
+    mutable QSize m_fittingFor;
+    int m_hintWidth = 0;
+    qreal m_hintDpr = 1.0;
     mutable QString m_titleElided;
     mutable QString m_metaElided;
     mutable int m_elidedFor = -1;

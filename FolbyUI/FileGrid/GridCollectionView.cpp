@@ -177,6 +177,8 @@ void GridCollectionView::updateVisibleCells(bool withMargin)
             cell = m_cells.back().get();
         }
         m_live.insert(path, cell);
+        // Known before the picture comes, so it is fitted to the cell off this thread.
+        cell->setFrameHint(m_layout.itemFrame(path).width(), viewport()->devicePixelRatioF());
         if (m_coordinator->configureCell(*cell, path)) {
             ++m_thumbnailRequests;
             cell->loadThumbnail(m_thumbnails, this, [this, cell] {
