@@ -84,10 +84,12 @@ QImage toImage(const AVFrame *frame, QSize target)
 
 } // namespace
 
-QImage VideoFrame::grab(const QString &path, int side, ReadBudget &budget, qint64 pixelCap)
+QImage VideoFrame::grab(
+    const QString &path, int side, ReadBudget &budget, qint64 pixelCap, bool logFailures)
 {
-    const auto failed = [&path](const char *step) {
-        qCWarning(lcPlatform) << "video frame:" << step << "failed for" << path;
+    const auto failed = [&path, logFailures](const char *step) {
+        if (logFailures)
+            qCWarning(lcPlatform) << "video frame:" << step << "failed for" << path;
         return QImage();
     };
     ContentFile file(path);
@@ -114,8 +116,9 @@ QImage VideoFrame::grab(const QString &path, int side, ReadBudget &budget, qint6
     if (parameters->width <= 0 || parameters->height <= 0)
         return failed("reading the frame size");
     if (qint64(parameters->width) * parameters->height > pixelCap) {
-        qCWarning(lcPlatform) << "video frame:" << path << "has frames of" << parameters->width
-                              << "x" << parameters->height << "pixels, above the cap";
+        if (logFailures)
+            qCWarning(lcPlatform) << "video frame:" << path << "has frames of" << parameters->width
+                                  << "x" << parameters->height << "pixels, above the cap";
         return {};
     }
 

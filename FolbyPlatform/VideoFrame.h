@@ -27,8 +27,9 @@ public:
     // Packets read while looking for one decodable frame before giving up.
     static constexpr int packetLimit = 4'000;
 
-    static QImage grab(
-        const QString &path, int side, ReadBudget &budget, qint64 pixelCap = largestPixels);
+    // `logFailures` off: a caller retrying a file whose failure it already logged.
+    static QImage grab(const QString &path, int side, ReadBudget &budget,
+        qint64 pixelCap = largestPixels, bool logFailures = true);
 };
 
 } // namespace folby

@@ -10,7 +10,6 @@
 #include "FolbyUI/Library/UnderstoodRow.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Theme/Theme.h"
-#include "FolbyUI/Thumbnails/ThumbnailCache.h"
 #if __has_include("FolbyUI/FileGrid/FileGridScreen.h")
 #include "FolbyUI/FileGrid/FileGridScreen.h"
 #define FOLBY_HAS_FILE_GRID 1
@@ -81,7 +80,6 @@ LibraryView::LibraryView(AppModel &model, QWidget *parent)
     , m_model(model)
 {
     setObjectName(QStringLiteral("libraryView"));
-    ThumbnailCache::shared().follow(model);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -13,7 +13,6 @@
 #include "FolbyUI/Shell/ToastView.h"
 #include "FolbyUI/Sidebar/SidebarView.h"
 #include "FolbyUI/Theme/Theme.h"
-#include "FolbyUI/Thumbnails/ThumbnailCache.h"
 
 #include <QDialog>
 #include <QPainter>
@@ -28,7 +27,6 @@ RootView::RootView(AppModel &model, QWidget *parent)
 {
     setObjectName(QStringLiteral("root"));
     QuickLook::shared().attach(model);
-    ThumbnailCache::shared().follow(model);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

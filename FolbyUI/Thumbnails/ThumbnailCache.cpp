@@ -1,17 +1,12 @@
 #include "FolbyUI/Thumbnails/ThumbnailCache.h"
 
 #include "FolbyCore/DataDirectory.h"
-#include "FolbyCore/Error.h"
 #include "FolbyCore/Logging.h"
-#include "FolbyEngine/Engine.h"
-#include "FolbyEngine/Library.h"
 #include "FolbyPlatform/ThreadPools.h"
-#include "FolbyStore/FolbyDatabase.h"
-#include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Thumbnails/FileIcon.h"
 #include "FolbyUI/Thumbnails/ThumbnailMaker.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
@@ -19,16 +14,12 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPromise>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 
-#include <algorithm>
 
 namespace folby {
 
@@ -59,8 +50,8 @@ struct ThumbnailCache::Production
 
 namespace {
 
-// The picture kept in a file of the folder, or a null image. A hit marks the file as
-// recently used (its modification time), which the size cap's eviction goes by.
+// The picture kept in a file of the folder, or a null image (none there, or it can't
+// be decoded). Decoded by content: the ".jpg" may hold PNG data.
 QImage loadFromDisk(const QString &file)
 {
     if (!QFileInfo::exists(file))
@@ -71,35 +62,45 @@ QImage loadFromDisk(const QString &file)
     QImage image;
     if (!reader.read(&image))
         return {};
-    ::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), nullptr, 0);
     return image;
 }
 
-// Writes the picture atomically: JPEG at quality 82 without transparency, else PNG
-// (under the same ".jpg" name). Failures are logged and otherwise ignored.
-void store(const QImage &image, const QString &dir, const QString &file)
+// Writes the picture atomically (over a file that could not be decoded): JPEG at
+// quality 82 without transparency, else PNG (under the same ".jpg" name). A failure
+// is logged unless `quiet` and otherwise ignored.
+void store(const QImage &image, const QString &dir, const QString &file, bool quiet)
 {
     QDir().mkdir(dir); // the data directory itself is never created here
     QSaveFile out(file);
     const bool alpha = image.hasAlphaChannel();
     if (!out.open(QIODevice::WriteOnly) || !image.save(&out, alpha ? "PNG" : "JPG", alpha ? -1 : 82)
-        || !out.commit())
-        qCWarning(lcUi) << "thumbnail: writing" << file << "failed:" << out.errorString();
+        || !out.commit()) {
+        if (!quiet)
+            qCWarning(lcUi) << "thumbnail: writing" << file << "failed:" << out.errorString();
+    }
 }
 
-QString stamp(const FileItem &item)
+// What a production's worker found: a picture, or that an application's icon is to be
+// drawn on the GUI thread.
+struct Made
 {
-    const qint64 ms = item.modifiedAt ? item.modifiedAt->toMSecsSinceEpoch() : 0;
-    return QString::number(ms) + u'-' + QString::number(item.size);
-}
+    QImage image;
+    bool wantsIcon = false;
+};
 
-QImage applicationIcon(int pixels)
+// An application's icon drawn at exactly pixels × pixels: the theme's application
+// icon, else the desktop's icon for the file. GUI thread only.
+QImage applicationIcon(const FileItem &item, int pixels)
 {
     QIcon icon = QIcon::fromTheme(QStringLiteral("application-x-executable"));
-    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    if (icon.isNull())
+        icon = FileIcon::of(item);
     if (icon.isNull())
         return {};
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return {};
+    image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     icon.paint(&painter, QRect(0, 0, pixels, pixels));
@@ -118,87 +119,15 @@ ThumbnailCache::ThumbnailCache(const QString &diskDir, QObject *parent)
 
 ThumbnailCache::~ThumbnailCache() = default;
 
-namespace {
-
-// The pictures to delete and deletes them: those whose file left the index or changed
-// since, then the least recently used while the folder is over `cap` bytes.
-QStringList sweepFolder(const QString &dir, const FolbyDatabase &db, qint64 cap)
-{
-    static const QRegularExpression ours(QStringLiteral("^v\\d+-"));
-    static const QRegularExpression current(
-        QStringLiteral("^v3-(\\d+)-(-?\\d+-\\d+)-(\\d+)$"));
-    struct Thumb
-    {
-        QString key;
-        qint64 size;
-        QDateTime used;
-    };
-    QList<Thumb> kept;
-    QStringList doomed;
-    QHash<qint64, QList<std::pair<QString, QString>>> byID; // id -> (key, stamp)
-    QDirIterator it(dir, {QStringLiteral("*.jpg")}, QDir::Files);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        const QString key = info.completeBaseName();
-        if (!ours.match(key).hasMatch())
-            continue;
-        const QRegularExpressionMatch m = current.match(key);
-        if (!m.hasMatch()) {
-            doomed << key; // an older key scheme
-            continue;
-        }
-        byID[m.captured(1).toLongLong()].append({key, m.captured(2)});
-        kept.append({key, info.size(), info.lastModified()});
-    }
-    QHash<qint64, QString> stamps;
-    try {
-        for (const FileItem &item : db.files(byID.keys()))
-            stamps.insert(item.id.value_or(0), stamp(item));
-    } catch (const Error &e) {
-        qCWarning(lcUi) << "thumbnail sweep: reading the index failed:" << e.message();
-        return {};
-    }
-    QSet<QString> gone;
-    for (auto i = byID.cbegin(); i != byID.cend(); ++i) {
-        const auto found = stamps.constFind(i.key());
-        for (const auto &[key, keyStamp] : i.value())
-            if (found == stamps.cend() || *found != keyStamp)
-                gone.insert(key);
-    }
-    doomed += QStringList(gone.cbegin(), gone.cend());
-    kept.removeIf([&](const Thumb &t) { return gone.contains(t.key); });
-    qint64 total = 0;
-    for (const Thumb &t : kept)
-        total += t.size;
-    if (total > cap) {
-        std::sort(kept.begin(), kept.end(),
-            [](const Thumb &a, const Thumb &b) { return a.used < b.used; });
-        const qint64 target = cap / 10 * 9;
-        for (const Thumb &t : kept) {
-            if (total <= target)
-                break;
-            doomed << t.key;
-            total -= t.size;
-        }
-    }
-    QStringList removed;
-    for (const QString &key : doomed) {
-        const QString file = dir + u'/' + key + QStringLiteral(".jpg");
-        if (QFile::remove(file))
-            removed << key;
-        else
-            qCWarning(lcUi) << "thumbnail sweep: deleting" << file << "failed";
-    }
-    return removed;
-}
-
-} // namespace
-
 ThumbnailCache &ThumbnailCache::shared()
 {
-    static ThumbnailCache *instance = new ThumbnailCache(DataDirectory::thumbnails());
+    static ThumbnailCache *instance = new ThumbnailCache(QString());
     return *instance;
+}
+
+QString ThumbnailCache::diskDir() const
+{
+    return m_diskDir.isEmpty() ? DataDirectory::thumbnails() : m_diskDir;
 }
 
 int ThumbnailCache::bucket(qreal points, qreal scale)
@@ -219,13 +148,16 @@ int ThumbnailCache::bucket(qreal points)
 
 QString ThumbnailCache::key(const FileItem &item, int pixels)
 {
-    return keyVersion.toString() + u'-' + QString::number(item.id.value_or(0)) + u'-' + stamp(item)
-        + u'-' + QString::number(pixels);
+    // Whole seconds, truncated toward zero (integer division does): 90.5 s before 1970
+    // is -90.
+    const qint64 seconds = item.modifiedAt ? item.modifiedAt->toMSecsSinceEpoch() / 1000 : 0;
+    return QStringLiteral("v2-") + QString::number(item.id.value_or(0)) + u'-' + QString::number(seconds) + u'-'
+        + QString::number(pixels);
 }
 
 QString ThumbnailCache::filePath(const QString &key) const
 {
-    return m_diskDir + u'/' + key + QStringLiteral(".jpg");
+    return diskDir() + u'/' + key + QStringLiteral(".jpg");
 }
 
 QImage ThumbnailCache::cached(const FileItem &item, qreal points) const
@@ -252,40 +184,45 @@ QFuture<QImage> ThumbnailCache::thumbnail(const FileItem &item, qreal points)
         return QtFuture::makeReadyFuture(entry->image);
     if (const auto running = m_inFlight.value(k))
         return running->join();
-    // Known to give none: not read, made or logged again until the file changes.
-    if (m_noPicture.contains(k))
-        return QtFuture::makeReadyFuture(QImage());
 
     auto production = std::make_shared<Production>();
     m_inFlight.insert(k, production);
     ++m_productions;
     QFuture<QImage> future = production->join();
 
-    const QString dir = m_diskDir;
+    const QString dir = diskDir();
     const QString file = filePath(k);
-    if (ThumbnailMaker::isApplication(item.ext)) {
-        const QImage icon = applicationIcon(pixels);
-        if (!icon.isNull())
-            ThreadPools::runUserInitiated([icon, dir, file] { store(icon, dir, file); });
-        finish(k, production, icon);
-        return future;
-    }
-
     const QString path = item.path;
     const QString ext = item.ext;
     const bool cloudOnly = item.isCloudOnly;
-    ThreadPools::runUserInitiated([file, dir, path, ext, cloudOnly, pixels] {
-        QImage image = loadFromDisk(file);
-        if (!image.isNull() || cloudOnly)
-            return image;
-        image = ThumbnailMaker::make(path, ext, pixels);
-        if (!image.isNull())
-            store(image, dir, file);
-        return image;
-    }).then(this, [this, k, production](const QImage &image) { finish(k, production, image); });
+    const bool application = ThumbnailMaker::isApplication(ext);
+    const bool quiet = m_logged.contains(k);
+    ThreadPools::runUserInitiated([file, dir, path, ext, cloudOnly, application, quiet, pixels] {
+        Made made { loadFromDisk(file) };
+        // A cloud-only file shows what the folder holds and is never read to make one.
+        if (!made.image.isNull() || cloudOnly)
+            return made;
+        if (application) {
+            made.wantsIcon = true; // icons are drawn on the GUI thread
+            return made;
+        }
+        made.image = ThumbnailMaker::make(path, ext, pixels, !quiet);
+        if (!made.image.isNull())
+            store(made.image, dir, file, quiet);
+        return made;
+    }).then(this, [this, k, production, dir, file, quiet, pixels, item](const Made &made) {
+        QImage image = made.image;
+        if (made.wantsIcon) {
+            image = applicationIcon(item, pixels);
+            if (!image.isNull())
+                ThreadPools::runUserInitiated([image, dir, file, quiet] { store(image, dir, file, quiet); });
+        }
+        finish(k, production, image);
+    });
     QTimer::singleShot(m_timeLimit, this, [this, k, production, path] {
         if (!production->done) {
-            qCWarning(lcUi) << "thumbnail: no picture of" << path << "within the time limit";
+            if (!m_logged.contains(k))
+                qCWarning(lcUi) << "thumbnail: no picture of" << path << "within the time limit";
             finish(k, production, QImage());
         }
     });
@@ -300,18 +237,29 @@ void ThumbnailCache::finish(const QString &key, const std::shared_ptr<Production
             m_inFlight.remove(key);
         production->answer(image);
         if (image.isNull()) {
-            if (m_noPicture.size() >= noPictureLimit)
-                m_noPicture.clear();
-            m_noPicture.insert(key);
+            // Nothing is cached: the next request tries again, quietly.
+            if (m_logged.size() >= rememberedLimit)
+                m_logged.clear();
+            m_logged.insert(key);
         }
     }
     // A picture that comes after its time limit still fills the memory tier.
     if (!image.isNull() && !m_memory.contains(key)) {
-        m_noPicture.remove(key);
+        m_toldNone.remove(key);
         m_memory.insert(key, new Entry { image, {} }, qint64(image.width()) * image.height() * 4);
         emit thumbnailReady(key);
     }
     const QList<QPointer<QWidget>> waiting = m_waiters.take(key);
+    if (image.isNull() && !waiting.isEmpty()) {
+        // Painting views were told there is none: they don't ask again for this key.
+        if (m_toldNone.size() >= rememberedLimit)
+            m_toldNone.clear();
+        QList<QPointer<QWidget>> &told = m_toldNone[key];
+        told.removeIf([](const QPointer<QWidget> &w) { return w.isNull(); });
+        for (const QPointer<QWidget> &widget : waiting)
+            if (widget && !told.contains(widget))
+                told.append(widget);
+    }
     for (const QPointer<QWidget> &widget : waiting)
         if (widget)
             widget->update();
@@ -325,8 +273,11 @@ QPixmap ThumbnailCache::request(const FileItem &item, qreal points, QWidget *wai
             entry->pixmap = QPixmap::fromImage(entry->image);
         return entry->pixmap;
     }
-    if (m_noPicture.contains(k))
-        return {};
+    if (waiter) {
+        const auto told = m_toldNone.constFind(k);
+        if (told != m_toldNone.cend() && told->contains(waiter))
+            return {};
+    }
     QList<QPointer<QWidget>> &waiting = m_waiters[k];
     if (waiter && !waiting.contains(waiter))
         waiting.append(waiter);
@@ -338,76 +289,7 @@ QPixmap ThumbnailCache::request(const FileItem &item, qreal points, QWidget *wai
 void ThumbnailCache::clearMemory()
 {
     m_memory.clear();
-    m_noPicture.clear();
-}
-
-QFuture<int> ThumbnailCache::sweep(FolbyDatabase &db, qint64 cap)
-{
-    const QString dir = m_diskDir;
-    FolbyDatabase *database = &db;
-    return forgetSwept(ThreadPools::runUtility([dir, database, cap] { return sweepFolder(dir, *database, cap); }));
-}
-
-QFuture<int> ThumbnailCache::sweep(Library &library, qint64 cap)
-{
-    const QString dir = m_diskDir;
-    return forgetSwept(library.read<QStringList>(
-        [dir, cap](const FolbyDatabase &db) { return sweepFolder(dir, db, cap); }));
-}
-
-QFuture<int> ThumbnailCache::forgetSwept(QFuture<QStringList> removed)
-{
-    return removed.then(this, [this](const QStringList &keys) {
-        for (const QString &key : keys)
-            m_memory.remove(key);
-        return int(keys.size());
-    });
-}
-
-void ThumbnailCache::follow(AppModel &model, int interval)
-{
-    if (m_followed == &model)
-        return;
-    if (m_followed)
-        disconnect(m_followed, nullptr, this, nullptr);
-    m_followed = &model;
-    m_diskDir = DataDirectory::thumbnails();
-    clearMemory();
-    if (!m_sweepTimer) {
-        m_sweepTimer = new QTimer(this);
-        m_sweepTimer->setSingleShot(true);
-        connect(m_sweepTimer, &QTimer::timeout, this, [this] {
-            if (!m_followed)
-                return;
-            if (m_sweeping) {
-                m_sweepAgain = true;
-                return;
-            }
-            m_sweeping = true;
-            // Through the engine's Library: the engine waits for it before its
-            // database goes away.
-            sweep(m_followed->engine().library())
-                .then(this,
-                    [this](int) {
-                        m_sweeping = false;
-                        if (m_sweepAgain) {
-                            m_sweepAgain = false;
-                            scheduleSweep();
-                        }
-                    })
-                .onFailed(this, [this] { m_sweeping = false; });
-        });
-    }
-    m_sweepTimer->setInterval(interval);
-    connect(&model, &AppModel::overviewApplied, this, &ThumbnailCache::scheduleSweep);
-    connect(&model, &QObject::destroyed, this, [this] { m_followed = nullptr; });
-    scheduleSweep();
-}
-
-void ThumbnailCache::scheduleSweep()
-{
-    if (m_sweepTimer && !m_sweepTimer->isActive())
-        m_sweepTimer->start();
+    m_toldNone.clear();
 }
 
 } // namespace folby

@@ -15,14 +15,9 @@
 #include <memory>
 #include <optional>
 
-class QTimer;
 class QWidget;
 
 namespace folby {
-
-class AppModel;
-class FolbyDatabase;
-class Library;
 
 // The preview pictures of indexed files, at one of three pixel sizes (160, 320, 640),
 // kept in two tiers: memory bounded by cost (4 bytes per pixel, 160 MiB) and the folder
@@ -36,24 +31,22 @@ class Library;
 // A production that outlives its time limit is answered with no picture (its thread is
 // left to finish on its own), so no file can hold a caller.
 //
-// A key holds the file's id, its modification time in milliseconds and its size, so a
-// file rewritten within one second gets a new picture. Pictures of files that have left
-// the index, and of versions of a file that are no longer current, are deleted by
-// sweep(), which also keeps the folder under its size cap, least recently used first.
+// A key is "v2-<id>-<whole seconds of the modification time since 1970>-<bucket>", so a
+// file that changes on disk gets a new key; nothing else invalidates a picture. Files in
+// the folder are kept for good: nothing here deletes them. A file that gives no picture
+// caches nothing, so the next request tries again; why it failed is logged once.
 class ThumbnailCache : public QObject
 {
     Q_OBJECT
 public:
     static constexpr qint64 memoryCostLimit = 160LL * 1024 * 1024;
-    static constexpr qint64 folderCap = 512LL * 1024 * 1024;
-    // The key's version: files named with an older one are swept.
-    static constexpr QStringView keyVersion = u"v3";
 
     // `diskDir` is the folder the pictures are kept in.
     explicit ThumbnailCache(const QString &diskDir, QObject *parent = nullptr);
     ~ThumbnailCache() override;
 
-    // The process's instance over the data directory's "Thumbs".
+    // The process's instance over the data directory's "Thumbs" (looked up afresh, so
+    // it follows the data directory when that changes).
     static ThumbnailCache &shared();
 
     // The pixel bucket for `points` at the main screen's scale (2 without a screen).
@@ -62,31 +55,23 @@ public:
     static QString key(const FileItem &item, int pixels);
     // The file of a key in the folder.
     QString filePath(const QString &key) const;
-    const QString &diskDir() const { return m_diskDir; }
+    QString diskDir() const;
 
     // The picture in memory, or a null image. Never reads the disk, never starts work.
     QImage cached(const FileItem &item, qreal points) const;
     // The same as a pixmap, converted once and kept with the picture.
     QPixmap cachedPixmap(const FileItem &item, qreal points);
     // The full lookup: memory, a production in flight, the folder, then a new picture.
-    // Every call gets a future of its own, so each may take its own continuation. A key
-    // that gave no picture is answered with none at once (so a broken file is read and
-    // its failure logged once) until the file changes or the memory is cleared.
+    // Every call gets a future of its own, so each may take its own continuation. No
+    // picture caches nothing: the next call for the key tries again (its failure is not
+    // logged twice).
     QFuture<QImage> thumbnail(const FileItem &item, qreal points);
     // For views that draw a file's picture while painting: the picture in memory, or a
     // null pixmap while it is looked up, after which `waiter` is repainted. Only what is
-    // painted asks, so off-screen views cost nothing. A file that gave no picture is
-    // not asked for again until it changes (a new key) or the memory is cleared.
+    // painted asks, so off-screen views cost nothing. A waiter asks once per key: one
+    // told there is no picture is not asked for again (no paint loop), while another
+    // view, or the file once changed, asks afresh.
     QPixmap request(const FileItem &item, qreal points, QWidget *waiter);
-
-    // Deletes the pictures whose file has left the index or changed since, then the
-    // least recently used ones while the folder is over `cap` bytes. Runs on the
-    // utility pool; the future gives the number of files deleted.
-    QFuture<int> sweep(FolbyDatabase &db, qint64 cap = folderCap);
-    // The same as a read of the engine's Library, which waits for it when it closes.
-    QFuture<int> sweep(Library &library, qint64 cap = folderCap);
-    // Sweeps after the model's library changes, at most once per `interval` ms.
-    void follow(AppModel &model, int interval = 30'000);
 
     // How many productions ran (for tests): each read the folder once and made at most
     // one picture.
@@ -109,22 +94,18 @@ private:
 
     void finish(const QString &key, const std::shared_ptr<Production> &production,
         const QImage &image);
-    void scheduleSweep();
-    QFuture<int> forgetSwept(QFuture<QStringList> removed);
 
-    QString m_diskDir;
+    QString m_diskDir; // empty: the data directory's "Thumbs"
     QCache<QString, Entry> m_memory;
     QHash<QString, std::shared_ptr<Production>> m_inFlight;
-    // Views to repaint when a key's lookup ends, and the keys that gave no picture.
+    // Views to repaint when a key's lookup ends, and those already told it has none.
     QHash<QString, QList<QPointer<QWidget>>> m_waiters;
-    QSet<QString> m_noPicture;
-    static constexpr qsizetype noPictureLimit = 50'000;
+    QHash<QString, QList<QPointer<QWidget>>> m_toldNone;
+    // Keys whose failure has been logged: a retry fails quietly.
+    QSet<QString> m_logged;
+    static constexpr qsizetype rememberedLimit = 50'000;
     int m_productions = 0;
     int m_timeLimit;
-    AppModel *m_followed = nullptr;
-    QTimer *m_sweepTimer = nullptr;
-    bool m_sweeping = false;
-    bool m_sweepAgain = false;
 };
 
 } // namespace folby

@@ -149,14 +149,15 @@ bool ThumbnailMaker::isApplication(const QString &ext)
     return lower == u"app" || lower == u"appimage";
 }
 
-QImage ThumbnailMaker::make(const QString &path, const QString &ext, int side)
+QImage ThumbnailMaker::make(const QString &path, const QString &ext, int side, bool logFailures)
 {
     // A video is not read whole: only its headers and the packets of one frame.
     ReadBudget budget(hasFrame(ext.toLower()) ? largestMediaFile : largestFile, timeLimit);
-    return make(path, ext, side, budget);
+    return make(path, ext, side, budget, logFailures);
 }
 
-QImage ThumbnailMaker::make(const QString &path, const QString &ext, int side, ReadBudget &budget)
+QImage ThumbnailMaker::make(
+    const QString &path, const QString &ext, int side, ReadBudget &budget, bool logFailures)
 {
     const QString lower = ext.toLower();
     QImage image;
@@ -165,10 +166,10 @@ QImage ThumbnailMaker::make(const QString &path, const QString &ext, int side, R
     else if (hasPicture(lower))
         image = decodePicture(path, side, budget);
     else if (hasFrame(lower))
-        image = VideoFrame::grab(path, side, budget);
+        image = VideoFrame::grab(path, side, budget, VideoFrame::largestPixels, logFailures);
     else
         return {};
-    if (budget.passedOver())
+    if (logFailures && budget.passedOver())
         qCWarning(lcUi) << "thumbnail: gave up on" << path << "at"
                         << ReadBudget::describe(budget.exceeded());
     return image;

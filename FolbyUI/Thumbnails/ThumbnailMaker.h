@@ -31,9 +31,11 @@ public:
     // Pictures above this many pixels (before reduction) are not decoded.
     static constexpr qint64 largestPixels = 200'000'000;
 
-    // The picture, or a null image when the file has none or it cannot be made.
-    static QImage make(const QString &path, const QString &ext, int side);
-    static QImage make(const QString &path, const QString &ext, int side, ReadBudget &budget);
+    // The picture, or a null image when the file has none or it cannot be made. Why it
+    // could not be made is logged when `logFailures` (off for a retry already logged).
+    static QImage make(const QString &path, const QString &ext, int side, bool logFailures = true);
+    static QImage make(const QString &path, const QString &ext, int side, ReadBudget &budget,
+        bool logFailures = true);
 
     // Whether the extension names an application (drawn as its icon).
     static bool isApplication(const QString &ext);

@@ -656,7 +656,6 @@ void TestFileGrid::cellsGetPicturesFromTheCache()
 {
     Grid g;
     ThumbnailCache &cache = ThumbnailCache::shared();
-    cache.follow(g.model);
     QCOMPARE(cache.diskDir(), DataDirectory::thumbnails());
     const QString path = g.scratch.write(u"Pictures/beach.png"_s);
     QImage photo(900, 600, QImage::Format_RGB32);

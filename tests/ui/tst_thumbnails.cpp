@@ -1,6 +1,5 @@
 #include "FolbyCore/FileItem.h"
 #include "FolbyEngine/Engine.h"
-#include "FolbyStore/FolbyDatabase.h"
 #include "FolbyCore/DataDirectory.h"
 #include "FolbyUI/Home/FilePicture.h"
 #include "FolbyUI/Inspector/InspectorPreview.h"
@@ -13,11 +12,11 @@
 
 #include <QBuffer>
 #include <QImageWriter>
+#include <QScreen>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QStandardPaths>
-#include <thread>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -124,30 +123,44 @@ private slots:
         QCOMPARE(ThumbnailCache::bucket(points, scale), bucket);
     }
 
+    // The bucket at the primary screen's scale, worked out on every call.
+    void bucketFollowsThePrimaryScreen()
+    {
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        const qreal scale = screen ? screen->devicePixelRatio() : 2.0;
+        for (const qreal points : {22.0, 80.0, 90.5, 180.0, 181.0, 400.0})
+            QCOMPARE(ThumbnailCache::bucket(points), ThumbnailCache::bucket(points, scale));
+    }
+
+    void keys_data()
+    {
+        QTest::addColumn<std::optional<qint64>>("id");
+        QTest::addColumn<std::optional<qint64>>("modifiedMs");
+        QTest::addColumn<int>("bucket");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("75.9 s after 1970") << std::optional<qint64>(42) << std::optional<qint64>(75'900) << 320
+                                           << u"v2-42-75-320"_s;
+        QTest::newRow("no id, no date") << std::optional<qint64>() << std::optional<qint64>() << 640
+                                        << u"v2-0-0-640"_s;
+        QTest::newRow("90.5 s before 1970") << std::optional<qint64>(7) << std::optional<qint64>(-90'500) << 160
+                                            << u"v2-7--90-160"_s;
+        QTest::newRow("a whole second") << std::optional<qint64>(3) << std::optional<qint64>(1'700'000'000'000)
+                                        << 160 << u"v2-3-1700000000-160"_s;
+    }
     void keys()
     {
-        FileItem none;
-        QCOMPARE(ThumbnailCache::key(none, 160), u"v3-0-0-0-160"_s);
-
-        FileItem old;
-        old.id = 7;
-        old.size = 12;
-        old.modifiedAt = QDateTime::fromMSecsSinceEpoch(-90500, Qt::UTC);
-        QCOMPARE(ThumbnailCache::key(old, 160), u"v3-7--90500-12-160"_s);
-
-        // A rewrite within the same second, or one that changes only the size, is a
-        // new picture.
-        FileItem a;
-        a.id = 42;
-        a.size = 100;
-        a.modifiedAt = QDateTime::fromMSecsSinceEpoch(75'100, Qt::UTC);
-        FileItem sameSecond = a;
-        sameSecond.modifiedAt = QDateTime::fromMSecsSinceEpoch(75'900, Qt::UTC);
-        FileItem resized = a;
-        resized.size = 101;
-        QCOMPARE(ThumbnailCache::key(a, 320), u"v3-42-75100-100-320"_s);
-        QVERIFY(ThumbnailCache::key(a, 320) != ThumbnailCache::key(sameSecond, 320));
-        QVERIFY(ThumbnailCache::key(a, 320) != ThumbnailCache::key(resized, 320));
+        QFETCH(std::optional<qint64>, id);
+        QFETCH(std::optional<qint64>, modifiedMs);
+        QFETCH(int, bucket);
+        QFETCH(QString, key);
+        FileItem item;
+        item.id = id;
+        item.size = 12345; // not part of the key
+        if (modifiedMs)
+            item.modifiedAt = QDateTime::fromMSecsSinceEpoch(*modifiedMs, Qt::UTC);
+        QCOMPARE(ThumbnailCache::key(item, bucket), key);
+        ThumbnailCache cache(u"/tmp/Thumbs"_s);
+        QCOMPARE(cache.filePath(key), u"/tmp/Thumbs/"_s + key + u".jpg"_s);
     }
 
     // Made once, kept in memory and on disk, in the right format and size, with the
@@ -255,9 +268,54 @@ private slots:
         QVERIFY(image.isNull());
         QVERIFY(!QFileInfo::exists(cache.filePath(ThumbnailCache::key(item, 160))));
         QVERIFY(cache.cached(item, 100).isNull());
-        // Asked again (a cell scrolled back into view): no second read, no second log.
+        // Nothing is cached: asked again, it tries again, and still writes nothing.
         QVERIFY(waitFor(cache.thumbnail(item, 100)).isNull());
-        QCOMPARE(cache.productions(), 1);
+        QCOMPARE(cache.productions(), 2);
+        QVERIFY(!QFileInfo::exists(cache.filePath(ThumbnailCache::key(item, 160))));
+    }
+
+    // A file that gave no picture gets one on the next request once it can: here it
+    // appears under the same name and date after a first request found it missing.
+    void retriesAfterAFailure()
+    {
+        TempTree tree;
+        const QString path = tree.path(u"late.png"_s);
+        QVERIFY(picture(400, 300, false).save(path));
+        const FileItem item = fileAt(path, 14);
+        const QString moved = tree.path(u"elsewhere.png"_s);
+        QVERIFY(QFile::rename(path, moved));
+        ThumbnailCache cache(tree.path(u"Thumbs"_s));
+        QVERIFY(waitFor(cache.thumbnail(item, 100)).isNull());
+        QVERIFY(cache.cached(item, 100).isNull());
+
+        QVERIFY(QFile::rename(moved, path));
+        const QImage image = waitFor(cache.thumbnail(item, 100));
+        QCOMPARE(image.size(), QSize(160, 120));
+        QCOMPARE(cache.productions(), 2);
+        QCOMPARE(cache.cached(item, 100).cacheKey(), image.cacheKey());
+        QVERIFY(QFileInfo::exists(cache.filePath(ThumbnailCache::key(item, 160))));
+    }
+
+    // An application, whatever the case of its extension, shows its icon at exactly
+    // the bucket, kept as PNG data under the ".jpg" name.
+    void applicationsShowTheirIcon_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("lower case") << u"Tool.app"_s;
+        QTest::newRow("mixed case") << u"Other.ApP"_s;
+    }
+    void applicationsShowTheirIcon()
+    {
+        QFETCH(QString, name);
+        TempTree tree;
+        tree.write(name, "binary");
+        ThumbnailCache cache(tree.path(u"Thumbs"_s));
+        FileItem item = fileAt(tree.path(name), 17);
+        item.ext = QFileInfo(name).suffix(); // as written
+        const QImage image = waitFor(cache.thumbnail(item, 100));
+        QCOMPARE(image.size(), QSize(160, 160));
+        const QString file = cache.filePath(ThumbnailCache::key(item, 160));
+        QTRY_COMPARE(head(file, 4), QByteArray("\x89PNG", 4));
     }
 
     void pdfShowsItsFirstPage()
@@ -332,8 +390,13 @@ private slots:
         paints = view.paints;
         QVERIFY(cache.request(text, 100, &view).isNull());
         QTRY_VERIFY(view.paints > paints);
+        // Told there is none, this view does not ask again while it paints...
         QVERIFY(cache.request(text, 100, &view).isNull());
         QCOMPARE(cache.productions(), 2);
+        // ...while another view that shows the file tries again.
+        Painted other;
+        QVERIFY(cache.request(text, 100, &other).isNull());
+        QCOMPARE(cache.productions(), 3);
     }
 
     // The screens' pictures come from the shared cache over the data directory: the
@@ -342,7 +405,7 @@ private slots:
     {
         ScratchEngine scratch;
         AppModel model(scratch.engine(), scratch.settings());
-        ThumbnailCache::shared().follow(model);
+        QCOMPARE(ThumbnailCache::shared().diskDir(), DataDirectory::thumbnails());
         const QString path = scratch.write(u"Pictures/red.png"_s);
         QImage red(300, 200, QImage::Format_RGB32);
         red.fill(Qt::red);
@@ -376,79 +439,13 @@ private slots:
         FileItem item = fileAt(path, 11);
         item.isCloudOnly = true;
         QVERIFY(waitFor(cache.thumbnail(item, 50)).isNull());
-        QVERIFY(!QFileInfo::exists(cache.filePath(ThumbnailCache::key(item, 160))));
-    }
+        const QString file = cache.filePath(ThumbnailCache::key(item, 160));
+        QVERIFY(!QFileInfo::exists(file));
 
-    // Pictures of files that left the index or changed since go; the rest stay; an
-    // older key scheme goes; files that are not pictures of ours are left alone; over
-    // the cap the least recently used go first.
-    void sweepKeepsOnlyCurrentPictures()
-    {
-        ScratchEngine scratch;
-        const QString kept = scratch.write(u"Pictures/kept.png"_s);
-        const QString trashed = scratch.write(u"Pictures/trashed.png"_s);
-        const QString changed = scratch.write(u"Pictures/changed.png"_s);
-        for (const QString &p : {kept, trashed, changed})
-            QVERIFY(picture(300, 200, false).save(p, "PNG"));
-        scratch.indexHome();
-        FolbyDatabase &db = scratch.engine().db();
-        // The database is not for the GUI thread: rows are read on a worker.
-        const auto indexed = [&](const QString &p) {
-            FileItem item;
-            std::thread([&] { item = *db.file(p); }).join();
-            return item;
-        };
-
-        ThumbnailCache cache(scratch.tree().path(u"data/Thumbs"_s));
-        QHash<QString, QString> fileOf;
-        for (const QString &p : {kept, trashed, changed}) {
-            const FileItem item = indexed(p);
-            QVERIFY(!waitFor(cache.thumbnail(item, 100)).isNull());
-            fileOf[p] = cache.filePath(ThumbnailCache::key(item, 160));
-            QVERIFY(QFileInfo::exists(fileOf[p]));
-        }
-        const QString oldScheme = cache.filePath(u"v2-1-75-160"_s);
-        const QString foreign = cache.diskDir() + u"/readme.txt"_s;
-        for (const QString &f : {oldScheme, foreign}) {
-            QFile out(f);
-            QVERIFY(out.open(QIODevice::WriteOnly));
-            out.write("x");
-        }
-
-        QFile::remove(trashed);
-        QVERIFY(picture(640, 480, false).save(changed, "PNG")); // a new size: a new key
-        QVERIFY(QFileInfo(changed).size() != indexed(changed).size);
-        scratch.reindex();
-        bool stillIndexed = true;
-        std::thread([&] { stillIndexed = db.file(trashed).has_value(); }).join();
-        QVERIFY(!stillIndexed);
-
-        QFuture<int> swept = cache.sweep(db);
-        QVERIFY(QTest::qWaitFor([&] { return swept.isFinished(); }, 20000));
-        QCOMPARE(swept.result(), 3);
-        QVERIFY(QFileInfo::exists(fileOf[kept]));
-        QVERIFY(!QFileInfo::exists(fileOf[trashed]));
-        QVERIFY(!QFileInfo::exists(fileOf[changed]));
-        QVERIFY(!QFileInfo::exists(oldScheme));
-        QVERIFY(QFileInfo::exists(foreign));
-        QVERIFY(!cache.cached(indexed(kept), 100).isNull());
-
-        // The changed file gets a new picture; then, over the cap, the least recently
-        // used picture goes first.
-        const FileItem now = indexed(changed);
-        QVERIFY(!waitFor(cache.thumbnail(now, 100)).isNull());
-        const QString fresh = cache.filePath(ThumbnailCache::key(now, 160));
-        {
-            QFile f(fileOf[kept]);
-            QVERIFY(f.open(QIODevice::ReadWrite));
-            QVERIFY(f.setFileTime(QDateTime::currentDateTimeUtc().addDays(-3), QFileDevice::FileModificationTime));
-        }
-        // Over the cap by a byte: evicting down to 90 % of it takes the older picture.
-        swept = cache.sweep(db, QFileInfo(fresh).size() + QFileInfo(fileOf[kept]).size() - 1);
-        QVERIFY(QTest::qWaitFor([&] { return swept.isFinished(); }, 20000));
-        QCOMPARE(swept.result(), 1);
-        QVERIFY(!QFileInfo::exists(fileOf[kept]));
-        QVERIFY(QFileInfo::exists(fresh));
+        // One that already has a picture in the folder shows it (decoded by content).
+        QVERIFY(QDir().mkpath(cache.diskDir()));
+        QVERIFY(picture(40, 30, true).save(file, "PNG"));
+        QCOMPARE(waitFor(cache.thumbnail(item, 50)).size(), QSize(40, 30));
     }
 
     void stackPlacesUpToThreeCards()
