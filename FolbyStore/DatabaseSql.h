@@ -4,6 +4,7 @@
 
 #include "FolbyCore/DbDate.h"
 #include "FolbyCore/FileItem.h"
+#include "FolbyStore/FileFingerprint.h"
 #include "FolbyStore/Sql/SqlConnection.h"
 #include "FolbyStore/Sql/SqlValue.h"
 
@@ -34,6 +35,26 @@ inline std::pair<QString, QString> subtreeRange(const QString &folder)
     QString upper = prefix;
     upper[upper.size() - 1] = u'0';
     return {prefix, upper};
+}
+
+// The columns every fingerprint read selects, in this order: id, path, size, and the
+// modification and last-opened times in seconds.
+inline QString fingerprintColumns()
+{
+    return u"id, path, size, CAST(strftime('%s', modified_at) AS REAL),\n"
+           "       CAST(strftime('%s', last_opened_at) AS REAL)"_s;
+}
+
+// Reads the current row of a statement that selects fingerprintColumns(); the path is
+// column 1.
+inline FileFingerprint fingerprintOf(SqlStatement &statement)
+{
+    FileFingerprint fingerprint;
+    fingerprint.id = statement.int64(0);
+    fingerprint.size = statement.int64(2);
+    fingerprint.modifiedAt = statement.isNull(3) ? 0.0 : statement.real(3);
+    fingerprint.lastOpenedAt = statement.isNull(4) ? 0.0 : statement.real(4);
+    return fingerprint;
 }
 
 inline QString placeholders(qsizetype count)

@@ -47,21 +47,13 @@ void FingerprintReader::folder(const QString &folder, QHash<QString, FileFingerp
 {
     into.clear();
     // "+root_id" keeps the planner on the folder's index whatever its statistics say.
-    SqlStatement &statement = m_connection->cached(
-        u"SELECT id, path, size, CAST(strftime('%s', modified_at) AS REAL),\n"
-        "       CAST(strftime('%s', last_opened_at) AS REAL)\n"
-        "FROM files WHERE dir_path = ? AND +root_id = ?"_s);
+    SqlStatement &statement = m_connection->cached(u"SELECT "_s + databasesql::fingerprintColumns()
+        + u"\nFROM files WHERE dir_path = ? AND +root_id = ?"_s);
     const Finished finished { statement };
     statement.bindText(1, folder);
     statement.bindInt64(2, m_rootID);
-    while (statement.step()) {
-        FileFingerprint fingerprint;
-        fingerprint.id = statement.int64(0);
-        fingerprint.size = statement.int64(2);
-        fingerprint.modifiedAt = statement.isNull(3) ? 0.0 : statement.real(3);
-        fingerprint.lastOpenedAt = statement.isNull(4) ? 0.0 : statement.real(4);
-        into.insert(statement.text(1), fingerprint);
-    }
+    while (statement.step())
+        into.insert(statement.text(1), databasesql::fingerprintOf(statement));
 }
 
 void FingerprintReader::idsIn(const QString &folder, QList<qint64> &into)

@@ -110,18 +110,11 @@ QHash<QString, FileFingerprint> FolbyDatabase::fingerprints(qint64 rootID) const
 {
     return m_pool->read([&](SqlConnection &db) {
         SqlStatement &statement = db.cached(
-            u"SELECT id, path, size, CAST(strftime('%s', modified_at) AS REAL) AS m,\n"
-            "       CAST(strftime('%s', last_opened_at) AS REAL) AS o FROM files WHERE root_id = ?"_s);
+            u"SELECT "_s + fingerprintColumns() + u" FROM files WHERE root_id = ?"_s);
         statement.bindInt64(1, rootID);
         QHash<QString, FileFingerprint> result;
-        while (statement.step()) {
-            FileFingerprint fingerprint;
-            fingerprint.id = statement.int64(0);
-            fingerprint.size = statement.int64(2);
-            fingerprint.modifiedAt = statement.isNull(3) ? 0.0 : statement.real(3);
-            fingerprint.lastOpenedAt = statement.isNull(4) ? 0.0 : statement.real(4);
-            result.insert(statement.text(1), fingerprint);
-        }
+        while (statement.step())
+            result.insert(statement.text(1), fingerprintOf(statement));
         return result;
     });
 }
