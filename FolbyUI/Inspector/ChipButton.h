@@ -6,9 +6,8 @@
 
 namespace folby {
 
-// A button for one detected chip: symbol and title on a rounded, lightly tinted
-// background, with the full value as its tooltip. Clicking opens a web link or a bare
-// e-mail address, or copies a phone or tracking number to the clipboard as plain text.
+// Painted pill for one DetectedChips entry; the tooltip holds the full value. Clicking
+// runs activate().
 class ChipButton : public QAbstractButton
 {
     Q_OBJECT
@@ -16,7 +15,9 @@ public:
     explicit ChipButton(const DetectedChips &chip, QWidget *parent = nullptr);
 
     const DetectedChips &chip() const { return m_chip; }
-    // What a click does, usable without the widget; tests replace the URL opener.
+    // Links and mail addresses go to the opener via chip.url(); phone and parcel
+    // numbers replace the clipboard with the plain value. Static so it runs without a
+    // widget; tests swap the opener.
     static void activate(const DetectedChips &chip);
     static void setUrlOpener(std::function<void(const QUrl &)> opener);
 

@@ -151,7 +151,7 @@ void findPhones(const QString &text, const QString &region, QList<Found> &out)
         ++taken;
         const int startByte = match.start();
         if (startByte < bytesSeen || startByte > utf8.size())
-            continue; // a range that cannot be mapped back onto the text
+            continue; // offset outside the UTF-16 text: skip
         charsSeen += QString::fromUtf8(utf8.constData() + bytesSeen, startByte - bytesSeen).size();
         bytesSeen = startByte;
         const QString raw = QString::fromStdString(match.raw_string());

@@ -9,9 +9,8 @@
 
 namespace folby {
 
-// Something found in a file's text that the inspector offers as a chip: a web link, an
-// e-mail address, a phone number or a parcel tracking number. `value` is the text shown
-// and acted on: an address without "mailto:", a number exactly as the text has it.
+// A link, mail address, phone number or parcel number picked out of a file's text.
+// `value` keeps the characters from the text (a mail address without its "mailto:").
 struct DetectedChips
 {
     enum class Kind { link, email, phone, tracking };
@@ -21,26 +20,23 @@ struct DetectedChips
 
     friend bool operator==(const DetectedChips &, const DetectedChips &) = default;
 
-    // At most this many chips come back, and only this much of a text is scanned.
+    // Caps on the result and on how much text one scan reads.
     static constexpr int maxChips = 8;
     static constexpr qsizetype maxScannedLength = 100'000;
 
-    // The chips found in `text`, at most `maxChips` and never two with the same value:
-    // links, addresses and phone numbers (eight digits or more) in the order they appear,
-    // then tracking numbers. Phone numbers are read with the conventions of `region`
-    // (an ISO 3166 code); by default the region of the user's locale.
+    // Scans `text` once; duplicates by value are dropped and parcel numbers come last.
+    // `region` (ISO 3166) decides how local phone numbers parse; the default is the
+    // user's locale.
     static QList<DetectedChips> detect(const QString &text);
     static QList<DetectedChips> detect(const QString &text, const QString &region);
-    // The region phone numbers are read with by default: the locale's territory, or
-    // "US" for a locale without one (the C locale).
+    // The locale's territory; "US" under the C locale, which has none.
     static QString defaultRegion();
 
-    // The chip's title: a link's host (the value itself when it has none), else the value.
+    // Short label: the host for links that have one, otherwise the value.
     QString title() const;
     QString symbol() const;
-    // Where a click goes for a link or an address: an http or https address (a
-    // scheme-less host gets "https://"), or "mailto:" and a bare address. None for
-    // anything else, and for phone and tracking chips (they are copied instead).
+    // The URL to open, for web links (https:// added when the scheme is missing) and
+    // bare mail addresses only; phone and parcel numbers are copied, never opened.
     std::optional<QUrl> url() const;
 
     // Whether `text` is one bare e-mail address (no query, no spaces, no "mailto:").

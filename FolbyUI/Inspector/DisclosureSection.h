@@ -9,8 +9,8 @@ namespace folby {
 
 class Settings;
 
-// The clickable header of a collapsible section: title, optional subtitle and a chevron
-// that turns down while the section is open.
+// Header row of a DisclosureSection; the whole row toggles it and the chevron shows
+// its state.
 class DisclosureHeader : public QAbstractButton
 {
     Q_OBJECT
@@ -35,10 +35,9 @@ private:
     bool m_open = false;
 };
 
-// A titled section whose content shows only while the bool setting `key` (false when
-// unset) is true. Clicking the header flips the setting, so every section bound to the
-// same key, in this inspector and the next one, opens and closes together. The
-// content fades in unless motion is reduced.
+// Collapsible section whose open state lives in Settings under `key` rather than in the
+// widget, so it survives the inspector being rebuilt for the next file and all
+// sections sharing a key stay in step. Opening fades in unless motion is reduced.
 class DisclosureSection : public QWidget
 {
     Q_OBJECT

@@ -38,7 +38,7 @@ FactRow::FactRow(const QString &label, QWidget *value, QWidget *parent)
     m_label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     row->addWidget(m_label, 0, Qt::AlignTop);
     if (qobject_cast<QLabel *>(m_value)) {
-        // A text value takes the rest of the row and wraps in it, right-aligned.
+        // Stretch factor 1 so long values wrap instead of pushing the label out.
         row->addWidget(m_value, 1);
     } else {
         row->addStretch(1);

@@ -6,15 +6,14 @@ namespace folby {
 
 class ThemedLabel;
 
-// One row of the inspector's facts card: the label on the left in the secondary
-// colour, the value on the right, and a thin rule under every row, the last included.
+// Label/value pair for the inspector's facts card, drawing its own bottom rule.
 class FactRow : public QWidget
 {
     Q_OBJECT
 public:
-    // A plain value: selectable text in the text colour, wrapping and right-aligned.
+    // Text value (selectable, wraps).
     FactRow(const QString &label, const QString &value, QWidget *parent = nullptr);
-    // Any value widget (a folder button, a source).
+    // Custom value widget; the row takes ownership.
     FactRow(const QString &label, QWidget *value, QWidget *parent = nullptr);
 
     QString label() const;

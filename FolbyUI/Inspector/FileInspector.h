@@ -17,12 +17,10 @@ class InspectorPreview;
 class KitButton;
 class TextExcerpt;
 
-// The details of one file in the inspector column, scrolling as one column: preview,
-// name with kind and size, four round actions, the suggested-name and sensitive-data
-// notices, the facts card, "More details" and, once the file's text is known to hold
-// something, "Text in this file". Its identity is the file's id: the pane makes a new
-// one for every newly selected file, and hands an updated record of the same file to
-// setItem(), which keeps the loaded text and the "Show all" state.
+// Scrolling single-file inspector. One instance per file id: the pane replaces it when
+// the selection moves to another file, and passes refreshed records of the same file
+// through setItem(), which rebuilds the widgets but keeps the loaded text and the
+// "Show all" toggle. The text section appears only when the loaded text is non-empty.
 class FileInspector : public QScrollArea
 {
     Q_OBJECT
@@ -36,20 +34,20 @@ public:
     std::optional<qint64> fileID() const { return m_item.id; }
     void setItem(const FileItem &item);
 
-    // The recognised text as the load found it (none until then, and when there is none).
+    // Empty optional until the text load finishes, and when the file has no text.
     const std::optional<QString> &ocr() const { return m_ocr; }
     bool hasText() const { return m_ocr && !m_ocr->isEmpty(); }
     bool textLoadFinished() const { return m_textLoaded; }
     bool showAllText() const { return m_showAllText; }
     const std::optional<InspectorText::Analysis> &analysis() const { return m_analysis; }
 
-    // The sections shown, top to bottom, by object name.
+    // Object names of the visible sections, in layout order (used by tests).
     QStringList sectionNames() const;
 
 signals:
-    // The text load has stored its result (text or none).
+    // Emitted once per load, with or without text.
     void textLoaded();
-    // The text's word count and chips are known.
+    // Emitted when the background analysis of the text has been applied.
     void analysed();
 
 private:
