@@ -185,8 +185,8 @@ public:
         if (!tree->registered)
             return;
         tree->registered = false;
-        releaseAllLocked(tree);
         m_trees.removeOne(tree);
+        releaseAllLocked(tree, DrainEvents::Yes);
     }
 
     std::mutex &mutex() { return m_mutex; }
@@ -258,25 +258,39 @@ private:
     }
 
     // The tree no longer uses the watch; the kernel's watch goes with its last user.
-    void releaseLocked(const TreePtr &tree, int wd)
+    // True when the kernel's watch was removed (which queues an IN_IGNORED event).
+    bool releaseLocked(const TreePtr &tree, int wd)
     {
         const auto it = m_users.find(wd);
         if (it == m_users.end())
-            return;
+            return false;
         it->removeOne(tree);
-        if (it->isEmpty()) {
-            inotify_rm_watch(m_fd, wd);
-            m_users.erase(it);
-            --s_watchesInUse;
-        }
+        if (!it->isEmpty())
+            return false;
+        inotify_rm_watch(m_fd, wd);
+        m_users.erase(it);
+        --s_watchesInUse;
+        return true;
     }
 
-    void releaseAllLocked(const TreePtr &tree)
+    enum class DrainEvents { No, Yes };
+
+    // Every removed watch queues an IN_IGNORED event. A tree of more folders than the
+    // kernel's queue holds (16,384 by default) would overflow it, and an overflow makes
+    // every other tree rescan, so a stopping tree's removals are interleaved with
+    // reads of the queue. The reader itself, inside a read, never drains (`No`).
+    void releaseAllLocked(const TreePtr &tree, DrainEvents drain = DrainEvents::No)
     {
-        for (auto it = tree->dirOfWatch.cbegin(); it != tree->dirOfWatch.cend(); ++it)
-            releaseLocked(tree, it.key());
+        const QList<int> watches = tree->dirOfWatch.keys();
+        // Cleared first: events read meanwhile find no folder of this tree.
         tree->dirOfWatch.clear();
         tree->watchOfDir.clear();
+        constexpr int drainEvery = 2048;
+        int removed = 0;
+        for (const int wd : watches) {
+            if (releaseLocked(tree, wd) && drain == DrainEvents::Yes && ++removed % drainEvery == 0)
+                readEventsLocked();
+        }
     }
 
     static void becomeLimitedLocked(Tree &tree)

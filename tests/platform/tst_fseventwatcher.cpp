@@ -243,6 +243,33 @@ private slots:
         QCOMPARE(rescan.first().path, tree.root());
     }
 
+    // Every watch removed queues an event; stopping a tree of more folders than the
+    // kernel's queue holds must not overflow it and make the other trees rescan.
+    void stoppingALargeTreeLeavesOthersAlone()
+    {
+        QFile limitFile(QStringLiteral("/proc/sys/fs/inotify/max_queued_events"));
+        QVERIFY(limitFile.open(QIODevice::ReadOnly));
+        const int queueLimit = limitFile.readAll().trimmed().toInt();
+        const int folders = queueLimit + 1000;
+        if (queueLimit <= 0 || folders > 200000 || folders + 100 > FsEventWatcher::watchBudget())
+            QSKIP("the kernel's event queue is too large to fill here");
+
+        test::TempTree large;
+        for (int i = 0; i < folders; ++i)
+            QVERIFY(::mkdir(QFile::encodeName(large.path(QString::number(i))).constData(), 0700) == 0);
+        test::TempTree small;
+        Collector c;
+        FsEventWatcher other(small.root(), c.handler(), fast());
+        Collector ignored;
+        FsEventWatcher big(large.root(), ignored.handler(), fast());
+        QCOMPARE(big.watchCount(), folders + 1);
+
+        big.stop();
+        const QString after = small.write(QStringLiteral("after.txt"));
+        QTRY_VERIFY(c.saw(after, FsEventWatcher::ItemCreated));
+        QVERIFY(!c.saw(small.root(), FsEventWatcher::MustScanSubDirs));
+    }
+
     void limitedWatcherRescansInstead()
     {
         test::TempTree tree;
