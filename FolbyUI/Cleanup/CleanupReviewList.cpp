@@ -6,6 +6,7 @@
 #include "FolbyEngine/Library.h"
 #include "FolbyUI/Kit/Wording.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Review/OnNewBatch.h"
 
 #include <QPointer>
 
@@ -66,20 +67,7 @@ CleanupReviewList::CleanupReviewList(AppModel &model, CleanupKind kind, QObject 
     , m_kind(kind)
     , m_loader([&model](CleanupKind k) { return model.engine().library().cleanupFiles(k); })
 {
-    if (!model.batches().isEmpty())
-        m_newestBatch = model.batches().first().id;
-    connect(&model, &AppModel::batchesChanged, this, &CleanupReviewList::followBatches);
-}
-
-void CleanupReviewList::followBatches()
-{
-    std::optional<qint64> newest;
-    if (!m_model.batches().isEmpty())
-        newest = m_model.batches().first().id;
-    if (newest == m_newestBatch)
-        return;
-    m_newestBatch = newest;
-    load(true);
+    onNewBatch(model, this, [this] { load(true); });
 }
 
 void CleanupReviewList::setKind(CleanupKind kind)
@@ -126,14 +114,11 @@ void CleanupReviewList::apply(quint64 sequence, CleanupKind kind, bool keepSelec
     if (sequence != m_sequence || kind != m_kind)
         return;
     m_items = files;
-    QSet<qint64> ids;
-    for (const FileItem &f : files)
-        if (f.id)
-            ids.insert(*f.id);
+    const QSet<qint64> ids = TickedFiles::idsOf(files);
     if (keepSelection)
-        m_checked.intersect(ids);
+        m_checked.keepOnly(ids);
     else
-        m_checked = preselects(kind) ? ids : QSet<qint64>();
+        m_checked.assign(preselects(kind) ? ids : QSet<qint64>());
     m_loading = false;
     emit changed();
 }
@@ -191,11 +176,7 @@ QList<FileItem> CleanupReviewList::sortedItems() const
 
 QList<FileItem> CleanupReviewList::selectedItems() const
 {
-    QList<FileItem> out;
-    for (const FileItem &f : m_items)
-        if (f.id && m_checked.contains(*f.id))
-            out.append(f);
-    return out;
+    return m_checked.in(m_items);
 }
 
 qint64 CleanupReviewList::selectedBytes() const
@@ -208,47 +189,32 @@ qint64 CleanupReviewList::selectedBytes() const
 
 bool CleanupReviewList::isChecked(const FileItem &file) const
 {
-    return file.id && m_checked.contains(*file.id);
+    return m_checked.contains(file);
 }
 
 void CleanupReviewList::setChecked(const FileItem &file, bool on)
 {
-    if (!file.id || isChecked(file) == on)
-        return;
-    if (on)
-        m_checked.insert(*file.id);
-    else
-        m_checked.remove(*file.id);
-    emit changed();
+    if (m_checked.set(file, on))
+        emit changed();
 }
 
 bool CleanupReviewList::allSelected() const
 {
-    return !m_items.isEmpty() && m_checked.size() == m_items.size();
+    return m_checked.coversAll(m_items);
 }
 
 void CleanupReviewList::setAllSelected(bool on)
 {
-    QSet<qint64> next;
-    if (on)
-        for (const FileItem &f : m_items)
-            if (f.id)
-                next.insert(*f.id);
-    if (next == m_checked)
-        return;
-    m_checked = next;
-    emit changed();
+    if (m_checked.setAll(m_items, on))
+        emit changed();
 }
 
 void CleanupReviewList::trash(const QList<FileItem> &files)
 {
     m_model.trash(files, batchTitle(files.size()));
-    QSet<qint64> gone;
-    for (const FileItem &f : files)
-        if (f.id)
-            gone.insert(*f.id);
+    const QSet<qint64> gone = TickedFiles::idsOf(files);
     m_items.removeIf([&](const FileItem &f) { return f.id && gone.contains(*f.id); });
-    m_checked.subtract(gone);
+    m_checked.remove(gone);
     emit changed();
 }
 

@@ -3,6 +3,7 @@
 #include "FolbyCore/FileItem.h"
 #include "FolbyCore/ResultSort.h"
 #include "FolbyEngine/CleanupKind.h"
+#include "FolbyUI/Review/TickedFiles.h"
 
 #include <QFuture>
 #include <QList>
@@ -10,7 +11,6 @@
 #include <QSet>
 
 #include <functional>
-#include <optional>
 
 namespace folby {
 
@@ -38,7 +38,7 @@ public:
     // Another kind: the list and its ticks are cleared and a full load starts.
     void setKind(CleanupKind kind);
     const QList<FileItem> &items() const { return m_items; }
-    const QSet<qint64> &checked() const { return m_checked; }
+    const QSet<qint64> &checked() const { return m_checked.ids(); }
     bool loading() const { return m_loading; }
     ResultSort sort() const { return m_sort; }
     void setSort(ResultSort sort);
@@ -77,17 +77,15 @@ signals:
 
 private:
     void apply(quint64 sequence, CleanupKind kind, bool keepSelection, const QList<FileItem> &files);
-    void followBatches();
 
     AppModel &m_model;
     CleanupKind m_kind;
     Loader m_loader;
     QList<FileItem> m_items;
-    QSet<qint64> m_checked;
+    TickedFiles m_checked;
     bool m_loading = true;
     ResultSort m_sort = ResultSort::largest;
     quint64 m_sequence = 0;
-    std::optional<qint64> m_newestBatch;
 };
 
 } // namespace folby

@@ -4,37 +4,20 @@
 #include "FolbyEngine/Engine.h"
 #include "FolbyEngine/Library.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Review/OnNewBatch.h"
 #include "FolbyUI/Review/ReadInto.h"
 
 #include <QPointer>
 
 namespace folby {
 
-namespace {
-
-std::optional<qint64> newestBatch(const AppModel &model)
-{
-    if (model.batches().isEmpty())
-        return std::nullopt;
-    return model.batches().first().id;
-}
-
-} // namespace
-
 AutoNameController::AutoNameController(AppModel &model, QObject *parent)
     : QObject(parent)
     , m_model(model)
     , m_mode(AutoNameMode::current(model.settings()))
-    , m_newestBatch(newestBatch(model))
 {
     connect(&model, &AppModel::renameSuggestionCountChanged, this, &AutoNameController::load);
-    connect(&model, &AppModel::batchesChanged, this, [this] {
-        const std::optional<qint64> newest = newestBatch(m_model);
-        if (newest == m_newestBatch)
-            return;
-        m_newestBatch = newest;
-        load();
-    });
+    onNewBatch(model, this, [this] { load(); });
     // The picker and the empty state follow the stored setting, whoever changes it.
     connect(&model.settings(), &Settings::changed, this, [this](const QString &key) {
         if (key != AutoNameMode::settingsKey())
@@ -65,28 +48,19 @@ void AutoNameController::setName(const FileItem &file, const QString &name)
         m_names.insert(*file.id, name);
 }
 
-bool AutoNameController::isChecked(const FileItem &file) const { return file.id && m_checked.contains(*file.id); }
+bool AutoNameController::isChecked(const FileItem &file) const { return m_checked.contains(file); }
 
 void AutoNameController::setChecked(const FileItem &file, bool on)
 {
-    if (!file.id || isChecked(file) == on)
-        return;
-    if (on)
-        m_checked.insert(*file.id);
-    else
-        m_checked.remove(*file.id);
-    emit changed();
+    if (m_checked.set(file, on))
+        emit changed();
 }
 
-bool AutoNameController::allSelected() const { return !m_items.isEmpty() && m_checked.size() == m_items.size(); }
+bool AutoNameController::allSelected() const { return m_checked.coversAll(m_items); }
 
 void AutoNameController::setAllSelected(bool on)
 {
-    m_checked.clear();
-    if (on) {
-        for (const FileItem &f : std::as_const(m_items))
-            m_checked.insert(*f.id);
-    }
+    m_checked.setAll(m_items, on);
     emit changed();
 }
 
@@ -123,35 +97,23 @@ void AutoNameController::load()
 void AutoNameController::apply(const QList<FileItem> &files)
 {
     m_items.clear();
-    QSet<qint64> ids;
     for (const FileItem &f : files) {
-        if (!f.id || m_hidden.contains(*f.id))
-            continue;
-        m_items.append(f);
-        ids.insert(*f.id);
+        if (f.id && !m_hidden.contains(*f.id))
+            m_items.append(f);
     }
+    const QSet<qint64> ids = TickedFiles::idsOf(m_items);
     if (m_checked.isEmpty())
-        m_checked = ids;
+        m_checked.assign(ids);
     else
-        m_checked.intersect(ids);
-}
-
-QList<FileItem> AutoNameController::checkedItems() const
-{
-    QList<FileItem> out;
-    for (const FileItem &f : m_items) {
-        if (isChecked(f))
-            out.append(f);
-    }
-    return out;
+        m_checked.keepOnly(ids);
 }
 
 void AutoNameController::keepCurrentNames()
 {
-    const QList<FileItem> files = checkedItems();
+    const QList<FileItem> files = m_checked.in(m_items);
     if (files.isEmpty())
         return;
-    const QSet<qint64> ids = m_checked;
+    const QSet<qint64> ids = m_checked.ids();
     m_hidden.unite(ids);
     m_items.removeIf([&](const FileItem &f) { return ids.contains(*f.id); });
     m_checked.clear();
@@ -164,15 +126,10 @@ void AutoNameController::keepCurrentNames()
         if (stored)
             self->m_loaded.removeIf([&](const FileItem &f) { return ids.contains(*f.id); });
         // Refused: the rows come back as they were listed, unticked.
-        const QSet<qint64> checked = self->m_checked;
+        const TickedFiles checked = self->m_checked;
         self->apply(self->m_loaded);
         self->m_checked = checked;
-        self->m_checked.intersect([&] {
-            QSet<qint64> listed;
-            for (const FileItem &f : std::as_const(self->m_items))
-                listed.insert(*f.id);
-            return listed;
-        }());
+        self->m_checked.keepOnly(TickedFiles::idsOf(self->m_items));
         emit self->changed();
     });
 }
@@ -180,7 +137,7 @@ void AutoNameController::keepCurrentNames()
 void AutoNameController::renameChecked()
 {
     QList<QPair<FileItem, QString>> pairs;
-    for (const FileItem &f : checkedItems())
+    for (const FileItem &f : m_checked.in(m_items))
         pairs.append({ f, currentName(f) });
     m_model.applyNames(pairs);
 }

@@ -2,14 +2,13 @@
 
 #include "FolbyCore/AutoNameMode.h"
 #include "FolbyCore/FileItem.h"
+#include "FolbyUI/Review/TickedFiles.h"
 
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
-
-#include <optional>
 
 namespace folby {
 
@@ -27,7 +26,7 @@ public:
     explicit AutoNameController(AppModel &model, QObject *parent = nullptr);
 
     const QList<FileItem> &items() const { return m_items; }
-    const QSet<qint64> &checked() const { return m_checked; }
+    const QSet<qint64> &checked() const { return m_checked.ids(); }
     bool isLoading() const { return m_loading; }
     AutoNameMode mode() const { return m_mode; }
     void setMode(AutoNameMode mode);
@@ -45,7 +44,7 @@ public:
     QString emptyTitle() const;
     QString emptyMessage() const;
     // "Rename 3".
-    QString renameTitle() const { return QStringLiteral("Rename ") + QString::number(m_checked.size()); }
+    QString renameTitle() const { return QStringLiteral("Rename ") + QString::number(m_checked.ids().size()); }
 
     void load();
     void keepCurrentNames();
@@ -57,18 +56,16 @@ signals:
 
 private:
     void apply(const QList<FileItem> &files);
-    QList<FileItem> checkedItems() const;
 
     AppModel &m_model;
     QList<FileItem> m_loaded;
     QList<FileItem> m_items;
     QHash<qint64, QString> m_names;
-    QSet<qint64> m_checked;
+    TickedFiles m_checked;
     QSet<qint64> m_hidden; // kept names the store has not answered yet
     bool m_loading = true;
     AutoNameMode m_mode;
     quint64 m_sequence = 0;
-    std::optional<qint64> m_newestBatch;
 };
 
 } // namespace folby

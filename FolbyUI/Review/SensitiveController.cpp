@@ -4,27 +4,16 @@
 #include "FolbyEngine/Library.h"
 #include "FolbyUI/Kit/Wording.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Review/OnNewBatch.h"
 #include "FolbyUI/Review/ReadInto.h"
 
 #include <QPointer>
 
 namespace folby {
 
-namespace {
-
-std::optional<qint64> newestBatch(const AppModel &model)
-{
-    if (model.batches().isEmpty())
-        return std::nullopt;
-    return model.batches().first().id;
-}
-
-} // namespace
-
 SensitiveController::SensitiveController(AppModel &model, QObject *parent)
     : QObject(parent)
     , m_model(model)
-    , m_newestBatch(newestBatch(model))
 {
     watchModel();
 }
@@ -32,13 +21,7 @@ SensitiveController::SensitiveController(AppModel &model, QObject *parent)
 void SensitiveController::watchModel()
 {
     connect(&m_model, &AppModel::sensitiveCountChanged, this, &SensitiveController::load);
-    connect(&m_model, &AppModel::batchesChanged, this, [this] {
-        const std::optional<qint64> newest = newestBatch(m_model);
-        if (newest == m_newestBatch)
-            return;
-        m_newestBatch = newest;
-        load();
-    });
+    onNewBatch(m_model, this, [this] { load(); });
 }
 
 bool SensitiveController::belongs(const FileItem &file, SensitiveKind::Group group)
@@ -81,45 +64,23 @@ qsizetype SensitiveController::count(SensitiveKind::Group group) const
     return n;
 }
 
-bool SensitiveController::isChecked(const FileItem &file) const { return file.id && m_checked.contains(*file.id); }
+bool SensitiveController::isChecked(const FileItem &file) const { return m_checked.contains(file); }
 
 void SensitiveController::setChecked(const FileItem &file, bool on)
 {
-    if (!file.id || isChecked(file) == on)
-        return;
-    if (on)
-        m_checked.insert(*file.id);
-    else
-        m_checked.remove(*file.id);
-    emit changed();
+    if (m_checked.set(file, on))
+        emit changed();
 }
 
-bool SensitiveController::allSelected() const
-{
-    return !m_items.isEmpty() && m_checked.size() == m_items.size();
-}
+bool SensitiveController::allSelected() const { return m_checked.coversAll(m_items); }
 
 void SensitiveController::setAllSelected(bool on)
 {
-    m_checked.clear();
-    if (on) {
-        for (const FileItem &f : m_items) {
-            if (f.id)
-                m_checked.insert(*f.id);
-        }
-    }
+    m_checked.setAll(m_items, on);
     emit changed();
 }
 
-QList<FileItem> SensitiveController::selectedFiles() const
-{
-    QList<FileItem> out;
-    for (const FileItem &f : m_items) {
-        if (isChecked(f))
-            out.append(f);
-    }
-    return out;
-}
+QList<FileItem> SensitiveController::selectedFiles() const { return m_checked.in(m_items); }
 
 void SensitiveController::load()
 {
@@ -143,27 +104,17 @@ void SensitiveController::load()
 void SensitiveController::applyFilter()
 {
     m_items.clear();
-    QSet<qint64> listed;
     for (const FileItem &f : std::as_const(m_all)) {
-        if (f.id && m_hidden.contains(*f.id))
-            continue;
-        if (belongs(f, m_group)) {
+        if (!(f.id && m_hidden.contains(*f.id)) && belongs(f, m_group))
             m_items.append(f);
-            if (f.id)
-                listed.insert(*f.id);
-        }
     }
-    m_checked.intersect(listed);
+    m_checked.keepOnly(TickedFiles::idsOf(m_items));
     emit changed();
 }
 
 void SensitiveController::markSafe(const QList<FileItem> &files)
 {
-    QSet<qint64> ids;
-    for (const FileItem &f : files) {
-        if (f.id)
-            ids.insert(*f.id);
-    }
+    const QSet<qint64> ids = TickedFiles::idsOf(files);
     // The rows leave at once; they come back only if the store refuses the dismissal.
     m_hidden.unite(ids);
     applyFilter();

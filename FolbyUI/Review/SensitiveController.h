@@ -2,13 +2,12 @@
 
 #include "FolbyCore/FileItem.h"
 #include "FolbyCore/SensitiveKind.h"
+#include "FolbyUI/Review/TickedFiles.h"
 
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
-
-#include <optional>
 
 namespace folby {
 
@@ -37,7 +36,7 @@ public:
     void setGroup(SensitiveKind::Group group);
     const QList<FileItem> &items() const { return m_items; }
     const QList<FileItem> &all() const { return m_all; }
-    const QSet<qint64> &checked() const { return m_checked; }
+    const QSet<qint64> &checked() const { return m_checked.ids(); }
     bool isLoading() const { return m_loading; }
     // The files of `all` in the group.
     qsizetype count(SensitiveKind::Group group) const;
@@ -65,11 +64,10 @@ private:
     SensitiveKind::Group m_group = SensitiveKind::Group::all;
     QList<FileItem> m_all;
     QList<FileItem> m_items;
-    QSet<qint64> m_checked;
+    TickedFiles m_checked;
     QSet<qint64> m_hidden; // dismissals the store has not answered yet
     bool m_loading = true;
     quint64 m_sequence = 0;
-    std::optional<qint64> m_newestBatch;
 };
 
 } // namespace folby
