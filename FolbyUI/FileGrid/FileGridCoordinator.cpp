@@ -5,9 +5,9 @@
 #include "FolbyUI/FileGrid/FileMenu.h"
 #include "FolbyUI/FileGrid/GridCollectionView.h"
 #include "FolbyUI/FileGrid/GridSectionHeader.h"
-#include "FolbyUI/Library/FileContextMenu.h"
 #include "FolbyUI/Library/SharedFileActions.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Model/ToastText.h"
 #include "FolbyUI/Model/ViewSettings.h"
 #include "FolbyUI/Shell/CopyText.h"
 
@@ -239,7 +239,7 @@ void FileGridCoordinator::trashSelection()
     const FileList files = selectedFiles();
     if (files.isEmpty())
         return;
-    m_model->trash(files, FileContextMenu::trashTitle(files));
+    m_model->trash(files, ToastText::trashTitle(files));
 }
 
 void FileGridCoordinator::openSelection()

@@ -7,6 +7,7 @@
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Model/ToastText.h"
 #include "FolbyUI/Shell/CopyText.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
@@ -105,7 +106,7 @@ MultiInspector::MultiInspector(AppModel &model, const FileList &items, QWidget *
     add(QStringLiteral("Show in Files"), QStringLiteral("multiReveal"), Theme::accent,
         [this] { SharedFileActions::revealInFiles(m_items); });
     add(QStringLiteral("Move to Trash"), QStringLiteral("multiTrash"), Theme::danger,
-        [this] { m_model.trash(m_items, trashTitle(m_items.size())); });
+        [this] { m_model.trash(m_items, ToastText::trashTitle(m_items)); });
     column->addLayout(buttons);
     column->addStretch(1);
     setItems(items);
@@ -130,11 +131,6 @@ qint64 MultiInspector::totalSize(const FileList &items)
     for (const FileItem &f : items)
         total += f.size;
     return total;
-}
-
-QString MultiInspector::trashTitle(qint64 count)
-{
-    return QStringLiteral("Moved ") + QString::number(count) + QStringLiteral(" items to the Trash");
 }
 
 void MultiInspector::paintEvent(QPaintEvent *)

@@ -24,8 +24,6 @@ public:
 
     static QString countText(qint64 count);
     static qint64 totalSize(const FileList &items);
-    // "Moved <n> items to the Trash".
-    static QString trashTitle(qint64 count);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -4,6 +4,7 @@
 #include "FolbyCore/PathText.h"
 #include "FolbyUI/Library/SharedFileActions.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Model/ToastText.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
 
@@ -29,13 +30,6 @@ QIcon applicationIcon(const DesktopApp &app)
 }
 
 } // namespace
-
-QString FileContextMenu::trashTitle(const FileList &items)
-{
-    if (items.size() == 1)
-        return QStringLiteral("Moved \u201C") + items.first().name + QStringLiteral("\u201D to the Trash");
-    return QStringLiteral("Moved ") + QString::number(items.size()) + QStringLiteral(" items to the Trash");
-}
 
 QString FileContextMenu::pinTitle(const FileItem &item)
 {
@@ -131,7 +125,7 @@ FileContextMenu::FileContextMenu(AppModel &model, const FileList &items, QWidget
     connect(add(QStringLiteral("fileMenu.trash"), QStringLiteral("Move to Trash"), QStringLiteral("trash")),
         &QAction::triggered, this, [guard, items] {
             if (guard)
-                guard->trash(items, trashTitle(items));
+                guard->trash(items, ToastText::trashTitle(items));
         });
 }
 

@@ -25,8 +25,6 @@ public:
     FileContextMenu(AppModel &model, const FileList &items, QWidget *parent = nullptr,
         std::optional<QPoint> shareAt = std::nullopt);
 
-    // The trash batch title for the files.
-    static QString trashTitle(const FileList &items);
     // "Pin “folder” to Sidebar" for the file's folder.
     static QString pinTitle(const FileItem &item);
     // Whether any of the files has had its text recognised.

@@ -2,11 +2,11 @@
 
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Library/BarButton.h"
-#include "FolbyUI/Library/FileContextMenu.h"
 #include "FolbyUI/Desktop/FolderPicker.h"
 #include "FolbyUI/Library/SelectionBarRules.h"
 #include "FolbyUI/Library/SharedFileActions.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Model/ToastText.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
 
@@ -151,7 +151,7 @@ void SelectionBar::run(const QString &name)
     } else if (name == u"reveal") {
         SharedFileActions::revealInFiles(files);
     } else if (name == u"trash") {
-        m_model.trash(files, FileContextMenu::trashTitle(files));
+        m_model.trash(files, ToastText::trashTitle(files));
     }
 }
 

@@ -52,6 +52,13 @@ QString ToastText::commandZipTitle(qint64 files, const QString &archive)
         + quoted(lastComponent(archive));
 }
 
+QString ToastText::trashTitle(const QList<FileItem> &files)
+{
+    if (files.size() == 1)
+        return QStringLiteral("Moved ") + quoted(files.first().name) + QStringLiteral(" to the Trash");
+    return QStringLiteral("Moved ") + QString::number(files.size()) + QStringLiteral(" items to the Trash");
+}
+
 QString ToastText::trashed(qint64 done)
 {
     const QString count = done == 1 ? QStringLiteral("1 item") : QString::number(done) + QStringLiteral(" items");

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "FolbyCore/FileItem.h"
+
+#include <QList>
 #include <QString>
 
 namespace folby {
@@ -13,7 +16,9 @@ public:
     ToastText() = delete;
 
     static QString itemCountPhrase(qint64 count);
-    // The last path component of a folder or file path.
+    // The last path component of a folder or file path. Not PathText's: that one names
+    // the root "/", this one leaves it unnamed, and the batch titles it words are kept
+    // in the history.
     static QString lastComponent(const QString &path);
     // “text” with typographic quotes.
     static QString quoted(const QString &text);
@@ -24,6 +29,9 @@ public:
     static QString autoNameTitle(qint64 pairs);
     static QString commandTrashTitle(const QString &query, qint64 files);
     static QString commandZipTitle(qint64 files, const QString &archive);
+    // Files moved to the Trash from a selection: "Moved “a.pdf” to the Trash" for one,
+    // else "Moved 3 items to the Trash" (the plain count).
+    static QString trashTitle(const QList<FileItem> &files);
 
     // Outcome messages.
     static QString trashed(qint64 done);

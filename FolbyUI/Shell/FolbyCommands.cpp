@@ -2,6 +2,7 @@
 
 #include "FolbyUI/Desktop/FolderPicker.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Model/ToastText.h"
 #include "FolbyUI/Library/SharedFileActions.h"
 #include "FolbyUI/QuickFind/QuickFindController.h"
 #include "FolbyUI/Shell/RestartCommand.h"
@@ -226,20 +227,10 @@ void FolbyCommands::addLocation()
     }, Qt::QueuedConnection);
 }
 
-QString FolbyCommands::trashTitle(const QStringList &names)
-{
-    if (names.size() == 1)
-        return QStringLiteral("Moved \u201c") + names.first() + QStringLiteral("\u201d to the Trash");
-    return QStringLiteral("Moved ") + QString::number(names.size()) + QStringLiteral(" items to the Trash");
-}
-
 void FolbyCommands::moveToTrash()
 {
     const FileList files = m_model.selectedFiles();
-    QStringList names;
-    for (const FileItem &f : files)
-        names << f.name;
-    m_model.trash(files, trashTitle(names));
+    m_model.trash(files, ToastText::trashTitle(files));
 }
 
 QStringList FolbyCommands::sharedShortcuts(QWidget *window)

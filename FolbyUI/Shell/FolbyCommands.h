@@ -33,9 +33,6 @@ public:
     // The action of a command by its object name ("command.undo").
     QAction *action(const QString &objectName) const;
 
-    // "Moved “name” to the Trash" / "Moved 3 items to the Trash".
-    static QString trashTitle(const QStringList &names);
-
     // Shortcuts held by more than one enabled action of the window (should be none).
     static QStringList sharedShortcuts(QWidget *window);
 

@@ -6,6 +6,7 @@
 #include "FolbyUI/Library/FileContextMenu.h"
 #include "FolbyUI/Library/SharedFileActions.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Model/ToastText.h"
 #include "tests/support/ScratchEngine.h"
 #include "tests/support/TempTree.h"
 
@@ -231,7 +232,7 @@ private slots:
                 withText && i == count - 1 ? EnrichState::done : 0);
         FileContextMenu menu(model, items);
         QCOMPARE(entryNames(menu), entries);
-        QCOMPARE(FileContextMenu::trashTitle(items), trashTitle);
+        QCOMPARE(ToastText::trashTitle(items), trashTitle);
         QTRY_COMPARE(menu.openWithMenu()->actions().size(), SharedFileActions::maxApplications);
         QCOMPARE(menu.openWithMenu()->actions().first()->text(), u"Viewer 00"_s);
 

@@ -18,7 +18,7 @@
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Theme/Theme.h"
-#include "tests/support/ScratchEngine.h"
+#include "tests/support/ScratchModel.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -43,13 +43,8 @@ QStringList described(const QList<DetectedChips> &chips)
 }
 
 // A real engine and model over a scratch home holding the files the test writes.
-struct Scratch
+struct Scratch : test::ScratchModel
 {
-    test::ScratchEngine scratch;
-    std::unique_ptr<AppModel> model;
-
-    Scratch() { model = std::make_unique<AppModel>(scratch.engine(), scratch.settings()); }
-
     // Indexes `names` (written below the home folder) and returns their records.
     FileList index(const QStringList &names)
     {
@@ -474,8 +469,6 @@ private slots:
     void multiSummary()
     {
         QCOMPARE(MultiInspector::countText(2), u"2 items"_s);
-        QCOMPARE(MultiInspector::trashTitle(2), u"Moved 2 items to the Trash"_s);
-        QCOMPARE(MultiInspector::trashTitle(1234), u"Moved 1234 items to the Trash"_s);
         FileList many;
         for (int i = 0; i < 250; ++i)
             many << fileWith(i + 1, 1000);

@@ -257,6 +257,35 @@ private slots:
         QCOMPARE(done.size(), 0);
     }
 
+    // The title of a selection moved to the Trash: the name of a lone file, else the
+    // plain count, whatever the locale's grouping.
+    void trashTitle_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("one") << QStringList { u"a.pdf"_s } << u"Moved \u201Ca.pdf\u201D to the Trash"_s;
+        QTest::newRow("two") << QStringList { u"a"_s, u"b"_s } << u"Moved 2 items to the Trash"_s;
+        QTest::newRow("three") << QStringList { u"a"_s, u"b"_s, u"c"_s } << u"Moved 3 items to the Trash"_s;
+        QStringList many;
+        for (int i = 0; i < 1234; ++i)
+            many << QString::number(i);
+        QTest::newRow("thousands") << many << u"Moved 1234 items to the Trash"_s;
+    }
+    void trashTitle()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QString, title);
+        FileList files;
+        for (const QString &name : names) {
+            FileItem f;
+            f.name = name;
+            files << f;
+        }
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(ToastText::trashTitle(files), title);
+        QLocale::setDefault(QLocale::c());
+    }
+
     void countFormsInMessages()
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));

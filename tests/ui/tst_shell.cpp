@@ -234,12 +234,6 @@ private slots:
         QCOMPARE(m.searchFocusToken(), token + 1);
     }
 
-    void trashTitles()
-    {
-        QCOMPARE(FolbyCommands::trashTitle({ u"a.pdf"_s }), u"Moved \u201ca.pdf\u201d to the Trash"_s);
-        QCOMPARE(FolbyCommands::trashTitle({ u"a"_s, u"b"_s, u"c"_s }), u"Moved 3 items to the Trash"_s);
-    }
-
     // Undo in a text field undoes the typing, not a file action.
     void undoGoesToTheFocusedField()
     {
