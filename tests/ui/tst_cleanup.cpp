@@ -11,7 +11,7 @@
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Theme/Theme.h"
-#include "tests/support/ScratchEngine.h"
+#include "tests/support/ScratchModel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,17 +21,10 @@
 #include <QtTest>
 
 using namespace folby;
-using folby::test::ScratchEngine;
+using folby::test::ScratchModel;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-struct Scratch
-{
-    ScratchEngine scratch;
-    std::unique_ptr<AppModel> model;
-    Scratch() { model = std::make_unique<AppModel>(scratch.engine(), scratch.settings()); }
-};
 
 FileItem file(qint64 id, const QString &name, qint64 size = 10,
     std::optional<QDateTime> added = std::nullopt)
@@ -109,7 +102,7 @@ private slots:
         QFETCH(bool, scanning);
         QFETCH(QString, emptyTitle);
         QFETCH(QString, button);
-        Scratch s;
+        ScratchModel s;
         CleanupView view(*s.model);
         if (withCards)
             s.model->setCleanupCards({ CleanupCard { CleanupKind::oldInstallers, 1, 0, { 1, 2 } },
@@ -145,7 +138,7 @@ private slots:
 
     void staleLoadsAreDropped()
     {
-        Scratch s;
+        ScratchModel s;
         PendingLoads loads;
         CleanupReviewList list(*s.model, CleanupKind::oldInstallers);
         list.setLoader(loads.loader());
@@ -173,7 +166,7 @@ private slots:
 
     void ticksAfterLoads()
     {
-        Scratch s;
+        ScratchModel s;
         PendingLoads loads;
         CleanupReviewList list(*s.model, CleanupKind::forgottenDownloads);
         list.setLoader(loads.loader());
@@ -217,7 +210,7 @@ private slots:
 
     void texts()
     {
-        Scratch s;
+        ScratchModel s;
         CleanupReviewList list(*s.model, CleanupKind::bigOldVideos);
         QCOMPARE(list.emptyMessage(), u"Nothing matches \u201Cover 500 mb and not opened for 6 months\u201D right now."_s);
         QCOMPARE(list.batchTitle(1), u"Big old videos: moved 1 item to the Trash"_s);
@@ -234,7 +227,7 @@ private slots:
 
     void trashAllMovesEveryListedFileWithUndo()
     {
-        Scratch s;
+        ScratchModel s;
         const QString a = s.scratch.write(u"Downloads/old-a.dmg"_s, QByteArray(100, 'a'));
         const QString b = s.scratch.write(u"Downloads/old-b.dmg"_s, QByteArray(200, 'b'));
         s.scratch.indexHome();
@@ -280,7 +273,7 @@ private slots:
     void rendersInLightAndDark()
     {
         for (Appearance appearance : { Appearance::light, Appearance::dark }) {
-            Scratch s;
+            ScratchModel s;
             s.model->setCleanupCards({ CleanupCard { CleanupKind::largeFiles, 2, 5'000'000'000, {} },
                 CleanupCard { CleanupKind::oldScreenshots, 1, 4000, {} } });
             QWidget window;

@@ -9,7 +9,7 @@
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Theme/Theme.h"
-#include "tests/support/ScratchEngine.h"
+#include "tests/support/ScratchModel.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -17,17 +17,10 @@
 #include <QtTest>
 
 using namespace folby;
-using folby::test::ScratchEngine;
+using folby::test::ScratchModel;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-struct Scratch
-{
-    ScratchEngine scratch;
-    std::unique_ptr<AppModel> model;
-    Scratch() { model = std::make_unique<AppModel>(scratch.engine(), scratch.settings()); }
-};
 
 FileItem copy(std::optional<qint64> id, const QString &path, qint64 size = 100)
 {
@@ -113,7 +106,7 @@ private slots:
 
     void screenStates()
     {
-        Scratch s;
+        ScratchModel s;
         DuplicatesView view(*s.model);
         s.model->setScanningDuplicates(true);
         QTRY_VERIFY(view.findChild<QWidget *>(u"duplicates.scanning"_s));
@@ -150,7 +143,7 @@ private slots:
 
     void keepOneTrashNLeavesExactlyTheKeeper()
     {
-        Scratch s;
+        ScratchModel s;
         const QByteArray content(4096, 'z');
         QStringList paths;
         for (const QString &name : { u"Docs/report.pdf"_s, u"Downloads/report (1).pdf"_s, u"Desktop/report copy.pdf"_s })
@@ -180,7 +173,7 @@ private slots:
     void rendersInLightAndDark()
     {
         for (Appearance appearance : { Appearance::light, Appearance::dark }) {
-            Scratch s;
+            ScratchModel s;
             s.model->setExactGroups({ group(1), group(2, 2) });
             QWidget window;
             Theme::setWindowAppearance(&window, appearance);

@@ -21,7 +21,7 @@
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Desktop/FolderPicker.h"
 #include "FolbyUI/Theme/Theme.h"
-#include "tests/support/ScratchEngine.h"
+#include "tests/support/ScratchModel.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -31,17 +31,10 @@
 #include <QtTest>
 
 using namespace folby;
-using folby::test::ScratchEngine;
+using folby::test::ScratchModel;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-struct Scratch
-{
-    ScratchEngine scratch;
-    std::unique_ptr<AppModel> model;
-    Scratch() { model = std::make_unique<AppModel>(scratch.engine(), scratch.settings()); }
-};
 
 CleanupCard card(CleanupKind kind, int count, qint64 bytes)
 {
@@ -147,7 +140,7 @@ private slots:
 
     void emptyLibraryShowsOnlyHeaderAndAddLocation()
     {
-        Scratch s;
+        ScratchModel s;
         HomeView view(*s.model);
         QVERIFY(!view.showsDashboard());
         QVERIFY(child<QWidget>(&view, u"home.empty"_s));
@@ -177,7 +170,7 @@ private slots:
 
     void addLocationAddsEveryChosenFolderInOneCall()
     {
-        Scratch s;
+        ScratchModel s;
         const QString a = s.scratch.home() + u"/A"_s, b = s.scratch.home() + u"/B"_s;
         QDir().mkpath(a);
         QDir().mkpath(b);
@@ -195,7 +188,7 @@ private slots:
 
     void cleanupCardListsFiveLargestAndLeads()
     {
-        Scratch s;
+        ScratchModel s;
         CleanupListCard card(*s.model);
         QCOMPARE(child<ThemedLabel>(&card, u"home.cleanupCard.empty"_s)->text(),
             u"Nothing to clean right now. Folby keeps watching."_s);
@@ -222,7 +215,7 @@ private slots:
 
     void sourcesCardListsFiveWithBareCounts()
     {
-        Scratch s;
+        ScratchModel s;
         SourcesCard card(*s.model);
         QVERIFY(child<ThemedLabel>(&card, u"home.sourcesCard.empty"_s));
         child<KitButton>(&card, u"home.sourcesCard.seeAll"_s)->click();
@@ -242,7 +235,7 @@ private slots:
 
     void sourcesScreenListsEverySource()
     {
-        Scratch s;
+        ScratchModel s;
         SourcesView view(*s.model);
         QVERIFY(view.findChild<QWidget *>(u"sources.empty"_s));
         QVERIFY(!view.findChild<QWidget *>(u"sources.neverOpened"_s));
@@ -263,7 +256,7 @@ private slots:
 
     void askRowNarrowsAndSearchesTheQuery()
     {
-        Scratch s;
+        ScratchModel s;
         AskRow row(*s.model);
         row.resize(row.widthFor(4) + 10, 30);
         row.show();
@@ -283,7 +276,7 @@ private slots:
 
     void statCardsFollowTheModel()
     {
-        Scratch s;
+        ScratchModel s;
         OverviewRow row(*s.model);
         auto *sensitive = child<StatCard>(&row, u"home.stat.sensitive"_s);
         QCOMPARE(sensitive->caption(), u"Nothing found"_s);
@@ -307,7 +300,7 @@ private slots:
 
     void recentTabsChooseStripAndSeeAll()
     {
-        Scratch s;
+        ScratchModel s;
         RecentTabs tabs(*s.model);
         FileItem video;
         video.id = 7;
@@ -342,7 +335,7 @@ private slots:
     void rendersInLightAndDark()
     {
         QFETCH(Appearance, appearance);
-        Scratch s;
+        ScratchModel s;
         s.model->setIsIndexing(true);
         s.model->setCleanupCards({ card(CleanupKind::largeFiles, 2, 5'000'000'000) });
         QWidget window;

@@ -17,7 +17,7 @@
 #include "FolbyUI/Library/UnderstoodRow.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Theme/Theme.h"
-#include "tests/support/ScratchEngine.h"
+#include "tests/support/ScratchModel.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>
@@ -30,7 +30,7 @@
 
 using namespace folby;
 using namespace Qt::Literals::StringLiterals;
-using folby::test::ScratchEngine;
+using folby::test::ScratchModel;
 
 namespace {
 
@@ -47,13 +47,10 @@ FileItem file(qint64 id, const QString &name, qint64 size = 1000)
     return f;
 }
 
-struct Scratch
+struct Scratch : ScratchModel
 {
-    ScratchEngine scratch;
-    std::unique_ptr<AppModel> model;
     Scratch()
     {
-        model = std::make_unique<AppModel>(scratch.engine(), scratch.settings());
         ModelTimings t;
         t.refreshMs = 20;
         t.contentSearchDelayMs = 10;
