@@ -5,6 +5,7 @@
 #include "FolbyUI/Cleanup/ConfirmDialog.h"
 #include "FolbyUI/Cleanup/ReviewRow.h"
 #include "FolbyUI/Home/GlyphButton.h"
+#include "FolbyUI/Kit/Divider.h"
 #include "FolbyUI/Kit/EmptyStateView.h"
 #include "FolbyUI/Kit/IconTile.h"
 #include "FolbyUI/Kit/KitButton.h"
@@ -12,6 +13,7 @@
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Kit/WorkingDots.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Review/ReviewBar.h"
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QCheckBox>
@@ -27,21 +29,6 @@
 namespace folby {
 
 namespace {
-
-// The footer's bar: the raised surface with a hairline over its top edge.
-class FooterBar : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), Theme::color(Theme::surfaceRaised.withOpacity(0.92), this));
-        p.fillRect(QRect(0, 0, width(), 1), Theme::color(Theme::hairline, this));
-    }
-};
 
 // The back button: its chevron centred on a circle of the neutral fill.
 class BackButton : public SymbolButton
@@ -62,19 +49,6 @@ protected:
             p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
         }
         SymbolButton::paintEvent(event);
-    }
-};
-
-class Divider : public QWidget
-{
-public:
-    Divider() { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), Theme::color(Theme::hairline.withOpacity(1.0), this));
     }
 };
 
@@ -153,10 +127,9 @@ CleanupReviewView::CleanupReviewView(AppModel &model, CleanupKind kind, QWidget 
     scroll->setWidget(m_rowsWidget);
     listColumn->addWidget(scroll, 1);
 
-    auto *footer = new FooterBar;
+    auto *footer = new ReviewBar;
     footer->setObjectName(QStringLiteral("review.footer"));
-    auto *f = new QHBoxLayout(footer);
-    f->setContentsMargins(24, 12, 24, 12);
+    QHBoxLayout *f = footer->row();
     f->setSpacing(12);
     m_selectAll = new QCheckBox(QStringLiteral("Select all"));
     m_selectAll->setObjectName(QStringLiteral("review.selectAll"));

@@ -1,3 +1,4 @@
+#include "FolbyUI/Kit/Divider.h"
 #include "FolbyUI/Library/LibraryView.h"
 
 #include "FolbyUI/Kit/EmptyStateView.h"
@@ -25,19 +26,6 @@
 namespace folby {
 
 namespace {
-
-class Divider : public QWidget
-{
-public:
-    explicit Divider(QWidget *parent) : QWidget(parent) { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), Theme::color(Theme::hairline.withOpacity(0.5 / 0.07 * 0.12), this));
-    }
-};
 
 // The small spinner of an empty list that is loading.
 class SmallSpinner : public QWidget
@@ -92,7 +80,7 @@ LibraryView::LibraryView(AppModel &model, QWidget *parent)
     m_understood = new UnderstoodRow(model, m_understoodBox);
     understoodLayout->addWidget(m_understood);
     column->addWidget(m_understoodBox);
-    column->addWidget(new Divider(this));
+    column->addWidget(new Divider(Theme::hairline.withOpacity(0.5 / 0.07 * 0.12), 0, this));
 
     m_pages = new QStackedWidget(this);
     m_pages->setObjectName(QStringLiteral("library.content"));

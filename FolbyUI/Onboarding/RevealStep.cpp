@@ -1,3 +1,4 @@
+#include "FolbyUI/Kit/Divider.h"
 #include "FolbyUI/Onboarding/RevealStep.h"
 
 #include "FolbyCore/ByteFormat.h"
@@ -69,18 +70,6 @@ protected:
 };
 
 // A hairline indented 48 on its leading side.
-class Divider : public QWidget
-{
-public:
-    Divider() { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter(this).fillRect(QRectF(48, 0, width() - 48, 1), Theme::color(Theme::hairline, this));
-    }
-};
-
 } // namespace
 
 RevealStep::RevealStep(AppModel &model, std::function<void()> finish, QWidget *parent)
@@ -147,7 +136,7 @@ RevealStep::RevealStep(AppModel &model, std::function<void()> finish, QWidget *p
             m_tray->toggle()->showValue(m_model.settings().boolValue(kMenuBar, true));
     });
     switches->addWidget(m_tray);
-    switches->addWidget(new Divider);
+    switches->addWidget(new Divider(Theme::hairline, 48));
     m_login = new SwitchRow(QStringLiteral("power"), ThemeColor::pair(0x2F7CF6, 0x67A3FF),
         QStringLiteral("Open Folby at login"),
         QStringLiteral("Keeps your library current and Quick Find ready"));

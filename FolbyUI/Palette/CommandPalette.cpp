@@ -1,3 +1,4 @@
+#include "FolbyUI/Kit/Divider.h"
 #include "FolbyUI/Palette/CommandPalette.h"
 
 #include "FolbyUI/Kit/IconBadge.h"
@@ -70,18 +71,6 @@ protected:
 
 private:
     QString m_symbol;
-};
-
-class Divider : public QWidget
-{
-public:
-    Divider() { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter(this).fillRect(rect(), Theme::color(Theme::hairline, this));
-    }
 };
 
 } // namespace

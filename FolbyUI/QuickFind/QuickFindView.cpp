@@ -1,3 +1,4 @@
+#include "FolbyUI/Kit/Divider.h"
 #include "FolbyUI/QuickFind/QuickFindView.h"
 
 #include "FolbyUI/Inspector/InspectorFacts.h"
@@ -68,19 +69,6 @@ protected:
             setPalette(pal);
         }
         QLineEdit::paintEvent(event);
-    }
-};
-
-// A full-width hairline.
-class Hairline : public QWidget
-{
-public:
-    Hairline() { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter(this).fillRect(rect(), Theme::color(Theme::hairline, this));
     }
 };
 
@@ -208,7 +196,7 @@ QuickFindView::QuickFindView(QuickFindState &state, std::function<void()> close,
     m_chips->setContentsMargins(18, 0, 18, 12);
     m_chips->setSpacing(6);
     column->addWidget(m_chipsRow);
-    column->addWidget(new Hairline);
+    column->addWidget(new Divider);
 
     // Results.
     m_results = new QStackedWidget;
@@ -241,7 +229,7 @@ QuickFindView::QuickFindView(QuickFindState &state, std::function<void()> close,
     emptyColumn->addStretch(1);
     m_results->addWidget(m_empty);
     column->addWidget(m_results, 1);
-    column->addWidget(new Hairline);
+    column->addWidget(new Divider);
 
     // Hint bar.
     auto *hints = new QHBoxLayout;

@@ -1,6 +1,6 @@
+#include "FolbyUI/Kit/Divider.h"
 #include "FolbyUI/Review/AutoNameView.h"
 
-#include "FolbyUI/Kit/EmptyStateView.h"
 #include "FolbyUI/Kit/IconBadge.h"
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
@@ -8,6 +8,7 @@
 #include "FolbyUI/Review/AutoNameController.h"
 #include "FolbyUI/Review/NameRow.h"
 #include "FolbyUI/Review/ReviewBar.h"
+#include "FolbyUI/Review/ReviewEmptyPage.h"
 #include "FolbyUI/Review/ReviewListPage.h"
 #include "FolbyUI/Theme/Theme.h"
 
@@ -121,7 +122,7 @@ AutoNameView::AutoNameView(AppModel &model, QWidget *parent)
     }
     header->addWidget(track, 0, Qt::AlignVCenter);
     column->addLayout(header);
-    column->addWidget(new ReviewDivider);
+    column->addWidget(new Divider);
 
     auto *bodyBox = new QWidget;
     m_body = new QStackedLayout(bodyBox);
@@ -132,7 +133,7 @@ AutoNameView::AutoNameView(AppModel &model, QWidget *parent)
 
     auto *page = new ReviewListPage(QStringLiteral("nameList"), QStringLiteral("footer"));
     m_listPage = page;
-    m_rowsLayout = page->rows();
+    m_rows = ReviewRows<NameRow>(page->rows());
     m_selectAll = page->selectAll();
     m_selectedCount = page->selectedCount();
     connect(m_selectAll, &QCheckBox::clicked, this, [this](bool on) { m_controller->setAllSelected(on); });
@@ -148,9 +149,7 @@ AutoNameView::AutoNameView(AppModel &model, QWidget *parent)
     bar->row()->addWidget(m_rename);
     m_body->addWidget(m_listPage);
 
-    m_emptyPage = new QWidget;
-    m_emptyLayout = new QVBoxLayout(m_emptyPage);
-    m_emptyLayout->setContentsMargins(0, 0, 0, 0);
+    m_emptyPage = new ReviewEmptyPage;
     m_body->addWidget(m_emptyPage);
 
     connect(m_controller, &AutoNameController::changed, this, &AutoNameView::sync);
@@ -180,41 +179,22 @@ void AutoNameView::sync()
         m_body->setCurrentWidget(m_listPage);
         return;
     }
-    if (c.emptyTitle() != m_emptyTitle) {
-        if (m_empty)
-            m_empty->deleteLater();
-        m_empty = new EmptyStateView(QStringLiteral("character.cursor.ibeam"), c.emptyTitle(), c.emptyMessage());
-        m_emptyLayout->addWidget(m_empty);
-        m_emptyTitle = c.emptyTitle();
-    }
+    m_emptyPage->setState(QStringLiteral("character.cursor.ibeam"), c.emptyTitle(), c.emptyMessage());
     m_rename->setEnabled(false);
     m_body->setCurrentWidget(m_emptyPage);
 }
 
 void AutoNameView::syncRows()
 {
-    const QList<FileItem> &items = m_controller->items();
-    QList<qint64> order;
-    for (const FileItem &f : items)
-        order.append(*f.id);
-    bool same = order == m_rowOrder;
-    for (qsizetype i = 0; same && i < items.size(); ++i)
-        same = m_rows.value(order[i])->item() == items[i];
-    if (!same) {
-        for (NameRow *row : std::as_const(m_rows))
-            row->deleteLater();
-        m_rows.clear();
-        for (const FileItem &f : items) {
+    m_rows.sync(
+        m_controller->items(),
+        [this](const FileItem &f) {
             auto *row = new NameRow(m_model, f, m_controller->currentName(f));
             row->onChecked = [this, f](bool on) { m_controller->setChecked(f, on); };
             row->onName = [this, f](const QString &name) { m_controller->setName(f, name); };
-            m_rowsLayout->insertWidget(m_rowsLayout->count() - 1, row);
-            m_rows.insert(*f.id, row);
-        }
-        m_rowOrder = order;
-    }
-    for (const FileItem &f : items)
-        m_rows.value(*f.id)->setChecked(m_controller->isChecked(f));
+            return row;
+        },
+        [this](const FileItem &f) { return m_controller->isChecked(f); });
 }
 
 } // namespace folby

@@ -1,14 +1,13 @@
 #pragma once
 
+#include "FolbyUI/Review/ReviewRows.h"
 #include "FolbyUI/Shell/DetailScreenWidget.h"
 
-#include <QHash>
 #include <QList>
 
 class QAbstractButton;
 class QCheckBox;
 class QStackedLayout;
-class QVBoxLayout;
 
 namespace folby {
 
@@ -16,6 +15,7 @@ class AppModel;
 class AutoNameController;
 class KitButton;
 class NameRow;
+class ReviewEmptyPage;
 class ThemedLabel;
 
 // The auto-name review: files with a suggested name waiting for a decision, each with
@@ -28,7 +28,7 @@ public:
     explicit AutoNameView(AppModel &model, QWidget *parent = nullptr);
 
     AutoNameController &controller() const { return *m_controller; }
-    NameRow *row(qint64 id) const { return m_rows.value(id); }
+    NameRow *row(qint64 id) const { return m_rows.row(id); }
 
 private:
     void sync();
@@ -40,13 +40,8 @@ private:
     QStackedLayout *m_body;
     QWidget *m_loading;
     QWidget *m_listPage;
-    QWidget *m_emptyPage;
-    QVBoxLayout *m_emptyLayout;
-    QWidget *m_empty = nullptr;
-    QString m_emptyTitle;
-    QVBoxLayout *m_rowsLayout;
-    QHash<qint64, NameRow *> m_rows;
-    QList<qint64> m_rowOrder;
+    ReviewEmptyPage *m_emptyPage;
+    ReviewRows<NameRow> m_rows;
     QCheckBox *m_selectAll;
     ThemedLabel *m_selectedCount;
     KitButton *m_keep;

@@ -22,15 +22,4 @@ void ReviewBar::paintEvent(QPaintEvent *)
     p.fillRect(QRect(0, 0, width(), 1), Theme::color(Theme::hairline, this));
 }
 
-ReviewDivider::ReviewDivider(QWidget *parent)
-    : QWidget(parent)
-{
-    setFixedHeight(1);
-}
-
-void ReviewDivider::paintEvent(QPaintEvent *)
-{
-    QPainter(this).fillRect(rect(), Theme::color(Theme::hairline, this));
-}
-
 } // namespace folby

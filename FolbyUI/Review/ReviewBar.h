@@ -22,15 +22,4 @@ private:
     QHBoxLayout *m_row;
 };
 
-// A one-point line in the hairline colour (a divider at half opacity or more).
-class ReviewDivider : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit ReviewDivider(QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-};
-
 } // namespace folby

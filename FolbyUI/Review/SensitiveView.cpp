@@ -1,8 +1,8 @@
+#include "FolbyUI/Kit/Divider.h"
 #include "FolbyUI/Review/SensitiveView.h"
 
 #include "FolbyCore/DataDirectory.h"
 #include "FolbyUI/Desktop/FolderPicker.h"
-#include "FolbyUI/Kit/EmptyStateView.h"
 #include "FolbyUI/Kit/IconBadge.h"
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Kit/SymbolButton.h"
@@ -10,6 +10,7 @@
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Review/GroupChip.h"
 #include "FolbyUI/Review/ReviewBar.h"
+#include "FolbyUI/Review/ReviewEmptyPage.h"
 #include "FolbyUI/Review/ReviewListPage.h"
 #include "FolbyUI/Review/SensitiveController.h"
 #include "FolbyUI/Review/SensitiveRow.h"
@@ -84,7 +85,7 @@ SensitiveView::SensitiveView(AppModel &model, QWidget *parent)
     chips->addStretch(1);
     header->addLayout(chips);
     column->addLayout(header);
-    column->addWidget(new ReviewDivider);
+    column->addWidget(new Divider);
 
     auto *bodyBox = new QWidget;
     m_body = new QStackedLayout(bodyBox);
@@ -95,7 +96,7 @@ SensitiveView::SensitiveView(AppModel &model, QWidget *parent)
 
     auto *page = new ReviewListPage(QStringLiteral("sensitiveList"), QStringLiteral("actionBar"));
     m_listPage = page;
-    m_rowsLayout = page->rows();
+    m_rows = ReviewRows<SensitiveRow>(page->rows());
     m_selectAll = page->selectAll();
     m_selectedCount = page->selectedCount();
     connect(m_selectAll, &QCheckBox::clicked, this, [this](bool on) { m_controller->setAllSelected(on); });
@@ -114,9 +115,7 @@ SensitiveView::SensitiveView(AppModel &model, QWidget *parent)
         bar->row()->addWidget(b);
     m_body->addWidget(m_listPage);
 
-    m_emptyPage = new QWidget;
-    m_emptyLayout = new QVBoxLayout(m_emptyPage);
-    m_emptyLayout->setContentsMargins(0, 0, 0, 0);
+    m_emptyPage = new ReviewEmptyPage;
     m_body->addWidget(m_emptyPage);
 
     connect(m_controller, &SensitiveController::changed, this, &SensitiveView::sync);
@@ -158,48 +157,25 @@ void SensitiveView::sync()
     syncRows();
     const bool nothing = c.all().isEmpty();
     const QString title = nothing ? QStringLiteral("Nothing sensitive found") : QStringLiteral("Nothing in this group");
-    if (title != m_emptyTitle) {
-        if (m_empty)
-            m_empty->deleteLater();
-        m_empty = new EmptyStateView(QStringLiteral("lock.shield"), title,
-            nothing ? QStringLiteral("Folby looks for passwords, keys, ID documents and card numbers in your files and "
-                                     "screenshots as it reads them.")
-                    : QStringLiteral("Try another group above."));
-        m_emptyLayout->addWidget(m_empty);
-        m_emptyTitle = title;
-    }
+    m_emptyPage->setState(QStringLiteral("lock.shield"), title,
+        nothing ? QStringLiteral("Folby looks for passwords, keys, ID documents and card numbers in your files and "
+                                 "screenshots as it reads them.")
+                : QStringLiteral("Try another group above."));
     m_body->setCurrentWidget(m_emptyPage);
 }
 
 void SensitiveView::syncRows()
 {
-    const QList<FileItem> &items = m_controller->items();
-    QList<qint64> order;
-    for (const FileItem &f : items)
-        order.append(f.id.value_or(0));
-    const bool same = order == m_rowOrder && [&] {
-        for (const FileItem &f : items) {
-            if (!(m_rows.value(f.id.value_or(0))->item() == f))
-                return false;
-        }
-        return true;
-    }();
-    if (!same) {
-        for (SensitiveRow *row : std::as_const(m_rows))
-            row->deleteLater();
-        m_rows.clear();
-        for (const FileItem &f : items) {
+    m_rows.sync(
+        m_controller->items(),
+        [this](const FileItem &f) {
             auto *row = new SensitiveRow(m_model, f);
             row->onChecked = [this, f](bool on) { m_controller->setChecked(f, on); };
             row->onSafe = [this, f] { m_controller->markSafe({ f }); };
             row->onMove = [this, f] { moveToFolder({ f }); };
-            m_rowsLayout->insertWidget(m_rowsLayout->count() - 1, row);
-            m_rows.insert(f.id.value_or(0), row);
-        }
-        m_rowOrder = order;
-    }
-    for (const FileItem &f : items)
-        m_rows.value(f.id.value_or(0))->setChecked(m_controller->isChecked(f));
+            return row;
+        },
+        [this](const FileItem &f) { return m_controller->isChecked(f); });
 }
 
 } // namespace folby

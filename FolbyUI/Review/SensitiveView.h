@@ -2,21 +2,21 @@
 
 #include "FolbyCore/FileItem.h"
 #include "FolbyCore/SensitiveKind.h"
+#include "FolbyUI/Review/ReviewRows.h"
 #include "FolbyUI/Shell/DetailScreenWidget.h"
 
 #include <QHash>
 #include <QList>
 
 class QCheckBox;
-class QScrollArea;
 class QStackedLayout;
-class QVBoxLayout;
 
 namespace folby {
 
 class AppModel;
 class GroupChip;
 class KitButton;
+class ReviewEmptyPage;
 class SensitiveController;
 class SensitiveRow;
 class ThemedLabel;
@@ -32,7 +32,7 @@ public:
     explicit SensitiveView(AppModel &model, QWidget *parent = nullptr);
 
     SensitiveController &controller() const { return *m_controller; }
-    SensitiveRow *row(qint64 id) const { return m_rows.value(id); }
+    SensitiveRow *row(qint64 id) const { return m_rows.row(id); }
 
 private:
     void sync();
@@ -45,13 +45,8 @@ private:
     QStackedLayout *m_body;
     QWidget *m_loading;
     QWidget *m_listPage;
-    QWidget *m_emptyPage;
-    QVBoxLayout *m_emptyLayout;
-    QWidget *m_empty = nullptr;
-    QString m_emptyTitle;
-    QVBoxLayout *m_rowsLayout;
-    QHash<qint64, SensitiveRow *> m_rows;
-    QList<qint64> m_rowOrder;
+    ReviewEmptyPage *m_emptyPage;
+    ReviewRows<SensitiveRow> m_rows;
     QCheckBox *m_selectAll;
     ThemedLabel *m_selectedCount;
     QList<KitButton *> m_actions;

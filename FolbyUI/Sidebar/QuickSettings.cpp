@@ -1,3 +1,4 @@
+#include "FolbyUI/Kit/Divider.h"
 #include "FolbyUI/Sidebar/QuickSettings.h"
 
 #include "FolbyCore/AutoNameMode.h"
@@ -183,24 +184,8 @@ ThemedLabel *groupTitle(const QString &text)
 
 QWidget *divider()
 {
-    auto *line = new QFrame;
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(false);
+    auto *line = new Divider;
     line->setObjectName(u"divider"_s);
-    line->setFrameShape(QFrame::NoFrame);
-    struct Painter : QObject
-    {
-        bool eventFilter(QObject *o, QEvent *e) override
-        {
-            if (e->type() == QEvent::Paint) {
-                auto *w = static_cast<QWidget *>(o);
-                QPainter(w).fillRect(w->rect(), Theme::color(Theme::hairline, w));
-                return true;
-            }
-            return false;
-        }
-    };
-    line->installEventFilter(new Painter);
     return line;
 }
 

@@ -1,3 +1,4 @@
+#include "FolbyUI/Kit/Divider.h"
 #include "FolbyUI/Tray/MenuBarContent.h"
 
 #include "FolbyCore/ByteFormat.h"
@@ -112,15 +113,6 @@ protected:
 
 private:
     QString m_size;
-};
-
-class Divider : public QWidget
-{
-public:
-    Divider() { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Theme::color(Theme::hairline, this)); }
 };
 
 class TodayMark : public QWidget
