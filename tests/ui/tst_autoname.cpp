@@ -2,14 +2,12 @@
 #include "FolbyEngine/Engine.h"
 #include "FolbyEngine/Enricher.h"
 #include "FolbyStore/FolbyDatabase.h"
-#include "FolbyStore/Sql/SqlConnection.h"
-#include "FolbyStore/Sql/SqlPool.h"
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Review/AutoNameController.h"
 #include "FolbyUI/Review/AutoNameView.h"
 #include "FolbyUI/Review/NameRow.h"
-#include "tests/support/ScratchEngine.h"
+#include "tests/support/SeededModel.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -17,22 +15,16 @@
 
 using namespace folby;
 using namespace Qt::Literals::StringLiterals;
-using folby::test::ScratchEngine;
+using folby::test::SeededModel;
 
 namespace {
 
-struct ScratchNames
+struct ScratchNames : SeededModel
 {
-    // The test reads and seeds the index directly; the screens read through the library.
-    SqlPool::AllowGuiThread seeding;
-    ScratchEngine scratch;
-    std::unique_ptr<AppModel> model;
     QList<FileItem> files;
 
     ScratchNames()
     {
-        // No enrichment pass rewrites what the test stores.
-        scratch.engine().setPaused(true).waitForFinished();
         scratch.write(u"Pictures/Screenshot 1.png"_s, "one");
         scratch.write(u"Pictures/Screenshot 2.png"_s, "two");
         scratch.write(u"Pictures/Screenshot 3.png"_s, "three");
@@ -44,22 +36,7 @@ struct ScratchNames
             scratch.engine().db().saveNameSuggestion(*f.id, names[i]);
             files << f;
         }
-        model = std::make_unique<AppModel>(scratch.engine(), scratch.settings());
-    }
-
-    FileItem file(const QString &relative) const
-    {
-        return scratch.engine().db().file(scratch.home() + u'/' + relative).value();
-    }
-    void exec(const QString &sql)
-    {
-        scratch.engine().db().writer().withWriter([&](SqlConnection &c) { c.execute(sql); });
-    }
-    bool run(const std::function<void()> &operation)
-    {
-        QSignalSpy done(model.get(), &AppModel::operationFinished);
-        operation();
-        return QTest::qWaitFor([&] { return !done.isEmpty(); }, 15000);
+        start();
     }
     static bool load(AutoNameController &c)
     {

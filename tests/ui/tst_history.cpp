@@ -1,6 +1,5 @@
 #include "FolbyEngine/Engine.h"
 #include "FolbyStore/FolbyDatabase.h"
-#include "FolbyStore/Sql/SqlPool.h"
 #include "FolbyUI/History/BatchCard.h"
 #include "FolbyUI/History/BatchCardRules.h"
 #include "FolbyUI/History/HistoryDays.h"
@@ -8,14 +7,14 @@
 #include "FolbyUI/Kit/Pill.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Theme/Theme.h"
-#include "tests/support/ScratchEngine.h"
+#include "tests/support/SeededModel.h"
 
 #include <QAbstractButton>
 #include <QtTest>
 
 using namespace folby;
 using namespace Qt::Literals::StringLiterals;
-using folby::test::ScratchEngine;
+using folby::test::SeededModel;
 
 namespace {
 
@@ -37,33 +36,15 @@ QDateTime kolkata(int y, int mo, int d, int h, int mi)
     return QDateTime(QDate(y, mo, d), QTime(h, mi), kKolkata).toUTC();
 }
 
-struct ScratchHistory
+struct ScratchHistory : SeededModel
 {
-    // The test reads and seeds the index directly; the screens read through the library.
-    SqlPool::AllowGuiThread seeding;
-    ScratchEngine scratch;
-    std::unique_ptr<AppModel> model;
 
     ScratchHistory()
     {
-        // No enrichment pass rewrites what the test stores.
-        scratch.engine().setPaused(true).waitForFinished();
         scratch.write(u"Documents/a.txt"_s, "alpha");
         scratch.write(u"Documents/b.txt"_s, "bravo");
         scratch.indexHome();
-        model = std::make_unique<AppModel>(scratch.engine(), scratch.settings());
-    }
-
-    FileItem file(const QString &relative) const
-    {
-        return scratch.engine().db().file(scratch.home() + u'/' + relative).value();
-    }
-
-    bool run(const std::function<void()> &operation)
-    {
-        QSignalSpy done(model.get(), &AppModel::operationFinished);
-        operation();
-        return QTest::qWaitFor([&] { return !done.isEmpty(); }, 15000);
+        start();
     }
 };
 

@@ -20,7 +20,7 @@
 #include "FolbyUI/Onboarding/StepTitle.h"
 #include "FolbyUI/Onboarding/SwitchRow.h"
 #include "FolbyUI/Onboarding/SystemAccess.h"
-#include "tests/support/ScratchEngine.h"
+#include "tests/support/ScratchModel.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -30,18 +30,11 @@
 using namespace folby;
 using namespace Qt::StringLiterals;
 using folby::test::ScratchEngine;
+using folby::test::ScratchModel;
 
 Q_DECLARE_METATYPE(folby::ScopeChoice::Mode)
 
 namespace {
-
-struct Fixture
-{
-    ScratchEngine scratch;
-    std::unique_ptr<AppModel> model;
-
-    Fixture() { model = std::make_unique<AppModel>(scratch.engine(), scratch.settings()); }
-};
 
 using Call = QPair<QStringList, QString>;
 
@@ -142,7 +135,7 @@ private slots:
     void startRunsOnceAndAddsAppsLast()
     {
         QFETCH(bool, appsFolder);
-        Fixture f;
+        ScratchModel f;
         if (appsFolder)
             QVERIFY(QDir().mkpath(OnboardingStart::applicationsFolder()));
         OnboardingStart start(*f.model);
@@ -165,7 +158,7 @@ private slots:
 
     void theFlowRecordsRootsAndScans()
     {
-        Fixture f;
+        ScratchModel f;
         f.scratch.write(u"Documents/a.txt"_s, "a");
         f.scratch.write(u"Applications/Tool.AppImage"_s, "x");
         f.scratch.settings().setValue(OnboardingView::welcomeSeenKey, true);
@@ -200,7 +193,7 @@ private slots:
 
     void theFlowOpensOnTheWelcomeUntilSeen()
     {
-        Fixture f;
+        ScratchModel f;
         OnboardingView flow(*f.model);
         QCOMPARE(flow.step(), 0);
         QCOMPARE(flow.dots()->accessibleName(), u"Step 1 of 4"_s);
@@ -256,7 +249,7 @@ private slots:
         QFETCH(QList<bool>, changes);
         QFETCH(int, cleanups);
         QFETCH(int, dones);
-        Fixture f;
+        ScratchModel f;
         f.model->setIsIndexing(initial);
         int done = 0;
         int cleanup = 0;
@@ -275,7 +268,7 @@ private slots:
 
     void scanButtonDuringTheWaitMovesOnTwice()
     {
-        Fixture f;
+        ScratchModel f;
         int done = 0;
         ScanStep step(*f.model, [&done] { ++done; });
         step.setCleanupScan([] { });
@@ -317,7 +310,7 @@ private slots:
         QFETCH(int, tiles);
         QFETCH(QString, button);
         QFETCH(QString, neatTitle);
-        Fixture f;
+        ScratchModel f;
         int finished = 0;
         RevealStep step(*f.model, [&finished] { ++finished; });
         const CleanupKind kinds[] = { CleanupKind::duplicates, CleanupKind::oldInstallers,
@@ -353,7 +346,7 @@ private slots:
                                                      *enabled = false;
                                                      return Result<void>::success();
                                                  } });
-        Fixture f;
+        ScratchModel f;
         RevealStep step(*f.model, [] { });
         step.trayRow()->toggle()->click();
         QCOMPARE(f.scratch.settings().value(u"menuBarEnabled"_s), QJsonValue(false));

@@ -1,44 +1,37 @@
 #include "FolbyCore/ByteFormat.h"
 #include "FolbyEngine/Engine.h"
 #include "FolbyStore/FolbyDatabase.h"
-#include "FolbyStore/Sql/SqlPool.h"
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Palette/CommandPalette.h"
 #include "FolbyUI/Palette/CommandPaletteController.h"
 #include "FolbyUI/Palette/PlanPreview.h"
 #include "FolbyUI/Palette/PlanPreviewText.h"
-#include "tests/support/ScratchEngine.h"
+#include "tests/support/SeededModel.h"
 
 #include <QLineEdit>
 #include <QtTest>
 
 using namespace folby;
 using namespace Qt::Literals::StringLiterals;
-using folby::test::ScratchEngine;
+using folby::test::SeededModel;
 
 namespace {
 
 using Body = CommandPaletteController::Body;
 
-struct ScratchPalette
+struct ScratchPalette : SeededModel
 {
-    // The test reads and seeds the index directly; the screens read through the library.
-    SqlPool::AllowGuiThread seeding;
-    ScratchEngine scratch;
-    std::unique_ptr<AppModel> model;
     std::unique_ptr<CommandPaletteController> palette;
 
     ScratchPalette()
     {
-        // No enrichment pass rewrites what the test stores.
-        scratch.engine().setPaused(true).waitForFinished();
         scratch.write(u"Documents/a.txt"_s, "alpha");
         scratch.write(u"Documents/b.txt"_s, "bravo");
         scratch.write(u"Documents/c.txt"_s, "charlie");
         scratch.write(u"Documents/report.pdf"_s, QByteArray(3000, 'p'));
         scratch.indexHome();
-        model = std::make_unique<AppModel>(scratch.engine(), scratch.settings());
+        start();
         palette = std::make_unique<CommandPaletteController>(*model);
         palette->setDelay(0);
     }

@@ -8,7 +8,7 @@
 #include "FolbyUI/Search/SuggestionCard.h"
 #include "FolbyUI/Search/SuggestionTicker.h"
 #include "FolbyUI/Theme/Theme.h"
-#include "tests/support/ScratchEngine.h"
+#include "tests/support/ScratchModel.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -17,19 +17,12 @@
 #include <QtTest>
 
 using namespace folby;
+using folby::test::ScratchModel;
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(folby::ThemeColor)
 
 namespace {
-
-// A real engine and model on a scratch library.
-struct Fixture
-{
-    test::ScratchEngine scratch;
-    std::unique_ptr<AppModel> model;
-    Fixture() { model = std::make_unique<AppModel>(scratch.engine(), scratch.settings()); }
-};
 
 // The field in a window of its own, with a clock the test moves by hand.
 struct FieldWindow
@@ -91,7 +84,7 @@ private slots:
         QFETCH(qint64, afterMs);
         QFETCH(int, tokenBefore);
         QFETCH(bool, searchMode);
-        Fixture f;
+        ScratchModel f;
         f.model->setSearchFocusToken(tokenBefore);
         FieldWindow w(*f.model);
         QVERIFY(w.ready());
@@ -105,7 +98,7 @@ private slots:
 
     void focusRequestsAndTyping()
     {
-        Fixture f;
+        ScratchModel f;
         FieldWindow w(*f.model);
         QVERIFY(w.ready());
         // Focus taken by itself in the first second, then typing: results without
@@ -135,7 +128,7 @@ private slots:
 
     void escapeTwiceLeavesSearchMode()
     {
-        Fixture f;
+        ScratchModel f;
         f.model->setSelection(SidebarItem::recents);
         FieldWindow w(*f.model);
         QVERIFY(w.ready());
@@ -167,7 +160,7 @@ private slots:
     {
         QFETCH(QString, typed);
         QFETCH(QStringList, recent);
-        Fixture f;
+        ScratchModel f;
         FieldWindow w(*f.model);
         QVERIFY(w.ready());
         w.now += 2000;
@@ -182,7 +175,7 @@ private slots:
 
     void trailingItemAndTicker()
     {
-        Fixture f;
+        ScratchModel f;
         FieldWindow w(*f.model);
         QVERIFY(w.ready());
         QVERIFY(w.field->ticker());
@@ -207,7 +200,7 @@ private slots:
 
     void tickerRotation()
     {
-        Fixture f;
+        ScratchModel f;
         SuggestionTicker::setStepInterval(1);
         FieldWindow w(*f.model);
         QVERIFY(w.ready());
@@ -263,7 +256,7 @@ private slots:
 
     void homeShowsWhatTheModelHas()
     {
-        Fixture f;
+        ScratchModel f;
         f.model->setSelection(SidebarItem::recents);
         f.model->enterSearchMode();
         SearchHome home(*f.model);
@@ -332,7 +325,7 @@ private slots:
 
     void escapePressesDoneWhenTheFieldIsNotFocused()
     {
-        Fixture f;
+        ScratchModel f;
         f.model->enterSearchMode();
         QWidget window;
         auto *column = new QVBoxLayout(&window);

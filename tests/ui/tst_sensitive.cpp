@@ -1,7 +1,5 @@
 #include "FolbyEngine/Engine.h"
 #include "FolbyStore/FolbyDatabase.h"
-#include "FolbyStore/Sql/SqlConnection.h"
-#include "FolbyStore/Sql/SqlPool.h"
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Desktop/FolderPicker.h"
@@ -9,7 +7,7 @@
 #include "FolbyUI/Review/SensitiveController.h"
 #include "FolbyUI/Review/SensitiveRow.h"
 #include "FolbyUI/Review/SensitiveView.h"
-#include "tests/support/ScratchEngine.h"
+#include "tests/support/SeededModel.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -17,7 +15,7 @@
 
 using namespace folby;
 using namespace Qt::Literals::StringLiterals;
-using folby::test::ScratchEngine;
+using folby::test::SeededModel;
 using Group = SensitiveKind::Group;
 
 namespace {
@@ -29,18 +27,12 @@ FileItem withKinds(const QString &kinds)
     return f;
 }
 
-struct ScratchSensitive
+struct ScratchSensitive : SeededModel
 {
-    // The test reads and seeds the index directly; the screens read through the library.
-    SqlPool::AllowGuiThread seeding;
-    ScratchEngine scratch;
-    std::unique_ptr<AppModel> model;
     FileItem card, passport, unknown, plain;
 
     ScratchSensitive()
     {
-        // No enrichment pass rewrites what the test stores.
-        scratch.engine().setPaused(true).waitForFinished();
         scratch.write(u"Documents/statement.pdf"_s, "card");
         scratch.write(u"Pictures/passport.png"_s, "passport");
         scratch.write(u"Documents/odd.txt"_s, "odd");
@@ -54,22 +46,7 @@ struct ScratchSensitive
         db.saveSensitive(*card.id, {SensitiveKind::card, SensitiveKind::password});
         db.saveSensitive(*passport.id, {SensitiveKind::passport});
         exec(u"UPDATE files SET sensitive_kinds = 'passwords', sensitive_state = 1 WHERE id = "_s + QString::number(*unknown.id));
-        model = std::make_unique<AppModel>(scratch.engine(), scratch.settings());
-    }
-
-    FileItem file(const QString &relative) const
-    {
-        return scratch.engine().db().file(scratch.home() + u'/' + relative).value();
-    }
-    void exec(const QString &sql)
-    {
-        scratch.engine().db().writer().withWriter([&](SqlConnection &c) { c.execute(sql); });
-    }
-    bool run(const std::function<void()> &operation)
-    {
-        QSignalSpy done(model.get(), &AppModel::operationFinished);
-        operation();
-        return QTest::qWaitFor([&] { return !done.isEmpty(); }, 15000);
+        start();
     }
 };
 

@@ -18,7 +18,7 @@
 #include "FolbyUI/Settings/PrivacySettings.h"
 #include "FolbyUI/Settings/SettingsWindow.h"
 #include "FolbyUI/Theme/Theme.h"
-#include "tests/support/ScratchEngine.h"
+#include "tests/support/ScratchModel.h"
 
 #include <QComboBox>
 #include <QListWidget>
@@ -29,15 +29,12 @@
 using namespace folby;
 using namespace Qt::StringLiterals;
 using folby::test::ScratchEngine;
+using folby::test::ScratchModel;
 
 namespace {
 
-struct Fixture
+struct Fixture : ScratchModel
 {
-    ScratchEngine scratch;
-    std::unique_ptr<AppModel> model;
-
-    Fixture() { model = std::make_unique<AppModel>(scratch.engine(), scratch.settings()); }
     Settings &settings() { return scratch.settings(); }
 };
 
