@@ -49,12 +49,12 @@ void BulkCrawl::writing(qint64 written)
     }
 }
 
-void BulkCrawl::finish()
+void BulkCrawl::finish(const std::function<void()> &searchable)
 {
     if (!m_active)
         return;
     m_active = false;
-    m_db.finishBulkLoad();
+    m_db.finishBulkLoad(searchable);
 }
 
 } // namespace folby

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <functional>
+
 namespace folby {
 
 class FolbyDatabase;
@@ -32,7 +34,8 @@ public:
     bool isActive() const { return m_active; }
     // Ends the load (nothing when none began). Throws the database's errors; the load
     // then stays recorded and the next open of the database finishes it.
-    void finish();
+    // `searchable` as FolbyDatabase::finishBulkLoad calls it.
+    void finish(const std::function<void()> &searchable = {});
 
 private:
     FolbyDatabase &m_db;

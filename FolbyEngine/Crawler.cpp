@@ -356,7 +356,7 @@ Crawler::Result Crawler::run(const Progress &progress, const IsCancelled &isCanc
     }
 
     write();
-    bulk.finish();
+    bulk.finish(m_onSearchable);
     if (cancelled || (isCancelled && isCancelled()))
         return result;
 

@@ -53,6 +53,9 @@ public:
     // A first crawl (no rows stored for the root) that writes at least this many
     // records goes into the store's bulk load (see BulkCrawl); negative: never.
     void setBulkAfter(qint64 records) { m_bulkAfter = records; }
+    // Called once, on the thread that runs the crawl, when a bulk load's rows can be
+    // searched by name and date again; the remaining indexes are built after it.
+    void setOnSearchable(std::function<void()> callback) { m_onSearchable = std::move(callback); }
 
     // Throws the database's errors: fingerprints that cannot be read (before the walk),
     // a failing write (at once, without any deletion) or a failing deletion. What the
@@ -71,6 +74,7 @@ private:
     QString m_home;
     int m_threads;
     qint64 m_bulkAfter = -1;
+    std::function<void()> m_onSearchable;
     std::shared_ptr<std::atomic<qint64>> m_skippedSoFar = std::make_shared<std::atomic<qint64>>(0);
 };
 

@@ -352,6 +352,12 @@ void Indexer::crawlRoot(const std::shared_ptr<Run> &run, const IndexRoot &root, 
         const QString name = root.name();
         Crawler crawler(m_db, root, m_options.home);
         crawler.setBulkAfter(m_options.bulkAfter);
+        // A bulk load's rows are searched by name and date as soon as those indexes are
+        // back; the interface reads them again then, not only once the last index is.
+        crawler.setOnSearchable([this, path = root.path] {
+            qCDebug(lcIndexer) << "Names and dates under" << path << "can be searched; building the other indexes";
+            m_events.send(EngineEvent::libraryChanged());
+        });
         crawled->result = crawler.run(
             [this, base, report, name, &crawler](qint64 seen) {
                 if (report)

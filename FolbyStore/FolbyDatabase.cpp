@@ -18,6 +18,8 @@ namespace {
 // How much of the file each reader connection maps into memory.
 constexpr qint64 kReaderMapBytes = qint64(1) << 30;
 
+constexpr int kNewFilePageSize = 16 * 1024;
+
 // Creates the database file readable and writable by its owner only when it is
 // missing. SQLite gives its log and shared-memory files the database file's mode.
 void createPrivateFile(const QString &path)
@@ -43,6 +45,9 @@ FolbyDatabase::FolbyDatabase(const QString &path)
     configuration.maximumReaders = 5;
     configuration.foreignKeys = true;
     configuration.readerBusyTimeoutMs = 10000;
+    // Larger pages than SQLite's 4 KiB: a million-row table is read a quarter as many
+    // times by each index build and each scan, and the trees are a level shallower.
+    configuration.newFilePageSize = kNewFilePageSize;
     configuration.prepareConnection = [](SqlConnection &connection) {
         connection.execute(u"PRAGMA synchronous = NORMAL"_s);
         connection.execute(u"PRAGMA temp_store = MEMORY"_s);

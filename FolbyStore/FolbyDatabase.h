@@ -134,7 +134,9 @@ public:
     bool beginBulkLoad(qint64 rootID);
     // The root of the load in progress, if any.
     std::optional<qint64> bulkLoadRoot() const;
-    void finishBulkLoad();
+    // `searchable` is called once the name index and the effective-date index are back
+    // (a search by name and date is fast again), before the other indexes are built.
+    void finishBulkLoad(const std::function<void()> &searchable = {});
 
     QList<CategoryStat> categoryStats() const;
     // Largest count first.

@@ -28,6 +28,12 @@ struct Dropped
 // (the one kept) takes its inserts in walk order, scattered over the whole tree.
 constexpr int kBulkCacheKiB = 32 * 1024;
 
+// The writer's page cache while the indexes are built. Each sorter thread holds up to
+// this much of keys before it writes a sorted run out: small runs sort within the
+// processor's caches and merge cheaply, measured faster than large ones, and leave the
+// process smaller.
+constexpr int kIndexBuildCacheKiB = 4 * 1024;
+
 // Indexes that searches read, created first so a search is fast again soonest; the rest
 // serve enrichment, duplicates and clean-up.
 int buildRank(const QString &index)
@@ -115,13 +121,14 @@ std::optional<qint64> FolbyDatabase::bulkLoadRoot() const
     });
 }
 
-void FolbyDatabase::finishBulkLoad()
+void FolbyDatabase::finishBulkLoad(const std::function<void()> &searchable)
 {
     // Index builds sort through temporary files rather than memory, on a few threads.
     const int threads = std::clamp(QThread::idealThreadCount() / 2, 1, 4);
     m_pool->withWriter([&](SqlConnection &db) {
         db.execute(u"PRAGMA temp_store = FILE"_s);
         db.execute(u"PRAGMA threads = "_s + QString::number(threads));
+        db.execute(u"PRAGMA cache_size = -"_s + QString::number(kIndexBuildCacheKiB));
     });
     struct Restore
     {
@@ -169,7 +176,15 @@ void FolbyDatabase::finishBulkLoad()
     std::stable_sort(dropped.begin(), dropped.end(), [](const Dropped &a, const Dropped &b) {
         return buildRank(a.name) < buildRank(b.name);
     });
+    bool told = false;
+    auto tellSearchable = [&] {
+        if (!told && searchable)
+            searchable();
+        told = true;
+    };
     for (const Dropped &d : std::as_const(dropped)) {
+        if (buildRank(d.name) > 0)
+            tellSearchable();
         m_pool->write([&](SqlConnection &db) {
             if (!exists(db, d.name))
                 db.execute(d.sql);
@@ -178,6 +193,7 @@ void FolbyDatabase::finishBulkLoad()
             done.run();
         });
     }
+    tellSearchable();
     m_pool->write([](SqlConnection &db) {
         db.execute(u"DELETE FROM bulk_load"_s);
         db.execute(u"DELETE FROM bulk_load_dropped"_s);

@@ -4,6 +4,8 @@
 
 #include "FolbyCore/DataDirectory.h"
 #include "FolbyEngine/Engine.h"
+#include "FolbyEngine/EngineEvent.h"
+#include "FolbyEngine/EventHub.h"
 #include "FolbyEngine/Enricher.h"
 #include "FolbyEngine/Indexer.h"
 #include "FolbyPlatform/Fs.h"
@@ -11,12 +13,16 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
+
+#include <atomic>
+#include <thread>
 
 namespace folby::bench {
 
@@ -33,6 +39,7 @@ qint64 databaseBytes(const QString &dataDir)
 struct IndexFigures
 {
     double ms = -1;
+    double searchableMs = -1; // rows, path, name and effective-date indexes committed
     qint64 rows = 0;
     double peakRss = 0;
     qint64 dbBytes = 0;
@@ -52,6 +59,7 @@ IndexFigures indexInChild(const QString &dir, const QString &dataDir)
         return match.hasMatch() ? match.captured(1).toDouble() : -1.0;
     };
     figures.ms = number(QStringLiteral("crawl_ms"));
+    figures.searchableMs = number(QStringLiteral("searchable_ms"));
     figures.rows = qint64(number(QStringLiteral("rows")));
     figures.peakRss = number(QStringLiteral("peak_rss_mib"));
     figures.dbBytes = qint64(number(QStringLiteral("db_bytes")));
@@ -102,11 +110,27 @@ int runIndex(const QStringList &args)
         if (!enrich)
             engine.setPaused(true).waitForFinished();
         engine.addRoots({dir}, QStringLiteral("folder")).waitForFinished();
+        // The first "library changed" of the run: a first crawl's rows became searchable
+        // by name and date (the rest of the indexes follow), or the crawl ended.
+        engine.events().takeAll();
+        std::atomic<bool> indexed = false;
+        double searchableMs = -1;
+        QElapsedTimer clock;
+        clock.start();
+        std::thread listener([&] {
+            while (!indexed) {
+                const auto event = engine.events().next(std::chrono::milliseconds(50));
+                if (event && event->kind() == EngineEvent::Kind::LibraryChanged && searchableMs < 0)
+                    searchableMs = double(clock.nsecsElapsed()) / 1e6;
+            }
+        });
         const double ms = timeMs([&] { engine.indexer().indexAll().waitForFinished(); });
+        indexed = true;
+        listener.join();
         FolbyDatabase &db = engine.db();
         // The peak of the run itself, before the bench's own count reads the file.
         const double peakRss = peakRssMiB();
-        out() << "crawl_ms " << ms << "\nrows " << db.totalCount() << "\npeak_rss_mib "
+        out() << "crawl_ms " << ms << "\nsearchable_ms " << (searchableMs < 0 ? ms : searchableMs) << "\nrows " << db.totalCount() << "\npeak_rss_mib "
               << peakRss << "\nwatch_issues " << engine.indexer().watchIssues().size()
               << "\nsnapshots " << db.snapshots(Indexer::dayKey(QDate::currentDate())).size()
               << "\n";
@@ -143,7 +167,7 @@ int runCrawlBench(const QStringList &args)
     }
     QTemporaryDir scratch;
     Table table;
-    QList<double> first, again, finds, updFirst, updAgain;
+    QList<double> first, searchable, again, finds, updFirst, updAgain;
     IndexFigures last;
     IndexFigures lastAgain;
     for (int run = 0; run < runs; ++run) {
@@ -153,6 +177,7 @@ int runCrawlBench(const QStringList &args)
             dropCaches();
         last = indexInChild(dir, data);
         first << last.ms;
+        searchable << last.searchableMs;
         if (cold)
             dropCaches();
         lastAgain = indexInChild(dir, data);
@@ -172,6 +197,9 @@ int runCrawlBench(const QStringList &args)
     const double ours = median(first);
     table.add(QStringLiteral("first crawl, %1 (%2 rows)").arg(mode).arg(last.rows), fmtMs(ours),
               fmtMs(median(updFirst)), QStringLiteral("updatedb.plocate"), ratio(ours, median(updFirst)));
+    table.add(QStringLiteral("first crawl, %1, searchable by name and date").arg(mode),
+              fmtMs(median(searchable)), fmtMs(median(updFirst)), QStringLiteral("updatedb.plocate"),
+              ratio(median(searchable), median(updFirst)));
     table.add(QStringLiteral("first crawl, %1").arg(mode), fmtMs(ours), fmtMs(median(finds)),
               QStringLiteral("find -printf"), ratio(ours, median(finds)));
     table.add(QStringLiteral("re-crawl unchanged, %1").arg(mode), fmtMs(median(again)),

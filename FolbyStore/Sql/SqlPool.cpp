@@ -103,6 +103,9 @@ SqlPool::SqlPool(const QString &path, Configuration configuration)
     , m_configuration(std::move(configuration))
 {
     m_writer = openConnection(SqlConnection::Mode::ReadWrite);
+    // Only takes effect on a file without a page yet, and only before the log is on.
+    if (m_configuration.newFilePageSize > 0)
+        m_writer->execute(QStringLiteral("PRAGMA page_size = %1").arg(m_configuration.newFilePageSize));
     const QString mode = m_writer->queryText(QStringLiteral("PRAGMA journal_mode = WAL"));
     if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
         throw Error(QStringLiteral("could not activate WAL Mode at path: ") + path);

@@ -58,6 +58,9 @@ public:
         int maximumReaders = 5;
         bool foreignKeys = true;
         int readerBusyTimeoutMs = 10000;
+        // The page size of a file this pool creates (0: SQLite's default). A file that
+        // exists keeps its own: the size is fixed once the write-ahead log is on.
+        int newFilePageSize = 0;
         // Runs on every connection the pool opens, the writer and each reader.
         std::function<void(SqlConnection &)> prepareConnection;
     };

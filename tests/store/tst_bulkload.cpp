@@ -167,7 +167,19 @@ private slots:
         db.upsert(files(root, u"/r"_s, 0, 50));
         db.deleteFiles(QStringList{u"/r/photo-1.jpg"_s});
         QCOMPARE(number(db, u"SELECT COUNT(*) FROM removed_log"_s), 1);
-        db.finishBulkLoad();
+        // Told once, when names and effective dates are indexed again and before the
+        // other indexes come back.
+        int told = 0;
+        db.finishBulkLoad([&] {
+            ++told;
+            const QMap<QString, QString> now = schemaOfFiles(db);
+            QVERIFY(now.contains(u"files_effective"_s));
+            QVERIFY(now.contains(u"files_fts_insert"_s));
+            QVERIFY(!now.contains(u"files_hash"_s));
+            QVERIFY(!now.contains(u"files_later"_s));
+            QCOMPARE(db.nameMatchCount(u"\"photo\""_s), 49);
+        });
+        QCOMPARE(told, 1);
 
         QCOMPARE(schemaOfFiles(db), schema);
         QCOMPARE(db.nameMatchCount(u"\"photo\""_s), 49);

@@ -113,6 +113,7 @@ private slots:
                                      u"ocr_fts"_s})
             QCOMPARE(column(pool, u"SELECT COUNT(*) FROM "_s + table), QStringList({u"0"_s}));
         QCOMPARE(column(pool, u"PRAGMA journal_mode"_s), QStringList({u"wal"_s}));
+        QCOMPARE(column(pool, u"PRAGMA page_size"_s), QStringList({u"16384"_s}));
     }
 
     void filesArePrivate()
@@ -148,6 +149,8 @@ private slots:
             });
         }
         FolbyDatabase db(path);
+        // A file made with another page size keeps it.
+        QCOMPARE(column(db.writer(), u"PRAGMA page_size"_s), QStringList({u"4096"_s}));
         QCOMPARE(column(db.writer(), u"SELECT identifier FROM schema_migrations ORDER BY rowid"_s),
                  QStringList({u"v1"_s, u"v2-sensitive"_s, u"v3-autoname"_s, u"v4-effective-date"_s, u"v5-journal-stages"_s,
                               u"v6-statistics-indexes"_s, u"v7-bulk-load"_s}));
