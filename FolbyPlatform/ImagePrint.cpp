@@ -3,11 +3,11 @@
 #include "FolbyPlatform/ContentFile.h"
 #include "FolbyPlatform/HeifDecoder.h"
 #include "FolbyPlatform/MediaProbe.h"
+#include "FolbyPlatform/OnWhite.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QPainter>
 
 #include <algorithm>
 #include <array>
@@ -85,14 +85,7 @@ QImage ImagePrint::opaqueSquare(const QImage &image, int side)
 {
     if (image.isNull())
         return {};
-    QImage opaque = image;
-    if (image.hasAlphaChannel()) {
-        opaque = QImage(image.size(), QImage::Format_RGB32);
-        opaque.fill(Qt::white);
-        QPainter painter(&opaque);
-        painter.drawImage(0, 0, image);
-    }
-    QImage small = opaque.convertToFormat(QImage::Format_RGB32)
+    QImage small = onWhite(image).convertToFormat(QImage::Format_RGB32)
                        .scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (small.width() != side || small.height() != side)
         return {};

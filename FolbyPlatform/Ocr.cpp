@@ -2,11 +2,11 @@
 
 #include "FolbyPlatform/ContentFile.h"
 #include "FolbyPlatform/HeifDecoder.h"
+#include "FolbyPlatform/OnWhite.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
-#include <QPainter>
 
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
@@ -143,16 +143,8 @@ QImage loadGray(const QString &path, ReadBudget &budget)
     }
     if (image.isNull())
         return {};
-    if (image.hasAlphaChannel()) {
-        // Transparent areas of screenshots and icons read as white paper.
-        QImage flat(image.size(), QImage::Format_RGB32);
-        flat.fill(Qt::white);
-        QPainter painter(&flat);
-        painter.drawImage(0, 0, image);
-        painter.end();
-        image = flat;
-    }
-    return image.convertToFormat(QImage::Format_Grayscale8);
+    // Transparent areas of screenshots and icons read as white paper.
+    return onWhite(image).convertToFormat(QImage::Format_Grayscale8);
 }
 
 // Light text on a dark background (dark mode) is read far better once inverted.

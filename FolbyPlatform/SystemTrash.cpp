@@ -290,6 +290,25 @@ QString recordedOriginal(const QString &trashDir, const QByteArray &content)
     return {};
 }
 
+// Tries the trashes in order and answers with the first that takes the item. A trash
+// that refuses is logged and the next one tried; the last one's refusal is thrown.
+template <typename Destination, typename Attempt>
+QString inFirstTaker(const QList<Destination> &destinations, const FileMover::Folder &source,
+    const QString &name, Attempt attempt)
+{
+    for (qsizetype i = 0; i < destinations.size(); ++i) {
+        try {
+            return attempt(destinations[i]);
+        } catch (const FsError &e) {
+            if (i + 1 == destinations.size())
+                throw;
+            qCInfo(lcTrash) << "trash:" << destinations[i].trashDir << "can't take" << source.child(name) << ":"
+                            << e.message();
+        }
+    }
+    throw FsError::fromErrno(EXDEV);
+}
+
 } // namespace
 
 QString SystemTrash::homeTrash()
@@ -359,40 +378,21 @@ QString SystemTrash::trashAt(const FileMover::Folder &source, const QString &nam
 {
     // The folder was resolved once and is used through its descriptor; the item
     // itself is not resolved: a symbolic link is trashed as a link.
-    const QList<Destination> destinations = destinationsFor(source, name);
-    for (qsizetype i = 0; i < destinations.size(); ++i) {
-        try {
-            return trashInto(destinations[i].trashDir, source, name, destinations[i].recordedPath, observer);
-        } catch (const FsError &e) {
-            if (i + 1 == destinations.size())
-                throw;
-            qCInfo(lcTrash) << "trash:" << destinations[i].trashDir << "can't take" << source.child(name) << ":"
-                            << e.message();
-        }
-    }
-    throw FsError::fromErrno(EXDEV);
+    return inFirstTaker(destinationsFor(source, name), source, name, [&](const Destination &to) {
+        return trashInto(to.trashDir, source, name, to.recordedPath, observer);
+    });
 }
 
 QString SystemTrash::reserve(const FileMover::Folder &source, const QString &name)
 {
-    const QList<Destination> destinations = destinationsFor(source, name);
-    for (qsizetype i = 0; i < destinations.size(); ++i) {
-        try {
-            const QString &trashDir = destinations[i].trashDir;
-            const FileMover::Folder files = FileMover::Folder::open(trashDir + QStringLiteral("/files"));
-            const FileMover::Folder info = FileMover::Folder::open(trashDir + QStringLiteral("/info"));
-            const QString slot = reserveName(info, files, trashDir, name, destinations[i].recordedPath, false);
-            QMutexLocker lock(&m_mutex);
-            m_unsynced.insert(info.path());
-            return files.child(slot);
-        } catch (const FsError &e) {
-            if (i + 1 == destinations.size())
-                throw;
-            qCInfo(lcTrash) << "trash:" << destinations[i].trashDir << "can't take" << source.child(name) << ":"
-                            << e.message();
-        }
-    }
-    throw FsError::fromErrno(EXDEV);
+    return inFirstTaker(destinationsFor(source, name), source, name, [&](const Destination &to) {
+        const FileMover::Folder files = FileMover::Folder::open(to.trashDir + QStringLiteral("/files"));
+        const FileMover::Folder info = FileMover::Folder::open(to.trashDir + QStringLiteral("/info"));
+        const QString slot = reserveName(info, files, to.trashDir, name, to.recordedPath, false);
+        QMutexLocker lock(&m_mutex);
+        m_unsynced.insert(info.path());
+        return files.child(slot);
+    });
 }
 
 void SystemTrash::syncReservations()

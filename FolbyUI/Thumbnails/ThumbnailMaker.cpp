@@ -5,12 +5,12 @@
 #include "FolbyPlatform/BudgetedFile.h"
 #include "FolbyPlatform/ContentFile.h"
 #include "FolbyPlatform/HeifDecoder.h"
+#include "FolbyPlatform/OnWhite.h"
 #include "FolbyPlatform/PdfDocument.h"
 #include "FolbyPlatform/ReadBudget.h"
 #include "FolbyPlatform/VideoFrame.h"
 
 #include <QImageReader>
-#include <QPainter>
 #include <QSet>
 
 #include <poppler-qt6.h>
@@ -129,16 +129,8 @@ QImage firstPdfPage(const QString &path, int side, ReadBudget &budget)
         nullptr, nullptr, abortRender, QVariant::fromValue(quintptr(&budget)));
     if (budget.expired())
         return {};
-    if (!image.isNull() && image.hasAlphaChannel()) {
-        // A page is paper: transparent areas are white.
-        QImage flat(image.size(), QImage::Format_RGB32);
-        flat.fill(Qt::white);
-        QPainter painter(&flat);
-        painter.drawImage(0, 0, image);
-        painter.end();
-        image = flat;
-    }
-    return fitted(std::move(image), side);
+    // A page is paper: transparent areas are white.
+    return fitted(onWhite(image), side);
 }
 
 } // namespace

@@ -6,13 +6,13 @@
 #include "FolbyEngine/ItemBuilder.h"
 #include "FolbyStore/FolbyDatabase.h"
 
+#include "tests/support/SoundFixture.h"
 #include "tests/support/TempTree.h"
 
 #include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QtEndian>
 #include <QtTest>
 
 #pragma GCC diagnostic push
@@ -84,33 +84,6 @@ QString drawText(test::TempTree &tree, const QString &name, const QStringList &l
     return name;
 }
 
-QByteArray wav(int sampleRate, double seconds)
-{
-    const quint32 dataBytes = quint32(sampleRate * seconds) * 2;
-    QByteArray out("RIFF....WAVEfmt ");
-    char b[4];
-    auto u32 = [&](quint32 v) {
-        qToLittleEndian(v, b);
-        out.append(b, 4);
-    };
-    auto u16 = [&](quint16 v) {
-        qToLittleEndian(v, b);
-        out.append(b, 2);
-    };
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(quint32(sampleRate));
-    u32(quint32(sampleRate) * 2);
-    u16(2);
-    u16(16);
-    out += "data";
-    u32(dataBytes);
-    out.append(QByteArray(qsizetype(dataBytes), '\0'));
-    qToLittleEndian(quint32(out.size() - 8), out.data() + 4);
-    return out;
-}
-
 QList<EngineEvent::Kind> kinds(const QList<EngineEvent> &events)
 {
     QList<EngineEvent::Kind> out;
@@ -145,7 +118,7 @@ private slots:
             writer.newPage();
             writer.newPage();
         }
-        lib.tree.write(u"tone.wav"_qs, wav(8000, 1.5));
+        lib.tree.write(u"tone.wav"_qs, test::silentWav(8000, 1.5));
         lib.tree.write(u"notes.txt"_qs, "some notes");
         lib.tree.write(u"broken.pdf"_qs, "%PDF-1.4 nothing");
         lib.tree.write(u"Tool.AppImage"_qs, QByteArray(10000, 'a'));

@@ -1,6 +1,7 @@
 #include "FolbyPlatform/MediaProbe.h"
 
 #include "tests/support/HeicFixture.h"
+#include "tests/support/SoundFixture.h"
 #include "tests/support/TempTree.h"
 
 #include <QImage>
@@ -8,7 +9,6 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QtEndian>
 #include <QtTest>
 
 #pragma GCC diagnostic push
@@ -35,38 +35,6 @@ void setExif(const QString &path, const char *key, const Exiv2::Value &value)
     image->readMetadata();
     image->exifData()[key].setValue(&value);
     image->writeMetadata();
-}
-
-// A mono 16-bit PCM WAV of the given length.
-QByteArray wav(int sampleRate, double seconds)
-{
-    const quint32 samples = quint32(sampleRate * seconds);
-    const quint32 dataBytes = samples * 2;
-    QByteArray out;
-    auto u32 = [&](quint32 v) {
-        char b[4];
-        qToLittleEndian(v, b);
-        out.append(b, 4);
-    };
-    auto u16 = [&](quint16 v) {
-        char b[2];
-        qToLittleEndian(v, b);
-        out.append(b, 2);
-    };
-    out += "RIFF";
-    u32(36 + dataBytes);
-    out += "WAVEfmt ";
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(quint32(sampleRate));
-    u32(quint32(sampleRate) * 2);
-    u16(2);
-    u16(16);
-    out += "data";
-    u32(dataBytes);
-    out.append(QByteArray(qsizetype(dataBytes), '\0'));
-    return out;
 }
 
 bool ffmpeg(const QStringList &args)
@@ -185,7 +153,7 @@ private slots:
     void wavDuration()
     {
         test::TempTree tree;
-        const QString path = tree.write(u"tone.wav"_qs, wav(8000, 1.5));
+        const QString path = tree.write(u"tone.wav"_qs, test::silentWav(8000, 1.5));
         const auto props = MediaProbe::audioVideo(path, true);
         QVERIFY(props.duration);
         QVERIFY(qAbs(*props.duration - 1.5) < 0.01);
