@@ -67,6 +67,18 @@ QString kindPart(FileKind kind)
     }
 }
 
+// Whether a needle is a single token of printable ASCII: the name index then matches a
+// name of printable ASCII exactly where "name LIKE '%needle%'" does (both ignore the
+// case of ASCII letters only there).
+bool isPlainToken(const QString &needle)
+{
+    for (QChar c : needle) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+            return false;
+    }
+    return SearchTokens::of(needle) == QStringList { needle.toLower() };
+}
+
 QString placeUpperBound(const QString &prefix)
 {
     // Every path that starts with "folder/" sorts at or above "folder/" and below
@@ -208,6 +220,13 @@ QString SearchEngine::Parts::rowWhere(qsizetype replaced, const QString &replace
         texts << (i == replaced ? replacement : clause.rowTest.isEmpty() ? clause.sql : clause.rowTest);
     }
     return texts.join(u" AND "_s);
+}
+
+QString SearchEngine::Parts::otherWhere() const
+{
+    if (firstNeedleClause < 0)
+        return rowWhere();
+    return rowWhere(firstNeedleClause, clauses.at(firstNeedleClause).otherTest);
 }
 
 QList<SqlValue> SearchEngine::Parts::arguments(qsizetype replaced) const
@@ -362,35 +381,50 @@ SearchEngine::Parts SearchEngine::build(
     for (const QString &needle : spec.textNeedles()) {
         // `group` finds the matches through the full-text indexes; `rowGroup`, with the
         // same arguments, tests one row at a time, for reads that walk another index.
+        // `otherGroup` tests the rows whose name does not hold the first needle: there
+        // the matches are few, found once in each full-text index ("+id" keeps the
+        // planner on the index it walks) rather than looked up again for every row.
         QStringList group;
         QStringList rowGroup;
+        QStringList otherGroup;
         if (const auto expression = nameMatch(needle)) {
             group << u"id IN (SELECT rowid FROM files_fts WHERE files_fts MATCH ?)"_s;
             rowGroup << u"EXISTS (SELECT 1 FROM files_fts WHERE files_fts MATCH ? AND rowid = files.id)"_s;
+            const QString names = u"+id IN (SELECT rowid FROM files_fts WHERE files_fts MATCH ?)"_s;
+            // A needle that is one plain token matches a name of printable ASCII only
+            // where the name holds it, letter case aside: only a name with some other
+            // character can match it without holding it.
+            otherGroup << (isPlainToken(needle) ? u"(name GLOB '*[^ -~]*' AND "_s + names + u')'
+                                                : names);
             arguments << SqlValue(*expression);
         }
         for (const QString &token : tokens(needle)) {
             if (characterCount(token) <= 2) {
                 group << u"name LIKE ?"_s;
                 rowGroup << group.last();
+                otherGroup << group.last();
                 arguments << SqlValue(u'%' + token + u'%');
             }
         }
         if (const auto expression = textMatch(needle)) {
             group << u"id IN (SELECT rowid FROM ocr_fts WHERE ocr_fts MATCH ?)"_s;
             rowGroup << u"EXISTS (SELECT 1 FROM ocr_fts WHERE ocr_fts MATCH ? AND rowid = files.id)"_s;
+            otherGroup << u"+id IN (SELECT rowid FROM ocr_fts WHERE ocr_fts MATCH ?)"_s;
             arguments << SqlValue(*expression);
         }
         if (!idList.isEmpty()) {
             group << idList;
             rowGroup << idList;
+            otherGroup << idList;
         }
         if (!group.isEmpty()) {
             clauses << u'(' + group.join(u" OR "_s) + u')';
             close();
             built.clauses.last().rowTest = u'(' + rowGroup.join(u" OR "_s) + u')';
-            if (firstNeedle)
+            if (firstNeedle) {
                 built.firstNeedleClause = built.clauses.size() - 1;
+                built.clauses.last().otherTest = u'(' + otherGroup.join(u" OR "_s) + u')';
+            }
         }
         firstNeedle = false;
     }
@@ -444,19 +478,19 @@ std::optional<QList<FileItem>> SearchEngine::newestByName(const QuerySpec &spec,
 
     // Reading down the date index finds a page after about wanted × files / matches
     // rows; fetching and sorting costs about one row per match. The date index pays
-    // once the matches outnumber √(wanted × files). Counting stops well above that.
+    // once the matches outnumber √(wanted × files).
     const qint64 wanted = offset + limit;
     const qint64 files = std::max<qint64>(1, m_db->fileIDBound());
     const qint64 threshold = std::max<qint64>(
         wanted * 4, qint64(std::sqrt(double(wanted) * double(files))));
-    // Counting stops at a few times the threshold: enough for the read's budget, and a
-    // very common name is not counted to its end on every keystroke.
-    const qint64 matches = m_db->nameMatchCount(*expression, threshold * 4);
+    // Counting stops at the threshold: counting costs about as much per match as
+    // fetching does, and a common name is not counted to its end on every keystroke.
+    const qint64 matches = m_db->nameMatchCount(*expression, threshold);
     if (matches < threshold)
         return std::nullopt;
-    // The attempt is given up once it has passed over about as many rows as there
-    // are matches to fetch; the query is then read as written.
-    const qint64 budget = matches * kStepsPerRow;
+    // The attempt is given up once it has passed over a few times as many rows as
+    // the threshold; the query is then read as written.
+    const qint64 budget = threshold * 4 * kStepsPerRow;
 
     // Names holding the needle, read down the date index. Their test stands in for the
     // needle's whole clause, which a name holding the needle always satisfies when the
@@ -479,13 +513,14 @@ std::optional<QList<FileItem>> SearchEngine::newestByName(const QuerySpec &spec,
     // Fewer name matches than the page: the other matches follow, newest first. They
     // are first looked for row by row down the same index (a date range or a kind
     // that holds few files ends the read soon), else read as written.
-    const QString notNamed = u") AND NOT ("_s + *test + u')';
+    // The name test comes first, so a row holding the needle is passed over at once.
+    const QString notNamed = u"NOT ("_s + *test + u") AND ("_s;
     const qint64 rest = limit - rows.size();
     const qint64 skip = std::max<qint64>(0, offset - found);
-    std::optional<QList<FileItem>> others = m_db->filesWithin(u"("_s + parts.rowWhere() + notNamed,
+    std::optional<QList<FileItem>> others = m_db->filesWithin(notNamed + parts.otherWhere() + u')',
         parts.arguments(), effectiveDate + u" DESC"_s, rest, skip, budget);
     if (!others) {
-        others = m_db->files(u"("_s + compiled.whereSQL + notNamed, compiled.arguments,
+        others = m_db->files(notNamed + compiled.whereSQL + u')', compiled.arguments,
             effectiveDate + u" DESC"_s, rest, skip);
     }
     rows << *others;

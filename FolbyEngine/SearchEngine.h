@@ -97,6 +97,10 @@ private:
             // The same test of one row at a time (a needle's, with the same arguments),
             // for reads down another index; empty when `sql` is that already.
             QString rowTest;
+            // The first needle's test of a row whose name does not hold the needle, with
+            // the same arguments: each full-text index read once per statement rather
+            // than once per row. Empty for the other clauses.
+            QString otherTest;
         };
         QList<Clause> clauses;
         qsizetype firstNeedleClause = -1; // the first needle's clause, if it has one
@@ -106,6 +110,8 @@ private:
         QList<SqlValue> arguments(qsizetype replaced = -1) const;
         // As where(), with each clause's row test where it has one.
         QString rowWhere(qsizetype replaced = -1, const QString &replacement = {}) const;
+        // As rowWhere(), with the first needle's test of rows not holding it.
+        QString otherWhere() const;
     };
     static Parts build(
         const QuerySpec &spec, const QList<qint64> &contentMatches, const QString &home);

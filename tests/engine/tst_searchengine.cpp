@@ -524,6 +524,11 @@ void SearchEngineTest::pagesMatchTheQueryAsWritten_data()
     pdfs.kinds = { FileKind::pdf };
     QuerySpec oldest = terms({ u"report"_s });
     oldest.sort = ResultSort::oldest;
+    // Names and texts that match a common needle without holding it as written.
+    QuerySpec foldedPdfs = terms({ u"notes"_s });
+    foldedPdfs.kinds = { FileKind::pdf };
+    QuerySpec pictures = terms({ u"report"_s });
+    pictures.kinds = { FileKind::image };
     const struct
     {
         const char *name;
@@ -536,6 +541,8 @@ void SearchEngineTest::pagesMatchTheQueryAsWritten_data()
         { "common name, two needles", terms({ u"report"_s, u"tax"_s }) },
         { "non-ASCII name", terms({ u"café"_s }) },
         { "oldest first", oldest },
+        { "common name, a kind holding it only in a folded letter", foldedPdfs },
+        { "common name, a kind holding it only in recognised text", pictures },
     };
     const std::pair<qint64, qint64> pages[] = { { 5, 0 }, { 5, 3 }, { 4, 40 }, { 50, 0 } };
     for (const auto &query : queries) {
@@ -577,6 +584,7 @@ void SearchEngineTest::pagesMatchTheQueryAsWritten()
         add(u"Café menu.pdf"_s);
         add(u"undated report.txt"_s, QDateTime());
         add(u"scan.png"_s);
+        add(u"note\u017F.pdf"_s); // a long s, which the name index folds to "s"
         db->upsert(items);
         const qint64 scan = db->file(home + u"/f/scan.png"_s)->id.value_or(-1);
         db->saveOCR(scan, u"quarterly report"_s);
