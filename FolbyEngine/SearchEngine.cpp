@@ -20,6 +20,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString effectiveDate = EffectiveDate::sql();
+const QString newestOrder = effectiveDate + u" DESC, id DESC"_s;
 
 // Steps of SQLite's virtual machine spent on each row that a read down the date index
 // passes over (measured: about five). Each such row costs one fetch of a table row,
@@ -65,6 +66,14 @@ QString kindPart(FileKind kind)
         // lists its extensions like the other kinds.
         return u"ext IN ("_s + literalList(kind.extensions()) + u')';
     }
+}
+
+// Reading down a date-ordered index finds a page of `wanted` rows after about
+// wanted × files / matches rows; fetching the matches and sorting them costs about one
+// row per match. The walk pays once the matches outnumber √(wanted × files).
+qint64 walkThreshold(qint64 wanted, qint64 files)
+{
+    return std::max<qint64>(wanted * 4, qint64(std::sqrt(double(wanted) * double(files))));
 }
 
 // Whether a needle is a single token of printable ASCII: the name index then matches a
@@ -146,27 +155,29 @@ std::optional<QString> SearchEngine::textMatch(const QString &needle)
     return groups.join(u" AND "_s);
 }
 
+// Equal keys are ordered by id, the way an index on the key reads them (its entries end
+// with the id), so that every plan gives one order and pages follow one another.
 QString SearchEngine::orderClause(const QuerySpec &spec)
 {
     const ResultSort sort = spec.sort.value_or(ResultSort::newest);
     switch (sort.value()) {
     case ResultSort::oldest:
-        return effectiveDate + u" ASC"_s;
+        return effectiveDate + u" ASC, id ASC"_s;
     case ResultSort::largest:
-        return u"size DESC"_s;
+        return u"size DESC, id DESC"_s;
     case ResultSort::smallest:
-        return u"size ASC"_s;
+        return u"size ASC, id ASC"_s;
     case ResultSort::name:
-        return u"name COLLATE NOCASE ASC"_s;
+        return u"name COLLATE NOCASE ASC, id ASC"_s;
     case ResultSort::recentlyOpened:
-        return u"last_opened_at IS NULL, last_opened_at DESC"_s;
+        return u"last_opened_at IS NULL, last_opened_at DESC, id DESC"_s;
     case ResultSort::newest:
         break;
     }
     const std::optional<QString> first = relevanceTest(spec);
     if (!first)
-        return effectiveDate + u" DESC"_s;
-    return u"(CASE WHEN "_s + *first + u" THEN 0 ELSE 1 END), "_s + effectiveDate + u" DESC"_s;
+        return newestOrder;
+    return u"(CASE WHEN "_s + *first + u" THEN 0 ELSE 1 END), "_s + newestOrder;
 }
 
 std::optional<QString> SearchEngine::relevanceTest(const QuerySpec &spec)
@@ -248,7 +259,7 @@ SearchEngine::Parts SearchEngine::build(
     QList<SqlValue> arguments;
     auto close = [&] {
         for (qsizetype i = built.clauses.size(); i < clauses.size(); ++i)
-            built.clauses.append({ clauses.at(i), {}, {} });
+            built.clauses.append({ clauses.at(i), {}, {}, {} });
         if (!built.clauses.isEmpty())
             built.clauses.last().arguments << arguments;
         arguments.clear();
@@ -340,6 +351,8 @@ SearchEngine::Parts SearchEngine::build(
         if (!parts.isEmpty())
             clauses << u'(' + parts.join(u" OR "_s) + u')';
         close();
+        if (!parts.isEmpty())
+            built.placeClause = built.clauses.size() - 1;
     }
 
     if (spec.neverOpened) {
@@ -442,10 +455,37 @@ QList<FileItem> SearchEngine::page(const QuerySpec &spec, const QList<qint64> &c
 {
     const Compiled compiled = compile(spec, contentMatches);
     if (limit > 0) {
+        if (auto rows = newestInFewFiles(spec, contentMatches, compiled, limit, offset))
+            return *rows;
         if (auto rows = newestByName(spec, contentMatches, compiled, limit, offset))
             return *rows;
     }
     return m_db->files(compiled.whereSQL, compiled.arguments, compiled.orderSQL, limit, offset);
+}
+
+// Newest first, the planner walks an index in date order (of a kind's, or of all
+// files) and tests the folders row by row: a folder with few files, or none, is passed
+// over only at the end of the index. When the folders hold few files, they are read
+// through the path index and sorted instead.
+std::optional<QList<FileItem>> SearchEngine::newestInFewFiles(const QuerySpec &spec,
+    const QList<qint64> &contentMatches, const Compiled &compiled, qint64 limit,
+    qint64 offset) const
+{
+    if (spec.sort.value_or(ResultSort::newest) != ResultSort::newest)
+        return std::nullopt;
+    const Parts parts = build(spec, contentMatches, m_home);
+    if (parts.placeClause < 0)
+        return std::nullopt;
+    // Sorting the folders' files pays where they are fewer than the rows a walk in
+    // date order would pass over for a page, about √(wanted × files) at the most.
+    const qint64 wanted = offset + limit;
+    const qint64 files = std::max<qint64>(1, m_db->fileIDBound());
+    const qint64 few = walkThreshold(wanted, files);
+    const Parts::Clause &place = parts.clauses.at(parts.placeClause);
+    if (m_db->countUpTo(place.sql, place.arguments, few) >= few)
+        return std::nullopt;
+    return m_db->filesAmong(place.sql, place.arguments, compiled.whereSQL, compiled.arguments,
+        compiled.orderSQL, limit, offset);
 }
 
 // The relevance order puts the files whose name holds the first needle first, newest
@@ -476,13 +516,9 @@ std::optional<QList<FileItem>> SearchEngine::newestByName(const QuerySpec &spec,
     // row as the read goes: a kind or a date range has an index in date order of its
     // own, and the read's budget ends an attempt that passes over too many rows.
 
-    // Reading down the date index finds a page after about wanted × files / matches
-    // rows; fetching and sorting costs about one row per match. The date index pays
-    // once the matches outnumber √(wanted × files).
     const qint64 wanted = offset + limit;
     const qint64 files = std::max<qint64>(1, m_db->fileIDBound());
-    const qint64 threshold = std::max<qint64>(
-        wanted * 4, qint64(std::sqrt(double(wanted) * double(files))));
+    const qint64 threshold = walkThreshold(wanted, files);
     // Counting stops at the threshold: counting costs about as much per match as
     // fetching does, and a common name is not counted to its end on every keystroke.
     const qint64 matches = m_db->nameMatchCount(*expression, threshold);
@@ -502,7 +538,7 @@ std::optional<QList<FileItem>> SearchEngine::newestByName(const QuerySpec &spec,
     }
     const std::optional<QList<FileItem>> named
         = m_db->filesWithin(parts.rowWhere(parts.firstNeedleClause, *test),
-            parts.arguments(parts.firstNeedleClause), effectiveDate + u" DESC"_s, wanted, 0,
+            parts.arguments(parts.firstNeedleClause), newestOrder, wanted, 0,
             budget);
     if (!named)
         return std::nullopt;
@@ -518,10 +554,10 @@ std::optional<QList<FileItem>> SearchEngine::newestByName(const QuerySpec &spec,
     const qint64 rest = limit - rows.size();
     const qint64 skip = std::max<qint64>(0, offset - found);
     std::optional<QList<FileItem>> others = m_db->filesWithin(notNamed + parts.otherWhere() + u')',
-        parts.arguments(), effectiveDate + u" DESC"_s, rest, skip, budget);
+        parts.arguments(), newestOrder, rest, skip, budget);
     if (!others) {
-        others = m_db->files(notNamed + compiled.whereSQL + u')', compiled.arguments,
-            effectiveDate + u" DESC"_s, rest, skip);
+        others = m_db->files(
+            notNamed + compiled.whereSQL + u')', compiled.arguments, newestOrder, rest, skip);
     }
     rows << *others;
     return rows;

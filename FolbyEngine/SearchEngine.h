@@ -104,6 +104,7 @@ private:
         };
         QList<Clause> clauses;
         qsizetype firstNeedleClause = -1; // the first needle's clause, if it has one
+        qsizetype placeClause = -1; // the folders' clause, if the query has one
 
         // The clauses joined with " AND " ("1" when none), one of them replaced.
         QString where(qsizetype replaced = -1, const QString &replacement = {}) const;
@@ -117,6 +118,9 @@ private:
         const QuerySpec &spec, const QList<qint64> &contentMatches, const QString &home);
     // "name LIKE '%<first needle>%'", the test of the relevance order.
     static std::optional<QString> relevanceTest(const QuerySpec &spec);
+    std::optional<QList<FileItem>> newestInFewFiles(const QuerySpec &spec,
+        const QList<qint64> &contentMatches, const Compiled &compiled, qint64 limit,
+        qint64 offset) const;
     std::optional<QList<FileItem>> newestByName(const QuerySpec &spec,
         const QList<qint64> &contentMatches, const Compiled &compiled, qint64 limit,
         qint64 offset) const;

@@ -106,6 +106,14 @@ public:
                                                const QList<SqlValue> &arguments,
                                                const QString &order, qint64 limit,
                                                qint64 offset, qint64 budget) const;
+    // Like files(where:…), reading only the rows where `among` holds, found through
+    // the index that serves `among` and then sorted: for a narrow condition that the
+    // planner would otherwise test row by row down an index in the order's order.
+    QList<FileItem> filesAmong(const QString &among, const QList<SqlValue> &amongArguments,
+                               const QString &where, const QList<SqlValue> &arguments,
+                               const QString &order, qint64 limit, qint64 offset) const;
+    // The rows where `where` holds, counted up to `cap` at most.
+    qint64 countUpTo(const QString &where, const QList<SqlValue> &arguments, qint64 cap) const;
     // Files whose name matches a name-index expression, read from the name index
     // alone; counting stops at `cap` when one is given.
     qint64 nameMatchCount(const QString &expression, std::optional<qint64> cap = std::nullopt) const;

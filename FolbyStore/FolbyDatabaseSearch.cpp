@@ -83,6 +83,40 @@ std::optional<QList<FileItem>> FolbyDatabase::filesWithin(const QString &where,
     });
 }
 
+QList<FileItem> FolbyDatabase::filesAmong(const QString &among,
+                                          const QList<SqlValue> &amongArguments,
+                                          const QString &where, const QList<SqlValue> &arguments,
+                                          const QString &order, qint64 limit, qint64 offset) const
+{
+    // The narrow rows are gathered first; CROSS JOIN keeps them the outer loop, each
+    // row then read by its id. The gathered column has its own name, so "id" in
+    // `where` and `order` still means the file's.
+    const QString sql = u"WITH among(among_id) AS MATERIALIZED (SELECT id FROM files WHERE "_s
+        + among + u") SELECT files.* FROM among CROSS JOIN files ON files.id = among.among_id"_s
+        + u" WHERE "_s + where + u" ORDER BY "_s + order + u" LIMIT "_s + QString::number(limit) + u" OFFSET "_s
+        + QString::number(offset);
+    return m_pool->read([&](SqlConnection &db) {
+        SqlStatement &statement = db.cached(sql);
+        statement.bindAll(amongArguments + arguments);
+        QList<FileItem> result;
+        while (statement.step())
+            result.append(FileItem::decode(statement));
+        return result;
+    });
+}
+
+qint64 FolbyDatabase::countUpTo(const QString &where, const QList<SqlValue> &arguments,
+                                qint64 cap) const
+{
+    return m_pool->read([&](SqlConnection &db) {
+        SqlStatement &statement = db.cached(
+            u"SELECT COUNT(*) FROM (SELECT 1 FROM files WHERE "_s + where + u" LIMIT "_s
+            + QString::number(cap) + u')');
+        statement.bindAll(arguments);
+        return statement.step() ? statement.int64(0) : qint64(0);
+    });
+}
+
 qint64 FolbyDatabase::nameMatchCount(const QString &expression, std::optional<qint64> cap) const
 {
     return m_pool->read([&](SqlConnection &db) {

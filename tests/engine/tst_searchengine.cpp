@@ -41,7 +41,7 @@ QuerySpec terms(const QStringList &words)
     return spec;
 }
 
-const QString byDate = u"COALESCE(added_at, created_at, modified_at) DESC"_s;
+const QString byDate = u"COALESCE(added_at, created_at, modified_at) DESC, id DESC"_s;
 const QString tax = uR"(("tax"*))"_s;
 
 } // namespace
@@ -70,6 +70,8 @@ private slots:
     void plansUseIndexes();
     void pagesMatchTheQueryAsWritten_data();
     void pagesMatchTheQueryAsWritten();
+    void pagesFollowOneAnother_data();
+    void pagesFollowOneAnother();
 
 private:
     qint64 idOf(const QString &path) const;
@@ -323,16 +325,16 @@ void SearchEngineTest::order_data()
         << u"(CASE WHEN name LIKE '%it''s%' THEN 0 ELSE 1 END), "_s + byDate;
     QTest::newRow("oldest") << std::optional<ResultSort>(ResultSort::oldest)
                             << QStringList { u"x"_s }
-                            << u"COALESCE(added_at, created_at, modified_at) ASC"_s;
+                            << u"COALESCE(added_at, created_at, modified_at) ASC, id ASC"_s;
     QTest::newRow("largest") << std::optional<ResultSort>(ResultSort::largest) << QStringList()
-                             << u"size DESC"_s;
+                             << u"size DESC, id DESC"_s;
     QTest::newRow("smallest") << std::optional<ResultSort>(ResultSort::smallest) << QStringList()
-                              << u"size ASC"_s;
+                              << u"size ASC, id ASC"_s;
     QTest::newRow("name") << std::optional<ResultSort>(ResultSort::name) << QStringList()
-                          << u"name COLLATE NOCASE ASC"_s;
+                          << u"name COLLATE NOCASE ASC, id ASC"_s;
     QTest::newRow("recently opened")
         << std::optional<ResultSort>(ResultSort::recentlyOpened) << QStringList()
-        << u"last_opened_at IS NULL, last_opened_at DESC"_s;
+        << u"last_opened_at IS NULL, last_opened_at DESC, id DESC"_s;
 }
 
 void SearchEngineTest::order()
@@ -529,6 +531,13 @@ void SearchEngineTest::pagesMatchTheQueryAsWritten_data()
     foldedPdfs.kinds = { FileKind::pdf };
     QuerySpec pictures = terms({ u"report"_s });
     pictures.kinds = { FileKind::image };
+    QuerySpec folder;
+    folder.places = { Place::folderAt(home + u"/f/g"_s) };
+    QuerySpec emptyFolder;
+    emptyFolder.places = { Place::folderAt(home + u"/f/none"_s) };
+    QuerySpec folderPdfs = terms({ u"report"_s });
+    folderPdfs.kinds = { FileKind::pdf };
+    folderPdfs.places = folder.places;
     const struct
     {
         const char *name;
@@ -543,6 +552,9 @@ void SearchEngineTest::pagesMatchTheQueryAsWritten_data()
         { "oldest first", oldest },
         { "common name, a kind holding it only in a folded letter", foldedPdfs },
         { "common name, a kind holding it only in recognised text", pictures },
+        { "a folder of few files", folder },
+        { "a folder without files", emptyFolder },
+        { "common name and a kind in a folder of few files", folderPdfs },
     };
     const std::pair<qint64, qint64> pages[] = { { 5, 0 }, { 5, 3 }, { 4, 40 }, { 50, 0 } };
     for (const auto &query : queries) {
@@ -552,13 +564,11 @@ void SearchEngineTest::pagesMatchTheQueryAsWritten_data()
     }
 }
 
-// However a page is read, it holds the rows of the compiled query read as written.
-void SearchEngineTest::pagesMatchTheQueryAsWritten()
-{
-    QFETCH(QuerySpec, spec);
-    QFETCH(qint64, limit);
-    QFETCH(qint64, offset);
+namespace {
 
+// Names holding common and rare needles, one file a minute, and two small folders.
+const test::TempDatabase &pageFixture()
+{
     static test::TempDatabase db;
     if (!db) {
         db = test::temporaryDatabase();
@@ -585,12 +595,32 @@ void SearchEngineTest::pagesMatchTheQueryAsWritten()
         add(u"undated report.txt"_s, QDateTime());
         add(u"scan.png"_s);
         add(u"note\u017F.pdf"_s); // a long s, which the name index folds to "s"
+        // Folders of a few files: "g", and "h" with three files of one date.
+        for (const QString &name : { u"g/b report.pdf"_s, u"g/a report.pdf"_s, u"g/c.txt"_s,
+                 u"g/d report.pdf"_s, u"h/d.txt"_s })
+            add(name);
+        for (const QString &name : { u"h/b.txt"_s, u"h/a.txt"_s, u"h/c.pdf"_s })
+            add(name, utc(2024, 1, 1).addSecs(60 * 30));
+        add(u"h/e.txt"_s);
         db->upsert(items);
         const qint64 scan = db->file(home + u"/f/scan.png"_s)->id.value_or(-1);
         db->saveOCR(scan, u"quarterly report"_s);
         db->analyze();
     }
 
+    return db;
+}
+
+} // namespace
+
+// However a page is read, it holds the rows of the compiled query read as written.
+void SearchEngineTest::pagesMatchTheQueryAsWritten()
+{
+    QFETCH(QuerySpec, spec);
+    QFETCH(qint64, limit);
+    QFETCH(qint64, offset);
+
+    const test::TempDatabase &db = pageFixture();
     const SearchEngine engine(*db, home);
     const SearchEngine::Compiled compiled = engine.compile(spec);
     QStringList expected;
@@ -602,6 +632,43 @@ void SearchEngineTest::pagesMatchTheQueryAsWritten()
         names << item.name;
     QCOMPARE(names, expected);
     QCOMPARE(engine.matchCount(spec), engine.count(spec).count);
+}
+
+void SearchEngineTest::pagesFollowOneAnother_data()
+{
+    QTest::addColumn<QuerySpec>("spec");
+
+    QuerySpec folder;
+    folder.places = { Place::folderAt(home + u"/f/h"_s) };
+    QuerySpec texts = folder;
+    texts.extensions = { u"txt"_s };
+    QTest::newRow("a folder, three files of one date") << folder;
+    QTest::newRow("a folder and a type, two files of one date") << texts;
+    QTest::newRow("all files") << QuerySpec();
+}
+
+// Pages read one after another, each read its own way, give each file once, in the
+// order of the query read as written, equal dates included.
+void SearchEngineTest::pagesFollowOneAnother()
+{
+    QFETCH(QuerySpec, spec);
+    const test::TempDatabase &db = pageFixture();
+    const SearchEngine engine(*db, home);
+    QStringList all;
+    for (const FileItem &item : engine.page(spec, {}, 1000))
+        all << item.path;
+    QStringList paged;
+    for (qint64 offset = 0; offset < all.size() + 2; offset += 2) {
+        for (const FileItem &item : engine.page(spec, {}, 2, offset))
+            paged << item.path;
+    }
+    QCOMPARE(paged, all);
+
+    const SearchEngine::Compiled compiled = engine.compile(spec);
+    QStringList written;
+    for (const FileItem &item : db->files(compiled.whereSQL, compiled.arguments, compiled.orderSQL))
+        written << item.path;
+    QCOMPARE(all, written);
 }
 
 QTEST_GUILESS_MAIN(SearchEngineTest)
