@@ -526,7 +526,14 @@ std::optional<QList<FileItem>> SearchEngine::newestByName(const QuerySpec &spec,
         return std::nullopt;
     // The attempt is given up once it has passed over a few times as many rows as
     // the threshold; the query is then read as written.
-    const qint64 budget = threshold * 4 * kStepsPerRow;
+    qint64 budget = threshold * 4 * kStepsPerRow;
+    // A size floor that few files reach is read through the size index (see build()):
+    // the attempt reads every file that large, about ten steps each, then sorts them.
+    if (spec.minSize && *spec.minSize >= kRareSize) {
+        const qint64 large = m_db->countUpTo(
+            u"size >= ?"_s, { SqlValue(qint64(*spec.minSize)) }, threshold * 4);
+        budget = std::max(budget, large * kStepsPerRow * 4);
+    }
 
     // Names holding the needle, read down the date index. Their test stands in for the
     // needle's whole clause, which a name holding the needle always satisfies when the
