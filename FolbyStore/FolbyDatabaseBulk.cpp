@@ -24,9 +24,11 @@ struct Dropped
     QString sql;
 };
 
-// The writer's page cache while rows stream in without their indexes: the path index
-// (the one kept) takes its inserts in walk order, scattered over the whole tree.
-constexpr int kBulkCacheKiB = 32 * 1024;
+// The writer's page cache while rows stream in without their indexes. The path index
+// (the one kept) takes its inserts in walk order, scattered over the whole tree, but a
+// larger cache bought no speed at a million rows (the pages come back from the
+// system's file cache) and cost the process 30 MiB.
+constexpr int kBulkCacheKiB = 8 * 1024;
 
 // The writer's page cache while the indexes are built. Each sorter thread holds up to
 // this much of keys before it writes a sorted run out: small runs sort within the
