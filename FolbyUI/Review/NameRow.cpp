@@ -1,17 +1,12 @@
 #include "FolbyUI/Review/NameRow.h"
 
-#include "FolbyUI/Kit/Wording.h"
-#include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Review/ElidedLabel.h"
-#include "FolbyUI/Review/FileThumb.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace folby {
@@ -62,29 +57,11 @@ protected:
 } // namespace
 
 NameRow::NameRow(AppModel &model, const FileItem &item, const QString &name, QWidget *parent)
-    : QWidget(parent)
-    , m_item(item)
+    : TickedRow(model, item, QStringLiteral("Rename ") + item.name, QSize(64, 44), 8, parent)
 {
     setObjectName(QStringLiteral("nameRow.") + QString::number(item.id.value_or(0)));
     setAccessibleName(item.name);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 6, 8, 6);
-    row->setSpacing(12);
-
-    m_tick = new QCheckBox;
-    m_tick->setObjectName(QStringLiteral("tick"));
-    m_tick->setAccessibleName(QStringLiteral("Rename ") + item.name);
-    connect(m_tick, &QCheckBox::toggled, this, [this](bool on) {
-        if (onChecked)
-            onChecked(on);
-    });
-    row->addWidget(m_tick);
-
-    auto *thumb = new FileThumb(item, QSize(64, 44), 8);
-    thumb->setObjectName(QStringLiteral("thumbnail"));
-    const QString path = item.path;
-    thumb->onClick = [&model, path] { model.setQuickLookURL(QUrl::fromLocalFile(path)); };
-    row->addWidget(thumb);
+    QHBoxLayout *row = this->row();
 
     auto *text = new QVBoxLayout;
     text->setSpacing(4);
@@ -111,21 +88,7 @@ NameRow::NameRow(AppModel &model, const FileItem &item, const QString &name, QWi
     text->addLayout(next);
     row->addLayout(text, 1);
     row->addSpacing(12);
-
-    auto *date = new ElidedLabel(dayPhrase(item.effectiveAddedAt()), Theme::textTertiary, Qt::ElideRight);
-    date->setObjectName(QStringLiteral("date"));
-    date->setFont(Theme::plainFont(11));
-    date->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    date->setFixedWidth(92);
-    row->addWidget(date);
-}
-
-void NameRow::setChecked(bool on)
-{
-    if (m_tick->isChecked() == on)
-        return;
-    const QSignalBlocker block(m_tick);
-    m_tick->setChecked(on);
+    addDate();
 }
 
 } // namespace folby

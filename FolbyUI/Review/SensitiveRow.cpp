@@ -5,17 +5,12 @@
 #include "FolbyUI/History/BatchCardRules.h"
 #include "FolbyUI/Kit/CapsuleText.h"
 #include "FolbyUI/Kit/KitButton.h"
-#include "FolbyUI/Kit/Wording.h"
-#include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Review/ElidedLabel.h"
-#include "FolbyUI/Review/FileThumb.h"
 #include "FolbyUI/Theme/Theme.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace folby {
@@ -46,30 +41,12 @@ QString folderWithTilde(const QString &dirPath)
 } // namespace
 
 SensitiveRow::SensitiveRow(AppModel &model, const FileItem &item, QWidget *parent)
-    : QWidget(parent)
-    , m_item(item)
+    : TickedRow(model, item, QStringLiteral("Select ") + item.displayName(), QSize(48, 48), 9, parent)
 {
     setObjectName(QStringLiteral("sensitiveRow.") + QString::number(item.id.value_or(0)));
     setAccessibleName(item.displayName());
     setAttribute(Qt::WA_Hover);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 6, 8, 6);
-    row->setSpacing(12);
-
-    m_tick = new QCheckBox;
-    m_tick->setObjectName(QStringLiteral("tick"));
-    m_tick->setAccessibleName(QStringLiteral("Select ") + item.displayName());
-    connect(m_tick, &QCheckBox::toggled, this, [this](bool on) {
-        if (onChecked)
-            onChecked(on);
-    });
-    row->addWidget(m_tick);
-
-    auto *thumb = new FileThumb(item, QSize(48, 48), 9);
-    thumb->setObjectName(QStringLiteral("thumbnail"));
-    const QString path = item.path;
-    thumb->onClick = [&model, path] { model.setQuickLookURL(QUrl::fromLocalFile(path)); };
-    row->addWidget(thumb);
+    QHBoxLayout *row = this->row();
 
     auto *text = new QVBoxLayout;
     text->setSpacing(5);
@@ -112,21 +89,7 @@ SensitiveRow::SensitiveRow(AppModel &model, const FileItem &item, QWidget *paren
     m_actions->setSizePolicy(keep);
     m_actions->setVisible(false);
     row->addWidget(m_actions);
-
-    auto *date = new ElidedLabel(dayPhrase(item.effectiveAddedAt()), Theme::textTertiary, Qt::ElideRight);
-    date->setObjectName(QStringLiteral("date"));
-    date->setFont(Theme::plainFont(11));
-    date->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    date->setFixedWidth(92);
-    row->addWidget(date);
-}
-
-void SensitiveRow::setChecked(bool on)
-{
-    if (m_tick->isChecked() == on)
-        return;
-    const QSignalBlocker block(m_tick);
-    m_tick->setChecked(on);
+    addDate();
 }
 
 void SensitiveRow::setHovering(bool hovering)

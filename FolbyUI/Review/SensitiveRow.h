@@ -1,33 +1,23 @@
 #pragma once
 
-#include "FolbyCore/FileItem.h"
-
-#include <QWidget>
+#include "FolbyUI/Review/TickedRow.h"
 
 #include <functional>
 
-class QCheckBox;
-
 namespace folby {
-
-class AppModel;
 
 // One file of the sensitive-files list: its tick, its picture (a click previews it),
 // its name, one amber label per kind found, its folder and the day it was added, and
 // while the pointer is over it the actions "Not Sensitive" and "Move…". The row decides
 // nothing: the tick and the two actions go to the closures the list hands in.
-class SensitiveRow : public QWidget
+class SensitiveRow : public TickedRow
 {
     Q_OBJECT
 public:
     SensitiveRow(AppModel &model, const FileItem &item, QWidget *parent = nullptr);
 
-    const FileItem &item() const { return m_item; }
-    void setChecked(bool on);
     bool isHovering() const { return m_hovering; }
-    QCheckBox *tick() const { return m_tick; }
 
-    std::function<void(bool)> onChecked;
     std::function<void()> onMove;
     std::function<void()> onSafe;
 
@@ -39,8 +29,6 @@ protected:
 private:
     void setHovering(bool hovering);
 
-    FileItem m_item;
-    QCheckBox *m_tick;
     QWidget *m_actions;
     bool m_hovering = false;
 };
