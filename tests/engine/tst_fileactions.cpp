@@ -22,15 +22,10 @@
 
 using namespace folby;
 using folby::test::LoopVolume;
+using folby::test::readAll;
 using folby::test::TempTree;
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QList<EngineEvent> drain(EventHub &events)
 {

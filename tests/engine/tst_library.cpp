@@ -29,6 +29,18 @@ QDateTime utc(int y, int m, int d)
     return QDateTime(QDate(y, m, d), QTime(12, 0), Qt::UTC);
 }
 
+// A read that counts for many minutes; `started` is set once it runs.
+QFuture<QString> endlessRead(Library &library, std::atomic_bool &started)
+{
+    return library.read<QString>([&started](const FolbyDatabase &db) {
+        return db.writer().read([&started](SqlConnection &c) {
+            started = true;
+            return c.queryText(u"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
+                               "FROM c LIMIT 4000000000) SELECT count(*) FROM c"_s);
+        });
+    });
+}
+
 } // namespace
 
 class TestLibrary : public QObject
@@ -156,13 +168,7 @@ private slots:
     void cancellingInterruptsALongRead()
     {
         std::atomic_bool started = false;
-        auto endless = m_library->read<QString>([&started](const FolbyDatabase &db) {
-            return db.writer().read([&started](SqlConnection &c) {
-                started = true;
-                return c.queryText(u"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
-                                   "FROM c LIMIT 4000000000) SELECT count(*) FROM c"_s);
-            });
-        });
+        auto endless = endlessRead(*m_library, started);
         QTRY_VERIFY(started.load());
         endless.cancel();
         // Without the interruption the count would run for many minutes.
@@ -175,13 +181,7 @@ private slots:
     void destroyingTheLibraryEndsItsReads()
     {
         std::atomic_bool started = false;
-        auto endless = m_library->read<QString>([&started](const FolbyDatabase &db) {
-            return db.writer().read([&started](SqlConnection &c) {
-                started = true;
-                return c.queryText(u"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
-                                   "FROM c LIMIT 4000000000) SELECT count(*) FROM c"_s);
-            });
-        });
+        auto endless = endlessRead(*m_library, started);
         QTRY_VERIFY(started.load());
         m_library.reset(); // returns only once the read has ended
         QVERIFY(endless.isFinished());

@@ -14,15 +14,10 @@
 #include <zip.h>
 
 using namespace folby;
+using folby::test::readAll;
 using folby::test::TempTree;
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 bool setXattr(const QString &path, const char *name, const QByteArray &value)
 {

@@ -12,15 +12,10 @@
 #include <unistd.h>
 
 using namespace folby;
+using folby::test::readAll;
 using folby::test::TempTree;
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QString infoOf(const QString &trashedPath)
 {

@@ -34,4 +34,7 @@ private:
     QString m_root;
 };
 
+// The whole content of a file, or nothing when it cannot be read.
+QByteArray readAll(const QString &path);
+
 } // namespace folby::test
