@@ -28,11 +28,23 @@ const char *statementEnd(const char *begin, const char *end)
     return end;
 }
 
+// SQLite counts every allocation under a process-wide mutex unless told otherwise:
+// nothing here reads those counts, and a large write makes millions of allocations.
+// Only possible before SQLite's first use; later it is refused and changes nothing.
+void configureLibraryOnce()
+{
+    static const bool configured = [] {
+        return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    }();
+    Q_UNUSED(configured);
+}
+
 } // namespace
 
 SqlConnection::SqlConnection(const QString &path, Mode mode)
     : m_mode(mode)
 {
+    configureLibraryOnce();
     const int flags = (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY
                                               : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
         | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE | SQLITE_OPEN_EXRESCODE;
