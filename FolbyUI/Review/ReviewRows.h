@@ -12,14 +12,12 @@ namespace folby {
 // They are made again only when the files or their order changed, so a row keeps what
 // is being typed in it while ticks come and go; the ticks are set on every sync, without
 // the row reporting them back. A Row has item() and setChecked(bool).
-template <typename Row>
-class ReviewRows
+template <typename Row> class ReviewRows
 {
 public:
     explicit ReviewRows(QVBoxLayout *column = nullptr)
         : m_column(column)
-    {
-    }
+    { }
 
     Row *row(qint64 id) const { return m_rows.value(id); }
 

@@ -12,8 +12,8 @@
 
 namespace folby {
 
-TickedRow::TickedRow(AppModel &model, const FileItem &item, const QString &tickName, QSize thumbSize,
-    qreal thumbRadius, QWidget *parent)
+TickedRow::TickedRow(AppModel &model, const FileItem &item, const QString &tickName,
+    QSize thumbSize, qreal thumbRadius, QWidget *parent)
     : QWidget(parent)
     , m_item(item)
     , m_row(new QHBoxLayout(this))
@@ -39,7 +39,8 @@ TickedRow::TickedRow(AppModel &model, const FileItem &item, const QString &tickN
 
 void TickedRow::addDate()
 {
-    auto *date = new ElidedLabel(dayPhrase(m_item.effectiveAddedAt()), Theme::textTertiary, Qt::ElideRight);
+    auto *date = new ElidedLabel(
+        dayPhrase(m_item.effectiveAddedAt()), Theme::textTertiary, Qt::ElideRight);
     date->setObjectName(QStringLiteral("date"));
     date->setFont(Theme::plainFont(11));
     date->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -17,8 +17,7 @@ struct ScratchModel
 
     ScratchModel()
         : model(std::make_unique<AppModel>(scratch.engine(), scratch.settings()))
-    {
-    }
+    { }
 };
 
 } // namespace folby::test
