@@ -109,10 +109,9 @@ qint64 FolbyDatabase::countUpTo(const QString &where, const QList<SqlValue> &arg
                                 qint64 cap) const
 {
     return m_pool->read([&](SqlConnection &db) {
-        SqlStatement &statement = db.cached(
-            u"SELECT COUNT(*) FROM (SELECT 1 FROM files WHERE "_s + where + u" LIMIT "_s
-            + QString::number(cap) + u')');
-        statement.bindAll(arguments);
+        SqlStatement &statement
+            = db.cached(u"SELECT COUNT(*) FROM (SELECT 1 FROM files WHERE "_s + where + u" LIMIT ?)"_s);
+        statement.bindAll(arguments + QList<SqlValue> { SqlValue(cap) });
         return statement.step() ? statement.int64(0) : qint64(0);
     });
 }
