@@ -212,6 +212,8 @@ Crawler::Result Crawler::run(const Progress &progress, const IsCancelled &isCanc
 
     TreeWalker::Folders folders;
     folders.opened = [&](const QString &folder, int index) {
+        if (m_folderOpened)
+            m_folderOpened(folder);
         Worker &worker = workers[size_t(index)];
         if (!worker.reader)
             return;
@@ -229,6 +231,8 @@ Crawler::Result Crawler::run(const Progress &progress, const IsCancelled &isCanc
             stop = true;
         }
     };
+    if (m_folderNotEntered)
+        folders.notEntered = [&](const QString &folder, int) { m_folderNotEntered(folder); };
     // The folder's rows whose file the listing did not meet.
     folders.closed = [&](const QString &, int index) {
         Worker &worker = workers[size_t(index)];

@@ -56,6 +56,14 @@ public:
     // Called once, on the thread that runs the crawl, when a bulk load's rows can be
     // searched by name and date again; the remaining indexes are built after it.
     void setOnSearchable(std::function<void()> callback) { m_onSearchable = std::move(callback); }
+    // Called on the walk threads: `opened` for each folder the walk enters, before it is
+    // listed; `notEntered` for each folder below that it records whole or passes over.
+    void setFolderHooks(std::function<void(const QString &)> opened,
+                        std::function<void(const QString &)> notEntered)
+    {
+        m_folderOpened = std::move(opened);
+        m_folderNotEntered = std::move(notEntered);
+    }
 
     // Throws the database's errors: fingerprints that cannot be read (before the walk),
     // a failing write (at once, without any deletion) or a failing deletion. What the
@@ -75,6 +83,8 @@ private:
     int m_threads;
     qint64 m_bulkAfter = -1;
     std::function<void()> m_onSearchable;
+    std::function<void(const QString &)> m_folderOpened;
+    std::function<void(const QString &)> m_folderNotEntered;
     std::shared_ptr<std::atomic<qint64>> m_skippedSoFar = std::make_shared<std::atomic<qint64>>(0);
 };
 

@@ -201,9 +201,10 @@ void Indexer::dropWatcher(qint64 rootID)
     watcher->stop();
 }
 
-std::unique_ptr<FsEventWatcher> Indexer::makeWatcher(const IndexRoot &root)
+std::unique_ptr<FsEventWatcher> Indexer::makeWatcher(const IndexRoot &root, bool subfolders)
 {
     FsEventWatcher::Options options;
+    options.watchSubfolders = subfolders;
     options.latency = m_options.latency;
     options.limitedRescanInterval = m_options.limitedRescanInterval;
     options.skipDirectory = [home = m_options.home, dataDir = m_options.dataDir](
@@ -341,10 +342,16 @@ void Indexer::crawlRoot(const std::shared_ptr<Run> &run, const IndexRoot &root, 
     auto crawled = std::make_shared<Crawled>();
     crawled->root = root;
     const auto isCancelled = [this, cancel] { return m_closing.load() || cancel->load(); };
-    // inotify keeps no history: watch first, then crawl, so nothing that changes
-    // during the crawl goes unseen.
+    // inotify keeps no history: each folder is watched before it is listed, so nothing
+    // that changes during the crawl goes unseen. The crawl's walk watches the folders
+    // as it opens them (one pass over the tree instead of two); a crawl that ends
+    // early leaves the rest to a walk of the watcher's own.
     if (needWatcher && !isCancelled())
-        crawled->watcher = makeWatcher(root);
+        crawled->watcher = makeWatcher(root, false);
+    FsEventWatcher *const watcher = crawled->watcher && crawled->watcher->isRunning()
+        ? crawled->watcher.get()
+        : nullptr;
+    bool walkedWhole = false;
     crawled->eventID = FsEventWatcher::currentEventId();
     if (m_options.beforeCrawl)
         m_options.beforeCrawl(root, isCancelled);
@@ -358,6 +365,10 @@ void Indexer::crawlRoot(const std::shared_ptr<Run> &run, const IndexRoot &root, 
             qCDebug(lcIndexer) << "Names and dates under" << path << "can be searched; building the other indexes";
             m_events.send(EngineEvent::libraryChanged());
         });
+        if (watcher) {
+            crawler.setFolderHooks([watcher](const QString &folder) { watcher->watchFolder(folder); },
+                                   [watcher](const QString &folder) { watcher->watchTree(folder); });
+        }
         crawled->result = crawler.run(
             [this, base, report, name, &crawler](qint64 seen) {
                 if (report)
@@ -365,6 +376,7 @@ void Indexer::crawlRoot(const std::shared_ptr<Run> &run, const IndexRoot &root, 
                         int(base + seen), name, int(crawler.skippedSoFar())));
             },
             isCancelled);
+        walkedWhole = !isCancelled();
     } catch (const std::exception &error) {
         // What the crawl wrote stays; its watcher still starts. The interface learns
         // why it stopped (a full disk, a read-only index).
@@ -377,6 +389,8 @@ void Indexer::crawlRoot(const std::shared_ptr<Run> &run, const IndexRoot &root, 
     } catch (...) {
         qCWarning(lcIndexer) << "Crawl of" << root.path << "failed";
     }
+    if (watcher && !walkedWhole && !isCancelled())
+        watcher->watchTree(root.path);
     m_queue.post([this, run, crawled] { finishRoot(run, std::move(*crawled)); });
 }
 

@@ -231,6 +231,8 @@ TreeWalker::Counts TreeWalker::walk(const QString &folder, const Visit &visit,
             }
             if (type == DT_DIR) {
                 if (FileFacts::isPackageName(childName)) {
+                    if (folders.notEntered)
+                        folders.notEntered(path, worker);
                     const QString ext
                         = childName.mid(childName.lastIndexOf(QLatin1Char('.')) + 1).toLower();
                     if (!CrawlFilter::indexablePackageExts().contains(ext))

@@ -58,6 +58,9 @@ public:
     {
         FolderVisit opened;
         FolderVisit closed;
+        // A folder below that the walk does not enter: a package, recorded whole or
+        // passed over.
+        FolderVisit notEntered;
     };
 
     // `home` and `dataDir` are handed to the crawl filter.

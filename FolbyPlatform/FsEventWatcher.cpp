@@ -174,9 +174,31 @@ public:
             tree->registered = true;
             m_trees.append(tree);
         }
-        addTree(tree, tree->path, false);
+        if (tree->options.watchSubfolders)
+            addTree(tree, tree->path, false);
         wake(); // a limited tree brings its rescan deadline
         return true;
+    }
+
+    // One folder of a running tree, unless it is watched already.
+    void watchFolder(const TreePtr &tree, const QString &dir)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!tree->registered || tree->stopped || tree->rootLost || tree->watchOfDir.contains(dir))
+                return;
+            const bool wasLimited = tree->limited;
+            addWatchLocked(tree, dir);
+            if (wasLimited || !tree->limited)
+                return;
+        }
+        wake(); // just became limited: its rescan deadline
+    }
+
+    void watchTree(const TreePtr &tree, const QString &dir)
+    {
+        watchFolder(tree, dir);
+        addTree(tree, dir, false);
     }
 
     void remove(const TreePtr &tree)
@@ -683,6 +705,16 @@ int FsEventWatcher::watchCount() const
 int FsEventWatcher::skippedNames() const
 {
     return m_tree->skippedNames.load();
+}
+
+void FsEventWatcher::watchFolder(const QString &dir)
+{
+    Service::instance().watchFolder(m_tree, dir);
+}
+
+void FsEventWatcher::watchTree(const QString &dir)
+{
+    Service::instance().watchTree(m_tree, dir);
 }
 
 void FsEventWatcher::injectOverflow()

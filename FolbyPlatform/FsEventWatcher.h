@@ -74,6 +74,10 @@ public:
         std::chrono::milliseconds limitedRescanInterval{std::chrono::minutes(10)};
         // Distinct paths one batch may hold before it collapses into a root rescan.
         int maxBatchPaths = 100000;
+        // False: only the root is watched at the start, and its owner watches the
+        // folders below it with watchFolder() and watchTree(), e.g. as a walk of the
+        // tree opens each of them, before it lists it.
+        bool watchSubfolders = true;
     };
 
     // Starts watching at once. It never throws: when the watcher cannot start,
@@ -97,6 +101,13 @@ public:
     int watchCount() const;
     // Names that are not valid UTF-8, passed over because they cannot be stored faithfully.
     int skippedNames() const;
+
+    // Watches one folder of the tree (nothing below it), unless it is watched already.
+    // Callable from any thread; nothing once stopped. Out of watches, the tree becomes
+    // limited, as when it started.
+    void watchFolder(const QString &dir);
+    // Watches a folder and every folder below it that the filter accepts.
+    void watchTree(const QString &dir);
 
     // Behaves as if the kernel's event queue had overflowed.
     void injectOverflow();

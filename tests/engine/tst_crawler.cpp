@@ -1,5 +1,7 @@
 #include "FolbyCore/EnrichState.h"
+#include "FolbyEngine/CrawlFilter.h"
 #include "FolbyEngine/Crawler.h"
+#include "FolbyPlatform/FsEventWatcher.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "tests/support/CrawlFixture.h"
 #include "tests/support/TempDatabase.h"
@@ -69,6 +71,32 @@ class TestCrawler : public QObject
 {
     Q_OBJECT
 private slots:
+    // A crawl that watches each folder as it opens it (and each package below, whole)
+    // leaves the tree watched exactly as the watcher's own walk does.
+    void crawlWatchesWhatTheWatcherWould()
+    {
+        TempTree tree;
+        QVERIFY(CrawlFixture::build(tree));
+        auto db = test::temporaryDatabase();
+        const IndexRoot root = db->addRoot(tree.root(), u"local"_s, u"folder"_s);
+        FsEventWatcher::Options options;
+        options.skipDirectory = [](const QString &name, const QString &path) {
+            return CrawlFilter::skipsDirectory(name, path, QDir::homePath(), u"/nonexistent"_s);
+        };
+        const auto ignore = [](const QList<FsEventWatcher::Event> &) {};
+        FsEventWatcher whole(tree.root(), ignore, options);
+        options.watchSubfolders = false;
+        FsEventWatcher driven(tree.root(), ignore, options);
+        QCOMPARE(driven.watchCount(), 1);
+        QVERIFY(whole.watchCount() > 8);
+
+        Crawler crawler(*db, root, QDir::homePath());
+        crawler.setFolderHooks([&](const QString &folder) { driven.watchFolder(folder); },
+                               [&](const QString &folder) { driven.watchTree(folder); });
+        crawler.run();
+        QCOMPARE(driven.watchCount(), whole.watchCount());
+    }
+
     void firstCrawlRecordsTheTree_data()
     {
         QTest::addColumn<int>("threads");
