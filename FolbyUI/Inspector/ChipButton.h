@@ -6,8 +6,8 @@
 
 namespace folby {
 
-// Painted pill for one DetectedChips entry; the tooltip holds the full value. Clicking
-// runs activate().
+// A rounded button drawn for one DetectedChips value; its tooltip is the untruncated
+// value and a click calls activate().
 class ChipButton : public QAbstractButton
 {
     Q_OBJECT
@@ -15,9 +15,8 @@ public:
     explicit ChipButton(const DetectedChips &chip, QWidget *parent = nullptr);
 
     const DetectedChips &chip() const { return m_chip; }
-    // Links and mail addresses go to the opener via chip.url(); phone and parcel
-    // numbers replace the clipboard with the plain value. Static so it runs without a
-    // widget; tests swap the opener.
+    // Hands chip.url() to the opener when there is one, else puts chip.value on the
+    // clipboard. Static, with a replaceable opener, so tests need no widget.
     static void activate(const DetectedChips &chip);
     static void setUrlOpener(std::function<void(const QUrl &)> opener);
 

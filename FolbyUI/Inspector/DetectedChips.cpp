@@ -50,8 +50,8 @@ const QRegularExpression &schemeURLPattern()
     return re;
 }
 
-// A host written without a scheme: "www." and a name, or a name under a common
-// top-level domain, optionally followed by a path.
+// Scheme-less hosts: "www." plus a name, or a name ending in a well-known top-level
+// domain, with an optional path after it.
 const QRegularExpression &bareHostPattern()
 {
     static const QRegularExpression re(QStringLiteral(
@@ -68,8 +68,8 @@ const QRegularExpression &leadingSchemePattern()
     return re;
 }
 
-// Punctuation that closes a sentence is not part of a link; a closing bracket is,
-// only when the link opened it.
+// Sentence-ending punctuation is trimmed from a link's end; a closing bracket stays
+// only when the link holds its opening one.
 qsizetype trimmedEnd(const QString &text, qsizetype start, qsizetype end)
 {
     while (end > start) {
@@ -161,7 +161,7 @@ void findPhones(const QString &text, const QString &region, QList<Found> &out)
         const qsizetype start = charsSeen, end = charsSeen + raw.size();
         if (overlaps(claimed, start, end))
             continue;
-        // Digits inside a longer word (a parcel number, a serial) are no phone number.
+        // A digit run glued to letters (a serial, a tracking code) is not a phone number.
         const auto wordChar = [](QChar c) { return c.isLetterOrNumber(); };
         if ((start > 0 && wordChar(text.at(start - 1))) || (end < text.size() && wordChar(text.at(end))))
             continue;

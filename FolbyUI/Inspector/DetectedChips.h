@@ -9,8 +9,8 @@
 
 namespace folby {
 
-// A link, mail address, phone number or parcel number picked out of a file's text.
-// `value` keeps the characters from the text (a mail address without its "mailto:").
+// One match found by detect(): what kind it is and the matched characters (for a
+// "mailto:" address, what follows the scheme).
 struct DetectedChips
 {
     enum class Kind { link, email, phone, tracking };
@@ -20,23 +20,23 @@ struct DetectedChips
 
     friend bool operator==(const DetectedChips &, const DetectedChips &) = default;
 
-    // Caps on the result and on how much text one scan reads.
+    // Limits of one detect() call: values returned, characters read.
     static constexpr int maxChips = 8;
     static constexpr qsizetype maxScannedLength = 100'000;
 
-    // Scans `text` once; duplicates by value are dropped and parcel numbers come last.
-    // `region` (ISO 3166) decides how local phone numbers parse; the default is the
-    // user's locale.
+    // One pass over `text`; a repeated value is returned once, tracking matches after
+    // the rest. `region` is the ISO 3166 code for numbers written without a country
+    // prefix (by default the locale's).
     static QList<DetectedChips> detect(const QString &text);
     static QList<DetectedChips> detect(const QString &text, const QString &region);
-    // The locale's territory; "US" under the C locale, which has none.
+    // The locale's territory code, or "US" when there is none (the C locale).
     static QString defaultRegion();
 
-    // Short label: the host for links that have one, otherwise the value.
+    // The pill's text: a link's host if it has one, else the value.
     QString title() const;
     QString symbol() const;
-    // The URL to open, for web links (https:// added when the scheme is missing) and
-    // bare mail addresses only; phone and parcel numbers are copied, never opened.
+    // Set for web links (https:// prefixed when written without a scheme) and bare
+    // mail addresses; empty for numbers.
     std::optional<QUrl> url() const;
 
     // Whether `text` is one bare e-mail address (no query, no spaces, no "mailto:").

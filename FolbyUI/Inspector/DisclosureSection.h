@@ -9,8 +9,7 @@ namespace folby {
 
 class Settings;
 
-// Header row of a DisclosureSection; the whole row toggles it and the chevron shows
-// its state.
+// Clickable title row of a DisclosureSection, with a chevron pointing down when open.
 class DisclosureHeader : public QAbstractButton
 {
     Q_OBJECT
@@ -35,9 +34,10 @@ private:
     bool m_open = false;
 };
 
-// Collapsible section whose open state lives in Settings under `key` rather than in the
-// widget, so it survives the inspector being rebuilt for the next file and all
-// sections sharing a key stay in step. Opening fades in unless motion is reduced.
+// A title row over content that can be hidden. The expanded flag is read from and
+// written to Settings under `key`, never kept in the widget: instances sharing a key
+// agree, and a new instance starts as the last one was left. Expanding fades the
+// content in unless reduced motion is on.
 class DisclosureSection : public QWidget
 {
     Q_OBJECT

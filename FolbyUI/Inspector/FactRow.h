@@ -6,7 +6,7 @@ namespace folby {
 
 class ThemedLabel;
 
-// Label/value pair for the inspector's facts card, drawing its own bottom rule.
+// A label on the left, a value on the right and a hairline under both.
 class FactRow : public QWidget
 {
     Q_OBJECT

@@ -63,8 +63,7 @@ private:
     qreal m_side;
 };
 
-// The background of the facts card: a rounded rectangle in the surface colour with a
-// thin border.
+// Paints the facts card's rounded, surface-filled background and its one-pixel edge.
 class FactsSurface : public QWidget
 {
 public:

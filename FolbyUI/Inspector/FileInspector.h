@@ -17,10 +17,9 @@ class InspectorPreview;
 class KitButton;
 class TextExcerpt;
 
-// Scrolling single-file inspector. One instance per file id: the pane replaces it when
-// the selection moves to another file, and passes refreshed records of the same file
-// through setItem(), which rebuilds the widgets but keeps the loaded text and the
-// "Show all" toggle. The text section appears only when the loaded text is non-empty.
+// Scroll area showing one file. Its owner keys it to a file id; setItem() takes a newer
+// record of that id and rebuilds the widgets, keeping the loaded text and the
+// expanded-text flag. The text section is built only for non-empty text.
 class FileInspector : public QScrollArea
 {
     Q_OBJECT
@@ -34,7 +33,7 @@ public:
     std::optional<qint64> fileID() const { return m_item.id; }
     void setItem(const FileItem &item);
 
-    // Empty optional until the text load finishes, and when the file has no text.
+    // Set once the text has been read; stays unset for a file without any.
     const std::optional<QString> &ocr() const { return m_ocr; }
     bool hasText() const { return m_ocr && !m_ocr->isEmpty(); }
     bool textLoadFinished() const { return m_textLoaded; }
