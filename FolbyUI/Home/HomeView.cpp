@@ -1,5 +1,6 @@
 #include "FolbyUI/Home/HomeView.h"
 
+#include "FolbyUI/Desktop/FolderPicker.h"
 #include "FolbyUI/Home/AskRow.h"
 #include "FolbyUI/Home/CleanupListCard.h"
 #include "FolbyUI/Home/GlyphButton.h"
@@ -16,7 +17,6 @@
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Kit/WorkingDots.h"
 #include "FolbyUI/Model/AppModel.h"
-#include "FolbyUI/Desktop/FolderPicker.h"
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QGridLayout>

@@ -1,6 +1,6 @@
-#include "FolbyUI/Kit/Divider.h"
 #include "FolbyUI/Library/LibraryView.h"
 
+#include "FolbyUI/Kit/Divider.h"
 #include "FolbyUI/Kit/EmptyStateView.h"
 #include "FolbyUI/Kit/Motion.h"
 #include "FolbyUI/Library/FileTable.h"

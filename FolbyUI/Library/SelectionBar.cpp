@@ -1,8 +1,8 @@
 #include "FolbyUI/Library/SelectionBar.h"
 
+#include "FolbyUI/Desktop/FolderPicker.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Library/BarButton.h"
-#include "FolbyUI/Desktop/FolderPicker.h"
 #include "FolbyUI/Library/SelectionBarRules.h"
 #include "FolbyUI/Library/SharedFileActions.h"
 #include "FolbyUI/Model/AppModel.h"

@@ -1,10 +1,10 @@
-#include "FolbyUI/Kit/Divider.h"
 #include "FolbyUI/Onboarding/RevealStep.h"
 
 #include "FolbyCore/ByteFormat.h"
 #include "FolbyCore/Logging.h"
 #include "FolbyCore/Settings.h"
 #include "FolbyUI/Kit/BigBytes.h"
+#include "FolbyUI/Kit/Divider.h"
 #include "FolbyUI/Kit/IconTile.h"
 #include "FolbyUI/Kit/SwitchToggle.h"
 #include "FolbyUI/Kit/ThemedLabel.h"

@@ -1,6 +1,6 @@
-#include "FolbyUI/Kit/Divider.h"
 #include "FolbyUI/Palette/CommandPalette.h"
 
+#include "FolbyUI/Kit/Divider.h"
 #include "FolbyUI/Kit/IconBadge.h"
 #include "FolbyUI/Kit/Keycap.h"
 #include "FolbyUI/Kit/ThemedLabel.h"

@@ -1,6 +1,6 @@
-#include "FolbyUI/Kit/Divider.h"
 #include "FolbyUI/Review/AutoNameView.h"
 
+#include "FolbyUI/Kit/Divider.h"
 #include "FolbyUI/Kit/IconBadge.h"
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Kit/ThemedLabel.h"

@@ -1,8 +1,8 @@
-#include "FolbyUI/Kit/Divider.h"
 #include "FolbyUI/Review/SensitiveView.h"
 
 #include "FolbyCore/DataDirectory.h"
 #include "FolbyUI/Desktop/FolderPicker.h"
+#include "FolbyUI/Kit/Divider.h"
 #include "FolbyUI/Kit/IconBadge.h"
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Kit/SymbolButton.h"

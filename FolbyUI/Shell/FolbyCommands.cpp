@@ -1,9 +1,9 @@
 #include "FolbyUI/Shell/FolbyCommands.h"
 
 #include "FolbyUI/Desktop/FolderPicker.h"
+#include "FolbyUI/Library/SharedFileActions.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Model/ToastText.h"
-#include "FolbyUI/Library/SharedFileActions.h"
 #include "FolbyUI/QuickFind/QuickFindController.h"
 #include "FolbyUI/Shell/RestartCommand.h"
 #include "FolbyUI/Shell/Updater.h"

@@ -1,7 +1,7 @@
 #include "FolbyUI/Sidebar/AddLocationRow.h"
 
-#include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Desktop/FolderPicker.h"
+#include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
 

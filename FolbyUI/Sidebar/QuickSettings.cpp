@@ -1,9 +1,9 @@
-#include "FolbyUI/Kit/Divider.h"
 #include "FolbyUI/Sidebar/QuickSettings.h"
 
 #include "FolbyCore/AutoNameMode.h"
 #include "FolbyCore/Settings.h"
 #include "FolbyUI/Desktop/Autostart.h"
+#include "FolbyUI/Kit/Divider.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Theme/AppearanceSetting.h"

@@ -1,10 +1,10 @@
-#include "FolbyUI/Kit/Divider.h"
 #include "FolbyUI/Tray/MenuBarContent.h"
 
 #include "FolbyCore/ByteFormat.h"
 #include "FolbyCore/Logging.h"
 #include "FolbyEngine/Engine.h"
 #include "FolbyEngine/Library.h"
+#include "FolbyUI/Kit/Divider.h"
 #include "FolbyUI/Kit/Keycap.h"
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Kit/SwitchToggle.h"
