@@ -69,7 +69,6 @@ protected:
     }
 };
 
-// A hairline indented 48 on its leading side.
 } // namespace
 
 RevealStep::RevealStep(AppModel &model, std::function<void()> finish, QWidget *parent)
