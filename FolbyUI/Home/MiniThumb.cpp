@@ -3,6 +3,7 @@
 #include "FolbyCore/DurationFormat.h"
 #include "FolbyUI/Home/FilePicture.h"
 #include "FolbyUI/Kit/Motion.h"
+#include "FolbyUI/Library/SharedFileActions.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Theme/Theme.h"
 
@@ -169,12 +170,8 @@ void MiniThumb::mouseDoubleClickEvent(QMouseEvent *event)
 
 QMimeData *MiniThumb::mimeDataFor(const FileItem &item)
 {
-    auto *data = new QMimeData;
     // The stored path, built when the drag starts, whether or not the file is still there.
-    const QUrl url = QUrl::fromLocalFile(item.path);
-    data->setUrls({ url });
-    data->setData(QStringLiteral("x-special/gnome-copied-files"), QByteArray("copy\n") + url.toEncoded());
-    return data;
+    return SharedFileActions::fileMimeData({ item });
 }
 
 void MiniThumb::startDrag()

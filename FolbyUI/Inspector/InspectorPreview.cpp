@@ -1,6 +1,7 @@
 #include "FolbyUI/Inspector/InspectorPreview.h"
 
 #include "FolbyUI/Inspector/InspectorFacts.h"
+#include "FolbyUI/Library/SharedFileActions.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
 #include "FolbyUI/Thumbnails/ThumbnailCache.h"
@@ -8,11 +9,9 @@
 #include <QApplication>
 #include <QDrag>
 #include <QKeyEvent>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QUrl>
 
 namespace folby {
 
@@ -88,12 +87,8 @@ void InspectorPreview::mouseMoveEvent(QMouseEvent *event)
     if ((event->position().toPoint() - m_pressAt).manhattanLength() < QApplication::startDragDistance())
         return;
     m_pressed = false;
-    auto *data = new QMimeData;
-    const QUrl url = QUrl::fromLocalFile(m_item.path);
-    data->setUrls({ url });
-    data->setData(QStringLiteral("x-special/gnome-copied-files"), "copy\n" + url.toEncoded());
     auto *drag = new QDrag(this);
-    drag->setMimeData(data);
+    drag->setMimeData(SharedFileActions::fileMimeData({ m_item }));
     const QImage picture = m_image.isNull() ? ThumbnailCache::shared().cached(m_item, points) : m_image;
     if (!picture.isNull())
         drag->setPixmap(QPixmap::fromImage(picture.scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
