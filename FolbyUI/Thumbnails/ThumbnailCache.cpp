@@ -19,8 +19,6 @@
 #include <QTimer>
 #include <QWidget>
 
-
-
 namespace folby {
 
 // One production per key. Every caller gets a promise of its own: a future's single
@@ -169,11 +167,14 @@ QImage ThumbnailCache::cached(const FileItem &item, qreal points) const
 QPixmap ThumbnailCache::cachedPixmap(const FileItem &item, qreal points)
 {
     Entry *entry = m_memory.object(key(item, bucket(points)));
-    if (!entry)
-        return {};
-    if (entry->pixmap.isNull())
-        entry->pixmap = QPixmap::fromImage(entry->image);
-    return entry->pixmap;
+    return entry ? pixmapOf(*entry) : QPixmap();
+}
+
+const QPixmap &ThumbnailCache::pixmapOf(Entry &entry)
+{
+    if (entry.pixmap.isNull())
+        entry.pixmap = QPixmap::fromImage(entry.image);
+    return entry.pixmap;
 }
 
 QFuture<QImage> ThumbnailCache::thumbnail(const FileItem &item, qreal points)
@@ -268,11 +269,8 @@ void ThumbnailCache::finish(const QString &key, const std::shared_ptr<Production
 QPixmap ThumbnailCache::request(const FileItem &item, qreal points, QWidget *waiter)
 {
     const QString k = key(item, bucket(points));
-    if (Entry *entry = m_memory.object(k)) {
-        if (entry->pixmap.isNull())
-            entry->pixmap = QPixmap::fromImage(entry->image);
-        return entry->pixmap;
-    }
+    if (Entry *entry = m_memory.object(k))
+        return pixmapOf(*entry);
     if (waiter) {
         const auto told = m_toldNone.constFind(k);
         if (told != m_toldNone.cend() && told->contains(waiter))

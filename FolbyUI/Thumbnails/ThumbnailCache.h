@@ -92,6 +92,9 @@ private:
     };
     struct Production;
 
+    // The entry's picture as a pixmap, converted on first use and kept with it.
+    static const QPixmap &pixmapOf(Entry &entry);
+
     void finish(const QString &key, const std::shared_ptr<Production> &production,
         const QImage &image);
 
