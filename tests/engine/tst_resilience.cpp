@@ -13,6 +13,7 @@
 #include "FolbyStore/Sql/DatabaseError.h"
 
 #include "tests/support/SmallDisk.h"
+#include "tests/support/SoundFixture.h"
 #include "tests/support/TempTree.h"
 #include "tests/support/UnprivilegedFiles.h"
 
@@ -97,28 +98,6 @@ QString textImage(test::TempTree &tree, const QString &name)
     const QString path = tree.path(name);
     image.save(path);
     return path;
-}
-
-// One second of silence, 8 kHz mono.
-QByteArray silentWav()
-{
-    const quint32 data = 8000 * 2;
-    QByteArray out("RIFF");
-    auto u32 = [&out](quint32 v) { out.append(reinterpret_cast<const char *>(&v), 4); };
-    auto u16 = [&out](quint16 v) { out.append(reinterpret_cast<const char *>(&v), 2); };
-    u32(36 + data);
-    out += "WAVEfmt ";
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(8000);
-    u32(16000);
-    u16(2);
-    u16(16);
-    out += "data";
-    u32(data);
-    out.append(QByteArray(data, '\0'));
-    return out;
 }
 
 QString onePagePdf(test::TempTree &tree, const QString &name)
@@ -206,7 +185,7 @@ private slots:
             QCOMPARE(budget.exceeded(), ReadBudget::Limit::Time);
         }
         {
-            const QString wav = tree.write(QStringLiteral("tone.wav"), silentWav());
+            const QString wav = tree.write(QStringLiteral("tone.wav"), test::silentWav(8000, 1.0));
             ReadBudget budget(MediaProbe::largestAudioVideo, 0ms);
             QVERIFY(!MediaProbe::audioVideo(wav, false, budget).duration);
             QCOMPARE(budget.exceeded(), ReadBudget::Limit::Time);
