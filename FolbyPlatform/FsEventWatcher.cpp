@@ -176,23 +176,15 @@ public:
         }
         if (tree->options.watchSubfolders)
             addTree(tree, tree->path, false);
-        wake(); // a limited tree brings its rescan deadline
         return true;
     }
 
     // One folder of a running tree, unless it is watched already.
     void watchFolder(const TreePtr &tree, const QString &dir)
     {
-        {
-            std::lock_guard lock(m_mutex);
-            if (!tree->registered || tree->stopped || tree->rootLost || tree->watchOfDir.contains(dir))
-                return;
-            const bool wasLimited = tree->limited;
+        std::lock_guard lock(m_mutex);
+        if (tree->registered && !tree->stopped && !tree->rootLost && !tree->watchOfDir.contains(dir))
             addWatchLocked(tree, dir);
-            if (wasLimited || !tree->limited)
-                return;
-        }
-        wake(); // just became limited: its rescan deadline
     }
 
     void watchTree(const TreePtr &tree, const QString &dir)
@@ -315,10 +307,14 @@ private:
         }
     }
 
-    static void becomeLimitedLocked(Tree &tree)
+    // Out of watches: the reader learns the tree's rescan deadline at once, whichever
+    // thread was adding the watch.
+    void becomeLimitedLocked(Tree &tree)
     {
-        if (!tree.limited.exchange(true))
-            tree.lastRescan = SteadyClock::now();
+        if (tree.limited.exchange(true))
+            return;
+        tree.lastRescan = SteadyClock::now();
+        wake();
     }
 
     // Watches every folder below `dir` (not `dir` itself) that the filter accepts.

@@ -296,6 +296,26 @@ private slots:
         QCOMPARE(FsEventWatcher::watchesInUse(), FsEventWatcher::watchBudget() - 4);
     }
 
+    // A tree whose owner adds the folders runs out of watches on the owner's thread;
+    // its rescans come all the same, with nothing else happening to wake the reader.
+    void drivenTreeOutOfWatchesRescans()
+    {
+        test::TempTree tree;
+        for (int i = 0; i < 10; ++i)
+            tree.mkdir(QStringLiteral("d%1").arg(i));
+        FsEventWatcher::setWatchBudget(FsEventWatcher::watchesInUse() + 4);
+        Collector c;
+        auto options = fast();
+        options.limitedRescanInterval = 100ms;
+        options.watchSubfolders = false;
+        FsEventWatcher watcher(tree.root(), c.handler(), options);
+        QVERIFY(!watcher.isLimited());
+        watcher.watchTree(tree.root());
+        QVERIFY(watcher.isLimited());
+        QCOMPARE(watcher.watchCount(), 4);
+        QTRY_VERIFY(c.saw(tree.root(), FsEventWatcher::MustScanSubDirs));
+    }
+
     void rootGoneIsReportedOnce()
     {
         QTemporaryDir parent;
