@@ -183,7 +183,7 @@ public:
     void watchFolder(const TreePtr &tree, const QString &dir)
     {
         std::lock_guard lock(m_mutex);
-        if (tree->registered && !tree->stopped && !tree->rootLost && !tree->watchOfDir.contains(dir))
+        if (isWatchingLocked(*tree) && !tree->watchOfDir.contains(dir))
             addWatchLocked(tree, dir);
     }
 
@@ -307,6 +307,12 @@ private:
         }
     }
 
+    // Takes new watches: neither stopped nor ended by the loss of its root.
+    static bool isWatchingLocked(const Tree &tree)
+    {
+        return tree.registered && !tree.stopped && !tree.rootLost;
+    }
+
     // Out of watches: the reader learns the tree's rescan deadline at once, whichever
     // thread was adding the watch.
     void becomeLimitedLocked(Tree &tree)
@@ -359,7 +365,7 @@ private:
                     continue;
                 if (!holdingLock)
                     lock.lock();
-                const bool added = tree->registered && addWatchLocked(tree, child);
+                const bool added = isWatchingLocked(*tree) && addWatchLocked(tree, child);
                 if (!holdingLock)
                     lock.unlock();
                 if (added)

@@ -330,6 +330,28 @@ private slots:
         QCOMPARE(FsEventWatcher::watchesInUse(), before - 2);
     }
 
+    // Once its root is gone, the tree takes no watches from its owner: the folders
+    // made again at the old paths are not the tree it was following.
+    void drivenTreeTakesNoWatchesOnceRootIsGone()
+    {
+        QTemporaryDir parent;
+        const QString root = QDir(parent.path()).canonicalPath() + QStringLiteral("/root");
+        QVERIFY(QDir().mkpath(root));
+        Collector c;
+        auto options = fast();
+        options.watchSubfolders = false;
+        FsEventWatcher watcher(root, c.handler(), options);
+        QVERIFY(QDir(root).removeRecursively());
+        QTRY_VERIFY(c.saw(root, FsEventWatcher::RootChanged));
+        QTRY_VERIFY(!watcher.isRunning());
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/inner/deeper")));
+        const int before = FsEventWatcher::watchesInUse();
+        watcher.watchTree(root);
+        watcher.watchFolder(root + QStringLiteral("/inner"));
+        QCOMPARE(watcher.watchCount(), 0);
+        QCOMPARE(FsEventWatcher::watchesInUse(), before);
+    }
+
     void stopIsIdempotentAndFinal()
     {
         test::TempTree tree;
