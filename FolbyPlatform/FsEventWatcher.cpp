@@ -301,10 +301,17 @@ private:
         tree->watchOfDir.clear();
         constexpr int drainEvery = 2048;
         int removed = 0;
+        bool drained = false;
         for (const int wd : watches) {
-            if (releaseLocked(tree, wd) && drain == DrainEvents::Yes && ++removed % drainEvery == 0)
+            if (releaseLocked(tree, wd) && drain == DrainEvents::Yes && ++removed % drainEvery == 0) {
                 readEventsLocked();
+                drained = true;
+            }
         }
+        // What was read here for other trees waits in their batches, and the queue may
+        // now be empty: the reader is woken to deliver them.
+        if (drained)
+            wake();
     }
 
     // Takes new watches: neither stopped nor ended by the loss of its root.
