@@ -15,8 +15,6 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -92,11 +90,10 @@ QImage VideoFrame::grab(
             qCWarning(lcPlatform) << "video frame:" << step << "failed for" << path;
         return QImage();
     };
-    ContentFile file(path);
+    ContentFile file(path); // regular files only
     if (!file.isOpen())
         return {}; // gone or unreadable: nothing to show, nothing to report
-    struct stat st;
-    if (::fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode) || !budget.admits(file.size()))
+    if (!budget.admits(file.size()))
         return {};
     AvInput input(file.fd(), path, budget);
     AVFormatContext *format = input.format();
