@@ -30,13 +30,18 @@ const char *statementEnd(const char *begin, const char *end)
 
 // SQLite counts every allocation under a process-wide mutex unless told otherwise:
 // nothing here reads those counts, and a large write makes millions of allocations.
-// Only possible before SQLite's first use; later it is refused and changes nothing.
+// Only possible before SQLite's first use; later it is refused (and said once) and
+// changes nothing.
 void configureLibraryOnce()
 {
-    static const bool configured = [] {
-        return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    static const int result = [] {
+        const int rc = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        if (rc != SQLITE_OK)
+            qCInfo(lcStore) << "SQLite keeps its allocation counts: it was set up before the first connection:"
+                            << sqlite3_errstr(rc);
+        return rc;
     }();
-    Q_UNUSED(configured);
+    Q_UNUSED(result);
 }
 
 } // namespace
