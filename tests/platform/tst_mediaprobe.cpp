@@ -1,5 +1,6 @@
 #include "FolbyPlatform/MediaProbe.h"
 
+#include "tests/support/Ffmpeg.h"
 #include "tests/support/HeicFixture.h"
 #include "tests/support/SoundFixture.h"
 #include "tests/support/TempTree.h"
@@ -7,8 +8,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QtTest>
 
 #pragma GCC diagnostic push
@@ -17,6 +16,7 @@
 #pragma GCC diagnostic pop
 
 using namespace folby;
+using folby::test::runFfmpeg;
 
 namespace {
 
@@ -35,15 +35,6 @@ void setExif(const QString &path, const char *key, const Exiv2::Value &value)
     image->readMetadata();
     image->exifData()[key].setValue(&value);
     image->writeMetadata();
-}
-
-bool ffmpeg(const QStringList &args)
-{
-    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
-        return false;
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"), QStringList { u"-v"_qs, u"error"_qs, u"-y"_qs } + args);
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 } // namespace
@@ -165,9 +156,9 @@ private slots:
         test::TempTree tree;
         const QString plain = tree.path(u"plain.mp4"_qs);
         const QString rotated = tree.path(u"rotated.mp4"_qs);
-        if (!ffmpeg({ u"-f"_qs, u"lavfi"_qs, u"-i"_qs,
+        if (!runFfmpeg({ u"-f"_qs, u"lavfi"_qs, u"-i"_qs,
                 u"testsrc=size=320x240:rate=10:duration=2"_qs, u"-c:v"_qs, u"mpeg4"_qs, plain })
-            || !ffmpeg({ u"-i"_qs, plain, u"-c"_qs, u"copy"_qs, u"-metadata:s:v:0"_qs,
+            || !runFfmpeg({ u"-i"_qs, plain, u"-c"_qs, u"copy"_qs, u"-metadata:s:v:0"_qs,
                 u"rotate=90"_qs, rotated }))
             QSKIP("ffmpeg is needed to make the video fixtures");
         auto props = MediaProbe::audioVideo(plain, true);
@@ -188,7 +179,7 @@ private slots:
         const QString cover = tree.path(u"cover.png"_qs);
         QImage(64, 48, QImage::Format_RGB32).save(cover);
         const QString song = tree.path(u"song.mp4"_qs);
-        if (!ffmpeg({ u"-f"_qs, u"lavfi"_qs, u"-i"_qs, u"sine=duration=1"_qs, u"-i"_qs, cover,
+        if (!runFfmpeg({ u"-f"_qs, u"lavfi"_qs, u"-i"_qs, u"sine=duration=1"_qs, u"-i"_qs, cover,
                 u"-map"_qs, u"0"_qs, u"-map"_qs, u"1"_qs, u"-c:a"_qs, u"aac"_qs, u"-c:v"_qs,
                 u"png"_qs, u"-disposition:v:0"_qs, u"attached_pic"_qs, song }))
             QSKIP("ffmpeg is needed to make the fixture");

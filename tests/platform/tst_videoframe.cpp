@@ -1,39 +1,31 @@
 #include "FolbyPlatform/ReadBudget.h"
 #include "FolbyPlatform/VideoFrame.h"
+#include "tests/support/Ffmpeg.h"
 #include "tests/support/TempTree.h"
 
 #include <QImage>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
 
 using namespace folby;
+using folby::test::runFfmpeg;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-bool ffmpeg(const QStringList &args)
-{
-    if (QStandardPaths::findExecutable(u"ffmpeg"_s).isEmpty())
-        return false;
-    QProcess p;
-    p.start(u"ffmpeg"_s, QStringList { u"-v"_s, u"error"_s, u"-y"_s } + args);
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
 
 // A clip of one colour with a white bar across its top quarter (it shows which way is
 // up), `seconds` long; `extra` are options of a second pass that copies the stream.
 bool clip(const QString &path, const QString &size, double seconds, const QStringList &extra = {})
 {
     const QString first = extra.isEmpty() ? path : path + u".plain.mp4"_s;
-    if (!ffmpeg({ u"-f"_s, u"lavfi"_s, u"-i"_s,
+    if (!runFfmpeg({ u"-f"_s, u"lavfi"_s, u"-i"_s,
             u"color=c=0x1E78C8:size=%1:rate=10:duration=%2,"
             "drawbox=x=0:y=0:w=iw:h=ih/4:color=white:t=fill"_s.arg(size)
                 .arg(seconds),
             u"-c:v"_s, u"mpeg4"_s, u"-q:v"_s, u"2"_s, first }))
         return false;
     return extra.isEmpty()
-        || ffmpeg(
+        || runFfmpeg(
             QStringList { u"-i"_s, first, u"-c"_s, u"copy"_s } + extra + QStringList { path });
 }
 
@@ -120,10 +112,10 @@ private slots:
         QVERIFY(art.save(cover));
         const QString song = tree.path(u"song.m4a"_s);
         const QString plain = tree.path(u"plain.m4a"_s);
-        QVERIFY(ffmpeg({ u"-f"_s, u"lavfi"_s, u"-i"_s, u"sine=duration=1"_s, u"-i"_s, cover,
+        QVERIFY(runFfmpeg({ u"-f"_s, u"lavfi"_s, u"-i"_s, u"sine=duration=1"_s, u"-i"_s, cover,
             u"-map"_s, u"0"_s, u"-map"_s, u"1"_s, u"-c:a"_s, u"aac"_s, u"-c:v"_s, u"png"_s,
             u"-disposition:v:0"_s, u"attached_pic"_s, song }));
-        QVERIFY(ffmpeg(
+        QVERIFY(runFfmpeg(
             { u"-f"_s, u"lavfi"_s, u"-i"_s, u"sine=duration=1"_s, u"-c:a"_s, u"aac"_s, plain }));
         ReadBudget b = budget();
         const QImage picture = VideoFrame::grab(song, 160, b);
