@@ -201,10 +201,10 @@ void Indexer::dropWatcher(qint64 rootID)
     watcher->stop();
 }
 
-std::unique_ptr<FsEventWatcher> Indexer::makeWatcher(const IndexRoot &root, bool subfolders)
+std::unique_ptr<FsEventWatcher> Indexer::makeWatcher(const IndexRoot &root)
 {
     FsEventWatcher::Options options;
-    options.watchSubfolders = subfolders;
+    options.watchSubfolders = false;
     options.latency = m_options.latency;
     options.limitedRescanInterval = m_options.limitedRescanInterval;
     options.skipDirectory = [home = m_options.home, dataDir = m_options.dataDir](
@@ -347,7 +347,7 @@ void Indexer::crawlRoot(const std::shared_ptr<Run> &run, const IndexRoot &root, 
     // as it opens them (one pass over the tree instead of two); a crawl that ends
     // early leaves the rest to a walk of the watcher's own.
     if (needWatcher && !isCancelled())
-        crawled->watcher = makeWatcher(root, false);
+        crawled->watcher = makeWatcher(root);
     FsEventWatcher *const watcher = crawled->watcher && crawled->watcher->isRunning()
         ? crawled->watcher.get()
         : nullptr;

@@ -145,8 +145,8 @@ private:
     void applyNow(const QList<FsEventWatcher::Event> &batch, qint64 rootID,
                   const QString &rootPath, const QString &volumeID);
     void applyDeferred(qint64 rootID);
-    // `subfolders` false: only the root is watched; the crawl watches the rest.
-    std::unique_ptr<FsEventWatcher> makeWatcher(const IndexRoot &root, bool subfolders);
+    // Watches the root alone: the crawl that follows watches each folder it opens.
+    std::unique_ptr<FsEventWatcher> makeWatcher(const IndexRoot &root);
     void dropWatcher(qint64 rootID);
     void setIssue(qint64 rootID, const QString &issue);
     bool isDataPath(const QString &path) const;
