@@ -201,7 +201,11 @@ SearchEngine::Compiled SearchEngine::compile(
 SearchEngine::Compiled SearchEngine::compile(
     const QuerySpec &spec, const QList<qint64> &contentMatches, const QString &home)
 {
-    const Parts parts = build(spec, contentMatches, home);
+    return joined(spec, build(spec, contentMatches, home));
+}
+
+SearchEngine::Compiled SearchEngine::joined(const QuerySpec &spec, const Parts &parts)
+{
     Compiled compiled;
     compiled.whereSQL = parts.where();
     compiled.arguments = parts.arguments();
@@ -453,11 +457,16 @@ QList<FileItem> SearchEngine::run(
 QList<FileItem> SearchEngine::page(const QuerySpec &spec, const QList<qint64> &contentMatches,
     qint64 limit, qint64 offset) const
 {
-    const Compiled compiled = compile(spec, contentMatches);
-    if (limit > 0) {
-        if (auto rows = newestInFewFiles(spec, contentMatches, compiled, limit, offset))
+    const Parts parts = build(spec, contentMatches, m_home);
+    const Compiled compiled = joined(spec, parts);
+    if (limit > 0 && spec.sort.value_or(ResultSort::newest) == ResultSort::newest
+        && (parts.placeClause >= 0 || parts.firstNeedleClause >= 0)) {
+        // Reading down a date-ordered index pays once the rows to pass over for a page
+        // outnumber this (see walkThreshold()).
+        const qint64 threshold = walkThreshold(offset + limit, std::max<qint64>(1, m_db->fileIDBound()));
+        if (auto rows = newestInFewFiles(parts, compiled, threshold, limit, offset))
             return *rows;
-        if (auto rows = newestByName(spec, contentMatches, compiled, limit, offset))
+        if (auto rows = newestByName(spec, parts, compiled, threshold, limit, offset))
             return *rows;
     }
     return m_db->files(compiled.whereSQL, compiled.arguments, compiled.orderSQL, limit, offset);
@@ -467,22 +476,15 @@ QList<FileItem> SearchEngine::page(const QuerySpec &spec, const QList<qint64> &c
 // files) and tests the folders row by row: a folder with few files, or none, is passed
 // over only at the end of the index. When the folders hold few files, they are read
 // through the path index and sorted instead.
-std::optional<QList<FileItem>> SearchEngine::newestInFewFiles(const QuerySpec &spec,
-    const QList<qint64> &contentMatches, const Compiled &compiled, qint64 limit,
-    qint64 offset) const
+std::optional<QList<FileItem>> SearchEngine::newestInFewFiles(const Parts &parts,
+    const Compiled &compiled, qint64 threshold, qint64 limit, qint64 offset) const
 {
-    if (spec.sort.value_or(ResultSort::newest) != ResultSort::newest)
-        return std::nullopt;
-    const Parts parts = build(spec, contentMatches, m_home);
     if (parts.placeClause < 0)
         return std::nullopt;
     // Sorting the folders' files pays where they are fewer than the rows a walk in
-    // date order would pass over for a page, about √(wanted × files) at the most.
-    const qint64 wanted = offset + limit;
-    const qint64 files = std::max<qint64>(1, m_db->fileIDBound());
-    const qint64 few = walkThreshold(wanted, files);
+    // date order would pass over for a page.
     const Parts::Clause &place = parts.clauses.at(parts.placeClause);
-    if (m_db->countUpTo(place.sql, place.arguments, few) >= few)
+    if (m_db->countUpTo(place.sql, place.arguments, threshold) >= threshold)
         return std::nullopt;
     return m_db->filesAmong(place.sql, place.arguments, compiled.whereSQL, compiled.arguments,
         compiled.orderSQL, limit, offset);
@@ -496,11 +498,9 @@ std::optional<QList<FileItem>> SearchEngine::newestInFewFiles(const QuerySpec &s
 //
 // The second half, rarely needed, is read as written.
 std::optional<QList<FileItem>> SearchEngine::newestByName(const QuerySpec &spec,
-    const QList<qint64> &contentMatches, const Compiled &compiled, qint64 limit,
+    const Parts &parts, const Compiled &compiled, qint64 threshold, qint64 limit,
     qint64 offset) const
 {
-    if (spec.sort.value_or(ResultSort::newest) != ResultSort::newest)
-        return std::nullopt;
     const QStringList needles = spec.textNeedles();
     if (needles.isEmpty())
         return std::nullopt;
@@ -509,7 +509,6 @@ std::optional<QList<FileItem>> SearchEngine::newestByName(const QuerySpec &spec,
     const std::optional<QString> test = relevanceTest(spec);
     if (!expression || !test)
         return std::nullopt;
-    const Parts parts = build(spec, contentMatches, m_home);
     if (parts.firstNeedleClause < 0)
         return std::nullopt;
     // Other needles and filters (a kind, a date range, a folder) are tested row by
@@ -517,8 +516,6 @@ std::optional<QList<FileItem>> SearchEngine::newestByName(const QuerySpec &spec,
     // own, and the read's budget ends an attempt that passes over too many rows.
 
     const qint64 wanted = offset + limit;
-    const qint64 files = std::max<qint64>(1, m_db->fileIDBound());
-    const qint64 threshold = walkThreshold(wanted, files);
     // Counting stops at the threshold: counting costs about as much per match as
     // fetching does, and a common name is not counted to its end on every keystroke.
     const qint64 matches = m_db->nameMatchCount(*expression, threshold);

@@ -116,14 +116,16 @@ private:
     };
     static Parts build(
         const QuerySpec &spec, const QList<qint64> &contentMatches, const QString &home);
+    // The parts joined into one condition, with the spec's order.
+    static Compiled joined(const QuerySpec &spec, const Parts &parts);
     // "name LIKE '%<first needle>%'", the test of the relevance order.
     static std::optional<QString> relevanceTest(const QuerySpec &spec);
-    std::optional<QList<FileItem>> newestInFewFiles(const QuerySpec &spec,
-        const QList<qint64> &contentMatches, const Compiled &compiled, qint64 limit,
-        qint64 offset) const;
-    std::optional<QList<FileItem>> newestByName(const QuerySpec &spec,
-        const QList<qint64> &contentMatches, const Compiled &compiled, qint64 limit,
-        qint64 offset) const;
+    // Plans for a newest-first page (`compiled` is `parts` joined); none when the query
+    // is better read as written. `threshold` is walkThreshold() for the page.
+    std::optional<QList<FileItem>> newestInFewFiles(const Parts &parts,
+        const Compiled &compiled, qint64 threshold, qint64 limit, qint64 offset) const;
+    std::optional<QList<FileItem>> newestByName(const QuerySpec &spec, const Parts &parts,
+        const Compiled &compiled, qint64 threshold, qint64 limit, qint64 offset) const;
 
     const FolbyDatabase *m_db;
     QString m_home;
