@@ -8,10 +8,9 @@
 
 namespace folby {
 
-// The large preview at the top of the single-file inspector: the file's thumbnail from
-// the shared cache (or a picture set on it) fitted into a rounded frame the width of
-// the column and 180 high, its kind symbol until a picture comes. A click asks for the
-// preview window; a drag carries the file out.
+// Thumbnail widget, full column width and 180 px tall, rounded. Draws the ThumbnailCache
+// picture (or one given with setImage()), falling back to the kind symbol while none
+// is ready. Emits clicked() for the preview window; dragging exports the file.
 class InspectorPreview : public QWidget
 {
     Q_OBJECT

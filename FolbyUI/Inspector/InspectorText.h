@@ -9,10 +9,9 @@
 
 namespace folby {
 
-// The rules of "Text in this file": the word count of the header, whether the text is
-// long enough to offer "Show all", and the chips found in it. A file's analysis is
-// worked out once off the GUI thread and remembered for the file (by its id and the
-// text it was worked out from), so selecting the file again costs nothing.
+// Pure helpers behind the text section: word counting, the "Show all" length test and
+// chip detection. analysis() runs on a worker and memoises its result per file id and
+// text, so a reselected file is served from memory.
 class InspectorText
 {
 public:

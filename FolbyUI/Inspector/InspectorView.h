@@ -13,12 +13,10 @@ class AppModel;
 class FileInspector;
 class MultiInspector;
 
-// The inspector column: what is selected in the current file list. One selected
-// listed file: its FileInspector (a new one for every newly selected file, the same
-// one kept when only the file's record changes); two or more: the MultiInspector of
-// the listed selected files; none: the prompt "Select a file to see its details".
-// The choice counts the selected files that are listed, not the selected ids, so a
-// selection whose files have left the list shows the prompt.
+// Right-hand column of the main window. It switches on how many selected ids are
+// still in the model's list: 1 → a FileInspector keyed to that id (kept across record
+// refreshes, replaced for another id), 2+ → a MultiInspector of those files, 0 → the
+// prompt "Select a file to see its details". Ids no longer listed count as 0.
 class InspectorView : public QWidget
 {
     Q_OBJECT

@@ -9,10 +9,10 @@ namespace folby {
 class AppModel;
 class ThemedLabel;
 
-// The inspector for several selected files: a fanned stack of the first three, how
-// many they are ("<n> items") and their total size, and three actions on all of them:
-// Copy Text, Show in Files and Move to Trash (no confirmation; the model's toast has
-// Undo). It keeps no state: setItems() redraws it for the current selection.
+// Column content for a multi-file selection: up to three stacked thumbnails, the
+// "<n> items" count with the summed size, and Copy Text / Show in Files / Move to
+// Trash buttons that act on every file (trashing asks nothing: the toast offers Undo).
+// Stateless; setItems() rebuilds it.
 class MultiInspector : public QWidget
 {
     Q_OBJECT

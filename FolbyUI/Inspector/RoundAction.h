@@ -5,9 +5,9 @@
 
 namespace folby {
 
-// The round action of the inspector: a symbol on a soft accent circle (fuller while
-// the pointer is over it) with its title below, which is also its accessible name.
-// It takes an equal share of a row's width.
+// Circular icon button with a caption underneath (the caption doubles as the
+// accessible name). The circle's accent tint deepens on hover; the button stretches
+// to an equal share of its row.
 class RoundAction : public QAbstractButton
 {
     Q_OBJECT
