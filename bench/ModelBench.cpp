@@ -8,6 +8,7 @@
 #include "FolbyEngine/Engine.h"
 #include "FolbyEngine/SearchEngine.h"
 #include "FolbyPlatform/FolderTrash.h"
+#include "FolbyPlatform/VolumeSpace.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Model/OverviewLoader.h"
@@ -15,7 +16,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QStorageInfo>
 #include <QEventLoop>
 #include <QMap>
 #include <QTemporaryDir>
@@ -179,8 +179,7 @@ int runModelBench(const QStringList &args)
         part(u"loadOverview: name suggestion count"_s, [&] { db.nameSuggestionCount(); });
         part(u"loadOverview: size snapshots"_s, [&] { db.snapshots(u"2000-01-01"_s); });
         part(u"loadOverview: disk capacity"_s, [&] {
-            const QStorageInfo volume(home);
-            volume.bytesAvailable();
+            VolumeSpace::of(home);
         });
         // A changed query's parts: parsing, and its first page read alone.
         for (const QString &q : queries) {

@@ -2,10 +2,10 @@
 
 #include "FolbyCore/Error.h"
 #include "FolbyCore/Logging.h"
+#include "FolbyPlatform/VolumeSpace.h"
 #include "FolbyStore/FolbyDatabase.h"
 
 #include <QFuture>
-#include <QStorageInfo>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -97,10 +97,9 @@ Overview OverviewLoader::load(const FolbyDatabase &db, const QString &home, cons
     o.sensitiveCount = attempt<qint64>("sensitive count", [&] { return db.sensitiveCount(); });
     o.renameSuggestionCount = attempt<qint64>("name suggestion count", [&] { return db.nameSuggestionCount(); });
 
-    const QStorageInfo volume(home);
-    if (volume.isValid() && volume.isReady()) {
-        o.diskFree = qMax<qint64>(0, volume.bytesAvailable());
-        o.diskTotal = qMax<qint64>(0, volume.bytesTotal());
+    if (const auto volume = VolumeSpace::of(home)) {
+        o.diskFree = qMax<qint64>(0, volume->available);
+        o.diskTotal = qMax<qint64>(0, volume->total);
     }
 
     const QString weekAgo = dayKey(now.addSecs(-604800), zone);
