@@ -57,7 +57,62 @@ QStringView firstCharacter(const QString &text)
     return first;
 }
 
-QStringList words(const QString &text) { return text.split(u' ', Qt::SkipEmptyParts); }
+// Words are the pieces between characters that are exactly one space: a space that
+// carries a combining mark is a character of its own and part of a word.
+bool isSpaceCharacter(QStringView c) { return c.size() == 1 && c.front() == u' '; }
+
+// The first `limit` words of the text, in one pass that stops after them.
+QStringList firstWords(const QString &text, qsizetype limit)
+{
+    QStringList result;
+    if (limit <= 0)
+        return result;
+    qsizetype start = -1;
+    qsizetype end = 0;
+    forEachCharacter(text, [&](QStringView c) {
+        const qsizetype at = c.data() - text.constData();
+        if (isSpaceCharacter(c)) {
+            if (start >= 0) {
+                result << text.mid(start, at - start);
+                start = -1;
+            }
+            return result.size() < limit;
+        }
+        if (start < 0)
+            start = at;
+        end = at + c.size();
+        return true;
+    });
+    if (start >= 0 && result.size() < limit)
+        result << text.mid(start, end - start);
+    return result;
+}
+
+// Whether the text holds the character `c` on its own (not carrying a combining mark),
+// as text compares by characters.
+bool containsCharacter(const QString &text, QChar c)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype at = text.indexOf(c); at >= 0; at = text.indexOf(c, at + 1)) {
+        finder.setPosition(at);
+        if (!finder.isAtBoundary())
+            continue;
+        finder.setPosition(at + 1);
+        if (finder.isAtBoundary())
+            return true;
+    }
+    return false;
+}
+
+// Whether the last character of the text is `c` on its own.
+bool endsWithCharacter(const QString &text, QChar c)
+{
+    if (!text.endsWith(c))
+        return false;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.setPosition(text.size() - 1);
+    return finder.isAtBoundary();
+}
 
 bool hasDecimalDigit(QStringView text)
 {
@@ -86,23 +141,33 @@ struct Candidate
 };
 
 // Line scores in tenths, so equal scores are exactly equal.
-int lineScore(const Candidate &candidate, int index)
+int scoreInTenths(qsizetype wordCount, bool colonOrFinalStop, bool digit, bool upperFirst, int index)
 {
     int score = 100 - 8 * index;
-    const qsizetype count = candidate.wordCount;
-    if (count >= 2 && count <= 5)
+    if (wordCount >= 2 && wordCount <= 5)
         score += 40;
-    else if (count == 1 || count == 6 || count == 7)
+    else if (wordCount == 1 || wordCount == 6 || wordCount == 7)
         score += 10;
     else
         score -= 30;
-    if (candidate.colonOrFinalStop)
+    if (colonOrFinalStop)
         score -= 40;
-    if (candidate.digit)
+    if (digit)
         score -= 15;
-    if (candidate.upperFirst)
+    if (upperFirst)
         score += 10;
     return score;
+}
+
+int lineScore(const Candidate &candidate, int index)
+{
+    return scoreInTenths(candidate.wordCount, candidate.colonOrFinalStop, candidate.digit,
+        candidate.upperFirst, index);
+}
+
+bool hasColonOrFinalStop(const QString &line)
+{
+    return containsCharacter(line, u':') || endsWithCharacter(line, u'.');
 }
 
 // The cleaned text of the best-scoring candidate from index `from` on; the earlier
@@ -228,9 +293,15 @@ bool TitleGenerator::isGeneric(const QString &fileName)
 {
     const QString name = UnicodeText::withoutLoneSurrogates(fileName);
     const QString base = PathText::deletingExtension(name);
-    const QString lower = base.toLower();
+    // Names compare by canonical equivalence and by whole characters: "imagé" (however
+    // its accent is written) does not begin with "image".
+    const QString lower = base.normalized(QString::NormalizationForm_C).toLower();
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, lower);
     for (const QString &prefix : genericPrefixes()) {
-        if (lower.startsWith(prefix))
+        if (!lower.startsWith(prefix))
+            continue;
+        finder.setPosition(prefix.size());
+        if (finder.isAtBoundary())
             return true;
     }
 
@@ -292,11 +363,19 @@ std::optional<QString> TitleGenerator::title(const QString &rawText, bool isScre
         std::optional<QString> cleaned = cleanLine(line);
         if (!cleaned)
             continue;
-        // One pass over the cleaned line's characters.
+        // One pass over the cleaned line's characters, words counted on the way.
         qsizetype characters = 0;
         qsizetype letters = 0;
+        qsizetype wordCount = 0;
+        bool inWord = false;
         bool upper = false;
         forEachCharacter(*cleaned, [&](QStringView c) {
+            if (isSpaceCharacter(c)) {
+                inWord = false;
+            } else if (!inWord) {
+                inWord = true;
+                ++wordCount;
+            }
             const char32_t cp = UnicodeText::firstCodePoint(c);
             if (characters == 0)
                 upper = UnicodeText::isUpperCase(cp);
@@ -306,14 +385,14 @@ std::optional<QString> TitleGenerator::title(const QString &rawText, bool isScre
         });
         if (letters < 3 || letters * 100 <= 55 * characters)
             continue;
-        const QStringList lineWords = words(*cleaned);
-        if (lineWords.size() == 1 && interfaceWords().contains(lineWords.first().toLower()))
+        // The cleaned line is trimmed: a one-word line is its own word.
+        if (wordCount == 1 && interfaceWords().contains(cleaned->toLower()))
             continue;
         Candidate candidate;
         candidate.line = line;
         candidate.cleaned = std::move(*cleaned);
-        candidate.wordCount = lineWords.size();
-        candidate.colonOrFinalStop = line.contains(u':') || line.endsWith(u'.');
+        candidate.wordCount = wordCount;
+        candidate.colonOrFinalStop = hasColonOrFinalStop(line);
         candidate.digit = hasDecimalDigit(line);
         candidate.upperFirst = upper;
         candidates << std::move(candidate);
@@ -327,8 +406,8 @@ std::optional<QString> TitleGenerator::title(const QString &rawText, bool isScre
         // The first line of a screenshot is usually a window or menu bar: it only
         // lends its first word.
         const QString best = bestLine(candidates, 1);
-        const QStringList firstWords = words(first.cleaned);
-        const QString lead = firstWords.isEmpty() ? QString() : firstWords.first();
+        const QStringList leadWords = firstWords(first.cleaned, 1);
+        const QString lead = leadWords.isEmpty() ? QString() : leadWords.first();
         if (characterCount(lead) >= 3 && !interfaceWords().contains(lead.toLower())
             && !best.contains(lead, Qt::CaseInsensitive))
             chosen = lead + u' ' + best;
@@ -336,14 +415,37 @@ std::optional<QString> TitleGenerator::title(const QString &rawText, bool isScre
             chosen = best;
     } else {
         const qsizetype count = first.wordCount;
-        if (count >= 2 && count <= 6 && !first.line.contains(u':'))
+        if (count >= 2 && count <= 6 && !containsCharacter(first.line, u':'))
             chosen = first.cleaned;
         else
             chosen = bestLine(candidates, 0);
     }
 
-    const QStringList titleWords = words(upperFirst(chosen));
-    return titleWords.mid(0, qMax(0, maxWords)).join(u' ');
+    return firstWords(upperFirst(chosen), maxWords).join(u' ');
+}
+
+double TitleGenerator::lineScore(const QString &rawLine, const QString &cleaned, int index)
+{
+    const QString line = UnicodeText::withoutLoneSurrogates(rawLine);
+    qsizetype wordCount = 0;
+    bool inWord = false;
+    bool upper = false;
+    bool firstSeen = false;
+    forEachCharacter(UnicodeText::withoutLoneSurrogates(cleaned), [&](QStringView c) {
+        if (!firstSeen) {
+            firstSeen = true;
+            upper = UnicodeText::isUpperCase(UnicodeText::firstCodePoint(c));
+        }
+        if (isSpaceCharacter(c)) {
+            inWord = false;
+        } else if (!inWord) {
+            inWord = true;
+            ++wordCount;
+        }
+        return true;
+    });
+    return scoreInTenths(wordCount, hasColonOrFinalStop(line), hasDecimalDigit(line), upper, index)
+        / 10.0;
 }
 
 std::optional<QString> TitleGenerator::monthYear(const QString &rawText)
