@@ -32,11 +32,22 @@ void forEachCharacter(const QString &text, Visit visit)
     }
 }
 
+// A finder reads its whole text when made: questions about the start of a long text
+// are asked of a head of it, which is exact up to its last character (that one may
+// continue beyond the head).
+constexpr qsizetype headLength = 1024;
+
 // Whether the text holds more than `count` characters; stops counting there.
 bool hasMoreCharactersThan(const QString &text, qsizetype count)
 {
     if (text.size() <= count)
         return false; // a character holds at least one UTF-16 unit
+    if (count < headLength / 8 && text.size() > headLength) {
+        qsizetype seen = 0;
+        forEachCharacter(text.left(headLength), [&](QStringView) { return ++seen <= count + 1; });
+        if (seen > count + 1)
+            return true; // the first count + 1 characters end inside the head
+    }
     qsizetype seen = 0;
     forEachCharacter(text, [&](QStringView) { return ++seen <= count; });
     return seen > count;
@@ -50,10 +61,21 @@ qsizetype characterCount(const QString &text)
 }
 
 // The properties of a character are those of its first code point.
-QStringView firstCharacter(const QString &text)
+QString firstCharacter(const QString &text)
 {
-    QStringView first;
-    forEachCharacter(text, [&](QStringView c) { return first = c, false; });
+    if (text.size() > headLength) {
+        qsizetype seen = 0;
+        QString first;
+        forEachCharacter(text.left(headLength), [&](QStringView c) {
+            if (seen++ == 0)
+                first = c.toString();
+            return seen < 2;
+        });
+        if (seen >= 2)
+            return first;
+    }
+    QString first;
+    forEachCharacter(text, [&](QStringView c) { return first = c.toString(), false; });
     return first;
 }
 
@@ -61,39 +83,55 @@ QStringView firstCharacter(const QString &text)
 // carries a combining mark is a character of its own and part of a word.
 bool isSpaceCharacter(QStringView c) { return c.size() == 1 && c.front() == u' '; }
 
-// The first `limit` words of the text, in one pass that stops after them.
+// The first `limit` words of the text, in one pass that stops after them. A long text
+// is read in growing heads until its words end inside one.
 QStringList firstWords(const QString &text, qsizetype limit)
 {
     QStringList result;
     if (limit <= 0)
         return result;
-    qsizetype start = -1;
-    qsizetype end = 0;
-    forEachCharacter(text, [&](QStringView c) {
-        const qsizetype at = c.data() - text.constData();
-        if (isSpaceCharacter(c)) {
-            if (start >= 0) {
-                result << text.mid(start, at - start);
-                start = -1;
+    for (qsizetype head = headLength;; head *= 4) {
+        const bool whole = head >= text.size();
+        const QString part = whole ? text : text.left(head);
+        result.clear();
+        qsizetype start = -1;
+        qsizetype end = 0;
+        qsizetype stoppedAt = -1; // the end of the space after the last word taken
+        forEachCharacter(part, [&](QStringView c) {
+            const qsizetype at = c.data() - part.constData();
+            if (isSpaceCharacter(c)) {
+                if (start >= 0) {
+                    result << part.mid(start, at - start);
+                    start = -1;
+                }
+                stoppedAt = at + c.size();
+                return result.size() < limit;
             }
-            return result.size() < limit;
+            if (start < 0)
+                start = at;
+            end = at + c.size();
+            return true;
+        });
+        if (whole) {
+            if (start >= 0 && result.size() < limit)
+                result << part.mid(start, end - start);
+            return result;
         }
-        if (start < 0)
-            start = at;
-        end = at + c.size();
-        return true;
-    });
-    if (start >= 0 && result.size() < limit)
-        result << text.mid(start, end - start);
-    return result;
+        // Exact when the space that ended the last word is not the head's last character.
+        if (result.size() == limit && stoppedAt < part.size())
+            return result;
+    }
 }
 
 // Whether the text holds the character `c` on its own (not carrying a combining mark),
 // as text compares by characters.
 bool containsCharacter(const QString &text, QChar c)
 {
+    qsizetype at = text.indexOf(c);
+    if (at < 0)
+        return false;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    for (qsizetype at = text.indexOf(c); at >= 0; at = text.indexOf(c, at + 1)) {
+    for (; at >= 0; at = text.indexOf(c, at + 1)) {
         finder.setPosition(at);
         if (!finder.isAtBoundary())
             continue;
@@ -188,10 +226,10 @@ QString bestLine(const QList<Candidate> &candidates, int from)
 
 QString upperFirst(const QString &text)
 {
-    const QStringView first = firstCharacter(text);
+    const QString first = firstCharacter(text);
     if (first.isEmpty())
         return text;
-    return first.toString().toUpper() + text.mid(first.size());
+    return first.toUpper() + text.mid(first.size());
 }
 
 bool isLineBreak(QChar c)
@@ -331,16 +369,28 @@ std::optional<QString> TitleGenerator::cleanLine(const QString &rawLine)
 {
     const QString line = UnicodeText::withoutLoneSurrogates(rawLine);
     static const QRegularExpression link(u"https?://\\S+"_s, kUnicode);
-    static const QRegularExpression separators(
-        u"[/\\\\:*?\"<>|#\\x{2022}\\x{B7}\\x{2014}\\x{2013}_~=\\[\\]{}$%]"_s);
-    static const QRegularExpression spaces(u"\\s+"_s, kUnicode);
+    static const QString separators = u"/\\:*?\"<>|#\u2022\u00B7\u2014\u2013_~=[]{}$%"_s;
     static const QString edgePunctuation = u".,;:-!'"_s;
 
-    QString text = line;
-    text.remove(link);
-    text.replace(separators, u" "_s);
-    text.replace(spaces, u" "_s);
-    text = text.trimmed();
+    QString linkless = line;
+    if (line.contains(u"http"_s))
+        linkless.remove(link);
+    // Separators become spaces and every run of white space one space, trimmed at both
+    // ends: one pass, however long the line.
+    QString text;
+    text.reserve(linkless.size());
+    bool pendingSpace = false;
+    for (const QChar c : std::as_const(linkless)) {
+        if (c.isSpace() || separators.contains(c)) {
+            pendingSpace = !text.isEmpty();
+            continue;
+        }
+        if (pendingSpace) {
+            text += u' ';
+            pendingSpace = false;
+        }
+        text += c;
+    }
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && edgePunctuation.contains(text.at(begin)))
