@@ -36,7 +36,35 @@ QDate Calendar::localDate(const QDateTime &instant) const
 
 QDateTime Calendar::startOfDay(const QDate &date) const
 {
-    return date.startOfDay(m_timeZone).toUTC();
+    return earliest(date.startOfDay(m_timeZone).toUTC(), date, QTime(0, 0));
+}
+
+QDateTime Calendar::earliest(const QDateTime &found, const QDate &date, const QTime &time) const
+{
+    if (!found.isValid())
+        return found;
+    // Where clocks go back, a wall time can happen twice and Qt reads the later one;
+    // the earlier is meant. Any offset in force in the day before the found instant
+    // that puts an earlier instant at the same date and time wins.
+    const qint64 wall = QDateTime(date, time, QTimeZone::utc()).toSecsSinceEpoch();
+    qint64 first = found.toSecsSinceEpoch();
+    QDateTime probe = found.addSecs(1); // a transition at the found instant counts
+    for (int step = 0; step < 4; ++step) {
+        const QTimeZone::OffsetData before = m_timeZone.previousTransition(probe);
+        if (!before.atUtc.isValid()
+            || found.toSecsSinceEpoch() - before.atUtc.toSecsSinceEpoch() > 86'400)
+            break;
+        const int earlierOffset = m_timeZone.offsetFromUtc(before.atUtc.addSecs(-1));
+        const qint64 candidate = wall - earlierOffset;
+        if (candidate < first && candidate < before.atUtc.toSecsSinceEpoch()) {
+            const QDateTime local
+                = QDateTime::fromSecsSinceEpoch(candidate, Qt::UTC).toTimeZone(m_timeZone);
+            if (local.date() == date && local.time() == time)
+                first = candidate;
+        }
+        probe = before.atUtc.addSecs(-1);
+    }
+    return first == found.toSecsSinceEpoch() ? found : QDateTime::fromSecsSinceEpoch(first, Qt::UTC);
 }
 
 QDateTime Calendar::startOfDay(const QDateTime &instant) const
@@ -48,7 +76,7 @@ QDateTime Calendar::inZone(const QDate &date, const QTime &time) const
 {
     QDateTime result(date, time, m_timeZone);
     if (result.isValid() && result.date() == date && result.time() == time)
-        return result.toUTC();
+        return earliest(result.toUTC(), date, time);
     // The wall time fell into a daylight-saving gap: read it with the offset in force
     // before the gap, which moves it forward by the gap's length.
     const qint64 wall = QDateTime(date, time, QTimeZone::utc()).toSecsSinceEpoch();

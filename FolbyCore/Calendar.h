@@ -50,6 +50,9 @@ public:
     QString monthName(int month) const;
 
 private:
+    // The earliest instant at `date` and `time` in the zone, given the one Qt found:
+    // where clocks go back the same wall time happens twice.
+    QDateTime earliest(const QDateTime &found, const QDate &date, const QTime &time) const;
     // The instant of a local date and time; a time inside a daylight-saving gap is
     // read with the offset in force before the gap. Invalid when it cannot be formed.
     QDateTime inZone(const QDate &date, const QTime &time) const;

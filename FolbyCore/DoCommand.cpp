@@ -1,5 +1,7 @@
 #include "FolbyCore/DoCommand.h"
 
+#include "FolbyCore/UnicodeText.h"
+
 #include <QRegularExpression>
 
 namespace folby {
@@ -46,6 +48,27 @@ QString removeFirst(const QString &text, const QRegularExpression &pattern)
     if (!match.hasMatch())
         return text;
     return text.left(match.capturedStart()) + text.mid(match.capturedEnd());
+}
+
+// Whether the text begins with the (lower-case ASCII) phrase, compared without regard to
+// case but by canonical equivalence: "ſ" is not "s" and "K" (the Kelvin sign) is "k".
+// The phrase must end at a whole character. Positions stay those of the typed text.
+bool startsWithPhrase(const QString &text, const QString &phrase)
+{
+    if (text.size() < phrase.size())
+        return false;
+    for (qsizetype i = 0; i < phrase.size(); ++i) {
+        QChar c = text.at(i);
+        if (c.unicode() >= 0x80) {
+            const QString decomposed = QString(c).normalized(QString::NormalizationForm_D);
+            if (decomposed.size() != 1 || decomposed.front().unicode() >= 0x80)
+                return false;
+            c = decomposed.front();
+        }
+        if (c.toLower() != phrase.at(i))
+            return false;
+    }
+    return true;
 }
 
 constexpr auto patternOptions =
@@ -103,7 +126,9 @@ const QList<std::pair<QString, DoCommand::Verb>> &DoCommand::verbPhrases()
 
 std::optional<DoCommand> DoCommand::parse(const QString &text)
 {
-    const QString trimmed = text.trimmed();
+    // Lone surrogates (pasted from a broken text) would switch off every pattern of the
+    // query and leave the destination's name unreadable.
+    const QString trimmed = UnicodeText::withoutLoneSurrogates(text).trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
 
@@ -112,7 +137,7 @@ std::optional<DoCommand> DoCommand::parse(const QString &text)
     const std::pair<QString, Verb> *fit = nullptr;
     for (const auto &row : verbPhrases()) {
         const QString &phrase = row.first;
-        if (trimmed.startsWith(phrase, Qt::CaseInsensitive)
+        if (startsWithPhrase(trimmed, phrase)
             && (trimmed.size() == phrase.size() || trimmed.at(phrase.size()) == u' ')) {
             fit = &row;
             break;

@@ -4,9 +4,11 @@
 #include "FolbyCore/DecimalText.h"
 #include "FolbyCore/UnicodeText.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -118,6 +120,103 @@ QString countText(qint64 n)
 {
     return QString::number(n);
 }
+
+bool isQuote(QChar c)
+{
+    return c == u'"' || c == u'\u201C' || c == u'\u201D';
+}
+
+// The text with every occurrence of each whole quoted match replaced by one space, the
+// matches taken in order, each replacing every occurrence in the text left by the ones
+// before it. A whole match holds no quote inside, so an occurrence always runs from a
+// quote to the next one: the quotes are kept in a list with the text between each and
+// the next, and each replacement joins its neighbours, so the work is linear in the
+// text rather than a pass over it per phrase.
+QString withoutQuotedMatches(const QString &text, const QStringList &wholes)
+{
+    if (wholes.isEmpty())
+        return text;
+    QHash<QString, int> order;
+    for (const QString &whole : wholes)
+        order.insert(whole, int(order.size()));
+
+    std::vector<qsizetype> at;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (isQuote(text.at(i)))
+            at.push_back(i);
+    }
+    const qsizetype n = qsizetype(at.size());
+    const auto quotes = size_t(n);
+    std::vector<qsizetype> prev(quotes);
+    std::vector<qsizetype> next(quotes);
+    std::vector<bool> alive(quotes, true);
+    std::vector<QString> gap(quotes); // from the quote to the next one, both included
+    std::vector<std::vector<qsizetype>> candidates(size_t(order.size()));
+    for (qsizetype i = 0; i < n; ++i) {
+        prev[size_t(i)] = i - 1;
+        next[size_t(i)] = i + 1 < n ? i + 1 : -1;
+        if (i + 1 < n) {
+            gap[size_t(i)] = text.mid(at[size_t(i)], at[size_t(i + 1)] - at[size_t(i)] + 1);
+            if (const auto found = order.constFind(gap[size_t(i)]); found != order.cend())
+                candidates[size_t(*found)].push_back(i);
+        }
+    }
+
+    std::vector<std::pair<qsizetype, qsizetype>> removed; // spans of the text, both ends included
+    for (int k = 0; k < int(order.size()); ++k) {
+        const QString &whole = wholes.at(k);
+        std::vector<qsizetype> &list = candidates[size_t(k)];
+        std::sort(list.begin(), list.end());
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+        for (const qsizetype i : list) {
+            // Left to right without overlap, in the text as it was before this match.
+            const qsizetype j = alive[size_t(i)] ? next[size_t(i)] : -1;
+            if (j < 0 || gap[size_t(i)] != whole)
+                continue;
+            removed.emplace_back(at[size_t(i)], at[size_t(j)]);
+            alive[size_t(i)] = alive[size_t(j)] = false;
+            const qsizetype before = prev[size_t(i)];
+            const qsizetype after = next[size_t(j)];
+            if (before >= 0)
+                next[size_t(before)] = after;
+            if (after >= 0)
+                prev[size_t(after)] = before;
+            if (before < 0)
+                continue;
+            if (after < 0) {
+                gap[size_t(before)].clear();
+                continue;
+            }
+            // The quotes either side now enclose the replacement: a later match may
+            // find its text there.
+            QString joined = gap[size_t(before)].chopped(1);
+            joined += u' ';
+            joined += QStringView(gap[size_t(j)]).mid(1);
+            gap[size_t(before)] = std::move(joined);
+            if (const auto found = order.constFind(gap[size_t(before)]);
+                found != order.cend() && *found > k)
+                candidates[size_t(*found)].push_back(before);
+        }
+    }
+
+    // A later replacement may hold earlier ones: only the outermost spans count.
+    std::sort(removed.begin(), removed.end(), [](const auto &a, const auto &b) {
+        return a.first != b.first ? a.first < b.first : a.second > b.second;
+    });
+    QString result;
+    result.reserve(text.size());
+    qsizetype copied = 0;
+    for (const auto &[first, last] : removed) {
+        if (first < copied)
+            continue; // inside a span already replaced
+        result += QStringView(text).mid(copied, first - copied);
+        result += u' ';
+        copied = last + 1;
+    }
+    result += QStringView(text).mid(copied);
+    return result;
+}
+
 
 } // namespace
 
@@ -478,7 +577,7 @@ QuerySpec QueryParser::parse(const QString &typed) const
 
     // Quoted phrases come out first, in their own letter case.
     static const QRegularExpression quoted(u"[\"“”]([^\"“”]+)[\"“”]"_s);
-    QString rest = text;
+    QStringList wholes;
     QSet<QString> removed;
     auto matches = quoted.globalMatch(text);
     while (matches.hasNext()) {
@@ -488,13 +587,14 @@ QuerySpec QueryParser::parse(const QString &typed) const
             continue;
         spec.phrases << phrase;
         seenPhrases.insert(nfcOf(phrase));
-        const QString whole = match.captured(0);
+        QString whole = match.captured(0);
         // Every occurrence went with the first replacement of the same text.
         if (!removed.contains(whole)) {
             removed.insert(whole);
-            rest.replace(whole, u" "_s);
+            wholes << std::move(whole);
         }
     }
+    const QString rest = withoutQuotedMatches(text, wholes);
 
     TokenCursor cursor { tokenize(rest), 0 };
     const qsizetype count = cursor.tokens.size();

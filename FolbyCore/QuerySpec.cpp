@@ -263,7 +263,15 @@ void QuerySpec::remove(const QString &chipId)
         if (const auto kind = FileKind::fromRawValue(rest))
             kinds.remove(*kind);
     } else if (prefix == u"ext") {
-        extensions.remove(rest);
+        // The chip's extension however its accents are written.
+        const QString wanted = rest.normalized(QString::NormalizationForm_C);
+        QStringList matching;
+        for (const QString &ext : std::as_const(extensions)) {
+            if (ext.normalized(QString::NormalizationForm_C) == wanted)
+                matching << ext;
+        }
+        for (const QString &ext : std::as_const(matching))
+            extensions.remove(ext);
     } else if (prefix == u"cat") {
         if (const auto category = FileCategory::fromRawValue(rest))
             categories.remove(*category);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 
+#include <QHash>
+
 using namespace Qt::StringLiterals;
 
 namespace folby {
@@ -86,6 +88,57 @@ bool isOneRepeatedDigit(const QList<uint> &digits)
         && std::all_of(digits.cbegin(), digits.cend(), [&](uint c) { return c == digits.first(); });
 }
 
+// The length of an account number (IBAN) of each country that issues them.
+int ibanLength(QStringView country)
+{
+    static const QHash<QString, int> lengths = {
+        { u"AD"_s, 24 }, { u"AE"_s, 23 }, { u"AL"_s, 28 }, { u"AT"_s, 20 }, { u"AZ"_s, 28 },
+        { u"BA"_s, 20 }, { u"BE"_s, 16 }, { u"BG"_s, 22 }, { u"BH"_s, 22 }, { u"BR"_s, 29 },
+        { u"BY"_s, 28 }, { u"CH"_s, 21 }, { u"CR"_s, 22 }, { u"CY"_s, 28 }, { u"CZ"_s, 24 },
+        { u"DE"_s, 22 }, { u"DK"_s, 18 }, { u"DO"_s, 28 }, { u"EE"_s, 20 }, { u"EG"_s, 29 },
+        { u"ES"_s, 24 }, { u"FI"_s, 18 }, { u"FO"_s, 18 }, { u"FR"_s, 27 }, { u"GB"_s, 22 },
+        { u"GE"_s, 22 }, { u"GI"_s, 23 }, { u"GL"_s, 18 }, { u"GR"_s, 27 }, { u"GT"_s, 28 },
+        { u"HR"_s, 21 }, { u"HU"_s, 28 }, { u"IE"_s, 22 }, { u"IL"_s, 23 }, { u"IQ"_s, 23 },
+        { u"IS"_s, 26 }, { u"IT"_s, 27 }, { u"JO"_s, 30 }, { u"KW"_s, 30 }, { u"KZ"_s, 20 },
+        { u"LB"_s, 28 }, { u"LC"_s, 32 }, { u"LI"_s, 21 }, { u"LT"_s, 20 }, { u"LU"_s, 20 },
+        { u"LV"_s, 21 }, { u"MC"_s, 27 }, { u"MD"_s, 24 }, { u"ME"_s, 22 }, { u"MK"_s, 19 },
+        { u"MR"_s, 27 }, { u"MT"_s, 31 }, { u"MU"_s, 30 }, { u"NL"_s, 18 }, { u"NO"_s, 15 },
+        { u"PK"_s, 24 }, { u"PL"_s, 28 }, { u"PS"_s, 29 }, { u"PT"_s, 25 }, { u"QA"_s, 29 },
+        { u"RO"_s, 24 }, { u"RS"_s, 22 }, { u"SA"_s, 24 }, { u"SC"_s, 31 }, { u"SE"_s, 24 },
+        { u"SI"_s, 19 }, { u"SK"_s, 24 }, { u"SM"_s, 27 }, { u"ST"_s, 25 }, { u"SV"_s, 28 },
+        { u"TL"_s, 23 }, { u"TN"_s, 24 }, { u"TR"_s, 26 }, { u"UA"_s, 29 }, { u"VA"_s, 22 },
+        { u"VG"_s, 24 }, { u"XK"_s, 20 },
+    };
+    return lengths.value(country.toString(), 0);
+}
+
+// Whether an account number written as found (groups of four apart by single spaces,
+// or all in one) opens with a whole IBAN of its country's length that passes the
+// mod-97 check. A written number may run on into a following word of four letters.
+bool opensWithIban(const QString &written)
+{
+    const QString compact = digitsOnly(written);
+    const int length = ibanLength(QStringView(compact).left(2));
+    if (length == 0 || compact.size() < length)
+        return false;
+    const bool grouped = written.contains(u' ');
+    if (compact.size() != length && (!grouped || length % 4 != 0))
+        return false;
+    // The first four characters move to the end; letters count 10 to 35.
+    const QString rearranged = compact.mid(4, length - 4) + compact.left(4);
+    int remainder = 0;
+    for (const QChar c : rearranged) {
+        const ushort u = c.unicode();
+        if (u >= u'0' && u <= u'9')
+            remainder = (remainder * 10 + (u - u'0')) % 97;
+        else if (u >= u'A' && u <= u'Z')
+            remainder = (remainder * 100 + (u - u'A' + 10)) % 97;
+        else
+            return false;
+    }
+    return remainder == 1;
+}
+
 struct TextRules
 {
     // Closing words of every PEM private-key label (begin and end lines, any
@@ -109,6 +162,10 @@ struct TextRules
     QRegularExpression bankWord
         = pattern(u"\\b(ifsc|account (no|number)|a/c (no|number)|iban)\\b"_s);
     QRegularExpression bankNumber = pattern(u"\\b\\d{9,18}\\b|\\b[A-Z]{4}0[A-Z0-9]{6}\\b"_s);
+    // Country code, check digits, then the account in groups of four (the last may be
+    // shorter) or written all in one.
+    QRegularExpression iban = pattern(
+        u"\\b[A-Z]{2}[0-9]{2}(?:(?: [A-Z0-9]{4})+(?: [A-Z0-9]{1,3})?|[A-Z0-9]{11,30})\\b"_s);
 };
 
 const TextRules &rules()
@@ -313,6 +370,15 @@ QSet<SensitiveKind> SensitiveDetector::scan(const QString &rawText, const QStrin
 
     if (matches(r.bankWord, lower) && matches(r.bankNumber, text))
         found.insert(SensitiveKind::bank);
+    // The unchanged text: an IBAN is written in capitals.
+    if (!found.contains(SensitiveKind::bank)) {
+        for (const QString &candidate : allMatches(r.iban, text)) {
+            if (opensWithIban(candidate)) {
+                found.insert(SensitiveKind::bank);
+                break;
+            }
+        }
+    }
 
     return found;
 }

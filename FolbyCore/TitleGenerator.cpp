@@ -32,11 +32,22 @@ void forEachCharacter(const QString &text, Visit visit)
     }
 }
 
+// A finder reads its whole text when made: questions about the start of a long text
+// are asked of a head of it, which is exact up to its last character (that one may
+// continue beyond the head).
+constexpr qsizetype headLength = 1024;
+
 // Whether the text holds more than `count` characters; stops counting there.
 bool hasMoreCharactersThan(const QString &text, qsizetype count)
 {
     if (text.size() <= count)
         return false; // a character holds at least one UTF-16 unit
+    if (count < headLength / 8 && text.size() > headLength) {
+        qsizetype seen = 0;
+        forEachCharacter(text.left(headLength), [&](QStringView) { return ++seen <= count + 1; });
+        if (seen > count + 1)
+            return true; // the first count + 1 characters end inside the head
+    }
     qsizetype seen = 0;
     forEachCharacter(text, [&](QStringView) { return ++seen <= count; });
     return seen > count;
@@ -50,14 +61,96 @@ qsizetype characterCount(const QString &text)
 }
 
 // The properties of a character are those of its first code point.
-QStringView firstCharacter(const QString &text)
+QString firstCharacter(const QString &text)
 {
-    QStringView first;
-    forEachCharacter(text, [&](QStringView c) { return first = c, false; });
+    if (text.size() > headLength) {
+        qsizetype seen = 0;
+        QString first;
+        forEachCharacter(text.left(headLength), [&](QStringView c) {
+            if (seen++ == 0)
+                first = c.toString();
+            return seen < 2;
+        });
+        if (seen >= 2)
+            return first;
+    }
+    QString first;
+    forEachCharacter(text, [&](QStringView c) { return first = c.toString(), false; });
     return first;
 }
 
-QStringList words(const QString &text) { return text.split(u' ', Qt::SkipEmptyParts); }
+// Words are the pieces between characters that are exactly one space: a space that
+// carries a combining mark is a character of its own and part of a word.
+bool isSpaceCharacter(QStringView c) { return c.size() == 1 && c.front() == u' '; }
+
+// The first `limit` words of the text, in one pass that stops after them. A long text
+// is read in growing heads until its words end inside one.
+QStringList firstWords(const QString &text, qsizetype limit)
+{
+    QStringList result;
+    if (limit <= 0)
+        return result;
+    for (qsizetype head = headLength;; head *= 4) {
+        const bool whole = head >= text.size();
+        const QString part = whole ? text : text.left(head);
+        result.clear();
+        qsizetype start = -1;
+        qsizetype end = 0;
+        qsizetype stoppedAt = -1; // the end of the space after the last word taken
+        forEachCharacter(part, [&](QStringView c) {
+            const qsizetype at = c.data() - part.constData();
+            if (isSpaceCharacter(c)) {
+                if (start >= 0) {
+                    result << part.mid(start, at - start);
+                    start = -1;
+                }
+                stoppedAt = at + c.size();
+                return result.size() < limit;
+            }
+            if (start < 0)
+                start = at;
+            end = at + c.size();
+            return true;
+        });
+        if (whole) {
+            if (start >= 0 && result.size() < limit)
+                result << part.mid(start, end - start);
+            return result;
+        }
+        // Exact when the space that ended the last word is not the head's last character.
+        if (result.size() == limit && stoppedAt < part.size())
+            return result;
+    }
+}
+
+// Whether the text holds the character `c` on its own (not carrying a combining mark),
+// as text compares by characters.
+bool containsCharacter(const QString &text, QChar c)
+{
+    qsizetype at = text.indexOf(c);
+    if (at < 0)
+        return false;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    for (; at >= 0; at = text.indexOf(c, at + 1)) {
+        finder.setPosition(at);
+        if (!finder.isAtBoundary())
+            continue;
+        finder.setPosition(at + 1);
+        if (finder.isAtBoundary())
+            return true;
+    }
+    return false;
+}
+
+// Whether the last character of the text is `c` on its own.
+bool endsWithCharacter(const QString &text, QChar c)
+{
+    if (!text.endsWith(c))
+        return false;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.setPosition(text.size() - 1);
+    return finder.isAtBoundary();
+}
 
 bool hasDecimalDigit(QStringView text)
 {
@@ -86,23 +179,33 @@ struct Candidate
 };
 
 // Line scores in tenths, so equal scores are exactly equal.
-int lineScore(const Candidate &candidate, int index)
+int scoreInTenths(qsizetype wordCount, bool colonOrFinalStop, bool digit, bool upperFirst, int index)
 {
     int score = 100 - 8 * index;
-    const qsizetype count = candidate.wordCount;
-    if (count >= 2 && count <= 5)
+    if (wordCount >= 2 && wordCount <= 5)
         score += 40;
-    else if (count == 1 || count == 6 || count == 7)
+    else if (wordCount == 1 || wordCount == 6 || wordCount == 7)
         score += 10;
     else
         score -= 30;
-    if (candidate.colonOrFinalStop)
+    if (colonOrFinalStop)
         score -= 40;
-    if (candidate.digit)
+    if (digit)
         score -= 15;
-    if (candidate.upperFirst)
+    if (upperFirst)
         score += 10;
     return score;
+}
+
+int lineScore(const Candidate &candidate, int index)
+{
+    return scoreInTenths(candidate.wordCount, candidate.colonOrFinalStop, candidate.digit,
+        candidate.upperFirst, index);
+}
+
+bool hasColonOrFinalStop(const QString &line)
+{
+    return containsCharacter(line, u':') || endsWithCharacter(line, u'.');
 }
 
 // The cleaned text of the best-scoring candidate from index `from` on; the earlier
@@ -123,10 +226,10 @@ QString bestLine(const QList<Candidate> &candidates, int from)
 
 QString upperFirst(const QString &text)
 {
-    const QStringView first = firstCharacter(text);
+    const QString first = firstCharacter(text);
     if (first.isEmpty())
         return text;
-    return first.toString().toUpper() + text.mid(first.size());
+    return first.toUpper() + text.mid(first.size());
 }
 
 bool isLineBreak(QChar c)
@@ -228,9 +331,15 @@ bool TitleGenerator::isGeneric(const QString &fileName)
 {
     const QString name = UnicodeText::withoutLoneSurrogates(fileName);
     const QString base = PathText::deletingExtension(name);
-    const QString lower = base.toLower();
+    // Names compare by canonical equivalence and by whole characters: "imagé" (however
+    // its accent is written) does not begin with "image".
+    const QString lower = base.normalized(QString::NormalizationForm_C).toLower();
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, lower);
     for (const QString &prefix : genericPrefixes()) {
-        if (lower.startsWith(prefix))
+        if (!lower.startsWith(prefix))
+            continue;
+        finder.setPosition(prefix.size());
+        if (finder.isAtBoundary())
             return true;
     }
 
@@ -260,16 +369,28 @@ std::optional<QString> TitleGenerator::cleanLine(const QString &rawLine)
 {
     const QString line = UnicodeText::withoutLoneSurrogates(rawLine);
     static const QRegularExpression link(u"https?://\\S+"_s, kUnicode);
-    static const QRegularExpression separators(
-        u"[/\\\\:*?\"<>|#\\x{2022}\\x{B7}\\x{2014}\\x{2013}_~=\\[\\]{}$%]"_s);
-    static const QRegularExpression spaces(u"\\s+"_s, kUnicode);
+    static const QString separators = u"/\\:*?\"<>|#\u2022\u00B7\u2014\u2013_~=[]{}$%"_s;
     static const QString edgePunctuation = u".,;:-!'"_s;
 
-    QString text = line;
-    text.remove(link);
-    text.replace(separators, u" "_s);
-    text.replace(spaces, u" "_s);
-    text = text.trimmed();
+    QString linkless = line;
+    if (line.contains(u"http"_s))
+        linkless.remove(link);
+    // Separators become spaces and every run of white space one space, trimmed at both
+    // ends: one pass, however long the line.
+    QString text;
+    text.reserve(linkless.size());
+    bool pendingSpace = false;
+    for (const QChar c : std::as_const(linkless)) {
+        if (c.isSpace() || separators.contains(c)) {
+            pendingSpace = !text.isEmpty();
+            continue;
+        }
+        if (pendingSpace) {
+            text += u' ';
+            pendingSpace = false;
+        }
+        text += c;
+    }
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && edgePunctuation.contains(text.at(begin)))
@@ -292,11 +413,19 @@ std::optional<QString> TitleGenerator::title(const QString &rawText, bool isScre
         std::optional<QString> cleaned = cleanLine(line);
         if (!cleaned)
             continue;
-        // One pass over the cleaned line's characters.
+        // One pass over the cleaned line's characters, words counted on the way.
         qsizetype characters = 0;
         qsizetype letters = 0;
+        qsizetype wordCount = 0;
+        bool inWord = false;
         bool upper = false;
         forEachCharacter(*cleaned, [&](QStringView c) {
+            if (isSpaceCharacter(c)) {
+                inWord = false;
+            } else if (!inWord) {
+                inWord = true;
+                ++wordCount;
+            }
             const char32_t cp = UnicodeText::firstCodePoint(c);
             if (characters == 0)
                 upper = UnicodeText::isUpperCase(cp);
@@ -306,14 +435,14 @@ std::optional<QString> TitleGenerator::title(const QString &rawText, bool isScre
         });
         if (letters < 3 || letters * 100 <= 55 * characters)
             continue;
-        const QStringList lineWords = words(*cleaned);
-        if (lineWords.size() == 1 && interfaceWords().contains(lineWords.first().toLower()))
+        // The cleaned line is trimmed: a one-word line is its own word.
+        if (wordCount == 1 && interfaceWords().contains(cleaned->toLower()))
             continue;
         Candidate candidate;
         candidate.line = line;
         candidate.cleaned = std::move(*cleaned);
-        candidate.wordCount = lineWords.size();
-        candidate.colonOrFinalStop = line.contains(u':') || line.endsWith(u'.');
+        candidate.wordCount = wordCount;
+        candidate.colonOrFinalStop = hasColonOrFinalStop(line);
         candidate.digit = hasDecimalDigit(line);
         candidate.upperFirst = upper;
         candidates << std::move(candidate);
@@ -327,8 +456,8 @@ std::optional<QString> TitleGenerator::title(const QString &rawText, bool isScre
         // The first line of a screenshot is usually a window or menu bar: it only
         // lends its first word.
         const QString best = bestLine(candidates, 1);
-        const QStringList firstWords = words(first.cleaned);
-        const QString lead = firstWords.isEmpty() ? QString() : firstWords.first();
+        const QStringList leadWords = firstWords(first.cleaned, 1);
+        const QString lead = leadWords.isEmpty() ? QString() : leadWords.first();
         if (characterCount(lead) >= 3 && !interfaceWords().contains(lead.toLower())
             && !best.contains(lead, Qt::CaseInsensitive))
             chosen = lead + u' ' + best;
@@ -336,14 +465,37 @@ std::optional<QString> TitleGenerator::title(const QString &rawText, bool isScre
             chosen = best;
     } else {
         const qsizetype count = first.wordCount;
-        if (count >= 2 && count <= 6 && !first.line.contains(u':'))
+        if (count >= 2 && count <= 6 && !containsCharacter(first.line, u':'))
             chosen = first.cleaned;
         else
             chosen = bestLine(candidates, 0);
     }
 
-    const QStringList titleWords = words(upperFirst(chosen));
-    return titleWords.mid(0, qMax(0, maxWords)).join(u' ');
+    return firstWords(upperFirst(chosen), maxWords).join(u' ');
+}
+
+double TitleGenerator::lineScore(const QString &rawLine, const QString &cleaned, int index)
+{
+    const QString line = UnicodeText::withoutLoneSurrogates(rawLine);
+    qsizetype wordCount = 0;
+    bool inWord = false;
+    bool upper = false;
+    bool firstSeen = false;
+    forEachCharacter(UnicodeText::withoutLoneSurrogates(cleaned), [&](QStringView c) {
+        if (!firstSeen) {
+            firstSeen = true;
+            upper = UnicodeText::isUpperCase(UnicodeText::firstCodePoint(c));
+        }
+        if (isSpaceCharacter(c)) {
+            inWord = false;
+        } else if (!inWord) {
+            inWord = true;
+            ++wordCount;
+        }
+        return true;
+    });
+    return scoreInTenths(wordCount, hasColonOrFinalStop(line), hasDecimalDigit(line), upper, index)
+        / 10.0;
 }
 
 std::optional<QString> TitleGenerator::monthYear(const QString &rawText)

@@ -42,6 +42,8 @@ public:
     // The steps, usable on their own.
     static QStringList splitLines(const QString &text);
     static std::optional<QString> cleanLine(const QString &line);
+    // The score of a line (as read) and its cleaned text at `index` among the candidates.
+    static double lineScore(const QString &line, const QString &cleaned, int index);
     // The first "Month 20yy" in the text as "Mmm 20yy".
     static std::optional<QString> monthYear(const QString &text);
 };

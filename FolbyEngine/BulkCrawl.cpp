@@ -7,21 +7,14 @@
 
 namespace folby {
 
-BulkCrawl::BulkCrawl(FolbyDatabase &db, qint64 rootID, qint64 after, qsizetype batchSize)
+BulkCrawl::BulkCrawl(FolbyDatabase &db, qint64 rootID, qint64 after, qsizetype batchSize,
+    bool rootHasRows)
     : m_db(db)
     , m_rootID(rootID)
     , m_after(after)
     , m_batchSize(batchSize)
+    , m_rootHasRows(rootHasRows)
 {
-    if (m_after < 0)
-        return;
-    try {
-        m_after = std::max(m_after, m_db.totalCount() / 2);
-    } catch (const std::exception &error) {
-        qCWarning(lcIndexer) << "Couldn't count the indexed files; crawling without bulk load:"
-                             << error.what();
-        m_after = -1;
-    }
 }
 
 BulkCrawl::~BulkCrawl()
@@ -40,9 +33,26 @@ void BulkCrawl::writing(qint64 written)
 {
     if (m_active || m_after < 0 || written < m_after)
         return;
+    if (!m_counted) {
+        // Counted once the crawl has written enough to care: a re-crawl that writes
+        // little never reads the count.
+        m_counted = true;
+        try {
+            // Rows of this crawl aside: those whose indexes a load would rebuild too.
+            m_after = std::max(m_after, std::max<qint64>(m_db.totalCount() - written, 0) / 2);
+        } catch (const std::exception &error) {
+            qCWarning(lcIndexer) << "Couldn't count the indexed files; crawling without bulk load:"
+                                 << error.what();
+            m_after = -1;
+        }
+        if (m_after < 0 || written < m_after)
+            return;
+    }
     m_after = -1; // one attempt
     try {
-        m_active = m_db.beginBulkLoad(m_rootID);
+        m_active = m_db.beginBulkLoad(
+            m_rootID, m_rootHasRows ? QStringList { QStringLiteral("files_dir") } : QStringList {});
+        m_used = m_active;
     } catch (const std::exception &error) {
         qCWarning(lcIndexer) << "Couldn't begin a bulk load; crawling with the indexes:"
                              << error.what();

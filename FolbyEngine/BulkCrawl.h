@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtGlobal>
+#include <QStringList>
 
 #include <functional>
 
@@ -8,7 +9,9 @@ namespace folby {
 
 class FolbyDatabase;
 
-// The bulk load of a root's first crawl (FolbyDatabase::beginBulkLoad). It begins once
+// The bulk load of a crawl that writes many rows (FolbyDatabase::beginBulkLoad): a
+// root's first crawl, the rest of one that was interrupted, or a crawl that finds most
+// of a root changed. It begins once
 // the crawl has written enough rows that building the indexes once beats keeping them
 // up to date row by row, at least `after` rows and half as many as the other roots hold
 // (whose indexes are rebuilt too), and from then on the crawl writes in large
@@ -19,8 +22,10 @@ class BulkCrawl
 public:
     static constexpr qsizetype bulkBatchSize = 20000;
 
-    // `after` < 0: never bulk (a crawl of a root that has rows, or bulk turned off).
-    BulkCrawl(FolbyDatabase &db, qint64 rootID, qint64 after, qsizetype batchSize);
+    // `after` < 0: never bulk (bulk turned off). `rootHasRows`: the crawl reads the
+    // root's stored rows by folder, so the folder index stays during the load.
+    BulkCrawl(FolbyDatabase &db, qint64 rootID, qint64 after, qsizetype batchSize,
+        bool rootHasRows = false);
     ~BulkCrawl();
 
     BulkCrawl(const BulkCrawl &) = delete;
@@ -32,6 +37,8 @@ public:
     // Records per write transaction now.
     qsizetype batchSize() const { return m_active ? bulkBatchSize : m_batchSize; }
     bool isActive() const { return m_active; }
+    // Whether a load began at all (the table then changed in bulk).
+    bool wasUsed() const { return m_used; }
     // Ends the load (nothing when none began). Throws the database's errors; the load
     // then stays recorded and the next open of the database finishes it.
     // `searchable` as FolbyDatabase::finishBulkLoad calls it.
@@ -42,7 +49,10 @@ private:
     qint64 m_rootID;
     qint64 m_after;
     qsizetype m_batchSize;
+    bool m_rootHasRows;
     bool m_active = false;
+    bool m_used = false;
+    bool m_counted = false; // the other roots' rows were counted into m_after
 };
 
 } // namespace folby

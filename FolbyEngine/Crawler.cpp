@@ -295,8 +295,11 @@ Crawler::Result Crawler::run(const Progress &progress, const IsCancelled &isCanc
         joinProducer();
     };
 
-    // A first crawl may go into the store's bulk load (BulkCrawl).
-    BulkCrawl bulk(m_db, rootID, stored == 0 ? m_bulkAfter : -1, batchSize);
+    // A crawl that writes many rows goes into the store's bulk load (BulkCrawl): a first
+    // crawl, the rest of an interrupted one, one that finds most of the root changed.
+    // Rows already stored are updated in place (the path index stays) and the name
+    // index is rebuilt whole at the end; the folder index stays for the walk's reads.
+    BulkCrawl bulk(m_db, rootID, m_bulkAfter, batchSize, stored > 0);
     QList<FileItem> pending;
     pending.reserve(batchSize);
     auto write = [&] {
@@ -369,9 +372,10 @@ Crawler::Result Crawler::run(const Progress &progress, const IsCancelled &isCanc
         m_db.deleteFiles(gone);
         result.deleted = gone.size();
     }
-    if (stored == 0 && result.written > 0) {
-        // A root's first crawl changes the table in bulk: the planner's statistics
-        // are refreshed so it weighs the indexes by what the table now holds.
+    if ((stored == 0 || bulk.wasUsed()) && result.written > 0) {
+        // A root's first crawl, or any bulk load, changes the table in bulk: the
+        // planner's statistics are refreshed so it weighs the indexes by what the
+        // table now holds.
         try {
             m_db.analyze();
         } catch (const std::exception &error) {

@@ -105,7 +105,9 @@ Engine::~Engine()
     }
     // Everything is told to stop before anything is waited for: the crawl and the
     // change notices, then the enricher (its current file finishes), then the
-    // services go in reverse order of creation.
+    // services go in reverse order of creation. The log is checkpointed no more: what
+    // is committed is safe in it, and quitting never waits on the disk's syncs.
+    m_db->stopCheckpoints();
     m_indexer->close();
     m_library.reset(); // its reads use the services below
     m_enricher->stop();

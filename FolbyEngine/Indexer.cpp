@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QPromise>
 
+#include <climits>
 #include <optional>
 
 
@@ -31,6 +32,16 @@ using Event = FsEventWatcher::Event;
 // Events held for one root (behind a crawl, or waiting for the queue) before they
 // collapse into one rescan of the root.
 constexpr qsizetype maxDeferredEvents = 100000;
+
+// A root's retries after failed writes wait at most this many times the first wait.
+constexpr int maxBackOffFactor = 8;
+
+QString rootName(const QString &path)
+{
+    IndexRoot root;
+    root.path = path;
+    return root.name();
+}
 
 } // namespace
 
@@ -57,6 +68,7 @@ struct Indexer::Crawled
     IndexRoot root;
     quint64 eventID = 0;
     std::optional<Crawler::Result> result;
+    std::optional<EngineEvent> failure; // the crawl stopped at a failure
     std::unique_ptr<FsEventWatcher> watcher;
 };
 
@@ -95,12 +107,20 @@ Indexer::~Indexer()
             watcher->stop();
         m_watchers.clear();
     }).waitForFinished();
+    // Nothing arms a retry once closing; the timers' threads end before the queue does.
+    std::lock_guard lock(m_retryMutex);
+    m_retryTimers.clear();
 }
 
 void Indexer::close()
 {
     m_closing = true;
     m_changeNotice->cancel();
+    {
+        std::lock_guard lock(m_retryMutex);
+        for (auto &[id, timer] : m_retryTimers)
+            timer->cancel();
+    }
     // A crawl still queued on the pool never begins; it will not touch the indexer.
     std::lock_guard lock(m_crawlMutex);
     m_crawlTickets.removeIf([](const std::shared_ptr<CrawlTicket> &ticket) {
@@ -137,6 +157,8 @@ QFuture<void> Indexer::removeRoot(qint64 id)
         setIssue(id, {});
         m_db.removeRoot(id); // throws: no event, the watcher stays stopped
         m_removed.insert(id);
+        endBackOff(id, {});
+        setPassedOver(id, std::nullopt);
         m_events.send(EngineEvent::libraryChanged());
     });
 }
@@ -384,7 +406,7 @@ void Indexer::crawlRoot(const std::shared_ptr<Run> &run, const IndexRoot &root, 
             qCDebug(lcIndexer) << "Crawl of removed root" << root.path << "ended:" << error.what();
         } else {
             qCWarning(lcIndexer) << "Crawl of" << root.path << "failed:" << error.what();
-            m_events.send(EngineEvent::crawlFailed(root.name(), error));
+            crawled->failure = EngineEvent::crawlFailed(root.name(), error);
         }
     } catch (...) {
         qCWarning(lcIndexer) << "Crawl of" << root.path << "failed";
@@ -409,6 +431,16 @@ void Indexer::finishRoot(const std::shared_ptr<Run> &run, Crawled crawled)
         }
     }
     m_crawlCancel.reset();
+    if (!m_removed.contains(id) && !m_closing) {
+        // A failed crawl backs the root's writes off (reported once); one that went
+        // through ends a back-off.
+        if (crawled.failure)
+            backOff(id, crawled.root.path, *crawled.failure);
+        else if (crawled.result)
+            endBackOff(id, crawled.root.path);
+        if (crawled.result)
+            setPassedOver(id, crawled.result->skipped.total());
+    }
     if (crawled.watcher) {
         if (m_removed.contains(id) || m_closing) {
             crawled.watcher->stop();
@@ -428,6 +460,13 @@ void Indexer::finishRoot(const std::shared_ptr<Run> &run, Crawled crawled)
             m_changeNotice->trigger();
         if (m_onNewFiles)
             m_onNewFiles();
+    }
+    {
+        // Names the watcher passed over until now were the crawl's to count.
+        std::lock_guard lock(m_watchMutex);
+        const auto it = m_watchers.find(id);
+        if (it != m_watchers.end())
+            m_watcherSkippedNames[id] = it->second->skippedNames();
     }
     applyDeferred(id);
     ++run->next;
@@ -535,8 +574,13 @@ void Indexer::applyNow(const QList<Event> &batch, qint64 rootID, const QString &
 {
     if (m_removed.contains(rootID) || m_closing)
         return;
+    // Writes under the root are backing off: its timed retry crawls it again, which
+    // brings in this batch's changes too.
+    if (m_backOff.contains(rootID))
+        return;
     const QString &home = m_options.home;
     const QString &dataDir = m_options.dataDir;
+    TreeWalker::Skipped skipped; // counted and logged as a crawl's are
 
     QStringList deleted;           // rows to delete, in the order found
     QStringList below;             // folders whose rows below must go
@@ -571,6 +615,10 @@ void Indexer::applyNow(const QList<Event> &batch, qint64 rootID, const QString &
         }
         if (path != rootPath && CrawlFilter::isExcluded(path, rootPath, home, dataDir))
             continue;
+        if (size_t(QFile::encodeName(path).size()) >= PATH_MAX) {
+            ++skipped.longPaths; // no call can name it; a crawl passes it over too
+            continue;
+        }
         const std::optional<FileFacts::Stat> stat = FileFacts::stat(path);
         if (!stat) {
             deleted << path;
@@ -625,7 +673,7 @@ void Indexer::applyNow(const QList<Event> &batch, qint64 rootID, const QString &
             && (CrawlFilter::skipsDirectory(PathText::lastComponent(folder), folder, home, dataDir)
                 || CrawlFilter::isExcluded(folder, rootPath, home, dataDir)))
             continue; // an excluded folder is never indexed, however it appeared
-        walker.walk(folder, [&](TreeWalker::Entry &&entry, int) {
+        const TreeWalker::Counts counts = walker.walk(folder, [&](TreeWalker::Entry &&entry, int) {
             std::optional<FileItem> item = ItemBuilder::item(entry.path, rootID, volumeID,
                                                              std::nullopt, entry.isPackage, entry.stat);
             if (item) {
@@ -633,6 +681,28 @@ void Indexer::applyNow(const QList<Event> &batch, qint64 rootID, const QString &
                 items << std::move(*item);
             }
         }, &m_closing);
+        skipped.folders += counts.skipped.folders;
+        skipped.entries += counts.skipped.entries;
+        skipped.longPaths += counts.skipped.longPaths;
+        skipped.names += counts.skipped.names;
+    }
+    {
+        // Names of new entries that are not UTF-8 were passed over by the watcher.
+        std::lock_guard lock(m_watchMutex);
+        const auto it = m_watchers.find(rootID);
+        if (it != m_watchers.end()) {
+            const int now = it->second->skippedNames();
+            int &seen = m_watcherSkippedNames[rootID];
+            if (now > seen)
+                skipped.names += now - seen;
+            seen = now;
+        }
+    }
+    if (skipped.total() > 0) {
+        qCWarning(lcIndexer).noquote() << "Changes under" << rootPath << "passed over"
+                                       << skipped.toString();
+        setPassedOver(rootID, m_skipped.value(rootID) + skipped.total());
+        m_changeNotice->trigger();
     }
 
     // The root itself: crawl it again (which also removes what vanished unseen), or
@@ -662,6 +732,7 @@ void Indexer::applyNow(const QList<Event> &batch, qint64 rootID, const QString &
         });
     };
     bool written = false;
+    std::optional<EngineEvent> failure;
     for (int attempt = 1; attempt <= 2 && !written; ++attempt) {
         try {
             write();
@@ -670,17 +741,78 @@ void Indexer::applyNow(const QList<Event> &batch, qint64 rootID, const QString &
             qCWarning(lcIndexer).nospace()
                 << "Couldn't write the changes under " << rootPath << " (" << deleted.size() + below.size()
                 << " deletions, " << items.size() << " records), attempt " << attempt << ": " << error.what();
+            failure = EngineEvent::crawlFailed(rootName(rootPath), error);
         }
     }
     if (!written) {
-        qCWarning(lcIndexer) << "Rescanning" << rootPath << "after a batch that could not be written";
-        requestRescan(rootID);
+        // Crawling again at once would fail the same way: the root waits for its retry.
+        backOff(rootID, rootPath, *failure);
+        return;
     }
     if (!items.isEmpty() || !deleted.isEmpty() || !below.isEmpty()) {
         m_changeNotice->trigger();
         if (!items.isEmpty() && m_onNewFiles)
             m_onNewFiles();
     }
+}
+
+// ---- failed writes ----
+
+void Indexer::backOff(qint64 rootID, const QString &rootPath, const EngineEvent &failure)
+{
+    if (m_closing || m_removed.contains(rootID))
+        return;
+    const auto it = m_backOff.find(rootID);
+    std::chrono::milliseconds wait = m_options.writeRetryInterval;
+    if (it == m_backOff.end()) {
+        qCWarning(lcIndexer).nospace() << "Indexing of " << rootPath << " stopped: the index cannot be written ("
+                                       << failure.toString() << "); trying again in "
+                                       << wait.count() << " ms";
+        m_writeProblem = int(failure.problem()); // settled before anyone hears of it
+        m_events.send(failure);
+    } else {
+        wait = std::min(*it * 2, m_options.writeRetryInterval * maxBackOffFactor);
+        qCDebug(lcIndexer) << "Writes under" << rootPath << "still fail; trying again in"
+                           << wait.count() << "ms";
+    }
+    m_backOff.insert(rootID, wait);
+    std::lock_guard lock(m_retryMutex);
+    auto timer = std::make_unique<Debouncer>(QStringLiteral("folby.retry"), wait, [this, rootID] {
+        if (!m_closing)
+            m_queue.post([this, rootID] {
+                if (!m_closing && !m_removed.contains(rootID) && m_backOff.contains(rootID))
+                    requestRescan(rootID);
+            });
+    });
+    timer->trigger();
+    m_retryTimers[rootID] = std::move(timer); // a pending one of the root is dropped
+}
+
+void Indexer::endBackOff(qint64 rootID, const QString &rootPath)
+{
+    if (!m_backOff.remove(rootID))
+        return;
+    if (!rootPath.isEmpty())
+        qCInfo(lcIndexer) << "Writes under" << rootPath << "go through again";
+    {
+        std::lock_guard lock(m_retryMutex);
+        m_retryTimers.erase(rootID);
+    }
+    if (m_backOff.isEmpty())
+        m_writeProblem = int(EngineEvent::Problem::None);
+    m_events.send(EngineEvent::libraryChanged()); // the status line reads the change
+}
+
+void Indexer::setPassedOver(qint64 rootID, std::optional<qint64> count)
+{
+    if (count)
+        m_skipped.insert(rootID, *count);
+    else
+        m_skipped.remove(rootID);
+    qint64 total = 0;
+    for (const qint64 n : std::as_const(m_skipped))
+        total += n;
+    m_passedOver = total;
 }
 
 } // namespace folby

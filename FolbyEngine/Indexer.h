@@ -2,6 +2,7 @@
 
 #include "FolbyCore/IndexRoot.h"
 #include "FolbyCore/SerialQueue.h"
+#include "FolbyEngine/EngineEvent.h"
 #include "FolbyPlatform/FsEventWatcher.h"
 
 #include <QDate>
@@ -18,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace folby {
 
@@ -37,8 +39,11 @@ class FolbyDatabase;
 //
 // A batch is written in one write transaction: its deletions, subtree deletions,
 // records and event id all go in, or none does. A batch whose write fails is tried
-// once more; when that fails too the root is crawled again, which brings its rows in
-// line with the disk.
+// once more; when that fails too, or a crawl fails, the root's writes back off: the
+// failure is reported once (crawlFailed), batches of the root are set aside, and the
+// root is crawled again after `writeRetryInterval` (doubling, up to eight times it,
+// while the retries fail), which brings its rows in line with the disk. A crawl that
+// goes through ends the back-off.
 //
 // inotify has no history, so a root's watcher is started right before its crawl. A
 // batch that says events were lost for the root (queue overflow, a watcher limited by
@@ -55,6 +60,8 @@ public:
         std::chrono::milliseconds latency{1000};      // of the watchers
         std::chrono::milliseconds changeNotice{400};  // libraryChanged after the last changing batch
         std::chrono::milliseconds limitedRescanInterval{std::chrono::minutes(10)};
+        // The first retry of a root whose writes failed (a full disk, a read-only index).
+        std::chrono::milliseconds writeRetryInterval{std::chrono::minutes(3)};
         // A root's first crawl goes into the store's bulk load once it has written this
         // many records (indexes dropped, rebuilt at the end); negative: never.
         qint64 bulkAfter = 20000;
@@ -117,6 +124,12 @@ public:
     // Roots with a running watcher.
     QList<qint64> watchedRoots() const;
 
+    // Why the index cannot be written now (a root's writes are backing off), else None.
+    EngineEvent::Problem writeProblem() const { return EngineEvent::Problem(m_writeProblem.load()); }
+    // Entries passed over (unreadable, paths over the system's limit, names that are not
+    // UTF-8) by each root's last crawl and the changes applied since.
+    qint64 passedOver() const { return m_passedOver.load(); }
+
     // The day key of a local date: "yyyy-MM-dd".
     static QString dayKey(const QDate &date);
 
@@ -149,6 +162,9 @@ private:
     std::unique_ptr<FsEventWatcher> makeWatcher(const IndexRoot &root);
     void dropWatcher(qint64 rootID);
     void setIssue(qint64 rootID, const QString &issue);
+    void backOff(qint64 rootID, const QString &rootPath, const EngineEvent &failure);
+    void endBackOff(qint64 rootID, const QString &rootPath);
+    void setPassedOver(qint64 rootID, std::optional<qint64> count);
     bool isDataPath(const QString &path) const;
 
     FolbyDatabase &m_db;
@@ -182,6 +198,17 @@ private:
     mutable std::mutex m_watchMutex;
     std::map<qint64, std::unique_ptr<FsEventWatcher>> m_watchers;
     QHash<qint64, QString> m_issues;
+
+    // Roots whose writes are backing off, with the wait before their next retry, and
+    // the retries' timers (under m_retryMutex: close() stops them from any thread).
+    QHash<qint64, std::chrono::milliseconds> m_backOff;
+    std::mutex m_retryMutex;
+    std::map<qint64, std::unique_ptr<Debouncer>> m_retryTimers;
+    std::atomic<int> m_writeProblem = int(EngineEvent::Problem::None);
+    // Entries passed over, by root; the watcher's count of undecodable names last read.
+    QHash<qint64, qint64> m_skipped;
+    QHash<qint64, int> m_watcherSkippedNames;
+    std::atomic<qint64> m_passedOver = 0;
 
     // The crawl on the utility pool: at most one at a time.
     std::mutex m_crawlMutex;

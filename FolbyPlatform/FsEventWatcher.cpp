@@ -544,7 +544,13 @@ private:
 
         QString name;
         if (!decodeName(ev->name, &name)) {
-            ++tree->skippedNames;
+            // An entry that appears is counted once (not each change of it), and its
+            // folder is named in the batch, so the owner hears of the count (the folder
+            // itself is unchanged).
+            if (ev->mask & (IN_CREATE | IN_MOVED_TO)) {
+                ++tree->skippedNames;
+                appendLocked(*tree, dir, ItemIsDir);
+            }
             return;
         }
         const QString path = join(dir, name);

@@ -100,6 +100,7 @@ public:
     bool isLimited() const;
     int watchCount() const;
     // Names that are not valid UTF-8, passed over because they cannot be stored faithfully.
+    // A change under such a name comes as an event of its folder with no other flag.
     int skippedNames() const;
 
     // Watches one folder of the tree (nothing below it), unless it is watched already.

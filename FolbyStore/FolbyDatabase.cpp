@@ -90,4 +90,9 @@ SqlPool &FolbyDatabase::writer() const
     return *m_pool;
 }
 
+void FolbyDatabase::stopCheckpoints()
+{
+    m_pool->stopCheckpoints();
+}
+
 } // namespace folby

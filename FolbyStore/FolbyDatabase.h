@@ -56,6 +56,8 @@ public:
     const QString &path() const;
     // Direct access to the connections, for callers that need it.
     SqlPool &writer() const;
+    // The log is checkpointed no more (SqlPool::stopCheckpoints): for quitting.
+    void stopCheckpoints();
 
     // Roots and file-index writes --------------------------------------------------
 
@@ -138,8 +140,10 @@ public:
     // leaves no index missing and no name index stale. Meanwhile every write works as
     // before; name searches see the name index as it was before the load.
 
-    // False, doing nothing, when a load is already recorded.
-    bool beginBulkLoad(qint64 rootID);
+    // False, doing nothing, when a load is already recorded. The indexes named in
+    // `kept` stay and are kept up to date as ever (a crawl of a root that has rows reads
+    // them by folder through the folder index).
+    bool beginBulkLoad(qint64 rootID, const QStringList &kept = {});
     // The root of the load in progress, if any.
     std::optional<qint64> bulkLoadRoot() const;
     // `searchable` is called once the name index and the effective-date index are back

@@ -76,7 +76,7 @@ bool loadRecorded(SqlConnection &db)
 
 } // namespace
 
-bool FolbyDatabase::beginBulkLoad(qint64 rootID)
+bool FolbyDatabase::beginBulkLoad(qint64 rootID, const QStringList &kept)
 {
     const bool begun = m_pool->write([&](SqlConnection &db) {
         if (countOf(db, u"SELECT COUNT(*) FROM bulk_load"_s) > 0)
@@ -94,8 +94,10 @@ bool FolbyDatabase::beginBulkLoad(qint64 rootID)
         SqlStatement &schema = db.cached(
             u"SELECT name, type, sql FROM sqlite_master WHERE tbl_name = 'files' AND sql IS NOT NULL "
             "AND (type = 'index' OR (type = 'trigger' AND sql LIKE '%files_fts%')) ORDER BY rowid"_s);
-        while (schema.step())
-            dropped.append({schema.text(0), schema.text(1), schema.text(2)});
+        while (schema.step()) {
+            if (!kept.contains(schema.text(0)))
+                dropped.append({schema.text(0), schema.text(1), schema.text(2)});
+        }
         SqlStatement &record
             = db.cached(u"INSERT INTO bulk_load_dropped(name, type, sql) VALUES (?, ?, ?)"_s);
         for (const Dropped &d : std::as_const(dropped)) {

@@ -3,6 +3,7 @@
 #include "Measure.h"
 
 #include "FolbyCore/DataDirectory.h"
+#include "FolbyEngine/Crawler.h"
 #include "FolbyEngine/Engine.h"
 #include "FolbyEngine/EngineEvent.h"
 #include "FolbyEngine/EventHub.h"
@@ -150,6 +151,52 @@ int runIndex(const QStringList &args)
         return 1;
     }
     out() << "db_bytes " << databaseBytes(dataDir) << "\n";
+    out().flush();
+    return 0;
+}
+
+int runFirstCrawlResumeBench(const QStringList &args)
+{
+    if (args.size() < 3)
+        return 2;
+    const QString dir = QFileInfo(args[2]).canonicalFilePath();
+    const qint64 after = option(args, QStringLiteral("--after"), QStringLiteral("7000")).toLongLong();
+    const int runs = option(args, QStringLiteral("--runs"), QStringLiteral("3")).toInt();
+    constexpr qint64 bulkAfter = 20000; // the indexer's own
+    QList<double> fresh;
+    QList<double> completing;
+    QList<double> stoppedAt;
+    qint64 rows = 0;
+    for (int run = 0; run < std::max(runs, 1); ++run) {
+        {
+            QTemporaryDir data;
+            FolbyDatabase db(data.filePath(QStringLiteral("Folby.sqlite")));
+            const IndexRoot root = db.addRoot(dir, QStringLiteral("local"), QStringLiteral("folder"));
+            Crawler crawler(db, root, QDir::homePath());
+            crawler.setBulkAfter(bulkAfter);
+            fresh << timeMs([&] { crawler.run(); });
+            rows = db.totalCount();
+        }
+        QTemporaryDir data;
+        FolbyDatabase db(data.filePath(QStringLiteral("Folby.sqlite")));
+        const IndexRoot root = db.addRoot(dir, QStringLiteral("local"), QStringLiteral("folder"));
+        {
+            // Stopped once `after` rows are in, as a quit or a crash would stop it.
+            Crawler first(db, root, QDir::homePath());
+            first.setBulkAfter(bulkAfter);
+            qint64 seen = 0;
+            first.run([&](qint64 n) { seen = n; }, [&] { return seen >= after; });
+            stoppedAt << double(db.totalCount());
+        }
+        Crawler rest(db, root, QDir::homePath());
+        rest.setBulkAfter(bulkAfter);
+        completing << timeMs([&] { rest.run(); });
+    }
+    Table table;
+    table.add(QStringLiteral("first crawl, %1 rows").arg(rows), fmtMs(median(fresh)), {}, {});
+    table.add(QStringLiteral("completing a first crawl stopped at %1 rows").arg(qint64(median(stoppedAt))),
+        fmtMs(median(completing)), {}, {});
+    out() << table.markdown();
     out().flush();
     return 0;
 }

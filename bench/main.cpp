@@ -37,6 +37,8 @@ int usage()
              "  folby-bench threads [--roots N] [--idle S]   the engine's threads with N roots watched\n"
              "  folby-bench trash [--files N]                trashing beside trash-put and gio trash\n"
              "  folby-bench text [--runs N]                  parser, titles and scan on large texts\n"
+             "  folby-bench first-crawl-resume DIR [--after N] [--runs N]\n"
+             "                                               an interrupted first crawl completed\n"
              "  folby-bench model [--files N] [--runs N] [--overview-runs N] [--keep DIR]\n"
              "                                               the application model over a generated index\n"
              "  folby-bench grid [--files N] [--steps N] [--shot DIR]  the file grid: first paint, scrolling\n";
@@ -77,6 +79,8 @@ int main(int argc, char *argv[])
         return runIndex(args);
     if (command == QLatin1String("crawl"))
         return runCrawlBench(args);
+    if (command == QLatin1String("first-crawl-resume"))
+        return runFirstCrawlResumeBench(args);
     if (command == QLatin1String("search"))
         return runSearchBench(args);
     if (command == QLatin1String("live"))

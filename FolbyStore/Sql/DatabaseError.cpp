@@ -36,8 +36,15 @@ QString DatabaseError::format(int resultCode, const QString &sqliteMessage,
     QString text = QStringLiteral("SQLite error %1").arg(resultCode & 0xff);
     if (!sqliteMessage.isEmpty())
         text += QStringLiteral(": ") + sqliteMessage;
-    if (!statement.isNull())
-        text += QStringLiteral(" - while executing `") + trimStatement(statement) + QLatin1Char('`');
+    if (!statement.isNull()) {
+        // The first line names the statement; a long one's body would flood the log.
+        const QString trimmed = trimStatement(statement);
+        const qsizetype lineEnd = trimmed.indexOf(QLatin1Char('\n'));
+        QString shown = lineEnd < 0 ? trimmed : trimmed.left(lineEnd).trimmed();
+        if (lineEnd >= 0)
+            shown += QStringLiteral(" …");
+        text += QStringLiteral(" - while executing `") + shown + QLatin1Char('`');
+    }
     return text;
 }
 

@@ -8,7 +8,8 @@ namespace folby {
 
 // A failure reported by SQLite. The message reads
 // "SQLite error <code>: <message> - while executing `<statement>`", where the code is
-// SQLite's primary result code and bound values never appear.
+// SQLite's primary result code, the statement is its first line (followed by " …" when
+// more lines follow) and bound values never appear.
 class DatabaseError : public Error
 {
 public:

@@ -3,6 +3,8 @@
 #include "FolbyCore/Error.h"
 
 #include <QCoreApplication>
+
+#include <sqlite3.h>
 #include <QThread>
 
 #include <atomic>
@@ -111,10 +113,23 @@ SqlPool::SqlPool(const QString &path, Configuration configuration)
         throw Error(QStringLiteral("could not activate WAL Mode at path: ") + path);
     m_writer->execute(QStringLiteral("PRAGMA synchronous = NORMAL"));
     m_writer->releaseStatements();
+    sqlite3_wal_hook(m_writer->handle(), &SqlPool::afterCommit, this);
+}
+
+int SqlPool::afterCommit(void *pool, sqlite3 *db, const char *name, int pages)
+{
+    constexpr int autoCheckpointPages = 1000; // SQLite's own threshold
+    if (pages < autoCheckpointPages || static_cast<SqlPool *>(pool)->m_checkpointsStopped.load())
+        return SQLITE_OK;
+    // Passive, as SQLite's own: a busy reader leaves the rest for the next time.
+    sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return SQLITE_OK;
 }
 
 SqlPool::~SqlPool()
 {
+    if (m_checkpointsStopped && m_writer)
+        sqlite3_db_config(m_writer->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     // Readers first: the writer's close then checkpoints and removes the log.
     m_idleReaders.clear();
     m_readers.clear();

@@ -75,6 +75,11 @@ public:
 
     const QString &path() const { return m_path; }
 
+    // From now on the writer checkpoints the log no more, neither after a commit nor
+    // when it closes, so quitting never waits on the disk's syncs. The log stays beside
+    // the file and is taken in at the next open. Any thread.
+    void stopCheckpoints() { m_checkpointsStopped = true; }
+
     template <typename F>
     auto write(F &&job) -> std::invoke_result_t<F, SqlConnection &>
     {
@@ -105,6 +110,9 @@ public:
     }
 
 private:
+    // SQLite's automatic checkpoint after a commit, unless checkpoints are stopped.
+    static int afterCommit(void *pool, sqlite3 *db, const char *name, int pages);
+
     static void checkThread(const char *operation)
     {
         if (guiThreadCheck())
@@ -159,6 +167,7 @@ private:
     Configuration m_configuration;
     std::mutex m_writerMutex;
     std::atomic<std::thread::id> m_writerOwner{}; // the thread inside write(), if any
+    std::atomic<bool> m_checkpointsStopped = false;
     std::unique_ptr<SqlConnection> m_writer;
 
     std::mutex m_readersMutex;

@@ -228,6 +228,11 @@ void AppModel::setIsIndexing(bool v) { store(m_isIndexing, v, &AppModel::isIndex
 void AppModel::setIndexedFound(int v) { store(m_indexedFound, v, &AppModel::indexedFoundChanged); }
 void AppModel::setOcrDone(int v) { store(m_ocrDone, v, &AppModel::ocrDoneChanged); }
 void AppModel::setOcrTotal(int v) { store(m_ocrTotal, v, &AppModel::ocrTotalChanged); }
+void AppModel::setIndexingProblem(EngineEvent::Problem v)
+{
+    store(m_indexingProblem, v, &AppModel::indexingProblemChanged);
+}
+void AppModel::setPassedOver(qint64 v) { store(m_passedOver, v, &AppModel::passedOverChanged); }
 void AppModel::setPaused(bool v) { store(m_paused, v, &AppModel::pausedChanged); }
 void AppModel::setToast(const OptionalToast &v) { store(m_toast, v, &AppModel::toastChanged); }
 void AppModel::setOnboardingNeeded(bool v) { store(m_onboardingNeeded, v, &AppModel::onboardingNeededChanged); }

@@ -168,6 +168,10 @@ public:
     int indexedFound() const { return m_indexedFound; }
     int ocrDone() const { return m_ocrDone; }
     int ocrTotal() const { return m_ocrTotal; }
+    // Why indexing stopped (the index cannot be written), else None; and the entries the
+    // indexer passed over. Read from the indexer when its events arrive.
+    EngineEvent::Problem indexingProblem() const { return m_indexingProblem; }
+    qint64 passedOver() const { return m_passedOver; }
     bool paused() const { return m_paused; }
     const OptionalToast &toast() const { return m_toast; }
     bool onboardingNeeded() const { return m_onboardingNeeded; }
@@ -226,6 +230,8 @@ public:
     void setIndexedFound(int v);
     void setOcrDone(int v);
     void setOcrTotal(int v);
+    void setIndexingProblem(EngineEvent::Problem v);
+    void setPassedOver(qint64 v);
     void setPaused(bool v);
     void setToast(const OptionalToast &v);
     void setOnboardingNeeded(bool v);
@@ -369,6 +375,8 @@ signals:
     void indexedFoundChanged();
     void ocrDoneChanged();
     void ocrTotalChanged();
+    void indexingProblemChanged();
+    void passedOverChanged();
     void pausedChanged();
     void toastChanged();
     void onboardingNeededChanged();
@@ -458,6 +466,8 @@ private:
     int m_indexedFound = 0;
     int m_ocrDone = 0;
     int m_ocrTotal = 0;
+    EngineEvent::Problem m_indexingProblem = EngineEvent::Problem::None;
+    qint64 m_passedOver = 0;
     bool m_paused = false;
     OptionalToast m_toast;
     bool m_onboardingNeeded = false;

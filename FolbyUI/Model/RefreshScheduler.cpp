@@ -60,6 +60,7 @@ void RefreshScheduler::handle(const EngineEvent &event)
         // A run the model started after this one began (folders added meanwhile) is
         // still crawling: the indicator stays on until its own event.
         m_model.setIsIndexing(m_model.engine().indexer().isIndexing());
+        readIndexerHealth();
         m_model.setIndexedFound(event.total());
         refreshStats();
         m_model.reloadFiles(false);
@@ -79,13 +80,23 @@ void RefreshScheduler::handle(const EngineEvent &event)
         reloadBatches();
         break;
     case EngineEvent::Kind::LibraryChanged:
+        readIndexerHealth(); // writes going through again, entries passed over
         scheduleRefresh();
         break;
     case EngineEvent::Kind::CrawlFailed:
-        // The crawl stopped (event.problem(): a full disk, a read-only index); the rows
-        // it wrote stay and the index-finished event still follows.
+        // Indexing stopped (a full disk, a read-only index): the status line says why
+        // until a retry goes through. The rows written stay.
+        m_model.setIndexingProblem(event.problem());
+        m_model.setPassedOver(m_model.engine().indexer().passedOver());
         break;
     }
+}
+
+void RefreshScheduler::readIndexerHealth()
+{
+    const Indexer &indexer = m_model.engine().indexer();
+    m_model.setIndexingProblem(indexer.writeProblem());
+    m_model.setPassedOver(indexer.passedOver());
 }
 
 void RefreshScheduler::scheduleRefresh()

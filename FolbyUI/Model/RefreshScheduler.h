@@ -24,6 +24,7 @@ public:
     void start();
     void handle(const EngineEvent &event);
     void scheduleRefresh();
+    void readIndexerHealth();
     void refreshStats();
     void reloadLists(std::function<void()> then);
     void reloadBatches();

@@ -149,7 +149,8 @@ SidebarFooter::SidebarFooter(AppModel &model, QWidget *parent)
 
     for (auto signal : {&AppModel::pausedChanged, &AppModel::isIndexingChanged,
              &AppModel::indexedFoundChanged, &AppModel::ocrDoneChanged, &AppModel::ocrTotalChanged,
-             &AppModel::totalBytesChanged, &AppModel::totalCountChanged})
+             &AppModel::totalBytesChanged, &AppModel::totalCountChanged,
+             &AppModel::indexingProblemChanged, &AppModel::passedOverChanged})
         connect(&model, signal, this, &SidebarFooter::sync);
     connect(&model, &AppModel::appearanceTickChanged, this, &SidebarFooter::syncAppearance);
     connect(&model.settings(), &Settings::changed, this, [this](const QString &key) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FolbyEngine/EngineEvent.h"
+
 #include <QLocale>
 #include <QString>
 
@@ -20,11 +22,15 @@ struct SidebarStatus
     qint64 ocrTotal = 0;
     qint64 totalBytes = 0;
     qint64 totalCount = 0;
+    EngineEvent::Problem indexingProblem = EngineEvent::Problem::None;
+    qint64 passedOver = 0;
 
     static SidebarStatus of(const AppModel &model);
 
-    // "Paused"; "Scanning · 1,234 files"; "Reading text · 500/1,200"; else the size and
-    // count of the library ("1.2 GB · 3,456 files"). The first that applies wins.
+    // "Paused"; "Indexing stopped · disk full" (or why else it stopped); "Scanning ·
+    // 1,234 files"; "Reading text · 500/1,200"; else the size and count of the library
+    // ("1.2 GB · 3,456 files"), followed by " · 12 passed over" when entries were. The
+    // first that applies wins.
     QString text(const QLocale &locale = QLocale()) const;
     // Working dots while a crawl or text recognition runs (paused or not); else a dot,
     // quiet while paused.

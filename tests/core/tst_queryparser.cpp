@@ -144,6 +144,12 @@ private slots:
         row("unclosed quote", u"\"budget"_s, u"terms=budget"_s);
         row("quotes around blanks", u"\"  \" x"_s, u"terms=x"_s);
         row("phrase twice", u"\"a b\" x \"a b\""_s, u"phrases=a b|a b; terms=x"_s);
+        // A quoted match goes wherever its text stands in the text left so far, matched
+        // or not: after a quote pair around blanks, and where an earlier removal joined
+        // two quotes around a later phrase's text.
+        row("match text beyond the matches", u"\"a\" x\" \"a\""_s, u"phrases=a; terms=x"_s);
+        row("match text formed by a removal", u"\"x\" \"a\"x\"b\" \"a b\""_s,
+            u"phrases=x|a|b|a b"_s);
         row("repeated term", u"cat cat dog"_s, u"terms=cat|dog"_s);
         row("punctuation", u"Q3, REPORT!"_s, u"terms=q3|report"_s);
         row("apostrophe", u"can’t"_s, u"terms=can't"_s);
@@ -396,7 +402,7 @@ private slots:
     }
 
     // A shifted day whose midnight does not exist starts when the day does, an hour
-    // later; never on the day before.
+    // later; never on the day before. A day whose midnight comes twice starts at the first.
     void datesInDaylightSavingGaps_data()
     {
         QTest::addColumn<QByteArray>("zoneId");
@@ -422,6 +428,27 @@ private slots:
         QTest::newRow("1 week ago in Santiago")
             << QByteArray("America/Santiago") << u"2023-09-10T03:30:00Z"_s << u"1 week ago"_s
             << u"2023-09-03T04:00:00Z"_s << u"2023-09-10T03:00:00Z"_s;
+        // Havana went back 2023-11-05 01:00 → 00:00 (−04 → −05): midnight came twice and
+        // the day began at the first one.
+        QTest::newRow("today in Havana, midnight repeated")
+            << QByteArray("America/Havana") << u"2023-11-05T17:00:00Z"_s << u"today"_s
+            << u"2023-11-05T04:00:00Z"_s << QString();
+        QTest::newRow("yesterday in Havana lasts 25 hours")
+            << QByteArray("America/Havana") << u"2023-11-06T17:00:00Z"_s << u"yesterday"_s
+            << u"2023-11-05T04:00:00Z"_s << u"2023-11-06T05:00:00Z"_s;
+        QTest::newRow("1 day ago in Havana")
+            << QByteArray("America/Havana") << u"2023-11-06T17:00:00Z"_s << u"1 day ago"_s
+            << u"2023-11-05T04:00:00Z"_s << u"2023-11-06T05:00:00Z"_s;
+        QTest::newRow("this month in Havana, first midnight kept")
+            << QByteArray("America/Havana") << u"2023-11-05T17:00:00Z"_s << u"this month"_s
+            << u"2023-11-01T04:00:00Z"_s << QString();
+        // The Azores went back 2023-10-29 01:00 → 00:00 (+00 → −01).
+        QTest::newRow("today in the Azores, midnight repeated")
+            << QByteArray("Atlantic/Azores") << u"2023-10-29T12:00:00Z"_s << u"today"_s
+            << u"2023-10-29T00:00:00Z"_s << QString();
+        QTest::newRow("yesterday in the Azores")
+            << QByteArray("Atlantic/Azores") << u"2023-10-30T12:00:00Z"_s << u"yesterday"_s
+            << u"2023-10-29T00:00:00Z"_s << u"2023-10-30T01:00:00Z"_s;
         // An ordinary day nearby keeps its midnight.
         QTest::newRow("2 days ago in Santiago")
             << QByteArray("America/Santiago") << u"2025-09-08T03:30:00Z"_s << u"2 days ago"_s
@@ -632,6 +659,14 @@ private slots:
         row("upper case into", u"MOVE Pdfs INTO The Tax FOLDER"_s, u"move|Pdfs|Tax"_s);
         row("text that lower-cases longer", u"move İstanbul photos to Trips"_s,
             u"move|İstanbul photos|Trips"_s);
+        // Lone surrogates read as replacement characters, as in queries.
+        row("lone surrogate in the query", u"move all the pdfs"_s + QChar(0xD800) + u" to the x"_s,
+            u"move|pdfs\ufffd|x"_s);
+        row("lone surrogates in query and target",
+            u"move "_s + QChar(0xD800) + u" to "_s + QChar(0xDC00), u"move|\ufffd|\ufffd"_s);
+        // Verbs compare by canonical equivalence: the long s is not an s.
+        row("long s is not s", u"\u017Fhow pdfs"_s, QString());
+        row("long s in a longer verb", u"\u017Fearch for pdfs"_s, QString());
         row("empty", u"  \n "_s, QString());
         row("no verb", u"pdfs from gmail"_s, QString());
     }

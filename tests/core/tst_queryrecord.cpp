@@ -64,7 +64,7 @@ QuerySpec removalBase()
 {
     QuerySpec spec;
     spec.kinds = { FileKind::pdf, FileKind::video };
-    spec.extensions = { QStringLiteral("a:b"), QStringLiteral("zip") };
+    spec.extensions = { QStringLiteral("a:b"), QStringLiteral("zip"), QStringLiteral("caf\u00e9") };
     spec.categories = { FileCategory::apps };
     spec.date = DateFilter(std::nullopt, utc(2020, 1, 1), QStringLiteral("Before 2020"));
     spec.minSize = 1;
@@ -427,6 +427,9 @@ private slots:
         QTest::newRow("unknown kind") << u"kind:folder"_s << base;
         QTest::newRow("extension with colon") << u"ext:a:b"_s
                                               << changed([](QuerySpec &s) { s.extensions.remove(u"a:b"_s); });
+        QTest::newRow("extension with its accent as a mark")
+            << u"ext:cafe\u0301"_s << changed([](QuerySpec &s) { s.extensions.remove(u"caf\u00e9"_s); });
+        QTest::newRow("extension differing by a mark") << u"ext:zi\u0301p"_s << base;
         QTest::newRow("category") << u"cat:apps"_s
                                   << changed([](QuerySpec &s) { s.categories.remove(FileCategory::apps); });
         QTest::newRow("date") << u"date"_s << changed([](QuerySpec &s) { s.date.reset(); });

@@ -192,6 +192,21 @@ private slots:
         QTest::newRow("iban alone") << u"a.txt"_s << u"IBAN"_s << QString();
         QTest::newRow("iban and a number") << u"a.txt"_s << u"iban\n123456789"_s << u"bank"_s;
         QTest::newRow("ifsc code") << u"a.txt"_s << u"IFSC: HDFC0001234"_s << u"bank"_s;
+        // An IBAN as written (in groups of four, or all in one) with a valid mod-97 check.
+        QTest::newRow("iban in groups") << u"a.txt"_s << u"IBAN DE89 3704 0044 0532 0130 00"_s
+                                        << u"bank"_s;
+        QTest::newRow("iban with letters in a pdf")
+            << u"letter.pdf"_s << u"IBAN GB82 WEST 1234 5698 7654 32"_s << u"bank"_s;
+        QTest::newRow("iban all in one, no word")
+            << u"a.txt"_s << u"Pay to DE89370400440532013000 by Friday"_s << u"bank"_s;
+        QTest::newRow("iban running into a word")
+            << u"a.txt"_s << u"BE68 5390 0754 7034 PAID"_s << u"bank"_s;
+        QTest::newRow("iban failing its check")
+            << u"a.txt"_s << u"IBAN DE89 3704 0044 0532 0130 02"_s << QString();
+        QTest::newRow("iban one character short")
+            << u"a.txt"_s << u"IBAN DE89 3704 0044 0532 0130 0"_s << QString();
+        QTest::newRow("iban of no country")
+            << u"a.txt"_s << u"IBAN ZZ89 3704 0044 0532 0130 00"_s << QString();
         QTest::newRow("account number too short")
             << u"a.txt"_s << u"Account number 12345678"_s << QString();
 

@@ -49,6 +49,10 @@ private slots:
         QTest::newRow("non-ASCII digits count") << u"رسالة٢٠٢٤٠٣"_s << true;
         QTest::newRow("numeric ideographs count") << u"一二三四.png"_s << true;
         QTest::newRow("roman numerals count") << u"ⅠⅡⅢⅣ.png"_s << true;
+        // Prefixes match whole characters, by canonical equivalence.
+        QTest::newRow("accent as a mark ends no prefix") << u"imagé.png"_s << false;
+        QTest::newRow("accent precomposed ends no prefix") << u"imagé.png"_s << false;
+        QTest::newRow("a new character after the prefix") << u"imageé.png"_s << true;
     }
 
     void isGeneric()
@@ -169,6 +173,32 @@ private slots:
         QVERIFY(TitleGenerator::title(text, false, 0).has_value());
         QCOMPARE(TitleGenerator::title(text, false, 2), u"Alpha beta"_s);
         QCOMPARE(TitleGenerator::title(text, false, 10), u"Alpha beta gamma delta"_s);
+    }
+
+    // Scores of a line and its cleaned text; characters and words are whole characters,
+    // so a colon or space carrying a combining mark is neither.
+    void lineScore_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<double>("score");
+        QTest::newRow("colon line") << u"Invoice No: 4471"_s << 0 << 9.5;
+        QTest::newRow("short upper-case line") << u"ACME Supplies Ltd"_s << 1 << 14.2;
+        QTest::newRow("digits") << u"Due 12 March 2025"_s << 2 << 11.9;
+        QTest::newRow("final stop") << u"Thank you for your business."_s << 3 << 8.6;
+        QTest::newRow("colon carrying a mark") << u"a:́b"_s << 0 << 11.0;
+        QTest::newRow("final stop carrying a mark") << u"Plain words here.́"_s << 0 << 15.0;
+        QTest::newRow("space carrying a mark") << u"Ab ́cd"_s << 0 << 12.0;
+    }
+
+    void lineScore()
+    {
+        QFETCH(QString, line);
+        QFETCH(int, index);
+        QFETCH(double, score);
+        const std::optional<QString> cleaned = TitleGenerator::cleanLine(line);
+        QVERIFY(cleaned);
+        QCOMPARE(TitleGenerator::lineScore(line, *cleaned, index), score);
     }
 
     void cleanLine_data()

@@ -8,6 +8,7 @@
 #include "tests/support/TempDatabase.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QtTest>
 
 using namespace folby;
@@ -100,33 +101,64 @@ class TestBulkCrawl : public QObject
     Q_OBJECT
 
 private slots:
-    // A first crawl in the bulk load gives the rows, the schema and the search results
-    // of a crawl that keeps the indexes up to date row by row.
+    // A crawl in the bulk load gives the rows, the schema and the search results of a
+    // crawl that keeps the indexes up to date row by row: a first crawl, the rest of an
+    // interrupted one, and a re-crawl that finds every file changed.
     void bulkCrawlGivesTheSameIndex_data()
     {
         QTest::addColumn<qint64>("bulkAfter");
-        QTest::newRow("bulk from the first write") << qint64(0);
+        QTest::addColumn<QString>("before"); // what the root holds before the crawl
+        QTest::newRow("bulk from the first write") << qint64(0) << u"nothing"_s;
         // The first 500 written with the indexes, the rest without.
-        QTest::newRow("bulk from the second write") << qint64(540);
+        QTest::newRow("bulk from the second write") << qint64(540) << u"nothing"_s;
+        QTest::newRow("rest of an interrupted first crawl") << qint64(0) << u"interrupted"_s;
+        QTest::newRow("re-crawl of a root all changed") << qint64(0) << u"changed"_s;
     }
     void bulkCrawlGivesTheSameIndex()
     {
         QFETCH(qint64, bulkAfter);
+        QFETCH(QString, before);
         TempTree tree;
         QVERIFY(buildTree(tree));
 
-        auto crawlInto = [&](FolbyDatabase &db, qint64 after) {
+        // The same history in both databases, with the indexes kept row by row.
+        auto prepare = [&](FolbyDatabase &db) {
             const IndexRoot root = db.addRoot(tree.root(), u"vol-1"_s, u"folder"_s);
             Crawler crawler(db, root, QDir::homePath());
-            crawler.setThreads(1); // one walk order, so the ids match too
-            crawler.setBulkAfter(after);
-            return crawler.run();
+            crawler.setThreads(1);
+            if (before == u"interrupted"_s) {
+                int asked = 0;
+                crawler.run({}, [&] { return ++asked > 60; });
+            } else if (before == u"changed"_s) {
+                crawler.run();
+            }
+            return root;
         };
         auto normal = temporaryDatabase();
         auto bulk = temporaryDatabase();
-        const Crawler::Result expected = crawlInto(*normal, -1);
-        QVERIFY2(expected.written > 600, qPrintable(QString::number(expected.written)));
-        QCOMPARE(crawlInto(*bulk, bulkAfter), expected);
+        const IndexRoot normalRoot = prepare(*normal);
+        const IndexRoot bulkRoot = prepare(*bulk);
+        if (before == u"changed"_s) {
+            const QDateTime later(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC);
+            QDirIterator it(tree.root(), QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                QVERIFY(TempTree::setTimes(it.next(), later));
+        }
+        const qint64 storedBefore = bulk->totalCount();
+
+        int searchable = 0;
+        auto crawlInto = [&](FolbyDatabase &db, const IndexRoot &root, qint64 after) {
+            Crawler crawler(db, root, QDir::homePath());
+            crawler.setThreads(1); // one walk order, so the ids match too
+            crawler.setBulkAfter(after);
+            crawler.setOnSearchable([&] { ++searchable; });
+            return crawler.run();
+        };
+        const Crawler::Result expected = crawlInto(*normal, normalRoot, -1);
+        QCOMPARE(searchable, 0);
+        QVERIFY2(expected.written + storedBefore > 600, qPrintable(QString::number(expected.written)));
+        QCOMPARE(crawlInto(*bulk, bulkRoot, bulkAfter), expected);
+        QCOMPARE(searchable, 1); // the load was used
 
         QCOMPARE(rows(*bulk), rows(*normal));
         QCOMPARE(schemaOfFiles(*bulk), schemaOfFiles(*normal));
@@ -138,7 +170,7 @@ private slots:
         const qint64 analysed = bulk->writer().read([](SqlConnection &c) {
             return c.cached(u"SELECT COUNT(*) FROM sqlite_stat1"_s).firstInt64().value_or(0);
         });
-        QVERIFY(analysed > 0); // the planner's statistics were taken after the first crawl
+        QVERIFY(analysed > 0); // the planner's statistics were taken after the load
     }
 
     // A crawl that ends early, or a root that already has rows, leaves the indexes whole.
@@ -159,7 +191,7 @@ private slots:
         QCOMPARE(nameIndexCheck(*db), u"ok"_s);
         QCOMPARE(db->totalCount(), cancelled.written);
 
-        // The next crawl of the root is no first crawl: it writes with the indexes.
+        // The rest of the crawl leaves the indexes whole too.
         const Crawler::Result rest = crawler.run();
         QCOMPARE(rest.seen, rest.written + cancelled.written);
         QCOMPARE(schemaOfFiles(*db), schema);

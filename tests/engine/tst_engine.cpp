@@ -267,6 +267,42 @@ private slots:
         QCOMPARE(gate.cancelled(), 1);
         QTRY_VERIFY(started.isFinished());
     }
+
+    // Quitting never waits on the disk's syncs: the log is not checkpointed on the way
+    // out, after a crawl or in the middle of one. It stays beside the file, and nothing
+    // committed is lost: the next open takes it in.
+    void quittingLeavesTheLogUnchecked_data()
+    {
+        QTest::addColumn<bool>("midCrawl");
+        QTest::newRow("after a crawl") << false;
+        QTest::newRow("in the middle of a crawl") << true;
+    }
+
+    void quittingLeavesTheLogUnchecked()
+    {
+        QFETCH(bool, midCrawl);
+        TempTree tree;
+        EnvVar data("FOLBY_DATA_DIR", tree.path(QStringLiteral("data")));
+        const QString folder = tree.mkdir(QStringLiteral("Documents"));
+        for (int i = 0; i < 50; ++i)
+            tree.write(QStringLiteral("Documents/note%1.txt").arg(i), "note");
+        const auto trash = [&] { return std::make_shared<FolderTrash>(tree.path(QStringLiteral("trash"))); };
+        {
+            Engine engine(DataDirectory::database(), trash());
+            engine.addRoots({folder}, QStringLiteral("folder")).waitForFinished();
+            engine.start().waitForFinished();
+        }
+        if (midCrawl) {
+            CrawlGate gate;
+            Engine engine(DataDirectory::database(), trash(), gate.options());
+            QFuture<void> started = engine.start();
+            QTRY_COMPARE(gate.entered(), 1);
+        }
+        const QFileInfo log(DataDirectory::database() + QStringLiteral("-wal"));
+        QVERIFY2(log.exists() && log.size() > 0, "the log was checkpointed on quitting");
+        FolbyDatabase reopened(DataDirectory::database());
+        QVERIFY(reopened.totalCount() >= 50);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestEngine)

@@ -41,6 +41,7 @@ struct Fixture
         options.dataDir = data.root();
         options.latency = 50ms;
         options.changeNotice = 50ms;
+        options.writeRetryInterval = 200ms;
         indexer = std::make_unique<Indexer>(*db, hub, [this] { ++newFiles; }, options);
     }
     ~Fixture()
@@ -511,8 +512,10 @@ private slots:
         QVERIFY(f.has(doomed) && f.has(kept) && !f.has(fresh));
         QCOMPARE(f.db->roots().first().lastEventID, qint64(2));
 
-        // The root is being crawled again; once writing works it settles on the disk.
+        // The failure is reported once and the root is crawled again after a wait;
+        // once writing works it settles on the disk.
         QTRY_COMPARE(gate.entered(), 1);
+        QCOMPARE(f.count(f.drain(), EngineEvent::Kind::CrawlFailed), 1);
         f.db->writer().write([](SqlConnection &db) { db.execute(QStringLiteral("DROP TRIGGER temp.refuse")); });
         gate.release();
         QTRY_VERIFY(!f.has(doomed) && !f.has(kept) && f.has(fresh));

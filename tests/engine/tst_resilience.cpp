@@ -85,6 +85,11 @@ void removeTree(int parentFd, const char *name)
     ::unlinkat(parentFd, name, AT_REMOVEDIR);
 }
 
+bool move(const QString &from, const QString &to)
+{
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
 QString textImage(test::TempTree &tree, const QString &name)
 {
     QImage image(600, 200, QImage::Format_RGB32);
@@ -333,6 +338,61 @@ private slots:
         QCOMPARE(last->skipped(), int(expected.total()));
     }
 
+    // What a live change passes over is counted and logged as a crawl's skips are: a
+    // name that is not UTF-8 made in a watched folder, a folder moved in whose depth
+    // runs over the system's path limit.
+    void liveChangesCountWhatTheyPassOver_data()
+    {
+        QTest::addColumn<bool>("longPath");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("name that is not UTF-8") << false << QStringLiteral("1 name that is not UTF-8");
+        QTest::newRow("path over the system's limit") << true << QStringLiteral("1 path over the system's limit");
+    }
+
+    void liveChangesCountWhatTheyPassOver()
+    {
+        QFETCH(bool, longPath);
+        QFETCH(QString, logged);
+        test::TempTree tree;
+        test::TempTree data;
+        test::TempTree outside;
+        tree.write(QStringLiteral("Documents/keep.txt"), "k");
+        const QString root = tree.path(QStringLiteral("Documents"));
+        FolbyDatabase db(data.path(QStringLiteral("Folby.sqlite")));
+        EventHub hub;
+        Indexer::Options options;
+        options.dataDir = data.root();
+        options.home = tree.root();
+        options.latency = 50ms;
+        options.changeNotice = 50ms;
+        Indexer indexer(db, hub, [] {}, options);
+        indexer.addRoot(root, QStringLiteral("folder")).waitForFinished();
+        indexer.indexAll().waitForFinished();
+        QCOMPARE(indexer.passedOver(), qint64(0));
+
+        auto cleanup = qScopeGuard([&] {
+            const int fd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY);
+            removeTree(fd, "chain");
+            ::unlinkat(fd, "bad\xff.txt", 0);
+            ::close(fd);
+        });
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(QStringLiteral("Changes under .*Documents passed over ")
+                + QRegularExpression::escape(logged) + u'$'));
+        if (longPath) {
+            const QString chain = outside.mkdir(QStringLiteral("chain"));
+            makeDeepChain(chain);
+            QVERIFY(move(chain, root + QStringLiteral("/chain")));
+        } else {
+            const QByteArray badName = QFile::encodeName(root) + "/bad\xff.txt";
+            const int fd = ::open(badName.constData(), O_WRONLY | O_CREAT, 0644);
+            QVERIFY(fd >= 0);
+            ::close(fd);
+        }
+        QTRY_COMPARE(indexer.passedOver(), qint64(1));
+        QVERIFY(QTest::qWaitFor([&] { return countOf(hub.takeAll(), EngineEvent::Kind::LibraryChanged) > 0; }));
+    }
+
     // A full disk: a failed enrichment write backs the enricher off (no busy loop) and
     // is logged; once there is room again the files are enriched.
     void fullDiskBacksOffTheEnricher()
@@ -375,6 +435,69 @@ private slots:
         enricher.poke();
         QTRY_VERIFY_WITH_TIMEOUT(!enricher.isRunning() && db.pendingFacts(10).isEmpty(), 60000);
         QVERIFY(!enricher.isRetryPending());
+    }
+
+    // A full disk under the index while files keep changing: one failure is reported,
+    // the root waits for timed retries that back off (no crawl per batch), and once
+    // there is room again a retry brings the changes in.
+    void fullDiskBacksOffTheIndexer_data()
+    {
+        QTest::addColumn<bool>("crawlFirst"); // the disk fills after the first crawl
+        QTest::newRow("full after the first crawl") << true;
+        QTest::newRow("full before the first crawl") << false;
+    }
+
+    void fullDiskBacksOffTheIndexer()
+    {
+        QFETCH(bool, crawlFirst);
+        test::SmallDisk disk;
+        if (!disk.isValid())
+            QSKIP(qPrintable(disk.whyNot()));
+        test::TempTree tree;
+        test::TempTree data;
+        tree.write(QStringLiteral("Documents/log.txt"), "start");
+        FolbyDatabase db(disk.path(QStringLiteral("Folby.sqlite")));
+        EventHub hub;
+        Indexer::Options options;
+        options.dataDir = data.root();
+        options.home = tree.root();
+        options.latency = 50ms;
+        options.writeRetryInterval = 500ms;
+        std::atomic<int> crawls = 0;
+        options.beforeCrawl = [&](const IndexRoot &, const std::function<bool()> &) { ++crawls; };
+        Indexer indexer(db, hub, [] {}, options);
+        indexer.addRoot(tree.path(QStringLiteral("Documents")), QStringLiteral("folder"))
+            .waitForFinished();
+        if (crawlFirst)
+            indexer.indexAll().waitForFinished();
+        QVERIFY(disk.fill());
+        if (!crawlFirst)
+            indexer.indexAll().waitForFinished();
+        const int crawlsBefore = crawls.load();
+
+        // Two seconds of changes, each needing more room than the index has.
+        const QByteArray longName(180, 'n');
+        for (int step = 0; step < 20; ++step) {
+            QFile log(tree.path(QStringLiteral("Documents/log.txt")));
+            QVERIFY(log.open(QIODevice::Append));
+            log.write("line\n");
+            log.close();
+            for (int i = 0; i < 40; ++i)
+                tree.write(QStringLiteral("Documents/%1-%2-%3.txt")
+                               .arg(QString::fromLatin1(longName)).arg(step).arg(i), "x");
+            QTest::qWait(100);
+        }
+        QList<EngineEvent> events = hub.takeAll();
+        QCOMPARE(countOf(events, EngineEvent::Kind::CrawlFailed), 1);
+        QCOMPARE(indexer.writeProblem(), EngineEvent::Problem::DiskFull);
+        // Retries after 0.5 s and then 1 s more: not one crawl per batch.
+        QVERIFY2(crawls.load() - crawlsBefore <= 3,
+                 qPrintable(QStringLiteral("%1 crawls").arg(crawls.load() - crawlsBefore)));
+
+        disk.release();
+        QTRY_VERIFY_WITH_TIMEOUT(db.totalCount() >= 1 + 20 * 40, 30000);
+        QTRY_COMPARE(indexer.writeProblem(), EngineEvent::Problem::None);
+        QCOMPARE(countOf(hub.takeAll(), EngineEvent::Kind::CrawlFailed), 0);
     }
 
     // A full disk stops the crawl; the event stream says why.

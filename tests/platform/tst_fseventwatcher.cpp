@@ -433,7 +433,10 @@ private slots:
         ::close(fd);
         const QString good = tree.write(QStringLiteral("good.txt"));
         QTRY_VERIFY(c.saw(good, FsEventWatcher::ItemCreated));
-        QCOMPARE(c.events().size(), 1);
+        // The name is never given; its folder is, with no change flag, so the owner
+        // learns that an entry was passed over.
+        QTRY_COMPARE(c.events().size(), 2);
+        QCOMPARE(c.flagsOf(tree.root()), quint32(FsEventWatcher::ItemIsDir));
         QVERIFY(watcher.skippedNames() >= 1);
         ::unlink(bad.constData()); // the temporary folder's own clean-up cannot name it
     }

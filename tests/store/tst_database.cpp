@@ -203,7 +203,9 @@ private slots:
                          u"SQLite error 1: table roots already exists - while executing `CREATE "
                          "TABLE roots ("_s),
                      qPrintable(error.message()));
-            QVERIFY2(error.message().endsWith(u")`"_s), qPrintable(error.message()));
+            // The statement's first line names it; its body stays out of the message.
+            QVERIFY2(error.message().endsWith(u"CREATE TABLE roots ( …`"_s), qPrintable(error.message()));
+            QVERIFY(!error.message().contains(u'\n'));
         }
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), bytes);
@@ -223,6 +225,11 @@ private slots:
             << 2067 << u"m"_s << u"x"_s << u"SQLite error 19: m - while executing `x`"_s;
         QTest::newRow("trimmed statement")
             << 1 << u"m"_s << u" \n\tSELECT 1;\n ;"_s << u"SQLite error 1: m - while executing `SELECT 1`"_s;
+        QTest::newRow("multi-line statement, first line")
+            << 13 << u"database or disk is full"_s
+            << u"\n  INSERT INTO files(root_id, path)\n  VALUES (?, ?)\n  ON CONFLICT(path) DO UPDATE"_s
+            << u"SQLite error 13: database or disk is full - while executing "
+               "`INSERT INTO files(root_id, path) …`"_s;
         QTest::newRow("no message") << 5 << QString() << u"BEGIN IMMEDIATE"_s
                                     << u"SQLite error 5 - while executing `BEGIN IMMEDIATE`"_s;
         QTest::newRow("no statement") << 14 << u"unable to open database file"_s << QString()

@@ -443,6 +443,12 @@ private slots:
         m.handle(EngineEvent::libraryChanged());
         QVERIFY(arrived(loaded));
         QCOMPARE(m.selectedIDs(), FileIDSet({*m.files().first().id}));
+
+        // Indexing that stopped shows until the indexer's writes go through again.
+        m.handle(EngineEvent::crawlFailed(QStringLiteral("x"), EngineEvent::Problem::DiskFull));
+        QCOMPARE(m.indexingProblem(), EngineEvent::Problem::DiskFull);
+        m.handle(EngineEvent::libraryChanged());
+        QCOMPARE(m.indexingProblem(), EngineEvent::Problem::None);
     }
 
     void startLoadsAndStartsTheEngine()

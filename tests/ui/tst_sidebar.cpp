@@ -259,6 +259,19 @@ private slots:
                                       << ByteFormat::shortString(2048) + u" \u00B7 1 files"_s << I::idle;
         QTest::newRow("no total, some done") << SidebarStatus{false, false, 0, 5, 0, 3'000'000'000, 4567}
                                              << ByteFormat::shortString(3'000'000'000) + u" \u00B7 4,567 files"_s << I::idle;
+        // Indexing that stopped says why until a retry goes through; entries passed over
+        // are counted after the library's size.
+        using P = EngineEvent::Problem;
+        QTest::newRow("stopped on a full disk") << SidebarStatus{false, false, 0, 0, 0, 10, 1, P::DiskFull, 0}
+                                                << u"Indexing stopped \u00B7 disk full"_s << I::idle;
+        QTest::newRow("stopped read-only during a crawl")
+            << SidebarStatus{false, true, 40, 0, 0, 0, 0, P::ReadOnly, 0}
+            << u"Indexing stopped \u00B7 index is read-only"_s << I::working;
+        QTest::newRow("paused wins over a stop") << SidebarStatus{true, false, 0, 0, 0, 10, 1, P::Other, 0}
+                                                 << u"Paused"_s << I::paused;
+        QTest::newRow("entries passed over") << SidebarStatus{false, false, 0, 0, 0, 2048, 3, P::None, 1200}
+                                             << ByteFormat::shortString(2048) + u" \u00B7 3 files \u00B7 1,200 passed over"_s
+                                             << I::idle;
     }
     void statusLine()
     {
