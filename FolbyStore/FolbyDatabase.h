@@ -265,10 +265,14 @@ public:
     void intendItems(const QList<QPair<qint64, QString>> &targets);
     // Records on a done item where restore is about to put it back, or clears it.
     void setUndoPath(qint64 id, const std::optional<QString> &path);
+    // The same for many items, in one transaction.
+    void setUndoPaths(const QList<QPair<qint64, QString>> &paths);
     // Done items whose restore was begun and not settled.
     QList<ActionItem> itemsBeingUndone() const;
     // Changes the status, keeping the earlier error when none is given.
     void setItemStatus(qint64 id, ActionItem::Status status, const std::optional<QString> &error);
+    // Sets the status of many items (errors kept), in one transaction.
+    void setItemsStatus(const QList<qint64> &ids, ActionItem::Status status);
     void markBatchUndone(qint64 id);
     // Newest first.
     QList<ActionBatch> batches(qint64 limit) const;

@@ -102,6 +102,32 @@ void FolbyDatabase::setUndoPath(qint64 id, const std::optional<QString> &path)
     });
 }
 
+void FolbyDatabase::setUndoPaths(const QList<QPair<qint64, QString>> &paths)
+{
+    if (paths.isEmpty())
+        return;
+    m_pool->write([&](SqlConnection &db) {
+        SqlStatement &statement = db.cached(u"UPDATE action_items SET undo_path = ? WHERE id = ?"_s);
+        for (const auto &[id, path] : paths) {
+            statement.bindAll({path, id});
+            statement.run();
+        }
+    });
+}
+
+void FolbyDatabase::setItemsStatus(const QList<qint64> &ids, ActionItem::Status status)
+{
+    if (ids.isEmpty())
+        return;
+    m_pool->write([&](SqlConnection &db) {
+        SqlStatement &statement = db.cached(u"UPDATE action_items SET status = ? WHERE id = ?"_s);
+        for (const qint64 id : ids) {
+            statement.bindAll({ActionItem::rawValue(status), id});
+            statement.run();
+        }
+    });
+}
+
 QList<ActionItem> FolbyDatabase::itemsBeingUndone() const
 {
     return m_pool->read([](SqlConnection &db) {
