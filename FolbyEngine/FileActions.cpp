@@ -626,7 +626,7 @@ bool FileActions::finishChanged(qint64 itemID, const QString &resultPath, const 
             // Left pending with its place recorded: written again before the next
             // operation (a restore meanwhile knows it), else the next start settles it.
             qCWarning(lcActions) << "journal: item" << itemID << "left pending at" << resultPath;
-            m_unrecorded.append({itemID, resultPath, stamp});
+            m_unrecorded.append({itemID, resultPath, stamp, ActionItem::Status::done, std::nullopt});
         }
         return false;
     }
@@ -870,7 +870,7 @@ ActionOutcome FileActions::runTrash(const QList<FileItem> &files, const QString 
         stamp.identity = m_trash->stamp(trashed);
         stamp.resultVolume = volumes.of(parentOf(trashed));
         stamp.originalVolume = volumes.of(r.realFolder);
-        unwritten.append({itemID, trashed, stamp.encoded()});
+        unwritten.append({itemID, trashed, stamp.encoded(), ActionItem::Status::done, std::nullopt});
         unwrittenIndex.append(i);
         ++outcome.done;
         outcome.bytes += trashBytes(file);
@@ -1393,7 +1393,12 @@ FileActions::RestoreOutcome FileActions::runRestore(qint64 batchID, const std::o
         }
     }
     QList<qint64> restoredIDs;
+    QStringList toForget; // trash places whose items are back, their records still there
     auto writeRestored = [&] {
+        // The records of the items back go first: an item whose "restored" is
+        // written has no record left in the trash.
+        m_trash->forgetAll(toForget);
+        toForget.clear();
         if (restoredIDs.isEmpty())
             return;
         try {
@@ -1557,7 +1562,7 @@ FileActions::RestoreOutcome FileActions::runRestore(qint64 batchID, const std::o
         }
         checkpoint(Checkpoint::FileRestored);
         if (item.action == QLatin1String("trash"))
-            m_trash->forget(resultPath);
+            toForget.append(resultPath);
         // The file is back: that counts, whatever the journal says. A status that
         // cannot be written leaves the restore's place recorded, and the next
         // restore or start settles it.
@@ -1615,14 +1620,37 @@ void FileActions::runRecoverPending()
         qCWarning(lcActions) << "recovery: the journal could not be read:" << failureText(std::current_exception());
         return;
     }
-    auto settle = [this](const ActionItem &item, ActionItem::Status status, const std::optional<QString> &resultPath,
-                         const std::optional<QString> &error, const std::optional<QString> &stamp) {
+    // The items are settled together, in one transaction; when that fails, one by one.
+    QList<FinishedActionItem> settled;
+    auto settle = [&settled](const ActionItem &item, ActionItem::Status status,
+                             const std::optional<QString> &resultPath, const std::optional<QString> &error,
+                             const std::optional<QString> &stamp) {
+        FinishedActionItem finished;
+        finished.id = item.id;
+        finished.resultPath = resultPath.value_or(QString());
+        finished.stamp = stamp;
+        finished.status = status;
+        finished.error = error;
+        settled.append(finished);
+    };
+    auto writeSettled = [this, &settled] {
         try {
-            m_db.finishItem(item.id, status, resultPath, error, true, stamp);
+            m_db.settleItems(settled);
         } catch (...) {
-            qCWarning(lcActions) << "recovery: item" << item.id << "could not be settled:"
+            qCWarning(lcActions) << "recovery:" << settled.size() << "items could not be settled together:"
                                  << failureText(std::current_exception());
+            for (const FinishedActionItem &item : std::as_const(settled)) {
+                try {
+                    m_db.finishItem(item.id, item.status,
+                                    item.resultPath.isEmpty() ? std::nullopt : std::optional<QString>(item.resultPath),
+                                    item.error, true, item.stamp);
+                } catch (...) {
+                    qCWarning(lcActions) << "recovery: item" << item.id << "could not be settled:"
+                                         << failureText(std::current_exception());
+                }
+            }
         }
+        settled.clear();
     };
 
     // A moved item is stamped as the action would have: what lies in the trash and the
@@ -1707,6 +1735,7 @@ void FileActions::runRecoverPending()
         settle(item, inPlace ? ActionItem::Status::skipped : ActionItem::Status::gone, std::nullopt,
                inPlace ? textInterruptedBefore() : textInterruptedAfter(), std::nullopt);
     }
+    writeSettled();
     // Every trash folder is looked through once for all the places reserved in it.
     if (!reservedTrash.isEmpty())
         m_trash->dropReservations(reservedTrash);

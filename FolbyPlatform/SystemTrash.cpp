@@ -24,6 +24,8 @@
 #include <unistd.h>
 
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace folby {
 
@@ -544,6 +546,45 @@ void SystemTrash::forget(const QString &trashedPath)
         qCWarning(lcTrash) << "restore: could not drop the record" << info << ":" << FsError::textFor(errno);
 }
 
+namespace {
+
+// Removes the files at `paths` (a missing one is no failure), several at a time;
+// `context` starts the line logged for each that can't be removed.
+void removeRecords(const QStringList &paths, const char *context)
+{
+    auto removeRange = [&paths, context](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            if (::unlink(QFile::encodeName(paths[i]).constData()) != 0 && errno != ENOENT)
+                qCWarning(lcTrash) << context << "could not drop the record" << paths[i] << ":" << FsError::textFor(errno);
+        }
+    };
+    constexpr qsizetype perThread = 64;
+    const qsizetype threads = qMin<qsizetype>(8, (paths.size() + perThread - 1) / perThread);
+    if (threads <= 1) {
+        removeRange(0, paths.size());
+        return;
+    }
+    std::vector<std::thread> workers;
+    const qsizetype step = (paths.size() + threads - 1) / threads;
+    for (qsizetype from = 0; from < paths.size(); from += step)
+        workers.emplace_back(removeRange, from, qMin(paths.size(), from + step));
+    for (std::thread &worker : workers)
+        worker.join();
+}
+
+} // namespace
+
+void SystemTrash::forgetAll(const QStringList &trashedPaths)
+{
+    QStringList records;
+    records.reserve(trashedPaths.size());
+    for (const QString &trashedPath : trashedPaths) {
+        if (const QString info = infoPathOf(trashedPath); !info.isEmpty())
+            records.append(info);
+    }
+    removeRecords(records, "restore:");
+}
+
 void SystemTrash::dropReservations(const QStringList &trashedPaths)
 {
     QSet<QString> folders;
@@ -559,10 +600,7 @@ void SystemTrash::dropReservations(const QStringList &trashedPaths)
     }
     for (const QString &folder : std::as_const(folders))
         FileMover::removePartials(folder);
-    for (const QString &info : std::as_const(records)) {
-        if (::unlink(QFile::encodeName(info).constData()) != 0 && errno != ENOENT)
-            qCWarning(lcTrash) << "recovery: could not drop the record" << info << ":" << FsError::textFor(errno);
-    }
+    removeRecords(records, "recovery:");
 }
 
 } // namespace folby

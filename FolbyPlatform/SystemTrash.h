@@ -36,6 +36,9 @@ public:
                   MoveObserver *observer) override;
     QString stamp(const QString &trashedPath) const override;
     void forget(const QString &trashedPath) override;
+    // Removing a file can wait on the disk (a file system that discards freed blocks
+    // at once): the records are removed by several threads together.
+    void forgetAll(const QStringList &trashedPaths) override;
     void dropReservation(const QString &trashedPath) override { dropReservations({trashedPath}); }
     // Each trash folder involved is looked through once, however many places lie in it.
     void dropReservations(const QStringList &trashedPaths) override;

@@ -54,6 +54,12 @@ public:
     // The item at `trashedPath` has been taken out of the trash: drops whatever
     // recorded it there.
     virtual void forget(const QString &trashedPath) { (void)trashedPath; }
+    // The same for many items at once.
+    virtual void forgetAll(const QStringList &trashedPaths)
+    {
+        for (const QString &path : trashedPaths)
+            forget(path);
+    }
 
     // After a crash: `trashedPath` was chosen for an item that may never have
     // arrived. Drops the record reserved for it when nothing lies there, and the

@@ -257,6 +257,9 @@ public:
     // Writes many items "done" (reversible, no error) in one transaction: all of them
     // or none.
     void finishItemsDone(const QList<FinishedActionItem> &items);
+    // Writes each item's own status, result path, error and stamp (reversible), all
+    // in one transaction.
+    void settleItems(const QList<FinishedActionItem> &items);
     // Records, on a pending item, where its file is about to go (before the file is
     // touched), or with `copied` that the complete copy lies there and the original
     // is being removed. Throws when the item is not pending any more.

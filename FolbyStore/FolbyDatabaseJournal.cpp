@@ -67,6 +67,23 @@ void FolbyDatabase::finishItemsDone(const QList<FinishedActionItem> &items)
     });
 }
 
+void FolbyDatabase::settleItems(const QList<FinishedActionItem> &items)
+{
+    if (items.isEmpty())
+        return;
+    m_pool->write([&](SqlConnection &db) {
+        SqlStatement &statement = db.cached(
+            u"UPDATE action_items SET status = ?, result_path = ?, error = ?, reversible = ?, "
+            "stamp = ?, undo_path = NULL WHERE id = ?"_s);
+        for (const FinishedActionItem &item : items) {
+            statement.bindAll({ActionItem::rawValue(item.status),
+                               item.resultPath.isEmpty() ? std::optional<QString>() : std::optional<QString>(item.resultPath),
+                               item.error, true, item.stamp, item.id});
+            statement.run();
+        }
+    });
+}
+
 void FolbyDatabase::intendItem(qint64 id, const QString &target, bool copied)
 {
     m_pool->write([&](SqlConnection &db) {

@@ -50,7 +50,7 @@ int handOver(int &argc, char **argv)
             && socket.readLine() == QByteArray(kShownAnswer))
             return 0;
     }
-    qCWarning(folby::lcUi) << "start-up: the running Folby didn't take the request:" << socket.errorString();
+    qCWarning(lcUi) << "start-up: the running Folby didn't take the request:" << socket.errorString();
     std::fputs("Folby is already running with this library.\n", stderr);
     return 0;
 }
@@ -75,7 +75,9 @@ int runApplication(int &argc, char **argv)
     QLocalServer::removeServer(name);
     server.setSocketOptions(QLocalServer::UserAccessOption);
     if (!server.listen(name))
-        qCWarning(folby::lcUi) << "start-up: later starts can't reach this one:" << server.errorString();
+        qCWarning(lcUi) << "start-up: later starts can't reach this one:" << server.errorString();
+    else
+        qCInfo(lcUi) << "start-up: listening for later starts on" << name;
     QObject::connect(&server, &QLocalServer::newConnection, &application, [&server, &application] {
         while (QLocalSocket *socket = server.nextPendingConnection()) {
             QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
@@ -83,7 +85,7 @@ int runApplication(int &argc, char **argv)
                 while (socket->canReadLine()) {
                     if (socket->readLine() != QByteArray(kShowRequest))
                         continue;
-                    qCInfo(folby::lcUi) << "another start handed over its request: showing the window";
+                    qCInfo(lcUi) << "another start handed over its request: showing the window";
                     application.openMainWindow();
                     socket->write(kShownAnswer);
                     socket->flush();
@@ -129,7 +131,7 @@ int main(int argc, char *argv[])
         if (folby::LibraryLock::isHeldElsewhere(folby::DataDirectory::database()))
             return handOver(argc, argv);
         // Anything else is said by the application when it opens the library.
-        qCWarning(folby::lcUi) << "start-up: the library can't be locked:" << e.message();
+        qCWarning(lcUi) << "start-up: the library can't be locked:" << e.message();
     }
     return runApplication(argc, argv);
 }
