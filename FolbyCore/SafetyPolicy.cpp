@@ -103,8 +103,12 @@ std::optional<SafetyPolicy::Refusal> SafetyPolicy::check(const QString &path,
     if (p == u"/")
         return Refusal::systemLocation;
 
-    if (!startsWithAny(p, temporaryPrefixes()) && !startsWithAny(p, removableMediaPrefixes())
-        && startsWithAny(p, systemPrefixes()))
+    // The prefixes end with "/": a system folder itself ("/etc") is judged as what
+    // lies inside it. The temporary folders themselves stay open; the removable media
+    // folder only below it.
+    const QString folder = p + u'/';
+    if (!startsWithAny(folder, temporaryPrefixes()) && !startsWithAny(p, removableMediaPrefixes())
+        && startsWithAny(folder, systemPrefixes()))
         return Refusal::systemLocation;
 
     if (!data.isEmpty() && (p.startsWith(data + u'/') || p == data))

@@ -17,6 +17,7 @@
 #include "FolbyPlatform/SystemTrash.h"
 #include "FolbyPlatform/ThreadPools.h"
 #include "FolbyStore/FolbyDatabase.h"
+#include "FolbyStore/LibraryLock.h"
 #include "FolbyCore/Logging.h"
 
 #include <QPromise>
@@ -78,6 +79,8 @@ Engine::Engine(const QString &databasePath, std::shared_ptr<TrashBackend> trash,
     , m_events(std::make_unique<EventHub>())
 {
     DataDirectory::ensure();
+    // One process per library: a library another process works on is not opened.
+    m_libraryLock = LibraryLock::acquire(databasePath);
     m_db = std::make_unique<FolbyDatabase>(databasePath);
     m_enricher = std::make_unique<Enricher>(*m_db, *m_events);
     Enricher *enricher = m_enricher.get();

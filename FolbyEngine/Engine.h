@@ -18,6 +18,7 @@ class DuplicateFinder;
 class Enricher;
 class EventHub;
 class FileActions;
+class LibraryLock;
 class FolbyDatabase;
 class Library;
 class RootPathCache;
@@ -43,7 +44,9 @@ public:
     // enricher, the indexer (whose new files wake the enricher), the root-path cache
     // and the file-action service over `trash`, which the enricher then uses for its
     // automatic renames, and the search compiler, clean-up scanner and duplicate
-    // finder. Throws the failing step's folby::Error
+    // finder. The library is locked for this process first (LibraryLock): another
+    // process working on it makes the constructor throw. Throws the failing step's
+    // folby::Error
     // when the data directory or the database cannot be prepared; the application
     // treats that as fatal ("Folby couldn't open its library").
     Engine(const QString &databasePath, std::shared_ptr<TrashBackend> trash,
@@ -101,6 +104,7 @@ public:
 private:
     struct Lifetime;
 
+    std::shared_ptr<LibraryLock> m_libraryLock; // held while the engine lives, let go last
     std::shared_ptr<Lifetime> m_lifetime; // lets late continuations see the engine is gone
     std::unique_ptr<EventHub> m_events;
     std::unique_ptr<FolbyDatabase> m_db;

@@ -15,6 +15,7 @@
 #include "FolbyPlatform/TrashBackend.h"
 #include "FolbyPlatform/ZipWriter.h"
 #include "FolbyStore/FolbyDatabase.h"
+#include "FolbyStore/LibraryLock.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -199,7 +201,7 @@ struct Safety
     {
         if (isMalformedPath(path))
             return SafetyPolicy::Refusal(SafetyPolicy::Refusal::outsideScope).reason();
-        const QString real = realItemPath(path);
+        const QString real = realItem(path);
         if (const auto refused = SafetyPolicy::check(real, roots, home, dataDir))
             return refused->reason();
         // Folby's own data, reached under another name, is never touched.
@@ -220,6 +222,25 @@ struct Safety
             return refused->reason();
         return std::nullopt;
     }
+
+    // realItemPath(), each folder resolved once per action: a batch takes many files
+    // from a few folders. What is acted on is the folder opened afterwards, judged
+    // again by its own resolved path.
+    QString realItem(const QString &path) const
+    {
+        const QString standardized = PathText::standardized(path);
+        const QString folder = parentOf(standardized);
+        auto it = m_realFolders.constFind(folder);
+        if (it == m_realFolders.cend())
+            it = m_realFolders.insert(folder, realPathOf(folder).value_or(QString()));
+        if (it->isEmpty())
+            return standardized;
+        const QString name = lastComponent(standardized);
+        return *it == QLatin1String("/") ? QLatin1Char('/') + name : *it + QLatin1Char('/') + name;
+    }
+
+private:
+    mutable QHash<QString, QString> m_realFolders;
 };
 
 std::optional<QString> notOnThisComputer(const FileItem &file)
@@ -241,6 +262,17 @@ std::optional<QString> replacedSinceIndexed(const FileItem &file)
     if (st->isSymlink || (file.inode != 0 && st->inode != file.inode))
         return textReplaced();
     return std::nullopt;
+}
+
+// True when `path` (a resolved path) leads, without a link at its end, to the very
+// folder that `folder` holds open, and that folder is still linked in.
+bool leadsTo(const QString &path, const FileMover::Folder &folder)
+{
+    struct stat byPath, opened;
+    if (::lstat(QFile::encodeName(path).constData(), &byPath) != 0 || ::fstat(folder.fd(), &opened) != 0)
+        return false;
+    return S_ISDIR(byPath.st_mode) && byPath.st_dev == opened.st_dev && byPath.st_ino == opened.st_ino
+        && opened.st_nlink > 0 && folder.path() == path;
 }
 
 // A cleaned name that can stand as one path component: not empty, not "." or
@@ -389,6 +421,7 @@ public:
     }
     void copied(const QString &target) override
     {
+        m_checkpoint(FileActions::Checkpoint::CopyPlaced);
         record(target, true);
         m_checkpoint(FileActions::Checkpoint::FileCopied);
     }
@@ -415,20 +448,26 @@ private:
 class UndoJournal : public MoveObserver
 {
 public:
-    UndoJournal(FolbyDatabase &db, qint64 itemID, std::function<void(FileActions::Checkpoint)> checkpoint)
+    // `recorded`: the place already recorded on the item, not written again.
+    UndoJournal(FolbyDatabase &db, qint64 itemID, std::function<void(FileActions::Checkpoint)> checkpoint,
+                QString recorded = {})
         : m_db(db)
         , m_itemID(itemID)
         , m_checkpoint(std::move(checkpoint))
+        , m_recorded(std::move(recorded))
     {
     }
 
     void aboutToPlace(const QString &target) override
     {
-        record(target);
+        if (target != m_recorded)
+            record(target);
+        m_recorded.clear();
         m_checkpoint(FileActions::Checkpoint::FileIntended);
     }
     void copied(const QString &target) override
     {
+        m_checkpoint(FileActions::Checkpoint::CopyPlaced);
         record(QLatin1Char('+') + target);
         m_checkpoint(FileActions::Checkpoint::FileCopied);
     }
@@ -447,6 +486,7 @@ private:
     FolbyDatabase &m_db;
     qint64 m_itemID;
     std::function<void(FileActions::Checkpoint)> m_checkpoint;
+    QString m_recorded;
 };
 
 // Removes the folders an action made that are empty now, from `folder` up to and
@@ -462,6 +502,61 @@ void removeEmptyMadeFolders(QString folder, const QString &made)
             return;
         folder = parentOf(folder);
     }
+}
+
+// What identifies the item `name` of `dirfd` (not following a link): its inode and,
+// where the file system keeps it, its birth time, so a file deleted and another
+// saved under its name (which may get the same inode) is told apart; `withSize`
+// adds the size, for items nobody edits (archives). Empty when nothing lies there.
+QString identityAt(int dirfd, const QString &name, bool withSize)
+{
+    struct statx sx;
+    if (::statx(dirfd, QFile::encodeName(name).constData(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME | STATX_SIZE,
+                &sx)
+        != 0)
+        return {};
+    QString identity = QStringLiteral("i%1").arg(quint64(sx.stx_ino));
+    if (sx.stx_mask & STATX_BTIME)
+        identity += QStringLiteral(" b%1.%2").arg(qint64(sx.stx_btime.tv_sec)).arg(quint32(sx.stx_btime.tv_nsec));
+    if (withSize)
+        identity += QStringLiteral(" s%1").arg(quint64(sx.stx_size));
+    return identity;
+}
+
+QString identityOf(const QString &path)
+{
+    return identityAt(AT_FDCWD, path, false);
+}
+
+dev_t deviceOf(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_dev : dev_t(0);
+}
+
+// Across file systems a complete copy is first placed under its final name and only
+// then recorded as complete, and the original is removed only after that. A copy at
+// `copy` on another file system than `original` with the digest of the original is
+// that copy, made while the original is still whole: it is removed, so nothing is
+// left doubled. True when it was.
+bool dropUnrecordedCopy(const QString &copy, const QString &original)
+{
+    const dev_t copyDevice = deviceOf(copy);
+    const dev_t originalDevice = deviceOf(original);
+    if (copyDevice == 0 || originalDevice == 0 || copyDevice == originalDevice)
+        return false;
+    const QString stamp = FileMover::treeStamp(copy);
+    if (stamp.isEmpty() || stamp != FileMover::treeStamp(original))
+        return false;
+    try {
+        FileMover::removeTree(copy);
+    } catch (...) {
+        qCWarning(lcActions) << "recovery: the copy at" << copy << "of" << original
+                             << "could not be removed:" << FileActions::failureText(std::current_exception());
+        return false;
+    }
+    qCInfo(lcActions) << "recovery: removed the unrecorded copy at" << copy << "of" << original;
+    return true;
 }
 
 } // namespace
@@ -528,9 +623,27 @@ bool FileActions::finishChanged(qint64 itemID, const QString &resultPath, const 
         try {
             m_db.finishItem(itemID, ActionItem::Status::failed, resultPath, reason, true, stamp);
         } catch (...) {
-            // Left pending with its place recorded: the next start settles it.
+            // Left pending with its place recorded: written again before the next
+            // operation (a restore meanwhile knows it), else the next start settles it.
             qCWarning(lcActions) << "journal: item" << itemID << "left pending at" << resultPath;
+            m_unrecorded.append({itemID, resultPath, stamp, ActionItem::Status::done, std::nullopt});
         }
+        return false;
+    }
+}
+
+bool FileActions::writeUnrecorded()
+{
+    if (m_unrecorded.isEmpty())
+        return true;
+    try {
+        m_db.finishItemsDone(m_unrecorded);
+        qCInfo(lcActions) << "journal:" << m_unrecorded.size() << "changed items written done late";
+        m_unrecorded.clear();
+        return true;
+    } catch (...) {
+        qCWarning(lcActions) << "journal:" << m_unrecorded.size()
+                             << "changed items still can't be written done:" << failureText(std::current_exception());
         return false;
     }
 }
@@ -569,6 +682,7 @@ QFuture<ActionOutcome> FileActions::trash(const QList<FileItem> &files, const QS
 
 ActionOutcome FileActions::runTrash(const QList<FileItem> &files, const QString &title, const QString &source)
 {
+    writeUnrecorded();
     ActionOutcome outcome;
     if (files.isEmpty())
         return outcome;
@@ -581,11 +695,8 @@ ActionOutcome FileActions::runTrash(const QList<FileItem> &files, const QString 
         std::optional<QString> refused = safety.refusal(file.path);
         if (!refused)
             refused = notOnThisComputer(file);
-        if (!refused) {
-            const auto real = realPathOf(file.path);
-            if (open.contains(file.path) || (real && open.contains(*real)))
-                refused = textOpenElsewhere();
-        }
+        if (!refused && (open.contains(file.path) || open.contains(safety.realItem(file.path))))
+            refused = textOpenElsewhere();
         if (!refused && running.contains(file.path))
             refused = textRunning();
         if (!refused && !FileMover::exists(file.path))
@@ -626,13 +737,22 @@ ActionOutcome FileActions::runTrash(const QList<FileItem> &files, const QString 
     };
     QList<Reserved> reserved(chosen.size());
     QList<QPair<qint64, QString>> intents;
+    // The folders the files come from, each opened once; before each file moves, its
+    // folder's path must still lead to the very folder opened.
+    QHash<QString, std::shared_ptr<FileMover::Folder>> sources;
+    auto sourceFolder = [&sources](const QString &path) {
+        std::shared_ptr<FileMover::Folder> &folder = sources[path];
+        if (!folder)
+            folder = std::make_shared<FileMover::Folder>(FileMover::Folder::open(path));
+        return folder;
+    };
     for (qsizetype i = 0; i < chosen.size(); ++i) {
         const FileItem &file = chosen[i];
         Reserved &r = reserved[i];
         r.name = lastComponent(file.path);
         try {
             ensureStillIndexed(file);
-            const FileMover::Folder folder = FileMover::Folder::open(parentOf(file.path));
+            const FileMover::Folder &folder = *sourceFolder(parentOf(file.path));
             // Judged again through the folder as opened, which is what is acted on.
             if (const auto refused = safety.refusal(folder.child(r.name)))
                 throw Error(*refused);
@@ -676,6 +796,7 @@ ActionOutcome FileActions::runTrash(const QList<FileItem> &files, const QString 
     // whose "done" is not written yet is found in the trash by recoverPending(): the
     // "done" states are written in groups, one transaction each.
     QList<FinishedActionItem> unwritten;
+    QList<qsizetype> unwrittenIndex; // of each unwritten item in `chosen`
     auto writeDone = [&] {
         bool recorded = true;
         if (unwritten.isEmpty())
@@ -685,11 +806,21 @@ ActionOutcome FileActions::runTrash(const QList<FileItem> &files, const QString 
         } catch (...) {
             qCWarning(lcActions) << "journal: could not mark" << unwritten.size()
                                  << "trashed items done together:" << failureText(std::current_exception());
-            // One by one: each is written "done", or "failed" with where it lies.
-            for (const FinishedActionItem &item : std::as_const(unwritten))
-                recorded = finishChanged(item.id, item.resultPath, std::nullopt, item.stamp) && recorded;
+            // One by one: each is written "done", or "failed" with where it lies, or
+            // kept to be written later; each that isn't "done" is reported.
+            for (qsizetype k = 0; k < unwritten.size(); ++k) {
+                const FinishedActionItem &item = unwritten[k];
+                if (finishChanged(item.id, item.resultPath, std::nullopt, item.stamp))
+                    continue;
+                recorded = false;
+                const FileItem &file = chosen[unwrittenIndex[k]];
+                outcome.failed.append({file.name, textCouldntRecord()});
+                --outcome.done;
+                outcome.bytes -= trashBytes(file);
+            }
         }
         unwritten.clear();
+        unwrittenIndex.clear();
         checkpoint(Checkpoint::DoneWritten);
         return recorded;
     };
@@ -710,10 +841,11 @@ ActionOutcome FileActions::runTrash(const QList<FileItem> &files, const QString 
         try {
             if (!r.failure.isEmpty())
                 throw Error(r.failure);
-            // Opened again and still the folder that was judged.
-            const FileMover::Folder folder = FileMover::Folder::open(r.realFolder);
-            if (folder.path() != r.realFolder)
+            // Still the folder that was judged, reached by the path it was judged at.
+            const std::shared_ptr<FileMover::Folder> opened = sourceFolder(r.realFolder);
+            if (!leadsTo(r.realFolder, *opened))
                 throw Error(textReplaced());
+            const FileMover::Folder &folder = *opened;
             ensureStillIndexed(file);
             ItemJournal journal(m_db, itemID, [this](Checkpoint p) { checkpoint(p); });
             trashed = r.slot.isEmpty() ? m_trash->trashAt(folder, r.name, &journal)
@@ -725,6 +857,10 @@ ActionOutcome FileActions::runTrash(const QList<FileItem> &files, const QString 
         } catch (...) {
             const QString reason = failureText(std::current_exception());
             qCInfo(lcActions) << "trash:" << file.path << "failed:" << reason;
+            // The place reserved for it is given up: no record of an item that
+            // isn't in the trash.
+            if (!r.slot.isEmpty())
+                m_trash->forget(r.slot);
             outcome.failed.append({file.name, reason});
             finishFailed(itemID, reason);
             continue;
@@ -734,7 +870,8 @@ ActionOutcome FileActions::runTrash(const QList<FileItem> &files, const QString 
         stamp.identity = m_trash->stamp(trashed);
         stamp.resultVolume = volumes.of(parentOf(trashed));
         stamp.originalVolume = volumes.of(r.realFolder);
-        unwritten.append({itemID, trashed, stamp.encoded()});
+        unwritten.append({itemID, trashed, stamp.encoded(), ActionItem::Status::done, std::nullopt});
+        unwrittenIndex.append(i);
         ++outcome.done;
         outcome.bytes += trashBytes(file);
         trashedPaths.append(file.path);
@@ -744,6 +881,8 @@ ActionOutcome FileActions::runTrash(const QList<FileItem> &files, const QString 
         }
     }
     writeDone();
+    m_trash->finishPlacing();
+    sources.clear();
     try {
         m_db.deleteFiles(trashedPaths);
     } catch (...) {
@@ -766,6 +905,7 @@ QFuture<ActionOutcome> FileActions::move(const QList<FileItem> &files, const QSt
 ActionOutcome FileActions::runMove(const QList<FileItem> &files, const QString &destination, const QString &title,
                                    const QString &source)
 {
+    writeUnrecorded();
     ActionOutcome outcome;
     if (files.isEmpty())
         return outcome;
@@ -854,6 +994,7 @@ ActionOutcome FileActions::runMove(const QList<FileItem> &files, const QString &
         }
         checkpoint(Checkpoint::FileChanged);
         ItemStamp stamp;
+        stamp.identity = identityAt(target.fd(), lastComponent(moved.path), false);
         stamp.resultVolume = volumeOf(target.path());
         stamp.originalVolume = volumeOf(realFolder);
         stamp.made = made;
@@ -888,6 +1029,7 @@ QFuture<ActionOutcome> FileActions::renameBatch(const QList<QPair<FileItem, QStr
 ActionOutcome FileActions::runRenameBatch(const QList<QPair<FileItem, QString>> &renames, const QString &title,
                                           const QString &source)
 {
+    writeUnrecorded();
     ActionOutcome outcome;
     const Safety safety(m_rootsProvider());
     QSet<QString> claimed;
@@ -978,7 +1120,9 @@ ActionOutcome FileActions::runRenameBatch(const QList<QPair<FileItem, QString>> 
             continue;
         }
         checkpoint(Checkpoint::FileChanged);
-        const bool recorded = finishChanged(itemID, target);
+        ItemStamp stamp;
+        stamp.identity = identityOf(target);
+        const bool recorded = finishChanged(itemID, target, std::nullopt, stamp.encoded());
         try {
             m_db.movePath(p.file.path, target);
         } catch (...) {
@@ -1005,6 +1149,7 @@ QFuture<Result<FileActions::Renamed>> FileActions::rename(const FileItem &file, 
 Result<FileActions::Renamed> FileActions::runRename(const FileItem &file, const QString &newName,
                                                     const QString &source)
 {
+    writeUnrecorded();
     const QString name = cleanedName(newName);
     if (!isUsableName(name) || name == file.name)
         return Result<Renamed>::failure(textEnterDifferentName());
@@ -1051,7 +1196,9 @@ Result<FileActions::Renamed> FileActions::runRename(const FileItem &file, const 
         return Result<Renamed>::failure(reason);
     }
     checkpoint(Checkpoint::FileChanged);
-    finishChanged(itemID, renamed);
+    ItemStamp stamp;
+    stamp.identity = identityOf(renamed);
+    finishChanged(itemID, renamed, std::nullopt, stamp.encoded());
     try {
         m_db.movePath(file.path, renamed);
     } catch (...) {
@@ -1073,6 +1220,7 @@ QFuture<ActionOutcome> FileActions::zip(const QList<FileItem> &files, const QStr
 ActionOutcome FileActions::runZip(const QList<FileItem> &files, const QString &archive, const QString &title,
                                   const QString &source)
 {
+    writeUnrecorded();
     ActionOutcome outcome;
     QStringList kept;
     for (const FileItem &file : files) {
@@ -1085,10 +1233,16 @@ ActionOutcome FileActions::runZip(const QList<FileItem> &files, const QString &a
     const QString zipName = QStringLiteral("zip");
     const Safety safety(m_rootsProvider());
     const QString archivePath = PathText::standardized(archive);
-    // The archive's folder is opened once (made when missing) and judged as opened.
+    // The archive's folder is judged as it really is before anything is made for it,
+    // then opened once (made when missing) and judged again as opened.
+    if (const auto refused = safety.destinationRefusal(normalizedFolder(parentOf(archivePath)))) {
+        outcome.failed.append({zipName, *refused});
+        return outcome;
+    }
     FileMover::Folder folder;
+    QString made; // the topmost folder made for the archive, removed again by undo
     try {
-        folder = FileMover::Folder::create(parentOf(archivePath));
+        folder = FileMover::Folder::create(parentOf(archivePath), &made);
         if (const auto refused = safety.destinationRefusal(folder.path())) {
             outcome.failed.append({zipName, *refused});
             return outcome;
@@ -1127,8 +1281,11 @@ ActionOutcome FileActions::runZip(const QList<FileItem> &files, const QString &a
         return outcome;
     }
     checkpoint(Checkpoint::FileChanged);
+    // The archive is known by what it is: undo trashes this file and no other.
     ItemStamp stamp;
+    stamp.identity = identityAt(folder.fd(), lastComponent(written.path), true);
     stamp.resultVolume = volumeOf(folder.path());
+    stamp.made = made;
     finishChanged(begun.items.value(0), written.path, std::nullopt, stamp.encoded());
     sendFinished(begun.batch);
     outcome.batchID = begun.batch;
@@ -1163,6 +1320,7 @@ int depthOf(const QString &path)
 
 FileActions::RestoreOutcome FileActions::runRestore(qint64 batchID, const std::optional<QSet<qint64>> &itemIDs)
 {
+    writeUnrecorded();
     RestoreOutcome outcome;
     QList<ActionItem> items;
     try {
@@ -1172,6 +1330,25 @@ FileActions::RestoreOutcome FileActions::runRestore(qint64 batchID, const std::o
                              << "could not be read:" << failureText(std::current_exception());
         return outcome;
     }
+    // Items whose change the journal could not take yet are known here as done.
+    if (!m_unrecorded.isEmpty()) {
+        QHash<qint64, const FinishedActionItem *> unrecorded;
+        for (const FinishedActionItem &finished : std::as_const(m_unrecorded))
+            unrecorded.insert(finished.id, &finished);
+        for (ActionItem &item : items) {
+            const FinishedActionItem *finished = unrecorded.value(item.id);
+            if (item.status != ActionItem::Status::pending || !finished)
+                continue;
+            item.status = ActionItem::Status::done;
+            item.resultPath = finished->resultPath;
+            item.stamp = finished->stamp;
+            item.undoPath.reset();
+        }
+    }
+    // An item settled here is no longer to be written "done" later.
+    auto unrecordedDone = [this](qint64 id) {
+        m_unrecorded.removeIf([id](const FinishedActionItem &unrecorded) { return unrecorded.id == id; });
+    };
     // Folders before what lies inside them, so a folder and an item of it in one
     // batch come back as one folder; otherwise in the order they were done.
     std::stable_sort(items.begin(), items.end(), [](const ActionItem &a, const ActionItem &b) {
@@ -1192,27 +1369,119 @@ FileActions::RestoreOutcome FileActions::runRestore(qint64 batchID, const std::o
     };
     const Safety safety(m_rootsProvider());
 
+    // Where each file goes back is recorded for all of them in one transaction before
+    // any moves (its original place, free now; a file put elsewhere records that place
+    // itself), and "restored" is written in groups: a crash in between leaves items
+    // whose file is back at the recorded place, which recovery settles.
+    QHash<qint64, QString> planned;
+    {
+        QList<QPair<qint64, QString>> places;
+        for (const ActionItem &item : std::as_const(items)) {
+            if (!isRestorable(item) || (itemIDs && !itemIDs->contains(item.id))
+                || item.action == QLatin1String("create") || item.undoPath || isMalformedPath(item.originalPath)
+                || FileMover::exists(item.originalPath) || !FileMover::exists(*item.resultPath))
+                continue;
+            places.append({item.id, item.originalPath});
+        }
+        try {
+            m_db.setUndoPaths(places);
+            for (const auto &[id, place] : std::as_const(places))
+                planned.insert(id, place);
+        } catch (...) {
+            qCWarning(lcActions) << "restore: the places could not be recorded together:"
+                                 << failureText(std::current_exception());
+        }
+    }
+    QList<qint64> restoredIDs;
+    QStringList toForget; // trash places whose items are back, their records still there
+    auto writeRestored = [&] {
+        // The records of the items back go first: an item whose "restored" is
+        // written has no record left in the trash.
+        m_trash->forgetAll(toForget);
+        toForget.clear();
+        if (restoredIDs.isEmpty())
+            return;
+        try {
+            m_db.setItemsStatus(restoredIDs, ActionItem::Status::restored);
+        } catch (...) {
+            qCWarning(lcActions) << "restore: could not mark" << restoredIDs.size()
+                                 << "items restored together:" << failureText(std::current_exception());
+            for (const qint64 id : std::as_const(restoredIDs))
+                setStatus(id, ActionItem::Status::restored);
+        }
+        restoredIDs.clear();
+    };
+    // The folders of one restore, each opened (and judged) once.
+    struct OpenFolder
+    {
+        std::shared_ptr<FileMover::Folder> folder;
+        QString failure;
+    };
+    QHash<QString, OpenFolder> intoFolders;
+    QHash<QString, OpenFolder> fromFolders;
+    auto openFolder = [](QHash<QString, OpenFolder> &cache, const QString &path, auto open) {
+        auto it = cache.find(path);
+        if (it == cache.end()) {
+            OpenFolder opened;
+            try {
+                opened.folder = std::make_shared<FileMover::Folder>(open(path));
+            } catch (...) {
+                opened.failure = failureText(std::current_exception());
+            }
+            it = cache.insert(path, opened);
+        }
+        if (!it->failure.isEmpty())
+            throw Error(it->failure);
+        return it->folder;
+    };
+    QHash<QString, bool> connectedVolumes;
+    auto connected = [&](const QString &top) {
+        auto it = connectedVolumes.find(top);
+        if (it == connectedVolumes.end())
+            it = connectedVolumes.insert(top, isConnected(top));
+        return *it;
+    };
+
     for (const ActionItem &item : std::as_const(items)) {
         if (!isRestorable(item) || (itemIDs && !itemIDs->contains(item.id)))
             continue;
+        if (restoredIDs.size() >= doneGroupSize)
+            writeRestored();
         const QString resultPath = *item.resultPath;
         const ItemStamp stamp = ItemStamp::decoded(item.stamp);
 
         if (item.action == QLatin1String("create")) {
+            // The archive is looked for through its folder opened without following
+            // links, and must be the file zip made: anything else is left alone.
+            const QString name = lastComponent(resultPath);
+            FileMover::Folder folder;
+            try {
+                folder = FileMover::Folder::openWithoutLinks(parentOf(resultPath));
+            } catch (...) {
+                qCInfo(lcActions) << "restore: the folder of the archive" << resultPath
+                                  << "can't be opened as it was:" << failureText(std::current_exception());
+            }
+            const QString identity = folder.isOpen() ? identityAt(folder.fd(), name, true) : QString();
+            if (identity.isEmpty() && !isConnected(stamp.resultVolume)) {
+                outcome.failed.append({lastComponent(item.originalPath), textDiskNotConnected()});
+                continue;
+            }
             bool trashed = false;
-            if (FileMover::exists(resultPath)) {
+            if (!identity.isEmpty() && (stamp.identity.isEmpty() || identity == stamp.identity)) {
                 try {
-                    m_trash->trash(resultPath);
+                    m_trash->trashAt(folder, name, nullptr);
                     trashed = true;
                 } catch (...) {
                     qCWarning(lcActions) << "restore: the archive" << resultPath << "could not be trashed:"
                                          << failureText(std::current_exception());
                 }
-            } else if (!isConnected(stamp.resultVolume)) {
-                outcome.failed.append({lastComponent(item.originalPath), textDiskNotConnected()});
-                continue;
+            } else if (!identity.isEmpty()) {
+                qCInfo(lcActions) << "restore:" << resultPath << "is another file now; item" << item.id << "is gone";
             }
             setStatus(item.id, trashed ? ActionItem::Status::restored : ActionItem::Status::gone);
+            unrecordedDone(item.id);
+            if (trashed)
+                removeEmptyMadeFolders(parentOf(resultPath), stamp.made);
             ++(trashed ? outcome.restored : outcome.gone);
             continue;
         }
@@ -1225,6 +1494,7 @@ FileActions::RestoreOutcome FileActions::runRestore(qint64 batchID, const std::o
                 if (item.action == QLatin1String("trash"))
                     m_trash->forget(resultPath);
                 setStatus(item.id, ActionItem::Status::restored);
+                unrecordedDone(item.id);
                 ++outcome.restored;
                 continue;
             }
@@ -1237,19 +1507,23 @@ FileActions::RestoreOutcome FileActions::runRestore(qint64 batchID, const std::o
                 continue;
             }
             setStatus(item.id, ActionItem::Status::gone);
+            unrecordedDone(item.id);
             ++outcome.gone;
             continue;
         }
         // Another item in the trash's place (put there by another program after ours
-        // was taken out) is not ours to move.
-        if (item.action == QLatin1String("trash") && !stamp.identity.isEmpty()
-            && m_trash->stamp(resultPath) != stamp.identity) {
+        // was taken out), or another file saved under a moved file's name, is not
+        // ours to move.
+        if (!stamp.identity.isEmpty()
+            && (item.action == QLatin1String("trash") ? m_trash->stamp(resultPath) : identityOf(resultPath))
+                != stamp.identity) {
             qCInfo(lcActions) << "restore:" << resultPath << "holds another item now; item" << item.id << "is gone";
             setStatus(item.id, ActionItem::Status::gone);
+            unrecordedDone(item.id);
             ++outcome.gone;
             continue;
         }
-        if (!isConnected(stamp.originalVolume)) {
+        if (!connected(stamp.originalVolume)) {
             outcome.failed.append({lastComponent(item.originalPath), textDiskNotConnected()});
             continue;
         }
@@ -1259,27 +1533,41 @@ FileActions::RestoreOutcome FileActions::runRestore(qint64 batchID, const std::o
                 throw Error(SafetyPolicy::Refusal(SafetyPolicy::Refusal::outsideScope).reason());
             // The original folder is opened once (made when missing) and judged as
             // opened: a folder swapped for a link cannot take the file elsewhere.
-            const FileMover::Folder into = FileMover::Folder::create(parentOf(item.originalPath));
-            if (const auto refused = safety.destinationRefusal(into.path()))
-                throw Error(*refused);
-            const FileMover::Folder from = FileMover::Folder::open(parentOf(resultPath));
-            UndoJournal journal(m_db, item.id, [this](Checkpoint p) { checkpoint(p); });
-            target = FileMover::moveAt(from, lastComponent(resultPath), into, lastComponent(item.originalPath),
+            const std::shared_ptr<FileMover::Folder> into
+                = openFolder(intoFolders, parentOf(item.originalPath), [&safety](const QString &path) {
+                      FileMover::Folder folder = FileMover::Folder::create(path);
+                      if (const auto refused = safety.destinationRefusal(folder.path()))
+                          throw Error(*refused);
+                      return folder;
+                  });
+            const std::shared_ptr<FileMover::Folder> from = openFolder(
+                fromFolders, parentOf(resultPath), [](const QString &path) { return FileMover::Folder::open(path); });
+            UndoJournal journal(m_db, item.id, [this](Checkpoint p) { checkpoint(p); }, planned.value(item.id));
+            target = FileMover::moveAt(*from, lastComponent(resultPath), *into, lastComponent(item.originalPath),
                                        FileMover::Naming::Restored, true, &journal)
                          .path;
         } catch (...) {
             const QString reason = failureText(std::current_exception());
             qCInfo(lcActions) << "restore:" << resultPath << "could not be put back:" << reason;
+            if (planned.contains(item.id)) {
+                try {
+                    m_db.setUndoPath(item.id, std::nullopt); // nothing is on its way back
+                } catch (...) {
+                    qCWarning(lcActions) << "restore: the place of item" << item.id << "could not be cleared:"
+                                         << failureText(std::current_exception());
+                }
+            }
             outcome.failed.append({lastComponent(item.originalPath), reason});
             continue;
         }
         checkpoint(Checkpoint::FileRestored);
         if (item.action == QLatin1String("trash"))
-            m_trash->forget(resultPath);
+            toForget.append(resultPath);
         // The file is back: that counts, whatever the journal says. A status that
         // cannot be written leaves the restore's place recorded, and the next
         // restore or start settles it.
-        setStatus(item.id, ActionItem::Status::restored);
+        restoredIDs.append(item.id);
+        unrecordedDone(item.id);
         if (item.action != QLatin1String("trash")) {
             try {
                 m_db.movePath(resultPath, target);
@@ -1293,6 +1581,7 @@ FileActions::RestoreOutcome FileActions::runRestore(qint64 batchID, const std::o
         if (lastComponent(target) != lastComponent(item.originalPath))
             outcome.renamed.append(lastComponent(target));
     }
+    writeRestored();
 
     try {
         const QList<ActionItem> after = m_db.items(batchID);
@@ -1315,6 +1604,13 @@ QFuture<void> FileActions::recoverPending()
 
 void FileActions::runRecoverPending()
 {
+    // The pending items of a library another process works on are its actions in
+    // progress, not debris: they are left to it.
+    if (LibraryLock::isHeldElsewhere(m_db.path())) {
+        qCWarning(lcActions) << "recovery: another process works on" << m_db.path() << "; nothing settled";
+        return;
+    }
+    writeUnrecorded();
     QList<ActionItem> pending;
     QList<ActionItem> undoing;
     try {
@@ -1324,14 +1620,37 @@ void FileActions::runRecoverPending()
         qCWarning(lcActions) << "recovery: the journal could not be read:" << failureText(std::current_exception());
         return;
     }
-    auto settle = [this](const ActionItem &item, ActionItem::Status status, const std::optional<QString> &resultPath,
-                         const std::optional<QString> &error, const std::optional<QString> &stamp) {
+    // The items are settled together, in one transaction; when that fails, one by one.
+    QList<FinishedActionItem> settled;
+    auto settle = [&settled](const ActionItem &item, ActionItem::Status status,
+                             const std::optional<QString> &resultPath, const std::optional<QString> &error,
+                             const std::optional<QString> &stamp) {
+        FinishedActionItem finished;
+        finished.id = item.id;
+        finished.resultPath = resultPath.value_or(QString());
+        finished.stamp = stamp;
+        finished.status = status;
+        finished.error = error;
+        settled.append(finished);
+    };
+    auto writeSettled = [this, &settled] {
         try {
-            m_db.finishItem(item.id, status, resultPath, error, true, stamp);
+            m_db.settleItems(settled);
         } catch (...) {
-            qCWarning(lcActions) << "recovery: item" << item.id << "could not be settled:"
+            qCWarning(lcActions) << "recovery:" << settled.size() << "items could not be settled together:"
                                  << failureText(std::current_exception());
+            for (const FinishedActionItem &item : std::as_const(settled)) {
+                try {
+                    m_db.finishItem(item.id, item.status,
+                                    item.resultPath.isEmpty() ? std::nullopt : std::optional<QString>(item.resultPath),
+                                    item.error, true, item.stamp);
+                } catch (...) {
+                    qCWarning(lcActions) << "recovery: item" << item.id << "could not be settled:"
+                                         << failureText(std::current_exception());
+                }
+            }
         }
+        settled.clear();
     };
 
     // A moved item is stamped as the action would have: what lies in the trash and the
@@ -1342,28 +1661,49 @@ void FileActions::runRecoverPending()
         ItemStamp stamp;
         if (item.action == QLatin1String("trash"))
             stamp.identity = m_trash->stamp(*item.resultPath);
+        else
+            stamp.identity = identityAt(AT_FDCWD, *item.resultPath, item.action == QLatin1String("create"));
         stamp.resultVolume = volumes.of(parentOf(*item.resultPath));
         stamp.originalVolume = volumes.of(parentOf(item.originalPath));
         return stamp.encoded();
     };
 
     QStringList unplacedTrash; // trash items stopped before their place was recorded
+    QStringList reservedTrash; // places in the trash taken for pending items
     QSet<QString> partialFolders;
     for (const ActionItem &item : std::as_const(pending)) {
-        const bool inPlace = FileMover::exists(item.originalPath);
         const std::optional<QString> &target = item.resultPath;
         if (target && !target->isEmpty()) {
             if (item.action == QLatin1String("trash"))
-                m_trash->dropReservation(*target);
+                reservedTrash.append(*target);
             else
                 partialFolders.insert(parentOf(*target));
         }
         if (item.action == QLatin1String("create")) {
+            // The archive is written aside and put in place whole: an archive at its
+            // planned place that reads as whole is the one the action made.
+            bool whole = false;
+            try {
+                const FileMover::Folder folder = FileMover::Folder::openWithoutLinks(parentOf(item.originalPath));
+                whole = ZipWriter::isWhole(folder, lastComponent(item.originalPath));
+            } catch (...) {
+            }
+            if (whole) {
+                ActionItem made = item;
+                made.resultPath = item.originalPath;
+                settle(item, ActionItem::Status::done, item.originalPath, std::nullopt, settledStamp(made));
+                continue;
+            }
+            const bool inPlace = FileMover::exists(item.originalPath);
             settle(item, inPlace ? ActionItem::Status::skipped : ActionItem::Status::gone, item.resultPath,
                    inPlace ? textInterruptedBefore() : textInterruptedAfter(), std::nullopt);
             continue;
         }
-        const bool atTarget = target && !target->isEmpty() && FileMover::exists(*target);
+        bool atTarget = target && !target->isEmpty() && FileMover::exists(*target);
+        const bool inPlace = FileMover::exists(item.originalPath);
+        if (atTarget && inPlace && item.stamp != ActionItem::copiedStamp()
+            && dropUnrecordedCopy(*target, item.originalPath))
+            atTarget = false;
         if (atTarget && item.stamp == ActionItem::copiedStamp()) {
             // The complete copy was in place and the original being removed: finish.
             std::optional<QString> note;
@@ -1395,6 +1735,10 @@ void FileActions::runRecoverPending()
         settle(item, inPlace ? ActionItem::Status::skipped : ActionItem::Status::gone, std::nullopt,
                inPlace ? textInterruptedBefore() : textInterruptedAfter(), std::nullopt);
     }
+    writeSettled();
+    // Every trash folder is looked through once for all the places reserved in it.
+    if (!reservedTrash.isEmpty())
+        m_trash->dropReservations(reservedTrash);
     if (!unplacedTrash.isEmpty())
         m_trash->dropOrphans(unplacedTrash);
 
@@ -1405,7 +1749,11 @@ void FileActions::runRecoverPending()
         const QString back = copied ? item.undoPath->mid(1) : *item.undoPath;
         partialFolders.insert(parentOf(back));
         const bool atResult = item.resultPath && FileMover::exists(*item.resultPath);
-        const bool isBack = FileMover::exists(back);
+        bool isBack = FileMover::exists(back);
+        // A copy back across file systems placed but not yet known complete: the
+        // item is still whole where the action left it.
+        if (isBack && atResult && !copied && dropUnrecordedCopy(back, *item.resultPath))
+            isBack = false;
         try {
             if (isBack && (!atResult || copied)) {
                 if (atResult)

@@ -4,6 +4,7 @@
 #include "FolbyCore/Result.h"
 #include "FolbyCore/SerialQueue.h"
 #include "FolbyEngine/ActionOutcome.h"
+#include "FolbyStore/FinishedActionItem.h"
 
 #include <QFuture>
 #include <QList>
@@ -66,6 +67,8 @@ public:
                       // not yet removed
         FileRestored, // restore: a file is back, its item not yet marked restored
         DoneWritten,  // trash: a group of moved files has been written "done"
+        CopyPlaced,   // across file systems: the complete copy has its final name, the
+                      // journal does not know it is complete yet
     };
 
     // `rootsProvider` is called at the start of each trash, move and rename, from the
@@ -127,6 +130,9 @@ private:
     bool finishChanged(qint64 itemID, const QString &resultPath, const std::optional<QString> &note = std::nullopt,
                        const std::optional<QString> &stamp = std::nullopt);
     void finishFailed(qint64 itemID, const QString &reason);
+    // Writes the "done" states the journal could not take earlier; true when none is
+    // left unwritten.
+    bool writeUnrecorded();
     // The files after a journal failure: each reported failed, none touched.
     void stopBatch(ActionOutcome &outcome, const QList<FileItem> &files, const QList<qint64> &itemIDs,
                    qsizetype from);
@@ -138,6 +144,9 @@ private:
     std::shared_ptr<TrashBackend> m_trash;
     RootsProvider m_rootsProvider;
     std::function<void(Checkpoint)> m_checkpoint;
+    // Items whose file changed but whose "done" (and "failed") could not be written:
+    // written again before each operation, and known to restore meanwhile.
+    QList<FinishedActionItem> m_unrecorded;
     SerialQueue m_queue; // last: joined first, while the fields above still live
 };
 

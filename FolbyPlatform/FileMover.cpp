@@ -6,6 +6,7 @@
 #include "FolbyPlatform/MoveObserver.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QStringList>
@@ -24,6 +25,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <vector>
@@ -502,6 +504,19 @@ FileMover::Folder FileMover::Folder::create(const QString &path, QString *create
     return folder;
 }
 
+FileMover::Folder FileMover::Folder::openWithoutLinks(const QString &path)
+{
+    const QString standardized = PathText::standardized(path);
+    if (!standardized.startsWith(QLatin1Char('/')))
+        fail(EINVAL);
+    Folder folder;
+    folder.m_fd = openResolved(standardized);
+    if (folder.m_fd < 0)
+        fail(errno == ELOOP ? ENOTDIR : errno);
+    folder.m_path = standardized;
+    return folder;
+}
+
 QString FileMover::Folder::child(const QString &name) const
 {
     return m_path == QLatin1String("/") ? QLatin1Char('/') + name : m_path + QLatin1Char('/') + name;
@@ -661,6 +676,53 @@ void FileMover::copy(const QString &from, const QString &to)
     const Folder target = Folder::open(PathText::deletingLastComponent(to));
     copyAt(source.fd(), encoded(PathText::lastComponent(from)), target.fd(), encoded(PathText::lastComponent(to)),
            false);
+}
+
+namespace {
+
+// Adds the entry `name` of `dirfd` (and, for a folder, everything below it, in name
+// order) to `hash`. False when something could not be read.
+bool addToStamp(int dirfd, const QByteArray &name, const QByteArray &relative, QCryptographicHash &hash)
+{
+    struct stat st;
+    if (::fstatat(dirfd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    const qint64 size = S_ISDIR(st.st_mode) ? 0 : qint64(st.st_size);
+    hash.addData(relative);
+    hash.addData(QByteArray::number(quint32(st.st_mode)) + ' ' + QByteArray::number(size) + ' '
+                 + QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' + QByteArray::number(qint64(st.st_mtim.tv_nsec))
+                 + '\n');
+    if (!S_ISDIR(st.st_mode))
+        return true;
+    Fd dir(::openat(dirfd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (dir.get() < 0)
+        return false;
+    try {
+        std::vector<QByteArray> names = entriesOf(dir.get());
+        std::sort(names.begin(), names.end());
+        for (const QByteArray &child : names) {
+            if (!addToStamp(dir.get(), child, relative + '/' + child, hash))
+                return false;
+        }
+    } catch (const FsError &) {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString FileMover::treeStamp(const QString &path)
+{
+    try {
+        const Folder folder = Folder::open(PathText::deletingLastComponent(path));
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        if (!addToStamp(folder.fd(), encoded(PathText::lastComponent(path)), QByteArray("."), hash))
+            return {};
+        return QString::fromLatin1(hash.result().toHex().left(32));
+    } catch (const FsError &) {
+        return {};
+    }
 }
 
 void FileMover::removeTree(const QString &path)

@@ -39,6 +39,9 @@ public:
 
         // Opens the folder at `path`. Throws FsError.
         static Folder open(const QString &path);
+        // Opens the folder at exactly `path` (absolute): a symbolic link anywhere on
+        // it fails the open. Throws FsError.
+        static Folder openWithoutLinks(const QString &path);
         // Opens the folder at `path`, creating the missing folders on the way.
         // `created` receives the topmost folder made here (empty when none).
         static Folder create(const QString &path, QString *created = nullptr);
@@ -93,6 +96,12 @@ public:
     // Copies `from` to `to` (which must not exist) keeping mode, times and
     // extended attributes; folders are copied with everything inside.
     static void copy(const QString &from, const QString &to);
+
+    // A digest of what lies at `path` (not following a link there): for a folder,
+    // of every entry below it (relative name, type, mode, size, modification time),
+    // for anything else of the item itself. A complete copy made by moveAt() has the
+    // digest of its original. Empty when nothing lies there or it cannot be read.
+    static QString treeStamp(const QString &path);
 
     // Removes a file, a symbolic link or a folder with everything inside.
     static void removeTree(const QString &path);

@@ -24,6 +24,8 @@
 #include <unistd.h>
 
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace folby {
 
@@ -383,15 +385,30 @@ QString SystemTrash::trashAt(const FileMover::Folder &source, const QString &nam
     });
 }
 
+SystemTrash::OpenTrash SystemTrash::openTrash(const QString &trashDir)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        const auto it = m_reserving.constFind(trashDir);
+        if (it != m_reserving.cend())
+            return *it;
+    }
+    OpenTrash opened;
+    opened.files = std::make_shared<FileMover::Folder>(FileMover::Folder::open(trashDir + QStringLiteral("/files")));
+    opened.info = std::make_shared<FileMover::Folder>(FileMover::Folder::open(trashDir + QStringLiteral("/info")));
+    QMutexLocker lock(&m_mutex);
+    m_reserving.insert(trashDir, opened);
+    return opened;
+}
+
 QString SystemTrash::reserve(const FileMover::Folder &source, const QString &name)
 {
     return inFirstTaker(destinationsFor(source, name), source, name, [&](const Destination &to) {
-        const FileMover::Folder files = FileMover::Folder::open(to.trashDir + QStringLiteral("/files"));
-        const FileMover::Folder info = FileMover::Folder::open(to.trashDir + QStringLiteral("/info"));
-        const QString slot = reserveName(info, files, to.trashDir, name, to.recordedPath, false);
+        const OpenTrash trash = openTrash(to.trashDir);
+        const QString slot = reserveName(*trash.info, *trash.files, to.trashDir, name, to.recordedPath, false);
         QMutexLocker lock(&m_mutex);
-        m_unsynced.insert(info.path());
-        return files.child(slot);
+        m_unsynced.insert(trash.info->path());
+        return trash.files->child(slot);
     });
 }
 
@@ -401,6 +418,7 @@ void SystemTrash::syncReservations()
     {
         QMutexLocker lock(&m_mutex);
         folders.swap(m_unsynced);
+        m_reserving.clear(); // the batch's reservations end here
     }
     for (const QString &folder : std::as_const(folders)) {
         const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -420,16 +438,36 @@ QString SystemTrash::place(const FileMover::Folder &source, const QString &name,
                            MoveObserver *observer)
 {
     try {
-        const FileMover::Folder files = FileMover::Folder::open(parentOf(slot));
-        if (lastComponent(files.path()) != QLatin1String("files"))
+        const std::shared_ptr<FileMover::Folder> files = filesFolder(parentOf(slot));
+        if (lastComponent(files->path()) != QLatin1String("files"))
             throw FsError::fromErrno(ENOTDIR);
         CopyRelay relay(observer);
-        FileMover::moveAt(source, name, files, lastComponent(slot), FileMover::Naming::Numbered, false, &relay);
-        return files.child(lastComponent(slot));
+        FileMover::moveAt(source, name, *files, lastComponent(slot), FileMover::Naming::Numbered, false, &relay);
+        return files->child(lastComponent(slot));
     } catch (...) {
         forget(slot);
         throw;
     }
+}
+
+void SystemTrash::finishPlacing()
+{
+    QMutexLocker lock(&m_mutex);
+    m_placing.clear(); // no trash folder is kept open between batches: its disk may go
+}
+
+std::shared_ptr<FileMover::Folder> SystemTrash::filesFolder(const QString &path)
+{
+    QMutexLocker lock(&m_mutex);
+    std::shared_ptr<FileMover::Folder> &files = m_placing[path];
+    // Kept only while its path leads to it without a link and it is still linked in:
+    // nothing is ever moved into a folder that was removed or replaced.
+    struct stat byPath, opened;
+    if (!files || ::lstat(QFile::encodeName(path).constData(), &byPath) != 0 || ::fstat(files->fd(), &opened) != 0
+        || !S_ISDIR(byPath.st_mode) || byPath.st_dev != opened.st_dev || byPath.st_ino != opened.st_ino
+        || opened.st_nlink == 0 || files->path() != path)
+        files = std::make_shared<FileMover::Folder>(FileMover::Folder::open(path));
+    return files;
 }
 
 QString SystemTrash::stamp(const QString &trashedPath) const
@@ -508,17 +546,61 @@ void SystemTrash::forget(const QString &trashedPath)
         qCWarning(lcTrash) << "restore: could not drop the record" << info << ":" << FsError::textFor(errno);
 }
 
-void SystemTrash::dropReservation(const QString &trashedPath)
+namespace {
+
+// Removes the files at `paths` (a missing one is no failure), several at a time;
+// `context` starts the line logged for each that can't be removed.
+void removeRecords(const QStringList &paths, const char *context)
 {
-    const QString info = infoPathOf(trashedPath);
-    if (info.isEmpty())
+    auto removeRange = [&paths, context](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            if (::unlink(QFile::encodeName(paths[i]).constData()) != 0 && errno != ENOENT)
+                qCWarning(lcTrash) << context << "could not drop the record" << paths[i] << ":" << FsError::textFor(errno);
+        }
+    };
+    constexpr qsizetype perThread = 64;
+    const qsizetype threads = qMin<qsizetype>(8, (paths.size() + perThread - 1) / perThread);
+    if (threads <= 1) {
+        removeRange(0, paths.size());
         return;
-    FileMover::removePartials(parentOf(trashedPath));
-    FileMover::removePartials(parentOf(info));
-    if (FileMover::exists(trashedPath))
-        return;
-    if (::unlink(QFile::encodeName(info).constData()) != 0 && errno != ENOENT)
-        qCWarning(lcTrash) << "recovery: could not drop the record" << info << ":" << FsError::textFor(errno);
+    }
+    std::vector<std::thread> workers;
+    const qsizetype step = (paths.size() + threads - 1) / threads;
+    for (qsizetype from = 0; from < paths.size(); from += step)
+        workers.emplace_back(removeRange, from, qMin(paths.size(), from + step));
+    for (std::thread &worker : workers)
+        worker.join();
+}
+
+} // namespace
+
+void SystemTrash::forgetAll(const QStringList &trashedPaths)
+{
+    QStringList records;
+    records.reserve(trashedPaths.size());
+    for (const QString &trashedPath : trashedPaths) {
+        if (const QString info = infoPathOf(trashedPath); !info.isEmpty())
+            records.append(info);
+    }
+    removeRecords(records, "restore:");
+}
+
+void SystemTrash::dropReservations(const QStringList &trashedPaths)
+{
+    QSet<QString> folders;
+    QStringList records;
+    for (const QString &trashedPath : trashedPaths) {
+        const QString info = infoPathOf(trashedPath);
+        if (info.isEmpty())
+            continue;
+        folders.insert(parentOf(trashedPath));
+        folders.insert(parentOf(info));
+        if (!FileMover::exists(trashedPath))
+            records.append(info);
+    }
+    for (const QString &folder : std::as_const(folders))
+        FileMover::removePartials(folder);
+    removeRecords(records, "recovery:");
 }
 
 } // namespace folby

@@ -2,9 +2,12 @@
 
 #include "FolbyPlatform/TrashBackend.h"
 
+#include <QHash>
 #include <QMutex>
 #include <QSet>
 #include <QStringList>
+
+#include <memory>
 
 namespace folby {
 
@@ -28,11 +31,17 @@ public:
     QString trashAt(const FileMover::Folder &folder, const QString &name, MoveObserver *observer) override;
     QString reserve(const FileMover::Folder &folder, const QString &name) override;
     void syncReservations() override;
+    void finishPlacing() override;
     QString place(const FileMover::Folder &folder, const QString &name, const QString &slot,
                   MoveObserver *observer) override;
     QString stamp(const QString &trashedPath) const override;
     void forget(const QString &trashedPath) override;
-    void dropReservation(const QString &trashedPath) override;
+    // Removing a file can wait on the disk (a file system that discards freed blocks
+    // at once): the records are removed by several threads together.
+    void forgetAll(const QStringList &trashedPaths) override;
+    void dropReservation(const QString &trashedPath) override { dropReservations({trashedPath}); }
+    // Each trash folder involved is looked through once, however many places lie in it.
+    void dropReservations(const QStringList &trashedPaths) override;
     void dropOrphans(const QStringList &originalPaths) override { dropOrphanRecords(originalPaths); }
 
     // The home trash folder: $XDG_DATA_HOME/Trash, or ~/.local/share/Trash.
@@ -62,8 +71,22 @@ private:
     // The trashes that may take the item, in the order to try them.
     QList<Destination> destinationsFor(const FileMover::Folder &source, const QString &name) const;
 
+    // The "files" and "info" folders of one trash, opened once for the items of a
+    // batch being reserved.
+    struct OpenTrash
+    {
+        std::shared_ptr<FileMover::Folder> files;
+        std::shared_ptr<FileMover::Folder> info;
+    };
+    OpenTrash openTrash(const QString &trashDir);
+    // The trash's "files" folder at `path`, kept open between items while its path
+    // still leads to it.
+    std::shared_ptr<FileMover::Folder> filesFolder(const QString &path);
+
     QMutex m_mutex;
     QSet<QString> m_unsynced; // info folders holding records not yet synced
+    QHash<QString, OpenTrash> m_reserving; // trashes of the batch being reserved
+    QHash<QString, std::shared_ptr<FileMover::Folder>> m_placing; // "files" folders being filled
 };
 
 } // namespace folby

@@ -34,6 +34,8 @@ public:
         return {};
     }
     virtual void syncReservations() { }
+    // The batch's items are all placed (or failed): lets go of what place() kept open.
+    virtual void finishPlacing() { }
     virtual QString place(const FileMover::Folder &folder, const QString &name, const QString &slot,
                           MoveObserver *observer)
     {
@@ -52,11 +54,23 @@ public:
     // The item at `trashedPath` has been taken out of the trash: drops whatever
     // recorded it there.
     virtual void forget(const QString &trashedPath) { (void)trashedPath; }
+    // The same for many items at once.
+    virtual void forgetAll(const QStringList &trashedPaths)
+    {
+        for (const QString &path : trashedPaths)
+            forget(path);
+    }
 
     // After a crash: `trashedPath` was chosen for an item that may never have
     // arrived. Drops the record reserved for it when nothing lies there, and the
     // partial items an interrupted write left in that trash.
     virtual void dropReservation(const QString &trashedPath) { (void)trashedPath; }
+    // The same for many places at once.
+    virtual void dropReservations(const QStringList &trashedPaths)
+    {
+        for (const QString &path : trashedPaths)
+            dropReservation(path);
+    }
 
     // After a crash before the place in the trash was known: drops the records that
     // name one of `originalPaths` and whose item never arrived.

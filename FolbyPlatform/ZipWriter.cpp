@@ -283,4 +283,25 @@ ZipWriter::Written ZipWriter::write(const FileMover::Folder &folder, const QStri
     return written;
 }
 
+bool ZipWriter::isWhole(const FileMover::Folder &folder, const QString &name)
+{
+    const int fd = ::openat(folder.fd(), QFile::encodeName(name).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    int errorCode = 0;
+    zip_t *archive = zip_fdopen(fd, ZIP_RDONLY | ZIP_CHECKCONS, &errorCode);
+    if (!archive) {
+        ::close(fd);
+        return false;
+    }
+    const bool whole = zip_get_num_entries(archive, 0) > 0;
+    zip_discard(archive);
+    return whole;
+}
+
 } // namespace folby

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FolbyStore/ActionItem.h"
+
 #include <QString>
 
 #include <optional>
@@ -13,6 +15,10 @@ struct FinishedActionItem
     qint64 id = 0;
     QString resultPath;
     std::optional<QString> stamp;
+    // Used by FolbyDatabase::settleItems(): the status to write and its text; an
+    // empty result path is written as none.
+    ActionItem::Status status = ActionItem::Status::done;
+    std::optional<QString> error;
 
     friend bool operator==(const FinishedActionItem &, const FinishedActionItem &) = default;
 };

@@ -261,6 +261,9 @@ public:
     // Writes many items "done" (reversible, no error) in one transaction: all of them
     // or none.
     void finishItemsDone(const QList<FinishedActionItem> &items);
+    // Writes each item's own status, result path, error and stamp (reversible), all
+    // in one transaction.
+    void settleItems(const QList<FinishedActionItem> &items);
     // Records, on a pending item, where its file is about to go (before the file is
     // touched), or with `copied` that the complete copy lies there and the original
     // is being removed. Throws when the item is not pending any more.
@@ -269,10 +272,14 @@ public:
     void intendItems(const QList<QPair<qint64, QString>> &targets);
     // Records on a done item where restore is about to put it back, or clears it.
     void setUndoPath(qint64 id, const std::optional<QString> &path);
+    // The same for many items, in one transaction.
+    void setUndoPaths(const QList<QPair<qint64, QString>> &paths);
     // Done items whose restore was begun and not settled.
     QList<ActionItem> itemsBeingUndone() const;
     // Changes the status, keeping the earlier error when none is given.
     void setItemStatus(qint64 id, ActionItem::Status status, const std::optional<QString> &error);
+    // Sets the status of many items (errors kept), in one transaction.
+    void setItemsStatus(const QList<qint64> &ids, ActionItem::Status status);
     void markBatchUndone(qint64 id);
     // Newest first.
     QList<ActionBatch> batches(qint64 limit) const;

@@ -67,6 +67,23 @@ void FolbyDatabase::finishItemsDone(const QList<FinishedActionItem> &items)
     });
 }
 
+void FolbyDatabase::settleItems(const QList<FinishedActionItem> &items)
+{
+    if (items.isEmpty())
+        return;
+    m_pool->write([&](SqlConnection &db) {
+        SqlStatement &statement = db.cached(
+            u"UPDATE action_items SET status = ?, result_path = ?, error = ?, reversible = ?, "
+            "stamp = ?, undo_path = NULL WHERE id = ?"_s);
+        for (const FinishedActionItem &item : items) {
+            statement.bindAll({ActionItem::rawValue(item.status),
+                               item.resultPath.isEmpty() ? std::optional<QString>() : std::optional<QString>(item.resultPath),
+                               item.error, true, item.stamp, item.id});
+            statement.run();
+        }
+    });
+}
+
 void FolbyDatabase::intendItem(qint64 id, const QString &target, bool copied)
 {
     m_pool->write([&](SqlConnection &db) {
@@ -99,6 +116,32 @@ void FolbyDatabase::setUndoPath(qint64 id, const std::optional<QString> &path)
         SqlStatement &statement = db.cached(u"UPDATE action_items SET undo_path = ? WHERE id = ?"_s);
         statement.bindAll({path, id});
         statement.run();
+    });
+}
+
+void FolbyDatabase::setUndoPaths(const QList<QPair<qint64, QString>> &paths)
+{
+    if (paths.isEmpty())
+        return;
+    m_pool->write([&](SqlConnection &db) {
+        SqlStatement &statement = db.cached(u"UPDATE action_items SET undo_path = ? WHERE id = ?"_s);
+        for (const auto &[id, path] : paths) {
+            statement.bindAll({path, id});
+            statement.run();
+        }
+    });
+}
+
+void FolbyDatabase::setItemsStatus(const QList<qint64> &ids, ActionItem::Status status)
+{
+    if (ids.isEmpty())
+        return;
+    m_pool->write([&](SqlConnection &db) {
+        SqlStatement &statement = db.cached(u"UPDATE action_items SET status = ? WHERE id = ?"_s);
+        for (const qint64 id : ids) {
+            statement.bindAll({ActionItem::rawValue(status), id});
+            statement.run();
+        }
     });
 }
 

@@ -1,3 +1,7 @@
+#include "FolbyCore/DataDirectory.h"
+#include "FolbyCore/Error.h"
+#include "FolbyCore/Logging.h"
+#include "FolbyStore/LibraryLock.h"
 #include "FolbyUI/App/CommandLine.h"
 #include "FolbyUI/App/FolbyApp.h"
 #include "FolbyUI/App/Watchdog.h"
@@ -6,6 +10,8 @@
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QApplication>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QTimer>
 
 #include <cstdio>
@@ -24,6 +30,69 @@ int runTool(int &argc, char **argv, const std::function<int()> &tool)
     QApplication::setQuitOnLastWindowClosed(false);
     folby::Theme::install();
     QTimer::singleShot(0, &app, [&tool] { QCoreApplication::exit(tool()); });
+    return QApplication::exec();
+}
+
+// What a second start asks of the process that holds the library, and its answer.
+constexpr char kShowRequest[] = "show\n";
+constexpr char kShownAnswer[] = "shown\n";
+
+// A second start on a library another process holds: hands its request over (that
+// process shows and raises its window) and ends. Its exit status.
+int handOver(int &argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QLocalSocket socket;
+    socket.connectToServer(folby::LibraryLock::socketName(folby::DataDirectory::root()));
+    if (socket.waitForConnected(5000)) {
+        socket.write(kShowRequest);
+        if (socket.waitForBytesWritten(5000) && socket.waitForReadyRead(5000)
+            && socket.readLine() == QByteArray(kShownAnswer))
+            return 0;
+    }
+    qCWarning(lcUi) << "start-up: the running Folby didn't take the request:" << socket.errorString();
+    std::fputs("Folby is already running with this library.\n", stderr);
+    return 0;
+}
+
+// The application, listening for the requests of later starts on its library.
+int runApplication(int &argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Folby"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Folby"));
+    QApplication::setDesktopFileName(folby::DataDirectory::bundleID());
+    folby::Theme::install();
+    folby::FolbyApp application;
+    if (!application.start())
+        return 1;
+    application.showScenes();
+
+    QLocalServer server;
+    const QString name = folby::LibraryLock::socketName(folby::DataDirectory::root());
+    // A socket left by a process that ended without closing it: this process holds
+    // the library, so nobody listens there.
+    QLocalServer::removeServer(name);
+    server.setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server.listen(name))
+        qCWarning(lcUi) << "start-up: later starts can't reach this one:" << server.errorString();
+    else
+        qCInfo(lcUi) << "start-up: listening for later starts on" << name;
+    QObject::connect(&server, &QLocalServer::newConnection, &application, [&server, &application] {
+        while (QLocalSocket *socket = server.nextPendingConnection()) {
+            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            QObject::connect(socket, &QLocalSocket::readyRead, &application, [socket, &application] {
+                while (socket->canReadLine()) {
+                    if (socket->readLine() != QByteArray(kShowRequest))
+                        continue;
+                    qCInfo(lcUi) << "another start handed over its request: showing the window";
+                    application.openMainWindow();
+                    socket->write(kShownAnswer);
+                    socket->flush();
+                }
+            });
+        }
+    });
     return QApplication::exec();
 }
 
@@ -52,5 +121,17 @@ int main(int argc, char *argv[])
     case folby::CommandLine::Mode::application:
         break;
     }
-    return folby::FolbyApp::main(argc, argv);
+    // One process per library: the lock is taken before anything else, so of two
+    // starts at once exactly one goes on; the other hands over and ends.
+    std::shared_ptr<folby::LibraryLock> lock;
+    try {
+        folby::DataDirectory::ensure();
+        lock = folby::LibraryLock::acquire(folby::DataDirectory::database());
+    } catch (const folby::Error &e) {
+        if (folby::LibraryLock::isHeldElsewhere(folby::DataDirectory::database()))
+            return handOver(argc, argv);
+        // Anything else is said by the application when it opens the library.
+        qCWarning(lcUi) << "start-up: the library can't be locked:" << e.message();
+    }
+    return runApplication(argc, argv);
 }

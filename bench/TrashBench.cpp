@@ -5,11 +5,13 @@
 #include "FolbyEngine/EventHub.h"
 #include "FolbyEngine/FileActions.h"
 #include "FolbyPlatform/FileFacts.h"
+#include "FolbyPlatform/FileMover.h"
 #include "FolbyPlatform/SystemTrash.h"
 #include "FolbyStore/FolbyDatabase.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -68,8 +70,12 @@ int runTrashBench(const QStringList &args)
         return 1;
     Table table;
 
-    // Through the file-action service: checks, journal, records, moves, index.
+    // Through the file-action service: checks, journal, records, moves, index; then
+    // the undo of that batch; then recovery of a batch stopped right after its places
+    // were recorded.
     double serviceMs = 0;
+    double undoMs = 0;
+    double recoveryMs = 0;
     {
         const QString dataHome = work.path() + QStringLiteral("/service-data");
         qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
@@ -93,6 +99,32 @@ int runTrashBench(const QStringList &args)
         serviceMs = timeMs([&] { outcome = actions.trash(files, QStringLiteral("bench"), QStringLiteral("you")).result(); });
         out() << "service: " << outcome.done << " trashed, " << outcome.failed.size() << " failed, "
               << trashedCount(dataHome) << " records\n";
+        if (outcome.batchID) {
+            FileActions::RestoreOutcome back;
+            undoMs = timeMs([&] { back = actions.restore(*outcome.batchID).result(); });
+            out() << "undo: " << back.restored << " put back, " << back.failed.size() << " failed, "
+                  << trashedCount(dataHome) << " records left\n";
+        }
+
+        // The state a crash leaves once every place is reserved and recorded, no file moved.
+        SystemTrash reserving;
+        QList<PlannedActionItem> planned;
+        for (const QString &path : paths)
+            planned.append({QStringLiteral("trash"), path, 9});
+        const BegunBatch begun = db.beginBatch(QStringLiteral("trash"), QStringLiteral("bench"), QStringLiteral("you"), planned);
+        QList<QPair<qint64, QString>> intents;
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            try {
+                const FileMover::Folder folder = FileMover::Folder::open(QFileInfo(paths[i]).path());
+                intents.append({begun.items.value(i), reserving.reserve(folder, QFileInfo(paths[i]).fileName())});
+            } catch (...) {
+            }
+        }
+        reserving.syncReservations();
+        db.intendItems(intents);
+        recoveryMs = timeMs([&] { actions.recoverPending().waitForFinished(); });
+        out() << "recovery: " << intents.size() << " reserved, " << db.pendingItems().size() << " still pending, "
+              << trashedCount(dataHome) << " records left\n";
     }
 
     // The trash back-end alone.
@@ -137,6 +169,10 @@ int runTrashBench(const QStringList &args)
               QStringLiteral("trash-put"), ratio(serviceMs, trashPutMs));
     table.add(what + QStringLiteral(", trash back-end alone"), fmtMs(backendMs), fmtMs(gioMs), QStringLiteral("gio trash"),
               ratio(backendMs, gioMs));
+    table.add(QStringLiteral("undo of that trash, %1 files").arg(count), fmtMs(undoMs), fmtMs(5000),
+              QStringLiteral("goal"), ratio(undoMs, 5000));
+    table.add(QStringLiteral("recovery of %1 reserved, unmoved trash items").arg(count), fmtMs(recoveryMs),
+              fmtMs(2000), QStringLiteral("goal"), ratio(recoveryMs, 2000));
     out() << "\n" << table.markdown();
     out().flush();
     return 0;

@@ -12,10 +12,14 @@
 #include "TrashBench.h"
 #include "TreeGenerator.h"
 
+#include "FolbyCore/Error.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QTextStream>
+
+#include <cstdio>
 
 using namespace folby::bench;
 
@@ -63,7 +67,21 @@ int generate(const QStringList &args)
 
 } // namespace
 
+int runCommand(int argc, char *argv[]);
+
 int main(int argc, char *argv[])
+{
+    // A library that can't be opened (another process works on it, say) ends the run
+    // with its reason.
+    try {
+        return runCommand(argc, argv);
+    } catch (const folby::Error &e) {
+        std::fprintf(stderr, "folby-bench: %s\n", qPrintable(e.message()));
+        return 1;
+    }
+}
+
+int runCommand(int argc, char *argv[])
 {
     // The grid needs widgets; everything else runs without a GUI.
     const bool widgets = argc > 1 && qstrcmp(argv[1], "grid") == 0;

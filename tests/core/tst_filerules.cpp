@@ -64,6 +64,13 @@ private slots:
         QTest::newRow("var") << u"/var/log/syslog"_s << QStringList{u"/var"_s} << u"systemLocation"_s;
         QTest::newRow("run") << u"/run/user/1000/x"_s << QStringList{u"/run"_s} << u"systemLocation"_s;
         QTest::newRow("dotdot escapes nothing") << u"/../etc/passwd"_s << QStringList{u"/"_s} << u"systemLocation"_s;
+        QTest::newRow("etc itself") << u"/etc"_s << QStringList{u"/"_s} << u"systemLocation"_s;
+        QTest::newRow("usr itself") << u"/usr"_s << QStringList{u"/"_s} << u"systemLocation"_s;
+        QTest::newRow("var itself") << u"/var"_s << QStringList{u"/var"_s} << u"systemLocation"_s;
+        QTest::newRow("boot itself, trailing slash") << u"/boot/"_s << QStringList{u"/"_s} << u"systemLocation"_s;
+        QTest::newRow("etc sibling name") << u"/etcetera/a"_s << QStringList{u"/"_s} << u"allowed"_s;
+        QTest::newRow("tmp itself") << u"/tmp"_s << QStringList{u"/tmp"_s} << u"allowed"_s;
+        QTest::newRow("removable media folder itself") << u"/run/media"_s << QStringList{u"/"_s} << u"systemLocation"_s;
         QTest::newRow("dotdot above root") << u"/.."_s << QStringList{u"/"_s} << u"systemLocation"_s;
         QTest::newRow("tmp outside roots") << u"/tmp/a.txt"_s << none << u"outsideScope"_s;
         QTest::newRow("tmp in a root") << u"/tmp/fx/a.txt"_s << QStringList{u"/tmp/fx"_s} << u"allowed"_s;

@@ -1,4 +1,5 @@
 #include "FolbyCore/SafetyPolicy.h"
+#include "FolbyCore/Error.h"
 #include "FolbyEngine/EventHub.h"
 #include "FolbyEngine/FileActions.h"
 #include "FolbyPlatform/FileFacts.h"
@@ -7,14 +8,17 @@
 #include "FolbyPlatform/OpenFiles.h"
 #include "FolbyPlatform/SystemTrash.h"
 #include "FolbyStore/FolbyDatabase.h"
+#include "FolbyStore/LibraryLock.h"
 #include "tests/support/LoopVolume.h"
 #include "tests/support/TempTree.h"
 #include "tests/support/TempDatabase.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <cstdio>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -1024,6 +1028,8 @@ private slots:
         QTest::newRow("folder move across devices, before the copy") << "move-across" << int(FileActions::Checkpoint::FileIntended);
         QTest::newRow("undo, file back") << "restore" << int(FileActions::Checkpoint::FileRestored);
         QTest::newRow("undo across devices, copy complete") << "restore-across" << int(FileActions::Checkpoint::FileCopied);
+        QTest::newRow("folder move across devices, copy placed, not recorded") << "move-across" << int(FileActions::Checkpoint::CopyPlaced);
+        QTest::newRow("undo across devices, copy placed, not recorded") << "restore-across" << int(FileActions::Checkpoint::CopyPlaced);
     }
     void crashMidwayIsSettled()
     {
@@ -1070,6 +1076,14 @@ private slots:
                 QCOMPARE(item.status, ActionItem::Status::skipped);
                 QVERIFY(listing(shm.path()).isEmpty()); // no partial copy left
             }
+        } else if (checkpoint == int(FileActions::Checkpoint::CopyPlaced)) {
+            // The copy back is dropped; the folder still lies whole where it was
+            // moved, and the next undo brings it back under its own name.
+            QCOMPARE(item.status, ActionItem::Status::done);
+            QVERIFY(!FileMover::exists(folder));
+            const FileActions::RestoreOutcome back = lib.actions->restore(item.batchID).result();
+            QCOMPARE(back.restored, 1);
+            QVERIFY(back.renamed.isEmpty());
         } else {
             QCOMPARE(item.status, ActionItem::Status::restored);
             // A second undo moves nothing and doubles nothing.
@@ -1186,6 +1200,273 @@ private slots:
             QCOMPARE(left.filter(QStringLiteral("grouped-")), QStringList());
         }
     }
+
+    // Nothing is written into a system folder, however the folder is reached: as
+    // the destination named, as the folder a file goes back to (swapped for a link),
+    // as the folder of an archive.
+    void systemFoldersReceiveNothing_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("move into /etc") << "move";
+        QTest::newRow("undo into a folder swapped for a link to /etc") << "restore";
+        QTest::newRow("zip into /etc") << "zip";
+    }
+    void systemFoldersReceiveNothing()
+    {
+        QFETCH(QString, action);
+        Library lib;
+        const QString name = QStringLiteral("folby-test-%1.txt").arg(QCoreApplication::applicationPid());
+        const FileItem file = lib.file(QStringLiteral("sub/") + name, "mine");
+        const QString inEtc = QStringLiteral("/etc/") + name;
+        const QString zipInEtc = QStringLiteral("/etc/folby-test-%1.zip").arg(QCoreApplication::applicationPid());
+        const QString system = SafetyPolicy::Refusal(SafetyPolicy::Refusal::systemLocation).reason();
+        auto cleanUp = qScopeGuard([&] {
+            QFile::remove(inEtc);
+            QFile::remove(zipInEtc);
+        });
+        if (action == QLatin1String("move")) {
+            const ActionOutcome outcome = lib.actions->move({file}, QStringLiteral("/etc"), QStringLiteral("m"),
+                                                            QStringLiteral("you")).result();
+            QCOMPARE(outcome.done, 0);
+            QCOMPARE(outcome.skipped, (QList<ActionOutcome::Entry>{{name, system}}));
+            QCOMPARE(readAll(file.path), QByteArray("mine"));
+        } else if (action == QLatin1String("restore")) {
+            const ActionOutcome moved = lib.actions->move({file}, lib.path(QStringLiteral("dest")), QStringLiteral("m"),
+                                                          QStringLiteral("you")).result();
+            QCOMPARE(moved.done, 1);
+            QVERIFY(QDir(lib.path(QStringLiteral("sub"))).removeRecursively());
+            QVERIFY(QFile::link(QStringLiteral("/etc"), lib.path(QStringLiteral("sub"))));
+            const FileActions::RestoreOutcome back = lib.actions->restore(*moved.batchID).result();
+            QCOMPARE(back.restored, 0);
+            QCOMPARE(back.failed, (QList<ActionOutcome::Entry>{{name, system}}));
+            QCOMPARE(readAll(lib.path(QStringLiteral("dest/") + name)), QByteArray("mine"));
+        } else {
+            const ActionOutcome outcome
+                = lib.actions->zip({file}, zipInEtc, QStringLiteral("z"), QStringLiteral("you")).result();
+            QCOMPARE(outcome.done, 0);
+            QCOMPARE(outcome.failed, (QList<ActionOutcome::Entry>{{QStringLiteral("zip"), system}}));
+            QVERIFY(!outcome.batchID);
+        }
+        QVERIFY(!FileMover::exists(inEtc));
+        QVERIFY(!FileMover::exists(zipInEtc));
+    }
+
+    // Two processes on one library: the second can't open it while the first works
+    // on it, and its recovery leaves the first's batch in progress alone.
+    void secondProcessLeavesALiveBatchAlone()
+    {
+        Library lib(true);
+        QList<FileItem> files;
+        for (int i = 0; i < 50; ++i)
+            files.append(lib.file(QStringLiteral("held-%1.txt").arg(i), "held " + QByteArray::number(i)));
+
+        QProcess first;
+        first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        first.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--crash-helper"), lib.db->path(), lib.root(), lib.tree.path(QStringLiteral(".trash")),
+                     QStringLiteral("trash-held"), QString::number(int(FileActions::Checkpoint::FileChanged)),
+                     QString::number(lib.rootID)});
+        QVERIFY(first.waitForStarted());
+        // Held after its tenth file went into the trash.
+        while (!first.canReadLine())
+            QVERIFY(first.waitForReadyRead(60000));
+        QCOMPARE(first.readLine(), QByteArray("held\n"));
+
+        try {
+            // What the engine (and so the application, a bench, the self-test) takes first.
+            LibraryLock::acquire(lib.db->path());
+            QFAIL("a second process locked a library another process works on");
+        } catch (const Error &e) {
+            QVERIFY2(e.message().startsWith(QStringLiteral("Another Folby (process %1) is using this library.")
+                                                .arg(first.processId())),
+                     qPrintable(e.message()));
+        }
+        QVERIFY(LibraryLock::isHeldElsewhere(lib.db->path()));
+        lib.actions->recoverPending().waitForFinished();
+        QCOMPARE(lib.db->pendingItems().size(), 50); // its "done" states are written in groups
+
+        first.write("go\n");
+        first.closeWriteChannel();
+        QVERIFY(first.waitForFinished(60000));
+        QCOMPARE(first.exitCode(), 0);
+        QVERIFY(!LibraryLock::isHeldElsewhere(lib.db->path()));
+        const QList<ActionItem> items = lib.db->items(lib.db->batches(1).first().id);
+        QCOMPARE(items.size(), 50);
+        for (const ActionItem &item : items) {
+            QCOMPARE(item.status, ActionItem::Status::done);
+            QCOMPARE(SystemTrash::originalPath(*item.resultPath), item.originalPath); // its record is there
+        }
+    }
+
+    // A trash item that fails after its place in the trash was reserved gives the
+    // place up: no record of a file that isn't in the trash.
+    void failedTrashItemLeavesNoRecord_data()
+    {
+        QTest::addColumn<bool>("swapFolder");
+        QTest::newRow("file replaced") << false;
+        QTest::newRow("folder swapped for a link") << true;
+    }
+    void failedTrashItemLeavesNoRecord()
+    {
+        QFETCH(bool, swapFolder);
+        Library lib(true);
+        const FileItem kept = lib.file(QStringLiteral("sub/reserved-kept.txt"), "kept");
+        const FileItem other = lib.file(QStringLiteral("reserved-other.txt"), "other");
+        bool changed = false;
+        lib.actions->setCheckpointForTesting([&](FileActions::Checkpoint point) {
+            if (point != FileActions::Checkpoint::FileIntended || std::exchange(changed, true))
+                return;
+            if (swapFolder) {
+                QVERIFY(QDir().rename(lib.path(QStringLiteral("sub")), lib.path(QStringLiteral("sub-real"))));
+                QVERIFY(QFile::link(lib.path(QStringLiteral("sub-real")), lib.path(QStringLiteral("sub"))));
+            } else {
+                QVERIFY(QFile::remove(kept.path));
+                lib.tree.write(QStringLiteral("root/sub/reserved-kept.txt"), "new");
+            }
+        });
+        const ActionOutcome outcome
+            = lib.actions->trash({kept, other}, QStringLiteral("t"), QStringLiteral("you")).result();
+        QCOMPARE(outcome.done, 1);
+        QCOMPARE(outcome.failed, (QList<ActionOutcome::Entry>{{kept.name, QStringLiteral("It changed since Folby last looked at it.")}}));
+        const QStringList records = QDir(SystemTrash::homeTrash() + QStringLiteral("/info")).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(records.filter(QStringLiteral("reserved-")), QStringList{QStringLiteral("reserved-other.txt.trashinfo")});
+        QVERIFY(QFile::exists(lib.path(QStringLiteral("sub/reserved-kept.txt"))));
+        QCOMPARE(lib.actions->restore(*outcome.batchID).result().restored, 1);
+    }
+
+    // Files moved to the trash whose "done" the journal can't take are reported, and
+    // an undo in the same run puts them back, whether the journal works again or not.
+    void unrecordedDoneIsReportedAndUndoable_data()
+    {
+        QTest::addColumn<bool>("journalBack");
+        QTest::newRow("journal writable again") << true;
+        QTest::newRow("journal still failing") << false;
+    }
+    void unrecordedDoneIsReportedAndUndoable()
+    {
+        QFETCH(bool, journalBack);
+        Library lib(true);
+        QList<FileItem> files;
+        for (int i = 0; i < 5; ++i)
+            files.append(lib.file(QStringLiteral("full-%1.txt").arg(i), "full " + QByteArray::number(i)));
+        // The disk fills once the places are recorded: no status can be written.
+        lib.actions->setCheckpointForTesting([&](FileActions::Checkpoint point) {
+            if (point == FileActions::Checkpoint::FileIntended)
+                lib.inject(QStringLiteral("CREATE TRIGGER disk_full BEFORE UPDATE OF status ON action_items "
+                                          "WHEN NEW.status IN ('done', 'failed') BEGIN SELECT RAISE(FAIL, 'database or disk is full'); END"));
+        });
+        const ActionOutcome outcome = lib.actions->trash(files, QStringLiteral("t"), QStringLiteral("you")).result();
+        QCOMPARE(outcome.done, 0);
+        QCOMPARE(outcome.bytes, qint64(0));
+        QCOMPARE(outcome.failed.size(), 5);
+        for (const ActionOutcome::Entry &entry : outcome.failed)
+            QCOMPARE(entry.reason, QStringLiteral("Couldn't record the change."));
+        for (const FileItem &file : files)
+            QVERIFY(!QFile::exists(file.path));
+        lib.actions->setCheckpointForTesting({});
+        if (journalBack)
+            lib.inject(QStringLiteral("DROP TRIGGER disk_full"));
+
+        const FileActions::RestoreOutcome back = lib.actions->restore(*outcome.batchID).result();
+        QCOMPARE(back.restored, 5);
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(readAll(files[i].path), "full " + QByteArray::number(i));
+        if (journalBack) {
+            for (const ActionItem &item : lib.db->items(*outcome.batchID))
+                QCOMPARE(item.status, ActionItem::Status::restored);
+        }
+        const QStringList records = QDir(SystemTrash::homeTrash() + QStringLiteral("/info")).entryList(QDir::Files);
+        QCOMPARE(records.filter(QStringLiteral("full-")), QStringList());
+    }
+
+    // Undo of a zip trashes the archive zip made and nothing else; a folder made for
+    // it goes too when empty.
+    void zipUndoTrashesOnlyItsArchive_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::newRow("untouched") << "untouched";
+        QTest::newRow("folder swapped for a link to a file of that name") << "link";
+        QTest::newRow("archive deleted, another saved under its name") << "replaced";
+    }
+    void zipUndoTrashesOnlyItsArchive()
+    {
+        QFETCH(QString, situation);
+        Library lib;
+        const FileItem a = lib.file(QStringLiteral("a.txt"), "a");
+        const QString archive = lib.path(QStringLiteral("Archives/a.zip"));
+        const ActionOutcome outcome
+            = lib.actions->zip({a}, archive, QStringLiteral("z"), QStringLiteral("you")).result();
+        QCOMPARE(outcome.done, 1);
+        QString other;
+        if (situation == QLatin1String("link")) {
+            other = lib.tree.write(QStringLiteral("root/elsewhere/a.zip"), "someone else's");
+            QVERIFY(QDir().rename(lib.path(QStringLiteral("Archives")), lib.path(QStringLiteral("Archives-moved"))));
+            QVERIFY(QFile::link(lib.path(QStringLiteral("elsewhere")), lib.path(QStringLiteral("Archives"))));
+        } else if (situation == QLatin1String("replaced")) {
+            QVERIFY(QFile::remove(archive));
+            other = lib.tree.write(QStringLiteral("root/Archives/a.zip"), "a download of that name");
+        }
+
+        const FileActions::RestoreOutcome back = lib.actions->restore(*outcome.batchID).result();
+        if (situation == QLatin1String("untouched")) {
+            QCOMPARE(back.restored, 1);
+            QVERIFY(!FileMover::exists(lib.path(QStringLiteral("Archives")))); // made by the zip, empty now
+            QVERIFY(QFile::exists(lib.tree.path(QStringLiteral(".trash/a.zip"))));
+        } else {
+            QCOMPARE(back.restored, 0);
+            QCOMPARE(back.gone, 1);
+            QCOMPARE(onlyItem(*lib.db, *outcome.batchID).status, ActionItem::Status::gone);
+            QVERIFY(QFile::exists(other));
+            QVERIFY(!QFile::exists(lib.tree.path(QStringLiteral(".trash/a.zip"))));
+        }
+        QCOMPARE(readAll(a.path), QByteArray("a"));
+    }
+
+    // Undo of a move puts back the file that was moved, not another file saved
+    // under its name since.
+    void undoOfAMoveLeavesAnotherFileAlone()
+    {
+        Library lib;
+        const FileItem a = lib.file(QStringLiteral("a.txt"), "moved");
+        const ActionOutcome moved = lib.actions->move({a}, lib.path(QStringLiteral("dest")), QStringLiteral("m"),
+                                                      QStringLiteral("you")).result();
+        QCOMPARE(moved.done, 1);
+        const QString there = lib.path(QStringLiteral("dest/a.txt"));
+        QVERIFY(QFile::remove(there));
+        lib.tree.write(QStringLiteral("root/dest/a.txt"), "another");
+
+        const FileActions::RestoreOutcome back = lib.actions->restore(*moved.batchID).result();
+        QCOMPARE(back.restored, 0);
+        QCOMPARE(back.gone, 1);
+        QCOMPARE(readAll(there), QByteArray("another"));
+        QVERIFY(!QFile::exists(a.path));
+    }
+
+    // Killed once the archive is complete in its place, before its "done": the
+    // archive is the zip's, and undo takes it away.
+    void crashAfterTheArchiveIsWhole()
+    {
+        Library lib;
+        lib.file(QStringLiteral("precious.txt"), "precious");
+        QProcess helper;
+        helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        helper.start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--crash-helper"), lib.db->path(), lib.root(), lib.tree.path(QStringLiteral(".trash")),
+                      QStringLiteral("zip"), QString::number(int(FileActions::Checkpoint::FileChanged)),
+                      QString::number(lib.rootID)});
+        QVERIFY(helper.waitForFinished(60000));
+        QCOMPARE(helper.exitCode(), 9);
+        const QString archive = lib.path(QStringLiteral("precious.zip"));
+        QVERIFY(QFile::exists(archive));
+
+        lib.actions->recoverPending().waitForFinished();
+        const ActionItem item = onlyItem(*lib.db, lib.db->batches(1).first().id);
+        QCOMPARE(item.status, ActionItem::Status::done);
+        QCOMPARE(item.resultPath, archive);
+        QCOMPARE(lib.actions->restore(item.batchID).result().restored, 1);
+        QVERIFY(!QFile::exists(archive));
+        QCOMPARE(readAll(lib.path(QStringLiteral("precious.txt"))), QByteArray("precious"));
+    }
 };
 
 // Runs one action in a separate process and stops that process dead at a
@@ -1201,6 +1482,29 @@ static int runCrashHelper(int argc, char **argv)
     FolbyDatabase db(args.value(2));
     EventHub events;
     const bool several = action == QLatin1String("trash-several");
+    if (action == QLatin1String("trash-held")) {
+        // Works on the library as the application does: holding its lock, and held
+        // after its tenth file until told to go on.
+        const std::shared_ptr<LibraryLock> lock = LibraryLock::acquire(db.path());
+        FileActions actions(db, events, std::make_shared<SystemTrash>(), [root] { return QStringList{root}; });
+        actions.setCheckpointForTesting([reached = 0](FileActions::Checkpoint point) mutable {
+            if (point != FileActions::Checkpoint::FileChanged || ++reached != 10)
+                return;
+            std::fputs("held\n", stdout);
+            std::fflush(stdout);
+            char line[16];
+            if (!std::fgets(line, sizeof line, stdin))
+                ::_exit(3);
+        });
+        QList<FileItem> files;
+        for (int i = 0; i < 50; ++i) {
+            const std::optional<FileItem> file = db.file(root + QStringLiteral("/held-%1.txt").arg(i));
+            if (!file)
+                return 2;
+            files.append(*file);
+        }
+        return actions.trash(files, QStringLiteral("t"), QStringLiteral("you")).result().done == 50 ? 0 : 4;
+    }
     std::shared_ptr<TrashBackend> trash;
     if (several && extra == QLatin1String("system"))
         trash = std::make_shared<SystemTrash>();
@@ -1240,6 +1544,8 @@ static int runCrashHelper(int argc, char **argv)
         return 2;
     if (action == QLatin1String("trash"))
         actions.trash({*file}, QStringLiteral("t"), QStringLiteral("you")).waitForFinished();
+    else if (action == QLatin1String("zip"))
+        actions.zip({*file}, root + QStringLiteral("/precious.zip"), QStringLiteral("z"), QStringLiteral("you")).waitForFinished();
     else if (action == QLatin1String("move"))
         actions.move({*file}, root + QStringLiteral("/dest"), QStringLiteral("m"), QStringLiteral("you")).waitForFinished();
     else
