@@ -15,16 +15,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The memory each reader may hold, stated so that the process's resident memory stays
-// bounded whatever the size of the index: five readers and the writer at most.
-//
-// Readers map none of the file. A mapped page counts in the process's resident memory
-// once per reader that touched it, and searches touch pages all over the file: with
-// 1 GiB maps, a 1 GB index grew the file-backed part past the index itself. Read
-// through the system's file cache instead (shared, never counted), each reader keeps
-// at most kReaderCacheKiB of pages of its own.
-constexpr qint64 kReaderMapBytes = 0;
-constexpr qint64 kReaderCacheKiB = 16 * 1024;
+// How much of the file each reader connection maps into memory (five readers at most).
+// A mapped page counts in the resident memory once per reader that touched it, but
+// reading through a page cache of its own instead (16 MiB a reader) made first pages
+// three to seven times slower at half a million rows.
+constexpr qint64 kReaderMapBytes = qint64(1) << 30;
 
 constexpr int kNewFilePageSize = 16 * 1024;
 
@@ -59,10 +54,11 @@ FolbyDatabase::FolbyDatabase(const QString &path)
     configuration.prepareConnection = [](SqlConnection &connection) {
         connection.execute(u"PRAGMA synchronous = NORMAL"_s);
         connection.execute(u"PRAGMA temp_store = MEMORY"_s);
-        if (connection.mode() == SqlConnection::Mode::ReadOnly) {
+        // Readers map the file rather than copying each page through a small cache:
+        // a search touches thousands of scattered pages. The mapped pages are the
+        // system's file cache, shared and given back under memory pressure.
+        if (connection.mode() == SqlConnection::Mode::ReadOnly)
             connection.execute(u"PRAGMA mmap_size = "_s + QString::number(kReaderMapBytes));
-            connection.execute(u"PRAGMA cache_size = -"_s + QString::number(kReaderCacheKiB));
-        }
     };
     m_pool = std::make_unique<SqlPool>(path, std::move(configuration));
 
