@@ -169,8 +169,10 @@ private:
         return future;
     }
 
-    // How often the canceller looks for cancelled futures while reads are in flight.
-    static constexpr int cancelPollMs = 20;
+    // How often the canceller looks for cancelled futures while reads are in flight:
+    // a keystroke cancels the reads of the one before, whose reader and thread the new
+    // page may be waiting for.
+    static constexpr int cancelPollMs = 4;
 
     bool enter(const std::shared_ptr<Ticket> &ticket);
     void leave(const std::shared_ptr<Ticket> &ticket);

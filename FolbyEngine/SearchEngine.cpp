@@ -27,6 +27,10 @@ const QString newestOrder = effectiveDate + u" DESC, id DESC"_s;
 // as each match of the full-text index does when matches are fetched and sorted.
 constexpr qint64 kStepsPerRow = 5;
 
+// A short needle's walk down the date index may pass over this share of the library
+// (1 / n) before it is given up for a read of every name.
+constexpr qint64 kShortNeedleShare = 8;
+
 // A size floor at or above which matches are rare (a few in a hundred files at most).
 constexpr qint64 kRareSize = 10'000'000;
 
@@ -289,6 +293,11 @@ SearchEngine::Parts SearchEngine::build(
         if (!parts.isEmpty())
             clauses << u'(' + parts.join(u" OR "_s) + u')';
         close();
+        built.flaggedKindsOnly = !spec.kinds.isEmpty() && spec.extensions.isEmpty()
+            && spec.categories.isEmpty()
+            && std::all_of(spec.kinds.cbegin(), spec.kinds.cend(), [](const FileKind &kind) {
+                   return kind == FileKind::screenshot || kind == FileKind::screenRecording;
+               });
     }
 
     if (spec.date) {
@@ -460,7 +469,7 @@ QList<FileItem> SearchEngine::page(const QuerySpec &spec, const QList<qint64> &c
     const Parts parts = build(spec, contentMatches, m_home);
     const Compiled compiled = joined(spec, parts);
     if (limit > 0 && spec.sort.value_or(ResultSort::newest) == ResultSort::newest
-        && (parts.placeClause >= 0 || parts.firstNeedleClause >= 0)) {
+        && (parts.placeClause >= 0 || parts.firstNeedleClause >= 0 || parts.flaggedKindsOnly)) {
         // Reading down a date-ordered index pays once the rows to pass over for a page
         // outnumber this (see walkThreshold()).
         const qint64 threshold = walkThreshold(offset + limit, std::max<qint64>(1, m_db->fileIDBound()));
@@ -475,18 +484,38 @@ QList<FileItem> SearchEngine::page(const QuerySpec &spec, const QList<qint64> &c
 // Newest first, the planner walks an index in date order (of a kind's, or of all
 // files) and tests the folders row by row: a folder with few files, or none, is passed
 // over only at the end of the index. When the folders hold few files, they are read
-// through the path index and sorted instead.
+// through the path index and sorted instead. Screenshots and screen recordings alike:
+// the planner walks every image or video in date order testing the flag, while the
+// flagged files, when few, are read through their partial index and sorted.
 std::optional<QList<FileItem>> SearchEngine::newestInFewFiles(const Parts &parts,
     const Compiled &compiled, qint64 threshold, qint64 limit, qint64 offset) const
 {
-    if (parts.placeClause < 0)
+    if (parts.placeClause >= 0) {
+        const Parts::Clause &place = parts.clauses.at(parts.placeClause);
+        if (auto rows
+            = newestAmong(place.sql, place.arguments, compiled, threshold, limit, offset))
+            return rows;
+    }
+    if (parts.flaggedKindsOnly) {
+        // Matches the partial index's own condition, so the flagged files are read
+        // from it alone.
+        if (auto rows = newestAmong(
+                u"is_screenshot = 1"_s, {}, compiled, threshold, limit, offset))
+            return rows;
+    }
+    return std::nullopt;
+}
+
+// The files matching `among`, when fewer than `threshold`, gathered and sorted: sorting
+// them pays where they are fewer than the rows a walk in date order would pass over
+// for a page. `among` must hold for every match of the compiled query.
+std::optional<QList<FileItem>> SearchEngine::newestAmong(const QString &among,
+    const QList<SqlValue> &amongArguments, const Compiled &compiled, qint64 threshold,
+    qint64 limit, qint64 offset) const
+{
+    if (m_db->countUpTo(among, amongArguments, threshold) >= threshold)
         return std::nullopt;
-    // Sorting the folders' files pays where they are fewer than the rows a walk in
-    // date order would pass over for a page.
-    const Parts::Clause &place = parts.clauses.at(parts.placeClause);
-    if (m_db->countUpTo(place.sql, place.arguments, threshold) >= threshold)
-        return std::nullopt;
-    return m_db->filesAmong(place.sql, place.arguments, compiled.whereSQL, compiled.arguments,
+    return m_db->filesAmong(among, amongArguments, compiled.whereSQL, compiled.arguments,
         compiled.orderSQL, limit, offset);
 }
 
@@ -494,7 +523,10 @@ std::optional<QList<FileItem>> SearchEngine::newestInFewFiles(const Parts &parts
 // first, then the other matches, newest first. Read as written, every match is found
 // through the full-text indexes, fetched and sorted: cheap for a rare name, slow for a
 // common one. For a common name the first half is instead read straight down the
-// effective-date index, testing each row's name, until the page is full.
+// effective-date index, testing each row's name, until the page is full. A needle of
+// one or two characters has no full-text index to find its matches: as written, every
+// file's name is tested and the matches sorted, so it is always read down the date
+// index first, until the page is full or the attempt's budget is spent.
 //
 // The second half, rarely needed, is read as written.
 std::optional<QList<FileItem>> SearchEngine::newestByName(const QuerySpec &spec,
@@ -507,23 +539,50 @@ std::optional<QList<FileItem>> SearchEngine::newestByName(const QuerySpec &spec,
     const QString &needle = needles.first();
     const std::optional<QString> expression = nameMatch(needle);
     const std::optional<QString> test = relevanceTest(spec);
-    if (!expression || !test)
+    if (!test)
         return std::nullopt;
     if (parts.firstNeedleClause < 0)
         return std::nullopt;
+    // The name test stands in for the needle's whole clause, so a name holding the
+    // needle must satisfy the clause. With a full-text expression that holds for a
+    // needle of printable ASCII without LIKE wildcards (LIKE ignores the case of ASCII
+    // letters only). A short needle's clause tests its tokens with LIKE: a needle that
+    // is one token, with no letter whose case LIKE would not ignore, is tested alike.
+    for (QChar c : needle) {
+        if (c.unicode() < 0x20 || c == u'_' || c == u'%')
+            return std::nullopt;
+        if (expression && c.unicode() > 0x7e)
+            return std::nullopt;
+    }
+    if (!expression) {
+        const QStringList needleTokens = tokens(needle);
+        if (needleTokens.size() != 1 || characterCount(needleTokens.first()) > 2
+            || needleTokens.first() != needle.toLower())
+            return std::nullopt;
+        for (QChar c : needle) {
+            if (c.unicode() > 0x7e && c != c.toLower())
+                return std::nullopt;
+        }
+    }
     // Other needles and filters (a kind, a date range, a folder) are tested row by
     // row as the read goes: a kind or a date range has an index in date order of its
     // own, and the read's budget ends an attempt that passes over too many rows.
 
     const qint64 wanted = offset + limit;
-    // Counting stops at the threshold: counting costs about as much per match as
-    // fetching does, and a common name is not counted to its end on every keystroke.
-    const qint64 matches = m_db->nameMatchCount(*expression, threshold);
-    if (matches < threshold)
-        return std::nullopt;
     // The attempt is given up once it has passed over a few times as many rows as
     // the threshold; the query is then read as written.
     qint64 budget = threshold * 4 * kStepsPerRow;
+    if (expression) {
+        // Counting stops at the threshold: counting costs about as much per match as
+        // fetching does, and a common name is not counted to its end on every keystroke.
+        const qint64 matches = m_db->nameMatchCount(*expression, threshold);
+        if (matches < threshold)
+            return std::nullopt;
+    } else {
+        // A short needle read as written tests every file's name: the walk may pass
+        // over as many rows before it costs more than that.
+        budget = std::max(budget, m_db->fileIDBound() * kStepsPerRow / kShortNeedleShare);
+    }
     // A size floor that few files reach is read through the size index (see build()):
     // the attempt reads every file that large, about ten steps each, then sorts them.
     if (spec.minSize && *spec.minSize >= kRareSize) {
@@ -533,13 +592,7 @@ std::optional<QList<FileItem>> SearchEngine::newestByName(const QuerySpec &spec,
     }
 
     // Names holding the needle, read down the date index. Their test stands in for the
-    // needle's whole clause, which a name holding the needle always satisfies when the
-    // needle is plain ASCII without LIKE wildcards (LIKE ignores the case of ASCII
-    // letters only).
-    for (QChar c : needle) {
-        if (c.unicode() < 0x20 || c.unicode() > 0x7e || c == u'_')
-            return std::nullopt;
-    }
+    // needle's whole clause (see above).
     const std::optional<QList<FileItem>> named
         = m_db->filesWithin(parts.rowWhere(parts.firstNeedleClause, *test),
             parts.arguments(parts.firstNeedleClause), newestOrder, wanted, 0,

@@ -105,6 +105,9 @@ private:
         QList<Clause> clauses;
         qsizetype firstNeedleClause = -1; // the first needle's clause, if it has one
         qsizetype placeClause = -1; // the folders' clause, if the query has one
+        // Whether every kind asked for is a flagged one (screenshots, screen recordings):
+        // the flagged files, few in most libraries, have a partial index of their own.
+        bool flaggedKindsOnly = false;
 
         // The clauses joined with " AND " ("1" when none), one of them replaced.
         QString where(qsizetype replaced = -1, const QString &replacement = {}) const;
@@ -124,6 +127,9 @@ private:
     // is better read as written. `threshold` is walkThreshold() for the page.
     std::optional<QList<FileItem>> newestInFewFiles(const Parts &parts,
         const Compiled &compiled, qint64 threshold, qint64 limit, qint64 offset) const;
+    std::optional<QList<FileItem>> newestAmong(const QString &among,
+        const QList<SqlValue> &amongArguments, const Compiled &compiled, qint64 threshold,
+        qint64 limit, qint64 offset) const;
     std::optional<QList<FileItem>> newestByName(const QuerySpec &spec, const Parts &parts,
         const Compiled &compiled, qint64 threshold, qint64 limit, qint64 offset) const;
 

@@ -15,7 +15,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// How much of the file each reader connection maps into memory.
+// How much of the file each reader connection maps into memory (five readers at most).
+// A mapped page counts in the resident memory once per reader that touched it, but
+// reading through a page cache of its own instead (16 MiB a reader) made first pages
+// three to seven times slower at half a million rows.
 constexpr qint64 kReaderMapBytes = qint64(1) << 30;
 
 constexpr int kNewFilePageSize = 16 * 1024;

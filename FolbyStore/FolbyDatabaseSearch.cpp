@@ -4,6 +4,7 @@
 #include "FolbyStore/FolbyDatabase.h"
 
 #include "FolbyStore/Sql/DatabaseError.h"
+#include "FolbyStore/Sql/SqlInterruption.h"
 
 #include <sqlite3.h>
 
@@ -21,15 +22,27 @@ constexpr int kStepsPerCall = 1000;
 struct Budget
 {
     qint64 callsLeft = 0;
+    // The read's own interruption (a superseded keystroke), whose progress handler the
+    // budget's stands in for while it is installed.
+    SqlInterruption *interruption = nullptr;
 };
 
 int spend(void *context)
 {
     auto *budget = static_cast<Budget *>(context);
+    if (budget->interruption && budget->interruption->isInterrupted())
+        return 1;
     return --budget->callsLeft < 0 ? 1 : 0; // non-zero interrupts the statement
 }
 
-// Installs a step budget on a connection for the lifetime of the object.
+int stopWhenInterrupted(void *interruption)
+{
+    return static_cast<SqlInterruption *>(interruption)->isInterrupted() ? 1 : 0;
+}
+
+// Installs a step budget on a connection for the lifetime of the object, then gives
+// the connection back to the read's interruption, if it has one, so that the read's
+// later statements can still be stopped by it.
 class BudgetGuard
 {
 public:
@@ -37,9 +50,17 @@ public:
         : m_db(db)
     {
         m_budget.callsLeft = std::max<qint64>(1, steps / kStepsPerCall);
+        m_budget.interruption = SqlInterruption::current();
         sqlite3_progress_handler(m_db.handle(), kStepsPerCall, spend, &m_budget);
     }
-    ~BudgetGuard() { sqlite3_progress_handler(m_db.handle(), 0, nullptr, nullptr); }
+    ~BudgetGuard()
+    {
+        if (m_budget.interruption)
+            sqlite3_progress_handler(
+                m_db.handle(), kStepsPerCall, stopWhenInterrupted, m_budget.interruption);
+        else
+            sqlite3_progress_handler(m_db.handle(), 0, nullptr, nullptr);
+    }
 
     bool spent() const { return m_budget.callsLeft < 0; }
 

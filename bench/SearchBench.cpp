@@ -70,7 +70,25 @@ QList<QueryClass> queryClasses()
         QStringLiteral("spreadsheets from this year"), QStringLiteral("presentations")};
     while (natural.queries.size() < 40)
         natural.queries << natural.queries[natural.queries.size() % 16] + QStringLiteral(" report");
-    return {rare, frequent, misses, filtered, natural};
+    // Needles the name index cannot serve (under three characters): read down the date
+    // index with the name tested row by row.
+    QueryClass shortNeedles{QStringLiteral("short name (1–2 characters, Latin and digits)"), {}, {}};
+    shortNeedles.queries = {QStringLiteral("r"), QStringLiteral("t"), QStringLiteral("e"), QStringLiteral("a"),
+        QStringLiteral("x"), QStringLiteral("7"), QStringLiteral("2"), QStringLiteral("re"), QStringLiteral("po"),
+        QStringLiteral("v2"), QStringLiteral("20"), QStringLiteral("ta"), QStringLiteral("R"), QStringLiteral("RE"),
+        QStringLiteral("_1"), QStringLiteral("zq")};
+    shortNeedles.plocateWords = shortNeedles.queries;
+    QueryClass cjk{QStringLiteral("CJK name"), {}, {}};
+    cjk.queries = {QStringLiteral("日本"), QStringLiteral("日"), QStringLiteral("本"), QStringLiteral("日本 report")};
+    cjk.plocateWords = {QStringLiteral("日本"), QStringLiteral("日"), QStringLiteral("本")};
+    QueryClass bareKinds{QStringLiteral("bare kinds and screenshots"), {}, {}};
+    bareKinds.queries = {QStringLiteral("screenshot"), QStringLiteral("screenshots"), QStringLiteral("images"),
+        QStringLiteral("videos"), QStringLiteral("pdfs"), QStringLiteral("documents"), QStringLiteral("music"),
+        QStringLiteral("photos"), QStringLiteral("screen recordings"), QStringLiteral("zip files"),
+        QStringLiteral("presentations"), QStringLiteral("screenshots from last week"),
+        QStringLiteral("pdfs from last month"), QStringLiteral("large videos"), QStringLiteral("r pdfs"),
+        QStringLiteral("screenshots 2")};
+    return {rare, frequent, misses, filtered, natural, shortNeedles, cjk, bareKinds};
 }
 
 } // namespace
@@ -194,7 +212,8 @@ int runSearchBench(const QStringList &args)
     }
     // Counting every match of a name: names against names (plocate -b matches the
     // last path component only, as Folby's name index does).
-    for (const QString &word : {QStringLiteral("report"), QStringLiteral("notes"), QStringLiteral("zq37xv")}) {
+    for (const QString &word : {QStringLiteral("report"), QStringLiteral("notes"), QStringLiteral("zq37xv"),
+             QStringLiteral("r"), QStringLiteral("v2"), QStringLiteral("日本")}) {
         QList<double> ours, tool;
         qint64 matches = 0;
         const QuerySpec spec = parser.parse(word);
@@ -214,6 +233,15 @@ int runSearchBench(const QStringList &args)
         }
         table.add(QStringLiteral("count all name matches of “%1” (%2)").arg(word).arg(matches), fmtMs(median(ours)),
                   fmtMs(median(tool)), QStringLiteral("plocate -i -b -c"), ratio(median(ours), median(tool)));
+    }
+    for (const QString &text : {QStringLiteral("screenshot"), QStringLiteral("pdfs from last month")}) {
+        QList<double> ours;
+        qint64 matches = 0;
+        const QuerySpec spec = parser.parse(text);
+        for (int run = 0; run < runs; ++run)
+            ours << timeMs([&] { matches = search.matchCount(spec); });
+        table.add(QStringLiteral("count of “%1” (%2)").arg(text).arg(matches), fmtMs(median(ours)), QString(),
+                  QString());
     }
     {
         QList<double> ours;

@@ -1,3 +1,4 @@
+#include "AppBench.h"
 #include "CrawlBench.h"
 #include "DuplicateBench.h"
 #include "GridBench.h"
@@ -45,7 +46,9 @@ int usage()
              "                                               an interrupted first crawl completed\n"
              "  folby-bench model [--files N] [--runs N] [--overview-runs N] [--keep DIR]\n"
              "                                               the application model over a generated index\n"
-             "  folby-bench grid [--files N] [--steps N] [--shot DIR]  the file grid: first paint, scrolling\n";
+             "  folby-bench grid [--files N] [--steps N] [--shot DIR]  the file grid: first paint, scrolling\n"
+             "  folby-bench app --data DATADIR [--gap MS] [--steps N] [--idle S]\n"
+             "                                               the real main window: start-up, typing, scrolling, memory\n";
     out().flush();
     return 2;
 }
@@ -84,7 +87,7 @@ int main(int argc, char *argv[])
 int runCommand(int argc, char *argv[])
 {
     // The grid needs widgets; everything else runs without a GUI.
-    const bool widgets = argc > 1 && qstrcmp(argv[1], "grid") == 0;
+    const bool widgets = argc > 1 && (qstrcmp(argv[1], "grid") == 0 || qstrcmp(argv[1], "app") == 0);
     std::unique_ptr<QCoreApplication> app = widgets ? std::make_unique<QApplication>(argc, argv)
                                                     : std::make_unique<QCoreApplication>(argc, argv);
     const QStringList args = app->arguments();
@@ -119,5 +122,7 @@ int runCommand(int argc, char *argv[])
         return runModelBench(args);
     if (command == QLatin1String("grid"))
         return runGridBench(args);
+    if (command == QLatin1String("app"))
+        return runAppBench(args);
     return usage();
 }

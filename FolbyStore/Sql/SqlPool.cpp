@@ -8,11 +8,35 @@
 #include <QThread>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace folby {
 
 namespace {
+
+// Readers kept for threads at the process's own priority (the interface's reads):
+// threads lowered for background work (enrichment, hashing, scans) lease at most the
+// others, so a read for the screen never waits behind them for a connection.
+constexpr int kForegroundReaders = 2;
+
+// Whether the calling thread runs below the process's priority (a utility thread).
+bool isLoweredThread()
+{
+    errno = 0;
+    const int thread = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+    if (thread == -1 && errno != 0)
+        return false;
+    errno = 0;
+    const int process = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::getpid()));
+    if (process == -1 && errno != 0)
+        return false;
+    return thread > process;
+}
 
 bool checkByDefault()
 {
@@ -149,19 +173,26 @@ std::unique_ptr<SqlConnection> SqlPool::openConnection(SqlConnection::Mode mode)
     return connection;
 }
 
-SqlConnection *SqlPool::acquireReader()
+SqlConnection *SqlPool::acquireReader(bool background)
 {
     std::unique_lock lock(m_readersMutex);
+    const int limit = std::max(1, m_configuration.maximumReaders);
+    const int backgroundLimit = std::max(1, limit - kForegroundReaders);
     for (;;) {
+        if (background && m_backgroundLeases >= backgroundLimit) {
+            m_readerFreed.wait(lock);
+            continue;
+        }
         if (!m_idleReaders.empty()) {
             SqlConnection *reader = m_idleReaders.back();
             m_idleReaders.pop_back();
+            m_backgroundLeases += background ? 1 : 0;
             return reader;
         }
-        const int limit = std::max(1, m_configuration.maximumReaders);
         if (int(m_readers.size()) + m_openingReaders < limit) {
             // Open without holding the lock; the slot is reserved by the counter.
             ++m_openingReaders;
+            m_backgroundLeases += background ? 1 : 0;
             lock.unlock();
             std::unique_ptr<SqlConnection> reader;
             try {
@@ -169,8 +200,9 @@ SqlConnection *SqlPool::acquireReader()
             } catch (...) {
                 lock.lock();
                 --m_openingReaders;
+                m_backgroundLeases -= background ? 1 : 0;
                 lock.unlock();
-                m_readerFreed.notify_one();
+                m_readerFreed.notify_all();
                 throw;
             }
             lock.lock();
@@ -182,24 +214,27 @@ SqlConnection *SqlPool::acquireReader()
     }
 }
 
-void SqlPool::releaseReader(SqlConnection *reader)
+void SqlPool::releaseReader(SqlConnection *reader, bool background)
 {
     {
         std::lock_guard lock(m_readersMutex);
         m_idleReaders.push_back(reader);
+        m_backgroundLeases -= background ? 1 : 0;
     }
-    m_readerFreed.notify_one();
+    // Waiters wait for different things (any reader, or a background slot).
+    m_readerFreed.notify_all();
 }
 
 SqlPool::ReaderLease::ReaderLease(SqlPool &pool)
     : pool(pool)
-    , connection(pool.acquireReader())
+    , background(isLoweredThread())
+    , connection(pool.acquireReader(background))
 {
 }
 
 SqlPool::ReaderLease::~ReaderLease()
 {
-    pool.releaseReader(connection);
+    pool.releaseReader(connection, background);
 }
 
 } // namespace folby

@@ -27,6 +27,8 @@ namespace folby {
 // transaction back and the exception goes on. Read jobs must not call back into the
 // pool.
 // A read run under a SqlInterruption::Scope can be interrupted from another thread.
+// Threads running below the process's priority (background work) lease all readers
+// but two, which stay free for the interface's reads.
 //
 // The interface's thread never waits on the database. Where the check is on (debug
 // builds, or FOLBY_GUI_THREAD_CHECK=1 in the environment; FOLBY_GUI_THREAD_CHECK=0
@@ -136,6 +138,7 @@ private:
         explicit ReaderLease(SqlPool &pool);
         ~ReaderLease();
         SqlPool &pool;
+        bool background = false; // leased by a thread below the process's priority
         SqlConnection *connection = nullptr;
     };
 
@@ -160,8 +163,8 @@ private:
     }
 
     std::unique_ptr<SqlConnection> openConnection(SqlConnection::Mode mode);
-    SqlConnection *acquireReader();
-    void releaseReader(SqlConnection *reader);
+    SqlConnection *acquireReader(bool background);
+    void releaseReader(SqlConnection *reader, bool background);
 
     QString m_path;
     Configuration m_configuration;
@@ -175,6 +178,7 @@ private:
     std::vector<std::unique_ptr<SqlConnection>> m_readers;
     std::vector<SqlConnection *> m_idleReaders;
     int m_openingReaders = 0;
+    int m_backgroundLeases = 0; // readers leased by lowered threads, guarded by m_readersMutex
 };
 
 } // namespace folby

@@ -16,6 +16,11 @@ FileListLoader::FileListLoader(AppModel &model)
     m_contentDelay.setSingleShot(true);
     m_contentDelay.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_contentDelay, &QTimer::timeout, &m_model, [this] { runContentSearch(); });
+    m_fullListDelay.setSingleShot(true);
+    QObject::connect(&m_fullListDelay, &QTimer::timeout, &m_model, [this] {
+        if (auto read = std::exchange(m_readFullList, {}))
+            read();
+    });
 }
 
 FileListLoader::~FileListLoader()
@@ -26,6 +31,8 @@ FileListLoader::~FileListLoader()
 
 void FileListLoader::cancelLoad()
 {
+    m_fullListDelay.stop();
+    m_readFullList = {};
     if (m_loadCancel)
         m_loadCancel->store(true);
     m_loadCancel.reset();
@@ -93,13 +100,19 @@ void FileListLoader::loadFiles(
                 return;
             }
             m_model.setFiles(page.files);
-            m_loadRead
-                = m_model.reads().files(spec, contentMatches, ModelReads::fileLimit, m_loadCancel);
-            onResult(&m_model, m_loadRead,
-                [this, generation, keepSelection](const ModelReads::FilePage &full) {
-                    if (generation == m_loadGeneration)
-                        finishLoad(full, keepSelection);
-                });
+            m_loadRead = {};
+            m_readFullList = [this, generation, spec, contentMatches, keepSelection] {
+                if (generation != m_loadGeneration)
+                    return;
+                m_loadRead = m_model.reads().files(
+                    spec, contentMatches, ModelReads::fileLimit, m_loadCancel);
+                onResult(&m_model, m_loadRead,
+                    [this, generation, keepSelection](const ModelReads::FilePage &full) {
+                        if (generation == m_loadGeneration)
+                            finishLoad(full, keepSelection);
+                    });
+            };
+            m_fullListDelay.start(m_model.timings().fullListDelayMs);
         });
 }
 

@@ -6,6 +6,8 @@
 
 #include <QTimer>
 
+#include <functional>
+
 #include <optional>
 
 namespace folby {
@@ -16,6 +18,10 @@ class AppModel;
 // files of the destination's query on a worker (at most 100,000, the exact total from a
 // COUNT only when the limit is reached), and for a search with words, after a typing
 // pause, the files whose content holds them, which load the list again.
+//
+// A long list shows its first page at once; the rest is read only after a typing pause
+// (ModelTimings::fullListDelayMs), so a keystroke's page never waits behind the whole
+// list of the keystroke before it.
 //
 // Every request has a generation. A list load applies only while it is the newest
 // load; a content search applies only while no reload or newer search came after it
@@ -56,6 +62,8 @@ private:
     QFuture<QList<qint64>> m_contentRead;
     QTimer m_contentDelay;
     QuerySpec m_contentSpec;
+    QTimer m_fullListDelay; // the pause before the rest of a long list is read
+    std::function<void()> m_readFullList;
 };
 
 } // namespace folby

@@ -165,7 +165,10 @@ QFuture<ModelReads::CleanupScan> ModelReads::cleanup()
 
 QFuture<QList<DuplicateGroup>> ModelReads::exactGroups()
 {
-    return libraryRead<QList<DuplicateGroup>>(m_engine, [&engine = m_engine] {
+    // A scan of every file of a shared size: background work, which must never hold a
+    // thread or a reader that the next keystroke's page waits for.
+    return QtConcurrent::run(&m_utility, [&engine = m_engine] {
+        UtilityPriority::applyToCurrentThread();
         return guarded<QList<DuplicateGroup>>(
             "duplicate scan", [&] { return engine.duplicates().exactGroups(); });
     });

@@ -32,8 +32,8 @@ class Engine;
 // take a cancel flag that stops them at their next step; the caller drops their
 // results by generation anyway.
 //
-// What a screen waits on runs on the user-initiated pool; the clean-up and look-alike
-// scans on the utility pool. Destroying the object waits for the jobs it started,
+// What a screen waits on runs on the user-initiated pool; the clean-up, duplicate and
+// look-alike scans on the utility pool. Destroying the object waits for the jobs it started,
 // which hold the engine by reference.
 class ModelReads
 {

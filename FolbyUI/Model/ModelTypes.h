@@ -59,6 +59,7 @@ struct ModelTimings
     int refreshMs = 350;             // after a library change
     int refreshWhileIndexingMs = 1200;
     int contentSearchDelayMs = 220;  // typing pause before the content search
+    int fullListDelayMs = 200;       // typing pause before the rest of a long list is read
     int toastMs = 10'000;            // a toast's life
 };
 

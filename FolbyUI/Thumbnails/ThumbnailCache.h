@@ -20,7 +20,7 @@ class QWidget;
 namespace folby {
 
 // The preview pictures of indexed files, at one of three pixel sizes (160, 320, 640),
-// kept in two tiers: memory bounded by cost (4 bytes per pixel, 160 MiB) and the folder
+// kept in two tiers: memory bounded by cost (4 bytes per pixel, 64 MiB) and the folder
 // "Thumbs" in the data directory, one file per key named "<key>.jpg" (JPEG, or PNG for
 // pictures with transparency; readers decode by content). One shared instance serves
 // the interface; GUI thread only.
@@ -39,7 +39,9 @@ class ThumbnailCache : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr qint64 memoryCostLimit = 160LL * 1024 * 1024;
+    // About four screens of the grid's largest cells: the process stays within its
+    // resident budget however long one browses.
+    static constexpr qint64 memoryCostLimit = 64LL * 1024 * 1024;
 
     // `diskDir` is the folder the pictures are kept in.
     explicit ThumbnailCache(const QString &diskDir, QObject *parent = nullptr);

@@ -538,6 +538,15 @@ void SearchEngineTest::pagesMatchTheQueryAsWritten_data()
     QuerySpec folderPdfs = terms({ u"report"_s });
     folderPdfs.kinds = { FileKind::pdf };
     folderPdfs.places = folder.places;
+    QuerySpec shortPdfs = terms({ u"re"_s });
+    shortPdfs.kinds = { FileKind::pdf };
+    QuerySpec shortTwice = terms({ u"re"_s, u"t"_s });
+    QuerySpec screenshots;
+    screenshots.kinds = { FileKind::screenshot };
+    QuerySpec screenCaptures;
+    screenCaptures.kinds = { FileKind::screenshot, FileKind::screenRecording };
+    QuerySpec namedScreenshots = terms({ u"sh"_s });
+    namedScreenshots.kinds = { FileKind::screenshot };
     const struct
     {
         const char *name;
@@ -555,6 +564,21 @@ void SearchEngineTest::pagesMatchTheQueryAsWritten_data()
         { "a folder of few files", folder },
         { "a folder without files", emptyFolder },
         { "common name and a kind in a folder of few files", folderPdfs },
+        { "one letter", terms({ u"r"_s }) },
+        { "one digit", terms({ u"3"_s }) },
+        { "two letters", terms({ u"re"_s }) },
+        { "two letters, other case", terms({ u"RE"_s }) },
+        { "two letters and a kind", shortPdfs },
+        { "two short needles", shortTwice },
+        { "two CJK characters", terms({ u"日本"_s }) },
+        { "two letters, an accented capital", terms({ u"Éc"_s }) },
+        { "two letters, an accented small letter", terms({ u"éc"_s }) },
+        { "two letters held by a few names only", terms({ u"zq"_s }) },
+        { "two letters and a space", terms({ u"a b"_s }) },
+        { "two letters held in recognised text", terms({ u"qu"_s }) },
+        { "screenshots", screenshots },
+        { "screenshots and screen recordings", screenCaptures },
+        { "screenshots with a short needle", namedScreenshots },
     };
     const std::pair<qint64, qint64> pages[] = { { 5, 0 }, { 5, 3 }, { 4, 40 }, { 50, 0 } };
     for (const auto &query : queries) {
@@ -575,11 +599,12 @@ const test::TempDatabase &pageFixture()
         const qint64 root = *db->addRoot(home, u"local"_s, u"folder"_s).id;
         QList<FileItem> items;
         int minute = 0;
-        auto add = [&](const QString &name, std::optional<QDateTime> modified = {}) {
+        auto add = [&](const QString &name, std::optional<QDateTime> modified = {},
+                       bool screenshot = false) {
             if (!modified)
                 modified = utc(2024, 1, 1).addSecs(60 * ++minute);
             items << FileItem(std::nullopt, root, u"local"_s, home + u"/f/"_s + name, 1, 10,
-                std::nullopt, modified, std::nullopt, std::nullopt, false, false, false, 0);
+                std::nullopt, modified, std::nullopt, std::nullopt, false, screenshot, false, 0);
         };
         for (int i = 0; i < 40; ++i) {
             add(u"report_%1.txt"_s.arg(i));
@@ -595,6 +620,17 @@ const test::TempDatabase &pageFixture()
         add(u"undated report.txt"_s, QDateTime());
         add(u"scan.png"_s);
         add(u"note\u017F.pdf"_s); // a long s, which the name index folds to "s"
+        // Short needles: CJK, accented capitals, a pair held by two names only.
+        for (int i = 0; i < 12; ++i) {
+            add(u"日本 %1.txt"_s.arg(i));
+            add(u"École %1.pdf"_s.arg(i));
+            add(u"Screenshot %1.png"_s.arg(i), {}, true);
+        }
+        add(u"Screen recording 1.mov"_s, {}, true);
+        add(u"école.txt"_s);
+        add(u"zq one.txt"_s);
+        add(u"a zq.txt"_s);
+        add(u"a b c.txt"_s);
         // Folders of a few files: "g", and "h" with three files of one date.
         for (const QString &name : { u"g/b report.pdf"_s, u"g/a report.pdf"_s, u"g/c.txt"_s,
                  u"g/d report.pdf"_s, u"h/d.txt"_s })

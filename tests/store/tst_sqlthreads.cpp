@@ -9,7 +9,14 @@
 #include <QtTest>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace folby;
 
@@ -121,6 +128,50 @@ private slots:
         });
         reader.join();
         QVERIFY(refused);
+    }
+
+    // Background threads (below the process's priority) never take the last readers:
+    // with every background read stuck, a read at normal priority still gets one.
+    void backgroundReadsLeaveReadersForTheInterface()
+    {
+        auto db = test::temporaryDatabase();
+        std::mutex mutex;
+        std::condition_variable changed;
+        int inside = 0;
+        bool release = false;
+        std::vector<std::thread> background;
+        for (int i = 0; i < 5; ++i) {
+            background.emplace_back([&] {
+                ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
+                db->writer().read([&](SqlConnection &) {
+                    std::unique_lock lock(mutex);
+                    ++inside;
+                    changed.notify_all();
+                    changed.wait(lock, [&] { return release; });
+                    return 0;
+                });
+            });
+        }
+        {
+            std::unique_lock lock(mutex);
+            QVERIFY(changed.wait_for(lock, std::chrono::seconds(20), [&] { return inside == 3; }));
+        }
+        // Two readers are left for normal reads, at once and together.
+        std::atomic_int done = 0;
+        std::thread first([&] { db->roots(); ++done; });
+        std::thread second([&] { db->roots(); ++done; });
+        first.join();
+        second.join();
+        QCOMPARE(done.load(), 2);
+        {
+            std::lock_guard lock(mutex);
+            QCOMPARE(inside, 3);
+            release = true;
+        }
+        changed.notify_all();
+        for (std::thread &thread : background)
+            thread.join();
+        QCOMPARE(inside, 5);
     }
 
 private:
