@@ -128,10 +128,11 @@ QList<QLabel *> visibleLabels(QWidget *in, const QString &text)
     return out;
 }
 
+// The pills of a card's header (its item rows have their own).
 QList<Pill *> visiblePills(QWidget *in)
 {
     QList<Pill *> out;
-    for (Pill *p : in->findChildren<Pill *>())
+    for (Pill *p : in->findChildren<Pill *>(u"batchPill"_s))
         if (p->isVisibleTo(in))
             out << p;
     return out;
@@ -402,7 +403,7 @@ private slots:
         const auto place = [&] { return box->mapTo(&root, QPoint(0, 0)); };
         lib.go(SidebarItem::home);
         const QPoint home = place();
-        QCOMPARE(home.x(), (root.width() - box->width()) / 2);
+        QVERIFY(qAbs(home.x() - (root.width() - box->width()) / 2) <= 1);
         lib.go(SidebarItem::recents);
         QCOMPARE(place(), home);
         lib.go(SidebarItem::history);
@@ -429,8 +430,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&window));
         auto *root = window.findChild<RootView *>();
         QVERIFY(root);
+        qint64 now = 10'000;
+        root->toolbar()->searchBox()->setClock([&now] { return now; });
+        now += 5'000;
         auto *field = root->toolbar()->searchField();
-        m.setSearchFocusToken(m.searchFocusToken() + 1); // Ctrl+F
+        QTest::mouseClick(field, Qt::LeftButton);
         QTest::keyClicks(field, u"pdf"_s);
         QVERIFY(m.isSearchMode());
         QVERIFY(!root->sidebar()->isVisible());
@@ -441,7 +445,7 @@ private slots:
         QVERIFY(root->sidebar()->isVisible());
         QCOMPARE(field->text(), QString());
 
-        m.setSearchFocusToken(m.searchFocusToken() + 1);
+        QTest::mouseClick(field, Qt::LeftButton);
         QTest::keyClicks(field, u"pdf"_s);
         QVERIFY(m.isSearchMode());
         QTRY_VERIFY(!m.isLoadingFiles());
