@@ -11,6 +11,7 @@
 #include "FolbyUI/History/BatchCard.h"
 #include "FolbyUI/History/HistoryView.h"
 #include "FolbyUI/Inspector/FileInspector.h"
+#include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Kit/Pill.h"
 #include "FolbyUI/Library/BarButton.h"
 #include "FolbyUI/Library/ChipLabel.h"
