@@ -34,6 +34,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -72,9 +73,9 @@ FileList listedFiles(int n)
 }
 
 // A scratch library the test seeds, with the model's timers short.
-struct Library : SeededModel
+struct Scratch : SeededModel
 {
-    explicit Library(const QStringList &names = {})
+    explicit Scratch(const QStringList &names = {})
     {
         for (const QString &name : names)
             scratch.write(name, QByteArray(500, 'x'));
@@ -164,7 +165,7 @@ private slots:
     void selectionBarAfterEveryClick()
     {
         QFETCH(ViewMode, mode);
-        Library lib;
+        Scratch lib;
         lib.go(SidebarItem::recents);
         lib.model->setViewMode(mode);
         lib.model->setGroupByDate(false);
@@ -205,7 +206,7 @@ private slots:
     // is painted into.
     void thumbnailsAreSharp()
     {
-        Library lib;
+        Scratch lib;
         QImage shot(1280, 800, QImage::Format_RGB32);
         shot.fill(QColor(40, 120, 200));
         const QString path = lib.scratch.home() + u"/Pictures/Screenshot 1.png"_s;
@@ -233,7 +234,7 @@ private slots:
     // selection bar.
     void lastRowClearsTheBar()
     {
-        Library lib;
+        Scratch lib;
         lib.go(SidebarItem::recents);
         lib.model->setViewMode(ViewMode::grid);
         lib.model->setGroupByDate(false);
@@ -257,7 +258,7 @@ private slots:
     // A file that grows while its grid is open: its section header follows its cell.
     void sectionHeaderFollowsItsCells()
     {
-        Library lib;
+        Scratch lib;
         lib.go(SidebarItem::recents);
         lib.model->setViewMode(ViewMode::grid);
         lib.model->setGroupByDate(true);
@@ -290,7 +291,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, suggested);
-        Library lib;
+        Scratch lib;
         FileItem f = listed(1, name, 300'000);
         f.category = FileCategory::images;
         f.width = 1280;
@@ -315,7 +316,7 @@ private slots:
     // Trash 3 files, open History and the card, put one back, then all: one header.
     void historyCardHeaderOnce()
     {
-        Library lib({u"Documents/a.txt"_s, u"Documents/b.txt"_s, u"Documents/c.txt"_s});
+        Scratch lib({u"Documents/a.txt"_s, u"Documents/b.txt"_s, u"Documents/c.txt"_s});
         AppModel &m = *lib.model;
         HistoryView view(m);
         view.resize(900, 700);
@@ -352,7 +353,7 @@ private slots:
     // the window's focus coming back does not start a search.
     void focusBackIsNotASearch()
     {
-        Library lib({u"Documents/a.txt"_s, u"Documents/b.txt"_s});
+        Scratch lib({u"Documents/a.txt"_s, u"Documents/b.txt"_s});
         AppModel &m = *lib.model;
         QVERIFY(lib.run([&] { m.trash({lib.file(u"Documents/a.txt"_s), lib.file(u"Documents/b.txt"_s)}, u"t"_s); }));
         RootView root(m);
@@ -395,7 +396,7 @@ private slots:
     // Type into the search field, and move between screens: the field keeps one place.
     void searchFieldKeepsItsPlace()
     {
-        Library lib;
+        Scratch lib;
         RootView root(*lib.model);
         root.resize(1300, 800);
         root.show();
@@ -422,7 +423,7 @@ private slots:
     // sidebar comes back.
     void leavingTheSearchEndsIt()
     {
-        Library lib({u"Documents/report.pdf"_s});
+        Scratch lib({u"Documents/report.pdf"_s});
         AppModel &m = *lib.model;
         m.setOnboardingNeeded(false);
         MainWindow window(&m);
@@ -464,7 +465,7 @@ private slots:
     // files that came back.
     void reviewFollowsAnUndo()
     {
-        Library lib({u"Downloads/old-a.dmg"_s, u"Downloads/old-b.dmg"_s, u"Downloads/old-c.dmg"_s});
+        Scratch lib({u"Downloads/old-a.dmg"_s, u"Downloads/old-b.dmg"_s, u"Downloads/old-c.dmg"_s});
         AppModel &m = *lib.model;
         const FileList files {lib.file(u"Downloads/old-a.dmg"_s), lib.file(u"Downloads/old-b.dmg"_s),
             lib.file(u"Downloads/old-c.dmg"_s)};
@@ -504,7 +505,7 @@ private slots:
     // History give.
     void oneSizeForOneSetOfFiles()
     {
-        Library lib({u"Notes/a.txt"_s, u"Notes/b.txt"_s, u"Notes/c.txt"_s, u"Notes/d.txt"_s});
+        Scratch lib({u"Notes/a.txt"_s, u"Notes/b.txt"_s, u"Notes/c.txt"_s, u"Notes/d.txt"_s});
         AppModel &m = *lib.model;
         // As the facts pass measures them: a block on disk each.
         lib.exec(u"UPDATE files SET private_size = 4096"_s);
@@ -532,7 +533,7 @@ private slots:
     // how many moved and how many didn't.
     void cutShortBatchSaysWhatMoved()
     {
-        Library lib;
+        Scratch lib;
         AppModel &m = *lib.model;
         QList<PlannedActionItem> planned;
         for (int i = 0; i < 5; ++i)
@@ -562,7 +563,7 @@ private slots:
     // Change the date chip from "last month" to "This month": the title follows.
     void titleFollowsTheChips()
     {
-        Library lib;
+        Scratch lib;
         AppModel &m = *lib.model;
         LibraryView view(m);
         view.resize(1100, 700);
@@ -589,7 +590,7 @@ private slots:
     // Paste 100 KB of text into the search field: the chips elide, nothing else moves.
     void hugePasteMovesNothing()
     {
-        Library lib;
+        Scratch lib;
         AppModel &m = *lib.model;
         RootView root(m);
         root.resize(1300, 800);
