@@ -17,6 +17,7 @@ ActionBatch ActionBatch::decode(const RowReader &row)
     batch.itemCount = row.optionalInt64("n"_L1).value_or(0);
     batch.doneCount = row.optionalInt64("d"_L1).value_or(0);
     batch.restoredCount = row.optionalInt64("r"_L1).value_or(0);
+    batch.unmovedCount = row.optionalInt64("u"_L1).value_or(0);
     batch.bytes = row.optionalInt64("bytes"_L1).value_or(0);
     return batch;
 }
@@ -27,7 +28,7 @@ size_t qHash(const ActionBatch &batch, size_t seed) noexcept
                       batch.createdAt.toMSecsSinceEpoch(),
                       batch.undoneAt ? batch.undoneAt->toMSecsSinceEpoch() : qint64(-1),
                       batch.undoneAt.has_value(), batch.itemCount, batch.doneCount,
-                      batch.restoredCount, batch.bytes);
+                      batch.restoredCount, batch.unmovedCount, batch.bytes);
 }
 
 } // namespace folby

@@ -22,9 +22,10 @@ struct ActionBatch
     qint64 itemCount = 0;
     qint64 doneCount = 0;
     qint64 restoredCount = 0;
+    qint64 unmovedCount = 0; // items that failed, were skipped or never finished
     qint64 bytes = 0; // of the items that are done, restored or gone
 
-    // Reads a row of the batch listing: the batch's columns and n, d, r and bytes.
+    // Reads a row of the batch listing: the batch's columns and n, d, r, u and bytes.
     static ActionBatch decode(const RowReader &row);
 
     friend bool operator==(const ActionBatch &, const ActionBatch &) = default;

@@ -185,6 +185,7 @@ QList<ActionBatch> FolbyDatabase::batches(qint64 limit) const
             u"SELECT b.*, COUNT(i.id) AS n,\n"
             "    SUM(CASE WHEN i.status = 'done' THEN 1 ELSE 0 END) AS d,\n"
             "    SUM(CASE WHEN i.status = 'restored' THEN 1 ELSE 0 END) AS r,\n"
+            "    SUM(CASE WHEN i.status IN ('failed','skipped','pending') THEN 1 ELSE 0 END) AS u,\n"
             "    COALESCE(SUM(CASE WHEN i.status IN ('done','restored','gone') THEN i.bytes ELSE 0 END), 0) AS bytes\n"
             "FROM action_batches b LEFT JOIN action_items i ON i.batch_id = b.id\n"
             "GROUP BY b.id ORDER BY b.created_at DESC LIMIT ?"_s);

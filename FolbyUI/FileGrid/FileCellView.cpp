@@ -100,7 +100,8 @@ bool FileCellView::configure(const FileItem &file, CellDetail detail, int pointS
     // Another file, another version of it, or a size that takes another pixel bucket.
     const bool reload = !m_item || m_item->id != file.id || m_item->modifiedAt != file.modifiedAt
         || m_item->size != file.size
-        || ThumbnailCache::bucket(m_pointSize) != ThumbnailCache::bucket(pointSize);
+        || ThumbnailCache::bucket(ThumbnailCache::coveringPoints(m_pointSize))
+            != ThumbnailCache::bucket(ThumbnailCache::coveringPoints(pointSize));
     m_item = file;
     m_detail = detail;
     m_elidedFor = -1;
@@ -127,7 +128,7 @@ void FileCellView::loadThumbnail(CellThumbnails *source, QObject *context, std::
         return;
     const bool fill = m_item->category == FileCategory::images || m_item->category == FileCategory::videos;
     if (source) {
-        const QImage cached = source->cached(*m_item, m_pointSize);
+        const QImage cached = source->cached(*m_item, int(ThumbnailCache::coveringPoints(m_pointSize)));
         if (!cached.isNull()) {
             showImage(cached, fill);
             return;
@@ -145,7 +146,8 @@ void FileCellView::loadThumbnail(CellThumbnails *source, QObject *context, std::
         return;
     const quint64 token = m_loadToken;
     const std::optional<qint64> id = m_item->id;
-    source->thumbnail(*m_item, m_pointSize)
+    // A picture at least as large as the pixels it is painted into.
+    source->thumbnail(*m_item, int(ThumbnailCache::coveringPoints(m_pointSize)))
         .then(context, [this, token, id, fill, shown](const QImage &image) {
             if (token != m_loadToken || !m_item || m_item->id != id || image.isNull())
                 return;

@@ -138,6 +138,10 @@ void FileGridCoordinator::update(const FileList &files, bool grouped, CellDetail
                         cell->loadThumbnail(view->thumbnails(), view, [view] { view->viewport()->update(); });
                 }
             }
+            // The section headers on screen sum those fields (count and size): they
+            // are told too.
+            for (GridSectionHeader *header : view->headerViews())
+                configureHeader(*header, header->section());
             ++m_refreshes;
             view->viewport()->update();
             emit refreshed();
@@ -295,7 +299,11 @@ bool FileGridCoordinator::configureCell(FileCellView &cell, const IndexPath &pat
     const QList<int> &rows = m_rows[path.section].rows;
     if (path.item < 0 || path.item >= rows.size())
         return false;
-    return cell.configure(m_files[rows[path.item]], m_detail, int(m_cellSize));
+    // The cell as laid out, which the grid widens past the chosen size to fill a row.
+    int size = int(m_cellSize);
+    if (m_collectionView)
+        size = std::max(size, m_collectionView->gridLayout().itemSize().width());
+    return cell.configure(m_files[rows[path.item]], m_detail, size);
 }
 
 QMimeData *FileGridCoordinator::dragData(const QList<IndexPath> &paths) const

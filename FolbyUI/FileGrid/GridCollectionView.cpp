@@ -106,7 +106,16 @@ void GridCollectionView::updateScrollRange()
 {
     QScrollBar *bar = verticalScrollBar();
     bar->setPageStep(std::max(1, viewport()->height()));
-    bar->setRange(0, std::max(0, m_layout.contentHeight() - viewport()->height()));
+    bar->setRange(0, std::max(0, m_layout.contentHeight() + m_bottomInset - viewport()->height()));
+}
+
+void GridCollectionView::setBottomInset(int inset)
+{
+    inset = std::max(0, inset);
+    if (inset == m_bottomInset)
+        return;
+    m_bottomInset = inset;
+    updateScrollRange();
 }
 
 int GridCollectionView::contentOffset() const

@@ -48,6 +48,11 @@ public:
     bool sectionHeadersPinToVisibleBounds() const { return m_pinned; }
     void setSectionHeadersPinToVisibleBounds(bool pinned);
 
+    // Room below the last row for what floats over the view's bottom edge (the
+    // selection bar), so the last captions can scroll clear of it.
+    int bottomInset() const { return m_bottomInset; }
+    void setBottomInset(int inset);
+
     int allowedPocketEdges() const { return 0; }
     void setAllowedPocketEdges(int) { }
 
@@ -120,6 +125,7 @@ private:
     CellThumbnails *m_thumbnails = nullptr;
     AdaptiveGridLayout m_layout;
     bool m_pinned = false;
+    int m_bottomInset = 0;
     QList<int> m_counts;
     QList<bool> m_headers;
     std::vector<int> m_offsets; // flat index of each section's first cell

@@ -198,13 +198,25 @@ void BatchCard::setExpanded(bool expanded)
 
 void BatchCard::rebuildHeader()
 {
-    while (QLayoutItem *item = m_header->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            if (w != m_chevron)
-                w->deleteLater();
+    // The header's widgets go with it, those of its nested title column included
+    // (deleting a layout leaves its widgets on the card).
+    const std::function<void(QLayout *)> clear = [&](QLayout *layout) {
+        while (QLayoutItem *item = layout->takeAt(0)) {
+            if (QWidget *w = item->widget()) {
+                if (w != m_chevron) {
+                    // Hidden at once so it never paints under its successor; a focused
+                    // button is left to its deletion, which does not hand the focus on.
+                    if (!w->hasFocus())
+                        w->hide();
+                    w->deleteLater();
+                }
+            } else if (QLayout *nested = item->layout()) {
+                clear(nested);
+            }
+            delete item;
         }
-        delete item;
-    }
+    };
+    clear(m_header);
     const BatchCardRules::Badge badge = BatchCardRules::badge(m_batch);
     m_badge = new IconBadge(badge.symbol, badge.color, 32);
     m_badge->setObjectName(QStringLiteral("batchBadge"));
@@ -235,6 +247,12 @@ void BatchCard::rebuildHeader()
         p->setObjectName(QStringLiteral("batchPill"));
         facts->addWidget(p);
         shown << *pill;
+    }
+    if (const auto unmoved = BatchCardRules::unmovedPill(m_batch)) {
+        auto *p = new Pill(*unmoved, QString(), BatchCardRules::failedOrange, false);
+        p->setObjectName(QStringLiteral("batchUnmovedPill"));
+        facts->addWidget(p);
+        shown << *unmoved;
     }
     facts->addStretch(1);
     m_facts->setAccessibleName(shown.join(u' '));

@@ -29,6 +29,12 @@ QStringList BatchCardRules::facts(const ActionBatch &batch, const QTimeZone &zon
         << itemCountPhrase(batch.itemCount, locale);
     if (batch.bytes > 0)
         out << kDot << ByteFormat::shortString(batch.bytes);
+    if (batch.unmovedCount > 0) {
+        const qint64 moved = std::max<qint64>(0, batch.itemCount - batch.unmovedCount);
+        out << kDot
+            << locale.toString(moved)
+                + (batch.kind == QLatin1String("rename") ? QStringLiteral(" renamed") : QStringLiteral(" moved"));
+    }
     if (batch.source != QLatin1String("you")) {
         out << kDot
             << (batch.source == QLatin1String("rule") ? QStringLiteral("by a rule")
@@ -44,6 +50,15 @@ std::optional<QString> BatchCardRules::pill(const ActionBatch &batch)
     if (batch.restoredCount > 0)
         return QString::number(batch.restoredCount) + QStringLiteral(" put back");
     return std::nullopt;
+}
+
+std::optional<QString> BatchCardRules::unmovedPill(const ActionBatch &batch)
+{
+    if (batch.unmovedCount < 1)
+        return std::nullopt;
+    return QLocale().toString(batch.unmovedCount)
+        + (batch.kind == QLatin1String("rename") ? QStringLiteral(" weren't renamed")
+                                                 : QStringLiteral(" didn't move"));
 }
 
 std::optional<QString> BatchCardRules::putAllBackTitle(const ActionBatch &batch)

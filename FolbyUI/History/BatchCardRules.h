@@ -52,6 +52,10 @@ public:
         const QLocale &locale = QLocale());
     // "Put back" once the batch is undone, "N put back" when some items came back.
     static std::optional<QString> pill(const ActionBatch &batch);
+    // When some items never got where they were going (they failed, were skipped, or
+    // the action was cut short): "N didn't move" ("N weren't renamed" for a rename);
+    // the facts then also say how many did.
+    static std::optional<QString> unmovedPill(const ActionBatch &batch);
     // "Put Back" for one item, "Put All Back" for several; none while no item is done.
     static std::optional<QString> putAllBackTitle(const ActionBatch &batch);
     // "true-0-12": open flag, restored count, done count.

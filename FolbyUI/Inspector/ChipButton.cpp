@@ -9,6 +9,8 @@
 #include <QGuiApplication>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace folby {
 
 namespace {
@@ -59,6 +61,13 @@ void ChipButton::setUrlOpener(std::function<void(const QUrl &)> open)
     opener() = std::move(open);
 }
 
+QSize ChipButton::minimumSizeHint() const
+{
+    const QFontMetrics fm(chipFont());
+    return QSize(kPadX + kSymbol + kGap + std::min(fm.horizontalAdvance(text()), 60) + kPadX,
+        sizeHint().height());
+}
+
 QSize ChipButton::sizeHint() const
 {
     const QFontMetrics fm(chipFont());
@@ -82,8 +91,9 @@ void ChipButton::paintEvent(QPaintEvent *)
     p.setFont(chipFont());
     p.setPen(ink);
     const int textX = kPadX + kSymbol + kGap;
-    p.drawText(QRect(textX, 0, width() - textX - kPadX + 2, height()), Qt::AlignVCenter | Qt::AlignLeft,
-        text());
+    const int room = width() - textX - kPadX + 2;
+    p.drawText(QRect(textX, 0, room, height()), Qt::AlignVCenter | Qt::AlignLeft,
+        QFontMetrics(chipFont()).elidedText(text(), Qt::ElideMiddle, room));
 }
 
 } // namespace folby

@@ -21,6 +21,8 @@ public:
     static void setUrlOpener(std::function<void(const QUrl &)> opener);
 
     QSize sizeHint() const override;
+    // A long text elides: the chip can be as narrow as a few characters.
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

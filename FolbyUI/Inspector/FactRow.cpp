@@ -1,5 +1,7 @@
 #include "FolbyUI/Inspector/FactRow.h"
 
+#include "FolbyUI/Inspector/BreakAnywhere.h"
+
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Theme/Theme.h"
 
@@ -11,7 +13,7 @@ namespace folby {
 
 FactRow::FactRow(const QString &label, const QString &value, QWidget *parent)
     : FactRow(label, [&value] {
-        auto *text = new ThemedLabel(value, Theme::text);
+        auto *text = new ThemedLabel(breakAnywhere(value), Theme::text);
         text->setFont(Theme::plainFont(12));
         text->setWordWrap(true);
         text->setAlignment(Qt::AlignRight | Qt::AlignTop);

@@ -1,5 +1,7 @@
 #include "FolbyUI/Inspector/FileInspector.h"
 
+#include "FolbyUI/Inspector/BreakAnywhere.h"
+
 #include "FolbyCore/ByteFormat.h"
 #include "FolbyCore/Logging.h"
 #include "FolbyCore/Settings.h"
@@ -201,7 +203,7 @@ QWidget *FileInspector::makeTitle()
     auto *column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(5);
-    auto *name = label(m_item.displayName(), Theme::text, Theme::roundedFont(15, QFont::DemiBold));
+    auto *name = label(breakAnywhere(m_item.displayName()), Theme::text, Theme::roundedFont(15, QFont::DemiBold));
     name->setObjectName(QStringLiteral("inspectorName"));
     name->setAccessibleName(m_item.displayName());
     name->setWordWrap(true);
@@ -258,7 +260,8 @@ QWidget *FileInspector::makeSuggestedNotice()
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
     texts->addWidget(label(QStringLiteral("Suggested name"), Theme::textTertiary, Theme::plainFont(10.5, QFont::Medium)));
-    auto *name = label(*m_item.suggestedName, Theme::text, Theme::plainFont(12.5, QFont::Medium));
+    auto *name = label(breakAnywhere(*m_item.suggestedName), Theme::text, Theme::plainFont(12.5, QFont::Medium));
+    name->setAccessibleName(*m_item.suggestedName);
     name->setObjectName(QStringLiteral("suggestedName"));
     name->setWordWrap(true);
     texts->addWidget(name);

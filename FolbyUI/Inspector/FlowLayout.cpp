@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <algorithm>
+
 namespace folby {
 
 FlowLayout::FlowLayout(int spacing, QWidget *parent)
@@ -40,7 +42,9 @@ int FlowLayout::walk(const QRect &bounds, bool apply) const
         if (item->isEmpty())
             continue;
         any = true;
-        const QSize ideal = item->sizeHint();
+        // An item never wider than the line: a long chip elides its text.
+        QSize ideal = item->sizeHint();
+        ideal.setWidth(std::max(std::min(ideal.width(), bounds.width()), item->minimumSize().width()));
         if (x > bounds.x() && x + ideal.width() > right) {
             y += rowHeight + m_gap;
             x = bounds.x();
@@ -72,11 +76,11 @@ QSize FlowLayout::sizeHint() const
 
 QSize FlowLayout::minimumSize() const
 {
-    // As narrow as the widest item; as tall as that width needs.
+    // As narrow as the widest item can be; as tall as that width needs.
     int widest = 0;
     for (QLayoutItem *item : m_items)
         if (!item->isEmpty())
-            widest = qMax(widest, item->sizeHint().width());
+            widest = qMax(widest, item->minimumSize().width());
     return QSize(widest, 0);
 }
 

@@ -71,16 +71,41 @@ ChipLabel::ChipLabel(const QueryChip &chip, bool showsMenu, std::function<void()
         m_remove->setToolTip(QStringLiteral("Remove ") + chip.label);
         connect(m_remove, &QAbstractButton::clicked, this, [onRemove] { onRemove(); });
     }
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
+
+namespace {
+
+// Room a chip takes besides its label.
+qreal chromeWidth(bool trailing, bool removable)
+{
+    qreal w = kPadX + kSymbol + kSpacing + kPadX;
+    if (trailing)
+        w += kSpacing + (removable ? 12 : kTrail);
+    return w;
+}
+
+} // namespace
 
 QSize ChipLabel::sizeHint() const
 {
     const QFontMetricsF fm(labelFont());
-    qreal w = kPadX + kSymbol + kSpacing + fm.horizontalAdvance(m_chip.label) + kPadX;
-    if (m_showsMenu || m_remove)
-        w += kSpacing + (m_remove ? 12 : kTrail);
+    const qreal label = std::min<qreal>(fm.horizontalAdvance(m_chip.label), maxLabelWidth);
+    const qreal w = chromeWidth(m_showsMenu || m_remove, m_remove) + label;
     return QSize(qCeil(w), qCeil(std::max(fm.height(), 12.0) + 2 * kPadY));
+}
+
+QSize ChipLabel::minimumSizeHint() const
+{
+    const QFontMetricsF fm(labelFont());
+    const qreal label = std::min<qreal>(fm.horizontalAdvance(m_chip.label), minLabelWidth);
+    return QSize(qCeil(chromeWidth(m_showsMenu || m_remove, m_remove) + label), sizeHint().height());
+}
+
+QString ChipLabel::shownLabel() const
+{
+    const qreal room = std::max<qreal>(0, width() - chromeWidth(m_showsMenu || m_remove, m_remove));
+    return QFontMetricsF(labelFont()).elidedText(m_chip.label, Qt::ElideRight, room + 0.5);
 }
 
 void ChipLabel::resizeEvent(QResizeEvent *event)
@@ -108,8 +133,10 @@ void ChipLabel::paintEvent(QPaintEvent *)
     const QFontMetricsF fm(labelFont());
     p.setFont(labelFont());
     p.setPen(ink);
-    const qreal textWidth = fm.horizontalAdvance(m_chip.label);
-    p.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, m_chip.label);
+    const qreal room = std::max<qreal>(0, width() - chromeWidth(m_showsMenu || m_remove, m_remove));
+    const QString shown = shownLabel();
+    const qreal textWidth = std::min(fm.horizontalAdvance(shown), room);
+    p.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
     x += textWidth + kSpacing;
     if (m_showsMenu) {
         QColor faint = ink;

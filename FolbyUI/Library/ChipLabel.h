@@ -32,7 +32,13 @@ public:
     QMenu *menu() const { return m_menu; }
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    // The label is elided to fit: a long one shows at most maxLabelWidth of its text,
+    // and the chip shrinks to minLabelWidth before anything beside it moves.
+    QSize minimumSizeHint() const override;
+    static constexpr int maxLabelWidth = 220;
+    // The label as drawn at the chip's present width.
+    QString shownLabel() const;
+    static constexpr int minLabelWidth = 24;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -152,7 +152,7 @@ LibraryHeader::LibraryHeader(AppModel &model, QWidget *parent)
     sizeRow->addWidget(new SymbolLabel(QStringLiteral("square.grid.2x2"), 12, m_sizeControl));
     row->addWidget(m_sizeControl);
 
-    for (auto signal : {&AppModel::selectionChanged, &AppModel::searchTextChanged,
+    for (auto signal : {&AppModel::selectionChanged, &AppModel::searchTextChanged, &AppModel::searchSpecChanged,
              &AppModel::savedSearchesChanged, &AppModel::rootsChanged, &AppModel::filesChanged,
              &AppModel::filesTotalChanged, &AppModel::selectedIDsChanged, &AppModel::isSearchModeChanged,
              &AppModel::isIndexingChanged, &AppModel::viewModeChanged, &AppModel::cellSizeChanged,

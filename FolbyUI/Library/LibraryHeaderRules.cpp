@@ -33,9 +33,18 @@ QString LibraryHeaderRules::title(const AppModel &model)
         if (const IndexRoot *root = rootOf(model, selection.id()))
             return root->name();
         return QStringLiteral("Location");
-    case SidebarItem::search:
-        return QStringLiteral("Results for \u201C") + AppModel::trimmedSpaces(model.searchText())
-            + QStringLiteral("\u201D");
+    case SidebarItem::search: {
+        // Once a chip changed the query, its chips say what is shown, not the text.
+        QString query = AppModel::trimmedSpaces(model.searchText());
+        if (model.searchSpecEdited()) {
+            QStringList labels;
+            for (const QueryChip &chip : model.searchSpec().chips())
+                labels << chip.label;
+            if (!labels.isEmpty())
+                query = labels.join(QStringLiteral(" \u00B7 "));
+        }
+        return QStringLiteral("Results for \u201C") + query + QStringLiteral("\u201D");
+    }
     default:
         return selection.title();
     }
@@ -56,9 +65,11 @@ QString LibraryHeaderRules::subtitle(const AppModel &model, const QLocale &local
     const FileTotals total = model.filesTotal();
     if (!model.selectedIDs().isEmpty()) {
         const FileList selected = model.selectedFiles();
+        // What the selection takes on disk, as moving it to the Trash then reports
+        // and History records: the files' reclaimable sizes.
         qint64 bytes = 0;
         for (const FileItem &f : selected)
-            bytes += f.size;
+            bytes += f.reclaimableSize();
         return QString::number(selected.size()) + QStringLiteral(" of ") + locale.toString(total.count)
             + QStringLiteral(" selected") + dot + ByteFormat::shortString(bytes);
     }

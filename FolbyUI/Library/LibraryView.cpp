@@ -13,6 +13,8 @@
 #include "FolbyUI/Theme/Theme.h"
 #if __has_include("FolbyUI/FileGrid/FileGridScreen.h")
 #include "FolbyUI/FileGrid/FileGridScreen.h"
+#include "FolbyUI/FileGrid/FileGrid.h"
+#include "FolbyUI/FileGrid/GridCollectionView.h"
 #define FOLBY_HAS_FILE_GRID 1
 #endif
 
@@ -120,6 +122,7 @@ LibraryView::LibraryView(AppModel &model, QWidget *parent)
             m_bar->hide();
     });
     connect(m_bar, &SelectionBar::presenceChanged, this, &LibraryView::animateBar);
+    connect(m_bar, &SelectionBar::layoutChanged, this, &LibraryView::placeBar);
 
     for (auto signal : {&AppModel::selectionChanged, &AppModel::searchSpecChanged, &AppModel::filesChanged,
              &AppModel::isLoadingFilesChanged, &AppModel::isIndexingChanged, &AppModel::viewModeChanged,
@@ -205,6 +208,13 @@ void LibraryView::placeBar()
     const int y = int(hiddenY + (restY - hiddenY) * m_barReveal);
     m_bar->setGeometry((width() - size.width()) / 2, y, size.width(), size.height());
     m_bar->raise();
+#ifdef FOLBY_HAS_FILE_GRID
+    // The grid scrolls its last row clear of the bar's capsule while the bar is there.
+    const int clearance = m_bar->hasSelection()
+        ? barBottomPadding() + size.height() - 2 * SelectionBar::shadowMargin
+        : 0;
+    static_cast<FileGridScreen *>(m_grid)->grid()->collectionView()->setBottomInset(clearance);
+#endif
 }
 
 void LibraryView::animateBar(bool present)

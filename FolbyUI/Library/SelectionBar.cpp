@@ -112,8 +112,15 @@ void SelectionBar::rebuild()
             m_row->addWidget(clear);
             m_row->addSpacing(4);
             m_dynamic << clear;
+            // A child added to a shown bar stays hidden until the event loop comes round,
+            // and a hidden child takes no room: show each now so the bar is sized for it.
+            for (QWidget *w : std::as_const(m_dynamic))
+                w->setVisible(true);
         }
+        m_row->invalidate();
+        m_row->activate();
         adjustSize();
+        emit layoutChanged();
     }
     if (wasPresent != !m_selected.isEmpty())
         emit presenceChanged(!m_selected.isEmpty());

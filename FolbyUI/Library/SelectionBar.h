@@ -37,6 +37,8 @@ public:
 signals:
     // The selection turned from empty to non-empty or back.
     void presenceChanged(bool present);
+    // The buttons or the count changed, and with them the bar's size.
+    void layoutChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

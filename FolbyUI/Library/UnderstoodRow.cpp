@@ -56,11 +56,18 @@ UnderstoodRow::UnderstoodRow(AppModel &model, QWidget *parent)
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(0, 0, 0, 0);
     m_row->setSpacing(6);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_row->setSizeConstraint(QLayout::SetNoConstraint);
     m_row->addWidget(new UnderstoodLabel(this));
     m_row->addStretch(1);
     connect(&m_model, &AppModel::searchSpecChanged, this, &UnderstoodRow::rebuild);
     connect(&m_model, &AppModel::appearanceTickChanged, this, qOverload<>(&QWidget::update));
     rebuild();
+}
+
+QSize UnderstoodRow::minimumSizeHint() const
+{
+    return QSize(0, QWidget::minimumSizeHint().height());
 }
 
 void UnderstoodRow::rebuild()

@@ -19,6 +19,9 @@ public:
     explicit UnderstoodRow(AppModel &model, QWidget *parent = nullptr);
 
     QList<ChipLabel *> chips() const { return m_chips; }
+    // However many chips a query has, the row never widens the column it sits in:
+    // its chips elide and what does not fit is cut at the edge.
+    QSize minimumSizeHint() const override;
 
 private:
     void rebuild();

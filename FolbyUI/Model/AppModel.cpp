@@ -85,6 +85,10 @@ void AppModel::selectionSideEffect(const SidebarItem &old)
         return;
     if (m_selection.kind() != SidebarItem::search)
         setPreviousSelection(m_selection);
+    // Going anywhere but the search itself ends the search: the sidebar comes back and
+    // the field empties.
+    if (m_isSearchMode && m_selection.kind() != SidebarItem::search && m_searchMode)
+        m_searchMode->exitSearchMode();
     setSelectedIDs({});
     reloadFiles(false);
 }
@@ -108,6 +112,7 @@ void AppModel::searchTextSideEffect(const QString &old)
 {
     if (m_searchText == old)
         return;
+    m_searchSpecEdited = false;
     const QString trimmed = trimmedSpaces(m_searchText);
     if (!trimmed.isEmpty()) {
         setSearchSpec(QueryParser::current().parse(trimmed));
@@ -241,6 +246,7 @@ void AppModel::setReduceMotion(bool v) { store(m_reduceMotion, v, &AppModel::red
 void AppModel::editSearchSpec(const std::function<void(QuerySpec &)> &edit)
 {
     edit(m_searchSpec);
+    m_searchSpecEdited = true;
     emit searchSpecChanged();
 }
 

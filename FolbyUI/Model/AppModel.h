@@ -120,6 +120,9 @@ public:
     const SidebarItem &previousSelection() const { return m_previousSelection; }
     const QString &searchText() const { return m_searchText; }
     const QuerySpec &searchSpec() const { return m_searchSpec; }
+    // Whether the query was changed through its chips since the text was parsed: the
+    // text then no longer says what is shown.
+    bool searchSpecEdited() const { return m_searchSpecEdited; }
     int searchFocusToken() const { return m_searchFocusToken; }
     const FileList &files() const { return m_files; }
     FileTotals filesTotal() const { return m_filesTotal; }
@@ -418,6 +421,7 @@ private:
     SidebarItem m_previousSelection = SidebarItem::home;
     QString m_searchText;
     QuerySpec m_searchSpec;
+    bool m_searchSpecEdited = false;
     int m_searchFocusToken = 0;
     FileList m_files;
     FileTotals m_filesTotal;

@@ -8,11 +8,26 @@ namespace folby {
 
 namespace {
 
-std::optional<qint64> newestBatch(const AppModel &model)
+// What the history says about the files: the newest batch, and how many files were
+// put back and batches undone (an undo records no new batch, yet brings files back).
+struct HistoryMark
 {
-    if (model.batches().isEmpty())
-        return std::nullopt;
-    return model.batches().first().id;
+    std::optional<qint64> newest;
+    qint64 restored = 0;
+    qint64 undone = 0;
+    friend bool operator==(const HistoryMark &, const HistoryMark &) = default;
+};
+
+HistoryMark newestBatch(const AppModel &model)
+{
+    HistoryMark mark;
+    if (!model.batches().isEmpty())
+        mark.newest = model.batches().first().id;
+    for (const ActionBatch &b : model.batches()) {
+        mark.restored += b.restoredCount;
+        mark.undone += b.undoneAt ? 1 : 0;
+    }
+    return mark;
 }
 
 } // namespace
@@ -21,7 +36,7 @@ void onNewBatch(AppModel &model, QObject *context, std::function<void()> reload)
 {
     QObject::connect(&model, &AppModel::batchesChanged, context,
         [&model, newest = newestBatch(model), reload = std::move(reload)]() mutable {
-            const std::optional<qint64> now = newestBatch(model);
+            const HistoryMark now = newestBatch(model);
             if (now == newest)
                 return;
             newest = now;

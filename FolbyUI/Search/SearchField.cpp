@@ -184,7 +184,7 @@ void SearchField::followText()
     m_keycap->setVisible(empty);
 }
 
-void SearchField::setFocused(bool focused)
+void SearchField::setFocused(bool focused, Qt::FocusReason reason)
 {
     if (focused == m_focused)
         return;
@@ -202,11 +202,29 @@ void SearchField::setFocused(bool focused)
     }
     if (!focused)
         return;
+    // Only a person brings the field into search mode: a click, Tab, or the search
+    // command. Focus the field gets back when its window is activated again or a popup
+    // closes, or that it is handed by itself, leaves the screen as it is.
+    if (!enteredByPerson(reason))
+        return;
     // Focus the window gives the field by itself in its first second does not enter
     // search mode, unless a focus request has been made since the model was created.
     const qint64 elapsed = m_clock() - m_appearedAt;
     if (elapsed > 1000 || m_model.searchFocusToken() > 0)
         m_model.enterSearchMode();
+}
+
+bool SearchField::enteredByPerson(Qt::FocusReason reason)
+{
+    switch (reason) {
+    case Qt::MouseFocusReason:
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool SearchField::eventFilter(QObject *watched, QEvent *event)
@@ -216,7 +234,13 @@ bool SearchField::eventFilter(QObject *watched, QEvent *event)
     if (watched != m_edit)
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
-    case QEvent::FocusIn: setFocused(true); break;
+    case QEvent::FocusIn: setFocused(true, static_cast<QFocusEvent *>(event)->reason()); break;
+    case QEvent::MouseButtonPress:
+        // A click in a field that already had the focus (handed back when the window
+        // came to the front) is the person's own: it enters search mode.
+        if (m_focused && !m_model.isSearchMode())
+            m_model.enterSearchMode();
+        break;
     case QEvent::FocusOut: setFocused(false); break;
     case QEvent::ShortcutOverride:
         // Escape belongs to the field while it has focus (not to a Done button).

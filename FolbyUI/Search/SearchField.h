@@ -16,9 +16,9 @@ class SuggestionTicker;
 
 // The search box in the centre of the toolbar: a 480 × 34 capsule that edits the
 // model's search text at every keystroke (the model searches at once; there is no
-// button). Taking focus enters search mode, except for the focus the window hands over
-// by itself within the field's first second on screen (unless a focus request was ever
-// made). Escape clears the text, and in an empty field drops focus and leaves search
+// button). Taking focus by a click, Tab or the search command enters search mode,
+// except within the field's first second on screen (unless a focus request was ever
+// made); focus handed back on window activation never does. Escape clears the text, and in an empty field drops focus and leaves search
 // mode. Return forgets the file selection and remembers the search. While the text is
 // empty it shows the suggestion ticker and the Ctrl+F key; otherwise a clear button.
 class SearchField : public QWidget
@@ -56,7 +56,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void setFocused(bool focused);
+    void setFocused(bool focused, Qt::FocusReason reason = Qt::OtherFocusReason);
+    static bool enteredByPerson(Qt::FocusReason reason);
     void followText();
     void layoutTextArea();
 

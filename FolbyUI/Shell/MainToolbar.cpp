@@ -26,8 +26,16 @@ MainToolbar::MainToolbar(AppModel &model, QWidget *parent)
     row->setContentsMargins(12, 1, 12, 1);
     row->setSpacing(6);
 
+    // The field stays in one place whatever shows beside it: the leading and trailing
+    // boxes are as wide as each other and keep their room while their content hides.
+    auto *leading = new QWidget;
+    leading->setObjectName(QStringLiteral("toolbarLeading"));
+    auto *leadingRow = new QHBoxLayout(leading);
+    leadingRow->setContentsMargins(0, 0, 0, 0);
     m_sidebarToggle = new SidebarToggleButton(model, true);
-    row->addWidget(m_sidebarToggle);
+    leadingRow->addWidget(m_sidebarToggle);
+    leadingRow->addStretch(1);
+    row->addWidget(leading);
     row->addStretch(1);
 
     m_search = new SearchField(model);
@@ -64,6 +72,12 @@ MainToolbar::MainToolbar(AppModel &model, QWidget *parent)
     m_inspector->setToolTip(QStringLiteral("Inspector (Ctrl+I)"));
     trailing->addWidget(m_inspector);
     row->addWidget(m_trailing);
+    const int side = std::max(m_trailing->sizeHint().width(), m_sidebarToggle->sizeHint().width());
+    leading->setFixedWidth(side);
+    m_trailing->setFixedWidth(side);
+    QSizePolicy keep = m_trailing->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_trailing->setSizePolicy(keep);
 
     connect(m_grid, &QToolButton::clicked, this, [this] { m_model.setViewMode(ViewMode::grid); });
     connect(m_list, &QToolButton::clicked, this, [this] { m_model.setViewMode(ViewMode::list); });

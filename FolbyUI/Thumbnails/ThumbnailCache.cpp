@@ -144,6 +144,19 @@ int ThumbnailCache::bucket(qreal points)
     return bucket(points, screen ? screen->devicePixelRatio() : 2.0);
 }
 
+qreal ThumbnailCache::coveringPoints(qreal points, qreal scale)
+{
+    const qreal pixels = points * scale;
+    const int covering = pixels <= 160 ? 160 : pixels <= 320 ? 320 : 640;
+    return covering / scale;
+}
+
+qreal ThumbnailCache::coveringPoints(qreal points)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return coveringPoints(points, screen ? screen->devicePixelRatio() : 2.0);
+}
+
 QString ThumbnailCache::key(const FileItem &item, int pixels)
 {
     // Whole seconds, truncated toward zero (integer division does): 90.5 s before 1970

@@ -54,6 +54,11 @@ public:
     // The pixel bucket for `points` at the main screen's scale (2 without a screen).
     static int bucket(qreal points);
     static int bucket(qreal points, qreal scale);
+    // The size in points to ask for so that the picture is at least as large as the
+    // pixels of `points` at the main screen's scale: the bucket's own size when one
+    // covers them, which is never below what is painted (640 at most).
+    static qreal coveringPoints(qreal points);
+    static qreal coveringPoints(qreal points, qreal scale);
     static QString key(const FileItem &item, int pixels);
     // The file of a key in the folder.
     QString filePath(const QString &key) const;

@@ -683,7 +683,8 @@ void TestFileGrid::cellsGetPicturesFromTheCache()
     QVERIFY(cell->pictureFills());
     QCOMPARE(cache.productions(), productions + 1);
 
-    const QString key = ThumbnailCache::key(item, ThumbnailCache::bucket(g.model.cellSize()));
+    // Made for the cell as laid out, at least as large as the pixels it fills.
+    const QString key = ThumbnailCache::key(item, ThumbnailCache::bucket(ThumbnailCache::coveringPoints(cell->pointSize())));
     QCOMPARE(ready.first().first().toString(), key);
     QFile kept(DataDirectory::thumbnails() + u'/' + key + u".jpg"_s);
     QVERIFY(kept.open(QIODevice::ReadOnly));

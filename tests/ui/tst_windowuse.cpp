@@ -1,0 +1,631 @@
+#include "FolbyCore/ByteFormat.h"
+#include "FolbyEngine/Engine.h"
+#include "FolbyStore/FolbyDatabase.h"
+#include "FolbyUI/Cleanup/CleanupReviewList.h"
+#include "FolbyUI/Cleanup/CleanupReviewView.h"
+#include "FolbyUI/Cleanup/ConfirmDialog.h"
+#include "FolbyUI/Desktop/DesktopSettings.h"
+#include "FolbyUI/FileGrid/FileCellView.h"
+#include "FolbyUI/FileGrid/GridCollectionView.h"
+#include "FolbyUI/FileGrid/GridSectionHeader.h"
+#include "FolbyUI/History/BatchCard.h"
+#include "FolbyUI/History/HistoryView.h"
+#include "FolbyUI/Inspector/FileInspector.h"
+#include "FolbyUI/Kit/KitButton.h"
+#include "FolbyUI/Kit/Pill.h"
+#include "FolbyUI/Library/BarButton.h"
+#include "FolbyUI/Library/ChipLabel.h"
+#include "FolbyUI/Library/FileTable.h"
+#include "FolbyUI/Library/LibraryHeader.h"
+#include "FolbyUI/Library/LibraryView.h"
+#include "FolbyUI/Library/SelectionBar.h"
+#include "FolbyUI/Library/UnderstoodRow.h"
+#include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Search/SearchField.h"
+#include "FolbyUI/Shell/FolbyCommands.h"
+#include "FolbyUI/Shell/MainToolbar.h"
+#include "FolbyUI/Shell/MainWindow.h"
+#include "FolbyUI/Shell/RootView.h"
+#include "FolbyUI/Shell/ToastView.h"
+#include "FolbyUI/Theme/Theme.h"
+#include "tests/support/SeededModel.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPromise>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace folby;
+using namespace Qt::Literals::StringLiterals;
+using folby::test::SeededModel;
+
+namespace {
+
+FileItem listed(qint64 id, const QString &name, qint64 size = 1000)
+{
+    FileItem f;
+    f.id = id;
+    f.name = name;
+    f.path = u"/home/u/"_s + name;
+    f.dirPath = u"/home/u"_s;
+    f.ext = QFileInfo(name).suffix().toLower();
+    f.size = size;
+    f.category = FileCategory::documents;
+    f.addedAt = QDateTime::currentDateTimeUtc();
+    return f;
+}
+
+FileList listedFiles(int n)
+{
+    FileList files;
+    for (int i = 0; i < n; ++i)
+        files << listed(i + 1, u"Note %1.txt"_s.arg(i + 1, 2, 10, QLatin1Char('0')));
+    return files;
+}
+
+// A scratch library the test seeds, with the model's timers short.
+struct Scratch : SeededModel
+{
+    explicit Scratch(const QStringList &names = {})
+    {
+        for (const QString &name : names)
+            scratch.write(name, QByteArray(500, 'x'));
+        if (!names.isEmpty())
+            scratch.indexHome();
+        start();
+        ModelTimings t;
+        t.refreshMs = 20;
+        t.contentSearchDelayMs = 10;
+        t.toastMs = 60'000;
+        model->setTimings(t);
+    }
+    void go(const SidebarItem &item)
+    {
+        model->setSelection(item);
+        QVERIFY(QTest::qWaitFor([&] { return !model->isLoadingFiles(); }, 10000));
+    }
+};
+
+// The selection bar shows its count and every button side by side, none cut or drawn
+// over another, inside the bar.
+QString barProblem(SelectionBar *bar, int selected)
+{
+    auto *count = bar->findChild<QLabel *>(u"selectionBar.count"_s);
+    if (!count || !count->isVisible())
+        return u"no count"_s;
+    if (count->text() != (selected == 1 ? u"1 selected"_s : u"%1 selected"_s.arg(selected)))
+        return u"count says "_s + count->text();
+    QList<QWidget *> shown {count};
+    for (const QString &name : bar->buttonNames() + QStringList {u"clear"_s}) {
+        QWidget *b = bar->findChild<QWidget *>(u"selectionBar."_s + name);
+        if (!b || !b->isVisible())
+            return name + u" hidden"_s;
+        shown << b;
+    }
+    for (int i = 0; i < shown.size(); ++i) {
+        const QRect r = shown[i]->geometry();
+        if (r.width() < shown[i]->minimumSizeHint().width() || !bar->rect().contains(r))
+            return shown[i]->objectName() + u" cut"_s;
+        if (i > 0 && r.left() < shown[i - 1]->geometry().right())
+            return shown[i]->objectName() + u" over "_s + shown[i - 1]->objectName();
+    }
+    return {};
+}
+
+QList<QLabel *> visibleLabels(QWidget *in, const QString &text)
+{
+    QList<QLabel *> out;
+    for (QLabel *l : in->findChildren<QLabel *>())
+        if (l->isVisibleTo(in) && l->text() == text)
+            out << l;
+    return out;
+}
+
+// The pills of a card's header (its item rows have their own).
+QList<Pill *> visiblePills(QWidget *in)
+{
+    QList<Pill *> out;
+    for (Pill *p : in->findChildren<Pill *>(u"batchPill"_s))
+        if (p->isVisibleTo(in))
+            out << p;
+    return out;
+}
+
+} // namespace
+
+class TestWindowUse : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        Theme::install();
+        DesktopSettings::instance().overrideReduceMotion(true);
+    }
+
+    // Click a file, then click, Ctrl-click and Shift-click others: the bar is laid out
+    // for its buttons after every change.
+    void selectionBarAfterEveryClick_data()
+    {
+        QTest::addColumn<ViewMode>("mode");
+        QTest::newRow("grid") << ViewMode::grid;
+        QTest::newRow("list") << ViewMode::list;
+    }
+    void selectionBarAfterEveryClick()
+    {
+        QFETCH(ViewMode, mode);
+        Scratch lib;
+        lib.go(SidebarItem::recents);
+        lib.model->setViewMode(mode);
+        lib.model->setGroupByDate(false);
+        LibraryView view(*lib.model);
+        view.resize(1100, 700);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        lib.model->setFiles(listedFiles(6));
+        SelectionBar *bar = view.selectionBar();
+
+        QWidget *surface;
+        std::function<QPoint(int)> at;
+        if (mode == ViewMode::grid) {
+            auto *grid = view.findChild<GridCollectionView *>();
+            QVERIFY(grid);
+            QTRY_VERIFY(grid->isVisible());
+            surface = grid->viewport();
+            at = [grid](int i) { return grid->visualRect(IndexPath {0, i}).center(); };
+        } else {
+            FileTable *table = view.table();
+            QTRY_VERIFY(table->isVisible());
+            surface = table->viewport();
+            at = [table](int i) { return table->visualRect(table->model()->index(i, 0)).center(); };
+        }
+        const auto click = [&](int i, Qt::KeyboardModifiers mods, FileIDSet selected) {
+            QTest::mouseClick(surface, Qt::LeftButton, mods, at(i));
+            QTRY_VERIFY(lib.model->selectedIDs().contains(selected));
+            QTRY_VERIFY(bar->isVisible());
+            QCOMPARE(barProblem(bar, int(lib.model->selectedIDs().size())), QString());
+        };
+        click(0, {}, {1});
+        click(1, {}, {2});
+        click(3, Qt::ControlModifier, {2, 4});
+        click(5, Qt::ShiftModifier, {4, 5, 6});
+    }
+
+    // Open Images with screenshots: a thumbnail is at least as large as the pixels it
+    // is painted into.
+    void thumbnailsAreSharp()
+    {
+        Scratch lib;
+        QImage shot(1280, 800, QImage::Format_RGB32);
+        shot.fill(QColor(40, 120, 200));
+        const QString path = lib.scratch.home() + u"/Pictures/Screenshot 1.png"_s;
+        QDir().mkpath(QFileInfo(path).path());
+        QVERIFY(shot.save(path));
+        lib.scratch.indexHome();
+        lib.model->setViewMode(ViewMode::grid);
+        lib.go(SidebarItem::forCategory(FileCategory::images));
+        QCOMPARE(lib.model->files().size(), 1);
+        LibraryView view(*lib.model);
+        view.resize(1000, 700);
+        view.show();
+        auto *grid = view.findChild<GridCollectionView *>();
+        QVERIFY(grid);
+        QTRY_VERIFY(grid->cellForItem({0, 0}));
+        FileCellView *cell = grid->cellForItem({0, 0});
+        QTRY_VERIFY_WITH_TIMEOUT(cell->hasPicture(), 20000);
+        const QSize picture = cell->pictureSize();
+        const int painted = qCeil(grid->visualRect(IndexPath {0, 0}).width() * grid->devicePixelRatioF());
+        QVERIFY2(std::max(picture.width(), picture.height()) >= painted,
+            qPrintable(u"%1×%2 for %3 px"_s.arg(picture.width()).arg(picture.height()).arg(painted)));
+    }
+
+    // Scroll to the end of a grid with a selection: the last captions come clear of the
+    // selection bar.
+    void lastRowClearsTheBar()
+    {
+        Scratch lib;
+        lib.go(SidebarItem::recents);
+        lib.model->setViewMode(ViewMode::grid);
+        lib.model->setGroupByDate(false);
+        LibraryView view(*lib.model);
+        view.resize(1000, 640);
+        view.show();
+        lib.model->setFiles(listedFiles(40));
+        auto *grid = view.findChild<GridCollectionView *>();
+        QVERIFY(grid);
+        QTRY_VERIFY(grid->isVisible());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(IndexPath {0, 0}).center());
+        QTRY_VERIFY(view.selectionBar()->isVisible());
+        QScrollBar *scroll = grid->verticalScrollBar();
+        scroll->setValue(scroll->maximum());
+        const QRect last = grid->visualRect(IndexPath {0, 39});
+        const int captionBottom = grid->viewport()->mapTo(&view, last.bottomLeft()).y();
+        const int capsuleTop = view.selectionBar()->geometry().top() + SelectionBar::shadowMargin;
+        QVERIFY2(captionBottom < capsuleTop, qPrintable(u"caption %1, bar %2"_s.arg(captionBottom).arg(capsuleTop)));
+    }
+
+    // A file that grows while its grid is open: its section header follows its cell.
+    void sectionHeaderFollowsItsCells()
+    {
+        Scratch lib;
+        lib.go(SidebarItem::recents);
+        lib.model->setViewMode(ViewMode::grid);
+        lib.model->setGroupByDate(true);
+        LibraryView view(*lib.model);
+        view.resize(1000, 640);
+        view.show();
+        FileItem png = listed(1, u"new.png"_s, 0);
+        lib.model->setFiles({png});
+        auto *grid = view.findChild<GridCollectionView *>();
+        QVERIFY(grid);
+        QTRY_COMPARE(grid->headerViews().size(), 1);
+        QCOMPARE(grid->headerViews().first()->meta(), u"1 item · "_s + ByteFormat::shortString(0));
+        png.size = 5000;
+        lib.model->setFiles({png});
+        QTRY_COMPARE(grid->cellForItem({0, 0})->meta().section(u" · "_s, 0, 0), ByteFormat::shortString(5000));
+        QCOMPARE(grid->headerViews().first()->meta(), u"1 item · "_s + ByteFormat::shortString(5000));
+    }
+
+    // A file with a long name or a suggested name holding an e-mail address: the
+    // inspector never grows wider than its column.
+    void inspectorKeepsItsWidth_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("suggested");
+        QTest::newRow("250-byte name") << QString(246, u'n') + u".png"_s << QString();
+        QTest::newRow("e-mail in the suggested name")
+            << u"Screenshot.png"_s << u"Invoice-for-someone.with.a.long.address@example-mail-domain.com.png"_s;
+    }
+    void inspectorKeepsItsWidth()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, suggested);
+        Scratch lib;
+        FileItem f = listed(1, name, 300'000);
+        f.category = FileCategory::images;
+        f.width = 1280;
+        f.height = 800;
+        if (!suggested.isEmpty())
+            f.suggestedName = suggested;
+        FileInspector inspector(*lib.model, f);
+        inspector.resize(300, 800);
+        inspector.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&inspector));
+        QWidget *column = inspector.widget();
+        QTRY_VERIFY(column->width() <= inspector.viewport()->width());
+        QVERIFY(!inspector.horizontalScrollBar()->isVisible());
+        for (QWidget *w : column->findChildren<QWidget *>()) {
+            if (!w->isVisibleTo(column))
+                continue;
+            const QRect r(w->mapTo(column, QPoint(0, 0)), w->size());
+            QVERIFY2(r.right() <= inspector.viewport()->width(), qPrintable(w->objectName()));
+        }
+    }
+
+    // Trash 3 files, open History and the card, put one back, then all: one header.
+    void historyCardHeaderOnce()
+    {
+        Scratch lib({u"Documents/a.txt"_s, u"Documents/b.txt"_s, u"Documents/c.txt"_s});
+        AppModel &m = *lib.model;
+        HistoryView view(m);
+        view.resize(900, 700);
+        view.show();
+        const FileList files {lib.file(u"Documents/a.txt"_s), lib.file(u"Documents/b.txt"_s),
+            lib.file(u"Documents/c.txt"_s)};
+        QVERIFY(lib.run([&] { m.trash(files, u"Moved 3 items to the Trash"_s); }));
+        QTRY_VERIFY(!m.batches().isEmpty());
+        const qint64 id = m.batches().first().id;
+        QTRY_VERIFY(view.card(id));
+        BatchCard *card = view.card(id);
+        QSignalSpy loaded(card, &BatchCard::itemsLoaded);
+        QTest::mouseClick(card->findChild<QAbstractButton *>(u"batchChevron"_s), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 10000);
+        QAbstractButton *one = card->findChildren<QAbstractButton *>(u"putBackItem"_s).first();
+        QVERIFY(lib.run([&] { QTest::mouseClick(one, Qt::LeftButton); }));
+        QTRY_VERIFY(card->batch().restoredCount == 1);
+        QApplication::processEvents();
+        QCOMPARE(visibleLabels(card, u"3 items"_s).size(), 1);
+        QCOMPARE(visiblePills(card).size(), 1);
+        QCOMPARE(visiblePills(card).first()->text(), u"1 put back"_s);
+
+        QVERIFY(lib.run([&] {
+            QTest::mouseClick(card->findChild<QAbstractButton *>(u"putAllBack"_s), Qt::LeftButton);
+        }));
+        QTRY_VERIFY(card->batch().undoneAt.has_value());
+        QApplication::processEvents();
+        QCOMPARE(visibleLabels(card, u"3 items"_s).size(), 1);
+        QCOMPARE(visiblePills(card).size(), 1);
+        QCOMPARE(visiblePills(card).first()->text(), u"Put back"_s);
+    }
+
+    // History → Put All Back → another window comes and goes (the command palette):
+    // the window's focus coming back does not start a search.
+    void focusBackIsNotASearch()
+    {
+        Scratch lib({u"Documents/a.txt"_s, u"Documents/b.txt"_s});
+        AppModel &m = *lib.model;
+        QVERIFY(lib.run([&] { m.trash({lib.file(u"Documents/a.txt"_s), lib.file(u"Documents/b.txt"_s)}, u"t"_s); }));
+        RootView root(m);
+        root.resize(1300, 800);
+        qint64 now = 10'000;
+        root.toolbar()->searchBox()->setClock([&now] { return now; });
+        root.show();
+        QVERIFY(QTest::qWaitForWindowActive(&root));
+        now += 5'000;
+        m.setSelection(SidebarItem::history);
+        auto *history = root.findChild<HistoryView *>();
+        QVERIFY(history);
+        QTRY_VERIFY(!m.batches().isEmpty());
+        BatchCard *card = nullptr;
+        QTRY_VERIFY((card = history->card(m.batches().first().id)));
+        auto *putAllBack = card->findChild<QAbstractButton *>(u"putAllBack"_s);
+        putAllBack->setFocus(Qt::MouseFocusReason);
+        QVERIFY(lib.run([&] { QTest::mouseClick(putAllBack, Qt::LeftButton); }));
+        QTRY_VERIFY(card->batch().undoneAt.has_value());
+
+        QWidget other;
+        other.resize(300, 200);
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        other.close();
+        root.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&root));
+        // Qt hands the focus back; should it land in the search field it is no search.
+        root.toolbar()->searchField()->setFocus(Qt::ActiveWindowFocusReason);
+        QApplication::processEvents();
+        QVERIFY(!m.isSearchMode());
+        QCOMPARE(m.selection(), SidebarItem(SidebarItem::history));
+        QVERIFY(root.sidebar()->isVisible());
+        // A click in the field is a search.
+        QTest::mouseClick(root.toolbar()->searchField(), Qt::LeftButton);
+        QVERIFY(m.isSearchMode());
+    }
+
+    // Type into the search field, and move between screens: the field keeps one place.
+    void searchFieldKeepsItsPlace()
+    {
+        Scratch lib;
+        RootView root(*lib.model);
+        root.resize(1300, 800);
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        SearchField *box = root.toolbar()->searchBox();
+        const auto place = [&] { return box->mapTo(&root, QPoint(0, 0)); };
+        lib.go(SidebarItem::home);
+        const QPoint home = place();
+        QVERIFY(qAbs(home.x() - (root.width() - box->width()) / 2) <= 1);
+        lib.go(SidebarItem::recents);
+        QCOMPARE(place(), home);
+        lib.go(SidebarItem::history);
+        QCOMPARE(place(), home);
+        QTest::mouseClick(root.toolbar()->searchField(), Qt::LeftButton);
+        QTest::keyClicks(root.toolbar()->searchField(), u"p"_s);
+        QApplication::processEvents();
+        QCOMPARE(place(), home);
+        QTest::keyClicks(root.toolbar()->searchField(), u"df"_s);
+        QApplication::processEvents();
+        QCOMPARE(place(), home);
+    }
+
+    // During a search, Go › Home, or Save as Smart Shelf: the search ends and the
+    // sidebar comes back.
+    void leavingTheSearchEndsIt()
+    {
+        Scratch lib({u"Documents/report.pdf"_s});
+        AppModel &m = *lib.model;
+        m.setOnboardingNeeded(false);
+        MainWindow window(&m);
+        window.resize(1300, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *root = window.findChild<RootView *>();
+        QVERIFY(root);
+        qint64 now = 10'000;
+        root->toolbar()->searchBox()->setClock([&now] { return now; });
+        now += 5'000;
+        auto *field = root->toolbar()->searchField();
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTest::keyClicks(field, u"pdf"_s);
+        QVERIFY(m.isSearchMode());
+        QVERIFY(!root->sidebar()->isVisible());
+
+        window.commands()->action(u"command.go.home"_s)->trigger();
+        QCOMPARE(m.selection(), SidebarItem(SidebarItem::home));
+        QVERIFY(!m.isSearchMode());
+        QVERIFY(root->sidebar()->isVisible());
+        QCOMPARE(field->text(), QString());
+
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTest::keyClicks(field, u"pdf"_s);
+        QVERIFY(m.isSearchMode());
+        QTRY_VERIFY(!m.isLoadingFiles());
+        auto *save = root->findChild<QAbstractButton *>(u"libraryHeader.saveSmartShelf"_s);
+        QTRY_VERIFY(save && save->isVisible());
+        QSignalSpy toasts(&m, &AppModel::toastChanged);
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(m.toast() && m.toast()->message == u"Saved as a Smart Shelf"_s, 10000);
+        QCOMPARE(m.selection().kind(), SidebarItem::smartShelf);
+        QVERIFY(!m.isSearchMode());
+        QVERIFY(root->sidebar()->isVisible());
+    }
+
+    // Undo a clean-up from its toast while its review is open: the review lists the
+    // files that came back.
+    void reviewFollowsAnUndo()
+    {
+        Scratch lib({u"Downloads/old-a.dmg"_s, u"Downloads/old-b.dmg"_s, u"Downloads/old-c.dmg"_s});
+        AppModel &m = *lib.model;
+        const FileList files {lib.file(u"Downloads/old-a.dmg"_s), lib.file(u"Downloads/old-b.dmg"_s),
+            lib.file(u"Downloads/old-c.dmg"_s)};
+        QWidget host;
+        auto *column = new QVBoxLayout(&host);
+        auto *review = new CleanupReviewView(m, CleanupKind::oldInstallers);
+        column->addWidget(review);
+        ToastView toast(m, &host);
+        // The candidates are the listed files still on disk.
+        review->list().setLoader([files](CleanupKind) {
+            FileList present;
+            for (const FileItem &f : files)
+                if (QFileInfo::exists(f.path))
+                    present << f;
+            QPromise<QList<FileItem>> promise;
+            promise.start();
+            promise.addResult(present);
+            promise.finish();
+            return promise.future();
+        });
+        host.resize(900, 700);
+        host.show();
+        review->list().load(false);
+        QTRY_COMPARE(review->rows().size(), 3);
+
+        ConfirmDialog::setHandler([](const ConfirmDialog::Question &) { return true; });
+        QVERIFY(lib.run([&] { review->trashAll(); }));
+        ConfirmDialog::setHandler({});
+        QTRY_COMPARE(review->rows().size(), 0);
+        QTRY_VERIFY(toast.undoButton()->isVisible());
+        QVERIFY(lib.run([&] { QTest::mouseClick(toast.undoButton(), Qt::LeftButton); }));
+        QTRY_VERIFY(QFileInfo::exists(files.first().path));
+        QTRY_COMPARE_WITH_TIMEOUT(review->rows().size(), 3, 10000);
+    }
+
+    // Select files and trash them: the selection's size is the size the toast and
+    // History give.
+    void oneSizeForOneSetOfFiles()
+    {
+        Scratch lib({u"Notes/a.txt"_s, u"Notes/b.txt"_s, u"Notes/c.txt"_s, u"Notes/d.txt"_s});
+        AppModel &m = *lib.model;
+        // As the facts pass measures them: a block on disk each.
+        lib.exec(u"UPDATE files SET private_size = 4096"_s);
+        lib.go(SidebarItem::recents);
+        m.setViewMode(ViewMode::list);
+        LibraryView view(m);
+        view.resize(1100, 700);
+        view.show();
+        QTRY_COMPARE(view.table()->model()->rowCount(), 4);
+        view.table()->setFocus();
+        QTest::keyClick(view.table(), Qt::Key_A, Qt::ControlModifier);
+        QTRY_COMPARE(m.selectedIDs().size(), 4);
+        auto *subtitle = view.header()->findChild<QLabel *>(u"libraryHeader.subtitle"_s);
+        QVERIFY(subtitle);
+        const QString selectedSize = subtitle->text().section(u" · "_s, 1);
+        QTRY_VERIFY(view.selectionBar()->isVisible());
+        QVERIFY(lib.run([&] { QTest::mouseClick(view.selectionBar()->button(u"trash"_s), Qt::LeftButton); }));
+        QVERIFY(m.toast());
+        QCOMPARE(*m.toast()->detail, selectedSize + u" freed"_s);
+        QTRY_VERIFY(!m.batches().isEmpty());
+        QCOMPARE(ByteFormat::shortString(m.batches().first().bytes), selectedSize);
+    }
+
+    // An action cut short (40 of 500 moved, then the app was killed): the card tells
+    // how many moved and how many didn't.
+    void cutShortBatchSaysWhatMoved()
+    {
+        Scratch lib;
+        AppModel &m = *lib.model;
+        QList<PlannedActionItem> planned;
+        for (int i = 0; i < 5; ++i)
+            planned.append({u"trash"_s, lib.scratch.home() + u"/f%1.txt"_s.arg(i), 10});
+        const BegunBatch begun = lib.scratch.engine().db().beginBatch(u"trash"_s, u"Moved 5 items to the Trash"_s,
+            u"you"_s, planned);
+        for (int i = 0; i < 5; ++i) {
+            if (i < 2)
+                lib.scratch.engine().db().finishItem(begun.items[i], ActionItem::Status::done,
+                    lib.scratch.trashFolder() + u"/f%1.txt"_s.arg(i), std::nullopt, true);
+            else
+                lib.scratch.engine().db().finishItem(begun.items[i], ActionItem::Status::skipped, std::nullopt,
+                    u"The app quit before this file was moved."_s, true);
+        }
+        HistoryView view(m);
+        view.resize(900, 600);
+        view.show();
+        m.reloadBatches();
+        QTRY_VERIFY(view.card(begun.batch));
+        BatchCard *card = view.card(begun.batch);
+        QCOMPARE(visibleLabels(card, u"2 moved"_s).size(), 1);
+        auto *unmoved = card->findChild<Pill *>(u"batchUnmovedPill"_s);
+        QVERIFY(unmoved && unmoved->isVisibleTo(card));
+        QCOMPARE(unmoved->text(), u"3 didn't move"_s);
+    }
+
+    // Change the date chip from "last month" to "This month": the title follows.
+    void titleFollowsTheChips()
+    {
+        Scratch lib;
+        AppModel &m = *lib.model;
+        LibraryView view(m);
+        view.resize(1100, 700);
+        view.show();
+        m.search(u"screenshots from last month"_s);
+        QTRY_VERIFY(!m.isLoadingFiles());
+        auto *title = view.header()->findChild<QLabel *>(u"libraryHeader.title"_s);
+        QVERIFY(title->text().contains(u"last month"_s));
+        ChipLabel *date = nullptr;
+        for (ChipLabel *c : view.understoodRow()->chips())
+            if (c->chip().kind == QueryChip::Kind::date)
+                date = c;
+        QVERIFY(date);
+        QTest::mouseClick(date, Qt::LeftButton);
+        QMenu *menu = date->menu();
+        QTRY_VERIFY(menu->isVisible());
+        QAction *thisMonth = menu->findChild<QAction *>(u"understood.date.thisMonth"_s);
+        QVERIFY(thisMonth);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(thisMonth).center());
+        QTRY_VERIFY(!title->text().contains(u"last month"_s));
+        QVERIFY(title->text().contains(u"This month"_s));
+    }
+
+    // Paste 100 KB of text into the search field: the chips elide, nothing else moves.
+    void hugePasteMovesNothing()
+    {
+        Scratch lib;
+        AppModel &m = *lib.model;
+        RootView root(m);
+        root.resize(1300, 800);
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        lib.go(SidebarItem::recents);
+        const int sidebar = root.sidebar()->width();
+        QString text;
+        while (text.size() < 100'000)
+            text += u"quarterly invoices screenshots 2024 "_s;
+        QApplication::clipboard()->setText(text);
+        // The field holds the focus the window gave it; the paste shows results beside
+        // the sidebar.
+        QLineEdit *field = root.toolbar()->searchField();
+        field->setFocus(Qt::ActiveWindowFocusReason);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        QVERIFY(m.searchText().size() > 30'000); // as much as the field holds
+        QTRY_VERIFY_WITH_TIMEOUT(!m.isLoadingFiles(), 20000);
+        auto *row = root.findChild<UnderstoodRow *>();
+        QVERIFY(row);
+        QTRY_VERIFY(!row->chips().isEmpty());
+        QApplication::processEvents();
+        QVERIFY(root.sidebar()->isVisible());
+        QCOMPARE(root.sidebar()->width(), sidebar);
+        QVERIFY(row->width() <= row->parentWidget()->width());
+        for (ChipLabel *chip : row->chips()) {
+            QVERIFY(chip->width() <= chip->sizeHint().width());
+            QVERIFY(chip->width() <= ChipLabel::maxLabelWidth + 60);
+            if (chip->chip().label.size() > 60)
+                QVERIFY(chip->shownLabel().endsWith(QChar(0x2026)));
+            if (auto *remove = chip->findChild<QAbstractButton *>())
+                QVERIFY(chip->rect().contains(remove->geometry()));
+        }
+    }
+};
+
+QTEST_MAIN(TestWindowUse)
+#include "tst_windowuse.moc"
