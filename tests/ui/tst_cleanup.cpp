@@ -8,6 +8,7 @@
 #include "FolbyUI/Cleanup/ConfirmDialog.h"
 #include "FolbyUI/Cleanup/ReviewRow.h"
 #include "FolbyUI/Home/GlyphButton.h"
+#include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Theme/Theme.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QMessageBox>
 #include <QPromise>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -268,6 +270,47 @@ private slots:
         QVERIFY(!QFile::exists(a) && !QFile::exists(b));
         QTRY_VERIFY(!s.model->batches().isEmpty());
         QCOMPARE(s.model->batches().first().title, u"Old installers: moved 2 items to the Trash"_s);
+    }
+
+    // The confirmation is a sheet of the kit: its title and message as labels, and
+    // Cancel (the default) and the action as kit buttons that answer when clicked.
+    void confirmationSheetAnswers_data()
+    {
+        QTest::addColumn<QString>("press"); // a button's objectName, or "return"
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("action") << u"confirmDialog.action"_s << true;
+        QTest::newRow("cancel") << u"confirmDialog.cancel"_s << false;
+        QTest::newRow("return keeps the files") << u"return"_s << false;
+    }
+    void confirmationSheetAnswers()
+    {
+        QFETCH(QString, press);
+        QFETCH(bool, answer);
+        QWidget window;
+        window.show();
+        QStringList shown;
+        bool pressed = false;
+        QTimer::singleShot(0, this, [&] {
+            QWidget *sheet = QApplication::activeModalWidget();
+            QVERIFY(sheet);
+            QCOMPARE(sheet->objectName(), u"confirmDialog"_s);
+            QVERIFY(!sheet->findChild<QMessageBox *>());
+            for (const char *name : { "confirmDialog.title", "confirmDialog.message" })
+                shown << sheet->findChild<ThemedLabel *>(QString::fromLatin1(name))->text();
+            if (press == u"return") {
+                QTest::keyClick(sheet, Qt::Key_Return);
+            } else {
+                auto *button = sheet->findChild<KitButton *>(press);
+                QVERIFY(button);
+                QTest::mouseClick(button, Qt::LeftButton);
+            }
+            pressed = true;
+        });
+        const bool got = ConfirmDialog::ask(&window,
+            { u"Move 2 files to the Trash?"_s, u"You can put them back from History."_s, u"Move to Trash"_s });
+        QVERIFY(pressed);
+        QCOMPARE(got, answer);
+        QCOMPARE(shown, (QStringList { u"Move 2 files to the Trash?"_s, u"You can put them back from History."_s }));
     }
 
     void rendersInLightAndDark()
