@@ -81,7 +81,7 @@ void FolbyStyle::drawControl(ControlElement element, const QStyleOption *option,
         painter->fillRect(option->rect, option->palette.window());
         const int y = option->rect.center().y();
         painter->fillRect(QRect(option->rect.left() + 8, y, option->rect.width() - 16, 1),
-            ink(option->palette, appearanceOf(option->palette) == Appearance::dark ? 46 : 30));
+            ink(option->palette, appearanceOf(option->palette) == Appearance::dark ? 60 : 40));
         painter->restore();
         return;
     }

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QMessageBox>
 #include <QPromise>
 #include <QSignalSpy>
@@ -289,25 +290,34 @@ private slots:
         QWidget window;
         window.show();
         QStringList shown;
+        QString sheetName;
+        bool hasMessageBox = true;
         bool pressed = false;
+        // Reads the sheet and answers it; whatever is missing, the sheet is closed, so
+        // ask() always returns and the checks below report what was wrong.
         QTimer::singleShot(0, this, [&] {
-            QWidget *sheet = QApplication::activeModalWidget();
-            QVERIFY(sheet);
-            QCOMPARE(sheet->objectName(), u"confirmDialog"_s);
-            QVERIFY(!sheet->findChild<QMessageBox *>());
+            auto *sheet = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!sheet)
+                return;
+            sheetName = sheet->objectName();
+            hasMessageBox = sheet->findChild<QMessageBox *>() != nullptr;
             for (const char *name : { "confirmDialog.title", "confirmDialog.message" })
-                shown << sheet->findChild<ThemedLabel *>(QString::fromLatin1(name))->text();
+                if (auto *label = sheet->findChild<ThemedLabel *>(QString::fromLatin1(name)))
+                    shown << label->text();
             if (press == u"return") {
                 QTest::keyClick(sheet, Qt::Key_Return);
-            } else {
-                auto *button = sheet->findChild<KitButton *>(press);
-                QVERIFY(button);
+                pressed = true;
+            } else if (auto *button = sheet->findChild<KitButton *>(press)) {
                 QTest::mouseClick(button, Qt::LeftButton);
+                pressed = true;
             }
-            pressed = true;
+            if (sheet->isVisible())
+                sheet->done(-1);
         });
         const bool got = ConfirmDialog::ask(&window,
             { u"Move 2 files to the Trash?"_s, u"You can put them back from History."_s, u"Move to Trash"_s });
+        QCOMPARE(sheetName, u"confirmDialog"_s);
+        QVERIFY(!hasMessageBox);
         QVERIFY(pressed);
         QCOMPARE(got, answer);
         QCOMPARE(shown, (QStringList { u"Move 2 files to the Trash?"_s, u"You can put them back from History."_s }));

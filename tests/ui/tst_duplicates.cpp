@@ -13,6 +13,7 @@
 #include "tests/support/ScratchModel.h"
 
 #include <QApplication>
+#include <cmath>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QtTest>

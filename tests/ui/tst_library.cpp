@@ -231,9 +231,11 @@ private slots:
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("search");
-        QTest::newRow("minimum window, screenshots") << 430 << false;
-        QTest::newRow("minimum window, results") << 430 << true;
-        QTest::newRow("1000 px, results") << 520 << true;
+        // The detail column: the window less the sidebar (none while searching) and
+        // the inspector at their first widths.
+        QTest::newRow("minimum window, screenshots") << 940 - 246 - 290 << false;
+        QTest::newRow("minimum window, results") << 940 - 290 << true;
+        QTest::newRow("1000 px, results") << 1000 - 290 << true;
     }
     void headerTitleShowsWholeWhenNarrow()
     {
