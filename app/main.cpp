@@ -113,7 +113,7 @@ int main(int argc, char *argv[])
     switch (line.mode) {
     case folby::CommandLine::Mode::snapshot:
         return runTool(argc, argv,
-            [&line] { return folby::SnapshotTool::run(line.outputFolder, line.only); });
+            [&line] { return folby::SnapshotTool::run(line.outputFolder, line.only, line.windowSize); });
     case folby::CommandLine::Mode::selfTest:
         folby::Watchdog::arm(folby::Watchdog::selfTestDelay, folby::Watchdog::selfTestLine(),
             folby::Watchdog::selfTestStatus);

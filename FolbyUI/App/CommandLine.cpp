@@ -6,18 +6,40 @@ namespace {
 const QString kSnapshot = QStringLiteral("--snapshot");
 const QString kSelfTest = QStringLiteral("--selftest");
 const QString kOnly = QStringLiteral("--only");
+const QString kSize = QStringLiteral("--size");
+
+// "940x600" → 940 × 600; anything else (a missing side, zero, a sign) → invalid.
+QSize parseSize(const QString &text)
+{
+    const QStringList sides = text.split(u'x');
+    if (sides.size() != 2)
+        return {};
+    bool wide = false;
+    bool high = false;
+    const int width = sides.at(0).toInt(&wide);
+    const int height = sides.at(1).toInt(&high);
+    if (!wide || !high || width <= 0 || height <= 0 || sides.at(0).startsWith(u'+')
+        || sides.at(1).startsWith(u'+'))
+        return {};
+    return QSize(width, height);
+}
 } // namespace
 
 CommandLine CommandLine::parse(const QStringList &arguments)
 {
-    // Options first: every "--only" takes the argument after it as its value (the
-    // first "--only" wins), so that value is never mistaken for the output folder.
+    // Options first: every "--only" and "--size" takes the argument after it as its
+    // value (the first of each wins), so that value is never mistaken for the output
+    // folder.
     QStringList rest;
     std::optional<QString> only;
+    std::optional<QString> size;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
-        if (arguments.at(i) == kOnly) {
-            if (i + 1 < arguments.size() && !only)
-                only = arguments.at(i + 1);
+        std::optional<QString> *value = arguments.at(i) == kOnly ? &only
+            : arguments.at(i) == kSize                           ? &size
+                                                                 : nullptr;
+        if (value) {
+            if (i + 1 < arguments.size() && !*value)
+                *value = arguments.at(i + 1);
             ++i;
             continue;
         }
@@ -29,6 +51,8 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     if (snapshot >= 0) {
         line.mode = Mode::snapshot;
         line.only = only;
+        if (size)
+            line.windowSize = parseSize(*size);
         // The folder follows "--snapshot" unless an option does ("./--x" names a
         // folder that starts with dashes).
         const bool hasFolder

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +21,10 @@ struct CommandLine
     // Snapshot mode: the argument after the first "--only", wherever it stands; read
     // before anything else, so it is never taken for the folder.
     std::optional<QString> only;
+    // Snapshot mode: the main window's size from the argument after the first
+    // "--size", written WIDTHxHEIGHT ("940x600"); an invalid size when that argument
+    // is no such size, none without "--size".
+    std::optional<QSize> windowSize;
 
     static CommandLine parse(const QStringList &arguments);
 

@@ -37,6 +37,13 @@ DuplicateTile::DuplicateTile(FileItem file, bool isKeeper, std::function<void()>
         + (isKeeper ? QStringLiteral(", kept") : QStringLiteral(", extra")));
     auto *badge = isKeeper ? new Pill(QStringLiteral("Keep"), QStringLiteral("checkmark"), Theme::accent, true, this)
                            : new Pill(QStringLiteral("Extra"), QStringLiteral("trash"), Theme::danger, false, this);
+    if (!isKeeper) {
+        // The wash of red lies on the card's surface instead of on the picture, so
+        // the badge reads on a red, white or black photo alike.
+        CapsuleText::Look look = badge->look();
+        look.fill = extraBadgeFill;
+        badge->setLook(look);
+    }
     badge->setObjectName(QStringLiteral("duplicates.tile.badge"));
     badge->setAttribute(Qt::WA_TransparentForMouseEvents);
     badge->adjustSize();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FolbyCore/FileItem.h"
+#include "FolbyUI/Theme/ThemeColor.h"
 
 #include <QWidget>
 
@@ -23,6 +24,8 @@ public:
     // "<size> · <date>": the creation date, else the modification date.
     static QString factsLine(const FileItem &file);
     QSize sizeHint() const override { return QSize(150, 104 + 6 + 15 + 6 + 14); }
+    // The "Extra" badge's opaque fill: the danger colour's 13 % wash over the surface.
+    static constexpr ThemeColor extraBadgeFill = ThemeColor::pair(0xFAE7E5, 0x3A2A27);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

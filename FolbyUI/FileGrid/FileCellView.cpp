@@ -106,7 +106,7 @@ bool FileCellView::configure(const FileItem &file, CellDetail detail, int pointS
     m_detail = detail;
     m_elidedFor = -1;
     m_pointSize = pointSize;
-    m_title = file.displayName();
+    m_title = oneLine(file.displayName());
     m_badge.clear();
     if (detail == CellDetail::size) {
         m_meta = file.typeName() + QStringLiteral(" \u00b7 ") + PathText::lastComponent(file.dirPath);

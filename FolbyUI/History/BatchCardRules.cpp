@@ -25,7 +25,7 @@ BatchCardRules::Badge BatchCardRules::badge(const ActionBatch &batch)
 QStringList BatchCardRules::facts(const ActionBatch &batch, const QTimeZone &zone, const QLocale &locale)
 {
     QStringList out;
-    out << locale.toString(batch.createdAt.toTimeZone(zone).time(), QLocale::ShortFormat) << kDot
+    out << timeOfDay(batch.createdAt.toTimeZone(zone).time(), locale) << kDot
         << itemCountPhrase(batch.itemCount, locale);
     if (batch.bytes > 0)
         out << kDot << ByteFormat::shortString(batch.bytes);

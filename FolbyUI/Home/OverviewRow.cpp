@@ -3,6 +3,7 @@
 #include "FolbyUI/Home/HomeDashboard.h"
 #include "FolbyUI/Home/MiniCategoryBar.h"
 #include "FolbyUI/Home/StatCard.h"
+#include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Theme/Theme.h"
 
@@ -14,6 +15,8 @@
 namespace folby {
 
 namespace {
+
+constexpr int kCardMinimumWidth = 120;
 
 // The used part of the home volume as a small linear bar in the disk blue.
 class DiskUsageBar : public QWidget
@@ -80,6 +83,14 @@ OverviewRow::OverviewRow(AppModel &model, QWidget *parent)
             spec.isBytes ? StatCard::Value::bytes(spec.value) : StatCard::Value::count(spec.value),
             spec.caption, action, extra);
         card->setObjectName(QStringLiteral("home.stat.") + QLatin1String(names[i]));
+        // The four cards share the row equally whatever their texts; a label or
+        // caption too long for its card is elided instead of widening it.
+        card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        card->setMinimumWidth(kCardMinimumWidth);
+        for (ThemedLabel *label : card->findChildren<ThemedLabel *>()) {
+            if (label->objectName() != u"figure")
+                label->setSizePolicy(QSizePolicy::Ignored, label->sizePolicy().verticalPolicy());
+        }
         m_cards.append(card);
         row->addWidget(card, 1);
     }

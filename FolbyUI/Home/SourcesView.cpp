@@ -54,7 +54,15 @@ void SourcesView::refresh()
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(20 - 2 * CardButton::shadowMargin);
     const int margin = 2 * CardButton::shadowMargin;
-    auto *grid = new AdaptiveGrid(220 + margin, 340 + margin, 12 - margin);
+    // Columns wide enough for the longest name (a host name cut short names no
+    // site), between 220 and 340; a name longer still loses its middle, keeping the
+    // domain's end.
+    const QFont nameFont = Theme::roundedFont(13.5, QFont::DemiBold);
+    int longest = 0;
+    for (const SourceStat &stat : stats)
+        longest = qMax(longest, QFontMetrics(nameFont).horizontalAdvance(stat.name));
+    const int column = qBound(220, longest + 2 * 14 + 38 + 12 + 12 + 12 + 4, 340);
+    auto *grid = new AdaptiveGrid(column + margin, 340 + margin, 12 - margin);
     grid->setObjectName(QStringLiteral("sources.grid"));
     for (const SourceStat &stat : stats) {
         auto *card = new CardButton(14, 14);
@@ -67,7 +75,10 @@ void SourcesView::refresh()
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         auto *name = new ThemedLabel(stat.name, Theme::text);
-        name->setFont(Theme::roundedFont(13.5, QFont::DemiBold));
+        name->setObjectName(QStringLiteral("name"));
+        name->setFont(nameFont);
+        name->setElideMode(Qt::ElideMiddle);
+        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         texts->addWidget(name);
         auto *figures = new ThemedLabel(itemCountPhrase(stat.count) + QStringLiteral(" \u00B7 ")
                 + ByteFormat::shortString(stat.bytes), Theme::textSecondary);

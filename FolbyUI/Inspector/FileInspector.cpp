@@ -405,6 +405,7 @@ QWidget *FileInspector::makeTextSection()
     buttons->setSpacing(8);
     auto *copy = KitButton::quiet(QStringLiteral("Copy"));
     copy->setObjectName(QStringLiteral("copyText"));
+    copy->setSymbol(QStringLiteral("doc.on.doc"));
     copy->setAccessibleName(QStringLiteral("Copy"));
     connect(copy, &QAbstractButton::clicked, this, [this] { CopyText::run({ m_item }, m_model); });
     buttons->addWidget(copy);

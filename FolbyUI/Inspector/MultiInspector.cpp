@@ -93,19 +93,21 @@ MultiInspector::MultiInspector(AppModel &model, const FileList &items, QWidget *
     auto *buttons = new QVBoxLayout;
     buttons->setContentsMargins(20, 0, 20, 0);
     buttons->setSpacing(8);
-    auto add = [&](const QString &text, const QString &name, ThemeColor color, std::function<void()> action) {
+    auto add = [&](const QString &text, const QString &symbol, const QString &name, ThemeColor color,
+                   std::function<void()> action) {
         auto *b = KitButton::primary(text, color, false);
+        b->setSymbol(symbol);
         b->setObjectName(name);
         b->setAccessibleName(text);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         connect(b, &QAbstractButton::clicked, this, std::move(action));
         buttons->addWidget(b);
     };
-    add(QStringLiteral("Copy Text"), QStringLiteral("multiCopyText"), Theme::accent,
+    add(QStringLiteral("Copy Text"), QStringLiteral("text.viewfinder"), QStringLiteral("multiCopyText"), Theme::accent,
         [this] { CopyText::run(m_items, m_model); });
-    add(QStringLiteral("Show in Files"), QStringLiteral("multiReveal"), Theme::accent,
+    add(QStringLiteral("Show in Files"), QStringLiteral("folder"), QStringLiteral("multiReveal"), Theme::accent,
         [this] { SharedFileActions::revealInFiles(m_items); });
-    add(QStringLiteral("Move to Trash"), QStringLiteral("multiTrash"), Theme::danger,
+    add(QStringLiteral("Move to Trash"), QStringLiteral("trash"), QStringLiteral("multiTrash"), Theme::danger,
         [this] { m_model.trash(m_items, ToastText::trashTitle(m_items)); });
     column->addLayout(buttons);
     column->addStretch(1);

@@ -64,6 +64,8 @@ QSize QuietButtonStyle::sizeFor(const QString &label) const
     return QSize(qCeil(fm.horizontalAdvance(label) + 20), qCeil(fm.height() + 10));
 }
 
+ThemeColor QuietButtonStyle::labelColor() const { return Theme::textSecondary; }
+
 void QuietButtonStyle::paint(QPainter &p, const QRectF &rect, const QString &label, bool pressed,
     bool enabled, const QWidget *themeSource) const
 {
@@ -76,7 +78,7 @@ void QuietButtonStyle::paint(QPainter &p, const QRectF &rect, const QString &lab
     capsule.addRoundedRect(rect, rect.height() / 2, rect.height() / 2);
     p.fillPath(capsule, Theme::fill.withOpacity(pressed ? 1.0 : 0.7).resolve(a));
     p.setFont(font());
-    p.setPen(Theme::textSecondary.resolve(a));
+    p.setPen(labelColor().resolve(a));
     p.drawText(rect, Qt::AlignCenter, label);
     p.restore();
 }

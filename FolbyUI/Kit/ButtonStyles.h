@@ -34,6 +34,7 @@ struct QuietButtonStyle
 {
     QFont font() const;
     QSize sizeFor(const QString &label) const;
+    ThemeColor labelColor() const;
     void paint(QPainter &painter, const QRectF &rect, const QString &label, bool pressed,
         bool enabled, const QWidget *themeSource) const;
 };

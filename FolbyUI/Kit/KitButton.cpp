@@ -1,6 +1,9 @@
 #include "FolbyUI/Kit/KitButton.h"
 
+#include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
+
+#include <QFontMetricsF>
 
 #include <QFocusEvent>
 #include <QPainter>
@@ -30,9 +33,33 @@ KitButton *KitButton::quiet(const QString &text, QWidget *parent)
     return new KitButton(text, QuietButtonStyle {}, parent);
 }
 
+namespace {
+
+constexpr qreal kSymbolGap = 5;
+
+qreal symbolSide(const QFont &font) { return QFontMetricsF(font).ascent(); }
+
+} // namespace
+
+void KitButton::setSymbol(const QString &symbol)
+{
+    if (m_symbol == symbol)
+        return;
+    m_symbol = symbol;
+    updateGeometry();
+    update();
+}
+
 QSize KitButton::sizeHint() const
 {
-    return std::visit([this](const auto &s) { return s.sizeFor(text()); }, m_style);
+    return std::visit(
+        [this](const auto &s) {
+            QSize size = s.sizeFor(text());
+            if (!m_symbol.isEmpty())
+                size.rwidth() += qCeil(symbolSide(s.font()) + kSymbolGap);
+            return size;
+        },
+        m_style);
 }
 
 bool KitButton::hitButton(const QPoint &pos) const
@@ -61,7 +88,31 @@ void KitButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     const bool pressed = isDown();
-    std::visit([&](const auto &s) { s.paint(p, QRectF(rect()), text(), pressed, isEnabled(), this); },
+    std::visit(
+        [&](const auto &s) {
+            if (m_symbol.isEmpty()) {
+                s.paint(p, QRectF(rect()), text(), pressed, isEnabled(), this);
+                return;
+            }
+            // The capsule alone, then the symbol and the label centred side by side in
+            // the label's colour.
+            s.paint(p, QRectF(rect()), QString(), pressed, isEnabled(), this);
+            const QFont font = s.font();
+            const QFontMetricsF fm(font);
+            const qreal side = symbolSide(font);
+            const qreal width = side + kSymbolGap + fm.horizontalAdvance(text());
+            const qreal left = (width < rect().width() ? (rect().width() - width) / 2 : 0);
+            const QColor ink = s.labelColor().resolve(Theme::appearanceOf(this));
+            p.save();
+            if (!isEnabled())
+                p.setOpacity(0.45);
+            Symbols::paint(p, QRectF(left, (height() - side) / 2, side, side), m_symbol, ink);
+            p.setFont(font);
+            p.setPen(ink);
+            p.drawText(QRectF(left + side + kSymbolGap, 0, width - side - kSymbolGap, height()),
+                Qt::AlignVCenter | Qt::AlignLeft, text());
+            p.restore();
+        },
         m_style);
     if (hasFocus() && m_keyboardFocus) {
         p.setRenderHint(QPainter::Antialiasing);

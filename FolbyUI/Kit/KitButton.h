@@ -23,6 +23,9 @@ public:
     static KitButton *quiet(const QString &text, QWidget *parent = nullptr);
 
     const Style &buttonStyle() const { return m_style; }
+    // A symbol drawn before the label in the label's colour, at the label's size.
+    void setSymbol(const QString &symbol);
+    QString symbol() const { return m_symbol; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -35,6 +38,7 @@ protected:
 private:
     bool m_keyboardFocus = false;
     Style m_style;
+    QString m_symbol;
 };
 
 } // namespace folby

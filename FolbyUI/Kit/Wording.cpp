@@ -26,18 +26,38 @@ QString abbreviatedPattern(const QLocale &locale)
     return pattern.isEmpty() ? QStringLiteral("MMM d, yyyy") : pattern;
 }
 
-QString shortTime(const QTime &time, const QLocale &locale)
+// The locale's short time pattern with hours and minutes only: some locales (the C
+// locale among them) put seconds into their short format.
+QString hoursAndMinutesPattern(const QLocale &locale)
 {
-    return locale.toString(time, QLocale::ShortFormat);
+    QString pattern = locale.timeFormat(QLocale::ShortFormat);
+    static const QRegularExpression seconds(QStringLiteral("[:.,]?s{1,2}(?:[.,]z+)?"));
+    pattern.remove(seconds);
+    return pattern.trimmed();
 }
 
 } // namespace
+
+QString timeOfDay(const QTime &time, const QLocale &locale)
+{
+    return locale.toString(time, hoursAndMinutesPattern(locale));
+}
 
 QString itemCountPhrase(qint64 count, const QLocale &locale)
 {
     if (count == 1)
         return QStringLiteral("1 item");
     return locale.toString(count) + QStringLiteral(" items");
+}
+
+QString oneLine(const QString &text)
+{
+    static const QRegularExpression breaks(QStringLiteral("\r\n|[\r\n\t\\x{2028}\\x{2029}]"));
+    if (!text.contains(breaks))
+        return text;
+    QString flat = text;
+    flat.replace(breaks, QStringLiteral(" "));
+    return flat;
 }
 
 QString abbreviatedDate(const QDate &date, const QLocale &locale)
@@ -52,7 +72,7 @@ QString dayPhrase(const std::optional<QDateTime> &date, const QDateTime &now, co
     const QDateTime local = date->toLocalTime();
     const QDate today = now.toLocalTime().date();
     if (local.date() == today)
-        return QStringLiteral("Today, ") + shortTime(local.time(), locale);
+        return QStringLiteral("Today, ") + timeOfDay(local.time(), locale);
     if (local.date() == today.addDays(-1))
         return QStringLiteral("Yesterday");
     return abbreviatedDate(local.date(), locale);
@@ -99,7 +119,7 @@ QString dateTimePhrase(const std::optional<QDateTime> &date, const QLocale &loca
         return kNone;
     const QDateTime local = date->toLocalTime();
     return abbreviatedDate(local.date(), locale) + QStringLiteral(" at ")
-        + shortTime(local.time(), locale);
+        + timeOfDay(local.time(), locale);
 }
 
 QString sourceSymbol(const QString &kind)

@@ -29,6 +29,14 @@ QString relativeTimePhrase(const std::optional<QDateTime> &date,
 // "—" for no date; else the abbreviated date and the short time ("Dec 3, 2026 at 4:05 PM").
 QString dateTimePhrase(const std::optional<QDateTime> &date, const QLocale &locale = QLocale());
 
+// The time of day in hours and minutes, in the locale's order ("16:05", "4:05 PM"),
+// never with seconds.
+QString timeOfDay(const QTime &time, const QLocale &locale = QLocale());
+
+// The text on one line: each line break (LF, CR, CR LF, U+2028, U+2029) and tab
+// becomes one space, so a file name holding one is not cut in a one-line caption.
+QString oneLine(const QString &text);
+
 // The abbreviated date alone ("Dec 3, 2026").
 QString abbreviatedDate(const QDate &date, const QLocale &locale = QLocale());
 

@@ -45,6 +45,7 @@ bool FileContextMenu::hasRecognisedText(const FileList &items)
 QAction *FileContextMenu::add(const QString &name, const QString &text, const QString &symbol)
 {
     QAction *action = addAction(Symbols::icon(symbol, Theme::color(Theme::text, parentWidget())), text);
+    action->setIconVisibleInMenu(true);
     action->setObjectName(name);
     return action;
 }
@@ -78,6 +79,7 @@ FileContextMenu::FileContextMenu(AppModel &model, const FileList &items, QWidget
         QStringLiteral("Open With"));
     m_openWith->setObjectName(QStringLiteral("fileMenu.openWith"));
     m_openWith->menuAction()->setObjectName(QStringLiteral("fileMenu.openWithEntry"));
+    m_openWith->menuAction()->setIconVisibleInMenu(true);
     QPointer<QMenu> submenu(m_openWith);
     SharedFileActions::applicationsToOpen(items.first().path)
         .then(this, [this, submenu, items](const QList<DesktopApp> &apps) {
@@ -85,6 +87,7 @@ FileContextMenu::FileContextMenu(AppModel &model, const FileList &items, QWidget
                 return;
             for (const DesktopApp &app : apps) {
                 QAction *a = submenu->addAction(applicationIcon(app), app.name);
+                a->setIconVisibleInMenu(true);
                 a->setObjectName(QStringLiteral("fileMenu.openWith.") + app.id);
                 a->setData(app.id);
                 connect(a, &QAction::triggered, this, [items, app] { SharedFileActions::openWith(items, app); });

@@ -22,6 +22,8 @@ namespace folby {
 
 namespace {
 
+constexpr int kSideInset = 16;
+
 // Paints the cells: the name with its thumbnail, secondary texts, the source with its
 // monogram, "—" in the tertiary colour.
 class FileCellDelegate : public QStyledItemDelegate
@@ -73,11 +75,15 @@ public:
             }
             ThumbnailView::paint(*p, thumb, picture, file, 22, ThumbnailView::ContentMode::fill);
             p->restore();
+            // A faint edge, so a white page shows on a white row.
+            p->setPen(QPen(Theme::color(Theme::text.withOpacity(0.14), w), 1));
+            p->setBrush(Qt::NoBrush);
+            p->drawRoundedRect(thumb.adjusted(0.5, 0.5, -0.5, -0.5), 3.5, 3.5);
             p->setFont(font);
             p->setPen(primary);
             const QRect textRect = r.adjusted(30, 0, 0, 0);
             p->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-                QFontMetrics(font).elidedText(text, Qt::ElideMiddle, textRect.width()));
+                QFontMetrics(font).elidedText(oneLine(text), Qt::ElideMiddle, textRect.width()));
             break;
         }
         case FileTableModel::from:
@@ -141,6 +147,8 @@ FileTable::FileTable(AppModel &model, QWidget *parent)
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setContextMenuPolicy(Qt::CustomContextMenu);
     setFrameShape(QFrame::NoFrame);
+    // Inset from the screen's edges like the header above it.
+    setContentsMargins(kSideInset, 0, kSideInset, 0);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(30);

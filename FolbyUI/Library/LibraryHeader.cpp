@@ -58,6 +58,7 @@ LibraryHeader::LibraryHeader(AppModel &model, QWidget *parent)
 {
     setObjectName(QStringLiteral("libraryHeader"));
     auto *row = new QHBoxLayout(this);
+    m_row = row;
     row->setContentsMargins(24, 18, 24, 12);
     row->setSpacing(14);
 
@@ -184,12 +185,48 @@ void LibraryHeader::sync()
     m_done->setVisible(m_model.isSearchMode());
     m_save->setVisible(selection.kind() == SidebarItem::search);
     m_refresh->setEnabled(!m_model.isIndexing());
-    m_sizeControl->setVisible(m_model.viewMode() == ViewMode::grid);
     if (m_slider->value() != int(m_model.cellSize())) {
         const QSignalBlocker block(m_slider);
         m_slider->setValue(int(m_model.cellSize()));
     }
     syncSort();
+    fitControls();
+}
+
+void LibraryHeader::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitControls();
+}
+
+void LibraryHeader::fitControls()
+{
+    const bool grid = m_model.viewMode() == ViewMode::grid;
+    m_sort->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_sizeControl->setVisible(grid);
+    const int needed = QFontMetrics(m_title->font()).horizontalAdvance(m_title->text()) + 2;
+    const auto titleRoom = [this] {
+        const QMargins margins = m_row->contentsMargins();
+        int used = margins.left() + margins.right();
+        for (QWidget *w : { static_cast<QWidget *>(m_tile), static_cast<QWidget *>(m_done),
+                 static_cast<QWidget *>(m_save), static_cast<QWidget *>(m_refresh),
+                 static_cast<QWidget *>(m_sort), m_sizeControl }) {
+            if (!w->isHidden())
+                used += w->sizeHint().width() + m_row->spacing();
+        }
+        return width() - used;
+    };
+    if (titleRoom() < needed)
+        m_sort->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    if (titleRoom() < needed && grid)
+        m_sizeControl->setVisible(false);
+    // Still too long (a long search): the title takes a second line.
+    const bool wrap = titleRoom() < needed;
+    if (m_title->wordWrap() != wrap) {
+        m_title->setWordWrap(wrap);
+        m_title->setAlignment(Qt::AlignLeft | (wrap ? Qt::AlignTop : Qt::AlignVCenter));
+        m_title->setMaximumHeight(wrap ? 2 * m_title->fontMetrics().lineSpacing() : QWIDGETSIZE_MAX);
+    }
 }
 
 } // namespace folby

@@ -28,8 +28,14 @@ public:
 
     QMenu *sortMenu() const { return m_sortMenu; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void sync();
+    // The list's controls give way to the title in a narrow header: first the sort
+    // button's label, then the thumbnail size control.
+    void fitControls();
     void syncSort();
 
     AppModel &m_model;
@@ -45,6 +51,7 @@ private:
     QAction *m_groupByDate;
     QWidget *m_sizeControl;
     QSlider *m_slider;
+    QHBoxLayout *m_row;
 };
 
 } // namespace folby

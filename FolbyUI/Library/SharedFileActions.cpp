@@ -179,6 +179,8 @@ void SharedFileActions::share(const FileList &files, QWidget *parent, const QPoi
     QObject::connect(copy, &QAction::triggered, menu, [files] { copyFiles(files); });
     QAction *copyPath = menu->addAction(Symbols::icon(QStringLiteral("link"), ink), QStringLiteral("Copy Path"));
     copyPath->setObjectName(QStringLiteral("share.copyPath"));
+    for (QAction *entry : menu->actions())
+        entry->setIconVisibleInMenu(true);
     QObject::connect(copyPath, &QAction::triggered, menu, [files] { copyPaths(files); });
     menu->popup(globalPos);
 }

@@ -3,6 +3,7 @@
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Model/ModelReads.h"
 #include "FolbyUI/Model/ViewSettings.h"
+#include "FolbyCore/SearchTokens.h"
 
 namespace folby {
 
@@ -43,7 +44,7 @@ void SearchModeController::search(const QString &text)
 void SearchModeController::rememberSearch(const QString &text)
 {
     const QString trimmed = AppModel::trimmedSpaces(text);
-    if (trimmed.size() < 2)
+    if (SearchTokens::characterCount(trimmed) < 2)
         return;
     m_model.editRecentSearches([&](QStringList &list) {
         list.removeIf([&](const QString &s) { return s.compare(trimmed, Qt::CaseInsensitive) == 0; });

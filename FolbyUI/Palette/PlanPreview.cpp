@@ -3,6 +3,7 @@
 #include "FolbyCore/DataDirectory.h"
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Kit/Pill.h"
+#include "FolbyUI/Library/ChipLabel.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Palette/PlanPreviewText.h"
 #include "FolbyUI/Review/ElidedLabel.h"
@@ -88,9 +89,9 @@ PlanPreview::PlanPreview(const CommandPlan &plan, std::optional<qint64> total, s
     verb->setObjectName(QStringLiteral("planVerb"));
     chips->addWidget(verb);
     for (const QueryChip &chip : plan.spec.chips()) {
-        auto *pill = new Pill(chip.label, chip.symbol, Theme::textSecondary, false);
-        pill->setObjectName(QStringLiteral("planChip"));
-        chips->addWidget(pill);
+        auto *label = new ChipLabel(chip);
+        label->setObjectName(QStringLiteral("planChip"));
+        chips->addWidget(label);
     }
     if (const auto target = PlanPreviewText::targetPill(plan)) {
         auto *pill = new Pill(*target, QStringLiteral("folder"), PlanPreviewText::targetBlue, false);
@@ -114,6 +115,10 @@ PlanPreview::PlanPreview(const CommandPlan &plan, std::optional<qint64> total, s
         return;
     }
 
+    // The tiles scroll in their strip; the count of the files left out stays at its
+    // end, outside the strip, so it shows however narrow the sheet is.
+    auto *tilesRow = new QHBoxLayout;
+    tilesRow->setSpacing(10);
     auto *strip = new QScrollArea;
     strip->setObjectName(QStringLiteral("planTiles"));
     strip->setFrameShape(QFrame::NoFrame);
@@ -127,19 +132,21 @@ PlanPreview::PlanPreview(const CommandPlan &plan, std::optional<qint64> total, s
     row->setSpacing(10);
     for (qsizetype i = 0; i < plan.files.size() && i < PlanPreviewText::tileCount; ++i)
         row->addWidget(tile(plan.files.at(i)));
+    row->addStretch(1);
+    strip->setWidget(tiles);
+    strip->setWidgetResizable(true);
+    strip->setFixedHeight(tiles->sizeHint().height());
+    strip->setMinimumWidth(76);
+    tilesRow->addWidget(strip, 1);
     if (const auto more = PlanPreviewText::moreTiles(plan)) {
         auto *label = new ThemedLabel(*more, Theme::textSecondary);
         label->setObjectName(QStringLiteral("planMore"));
         label->setFont(Theme::plainFont(13, QFont::DemiBold));
         label->setAlignment(Qt::AlignCenter);
         label->setFixedSize(60, 76);
-        row->addWidget(label, 0, Qt::AlignTop);
+        tilesRow->addWidget(label, 0, Qt::AlignTop);
     }
-    row->addStretch(1);
-    strip->setWidget(tiles);
-    strip->setWidgetResizable(true);
-    strip->setFixedHeight(tiles->sizeHint().height());
-    column->addWidget(strip);
+    column->addLayout(tilesRow);
 
     auto *footer = new QHBoxLayout;
     footer->setSpacing(8);

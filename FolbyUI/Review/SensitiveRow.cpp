@@ -79,6 +79,7 @@ SensitiveRow::SensitiveRow(AppModel &model, const FileItem &item, QWidget *paren
     actions->addWidget(safe);
     auto *move = KitButton::quiet(QStringLiteral("Move\u2026"));
     move->setObjectName(QStringLiteral("move"));
+    move->setSymbol(QStringLiteral("folder.badge.plus"));
     connect(move, &QAbstractButton::clicked, this, [this] {
         if (onMove)
             onMove();

@@ -56,10 +56,16 @@ protected:
         const Appearance a = Theme::appearanceOf(this);
         const QRectF r = QRectF(rect()).adjusted(2, 2, -2, -2);
         if (isChecked()) {
+            // The pill stands out of the track in both looks: white on the light
+            // track, a lighter grey with a faint edge on the dark one.
             QPainterPath shape;
             shape.addRoundedRect(r, 5, 5);
-            p.fillPath(shape.translated(0, 0.5), QColor(0, 0, 0, 24));
-            p.fillPath(shape, Theme::surfaceRaised.resolve(a));
+            p.fillPath(shape.translated(0, 0.5), QColor(0, 0, 0, a == Appearance::dark ? 70 : 24));
+            p.fillPath(shape, ThemeColor::pair(0xFFFFFF, 0x454B49).resolve(a));
+            if (a == Appearance::dark) {
+                p.setPen(QPen(QColor(255, 255, 255, 22), 1));
+                p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 4.5, 4.5);
+            }
         } else if (hasFocus()) {
             QPainterPath shape;
             shape.addRoundedRect(r, 5, 5);
@@ -104,7 +110,8 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), 7, 7);
-        p.fillPath(shape, Theme::color(Theme::fill, this));
+        // A wash of the text colour, so the track shows on any card behind it.
+        p.fillPath(shape, Theme::color(Theme::text.withOpacity(0.08), this));
     }
 };
 

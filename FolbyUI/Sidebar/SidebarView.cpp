@@ -62,7 +62,8 @@ SidebarView::SidebarView(AppModel &model, QWidget *parent)
     m_scroll->setObjectName(u"sidebarScroll"_s);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A list taller than the window shows its scroll bar, the cue that rows lie below.
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setWidgetResizable(true);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_list = new QWidget;

@@ -101,9 +101,11 @@ struct Pass
 class Run
 {
 public:
-    Run(const QString &outDir, const std::optional<QString> &only, Engine &engine, AppModel &model)
+    Run(const QString &outDir, const std::optional<QString> &only, QSize windowSize, Engine &engine,
+        AppModel &model)
         : m_dir(QDir::cleanPath(QDir::current().absoluteFilePath(outDir)))
         , m_only(only)
+        , m_windowSize(windowSize)
         , m_engine(engine)
         , m_model(model)
     { }
@@ -164,7 +166,7 @@ private:
         if (selectFirst)
             selectFirstFile();
         auto *root = new RootView(m_model);
-        take(root, pass, row.name, SnapshotTool::mainWindowSize);
+        take(root, pass, row.name, m_windowSize);
         m_model.setSelectedIDs({});
     }
 
@@ -187,6 +189,7 @@ private:
 
     QString m_dir;
     std::optional<QString> m_only;
+    QSize m_windowSize;
     Engine &m_engine;
     AppModel &m_model;
     int m_failures = 0;
@@ -273,8 +276,13 @@ bool SnapshotTool::shot(QWidget *view, Appearance appearance, const QString &pat
     return true;
 }
 
-int SnapshotTool::run(const QString &outDir, const std::optional<QString> &only)
+int SnapshotTool::run(const QString &outDir, const std::optional<QString> &only,
+    const std::optional<QSize> &windowSize)
 {
+    if (windowSize && !windowSize->isValid()) {
+        say(QStringLiteral("\u2717 --size takes the window's width and height, e.g. 940x600"));
+        return 2;
+    }
     QString problem;
     const std::unique_ptr<ScratchSpace> space = ScratchSpace::prepare(&problem);
     if (!space) {
@@ -316,7 +324,7 @@ int SnapshotTool::run(const QString &outDir, const std::optional<QString> &only)
             .arg(model.totalCount())
             .arg(ByteFormat::shortString(model.reclaimableBytes())));
 
-    Run shots(outDir, only, *engine, model);
+    Run shots(outDir, only, windowSize.value_or(mainWindowSize), *engine, model);
     shots.pass({ Appearance::light, QStringLiteral("light") });
     shots.pass({ Appearance::dark, QStringLiteral("dark") });
     if (shots.failures() > 0) {

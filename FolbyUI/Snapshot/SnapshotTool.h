@@ -14,7 +14,7 @@ class QWidget;
 
 namespace folby {
 
-// "folby --snapshot [DIR] [--only NAME]": renders the application's screens to PNG
+// "folby --snapshot [DIR] [--only NAME] [--size WxH]": renders the application's screens to PNG
 // files, every shot once light and once dark, against a library of its own (a
 // generated fixture in a scratch data folder and home, see ScratchSpace), so the
 // interface can be looked at without a desktop. Runs on the GUI thread; every wait
@@ -42,10 +42,12 @@ public:
     // How long a hosted view lives before it is captured: its loads and animations.
     static constexpr int settleMs = 2200;
 
-    // The whole run. Returns the exit status: 0 when every file was written, 1 when
-    // the library could not be opened or a file could not be written, 2 when the
-    // scratch folders were refused.
-    static int run(const QString &outDir, const std::optional<QString> &only);
+    // The whole run, the main-window shots at `windowSize` (mainWindowSize without
+    // one). Returns the exit status: 0 when every file was written, 1 when the library
+    // could not be opened or a file could not be written, 2 when the scratch folders
+    // were refused or the size is invalid.
+    static int run(const QString &outDir, const std::optional<QString> &only,
+        const std::optional<QSize> &windowSize = std::nullopt);
 
     // Hosts `view` (taken over) in a window that is never shown on a screen, in the
     // given appearance and size, lets it settle, and writes it to `path` as PNG.

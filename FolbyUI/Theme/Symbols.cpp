@@ -33,7 +33,6 @@ const std::pair<const char16_t *, const char16_t *> kRegistry[] = {
     { u"arrow.turn.down.right", u"go-jump" },
     { u"arrow.up.arrow.down", u"view-sort-ascending" },
     { u"arrow.up.forward.app", u"send-to" },
-    { u"arrow.up.right", u"go-up" },
     { u"arrow.uturn.backward", u"edit-undo" },
     { u"arrow.uturn.backward.circle", u"edit-undo" },
     { u"bell", u"notifications-disabled" },
@@ -53,7 +52,6 @@ const std::pair<const char16_t *, const char16_t *> kRegistry[] = {
     { u"chevron.right", u"pan-end" },
     { u"chevron.up", u"pan-up" },
     { u"circle", u"radio" },
-    { u"circle.lefthalf.filled", u"display-brightness" },
     { u"clock", u"document-open-recent" },
     { u"clock.arrow.circlepath", u"document-revert" },
     { u"command", u"input-keyboard" },
@@ -87,7 +85,6 @@ const std::pair<const char16_t *, const char16_t *> kRegistry[] = {
     { u"key", u"dialog-password" },
     { u"key.horizontal", u"dialog-password" },
     { u"line.3.horizontal", u"open-menu" },
-    { u"line.3.horizontal.decrease.circle", u"folder-saved-search" },
     { u"link", u"insert-link" },
     { u"list.bullet", u"view-list-bullet" },
     { u"lock.fill", u"changes-prevent" },
@@ -127,7 +124,6 @@ const std::pair<const char16_t *, const char16_t *> kRegistry[] = {
     { u"shippingbox", u"package-x-generic" },
     { u"sidebar.left", u"sidebar-show" },
     { u"sidebar.right", u"sidebar-show-right" },
-    { u"slider.horizontal.3", u"preferences-system" },
     { u"sparkle", u"starred" },
     { u"sparkle.magnifyingglass", u"system-search" },
     { u"sparkles", u"starred" },
@@ -147,6 +143,36 @@ const std::pair<const char16_t *, const char16_t *> kRegistry[] = {
     { u"xmark", u"window-close" },
     { u"xmark.circle.fill", u"edit-clear" },
 };
+
+// Shapes the icon theme has no match for, drawn here on the same 16-unit grid: the
+// theme's nearest icons read as something else (a sun for "system appearance", a
+// wrench for sliders, a caret for a diagonal arrow, a magnifier for a filter).
+const std::pair<const char16_t *, const char16_t *> kOwnShapes[] = {
+    { u"arrow.up.right",
+        u"<path d='M5 3h8v8h-1.75V6L4.2 13.05 2.95 11.8 10 4.75H5z'/>" },
+    { u"circle.lefthalf.filled",
+        u"<path fill-rule='evenodd' d='M8 1a7 7 0 1 0 0 14A7 7 0 0 0 8 1zm0 1.5a5.5 5.5 0 0 1 0 11z'/>" },
+    { u"line.3.horizontal.decrease.circle",
+        u"<path fill-rule='evenodd' d='M8 1a7 7 0 1 0 0 14A7 7 0 0 0 8 1zm0 1.5a5.5 5.5 0 1 1 0 11 5.5 5.5 0 0 1 0-11z'/>"
+        u"<path d='M4.25 5.1h7.5v1.4h-7.5zM5.5 7.3h5v1.4h-5zM6.9 9.5h2.2v1.4H6.9z'/>" },
+    { u"slider.horizontal.3",
+        u"<path d='M1 3h14v1.5H1zM1 7.25h14v1.5H1zM1 11.5h14V13H1z'/>"
+        u"<circle cx='5' cy='3.75' r='2.25'/><circle cx='11' cy='8' r='2.25'/>"
+        u"<circle cx='6.5' cy='12.25' r='2.25'/>" },
+};
+
+const QHash<QString, QByteArray> &ownShapes()
+{
+    static const QHash<QString, QByteArray> map = [] {
+        QHash<QString, QByteArray> m;
+        for (const auto &[symbol, body] : kOwnShapes)
+            m.insert(QString::fromUtf16(symbol),
+                "<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16' viewBox='0 0 16 16'>"
+                    + QString::fromUtf16(body).toUtf8() + "</svg>");
+        return m;
+    }();
+    return map;
+}
 
 struct Index
 {
@@ -197,6 +223,16 @@ void scan(Index &i)
 QSvgRenderer *rendererFor(const QString &symbol)
 {
     Index &i = index();
+    const auto own = ownShapes().constFind(symbol);
+    if (own != ownShapes().constEnd()) {
+        const QString key = QStringLiteral("own:") + symbol;
+        auto found = i.renderers.constFind(key);
+        if (found != i.renderers.constEnd())
+            return found->get();
+        auto renderer = std::make_shared<QSvgRenderer>(*own);
+        i.renderers.insert(key, renderer);
+        return renderer.get();
+    }
     const QString path = Symbols::filePath(symbol);
     if (path.isEmpty()) {
         if (!i.reported.contains(symbol)) {
@@ -224,12 +260,20 @@ QSvgRenderer *rendererFor(const QString &symbol)
 
 QStringList Symbols::names()
 {
-    QStringList all = registry().keys();
+    QStringList all = registry().keys() + ownShapes().keys();
     all.sort();
     return all;
 }
 
-bool Symbols::isKnown(const QString &symbol) { return registry().contains(symbol); }
+bool Symbols::isKnown(const QString &symbol)
+{
+    return registry().contains(symbol) || ownShapes().contains(symbol);
+}
+
+bool Symbols::resolves(const QString &symbol)
+{
+    return ownShapes().contains(symbol) || !filePath(symbol).isEmpty();
+}
 
 QString Symbols::iconName(const QString &symbol) { return registry().value(symbol); }
 

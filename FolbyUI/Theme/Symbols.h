@@ -17,7 +17,9 @@ namespace folby {
 // adwaita-icon-theme, CC-BY-SA 3.0 or LGPL 3), found under the XDG data folders. The
 // SVGs are single-colour shapes with partly transparent layers; they are tinted when
 // painted (the shape's alpha kept, its colour replaced), so one SVG serves every
-// colour and appearance. Rendered pixmaps are cached by name, size, colour and scale.
+// colour and appearance. A few symbols the theme has no likeness for are the
+// registry's own shapes, drawn the same way. Rendered pixmaps are cached by name,
+// size, colour and scale.
 // GUI thread only.
 class Symbols
 {
@@ -27,11 +29,14 @@ public:
     // Every symbol name the registry knows, sorted.
     static QStringList names();
     static bool isKnown(const QString &symbol);
-    // The theme icon a symbol is drawn with ("x-office-document"), empty when unknown.
+    // The theme icon a symbol is drawn with ("x-office-document"), empty when unknown
+    // or drawn from the registry's own shapes.
     static QString iconName(const QString &symbol);
-    // The SVG file of a symbol, empty when the name is unknown or the theme lacks it.
+    // The SVG file of a symbol, empty when the name is unknown, the theme lacks it or
+    // the symbol is one of the registry's own shapes.
     static QString filePath(const QString &symbol);
-    static bool resolves(const QString &symbol) { return !filePath(symbol).isEmpty(); }
+    // Whether the symbol draws: one of the own shapes, or a theme icon that is present.
+    static bool resolves(const QString &symbol);
 
     // The symbol tinted in `color`, `side` logical pixels square at the device pixel
     // ratio `dpr`. A name that does not resolve draws nothing (a null pixmap) and is

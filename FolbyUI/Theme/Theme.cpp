@@ -1,6 +1,7 @@
 #include "FolbyUI/Theme/Theme.h"
 
 #include "FolbyUI/Desktop/DesktopSettings.h"
+#include "FolbyUI/Theme/FolbyStyle.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -212,7 +213,11 @@ void Theme::install()
     // Read the desktop's preferences before the application palette is replaced:
     // without a portal, the platform palette is how the desktop says "dark".
     DesktopSettings &desktop = DesktopSettings::instance();
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(new FolbyStyle);
+    // Menu entries show an icon only where the interface gives one (the file menu,
+    // the share menu); the toolkit's own menus (a text field's Undo, Cut, Paste…)
+    // would otherwise take the desktop theme's.
+    QCoreApplication::setAttribute(Qt::AA_DontShowIconsInMenus, true);
     QObject::connect(&desktop, &DesktopSettings::changed, qApp, [] { refreshApplicationPalette(); });
     refreshApplicationPalette();
 }

@@ -8,6 +8,7 @@
 #include "FolbyUI/Cleanup/ConfirmDialog.h"
 #include "FolbyUI/Cleanup/ReviewRow.h"
 #include "FolbyUI/Home/GlyphButton.h"
+#include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Theme/Theme.h"
@@ -15,6 +16,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QMessageBox>
 #include <QPromise>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -268,6 +271,56 @@ private slots:
         QVERIFY(!QFile::exists(a) && !QFile::exists(b));
         QTRY_VERIFY(!s.model->batches().isEmpty());
         QCOMPARE(s.model->batches().first().title, u"Old installers: moved 2 items to the Trash"_s);
+    }
+
+    // The confirmation is a sheet of the kit: its title and message as labels, and
+    // Cancel (the default) and the action as kit buttons that answer when clicked.
+    void confirmationSheetAnswers_data()
+    {
+        QTest::addColumn<QString>("press"); // a button's objectName, or "return"
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("action") << u"confirmDialog.action"_s << true;
+        QTest::newRow("cancel") << u"confirmDialog.cancel"_s << false;
+        QTest::newRow("return keeps the files") << u"return"_s << false;
+    }
+    void confirmationSheetAnswers()
+    {
+        QFETCH(QString, press);
+        QFETCH(bool, answer);
+        QWidget window;
+        window.show();
+        QStringList shown;
+        QString sheetName;
+        bool hasMessageBox = true;
+        bool pressed = false;
+        // Reads the sheet and answers it; whatever is missing, the sheet is closed, so
+        // ask() always returns and the checks below report what was wrong.
+        QTimer::singleShot(0, this, [&] {
+            auto *sheet = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!sheet)
+                return;
+            sheetName = sheet->objectName();
+            hasMessageBox = sheet->findChild<QMessageBox *>() != nullptr;
+            for (const char *name : { "confirmDialog.title", "confirmDialog.message" })
+                if (auto *label = sheet->findChild<ThemedLabel *>(QString::fromLatin1(name)))
+                    shown << label->text();
+            if (press == u"return") {
+                QTest::keyClick(sheet, Qt::Key_Return);
+                pressed = true;
+            } else if (auto *button = sheet->findChild<KitButton *>(press)) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                pressed = true;
+            }
+            if (sheet->isVisible())
+                sheet->done(-1);
+        });
+        const bool got = ConfirmDialog::ask(&window,
+            { u"Move 2 files to the Trash?"_s, u"You can put them back from History."_s, u"Move to Trash"_s });
+        QCOMPARE(sheetName, u"confirmDialog"_s);
+        QVERIFY(!hasMessageBox);
+        QVERIFY(pressed);
+        QCOMPARE(got, answer);
+        QCOMPARE(shown, (QStringList { u"Move 2 files to the Trash?"_s, u"You can put them back from History."_s }));
     }
 
     void rendersInLightAndDark()

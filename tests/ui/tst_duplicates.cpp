@@ -6,12 +6,14 @@
 #include "FolbyUI/Duplicates/DuplicateTile.h"
 #include "FolbyUI/Duplicates/DuplicatesView.h"
 #include "FolbyUI/Home/GlyphButton.h"
+#include "FolbyUI/Kit/CapsuleText.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Theme/Theme.h"
 #include "tests/support/ScratchModel.h"
 
 #include <QApplication>
+#include <cmath>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -168,6 +170,32 @@ private slots:
         QTRY_VERIFY(!s.model->batches().isEmpty());
         QCOMPARE(s.model->batches().first().title,
             u"Duplicates of \u201C"_s + keeper->name + u"\u201D: moved 2 items to the Trash"_s);
+    }
+
+    // The "Extra" badge lies over any photo: its fill is opaque and its red text
+    // reads on it (contrast of at least 3:1) in both looks, whatever the picture.
+    void extraBadgeReadsOnAnyPicture()
+    {
+        const auto luminance = [](const QColor &c) {
+            const auto channel = [](qreal v) {
+                return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+        };
+        DuplicateTile extra(copy(2, u"/h/b.jpg"_s), false, [] { });
+        {
+            auto *badge = extra.findChild<CapsuleText *>(u"duplicates.tile.badge"_s);
+            QVERIFY(badge);
+            QCOMPARE(badge->text(), u"Extra"_s);
+            for (const Appearance a : { Appearance::light, Appearance::dark }) {
+                const QColor fill = badge->look().fill.resolve(a);
+                const QColor ink = badge->look().foreground.resolve(a);
+                QCOMPARE(fill.alpha(), 255);
+                const qreal l1 = luminance(fill), l2 = luminance(ink);
+                const qreal contrast = (std::max(l1, l2) + 0.05) / (std::min(l1, l2) + 0.05);
+                QVERIFY2(contrast >= 3.0, qPrintable(badge->text() + u" %1"_s.arg(contrast)));
+            }
+        }
     }
 
     void rendersInLightAndDark()

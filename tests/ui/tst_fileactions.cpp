@@ -230,8 +230,13 @@ private slots:
         for (int i = 0; i < count; ++i)
             items << file(u"/home/u/Reports/f%1.png"_s.arg(i), i + 1,
                 withText && i == count - 1 ? EnrichState::done : 0);
+        // Menus show icons only where the interface gives them (Theme::install turns
+        // the toolkit's off); every entry of this menu has its symbol.
+        QCoreApplication::setAttribute(Qt::AA_DontShowIconsInMenus, true);
         FileContextMenu menu(model, items);
         QCOMPARE(entryNames(menu), entries);
+        for (QAction *a : menu.actions())
+            QVERIFY2(a->isSeparator() || (!a->icon().isNull() && a->isIconVisibleInMenu()), qPrintable(a->text()));
         QCOMPARE(ToastText::trashTitle(items), trashTitle);
         QTRY_COMPARE(menu.openWithMenu()->actions().size(), SharedFileActions::maxApplications);
         QCOMPARE(menu.openWithMenu()->actions().first()->text(), u"Viewer 00"_s);

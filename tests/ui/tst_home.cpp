@@ -298,6 +298,41 @@ private slots:
         QVERIFY(!canFree->hovering());
     }
 
+    // The four cards share the row equally and stay inside it, whatever their
+    // figures and captions, at the widths the home column has at 1000 px and wider.
+    void statCardsShareTheRowEqually_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("1000 px window") << 560;
+        QTest::newRow("full") << 900;
+    }
+    void statCardsShareTheRowEqually()
+    {
+        QFETCH(int, width);
+        ScratchModel s;
+        s.model->setSensitiveCount(1234567);
+        s.model->setDiskTotal(2'000'000'000'000);
+        s.model->setDiskFree(1'234'567'890'123);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *row = new OverviewRow(*s.model);
+        layout->addWidget(row);
+        window.resize(width, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QList<int> widths;
+        for (const char *name : { "library", "free", "canFree", "sensitive" }) {
+            auto *card = child<StatCard>(row, u"home.stat."_s + QLatin1String(name));
+            widths << card->width();
+            QVERIFY2(card->geometry().right() < row->width(), name);
+        }
+        const QString shown = u"%1, %2, %3, %4"_s.arg(widths[0]).arg(widths[1]).arg(widths[2]).arg(widths[3]);
+        QVERIFY2(*std::max_element(widths.cbegin(), widths.cend())
+                    - *std::min_element(widths.cbegin(), widths.cend()) <= 1,
+            qPrintable(shown));
+    }
+
     void recentTabsChooseStripAndSeeAll()
     {
         ScratchModel s;

@@ -1,5 +1,6 @@
 #include "FolbyCore/ByteFormat.h"
 #include "FolbyCore/EnrichState.h"
+#include "FolbyCore/FileKind.h"
 #include "FolbyCore/NameState.h"
 #include "FolbyEngine/Engine.h"
 #include "FolbyUI/Kit/EmptyStateView.h"
@@ -222,6 +223,67 @@ private slots:
         QAction *group = header.findChild<QAction *>(u"libraryHeader.groupByDate"_s);
         group->setChecked(!s.model->groupByDate());
         QCOMPARE(group->isChecked(), s.model->groupByDate());
+    }
+
+    // In a narrow detail column (the smallest window with the inspector open) the
+    // header's controls give way so the title shows whole, and nothing overlaps.
+    void headerTitleShowsWholeWhenNarrow_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("search");
+        // The detail column: the window less the sidebar (none while searching) and
+        // the inspector at their first widths.
+        QTest::newRow("minimum window, screenshots") << 940 - 246 - 290 << false;
+        QTest::newRow("minimum window, results") << 940 - 290 << true;
+        QTest::newRow("1000 px, results") << 1000 - 290 << true;
+    }
+    void headerTitleShowsWholeWhenNarrow()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, search);
+        Scratch s;
+        s.model->setViewMode(ViewMode::grid);
+        if (search)
+            s.model->search(u"tax"_s);
+        else
+            s.model->setSelection(SidebarItem(SidebarItem::screenshots));
+        LibraryHeader header(*s.model);
+        header.resize(width, 80);
+        header.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&header));
+        auto *title = header.findChild<QLabel *>(u"libraryHeader.title"_s);
+        // On one line, or wrapped onto lines that all show.
+        const auto showsWhole = [title] {
+            if (!title->wordWrap())
+                return title->width() >= title->fontMetrics().horizontalAdvance(title->text());
+            const QRect needed = title->fontMetrics().boundingRect(
+                QRect(0, 0, title->width(), 10000), Qt::TextWordWrap, title->text());
+            return needed.height() <= title->height() && needed.width() <= title->width();
+        };
+        QTRY_VERIFY(showsWhole());
+        const QRect titleArea(title->mapTo(&header, QPoint(0, 0)), title->size());
+        for (QWidget *control : header.findChildren<QWidget *>()) {
+            if (control->parentWidget() != &header || !control->isVisible() || control == title)
+                continue;
+            if (control->objectName() == u"libraryHeader.subtitle" || control->objectName() == u"libraryHeader.icon")
+                continue;
+            QVERIFY2(!control->geometry().intersects(titleArea), qPrintable(control->objectName()));
+            QVERIFY2(control->geometry().right() < header.width(), qPrintable(control->objectName()));
+        }
+    }
+
+    // Every kind's name fits its column at the column's narrowest.
+    void kindColumnFitsEveryKind()
+    {
+        const QFont font = Theme::plainFont(13);
+        QStringList titles;
+        for (const FileKind &k : FileKind::allCases())
+            titles << k.title();
+        for (const FileCategory c : FileCategory::allCases())
+            titles << c.title();
+        const int room = FileTableModel::minimumWidth(FileTableModel::kind) - 14; // the cell's padding
+        for (const QString &t : std::as_const(titles))
+            QVERIFY2(QFontMetrics(font).horizontalAdvance(t) <= room, qPrintable(t));
     }
 
     // Removing a chip takes its constraint out of the search; the date chip has no

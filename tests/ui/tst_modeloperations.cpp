@@ -538,6 +538,14 @@ private slots:
         QCOMPARE(m.recentSearches(), QStringList({u"PDFs"_s}));
         m.rememberSearch(u"a"_s);
         m.rememberSearch(u" b\t"_s);
+        // Length is counted in characters: one emoji (two UTF-16 units) or one
+        // accented letter (two code points) is a single character.
+        m.rememberSearch(u"\U0001F4C4"_s);
+        m.rememberSearch(u"e\u0301"_s);
+        QCOMPARE(m.recentSearches().size(), 1);
+        m.rememberSearch(u"\U0001F4C4\U0001F4C4"_s);
+        QCOMPARE(m.recentSearches().first(), u"\U0001F4C4\U0001F4C4"_s);
+        m.forgetRecentSearch(u"\U0001F4C4\U0001F4C4"_s);
         QCOMPARE(m.recentSearches().size(), 1);
         for (int i = 1; i <= 8; ++i)
             m.rememberSearch(u"search %1"_s.arg(i));

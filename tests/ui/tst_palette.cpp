@@ -1,7 +1,9 @@
 #include "FolbyCore/ByteFormat.h"
+#include "FolbyCore/QueryParser.h"
 #include "FolbyEngine/Engine.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "FolbyUI/Kit/KitButton.h"
+#include "FolbyUI/Library/ChipLabel.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Palette/CommandPalette.h"
 #include "FolbyUI/Palette/CommandPaletteController.h"
@@ -9,6 +11,7 @@
 #include "FolbyUI/Palette/PlanPreviewText.h"
 #include "tests/support/SeededModel.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QtTest>
 
@@ -140,6 +143,36 @@ private slots:
         QCOMPARE(some.findChildren<QWidget *>(u"planMore"_s).size(), 1);
         some.runButton()->click();
         QCOMPARE(runs, 1);
+    }
+
+    // With more files than tiles, the count of the rest stays inside a narrow sheet;
+    // the understood constraints are the accent chips of the search, not editable.
+    void countAndChipsShowInANarrowSheet_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("narrow") << 420;
+        QTest::newRow("palette") << 600;
+    }
+    void countAndChipsShowInANarrowSheet()
+    {
+        QFETCH(int, width);
+        CommandPlan plan = planOf(DoCommand::Verb::trash, 27);
+        plan.spec = QueryParser::current().parse(u"pdfs from last month"_s);
+        PlanPreview preview(plan, std::nullopt, [] { });
+        preview.resize(width, 400);
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        auto *more = preview.findChild<QWidget *>(u"planMore"_s);
+        QVERIFY(more);
+        QCOMPARE(static_cast<QLabel *>(more)->text(), u"+15"_s);
+        const QRect shown(more->mapTo(&preview, QPoint(0, 0)), more->size());
+        QVERIFY2(preview.rect().contains(shown), qPrintable(u"%1 px"_s.arg(shown.right())));
+        const QList<ChipLabel *> chips = preview.findChildren<ChipLabel *>(u"planChip"_s);
+        QVERIFY(!chips.isEmpty());
+        for (ChipLabel *chip : chips) {
+            QVERIFY(!chip->showsMenu());
+            QVERIFY(!chip->removeButton());
+        }
     }
 
     void bodyFollowsTheText()

@@ -22,6 +22,8 @@
 #include <QAction>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace folby;
@@ -317,6 +319,35 @@ private slots:
         QCOMPARE(view.sections().last().rows.size(), 1);
         QVERIFY(view.addLocationRow());
         QCOMPARE(view.addLocationRow()->accessibleName(), u"Add Location"_s);
+    }
+
+    // A sidebar shorter than its rows (the smallest window) shows its scroll bar,
+    // and scrolls to the last row; a tall one shows none.
+    void shortSidebarShowsItScrolls_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("minimum window") << 560 << true;
+        QTest::newRow("tall window") << 1600 << false;
+    }
+    void shortSidebarShowsItScrolls()
+    {
+        QFETCH(int, height);
+        QFETCH(bool, scrolls);
+        Fixture f;
+        SidebarView view(*f.model);
+        view.resize(246, height);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto *scroll = view.findChild<QScrollArea *>(u"sidebarScroll"_s);
+        QVERIFY(scroll);
+        QTRY_COMPARE(scroll->verticalScrollBar()->isVisible(), scrolls);
+        if (scrolls) {
+            QWidget *last = view.addLocationRow();
+            QVERIFY(last);
+            scroll->ensureWidgetVisible(last);
+            QTRY_VERIFY(last->visibleRegion().boundingRect().height() == last->height());
+        }
     }
 
     void sectionsFoldAndRememberIt()

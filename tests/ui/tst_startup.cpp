@@ -31,12 +31,14 @@ private slots:
         QTest::addColumn<Mode>("mode");
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("only"); // "-" for none
+        QTest::addColumn<QString>("size"); // "-" for none, "invalid" for an unreadable one
         const auto row = [](const char *name, std::initializer_list<const char *> list, Mode m,
-                             const char *folder, const char *only) {
+                             const char *folder, const char *only, const char *size = "-") {
             QStringList args { QStringLiteral("/usr/bin/folby") };
             for (const char *a : list)
                 args << QString::fromUtf8(a);
-            QTest::newRow(name) << args << m << QString::fromUtf8(folder) << QString::fromUtf8(only);
+            QTest::newRow(name) << args << m << QString::fromUtf8(folder) << QString::fromUtf8(only)
+                                << QString::fromUtf8(size);
         };
         row("no arguments", {}, Mode::application, "", "-");
         row("snapshot last", { "--snapshot" }, Mode::snapshot, "build/snapshots", "-");
@@ -56,6 +58,20 @@ private slots:
         row("equals sign", { "--snapshot=out", "--selftest=1" }, Mode::application, "", "-");
         row("single dash", { "-snapshot", "-selftest" }, Mode::application, "", "-");
         row("selftest", { "--selftest" }, Mode::selfTest, "", "-");
+        row("size", { "--snapshot", "out", "--size", "940x600" }, Mode::snapshot, "out", "-", "940x600");
+        row("size before folder", { "--snapshot", "--size", "1000x700", "out" }, Mode::snapshot, "out", "-",
+            "1000x700");
+        row("size and only", { "--size", "940x600", "--only", "home", "--snapshot" }, Mode::snapshot,
+            "build/snapshots", "home", "940x600");
+        row("second size ignored", { "--snapshot", "--size", "940x600", "--size", "1x1" }, Mode::snapshot,
+            "build/snapshots", "-", "940x600");
+        row("size without height", { "--snapshot", "--size", "940" }, Mode::snapshot, "build/snapshots", "-",
+            "invalid");
+        row("size of zero", { "--snapshot", "--size", "0x600" }, Mode::snapshot, "build/snapshots", "-",
+            "invalid");
+        row("size with a sign", { "--snapshot", "--size", "+940x-600" }, Mode::snapshot, "build/snapshots",
+            "-", "invalid");
+        row("size last", { "--snapshot", "out", "--size" }, Mode::snapshot, "out", "-", "-");
     }
 
     void commandLine()
@@ -68,6 +84,12 @@ private slots:
         QCOMPARE(line.mode, mode);
         QCOMPARE(line.outputFolder, folder);
         QCOMPARE(line.only.value_or(QStringLiteral("-")), only);
+        QFETCH(QString, size);
+        const QString got = !line.windowSize ? QStringLiteral("-")
+            : line.windowSize->isValid()
+            ? QStringLiteral("%1x%2").arg(line.windowSize->width()).arg(line.windowSize->height())
+            : QStringLiteral("invalid");
+        QCOMPARE(got, size);
     }
 
     // The program path takes part in the search like any argument.

@@ -1,6 +1,7 @@
 #include "FolbyCore/Settings.h"
 #include "FolbyUI/Kit/Wording.h"
 #include "FolbyUI/Theme/AppearanceSetting.h"
+#include "FolbyUI/Theme/FolbyStyle.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
 #include "FolbyEngine/CleanupKind.h"
@@ -9,8 +10,11 @@
 
 #include <QApplication>
 #include <QDirIterator>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QStyleOption>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -18,6 +22,7 @@ using namespace folby;
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(folby::ThemeColor)
+Q_DECLARE_METATYPE(folby::Appearance)
 
 namespace {
 
@@ -260,6 +265,106 @@ private slots:
             }
         QVERIFY(sawBlue);
         QVERIFY(Symbols::pixmap(QStringLiteral("no.such.symbol"), 16, Qt::red).isNull());
+    }
+
+    // A text field's own menu (Undo, Cut, Paste…) carries no icons; the interface
+    // gives icons to the menu entries it means to.
+    void toolkitMenusShowNoIcons()
+    {
+        Theme::install();
+        QLineEdit field(u"text"_s);
+        std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+        QVERIFY(!menu->actions().isEmpty());
+        for (QAction *a : menu->actions())
+            QVERIFY2(!a->isIconVisibleInMenu(), qPrintable(a->text()));
+    }
+
+    // Controls the base style shades from fixed greys stand out from the window in
+    // both looks: an unticked box's outline, a menu separator, a scroll bar's knob.
+    void controlsReadInBothLooks_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<Appearance>("appearance");
+        for (const char *control : { "unticked box", "menu separator", "scroll bar" }) {
+            QTest::addRow("%s, light", control) << QString::fromLatin1(control) << Appearance::light;
+            QTest::addRow("%s, dark", control) << QString::fromLatin1(control) << Appearance::dark;
+        }
+    }
+    void controlsReadInBothLooks()
+    {
+        QFETCH(QString, control);
+        QFETCH(Appearance, appearance);
+        FolbyStyle style;
+        const QPalette palette = Theme::palette(appearance);
+        const QColor window = palette.color(QPalette::Window);
+        QImage image(120, 40, QImage::Format_ARGB32_Premultiplied);
+        image.fill(window);
+        {
+            QPainter p(&image);
+            if (control == u"unticked box") {
+                QStyleOption option;
+                option.palette = palette;
+                option.state = QStyle::State_Enabled | QStyle::State_Off;
+                option.rect = QRect(10, 10, 16, 16);
+                style.drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &p);
+            } else if (control == u"menu separator") {
+                QStyleOptionMenuItem option;
+                option.palette = palette;
+                option.state = QStyle::State_Enabled;
+                option.menuItemType = QStyleOptionMenuItem::Separator;
+                option.rect = QRect(0, 10, 120, 9);
+                style.drawControl(QStyle::CE_MenuItem, &option, &p);
+            } else {
+                QStyleOptionSlider option;
+                option.palette = palette;
+                option.state = QStyle::State_Enabled | QStyle::State_Horizontal;
+                option.orientation = Qt::Horizontal;
+                option.minimum = 0;
+                option.maximum = 100;
+                option.pageStep = 50;
+                option.sliderPosition = option.sliderValue = 0;
+                option.rect = QRect(0, 10, 120, 14);
+                option.subControls = QStyle::SC_All;
+                QCOMPARE(style.subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddLine), QRect());
+                style.drawComplexControl(QStyle::CC_ScrollBar, &option, &p);
+            }
+        }
+        // The strongest difference from the window's colour, in lightness.
+        int strongest = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                strongest = qMax(strongest, qAbs(image.pixelColor(x, y).lightness() - window.lightness()));
+        QVERIFY2(strongest >= 30, qPrintable(u"%1 of lightness"_s.arg(strongest)));
+    }
+
+    // Pictures whose meaning lies in their lopsidedness: "System" is a half-filled
+    // circle (a sun would read as "Light"), the card arrow points up and to the right
+    // (an upward arrow or caret is as heavy on the left as on the right). The ink of the heavier half outweighs the other half clearly.
+    void symbolsLeanTheirWay_data()
+    {
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<QRect>("heavy"); // in a 32 × 32 picture
+        QTest::addColumn<QRect>("light");
+        const QRect left(0, 0, 16, 32), right(16, 0, 16, 32);
+        const QRect upperRight(16, 0, 16, 16), upperLeft(0, 0, 16, 16);
+        QTest::newRow("system appearance") << u"circle.lefthalf.filled"_s << left << right;
+        QTest::newRow("card arrow") << u"arrow.up.right"_s << upperRight << upperLeft;
+    }
+    void symbolsLeanTheirWay()
+    {
+        QFETCH(QString, symbol);
+        QFETCH(QRect, heavy);
+        QFETCH(QRect, light);
+        const QImage image = Symbols::pixmap(symbol, 32, Qt::black, 1.0).toImage();
+        auto ink = [&](const QRect &r) {
+            qint64 sum = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    sum += image.pixelColor(x, y).alpha();
+            return sum;
+        };
+        QVERIFY2(ink(heavy) > 2 * ink(light),
+            qPrintable(u"%1: %2 against %3"_s.arg(symbol).arg(ink(heavy)).arg(ink(light))));
     }
 
     // Symbols named by the model's own types and by the interface code all resolve.

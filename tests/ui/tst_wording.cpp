@@ -88,6 +88,50 @@ private slots:
         QCOMPARE(got, QStringLiteral("Dec 3, 2026 at 4:05 PM"));
     }
 
+    // Hours and minutes only, in every locale, the C locale included (its short
+    // format carries seconds).
+    void timeHasNoSeconds_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("time");
+        QTest::newRow("C") << QLocale::c() << u"16:05"_s;
+        QTest::newRow("en_US") << us << u"4:05 PM"_s;
+        QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany) << u"16:05"_s;
+        QTest::newRow("fi_FI") << QLocale(QLocale::Finnish, QLocale::Finland) << u"16.05"_s;
+    }
+    void timeHasNoSeconds()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, time);
+        const QTime at(16, 5, 42);
+        QString got = timeOfDay(at, locale);
+        got.replace(QChar(0x202F), QChar(0x20));
+        QCOMPARE(got, time);
+        const QDateTime today(now.date(), at);
+        got = dayPhrase(today, now, locale);
+        got.replace(QChar(0x202F), QChar(0x20));
+        QCOMPARE(got, u"Today, "_s + time);
+        QVERIFY(!dateTimePhrase(today, locale).contains(u"42"_s));
+    }
+
+    void oneLine_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("plain") << u"report.pdf"_s << u"report.pdf"_s;
+        QTest::newRow("LF") << u"notes\nfinal.txt"_s << u"notes final.txt"_s;
+        QTest::newRow("CR LF is one break") << u"a\r\nb"_s << u"a b"_s;
+        QTest::newRow("CR, tab") << u"a\rb\tc"_s << u"a b c"_s;
+        QTest::newRow("line and paragraph separators") << u"a\u2028b\u2029c"_s << u"a b c"_s;
+        QTest::newRow("two breaks stay two spaces") << u"a\n\nb"_s << u"a  b"_s;
+    }
+    void oneLine()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, line);
+        QCOMPARE(folby::oneLine(text), line);
+    }
+
     void sourceSymbols_data()
     {
         QTest::addColumn<QString>("kind");
