@@ -4,6 +4,7 @@
 
 #include <QJsonDocument>
 #include <QTimeZone>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace folby;
@@ -501,7 +502,15 @@ private slots:
         QFETCH(QString, label);
         QFETCH(QStringList, prefixes);
         QCOMPARE(place.label(), label);
+        // The fixed names: no user-dirs.dirs of the machine's user names other folders.
+        const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+        QTemporaryDir noUserDirs;
+        qputenv("XDG_CONFIG_HOME", noUserDirs.path().toUtf8());
         QCOMPARE(place.pathPrefixes(QStringLiteral("/home/u")), prefixes);
+        if (savedConfig.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", savedConfig);
         QCOMPARE(Place::fromJson(place.toJson()), place);
     }
 
