@@ -2,6 +2,7 @@
 
 #include "FolbyCore/AutoNameMode.h"
 #include "FolbyCore/Settings.h"
+#include "FolbyUI/Desktop/Compositor.h"
 #include "FolbyUI/Desktop/Autostart.h"
 #include "FolbyUI/Kit/Divider.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
@@ -383,8 +384,11 @@ void QuickSettings::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const Appearance a = Theme::appearanceOf(this);
+    // Rounded on a see-through window; square where nothing composites it (its
+    // transparent corners would show black).
+    const qreal radius = isWindow() && !testAttribute(Qt::WA_TranslucentBackground) ? 0 : 12;
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
     p.fillPath(shape, Theme::surfaceRaised.resolve(a));
     p.setPen(QPen(Theme::hairline.withOpacity(2).resolve(a), 1));
     p.drawPath(shape);
@@ -394,7 +398,8 @@ QuickSettings *QuickSettings::popUp(AppModel &model, QWidget *anchor)
 {
     auto *panel = new QuickSettings(model, anchor);
     panel->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
-    panel->setAttribute(Qt::WA_TranslucentBackground);
+    if (Compositor::isActive())
+        panel->setAttribute(Qt::WA_TranslucentBackground);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     // The click that closes the panel does nothing else (so its own button does not
     // open it again at once).
