@@ -155,6 +155,7 @@ private slots:
     {
         QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(
             u"org.freedesktop.FileManager1"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->model()->totalCount() >= 1, 30000); // the first scan
         QuickFindController &qf = QuickFindController::shared();
         qf.show();
         QVERIFY(QTest::qWaitForWindowActive(qf.panel()));
