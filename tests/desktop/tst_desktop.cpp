@@ -111,8 +111,9 @@ private slots:
         qputenv("FOLBY_HOME", m_scratch.filePath(u"home"_s).toUtf8());
         qputenv("FOLBY_FAKE_TRASH", "1");
         QDir().mkpath(m_scratch.filePath(u"home"_s));
-        QFile invoice(m_scratch.filePath(u"home/invoice.pdf"_s));
+        QFile invoice(m_scratch.filePath(u"home/invoice.txt"_s));
         QVERIFY(invoice.open(QIODevice::WriteOnly));
+        invoice.write("Invoice 2026-11\n");
         invoice.close();
         qputenv("FOLBY_ROOTS", m_scratch.filePath(u"home"_s).toUtf8());
         m_app = std::make_unique<FolbyApp>();
