@@ -25,6 +25,11 @@ using namespace Qt::StringLiterals;
 namespace folby {
 
 namespace {
+// Set on a popover shown where no compositor runs: it paints square corners.
+constexpr char kSquareCorners[] = "folbySquareCorners";
+} // namespace
+
+namespace {
 
 const QString kMenuBarEnabled = u"menuBarEnabled"_s;
 
@@ -384,9 +389,9 @@ void QuickSettings::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const Appearance a = Theme::appearanceOf(this);
-    // Rounded on a see-through window; square where nothing composites it (its
-    // transparent corners would show black).
-    const qreal radius = isWindow() && !testAttribute(Qt::WA_TranslucentBackground) ? 0 : 12;
+    // Rounded, but square on a popover that nothing composites (its transparent
+    // corners would show black).
+    const qreal radius = property(kSquareCorners).toBool() ? 0 : 12;
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
     p.fillPath(shape, Theme::surfaceRaised.resolve(a));
@@ -400,6 +405,8 @@ QuickSettings *QuickSettings::popUp(AppModel &model, QWidget *anchor)
     panel->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
     if (Compositor::isActive())
         panel->setAttribute(Qt::WA_TranslucentBackground);
+    else
+        panel->setProperty(kSquareCorners, true);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     // The click that closes the panel does nothing else (so its own button does not
     // open it again at once).
