@@ -1,11 +1,12 @@
 # Two entry points: `make run` starts Folby, `make test` runs the tests.
-# Both install the Debian packages they need and build out of source in build/.
+# Both install the Debian packages they need and build out of source in build/:
+# `make run` builds the application alone, `make test` everything (tests, benchmarks).
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 # Release keeps CI fast; use BUILD_TYPE=RelWithDebInfo or Debug for debugging.
 BUILD_TYPE ?= Release
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build app run test install bench clean
 
 all: build
 
@@ -18,8 +19,17 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+app: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target folby
+
+run: app
 	@$(BUILD_DIR)/app/folby
+
+# Puts the program, its desktop entry, icon and metainfo under PREFIX (default
+# /usr/local); run as root for a system-wide prefix.
+PREFIX ?= /usr/local
+install: app
+	@cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)

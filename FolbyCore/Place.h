@@ -39,6 +39,8 @@ public:
     // The path prefixes (each ending with "/") that a file's path must start with
     // (any one of them). One prefix for every place but `external`, which covers
     // each mount root of removable media: "/media/", "/run/media/" and "/mnt/".
+    // A standard folder is the desktop's user directory where user-dirs.dirs names
+    // one (Videos for Movies, a translated name, …), else its fixed name below `home`.
     QStringList pathPrefixes(const QString &home) const;
 
     // {"desktop":{}}, …, {"folder":{"_0":path}}.

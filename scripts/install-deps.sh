@@ -18,11 +18,17 @@ packages=(
   libphonenumber-dev
   # the global hot key (an X key grab) and its test's synthetic key presses
   libxcb1-dev libxcb-xtest0-dev
+  # Open With lists and launching (GIO's application registry)
+  libglib2.0-dev
   # icons and fonts
   adwaita-icon-theme fonts-dejavu-core
   # fixture and comparison tools used by tests and benchmarks
   ffmpeg imagemagick exiv2 attr e2fsprogs trash-cli libglib2.0-bin jdupes rdfind plocate poppler-utils
   xvfb xauth hyperfine
+  # the desktop entry and metainfo validators, and a session bus for the portal tests
+  desktop-file-utils appstream dbus
+  # an XEmbed tray host the tray test starts and stops
+  trayer
 )
 
 missing=()

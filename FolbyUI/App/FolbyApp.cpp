@@ -8,6 +8,7 @@
 #include "FolbyEngine/Library.h"
 #include "FolbyUI/App/AlertPresenter.h"
 #include "FolbyUI/Desktop/DesktopSettings.h"
+#include "FolbyUI/Desktop/TrayHost.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/QuickFind/QuickFindController.h"
 #include "FolbyUI/Settings/SettingsWindow.h"
@@ -114,6 +115,10 @@ void FolbyApp::seedRootsFromEnvironment()
 void FolbyApp::showScenes()
 {
     openMainWindow();
+    if (!m_trayHost) {
+        m_trayHost = new TrayHost(this);
+        connect(m_trayHost, &TrayHost::availabilityChanged, this, &FolbyApp::updateTray);
+    }
     updateTray();
     AppDelegate::didFinishLaunching();
     connect(&Settings::instance(), &Settings::changed, this, [this](const QString &key) {
@@ -140,37 +145,63 @@ void FolbyApp::openSettings()
     if (!m_settingsWindow) {
         m_settingsWindow = new SettingsWindow(*m_model);
         m_settingsWindow->setAttribute(Qt::WA_DeleteOnClose);
+        m_settingsWindow->placeOver(m_mainWindow);
     }
     m_settingsWindow->show();
     m_settingsWindow->raise();
     m_settingsWindow->activateWindow();
 }
 
+void FolbyApp::buildTrayMenu()
+{
+    // The icon's menu holds what the panel does, for hosts where a click opens the menu.
+    m_trayMenu = new QMenu;
+    m_trayMenu->setObjectName(QStringLiteral("trayMenu"));
+    m_trayMenu->setAccessibleName(QStringLiteral("Folby"));
+    QAction *find = m_trayMenu->addAction(QStringLiteral("Find a file\u2026"), this,
+        [] { QuickFindController::shared().show(); });
+    find->setObjectName(QStringLiteral("trayMenuFind"));
+    QAction *open = m_trayMenu->addAction(QStringLiteral("Open Folby"), this,
+        &FolbyApp::openMainWindow);
+    open->setObjectName(QStringLiteral("trayOpen"));
+    m_trayMenu->addSeparator();
+    QAction *pause = m_trayMenu->addAction(QStringLiteral("Pause scanning"));
+    pause->setObjectName(QStringLiteral("trayMenuPause"));
+    pause->setCheckable(true);
+    if (m_model) {
+        pause->setChecked(m_model->paused());
+        connect(pause, &QAction::toggled, m_model.get(), [model = m_model.get()](bool on) {
+            if (model->paused() != on)
+                model->setPaused(on);
+        });
+        connect(m_model.get(), &AppModel::pausedChanged, pause,
+            [pause, model = m_model.get()] { pause->setChecked(model->paused()); });
+    }
+    m_trayMenu->addSeparator();
+    QAction *settings = m_trayMenu->addAction(QStringLiteral("Settings\u2026"), this,
+        &FolbyApp::openSettings);
+    settings->setObjectName(QStringLiteral("traySettings"));
+    QAction *quit = m_trayMenu->addAction(QStringLiteral("Quit Folby"), qApp,
+        &QCoreApplication::quit);
+    quit->setObjectName(QStringLiteral("trayQuit"));
+}
+
 void FolbyApp::updateTray()
 {
-    // The menu follows the setting; the icon shows it where the desktop has a tray.
+    // The menu follows the setting; the icon shows it while the desktop has a tray.
     const bool wanted = menuBarEnabled();
+    const bool hosted = TrayHost::isAvailable();
     if (wanted && !m_trayMenu) {
-        m_trayMenu = new QMenu;
-        m_trayMenu->setObjectName(QStringLiteral("trayMenu"));
-        m_trayMenu->setAccessibleName(QStringLiteral("Folby"));
-        QAction *open = m_trayMenu->addAction(QStringLiteral("Open Folby"), this,
-            &FolbyApp::openMainWindow);
-        open->setObjectName(QStringLiteral("trayOpen"));
-        QAction *settings = m_trayMenu->addAction(QStringLiteral("Settings\u2026"), this,
-            &FolbyApp::openSettings);
-        settings->setObjectName(QStringLiteral("traySettings"));
-        m_trayMenu->addSeparator();
-        QAction *quit = m_trayMenu->addAction(QStringLiteral("Quit Folby"), qApp,
-            &QCoreApplication::quit);
-        quit->setObjectName(QStringLiteral("trayQuit"));
+        buildTrayMenu();
     } else if (!wanted && m_trayMenu) {
-        delete m_tray;
-        m_tray = nullptr;
         m_trayMenu->deleteLater();
         m_trayMenu = nullptr;
     }
-    if (wanted && !m_tray && QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (m_tray && (!wanted || !hosted)) {
+        delete m_tray;
+        m_tray = nullptr;
+    }
+    if (wanted && hosted && !m_tray) {
         m_tray = new QSystemTrayIcon(this);
         m_tray->setObjectName(QStringLiteral("trayIcon"));
         m_tray->setToolTip(QStringLiteral("Folby"));
@@ -184,8 +215,8 @@ void FolbyApp::updateTray()
             });
         m_tray->show();
     }
-    QApplication::setQuitOnLastWindowClosed(AppDelegate::shouldQuitAfterLastWindowClosed(
-        menuBarEnabled(), QSystemTrayIcon::isSystemTrayAvailable()));
+    QApplication::setQuitOnLastWindowClosed(
+        AppDelegate::shouldQuitAfterLastWindowClosed(wanted, hosted));
 }
 
 MenuBarContent *FolbyApp::trayContent()

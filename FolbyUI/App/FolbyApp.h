@@ -15,6 +15,7 @@ class Engine;
 class MainWindow;
 class MenuBarContent;
 class SettingsWindow;
+class TrayHost;
 
 // The application: opens the library, seeds roots from FOLBY_ROOTS, applies the saved
 // appearance, builds the shared state once, and shows its scenes (the main window,
@@ -34,7 +35,8 @@ public:
     // saved appearance, then the model, created and started. On a library that cannot
     // be opened: one alert "Folby couldn't open its library" with the error, and false.
     bool start();
-    // Shows the main window and the tray icon.
+    // Shows the main window and the tray icon; the icon comes and goes with the
+    // desktop's tray host from then on.
     void showScenes();
 
     Engine *engine() const { return m_engine.get(); }
@@ -60,6 +62,7 @@ public:
 private:
     void seedRootsFromEnvironment();
     void updateTray();
+    void buildTrayMenu();
 
     std::unique_ptr<Engine> m_engine;
     std::unique_ptr<AppModel> m_model;
@@ -68,6 +71,7 @@ private:
     QSystemTrayIcon *m_tray = nullptr;
     QMenu *m_trayMenu = nullptr;
     QPointer<MenuBarContent> m_trayContent;
+    TrayHost *m_trayHost = nullptr;
 };
 
 } // namespace folby

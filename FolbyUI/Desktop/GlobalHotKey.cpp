@@ -80,10 +80,16 @@ void GlobalHotKey::fail(const QString &reason)
     emit registrationChanged();
 }
 
+bool GlobalHotKey::isPossible()
+{
+    return !(QGuiApplication::platformName().startsWith(u"wayland")
+        || qEnvironmentVariable("XDG_SESSION_TYPE") == u"wayland");
+}
+
 bool GlobalHotKey::registerHotKey()
 {
     unregisterHotKey();
-    if (QGuiApplication::platformName() == u"wayland" || qEnvironmentVariable("XDG_SESSION_TYPE") == u"wayland") {
+    if (!isPossible()) {
         fail(QStringLiteral("The desktop doesn\u2019t let applications use a global shortcut, so Shift+Super+Space can\u2019t open Quick Find."));
         return false;
     }

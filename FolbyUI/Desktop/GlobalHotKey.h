@@ -26,6 +26,9 @@ public:
 
     // The combination as the interface writes it.
     static QString combination() { return QStringLiteral("Shift+Super+Space"); }
+    // Whether this kind of session lets an application take a global key at all: not
+    // on Wayland. Where it can't, the interface does not promise the key.
+    static bool isPossible();
 
     // Grabs the combination (again: a previous grab is released first). Returns
     // whether the hot key now works.

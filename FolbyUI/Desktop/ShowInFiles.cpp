@@ -15,7 +15,21 @@ namespace folby {
 namespace {
 int g_count = 0;
 QStringList g_last;
+
+void openFolder(const QString &folder)
+{
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        return;
+    qCWarning(lcUi) << "show in files: no file manager and no handler opened" << folder;
+    emit ShowInFiles::instance().failed(folder);
+}
 } // namespace
+
+ShowInFiles &ShowInFiles::instance()
+{
+    static ShowInFiles *notifier = new ShowInFiles; // lives as long as the process
+    return *notifier;
+}
 
 void ShowInFiles::reveal(const QStringList &paths)
 {
@@ -27,14 +41,10 @@ void ShowInFiles::reveal(const QStringList &paths)
     if (QGuiApplication::platformName() == u"offscreen")
         return;
     const QString folder = QFileInfo(paths.first()).absolutePath();
-    const auto openFolder = [folder] {
-        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
-            qCWarning(lcUi) << "show in files: could not open" << folder;
-    };
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         qCInfo(lcUi) << "show in files: no session bus; opening the folder instead";
-        openFolder();
+        openFolder(folder);
         return;
     }
     QStringList uris;
@@ -45,13 +55,14 @@ void ShowInFiles::reveal(const QStringList &paths)
         QStringLiteral("ShowItems"));
     call << uris << QString();
     // Asked without waiting: the GUI thread never blocks on the bus.
-    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000), qApp);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, qApp, [watcher, openFolder] {
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000), &instance());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &instance(), [watcher, folder] {
         watcher->deleteLater();
         if (!watcher->isError())
             return;
-        qCWarning(lcUi) << "show in files: no file manager answered:" << watcher->error().name();
-        openFolder();
+        qCInfo(lcUi) << "show in files: no file manager answered:" << watcher->error().name()
+                     << "; opening the folder instead";
+        openFolder(folder);
     });
 }
 

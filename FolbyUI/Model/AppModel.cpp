@@ -4,6 +4,7 @@
 #include "FolbyCore/Settings.h"
 #include "FolbyEngine/Engine.h"
 #include "FolbyUI/Desktop/DesktopSettings.h"
+#include "FolbyUI/Desktop/ShowInFiles.h"
 #include "FolbyUI/Model/DestinationSpec.h"
 #include "FolbyUI/Model/FileListLoader.h"
 #include "FolbyUI/Model/FileOperations.h"
@@ -40,6 +41,10 @@ AppModel::AppModel(Engine &engine, Settings &settings, QObject *parent)
     DesktopSettings &desktop = DesktopSettings::instance();
     m_reduceMotion = desktop.reduceMotion();
     connect(&desktop, &DesktopSettings::changed, this, [this, &desktop] { setReduceMotion(desktop.reduceMotion()); });
+    // "Show in Files" with nothing on the desktop to show the folder says so.
+    connect(&ShowInFiles::instance(), &ShowInFiles::failed, this, [this](const QString &folder) {
+        showToast(Toast::error(QStringLiteral("Couldn't open a file manager"), folder));
+    });
 
     // One small read, on a worker like every other; the window cannot be chosen before
     // it is known whether the library has roots.

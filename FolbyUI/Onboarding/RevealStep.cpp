@@ -3,6 +3,7 @@
 #include "FolbyCore/ByteFormat.h"
 #include "FolbyCore/Logging.h"
 #include "FolbyCore/Settings.h"
+#include "FolbyUI/Desktop/GlobalHotKey.h"
 #include "FolbyUI/Kit/BigBytes.h"
 #include "FolbyUI/Kit/Divider.h"
 #include "FolbyUI/Kit/IconTile.h"
@@ -15,17 +16,26 @@
 #include "FolbyUI/Onboarding/StepTitle.h"
 #include "FolbyUI/Onboarding/SwitchRow.h"
 #include "FolbyUI/Onboarding/SystemAccess.h"
+#include "FolbyUI/Settings/GeneralSettings.h"
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
 namespace folby {
 
 namespace {
+
+// What the tray row promises: the global key where the desktop lets Folby take one.
+QString trayText()
+{
+    return GlobalHotKey::isPossible() ? QStringLiteral("Press Shift+Super+Space anywhere to find a file")
+                                      : QStringLiteral("Find a file from Folby\u2019s icon in the tray");
+}
 
 const QString kMenuBar = QStringLiteral("menuBarEnabled");
 
@@ -43,7 +53,13 @@ public:
         column->addWidget(new IconTile(card.kind.symbol(), Theme::cleanupColor(card.kind), 32, false));
         column->addStretch(1);
         auto *title = new ThemedLabel(card.kind.title(), Theme::textSecondary);
-        title->setFont(Theme::plainFont(12.5, QFont::Medium));
+        title->setObjectName(QStringLiteral("reveal.tileTitle"));
+        // The longest kinds ("Forgotten downloads") take a size smaller rather than lose
+        // their end in the 136 points between the card's insets.
+        QFont font = Theme::plainFont(12.5, QFont::Medium);
+        if (QFontMetrics(font).horizontalAdvance(card.kind.title()) > 168 - 2 * 16)
+            font = Theme::plainFont(11.5, QFont::Medium);
+        title->setFont(font);
         title->setContentsMargins(IconTile::shadowMargin, 0, 0, 0);
         column->addWidget(title);
         column->addSpacing(10);
@@ -124,9 +140,13 @@ RevealStep::RevealStep(AppModel &model, std::function<void()> finish, QWidget *p
     auto *switches = new QVBoxLayout;
     switches->setSpacing(6);
     m_tray = new SwitchRow(QStringLiteral("menubar.arrow.up.rectangle"), Theme::accent,
-        QStringLiteral("Quick Find in the tray"),
-        QStringLiteral("Press Shift+Super+Space anywhere to find a file"));
+        QStringLiteral("Quick Find in the tray"), trayText());
     m_tray->toggle()->setObjectName(QStringLiteral("reveal.menuBar"));
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        m_tray->showProblem(GeneralSettings::noTrayCaption());
+        m_tray->problem()->setColor(Theme::textSecondary);
+        m_tray->problem()->setObjectName(QStringLiteral("reveal.noTray"));
+    }
     m_tray->toggle()->showValue(model.settings().boolValue(kMenuBar, true));
     connect(m_tray->toggle(), &QAbstractButton::toggled, this,
         [this](bool on) { m_model.settings().setValue(kMenuBar, on); });

@@ -1,5 +1,6 @@
 #include "FolbyUI/Onboarding/WelcomeStep.h"
 
+#include "FolbyUI/Desktop/GlobalHotKey.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Onboarding/AppMark.h"
 #include "FolbyUI/Onboarding/BigButton.h"
@@ -13,6 +14,8 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <iterator>
 
 namespace folby {
 
@@ -40,6 +43,9 @@ const Feature kFeatures[] = {
     { u"command", ThemeColor::pair(0xF09B12, 0xFFB940), u"Quick Find anywhere",
         u"Press Shift+Super+Space in any app and start typing." },
 };
+
+// Where no application may take a global key, Quick Find opens from the tray.
+constexpr const char16_t *kQuickFindFromTray = u"Open it from Folby\u2019s icon in the tray and start typing.";
 
 // "Everything stays on your computer" with its lock, in 12 medium tertiary text.
 class LockNote : public QWidget
@@ -92,8 +98,9 @@ WelcomeStep::WelcomeStep(std::function<void()> next, QWidget *parent)
     grid->setVerticalSpacing(16);
     int i = 0;
     for (const Feature &f : kFeatures) {
-        grid->addWidget(new FeatureRow(QString::fromUtf16(f.symbol), f.color,
-                            QString::fromUtf16(f.title), QString::fromUtf16(f.text)),
+        const bool keyPromised = &f != &kFeatures[std::size(kFeatures) - 1] || GlobalHotKey::isPossible();
+        grid->addWidget(new FeatureRow(QString::fromUtf16(f.symbol), f.color, QString::fromUtf16(f.title),
+                            QString::fromUtf16(keyPromised ? f.text : kQuickFindFromTray)),
             i / 2, i % 2);
         ++i;
     }

@@ -37,9 +37,18 @@ void QuickLook::show(const QList<QUrl> &urls, int index)
         at = 0;
     m_window->setItems(urls, at);
     if (!m_window->isVisible()) {
+        // Above an always-on-top panel, the preview stays on top too, and the panel keeps
+        // the keyboard: its arrows page the preview, its Escape closes it.
+        const bool above = m_anchor && m_anchor->isVisible();
+        m_window->setWindowFlag(Qt::WindowStaysOnTopHint, above);
+        m_window->setWindowFlag(Qt::WindowDoesNotAcceptFocus, above);
+        m_window->setAttribute(Qt::WA_ShowWithoutActivating, above);
         m_window->show();
         m_window->raise();
-        m_window->activateWindow();
+        if (above)
+            m_anchor->activateWindow();
+        else
+            m_window->activateWindow();
     }
     if (!m_visible) {
         m_visible = true;
@@ -69,6 +78,8 @@ void QuickLook::windowClosed()
         }
     });
 }
+
+void QuickLook::setAnchor(QWidget *panel) { m_anchor = panel; }
 
 void QuickLook::attach(AppModel &model)
 {

@@ -36,6 +36,9 @@ public:
 
     // Follows the model's requests to show and close.
     void attach(AppModel &model);
+    // While `panel` is shown, a preview opens above it without taking the keyboard from
+    // it (Quick Find keeps its field); null or hidden, the preview is a window of its own.
+    void setAnchor(QWidget *panel);
 
     PreviewWindow *window() const { return m_window; }
 
@@ -50,6 +53,7 @@ private:
     bool m_visible = false;
     QPointer<PreviewWindow> m_window;
     QPointer<AppModel> m_model;
+    QPointer<QWidget> m_anchor;
 };
 
 } // namespace folby

@@ -2,6 +2,7 @@
 
 #include "FolbyUI/Desktop/GlobalHotKey.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Preview/QuickLook.h"
 #include "FolbyUI/QuickFind/QuickFindPanel.h"
 #include "FolbyUI/QuickFind/QuickFindState.h"
 #include "FolbyUI/QuickFind/QuickFindView.h"
@@ -59,8 +60,17 @@ QuickFindPanel *QuickFindController::makePanel()
         if (self)
             self->hide();
     });
+    m_view->setRoundedCorners(m_panel->testAttribute(Qt::WA_TranslucentBackground));
     layout->addWidget(m_view);
     m_panel->setFixedSize(QuickFindView::panelWidth, QuickFindView::panelHeight);
+    // The preview opens above the panel and leaves it the keyboard; a preview closed
+    // on its own is no longer open for the panel's Escape.
+    QuickLook &quickLook = QuickLook::shared();
+    quickLook.setAnchor(m_panel);
+    connect(&quickLook, &QuickLook::visibleChanged, m_state, [state = m_state](bool visible) {
+        if (!visible && !state->quickLookURL().isEmpty())
+            state->setQuickLookURL(QUrl());
+    });
     return m_panel;
 }
 

@@ -1,5 +1,7 @@
 #include "FolbyUI/QuickFind/QuickFindPanel.h"
 
+#include "FolbyUI/Desktop/Compositor.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWindow>
@@ -12,7 +14,9 @@ QuickFindPanel::QuickFindPanel(QWidget *parent)
     setObjectName(QStringLiteral("quickFindPanel"));
     setAccessibleName(QStringLiteral("Quick Find"));
     setWindowTitle(QStringLiteral("Quick Find"));
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Rounded corners need a compositor; without one the view paints square corners.
+    if (Compositor::isActive())
+        setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating, false);
 }
 

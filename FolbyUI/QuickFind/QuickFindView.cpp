@@ -207,6 +207,8 @@ QuickFindView::QuickFindView(QuickFindState &state, std::function<void()> close,
     m_strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_strip->setWidgetResizable(true);
+    // The field keeps the keyboard: the strip scrolls only as the selection moves.
+    m_strip->setFocusPolicy(Qt::NoFocus);
     m_strip->viewport()->setAutoFillBackground(false);
     m_stripContent = new Filled(Theme::background);
     m_stripLayout = new QHBoxLayout(m_stripContent);
@@ -239,17 +241,18 @@ QuickFindView::QuickFindView(QuickFindState &state, std::function<void()> close,
     hints->addWidget(hint({ QStringLiteral("Ctrl"), QStringLiteral("\u21B5") }, QStringLiteral("Show in Files")));
     hints->addWidget(hint({ QStringLiteral("Ctrl"), QStringLiteral("Y") }, QStringLiteral("Quick Look")));
     hints->addWidget(hint({ QStringLiteral("\u2190"), QStringLiteral("\u2192") }, QStringLiteral("Move")));
-    hints->addStretch(1);
+    // The folder line takes all the room the hints leave, at the trailing edge.
     m_folder = new QWidget;
     m_folder->setObjectName(QStringLiteral("quickFindFolder"));
     auto *folderRow = new QHBoxLayout(m_folder);
     folderRow->setContentsMargins(0, 0, 0, 0);
     folderRow->setSpacing(4);
+    folderRow->addStretch(1);
     folderRow->addWidget(new FolderMark);
     m_folderText = new HeadElidedLabel(QString(), Theme::textTertiary);
     m_folderText->setObjectName(QStringLiteral("quickFindFolderText"));
     m_folderText->setFont(Theme::plainFont(11.5));
-    folderRow->addWidget(m_folderText, 1);
+    folderRow->addWidget(m_folderText);
     m_folder->setMinimumWidth(60);
     hints->addWidget(m_folder, 1);
     column->addLayout(hints);
@@ -307,7 +310,11 @@ void QuickFindView::syncResults()
     const QList<FileItem> &results = m_state.results();
     for (int i = 0; i < results.size(); ++i) {
         auto *tile = new QuickFindTile(results.at(i), i);
-        connect(tile, &QuickFindTile::clicked, this, [this](int index) { m_state.setSelected(index); });
+        tile->setFocusPolicy(Qt::NoFocus);
+        connect(tile, &QuickFindTile::clicked, this, [this](int index) {
+            m_state.setSelected(index);
+            m_field->setFocus(Qt::MouseFocusReason);
+        });
         connect(tile, &QuickFindTile::doubleClicked, this, [this](int index) {
             m_state.setSelected(index);
             openSelected(false);
@@ -406,7 +413,10 @@ bool QuickFindView::eventFilter(QObject *watched, QEvent *event)
     case Qt::Key_Right:
         return moveSelection(+1);
     case Qt::Key_Escape:
-        if (m_close)
+        // An open preview closes first, then the panel.
+        if (!m_state.quickLookURL().isEmpty())
+            m_state.setQuickLookURL(QUrl());
+        else if (m_close)
             m_close();
         return true;
     case Qt::Key_Y:
@@ -422,12 +432,19 @@ bool QuickFindView::eventFilter(QObject *watched, QEvent *event)
     }
 }
 
+void QuickFindView::setRoundedCorners(bool rounded)
+{
+    m_rounded = rounded;
+    update();
+}
+
 void QuickFindView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::Antialiasing, m_rounded);
     QPainterPath card;
-    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
+    const qreal radius = m_rounded ? 18 : 0;
+    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
     p.fillPath(card, Theme::color(Theme::surface, this));
     p.setPen(QPen(Theme::color(Theme::hairline, this), 1));
     p.drawPath(card);

@@ -24,7 +24,8 @@ class ThemedLabel;
 // find a file" / "No matches"), and the hint bar with the keys and the selected file's
 // folder. Keyboard first: the field keeps the focus; Left and Right move the selection,
 // Return opens the file, Ctrl+Return shows it in Files, Ctrl+Y previews it, Escape
-// closes the panel. Open and reveal close the panel too.
+// closes an open preview, else the panel. Open and reveal close the panel too; a click
+// on a tile selects it and leaves the keyboard with the field.
 class QuickFindView : public QWidget
 {
     Q_OBJECT
@@ -43,6 +44,10 @@ public:
     bool moveSelection(int step);
     // The opener of files; tests replace it.
     void setOpener(std::function<void(const QString &path, bool reveal)> opener) { m_opener = std::move(opener); }
+    // Rounded corners on a see-through window (the default); square ones, painted in
+    // the panel's own colour with a 1-px border, where nothing composites the panel.
+    void setRoundedCorners(bool rounded);
+    bool roundedCorners() const { return m_rounded; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -57,6 +62,7 @@ private:
 
     QuickFindState &m_state;
     std::function<void()> m_close;
+    bool m_rounded = true;
     std::function<void(const QString &, bool)> m_opener;
     QLineEdit *m_field;
     SymbolButton *m_clear;

@@ -82,6 +82,17 @@ QWidget *switchRow(const QString &title, SwitchToggle *toggle, const QString &na
 
 QString GeneralSettings::shortcutText() { return QStringLiteral("Shift+Super+Space"); }
 
+QString GeneralSettings::noTrayCaption()
+{
+    return QStringLiteral("This desktop has no tray, so closing the last window quits Folby.");
+}
+
+QString GeneralSettings::noShortcutCaption()
+{
+    return QStringLiteral("This desktop doesn\u2019t let applications use a global shortcut. "
+                          "Quick Find opens from Folby\u2019s icon in the tray.");
+}
+
 QString GeneralSettings::shortcutCaption()
 {
     // The keys Quick Find really answers to: Return opens, Ctrl+Return shows the file
@@ -132,11 +143,8 @@ GeneralSettings::GeneralSettings(AppModel &model, QWidget *parent)
         [this](bool on) { m_model.settings().setValue(kMenuBar, on); });
     switches->addRow(switchRow(QStringLiteral("Show Quick Find in the tray"), m_tray,
         QStringLiteral("settings.menuBar")));
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        switches->addCaption(QStringLiteral("This desktop has no tray, so closing the last "
-                                            "window quits Folby."))
-            ->setObjectName(QStringLiteral("settings.noTray"));
-    }
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        switches->addCaption(noTrayCaption())->setObjectName(QStringLiteral("settings.noTray"));
     column->addWidget(switches);
 
     // Auto-name.
@@ -158,13 +166,17 @@ GeneralSettings::GeneralSettings(AppModel &model, QWidget *parent)
 
     // Quick Find.
     auto *quickFind = new FormSection(QStringLiteral("Quick Find"));
-    quickFind->addLabeledRow(QStringLiteral("Shortcut"), new ShortcutCap(shortcutText()));
-    quickFind->addCaption(shortcutCaption())->setObjectName(QStringLiteral("settings.shortcutCaption"));
+    if (GlobalHotKey::isPossible()) {
+        quickFind->addLabeledRow(QStringLiteral("Shortcut"), new ShortcutCap(shortcutText()));
+        quickFind->addCaption(shortcutCaption())->setObjectName(QStringLiteral("settings.shortcutCaption"));
+    }
     // Where the desktop gives no global shortcut, the section says so.
     ThemedLabel *unavailable = quickFind->addCaption(QString());
     unavailable->setObjectName(QStringLiteral("settings.shortcutUnavailable"));
     const auto syncHotKey = [unavailable] {
-        const QString reason = QuickFindController::shared().hotKey().failureReason();
+        QString reason = QuickFindController::shared().hotKey().failureReason();
+        if (!GlobalHotKey::isPossible())
+            reason = noShortcutCaption();
         unavailable->setText(reason);
         unavailable->setVisible(!reason.isEmpty());
     };
@@ -172,8 +184,8 @@ GeneralSettings::GeneralSettings(AppModel &model, QWidget *parent)
     connect(&QuickFindController::shared(), &QuickFindController::hotKeyChanged, unavailable, syncHotKey);
     column->addWidget(quickFind);
 
-    // Updates (the section draws its own header).
-    auto *updates = new FormSection;
+    // Updates.
+    auto *updates = new FormSection(QStringLiteral("Updates"));
     updates->addRow(new UpdatesSection(Updater::shared()));
     column->addWidget(updates);
 

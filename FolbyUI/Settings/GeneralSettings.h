@@ -33,6 +33,10 @@ public:
     // The caption under the shortcut.
     static QString shortcutCaption();
     static QString shortcutText();
+    // In place of both where the desktop lets no application take a global key.
+    static QString noShortcutCaption();
+    // Under the tray switch where the desktop has no tray.
+    static QString noTrayCaption();
 
 private:
     void syncFromSettings(const QString &key);

@@ -70,11 +70,12 @@ PrivacySettings::PrivacySettings(QWidget *parent)
     column->addWidget(local);
 
     auto *safety = new FormSection(QStringLiteral("Safety"));
-    safety->addRow(FormSection::caption(QStringLiteral(
+    auto *safetyText = FormSection::caption(QStringLiteral(
         "Folby never deletes files. Clean Up and Duplicates move files to the Trash, and "
         "History can put every one back. Folby never touches the system, apps' insides, "
-        "your Photos or Mail libraries, files that are open, or files that are only in the "
-        "cloud.")));
+        "files that are open, or files that are only in the cloud."));
+    safetyText->setObjectName(QStringLiteral("privacy.safety"));
+    safety->addRow(safetyText);
     column->addWidget(safety);
     column->addStretch(1);
     setWidget(content);

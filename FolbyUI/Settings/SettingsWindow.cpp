@@ -10,8 +10,11 @@
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
 
+#include <QCursor>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -34,7 +37,8 @@ SettingsWindow::SettingsWindow(AppModel &model, QWidget *parent)
     , m_model(model)
 {
     setObjectName(QStringLiteral("settings"));
-    setWindowTitle(QStringLiteral("Folby Settings"));
+    // The desktop adds the application's name: "Settings — Folby".
+    setWindowTitle(QStringLiteral("Settings"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 8, 0, 0);
     m_tabs = new QTabWidget;
@@ -83,6 +87,22 @@ void SettingsWindow::changeEvent(QEvent *event)
 void SettingsWindow::paintEvent(QPaintEvent *)
 {
     QPainter(this).fillRect(rect(), Theme::color(Theme::background, this));
+}
+
+void SettingsWindow::placeOver(const QWidget *window)
+{
+    QScreen *screen = window ? window->screen() : QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QPoint centre = window && window->isVisible() ? window->frameGeometry().center() : area.center();
+    QRect frame(QPoint(0, 0), frameGeometry().size().expandedTo(size()));
+    frame.moveCenter(centre);
+    frame.moveLeft(qBound(area.left(), frame.left(), qMax(area.left(), area.right() + 1 - frame.width())));
+    frame.moveTop(qBound(area.top(), frame.top(), qMax(area.top(), area.bottom() + 1 - frame.height())));
+    move(frame.topLeft());
 }
 
 } // namespace folby

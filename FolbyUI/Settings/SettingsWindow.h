@@ -32,6 +32,9 @@ public:
     LocationsSettings *locations() const { return m_locations; }
     CleanupSettings *cleanup() const { return m_cleanup; }
     PrivacySettings *privacy() const { return m_privacy; }
+    // Centres the window over `window` (the main window), kept whole on that window's
+    // screen; with no window, on the screen under the pointer.
+    void placeOver(const QWidget *window);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -17,10 +17,7 @@ UpdatesSection::UpdatesSection(Updater &updater, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
 
-    auto *header = new ThemedLabel(QStringLiteral("Updates"), Theme::text);
-    header->setFont(Theme::plainFont(13, QFont::DemiBold));
-    layout->addWidget(header);
-
+    // The header is the settings section's own ("Updates"), like every other section's.
     auto *row = new QHBoxLayout;
     auto *label = new ThemedLabel(QStringLiteral("Version"), Theme::text);
     label->setFont(Theme::bodyFont());

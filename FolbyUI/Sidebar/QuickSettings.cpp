@@ -2,6 +2,7 @@
 
 #include "FolbyCore/AutoNameMode.h"
 #include "FolbyCore/Settings.h"
+#include "FolbyUI/Desktop/Compositor.h"
 #include "FolbyUI/Desktop/Autostart.h"
 #include "FolbyUI/Kit/Divider.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
@@ -22,6 +23,11 @@
 using namespace Qt::StringLiterals;
 
 namespace folby {
+
+namespace {
+// Set on a popover shown where no compositor runs: it paints square corners.
+constexpr char kSquareCorners[] = "folbySquareCorners";
+} // namespace
 
 namespace {
 
@@ -390,8 +396,11 @@ void QuickSettings::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const Appearance a = Theme::appearanceOf(this);
+    // Rounded, but square on a popover that nothing composites (its transparent
+    // corners would show black).
+    const qreal radius = property(kSquareCorners).toBool() ? 0 : 12;
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
     p.fillPath(shape, Theme::surfaceRaised.resolve(a));
     p.setPen(QPen(Theme::hairline.withOpacity(2).resolve(a), 1));
     p.drawPath(shape);
@@ -401,7 +410,10 @@ QuickSettings *QuickSettings::popUp(AppModel &model, QWidget *anchor)
 {
     auto *panel = new QuickSettings(model, anchor);
     panel->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
-    panel->setAttribute(Qt::WA_TranslucentBackground);
+    if (Compositor::isActive())
+        panel->setAttribute(Qt::WA_TranslucentBackground);
+    else
+        panel->setProperty(kSquareCorners, true);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     // The click that closes the panel does nothing else (so its own button does not
     // open it again at once).

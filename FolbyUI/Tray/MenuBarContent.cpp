@@ -4,6 +4,7 @@
 #include "FolbyCore/Logging.h"
 #include "FolbyEngine/Engine.h"
 #include "FolbyEngine/Library.h"
+#include "FolbyUI/Desktop/GlobalHotKey.h"
 #include "FolbyUI/Kit/Divider.h"
 #include "FolbyUI/Kit/Keycap.h"
 #include "FolbyUI/Kit/KitButton.h"
@@ -42,11 +43,14 @@ public:
         auto *text = new ThemedLabel(QStringLiteral("Find a file\u2026"), Theme::textSecondary);
         text->setFont(Theme::plainFont(12.5, QFont::Medium));
         row->addWidget(text, 1);
-        auto *caps = new QHBoxLayout;
-        caps->setSpacing(3);
-        for (const QString &k : { QStringLiteral("\u21E7"), QStringLiteral("Super"), QStringLiteral("Space") })
-            caps->addWidget(new Keycap(k));
-        row->addLayout(caps);
+        // The hot key's caps only where the desktop lets Folby take the key.
+        if (GlobalHotKey::isPossible()) {
+            auto *caps = new QHBoxLayout;
+            caps->setSpacing(3);
+            for (const QString &k : { QStringLiteral("\u21E7"), QStringLiteral("Super"), QStringLiteral("Space") })
+                caps->addWidget(new Keycap(k));
+            row->addLayout(caps);
+        }
         for (QWidget *child : findChildren<QWidget *>())
             child->setAttribute(Qt::WA_TransparentForMouseEvents);
     }

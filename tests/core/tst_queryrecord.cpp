@@ -4,6 +4,7 @@
 
 #include <QJsonDocument>
 #include <QTimeZone>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace folby;
@@ -504,8 +505,63 @@ private slots:
         QFETCH(QString, label);
         QFETCH(QStringList, prefixes);
         QCOMPARE(place.label(), label);
+        // The fixed names: no user-dirs.dirs of the machine's user names other folders.
+        const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+        QTemporaryDir noUserDirs;
+        qputenv("XDG_CONFIG_HOME", noUserDirs.path().toUtf8());
         QCOMPARE(place.pathPrefixes(QStringLiteral("/home/u")), prefixes);
+        if (savedConfig.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", savedConfig);
         QCOMPARE(Place::fromJson(place.toJson()), place);
+    }
+
+    // A standard place is the folder the desktop's user-dirs.dirs names, taken relative
+    // to the home folder (so a scratch home finds it in the same place); an unnamed one,
+    // or one naming the home folder itself, keeps its fixed name.
+    void placesFollowUserDirs_data()
+    {
+        QTest::addColumn<Place>("place");
+        QTest::addColumn<QString>("home");
+        QTest::addColumn<QStringList>("prefixes");
+        const QString real = u"/home/u"_s;
+        QTest::newRow("movies are Videos") << Place(Place::movies) << real << QStringList { u"/home/u/Videos/"_s };
+        QTest::newRow("translated pictures") << Place(Place::pictures) << real << QStringList { u"/home/u/Bilder/"_s };
+        QTest::newRow("music") << Place(Place::music) << real << QStringList { u"/home/u/Music/"_s };
+        QTest::newRow("not named") << Place(Place::documents) << real << QStringList { u"/home/u/Documents/"_s };
+        QTest::newRow("the home itself") << Place(Place::desktop) << real << QStringList { u"/home/u/Desktop/"_s };
+        QTest::newRow("outside the home") << Place(Place::downloads) << real << QStringList { u"/data/dl/"_s };
+        QTest::newRow("scratch home") << Place(Place::movies) << u"/scratch/h"_s << QStringList { u"/scratch/h/Videos/"_s };
+    }
+
+    void placesFollowUserDirs()
+    {
+        QFETCH(Place, place);
+        QFETCH(QString, home);
+        QFETCH(QStringList, prefixes);
+        const QByteArray savedHome = qgetenv("HOME");
+        const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+        QTemporaryDir config;
+        QFile dirs(config.filePath(u"user-dirs.dirs"_s));
+        QVERIFY(dirs.open(QIODevice::WriteOnly));
+        dirs.write("# written by xdg-user-dirs-update\n"
+                   "XDG_DESKTOP_DIR=\"$HOME/\"\n"
+                   "XDG_DOWNLOAD_DIR=\"/data/dl\"\n"
+                   "XDG_VIDEOS_DIR=\"$HOME/Videos\"\n"
+                   "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n"
+                   "XDG_MUSIC_DIR=\"$HOME/Music\"\n");
+        dirs.close();
+        qputenv("HOME", "/home/u");
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        const QStringList found = place.pathPrefixes(home);
+        qputenv("HOME", savedHome);
+        if (savedConfig.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", savedConfig);
+        QCOMPARE(found, prefixes);
+        QCOMPARE(place.label(), Place(place.kind()).label()); // the words stay the same
     }
 
     void sourceLabels_data()

@@ -20,9 +20,13 @@
 #include "FolbyUI/Onboarding/StepTitle.h"
 #include "FolbyUI/Onboarding/SwitchRow.h"
 #include "FolbyUI/Onboarding/SystemAccess.h"
+#include "FolbyUI/Onboarding/WelcomeStep.h"
+#include "FolbyUI/Settings/GeneralSettings.h"
 #include "tests/support/ScratchModel.h"
 
 #include <QDir>
+#include <QLabel>
+#include <QSystemTrayIcon>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -45,6 +49,19 @@ CleanupCard card(CleanupKind kind, qint64 bytes)
     c.count = 1;
     c.bytes = bytes;
     return c;
+}
+
+// Every text the widget shows, in its labels.
+QStringList shownTexts(const QWidget &widget)
+{
+    QStringList texts;
+    for (const QLabel *label : widget.findChildren<QLabel *>())
+        if (label->isVisibleTo(&widget) && !label->text().isEmpty())
+            texts << label->text();
+    for (const QWidget *child : widget.findChildren<QWidget *>())
+        if (child->isVisibleTo(&widget) && !child->accessibleName().isEmpty())
+            texts << child->accessibleName();
+    return texts;
 }
 
 } // namespace
@@ -284,6 +301,27 @@ private slots:
         QTRY_COMPARE(done, 2);
     }
 
+    // Every clean-up kind's title reads whole on its Reveal tile, light and dark.
+    void revealTileTitlesReadWhole()
+    {
+        ScratchModel f;
+        RevealStep step(*f.model, [] { });
+        CleanupCardList cards;
+        for (const CleanupKind kind : { CleanupKind::forgottenDownloads, CleanupKind::oldInstallers,
+                 CleanupKind::bigOldVideos })
+            cards << card(kind, 1000);
+        f.model->setIsScanningCleanup(false);
+        f.model->setCleanupCards(cards);
+        step.resize(900, 800);
+        step.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&step));
+        const QList<QLabel *> titles = step.findChildren<QLabel *>(u"reveal.tileTitle"_s);
+        QCOMPARE(titles.size(), 3);
+        for (const QLabel *title : titles)
+            QVERIFY2(title->contentsRect().width() >= title->fontMetrics().horizontalAdvance(title->text()),
+                qPrintable(u"%1: %2 px"_s.arg(title->text()).arg(title->contentsRect().width())));
+    }
+
     void revealSummary_data()
     {
         QTest::addColumn<QList<qint64>>("bytes");
@@ -333,6 +371,42 @@ private slots:
         }
         step.button()->click();
         QCOMPARE(finished, 1);
+    }
+
+    // Welcome and Reveal promise Shift+Super+Space only where a global key can work
+    // (not on Wayland), and Reveal says, as Settings does, when there is no tray.
+    void keyPromisedOnlyWhereItWorks_data()
+    {
+        QTest::addColumn<QByteArray>("session");
+        QTest::addColumn<bool>("promised");
+        QTest::newRow("x11") << QByteArray("x11") << true;
+        QTest::newRow("wayland") << QByteArray("wayland") << false;
+    }
+
+    void keyPromisedOnlyWhereItWorks()
+    {
+        QFETCH(QByteArray, session);
+        QFETCH(bool, promised);
+        const QByteArray saved = qgetenv("XDG_SESSION_TYPE");
+        qputenv("XDG_SESSION_TYPE", session);
+        ScratchModel f;
+        WelcomeStep welcome([] { });
+        RevealStep reveal(*f.model, [] { });
+        const QString key = u"Shift+Super+Space"_s;
+        const QStringList welcomeTexts = shownTexts(welcome);
+        const QStringList revealTexts = shownTexts(reveal);
+        QCOMPARE(welcomeTexts.filter(key).isEmpty(), !promised);
+        QCOMPARE(revealTexts.filter(key).isEmpty(), !promised);
+        if (!promised) {
+            QVERIFY(welcomeTexts.contains(u"Open it from Folby\u2019s icon in the tray and start typing."_s));
+            QVERIFY(revealTexts.contains(u"Find a file from Folby\u2019s icon in the tray"_s));
+        }
+        // Offscreen there is no tray: the row says what that means.
+        QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+        auto *noTray = reveal.findChild<QLabel *>(u"reveal.noTray"_s);
+        QVERIFY(noTray && noTray->isVisibleTo(&reveal));
+        QCOMPARE(noTray->text(), GeneralSettings::noTrayCaption());
+        qputenv("XDG_SESSION_TYPE", saved);
     }
 
     void revealSwitches()

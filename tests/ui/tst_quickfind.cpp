@@ -3,6 +3,8 @@
 #include "FolbyEngine/Library.h"
 #include "FolbyUI/Desktop/GlobalHotKey.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Preview/PreviewWindow.h"
+#include "FolbyUI/Preview/QuickLook.h"
 #include "FolbyUI/QuickFind/QuickFindController.h"
 #include "FolbyUI/QuickFind/QuickFindPanel.h"
 #include "FolbyUI/QuickFind/QuickFindState.h"
@@ -17,6 +19,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <xcb/xcb.h>
@@ -267,8 +270,144 @@ private slots:
         QCOMPARE(opened.size(), 2);
         QCOMPARE(opened.at(0).second, true);
         QCOMPARE(opened.at(1).second, false);
+        // Escape closes the open preview first, then the panel.
+        QTest::keyClick(field, Qt::Key_Escape);
+        QVERIFY(state.quickLookURL().isEmpty());
+        QCOMPARE(closes, 2);
         QTest::keyClick(field, Qt::Key_Escape);
         QCOMPARE(closes, 3);
+    }
+
+    // Ctrl+Y opens the preview above the panel and leaves the keyboard with it: the
+    // arrows page the preview, Escape closes the preview, then the panel.
+    void previewKeepsKeyboard()
+    {
+        Scratch lib({ u"invoice-march.pdf"_s, u"invoice-april.pdf"_s, u"notes.txt"_s });
+        AppModel model(lib.scratch.engine(), lib.scratch.settings());
+        QuickLook &preview = QuickLook::shared();
+        preview.attach(model);
+        QuickFindController &qf = QuickFindController::shared();
+        qf.attach(model, false);
+        qf.show();
+        QVERIFY(QTest::qWaitForWindowActive(qf.panel()));
+        QLineEdit *field = qf.view()->field();
+        QCOMPARE(QApplication::focusWidget(), field);
+        QSignalSpy delivered(&qf.state(), &QuickFindState::searchDelivered);
+        QTest::keyClicks(QApplication::focusWidget(), u"invoice"_s);
+        QTRY_COMPARE(names(qf.state().results()), (QStringList { u"invoice-april.pdf"_s, u"invoice-march.pdf"_s }));
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::ControlModifier);
+        QTRY_VERIFY(preview.isVisible());
+        QVERIFY(preview.window()->isVisible());
+        QVERIFY(preview.window()->windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(preview.window()->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+        QTRY_COMPARE(QApplication::activeWindow(), qf.panel());
+        QCOMPARE(QApplication::focusWidget(), field);
+        QCOMPARE(preview.currentIndex(), 0);
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QCOMPARE(qf.state().selected(), 1);
+        QTRY_COMPARE(preview.currentIndex(), 1);
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!preview.isVisible());
+        QVERIFY(qf.isShown());
+        QCOMPARE(QApplication::focusWidget(), field);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!qf.isShown());
+
+        // A preview opened from elsewhere, with the panel closed, is a window of its own.
+        preview.show({ QUrl::fromLocalFile(lib.paths.first()) }, 0);
+        QVERIFY(!(preview.window()->windowFlags() & Qt::WindowDoesNotAcceptFocus));
+        preview.close();
+        QTRY_VERIFY(!preview.isVisible());
+    }
+
+    // A click on a tile selects it; typing and the arrows still go to the field.
+    void clickKeepsKeyboard()
+    {
+        Scratch lib({ u"a.txt"_s, u"b.txt"_s, u"c.txt"_s });
+        AppModel model(lib.scratch.engine(), lib.scratch.settings());
+        QuickFindController &qf = QuickFindController::shared();
+        qf.attach(model, false);
+        qf.show();
+        QVERIFY(QTest::qWaitForWindowActive(qf.panel()));
+        QTRY_COMPARE(qf.view()->tiles().size(), 3);
+        QLineEdit *field = qf.view()->field();
+
+        QTest::mouseClick(qf.view()->tiles().at(2), Qt::LeftButton);
+        QCOMPARE(qf.state().selected(), 2);
+        QCOMPARE(QApplication::focusWidget(), field);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        QCOMPARE(qf.state().selected(), 1);
+        QTest::keyClicks(QApplication::focusWidget(), u"c"_s);
+        QCOMPARE(field->text(), u"c"_s);
+        QCOMPARE(qf.state().query(), u"c"_s);
+        qf.hide();
+    }
+
+    // The selected file's folder reads whole in the hint bar, not squeezed to its tail.
+    void folderLineReadsWhole()
+    {
+        Scratch lib({ u"Downloads/quarterly-report.pdf"_s });
+        AppModel model(lib.scratch.engine(), lib.scratch.settings());
+        QuickFindController &qf = QuickFindController::shared();
+        qf.attach(model, false);
+        qf.show();
+        QVERIFY(QTest::qWaitForWindowExposed(qf.panel()));
+        QTRY_COMPARE(qf.view()->tiles().size(), 1);
+        auto *folder = qf.view()->findChild<QLabel *>(u"quickFindFolderText"_s);
+        QVERIFY(folder->isVisible());
+        QVERIFY(folder->text().endsWith(u"/Downloads"_s));
+        QTRY_VERIFY2(folder->width() >= folder->fontMetrics().horizontalAdvance(folder->text()),
+            qPrintable(u"%1 px for %2"_s.arg(folder->width()).arg(folder->text())));
+        qf.hide();
+    }
+
+    // "videos in movies", "in pictures", "in music": the places are the folders the
+    // desktop's user-dirs.dirs names, and the fixed names where it names none.
+    void placesFollowUserDirs_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("videos in movies") << u"videos in movies"_s << QStringList { u"clip.mp4"_s };
+        QTest::newRow("in pictures") << u"in pictures"_s << QStringList { u"Strand.png"_s };
+        QTest::newRow("in music") << u"in music"_s << QStringList { u"song.mp3"_s };
+        QTest::newRow("not named: fixed name") << u"in documents"_s << QStringList { u"letter.txt"_s };
+    }
+
+    void placesFollowUserDirs()
+    {
+        QFETCH(QString, query);
+        QFETCH(QStringList, found);
+        const QByteArray savedHome = qgetenv("HOME");
+        const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+        QTemporaryDir config;
+        {
+            Scratch lib({ u"Videos/clip.mp4"_s, u"Movies/old.mp4"_s, u"Bilder/Strand.png"_s,
+                u"Pictures/unused.png"_s, u"Music/song.mp3"_s, u"Documents/letter.txt"_s });
+            qputenv("HOME", lib.scratch.home().toUtf8());
+            qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+            QFile dirs(config.filePath(u"user-dirs.dirs"_s));
+            QVERIFY(dirs.open(QIODevice::WriteOnly));
+            dirs.write("# written by xdg-user-dirs-update\n"
+                       "XDG_VIDEOS_DIR=\"$HOME/Videos\"\n"
+                       "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n"
+                       "XDG_MUSIC_DIR=\"$HOME/Music\"\n");
+            dirs.close();
+
+            QuickFindState state;
+            QuickFindView view(state, {});
+            state.setEngine(&lib.scratch.engine());
+            QSignalSpy delivered(&state, &QuickFindState::searchDelivered);
+            QTest::keyClicks(view.field(), query);
+            QTRY_COMPARE(names(state.results()), found);
+        }
+        qputenv("HOME", savedHome);
+        if (savedConfig.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", savedConfig);
     }
 
     void emptyStates()

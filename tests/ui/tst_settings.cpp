@@ -22,7 +22,9 @@
 
 #include <QComboBox>
 #include <QListWidget>
+#include <QLabel>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -332,6 +334,79 @@ private slots:
         QVERIFY(help->granted());
         QVERIFY(!grant->isVisibleTo(help));
         QVERIFY(!reveal->isVisibleTo(help));
+    }
+
+    // On Wayland the Quick Find section shows no key cap and no key caption, and says
+    // where Quick Find opens instead.
+    void quickFindSectionWithoutGlobalKeys_data()
+    {
+        QTest::addColumn<QByteArray>("session");
+        QTest::addColumn<bool>("keyShown");
+        QTest::newRow("x11") << QByteArray("x11") << true;
+        QTest::newRow("wayland") << QByteArray("wayland") << false;
+    }
+
+    void quickFindSectionWithoutGlobalKeys()
+    {
+        QFETCH(QByteArray, session);
+        QFETCH(bool, keyShown);
+        const QByteArray saved = qgetenv("XDG_SESSION_TYPE");
+        qputenv("XDG_SESSION_TYPE", session);
+        Fixture f;
+        GeneralSettings pane(*f.model);
+        QCOMPARE(pane.findChild<QLabel *>(u"settings.shortcutCaption"_s) != nullptr, keyShown);
+        bool capShown = false;
+        for (const QLabel *label : pane.findChildren<QLabel *>())
+            capShown |= label->isVisibleTo(&pane) && label->text().contains(u"Super"_s)
+                && label->objectName() != u"settings.shortcutUnavailable";
+        for (const QWidget *w : pane.findChildren<QWidget *>())
+            capShown |= w->isVisibleTo(&pane) && w->accessibleName().contains(u"Super"_s);
+        QCOMPARE(capShown, keyShown);
+        if (!keyShown) {
+            auto *instead = pane.findChild<QLabel *>(u"settings.shortcutUnavailable"_s);
+            QVERIFY(instead->isVisibleTo(&pane));
+            QCOMPARE(instead->text(), GeneralSettings::noShortcutCaption());
+            QVERIFY(instead->text().contains(u"tray"_s));
+        }
+        qputenv("XDG_SESSION_TYPE", saved);
+    }
+
+    // Every section of General has the same kind of header, Updates too.
+    void sectionHeadersAlike()
+    {
+        Fixture f;
+        GeneralSettings pane(*f.model);
+        QStringList headers;
+        for (const QLabel *label : pane.findChildren<QLabel *>(u"formSectionHeader"_s))
+            headers << label->text();
+        QVERIFY2(headers.contains(u"Updates"_s), qPrintable(headers.join(u", "_s)));
+        QVERIFY(headers.contains(u"Quick Find"_s));
+        int updates = 0;
+        for (const QLabel *label : pane.findChildren<QLabel *>())
+            updates += label->text() == u"Updates";
+        QCOMPARE(updates, 1);
+    }
+
+    // The Privacy pane, opened by a click on its tab, speaks of what Linux desktops have.
+    void privacySpeaksLinux()
+    {
+        Fixture f;
+        SettingsWindow window(*f.model);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTabBar *bar = window.tabs()->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(3).center());
+        QCOMPARE(window.tabs()->currentWidget(), window.privacy());
+        QStringList texts;
+        for (const QLabel *label : window.privacy()->findChildren<QLabel *>())
+            texts << label->text();
+        for (const QAbstractButton *button : window.privacy()->findChildren<QAbstractButton *>())
+            texts << button->text();
+        const QString all = texts.join(u'\n');
+        for (const QString &word : { u"Photos"_s, u"Mail"_s, u"Mac"_s, u"Finder"_s, u"iCloud"_s, u"macOS"_s })
+            QVERIFY2(!all.contains(word), qPrintable(word));
+        QVERIFY(all.contains(u"Folby never touches the system, apps\' insides, files that are open, or files that "
+                             "are only in the cloud."_s));
     }
 
     void privacyShowsTheDataFolder()

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QScreen>
 #include <QtTest>
 
 using namespace folby;
@@ -188,14 +189,44 @@ private slots:
             for (QAction *a : app.trayMenu()->actions())
                 if (!a->isSeparator())
                     titles << a->text();
-            QCOMPARE(titles, (QStringList { QStringLiteral("Open Folby"), QStringLiteral("Settings\u2026"), QStringLiteral("Quit Folby") }));
+            QCOMPARE(titles, (QStringList { QStringLiteral("Find a file\u2026"), QStringLiteral("Open Folby"),
+                QStringLiteral("Pause scanning"), QStringLiteral("Settings\u2026"), QStringLiteral("Quit Folby") }));
             Settings::instance().setValue(QStringLiteral("menuBarEnabled"), false);
             QVERIFY(!app.trayMenu());
             Settings::instance().setValue(QStringLiteral("menuBarEnabled"), true);
             QVERIFY(app.trayMenu());
-            app.trayMenu()->actions().at(1)->trigger();
+            app.trayMenu()->findChild<QAction *>(QStringLiteral("traySettings"))->trigger();
             QVERIFY(app.settingsWindow() && app.settingsWindow()->isVisible());
             Settings::instance().remove(QStringLiteral("menuBarEnabled"));
+        }
+        qunsetenv("FOLBY_ROOTS");
+        qunsetenv("FOLBY_DATA_DIR");
+    }
+
+    // Ctrl+, in the main window opens Settings over it, whole on its screen, titled once.
+    void settingsOverMainWindow()
+    {
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath(QStringLiteral("docs"));
+        qputenv("FOLBY_DATA_DIR", dir.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("FOLBY_ROOTS", dir.filePath(QStringLiteral("docs")).toUtf8());
+        {
+            FolbyApp app;
+            QVERIFY(app.start());
+            app.showScenes();
+            MainWindow *main = app.mainWindow();
+            const QRect area = main->screen()->availableGeometry();
+            main->move(area.right() - 200, area.bottom() - 150); // mostly off the screen's edge
+            QVERIFY(QTest::qWaitForWindowActive(main));
+            QTest::keyClick(main, Qt::Key_Comma, Qt::ControlModifier);
+            QTRY_VERIFY(app.settingsWindow() && app.settingsWindow()->isVisible());
+            SettingsWindow *settings = app.settingsWindow();
+            QCOMPARE(settings->windowTitle(), QStringLiteral("Settings"));
+            QCOMPARE(settings->screen(), main->screen());
+            QVERIFY2(area.contains(settings->frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                .arg(settings->x()).arg(settings->y()).arg(settings->width()).arg(settings->height())));
+
+            QVERIFY(settings->frameGeometry().intersects(main->frameGeometry()));
         }
         qunsetenv("FOLBY_ROOTS");
         qunsetenv("FOLBY_DATA_DIR");
