@@ -1,5 +1,7 @@
 #include "FolbyUI/SelfTest/SelfTestInput.h"
 
+#include "FolbyUI/Kit/CapsuleText.h"
+#include "FolbyUI/Review/ElidedLabel.h"
 #include "FolbyUI/SelfTest/Suspend.h"
 
 #include <QAbstractButton>
@@ -141,6 +143,10 @@ QString text(const QWidget *widget)
         return button->text();
     if (const auto *field = qobject_cast<const QLineEdit *>(widget))
         return field->text().isEmpty() ? field->placeholderText() : field->text();
+    if (const auto *capsule = qobject_cast<const CapsuleText *>(widget))
+        return capsule->text();
+    if (const auto *elided = qobject_cast<const ElidedLabel *>(widget))
+        return elided->text();
     if (const auto *tabs = qobject_cast<const QTabWidget *>(widget))
         return tabs->tabText(tabs->currentIndex());
     const QVariant property = widget->property("text");
