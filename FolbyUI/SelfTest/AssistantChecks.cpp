@@ -155,7 +155,7 @@ void searchMode(const SelfTest::Context &c)
     S::openDestination(SidebarItem::home);
     S::search(QString());
     // A click into the field: the sidebar steps aside for the search home.
-    c.window->activateWindow();
+    I::activate(c.window);
     I::click(S::searchField());
     SelfTest::waitUntil(2, [&] { return !sidebarShown(c.window) && I::find(QStringLiteral("searchHome"), 0); });
     SelfTest::check(!sidebarShown(c.window) && I::find(QStringLiteral("searchHome"), 0),
@@ -297,7 +297,7 @@ void doCommands(const SelfTest::Context &c)
             continue;
         // What the engine will do, to confirm on disk what the palette shows and runs.
         const CommandPlan p = plan(*c.engine, *command).value_or(CommandPlan {});
-        c.window->activateWindow();
+        I::activate(c.window);
         I::press(c.window, Qt::Key_K, Qt::ControlModifier);
         auto *field = qobject_cast<QLineEdit *>(I::find(QStringLiteral("commandField"), 2));
         I::type(field, block.text);

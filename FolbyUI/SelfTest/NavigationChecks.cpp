@@ -73,7 +73,9 @@ void destinations(const SelfTest::Context &c)
                 QStringLiteral("%1 shows files (%2 under %3)").arg(item.title()).arg(n).arg(quoted(title)));
         } else {
             // A screen of its own: it is the one shown, it paints, and its title is set.
-            const QString name = QStringLiteral("screen.") + DetailRouting::screenName(expected);
+            const QString name = expected == DetailScreen::library
+                ? QStringLiteral("libraryView")
+                : QStringLiteral("screen.") + DetailRouting::screenName(expected);
             QWidget *screen = I::find(name, 3, detail);
             SelfTest::waitUntil(2, [&] { return !S::screenTitle().isEmpty() && I::ink(screen) > 0.01; });
             const QString title = S::screenTitle();

@@ -105,9 +105,9 @@ int SelfTest::run()
     model.start();
 
     // The main window as the application shows it: its menus and keys, the rename
-    // sheet and the root view, placed far outside every screen.
+    // sheet and the root view, placed far outside every screen. It is a real window
+    // (not one kept off the screen by Qt): its keys need it to be the active one.
     MainWindow window(&model);
-    window.setAttribute(Qt::WA_DontShowOnScreen);
     window.resize(1360, 880);
     window.move(-30000, -30000);
     window.show();

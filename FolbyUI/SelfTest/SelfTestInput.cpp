@@ -61,6 +61,14 @@ QWidget *find(const QString &name, double seconds, QWidget *root)
     return found;
 }
 
+bool activate(QWidget *window)
+{
+    if (!window)
+        return false;
+    window->activateWindow();
+    return Suspend::until(1, [&] { return window->isActiveWindow(); });
+}
+
 bool click(QWidget *widget, Qt::KeyboardModifiers modifiers, std::optional<QPoint> at, bool right)
 {
     if (!widget || !widget->isVisible() || !widget->isEnabled())

@@ -25,6 +25,9 @@ QList<QWidget *> shown(const QString &name, bool prefix = false);
 // to `seconds` for one to appear.
 QWidget *find(const QString &name, double seconds = 3, QWidget *root = nullptr);
 
+// Makes `window` the active window (where keys and shortcuts go), waiting up to a
+// second; false when it does not become active.
+bool activate(QWidget *window);
 // A left click (or right with `right`) in the middle of `widget`, or at `at` in its
 // coordinates. False when there is nothing to click: null, hidden or disabled.
 bool click(QWidget *widget, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
