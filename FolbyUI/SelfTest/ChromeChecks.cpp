@@ -1,5 +1,6 @@
 #include "FolbyUI/SelfTest/SelfTestSections.h"
 
+#include "FolbyCore/ByteFormat.h"
 #include "FolbyCore/FileCategory.h"
 #include "FolbyUI/FileGrid/FileCellView.h"
 #include "FolbyUI/FileGrid/GridCollectionView.h"
@@ -140,7 +141,9 @@ void largeFiles(const SelfTest::Context &c)
     if (grid && !grid->indexPathsForVisibleItems().isEmpty()) {
         const FileCellView *cell = grid->cellForItem(grid->indexPathsForVisibleItems().first());
         const QString meta = cell ? cell->meta() : QString();
-        SelfTest::check(meta.contains(QRegularExpression(QStringLiteral("\\d+(\\.\\d+)? ?(KB|MB|GB|bytes)"))),
+        const FileItem &first = model.files().first();
+        SelfTest::check(cell && meta.contains(ByteFormat::shortString(first.size))
+                && cell->title() == first.displayName(),
             QStringLiteral("Large Files shows type and size (%1)").arg(quoted(meta)));
     }
 }

@@ -60,17 +60,19 @@ void destinations(const SelfTest::Context &c)
     auto *detail = c.window->findChild<DetailView *>();
     for (const SidebarItem &item : std::as_const(list)) {
         const int before = loads.count();
-        if (!S::openDestination(item)) {
+        QWidget *row = I::find(QStringLiteral("sidebarRow.") + item.debugName(), 1);
+        if (!I::click(row)) {
             SelfTest::check(false, QStringLiteral("%1 has a sidebar row").arg(item.title()));
             continue;
         }
+        const QString named = row->accessibleName(); // the row's own title
         const DetailScreen expected = DetailRouting::screenFor(item, QString());
         if (SelfTestProbes::expectsFiles(item, model)) {
             loads.settled(before);
             const int n = resultsShown();
             const QString title = S::screenTitle();
-            SelfTest::check(n > 0 && title == item.title(),
-                QStringLiteral("%1 shows files (%2 under %3)").arg(item.title()).arg(n).arg(quoted(title)));
+            SelfTest::check(n > 0 && title == named,
+                QStringLiteral("%1 shows files (%2 under %3)").arg(named).arg(n).arg(quoted(title)));
         } else {
             // A screen of its own: it is the one shown, it paints, and its title is set.
             const QString name = expected == DetailScreen::library
@@ -80,7 +82,7 @@ void destinations(const SelfTest::Context &c)
             SelfTest::waitUntil(2, [&] { return !S::screenTitle().isEmpty() && I::ink(screen) > 0.01; });
             const QString title = S::screenTitle();
             SelfTest::check(I::onScreen(screen) && !title.isEmpty() && I::ink(screen) > 0.01,
-                QStringLiteral("%1 shows its screen (%2)").arg(item.title(), quoted(title)));
+                QStringLiteral("%1 shows its screen (%2)").arg(named, quoted(title)));
         }
     }
 }
