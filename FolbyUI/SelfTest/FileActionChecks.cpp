@@ -84,7 +84,7 @@ void trashAndUndo(const SelfTest::Context &c)
     SelfTest::section(QStringLiteral("Move to Trash and Undo"));
     const QString name = QStringLiteral("members-export.csv");
     const QString path = c.home + QStringLiteral("/Downloads/") + name;
-    if (!selectByName(*c.model, QStringLiteral("members export"), name)) {
+    if (!selectByName(*c.model, QStringLiteral("members"), name)) {
         SelfTest::check(false, QStringLiteral("fixture has members-export.csv on screen"));
         return;
     }
