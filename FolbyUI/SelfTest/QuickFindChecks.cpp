@@ -41,11 +41,25 @@ void quickFind(const SelfTest::Context &c)
     };
     SelfTest::check(SelfTest::waitUntil(3, [&] { return boarding() != nullptr; }),
         QStringLiteral("finds \u201Cboarding pass\u201D"));
+    // A click on the last tile moves the selection (the accent frame) to it.
     const QList<QWidget *> tiles = I::shown(QStringLiteral("quickFindTile"));
-    auto *target = qobject_cast<QuickFindTile *>(tiles.isEmpty() ? nullptr : tiles.last());
+    QWidget *target = nullptr;
+    for (QWidget *w : tiles) {
+        if (auto *tile = qobject_cast<QuickFindTile *>(w); tile && !tile->isSelected())
+            target = tile;
+    }
+    const QString clicked = target ? target->accessibleName() : QString();
     I::click(target);
-    SelfTest::check(target && target->isSelected() && tiles.size() >= 1,
-        QStringLiteral("clicking a tile selects it (%1 of %2)").arg(tiles.indexOf(target) + 1).arg(tiles.size()));
+    const auto selected = [] {
+        for (QWidget *w : I::shown(QStringLiteral("quickFindTile"))) {
+            if (auto *tile = qobject_cast<QuickFindTile *>(w); tile && tile->isSelected())
+                return tile->accessibleName();
+        }
+        return QString();
+    };
+    SelfTest::waitUntil(1, [&] { return !clicked.isEmpty() && selected() == clicked; });
+    SelfTest::check(!clicked.isEmpty() && selected() == clicked,
+        QStringLiteral("clicking a tile selects it (%1 tiles)").arg(tiles.size()));
     I::press(field, Qt::Key_Escape);
     const bool hidden = SelfTest::waitUntil(2, [&] { return I::shown(QStringLiteral("quickFindPanel")).isEmpty(); });
     if (!hidden)
