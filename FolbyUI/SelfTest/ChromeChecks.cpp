@@ -186,8 +186,12 @@ void chrome(const SelfTest::Context &c)
     SelfTest::check(width > 0 && hidden && back,
         QStringLiteral("sidebar hides and shows (%1 pt wide)").arg(sidebar ? sidebar->width() : 0));
 
+    // The footer's refresh button starts a crawl (seen however short it is) that ends.
+    bool started = false;
+    const auto watch = QObject::connect(&model, &AppModel::isIndexingChanged, [&] { started |= model.isIndexing(); });
     const bool clicked = I::click(I::find(QStringLiteral("footer.refresh"), 1));
-    const bool started = SelfTest::waitUntil(3, [&] { return model.isIndexing(); });
+    SelfTest::waitUntil(3, [&] { return started; });
+    QObject::disconnect(watch);
     SelfTest::check(clicked && started && SelfTest::waitUntil(30, [&] { return !model.isIndexing(); }),
         QStringLiteral("refresh rescans and finishes"));
 }
