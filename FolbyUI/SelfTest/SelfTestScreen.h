@@ -54,7 +54,7 @@ public:
     int count() const { return m_loads; }
     // Waits until a list loaded after `since` is applied and the grid shows as many
     // cells as it holds (or the library shows its empty state for none).
-    bool settled(int since, double seconds = 5) const;
+    bool settled(int since, double seconds = 4) const;
 
 private:
     AppModel &m_model;
