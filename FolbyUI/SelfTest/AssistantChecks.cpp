@@ -231,8 +231,13 @@ void autoName(const SelfTest::Context &c)
     // The first three rows ticked, the others not; "Rename 3" applies them.
     const QList<FileItem> suggested = P::nameSuggestions(*c.engine);
     QStringList oldPaths;
-    for (int i = 0; i < list.size(); ++i) {
-        auto *tick = qobject_cast<QAbstractButton *>(I::find(QStringLiteral("tick"), 0, list.at(i)));
+    // Row by row, looked up afresh: ticking may draw the list again.
+    QStringList rowNames;
+    for (QWidget *row : list)
+        rowNames << row->objectName();
+    for (int i = 0; i < rowNames.size(); ++i) {
+        QWidget *row = I::find(rowNames.at(i), 0);
+        auto *tick = row ? qobject_cast<QAbstractButton *>(I::find(QStringLiteral("tick"), 0, row)) : nullptr;
         if (tick && tick->isChecked() != (i < 3))
             I::click(tick);
         if (i < 3) {

@@ -130,8 +130,12 @@ void cleanUp(const SelfTest::Context &c)
     if (rows.isEmpty())
         return;
     QString chosen;
+    // Row by row, looked up afresh: ticking may draw the list again.
     for (int i = 0; i < rows.size(); ++i) {
-        auto *check = qobject_cast<QAbstractButton *>(I::find(QStringLiteral("review.row.check"), 0, rows.at(i)));
+        const QList<QWidget *> now = I::shown(QStringLiteral("review.row"));
+        if (i >= now.size())
+            break;
+        auto *check = qobject_cast<QAbstractButton *>(I::find(QStringLiteral("review.row.check"), 0, now.at(i)));
         if (!check)
             continue;
         if (check->isChecked() != (i == 0))

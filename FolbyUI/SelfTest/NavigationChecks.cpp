@@ -61,11 +61,11 @@ void destinations(const SelfTest::Context &c)
     for (const SidebarItem &item : std::as_const(list)) {
         const int before = loads.count();
         QWidget *row = I::find(QStringLiteral("sidebarRow.") + item.debugName(), 1);
+        const QString named = row ? row->accessibleName() : QString(); // the row's own title
         if (!I::click(row)) {
             SelfTest::check(false, QStringLiteral("%1 has a sidebar row").arg(item.title()));
             continue;
         }
-        const QString named = row->accessibleName(); // the row's own title
         const DetailScreen expected = DetailRouting::screenFor(item, QString());
         if (SelfTestProbes::expectsFiles(item, model)) {
             loads.settled(before);
@@ -160,24 +160,25 @@ void typedSearch(const SelfTest::Context &c)
     loads.settled(before);
     const bool saved = I::click(I::find(QStringLiteral("libraryHeader.saveSmartShelf"), 2));
     // The new shelf is a sidebar row, and the window moves to it.
-    QWidget *row = nullptr;
-    SelfTest::waitUntil(3, [&] {
+    // The sidebar is rebuilt as shelves come and go: its rows are looked up afresh.
+    const auto shelfRow = []() -> QWidget * {
         for (QWidget *w : I::shown(QStringLiteral("sidebarRow.smartShelf("), true)) {
-            if (I::text(w).contains(QStringLiteral("Invoice")) || w->accessibleName().contains(QStringLiteral("Invoice")))
-                row = w;
+            if (w->accessibleName().contains(QStringLiteral("Invoice")))
+                return w;
         }
-        return row != nullptr;
-    });
-    SelfTest::check(saved && row, QStringLiteral("Save as Smart Shelf"));
-    if (row) {
+        return nullptr;
+    };
+    SelfTest::waitUntil(3, [&] { return shelfRow() != nullptr; });
+    SelfTest::check(saved && shelfRow(), QStringLiteral("Save as Smart Shelf"));
+    if (QWidget *row = shelfRow()) {
+        const QString name = row->objectName();
         const int opened = loads.count();
         I::click(row);
         loads.settled(opened - 1);
         const int n = resultsShown();
-        SelfTest::check(n > 0 && model.selection().kind() == SidebarItem::smartShelf,
-            QStringLiteral("Smart Shelf shows its files (%1)").arg(n));
-        const QString name = row->objectName();
-        I::contextMenu(row);
+        SelfTest::check(n > 0 && S::screenTitle().contains(QStringLiteral("Invoice")),
+            QStringLiteral("Smart Shelf shows its files (%1 under %2)").arg(n).arg(quoted(S::screenTitle())));
+        I::contextMenu(I::find(name, 1));
         I::choose(I::menu(QStringLiteral("sidebarMenu")), QStringLiteral("sidebarMenu.removeSmartShelf"));
         SelfTest::waitUntil(3, [&] { return I::shown(name).isEmpty(); });
         SelfTest::check(I::shown(name).isEmpty(), QStringLiteral("Smart Shelf removed"));

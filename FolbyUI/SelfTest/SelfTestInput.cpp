@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTest>
 #include <QWidget>
@@ -48,7 +49,10 @@ QList<QWidget *> shown(const QString &name, bool prefix)
 QWidget *find(const QString &name, double seconds, QWidget *root)
 {
     QWidget *found = nullptr;
+    const QPointer<QWidget> guard(root); // a root drawn again while waiting is gone
     Suspend::until(seconds, [&] {
+        if (root && !guard)
+            return false;
         const QList<QWidget *> candidates = root ? root->findChildren<QWidget *>(name) : shown(name);
         for (QWidget *w : candidates) {
             if (w->isVisible()) {
