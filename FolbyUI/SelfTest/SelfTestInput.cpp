@@ -137,11 +137,12 @@ bool choose(QMenu *menu, const QString &action)
             continue;
         const QRect rect = menu->actionGeometry(a);
         if (!a->isEnabled() || !a->isVisible() || rect.isEmpty())
-            return false;
+            break;
         QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, rect.center());
         QApplication::processEvents();
         return true;
     }
+    menu->close(); // nothing to choose: the menu does not stay open over what follows
     return false;
 }
 
