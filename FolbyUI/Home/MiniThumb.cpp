@@ -3,8 +3,8 @@
 #include "FolbyCore/DurationFormat.h"
 #include "FolbyUI/Home/FilePicture.h"
 #include "FolbyUI/Kit/Motion.h"
-#include "FolbyUI/Library/SharedFileActions.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Model/SharedFileActions.h"
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QApplication>

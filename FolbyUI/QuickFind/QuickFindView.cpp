@@ -7,7 +7,7 @@
 #include "FolbyUI/Kit/Pill.h"
 #include "FolbyUI/Kit/SymbolButton.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
-#include "FolbyUI/Library/SharedFileActions.h"
+#include "FolbyUI/Model/SharedFileActions.h"
 #include "FolbyUI/QuickFind/QuickFindState.h"
 #include "FolbyUI/QuickFind/QuickFindTile.h"
 #include "FolbyUI/QuickFind/SearchGlyph.h"
