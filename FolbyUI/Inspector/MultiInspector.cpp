@@ -1,7 +1,6 @@
 #include "FolbyUI/Inspector/MultiInspector.h"
 
 #include "FolbyCore/ByteFormat.h"
-#include "FolbyUI/Home/FilePicture.h"
 #include "FolbyUI/Inspector/InspectorFacts.h"
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
@@ -11,6 +10,7 @@
 #include "FolbyUI/Model/ToastText.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
+#include "FolbyUI/Thumbnails/FilePicture.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

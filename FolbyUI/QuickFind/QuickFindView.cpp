@@ -5,12 +5,12 @@
 #include "FolbyUI/Kit/Keycap.h"
 #include "FolbyUI/Kit/Motion.h"
 #include "FolbyUI/Kit/Pill.h"
+#include "FolbyUI/Kit/SearchGlyph.h"
 #include "FolbyUI/Kit/SymbolButton.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Model/SharedFileActions.h"
 #include "FolbyUI/QuickFind/QuickFindState.h"
 #include "FolbyUI/QuickFind/QuickFindTile.h"
-#include "FolbyUI/QuickFind/SearchGlyph.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
 
