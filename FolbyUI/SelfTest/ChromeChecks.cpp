@@ -8,8 +8,8 @@
 #include "FolbyUI/Model/DetailScreenWidget.h"
 #include "FolbyUI/Model/SharedFileActions.h"
 #include "FolbyUI/Preview/QuickLook.h"
+#include "FolbyUI/SelfTest/SnapshotViews.h"
 #include "FolbyUI/Shell/DetailScreens.h"
-#include "FolbyUI/Snapshot/SnapshotViews.h"
 #include "FolbyUI/Theme/AppearanceSetting.h"
 #include "FolbyUI/Theme/Theme.h"
 
