@@ -1,27 +1,16 @@
 #include "FolbyPlatform/FsEventWatcher.h"
 
 #include "FolbyCore/Logging.h"
-#include "FolbyPlatform/ContentFile.h"
+#include "FolbyPlatform/FsEventWatcherService.h"
 
 #include <QFile>
-#include <QStringDecoder>
 
-#include <cerrno>
-#include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <pthread.h>
-#include <sys/eventfd.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
-#include <thread>
-#include <unistd.h>
 #include <utility>
-#include <vector>
 
 namespace folby {
 
+<<<<<<< HEAD
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
@@ -652,6 +641,8 @@ private:
     std::thread m_reader;
 };
 
+=======
+>>>>>>> i44
 FsEventWatcher::FsEventWatcher(QString path, Handler handler)
     : FsEventWatcher(std::move(path), std::move(handler), Options())
 {
@@ -737,32 +728,6 @@ void FsEventWatcher::injectOverflow()
     m_tree->overflowInjected = true;
     if (!m_tree->stopped)
         Service::instance().wake();
-}
-
-quint64 FsEventWatcher::currentEventId()
-{
-    return s_lastEventId.load();
-}
-
-int FsEventWatcher::watchBudget()
-{
-    const int override = s_budgetOverride.load();
-    return override >= 0 ? override : std::max(1, systemWatchLimit() / 2);
-}
-
-void FsEventWatcher::setWatchBudget(int budget)
-{
-    s_budgetOverride = std::max(0, budget);
-}
-
-void FsEventWatcher::resetWatchBudget()
-{
-    s_budgetOverride = -1;
-}
-
-int FsEventWatcher::watchesInUse()
-{
-    return s_watchesInUse.load();
 }
 
 int FsEventWatcher::readerThreads()

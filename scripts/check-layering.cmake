@@ -6,6 +6,8 @@
 # - a module includes a module that is not below it. The layers, lowest first:
 #   FolbyCore; FolbyStore and FolbyPlatform (neither includes the other); FolbyEngine;
 #   FolbyUI. The program (app/) may include every module;
+# - a folder of FolbyUI includes a folder of FolbyUI that is not below it, or a folder
+#   that has no place in the order (see ui_layers below);
 # - a QtWidgets header is included outside FolbyUI, app/, tests/ui/ and bench/ (which
 #   measures the interface too). The headers are
 #   the names found in WIDGETS_DIR, plus anything spelled <QtWidgets...>;
@@ -32,6 +34,35 @@ set(layer_FolbyEngine 2)
 set(layer_FolbyUI 3)
 set(modules FolbyCore FolbyStore FolbyPlatform FolbyEngine FolbyUI)
 
+# The folders of FolbyUI, lowest first; a folder may include its own files and those of
+# folders on lower lines, never a folder on its own line or above. The shared parts sit
+# at the bottom (desktop, theme, the widget kit, the model and the pictures of files),
+# then the components screens compose (the file grid, Quick Look), the screens (a screen
+# that builds on another's rules sits above it), the shell that routes between them, and
+# the program's entries and tools. A new folder takes its place here.
+set(ui_layers
+  "Desktop"
+  "Theme"
+  "Kit"
+  "Model Thumbnails"
+  "FileGrid Preview"
+  "History Home Inspector Onboarding Palette Search Sidebar Tray"
+  "Library QuickFind Review"
+  "Cleanup Settings"
+  "Duplicates"
+  "Shell"
+  "App"
+  "SelfTest"
+  "Snapshot")
+set(ui_layer_number 0)
+foreach(line IN LISTS ui_layers)
+  string(REPLACE " " ";" folders "${line}")
+  foreach(folder IN LISTS folders)
+    set(ui_layer_${folder} ${ui_layer_number})
+  endforeach()
+  math(EXPR ui_layer_number "${ui_layer_number} + 1")
+endforeach()
+
 set(widget_headers)
 if(WIDGETS_DIR AND IS_DIRECTORY "${WIDGETS_DIR}")
   file(GLOB widget_headers RELATIVE "${WIDGETS_DIR}" "${WIDGETS_DIR}/*")
@@ -46,6 +77,16 @@ set(problems)
 function(folby_problem file line text)
   file(RELATIVE_PATH rel "${ROOT}" "${file}")
   set(problems ${problems} "${rel}:${line}: ${text}" PARENT_SCOPE)
+endfunction()
+
+# The folder of FolbyUI a file lives in ("" for a file outside one).
+function(folby_ui_folder file out)
+  file(RELATIVE_PATH rel "${ROOT}" "${file}")
+  if(rel MATCHES "^FolbyUI/([^/]+)/")
+    set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+  else()
+    set(${out} "" PARENT_SCOPE)
+  endif()
 endfunction()
 
 # Where a file lives: its module (or "app", "tests", "tests/ui", "bench").
@@ -83,6 +124,7 @@ foreach(file IN LISTS files)
   if(place STREQUAL "FolbyUI" OR place STREQUAL "app" OR place STREQUAL "tests/ui" OR place STREQUAL "bench")
     set(widgets_allowed TRUE)
   endif()
+  folby_ui_folder("${file}" ui_folder)
   set(is_test FALSE)
   if(place MATCHES "^tests")
     set(is_test TRUE)
@@ -100,6 +142,20 @@ foreach(file IN LISTS files)
         if(target IN_LIST modules AND NOT target STREQUAL place)
           if(NOT layer_${target} LESS own_layer)
             folby_problem("${file}" ${number} "${place} may not include ${header}")
+          endif()
+        endif()
+      endif()
+      if(NOT ui_folder STREQUAL "" AND header MATCHES "^FolbyUI/([^/]+)/")
+        set(target "${CMAKE_MATCH_1}")
+        if(NOT target STREQUAL ui_folder)
+          if(NOT DEFINED ui_layer_${ui_folder})
+            folby_problem("${file}" ${number}
+              "FolbyUI/${ui_folder} has no place in the interface's folder order")
+          elseif(NOT DEFINED ui_layer_${target})
+            folby_problem("${file}" ${number}
+              "FolbyUI/${target} has no place in the interface's folder order")
+          elseif(NOT ui_layer_${target} LESS ui_layer_${ui_folder})
+            folby_problem("${file}" ${number} "FolbyUI/${ui_folder} may not include ${header}")
           endif()
         endif()
       endif()

@@ -2,14 +2,14 @@
 
 #include "FolbyCore/ByteFormat.h"
 #include "FolbyUI/Home/HomeDashboard.h"
-#include "FolbyUI/Home/SampleStack.h"
-#include "FolbyUI/Home/SymbolGlyph.h"
 #include "FolbyUI/Kit/BigBytes.h"
 #include "FolbyUI/Kit/IconTile.h"
+#include "FolbyUI/Kit/SymbolGlyph.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Kit/Wording.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Theme/Theme.h"
+#include "FolbyUI/Thumbnails/SampleStack.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

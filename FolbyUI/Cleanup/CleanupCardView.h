@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FolbyEngine/CleanupCard.h"
-#include "FolbyUI/Home/CardButton.h"
+#include "FolbyUI/Kit/CardButton.h"
 
 #include <QList>
 

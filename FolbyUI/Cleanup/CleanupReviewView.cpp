@@ -2,18 +2,18 @@
 
 #include "FolbyCore/ByteFormat.h"
 #include "FolbyUI/Cleanup/CleanupReviewList.h"
-#include "FolbyUI/Cleanup/ConfirmDialog.h"
 #include "FolbyUI/Cleanup/ReviewRow.h"
-#include "FolbyUI/Home/GlyphButton.h"
+#include "FolbyUI/Kit/ConfirmDialog.h"
 #include "FolbyUI/Kit/Divider.h"
 #include "FolbyUI/Kit/EmptyStateView.h"
+#include "FolbyUI/Kit/GlyphButton.h"
 #include "FolbyUI/Kit/IconTile.h"
 #include "FolbyUI/Kit/KitButton.h"
+#include "FolbyUI/Kit/ReviewBar.h"
 #include "FolbyUI/Kit/SymbolButton.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Kit/WorkingDots.h"
 #include "FolbyUI/Model/AppModel.h"
-#include "FolbyUI/Review/ReviewBar.h"
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FolbyEngine/CleanupKind.h"
-#include "FolbyUI/Shell/DetailScreenWidget.h"
+#include "FolbyUI/Model/DetailScreenWidget.h"
 
 #include <QList>
 

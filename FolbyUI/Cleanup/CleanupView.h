@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FolbyUI/Shell/DetailScreenWidget.h"
+#include "FolbyUI/Model/DetailScreenWidget.h"
 
 class QVBoxLayout;
 

@@ -3,12 +3,12 @@
 #include "FolbyCore/ByteFormat.h"
 #include "FolbyCore/DataDirectory.h"
 #include "FolbyUI/Desktop/ShowInFiles.h"
-#include "FolbyUI/Home/FilePicture.h"
 #include "FolbyUI/Kit/SymbolButton.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Kit/Wording.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Theme/Theme.h"
+#include "FolbyUI/Thumbnails/FilePicture.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "FolbyUI/Duplicates/DuplicateRules.h"
 #include "FolbyUI/Duplicates/DuplicateTile.h"
-#include "FolbyUI/Home/GlyphButton.h"
+#include "FolbyUI/Kit/GlyphButton.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Theme/Theme.h"

@@ -3,10 +3,10 @@
 #include "FolbyCore/ByteFormat.h"
 #include "FolbyCore/DataDirectory.h"
 #include "FolbyUI/Cleanup/ReviewRow.h"
-#include "FolbyUI/Home/FilePicture.h"
 #include "FolbyUI/Kit/Pill.h"
 #include "FolbyUI/Kit/Wording.h"
 #include "FolbyUI/Theme/Theme.h"
+#include "FolbyUI/Thumbnails/FilePicture.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FolbyEngine/DuplicateGroup.h"
-#include "FolbyUI/Shell/DetailScreenWidget.h"
+#include "FolbyUI/Model/DetailScreenWidget.h"
 
 #include <QList>
 

@@ -5,11 +5,11 @@
 #include "FolbyUI/FileGrid/FileMenu.h"
 #include "FolbyUI/FileGrid/GridCollectionView.h"
 #include "FolbyUI/FileGrid/GridSectionHeader.h"
-#include "FolbyUI/Library/SharedFileActions.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Model/CopyText.h"
+#include "FolbyUI/Model/SharedFileActions.h"
 #include "FolbyUI/Model/ToastText.h"
 #include "FolbyUI/Model/ViewSettings.h"
-#include "FolbyUI/Shell/CopyText.h"
 
 #include <QMimeData>
 

@@ -1,6 +1,6 @@
 #include "FolbyUI/FileGrid/FileMenu.h"
 
-#include "FolbyUI/Library/FileContextMenu.h"
+#include "FolbyUI/FileGrid/FileContextMenu.h"
 
 namespace folby {
 

@@ -1,7 +1,7 @@
 #include "FolbyUI/Home/AskRow.h"
 
-#include "FolbyUI/Home/GlyphButton.h"
 #include "FolbyUI/Home/HomeDashboard.h"
+#include "FolbyUI/Kit/GlyphButton.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Theme/Symbols.h"

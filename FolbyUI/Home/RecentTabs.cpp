@@ -2,8 +2,8 @@
 
 #include "FolbyUI/Home/HomeDashboard.h"
 #include "FolbyUI/Home/MiniThumb.h"
-#include "FolbyUI/Home/SegmentedControl.h"
 #include "FolbyUI/Kit/KitButton.h"
+#include "FolbyUI/Kit/SegmentedControl.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Theme/Theme.h"

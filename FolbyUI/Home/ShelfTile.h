@@ -3,7 +3,7 @@
 #include "FolbyCore/FileCategory.h"
 #include "FolbyCore/FileItem.h"
 #include "FolbyStore/CategoryStat.h"
-#include "FolbyUI/Home/CardButton.h"
+#include "FolbyUI/Kit/CardButton.h"
 
 #include <QList>
 

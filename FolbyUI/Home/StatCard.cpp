@@ -2,10 +2,10 @@
 
 #include "FolbyCore/ByteFormat.h"
 #include "FolbyUI/Home/HomeDashboard.h"
-#include "FolbyUI/Home/SymbolGlyph.h"
 #include "FolbyUI/Kit/BigBytes.h"
 #include "FolbyUI/Kit/HoverLift.h"
 #include "FolbyUI/Kit/IconTile.h"
+#include "FolbyUI/Kit/SymbolGlyph.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Theme/Theme.h"
 

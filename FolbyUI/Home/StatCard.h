@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FolbyUI/Home/CardButton.h"
+#include "FolbyUI/Kit/CardButton.h"
 #include "FolbyUI/Theme/ThemeColor.h"
 
 #include <functional>

@@ -21,9 +21,9 @@
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Kit/SourceMonogram.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
-#include "FolbyUI/Library/SharedFileActions.h"
 #include "FolbyUI/Model/AppModel.h"
-#include "FolbyUI/Shell/CopyText.h"
+#include "FolbyUI/Model/CopyText.h"
+#include "FolbyUI/Model/SharedFileActions.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
 

@@ -1,7 +1,7 @@
 #include "FolbyUI/Inspector/InspectorPreview.h"
 
 #include "FolbyUI/Inspector/InspectorFacts.h"
-#include "FolbyUI/Library/SharedFileActions.h"
+#include "FolbyUI/Model/SharedFileActions.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
 #include "FolbyUI/Thumbnails/ThumbnailCache.h"

@@ -1,16 +1,16 @@
 #include "FolbyUI/Inspector/MultiInspector.h"
 
 #include "FolbyCore/ByteFormat.h"
-#include "FolbyUI/Home/FilePicture.h"
 #include "FolbyUI/Inspector/InspectorFacts.h"
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
-#include "FolbyUI/Library/SharedFileActions.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Model/CopyText.h"
+#include "FolbyUI/Model/SharedFileActions.h"
 #include "FolbyUI/Model/ToastText.h"
-#include "FolbyUI/Shell/CopyText.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
+#include "FolbyUI/Thumbnails/FilePicture.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

@@ -1,7 +1,7 @@
 #include "FolbyUI/Library/SelectionBarRules.h"
 
 #include "FolbyCore/NameState.h"
-#include "FolbyUI/Library/FileContextMenu.h"
+#include "FolbyUI/FileGrid/FileContextMenu.h"
 
 namespace folby {
 

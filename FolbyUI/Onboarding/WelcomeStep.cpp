@@ -1,8 +1,8 @@
 #include "FolbyUI/Onboarding/WelcomeStep.h"
 
 #include "FolbyUI/Desktop/GlobalHotKey.h"
+#include "FolbyUI/Kit/AppMark.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
-#include "FolbyUI/Onboarding/AppMark.h"
 #include "FolbyUI/Onboarding/BigButton.h"
 #include "FolbyUI/Onboarding/FeatureRow.h"
 #include "FolbyUI/Onboarding/GlassPanel.h"

@@ -4,7 +4,7 @@
 #include "FolbyEngine/Engine.h"
 #include "FolbyEngine/Library.h"
 #include "FolbyUI/Model/AppModel.h"
-#include "FolbyUI/Review/ReadInto.h"
+#include "FolbyUI/Model/ReadInto.h"
 
 #include <QPointer>
 #include <QTimer>

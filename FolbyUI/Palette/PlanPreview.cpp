@@ -1,15 +1,15 @@
 #include "FolbyUI/Palette/PlanPreview.h"
 
 #include "FolbyCore/DataDirectory.h"
+#include "FolbyUI/Kit/ElidedLabel.h"
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Kit/Pill.h"
 #include "FolbyUI/Library/ChipLabel.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Palette/PlanPreviewText.h"
-#include "FolbyUI/Review/ElidedLabel.h"
-#include "FolbyUI/Review/FileThumb.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
+#include "FolbyUI/Thumbnails/FileThumb.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

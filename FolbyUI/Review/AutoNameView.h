@@ -1,7 +1,7 @@
 #pragma once
 
+#include "FolbyUI/Model/DetailScreenWidget.h"
 #include "FolbyUI/Review/ReviewRows.h"
-#include "FolbyUI/Shell/DetailScreenWidget.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
 #include "FolbyUI/Review/NameRow.h"
 
-#include "FolbyUI/Review/ElidedLabel.h"
+#include "FolbyUI/Kit/ElidedLabel.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
 

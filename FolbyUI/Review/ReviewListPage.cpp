@@ -1,8 +1,8 @@
 #include "FolbyUI/Review/ReviewListPage.h"
 
+#include "FolbyUI/Kit/ReviewBar.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Kit/WorkingDots.h"
-#include "FolbyUI/Review/ReviewBar.h"
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QCheckBox>

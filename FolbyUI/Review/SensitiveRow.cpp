@@ -4,8 +4,8 @@
 #include "FolbyCore/SensitiveKind.h"
 #include "FolbyUI/History/BatchCardRules.h"
 #include "FolbyUI/Kit/CapsuleText.h"
+#include "FolbyUI/Kit/ElidedLabel.h"
 #include "FolbyUI/Kit/KitButton.h"
-#include "FolbyUI/Review/ElidedLabel.h"
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QHBoxLayout>

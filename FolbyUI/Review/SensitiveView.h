@@ -2,8 +2,8 @@
 
 #include "FolbyCore/FileItem.h"
 #include "FolbyCore/SensitiveKind.h"
+#include "FolbyUI/Model/DetailScreenWidget.h"
 #include "FolbyUI/Review/ReviewRows.h"
-#include "FolbyUI/Shell/DetailScreenWidget.h"
 
 #include <QHash>
 #include <QList>

@@ -1,10 +1,10 @@
 #include "FolbyUI/Review/TickedRow.h"
 
+#include "FolbyUI/Kit/ElidedLabel.h"
 #include "FolbyUI/Kit/Wording.h"
 #include "FolbyUI/Model/AppModel.h"
-#include "FolbyUI/Review/ElidedLabel.h"
-#include "FolbyUI/Review/FileThumb.h"
 #include "FolbyUI/Theme/Theme.h"
+#include "FolbyUI/Thumbnails/FileThumb.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -5,11 +5,14 @@
 #include "FolbyUI/FileGrid/FileCellView.h"
 #include "FolbyUI/FileGrid/GridCollectionView.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Model/DetailScreenWidget.h"
+#include "FolbyUI/Model/SharedFileActions.h"
+#include "FolbyUI/Preview/QuickLook.h"
 #include "FolbyUI/SelfTest/SelfTestInput.h"
 #include "FolbyUI/SelfTest/SelfTestScreen.h"
-#include "FolbyUI/Shell/DetailScreenWidget.h"
+#include "FolbyUI/SelfTest/SnapshotViews.h"
 #include "FolbyUI/Shell/DetailScreens.h"
-#include "FolbyUI/Snapshot/SnapshotViews.h"
+#include "FolbyUI/Theme/AppearanceSetting.h"
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QClipboard>

@@ -1,7 +1,7 @@
 #include "FolbyUI/SelfTest/SelfTestInput.h"
 
 #include "FolbyUI/Kit/CapsuleText.h"
-#include "FolbyUI/Review/ElidedLabel.h"
+#include "FolbyUI/Kit/ElidedLabel.h"
 #include "FolbyUI/SelfTest/Suspend.h"
 
 #include <QAbstractButton>

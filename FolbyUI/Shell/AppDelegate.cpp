@@ -1,6 +1,6 @@
 #include "FolbyUI/Shell/AppDelegate.h"
 
-#include "FolbyUI/Shell/Updater.h"
+#include "FolbyUI/Desktop/Updater.h"
 #include "FolbyUI/Theme/AppearanceSetting.h"
 
 namespace folby {

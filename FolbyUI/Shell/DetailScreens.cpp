@@ -3,15 +3,15 @@
 #include "FolbyUI/Cleanup/CleanupReviewView.h"
 #include "FolbyUI/Cleanup/CleanupView.h"
 #include "FolbyUI/Duplicates/DuplicatesView.h"
+#include "FolbyUI/History/HistoryView.h"
 #include "FolbyUI/Home/HomeView.h"
 #include "FolbyUI/Home/SourcesView.h"
 #include "FolbyUI/Library/LibraryView.h"
 #include "FolbyUI/Model/AppModel.h"
-#include "FolbyUI/Search/SearchHome.h"
-#include "FolbyUI/Shell/DetailScreenWidget.h"
-#include "FolbyUI/History/HistoryView.h"
+#include "FolbyUI/Model/DetailScreenWidget.h"
 #include "FolbyUI/Review/AutoNameView.h"
 #include "FolbyUI/Review/SensitiveView.h"
+#include "FolbyUI/Search/SearchHome.h"
 
 namespace folby {
 

@@ -1,12 +1,12 @@
 #include "FolbyUI/Shell/FolbyCommands.h"
 
 #include "FolbyUI/Desktop/FolderPicker.h"
-#include "FolbyUI/Library/SharedFileActions.h"
+#include "FolbyUI/Desktop/Updater.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Model/SharedFileActions.h"
 #include "FolbyUI/Model/ToastText.h"
 #include "FolbyUI/QuickFind/QuickFindController.h"
 #include "FolbyUI/Shell/RestartCommand.h"
-#include "FolbyUI/Shell/Updater.h"
 #include "FolbyUI/Theme/AppearanceSetting.h"
 
 #include <QAbstractSpinBox>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "FolbyUI/Model/DetailScreenWidget.h"
 #include "FolbyUI/Shell/DetailRouting.h"
-#include "FolbyUI/Shell/DetailScreenWidget.h"
 
 namespace folby {
 

@@ -1,7 +1,7 @@
 #include "FolbyUI/Sidebar/BrandHeader.h"
 
+#include "FolbyUI/Kit/AppMark.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
-#include "FolbyUI/Onboarding/AppMark.h"
 #include "FolbyUI/Sidebar/SidebarToggleButton.h"
 #include "FolbyUI/Theme/Theme.h"
 

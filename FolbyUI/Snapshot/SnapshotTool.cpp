@@ -12,10 +12,10 @@
 #include "FolbyUI/SelfTest/ScratchLibrary.h"
 #include "FolbyUI/SelfTest/ScratchSpace.h"
 #include "FolbyUI/SelfTest/SelfTestFixture.h"
+#include "FolbyUI/SelfTest/SnapshotViews.h"
 #include "FolbyUI/SelfTest/Suspend.h"
 #include "FolbyUI/SelfTest/ToolOutput.h"
 #include "FolbyUI/Shell/RootView.h"
-#include "FolbyUI/Snapshot/SnapshotViews.h"
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QDialog>

@@ -1,6 +1,10 @@
 #include "FolbyCore/DataDirectory.h"
 #include "FolbyCore/Settings.h"
 #include "FolbyEngine/Engine.h"
+#include "FolbyUI/Desktop/DesktopSettings.h"
+#include "FolbyUI/Desktop/Updater.h"
+#include "FolbyUI/Kit/KitButton.h"
+#include "FolbyUI/Kit/SymbolButton.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Model/Toast.h"
 #include "FolbyUI/Shell/AppDelegate.h"
@@ -15,11 +19,7 @@
 #include "FolbyUI/Shell/RestartCommand.h"
 #include "FolbyUI/Shell/RootView.h"
 #include "FolbyUI/Shell/ToastView.h"
-#include "FolbyUI/Shell/Updater.h"
 #include "FolbyUI/Sidebar/SidebarToggleButton.h"
-#include "FolbyUI/Desktop/DesktopSettings.h"
-#include "FolbyUI/Kit/KitButton.h"
-#include "FolbyUI/Kit/SymbolButton.h"
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QAction>

@@ -3,7 +3,7 @@
 #include "FolbyStore/FolbyDatabase.h"
 #include "FolbyUI/Cleanup/CleanupReviewList.h"
 #include "FolbyUI/Cleanup/CleanupReviewView.h"
-#include "FolbyUI/Cleanup/ConfirmDialog.h"
+#include "FolbyUI/Kit/ConfirmDialog.h"
 #include "FolbyUI/Desktop/DesktopSettings.h"
 #include "FolbyUI/FileGrid/FileCellView.h"
 #include "FolbyUI/FileGrid/GridCollectionView.h"

@@ -1,4 +1,4 @@
-#include "FolbyUI/Cleanup/ConfirmDialog.h"
+#include "FolbyUI/Kit/ConfirmDialog.h"
 
 #include "FolbyUI/Kit/CardBackground.h"
 #include "FolbyUI/Kit/IconTile.h"

@@ -1,9 +1,9 @@
-#include "FolbyUI/Library/FileContextMenu.h"
+#include "FolbyUI/FileGrid/FileContextMenu.h"
 
 #include "FolbyCore/EnrichState.h"
 #include "FolbyCore/PathText.h"
-#include "FolbyUI/Library/SharedFileActions.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Model/SharedFileActions.h"
 #include "FolbyUI/Model/ToastText.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"

@@ -1,7 +1,7 @@
-#include "FolbyUI/Shell/UpdatesSection.h"
+#include "FolbyUI/Settings/UpdatesSection.h"
 
+#include "FolbyUI/Desktop/Updater.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
-#include "FolbyUI/Shell/Updater.h"
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QHBoxLayout>

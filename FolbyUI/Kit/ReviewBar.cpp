@@ -1,4 +1,4 @@
-#include "FolbyUI/Review/ReviewBar.h"
+#include "FolbyUI/Kit/ReviewBar.h"
 
 #include "FolbyUI/Theme/Theme.h"
 

@@ -1,4 +1,4 @@
-#include "FolbyUI/Review/FileThumb.h"
+#include "FolbyUI/Thumbnails/FileThumb.h"
 
 #include "FolbyCore/FileKind.h"
 #include "FolbyCore/PathText.h"

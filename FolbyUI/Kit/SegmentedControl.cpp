@@ -1,4 +1,4 @@
-#include "FolbyUI/Home/SegmentedControl.h"
+#include "FolbyUI/Kit/SegmentedControl.h"
 
 #include "FolbyUI/Theme/Theme.h"
 

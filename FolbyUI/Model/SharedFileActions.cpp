@@ -1,4 +1,4 @@
-#include "FolbyUI/Library/SharedFileActions.h"
+#include "FolbyUI/Model/SharedFileActions.h"
 
 #include "FolbyCore/Error.h"
 #include "FolbyCore/Logging.h"

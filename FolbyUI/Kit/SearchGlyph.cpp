@@ -1,4 +1,4 @@
-#include "FolbyUI/QuickFind/SearchGlyph.h"
+#include "FolbyUI/Kit/SearchGlyph.h"
 
 #include "FolbyUI/Theme/Symbols.h"
 

@@ -1,4 +1,4 @@
-#include "FolbyUI/Home/CardButton.h"
+#include "FolbyUI/Kit/CardButton.h"
 
 #include "FolbyUI/Kit/HoverLift.h"
 #include "FolbyUI/Theme/Theme.h"

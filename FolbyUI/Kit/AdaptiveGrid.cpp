@@ -1,4 +1,4 @@
-#include "FolbyUI/Home/AdaptiveGrid.h"
+#include "FolbyUI/Kit/AdaptiveGrid.h"
 
 namespace folby {
 

@@ -1,7 +1,7 @@
-#include "FolbyUI/Shell/CopyText.h"
+#include "FolbyUI/Model/CopyText.h"
 
 #include "FolbyUI/Kit/Wording.h"
-#include "FolbyUI/Library/SharedFileActions.h"
+#include "FolbyUI/Model/SharedFileActions.h"
 
 #include <QLocale>
 

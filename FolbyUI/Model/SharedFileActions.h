@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FolbyUI/Library/DesktopApp.h"
+#include "FolbyUI/Desktop/DesktopApp.h"
 #include "FolbyUI/Model/ModelTypes.h"
 
 #include <QFuture>

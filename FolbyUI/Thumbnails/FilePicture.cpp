@@ -1,4 +1,4 @@
-#include "FolbyUI/Home/FilePicture.h"
+#include "FolbyUI/Thumbnails/FilePicture.h"
 
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"

@@ -1,4 +1,4 @@
-#include "FolbyUI/Onboarding/AppMark.h"
+#include "FolbyUI/Kit/AppMark.h"
 
 #include "FolbyUI/Theme/Symbols.h"
 

@@ -1,4 +1,4 @@
-#include "FolbyUI/Library/DesktopApp.h"
+#include "FolbyUI/Desktop/DesktopApp.h"
 
 #include "FolbyPlatform/ThreadPools.h"
 

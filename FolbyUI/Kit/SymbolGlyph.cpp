@@ -1,4 +1,4 @@
-#include "FolbyUI/Home/SymbolGlyph.h"
+#include "FolbyUI/Kit/SymbolGlyph.h"
 
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"

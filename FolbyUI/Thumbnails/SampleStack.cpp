@@ -1,9 +1,9 @@
-#include "FolbyUI/Home/SampleStack.h"
+#include "FolbyUI/Thumbnails/SampleStack.h"
 
-#include "FolbyUI/Home/FilePicture.h"
 #include "FolbyUI/Kit/IconTile.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
+#include "FolbyUI/Thumbnails/FilePicture.h"
 
 #include <QPainter>
 #include <QPainterPath>

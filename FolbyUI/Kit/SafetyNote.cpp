@@ -1,6 +1,6 @@
-#include "FolbyUI/Cleanup/SafetyNote.h"
+#include "FolbyUI/Kit/SafetyNote.h"
 
-#include "FolbyUI/Home/SymbolGlyph.h"
+#include "FolbyUI/Kit/SymbolGlyph.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Theme/Theme.h"
 

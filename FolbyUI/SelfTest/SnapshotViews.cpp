@@ -1,4 +1,4 @@
-#include "FolbyUI/Snapshot/SnapshotViews.h"
+#include "FolbyUI/SelfTest/SnapshotViews.h"
 
 #include "FolbyUI/Inspector/InspectorView.h"
 #include "FolbyUI/Kit/EmptyStateView.h"

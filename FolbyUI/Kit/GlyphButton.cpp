@@ -1,4 +1,4 @@
-#include "FolbyUI/Home/GlyphButton.h"
+#include "FolbyUI/Kit/GlyphButton.h"
 
 #include "FolbyUI/Kit/HoverLift.h"
 #include "FolbyUI/Theme/Symbols.h"

@@ -1,4 +1,4 @@
-#include "FolbyUI/Review/ElidedLabel.h"
+#include "FolbyUI/Kit/ElidedLabel.h"
 
 #include "FolbyUI/Theme/Theme.h"
 

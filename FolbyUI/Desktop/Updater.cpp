@@ -1,4 +1,4 @@
-#include "FolbyUI/Shell/Updater.h"
+#include "FolbyUI/Desktop/Updater.h"
 
 #include <QApplication>
 #include <QCoreApplication>

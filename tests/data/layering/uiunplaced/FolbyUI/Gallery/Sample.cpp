@@ -1,0 +1,3 @@
+#include "FolbyUI/Gallery/Sample.h"
+
+#include "FolbyUI/Kit/Pill.h"
