@@ -470,7 +470,13 @@ void FsEventWatcher::Service::handleLocked(const TreePtr &tree, const inotify_ev
 
     QString name;
     if (!decodeName(ev->name, &name)) {
-        ++tree->skippedNames;
+        // An entry that appears is counted once (not each change of it), and its
+        // folder is named in the batch, so the owner hears of the count (the folder
+        // itself is unchanged).
+        if (ev->mask & (IN_CREATE | IN_MOVED_TO)) {
+            ++tree->skippedNames;
+            appendLocked(*tree, dir, ItemIsDir);
+        }
         return;
     }
     const QString path = join(dir, name);
