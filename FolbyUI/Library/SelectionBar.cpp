@@ -56,7 +56,12 @@ SelectionBar::SelectionBar(AppModel &model, QWidget *parent)
 
 BarButton *SelectionBar::button(const QString &name) const
 {
-    return findChild<BarButton *>(QStringLiteral("selectionBar.") + name);
+    // The buttons shown now, not those of an earlier selection waiting to be deleted.
+    const QString objectName = QStringLiteral("selectionBar.") + name;
+    for (QWidget *w : m_dynamic)
+        if (w->objectName() == objectName)
+            return qobject_cast<BarButton *>(w);
+    return nullptr;
 }
 
 QStringList SelectionBar::buttonNames() const

@@ -106,7 +106,7 @@ QString barProblem(SelectionBar *bar, int selected)
         return u"count says "_s + count->text();
     QList<QWidget *> shown {count};
     for (const QString &name : bar->buttonNames() + QStringList {u"clear"_s}) {
-        QWidget *b = bar->findChild<QWidget *>(u"selectionBar."_s + name);
+        QWidget *b = bar->button(name);
         if (!b || !b->isVisible())
             return name + u" hidden"_s;
         shown << b;
