@@ -18,8 +18,6 @@ packages=(
   libphonenumber-dev
   # the global hot key (an X key grab) and its test's synthetic key presses
   libxcb1-dev libxcb-xtest0-dev
-  # Open With lists and launching (GIO's application registry)
-  libglib2.0-dev
   # icons and fonts
   adwaita-icon-theme fonts-dejavu-core
   # fixture and comparison tools used by tests and benchmarks
