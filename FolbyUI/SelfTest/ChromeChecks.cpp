@@ -140,7 +140,7 @@ void largeFiles(const SelfTest::Context &c)
         QStringLiteral("Large Files sorts by size, no date sections"));
     if (grid && !grid->indexPathsForVisibleItems().isEmpty()) {
         const FileCellView *cell = grid->cellForItem(grid->indexPathsForVisibleItems().first());
-        const QString meta = cell ? cell->meta() : QString();
+        const QString meta = cell ? cell->meta() + QStringLiteral(" \u00B7 ") + cell->badgeText() : QString();
         const FileItem &first = model.files().first();
         SelfTest::check(cell && meta.contains(ByteFormat::shortString(first.size))
                 && cell->title() == first.displayName(),

@@ -41,7 +41,10 @@ void quickFind(const SelfTest::Context &c)
     };
     SelfTest::check(SelfTest::waitUntil(3, [&] { return boarding() != nullptr; }),
         QStringLiteral("finds \u201Cboarding pass\u201D"));
-    // A click on the last tile moves the selection (the accent frame) to it.
+    // With several results, a click on a tile moves the selection (the accent frame) to it.
+    I::press(field, Qt::Key_A, Qt::ControlModifier);
+    I::type(field, QStringLiteral("invoice"), 20);
+    SelfTest::waitUntil(3, [] { return I::shown(QStringLiteral("quickFindTile")).size() >= 2; });
     const QList<QWidget *> tiles = I::shown(QStringLiteral("quickFindTile"));
     QWidget *target = nullptr;
     for (QWidget *w : tiles) {
