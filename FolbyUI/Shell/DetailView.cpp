@@ -47,8 +47,11 @@ void DetailView::route()
         return;
     }
     if (m_screen) {
+        // Later, not now: the change may come from a click inside the old screen,
+        // whose handler is still running.
         m_layout->removeWidget(m_screen);
-        delete m_screen;
+        m_screen->hide();
+        m_screen->deleteLater();
     }
     DetailScreenWidget *screen = factory() ? factory()(type, m_model) : DetailScreens::make(type, m_model);
     if (!screen)
