@@ -74,6 +74,13 @@ QImage decodeWithQt(const QString &path, int maxSide)
     return ImagePrint::oriented(image, orientation);
 }
 
+// A cosine pattern of this amplitude in grey levels (of 255) over the 32 × 32 picture.
+double faintFrequency()
+{
+    constexpr double amplitude = 0.5;
+    return amplitude * side * side / 4;
+}
+
 } // namespace
 
 double ImagePrint::distance(const ImagePrint &other) const
@@ -130,9 +137,14 @@ std::optional<ImagePrint> ImagePrint::of(const QImage &image)
     std::array<double, bitCount> sorted = coefficients;
     std::nth_element(sorted.begin(), sorted.begin() + bitCount / 2, sorted.end());
     const double median = sorted[bitCount / 2];
+    // A frequency only counts as above the median by more than grain and compression
+    // move it: in a picture with little detail most frequencies are near zero, and
+    // comparing them with a median that is itself near zero would set their bits at
+    // random. They stay clear instead, the same in every copy.
+    const double cut = median + faintFrequency();
     quint64 bits = 0;
     for (int i = 0; i < bitCount; ++i)
-        if (coefficients[i] > median)
+        if (coefficients[i] > cut)
             bits |= quint64(1) << i;
     return ImagePrint(bits);
 }

@@ -10,9 +10,11 @@ namespace folby {
 
 // A perceptual print of a picture: 63 bits, one per low spatial frequency of the
 // picture's 32 × 32 grey-level reduction (the 8 × 8 lowest cosine frequencies without
-// the mean), set where that frequency is stronger than the median of the 63. A resized,
-// recompressed or slightly adjusted copy keeps nearly every bit; a different picture
-// agrees on about half of them. Pictures are printed the way they are shown: the
+// the mean), set where that frequency is stronger than the median of the 63 by more
+// than a faint pattern (half a grey level) that grain and compression can move. A
+// resized, recompressed or slightly adjusted copy keeps nearly every bit; a different
+// picture agrees on about half of them, a different picture with little detail on
+// more (few of its bits are set). Pictures are printed the way they are shown: the
 // stored orientation is applied first.
 class ImagePrint
 {
@@ -20,13 +22,15 @@ public:
     static constexpr int bitCount = 63;
 
     // The distance below which two photos may be look-alikes (16 differing bits of 63
-    // or more keep them apart). Measured on generated scenes (the calibration test in
+    // or more keep them apart). Measured on generated scenes (the calibration tests in
     // tst_imageprint): re-encoded, halved, recompressed, re-exposed, grey, 2 %-shifted
-    // and 5 %-cropped copies stay within 12 bits (0.19) of the original. The print does
-    // not separate alone: text pages of one layout with different text come within 2
-    // bits (0.03) of each other, and 44 of 3,160 pairs of different pictures (scenes,
-    // scenes under the same light, text pages) fall below the threshold. A pair is
-    // therefore only joined when ImageDetail confirms it.
+    // and 5 %-cropped copies stay within 12 bits (0.19) of the original; halved, q35,
+    // brightened and PNG copies of plain skies and noisy night shots within 4 bits
+    // (0.063; 16 bits before faint frequencies were left clear). The print does not
+    // separate alone: the closest two different pictures are 1 bit (0.016) apart, and
+    // 842 of 7,140 pairs of different pictures (scenes, scenes under
+    // the same light, text pages, skies, night shots) fall below the threshold. A pair
+    // is therefore only joined when ImageDetail confirms it.
     static constexpr double lookAlikeThreshold = 0.25;
 
     ImagePrint() = default;

@@ -104,7 +104,8 @@ private slots:
 
     // The two measures together on a harder set: every edited copy of a photo is
     // joined (close print, same detail), and no two different pictures are, among them
-    // twin scenes (most shapes shared) and photographed text pages of one layout. The
+    // twin scenes (most shapes shared), photographed text pages of one layout, plain
+    // skies and night shots of different places. The
     // figures stated in ImagePrint.h and ImageDetail.h are the ones measured here.
     void printAndDetailSeparateLookAlikes()
     {
@@ -170,6 +171,13 @@ private slots:
                 others << *page;
             }
         }
+        // Low-detail photos: plain skies and night shots of different places.
+        for (int seed = 1; seed <= 20; ++seed) {
+            const auto sky = measure(SceneFixture::sky(quint32(seed)), u"sky-%1.jpg"_s.arg(seed), V::same);
+            const auto night = measure(SceneFixture::night(quint32(seed)), u"night-%1.jpg"_s.arg(seed), V::same);
+            QVERIFY(sky && night);
+            others << *sky << *night;
+        }
         double closestPrint = 1;
         double closestDetail = -1; // among pairs whose prints are close
         int closePrints = 0;
@@ -194,6 +202,42 @@ private slots:
             qPrintable(u"a copy's detail is %1"_s.arg(worstCopyDetail)));
         QVERIFY2(closestDetail <= ImageDetail::sameThreshold - 0.08,
             qPrintable(u"a different picture's detail is %1"_s.arg(closestDetail)));
+    }
+
+    // Copies of photos with little detail (a plain sky, a noisy night shot) print alike:
+    // the print must not hang on frequencies that grain or compression decide.
+    void lowDetailCopiesPrintAlike_data()
+    {
+        using V = SceneFixture::Variant;
+        QTest::addColumn<bool>("night");
+        QTest::addColumn<SceneFixture::Variant>("variant");
+        for (const bool night : { false, true }) {
+            const char *kind = night ? "night" : "sky";
+            QTest::addRow("%s, half size", kind) << night << V::halfSize;
+            QTest::addRow("%s, low quality", kind) << night << V::lowQuality;
+            QTest::addRow("%s, brighter", kind) << night << V::brighter;
+            QTest::addRow("%s, png", kind) << night << V::png;
+        }
+    }
+
+    void lowDetailCopiesPrintAlike()
+    {
+        QFETCH(bool, night);
+        QFETCH(SceneFixture::Variant, variant);
+        double worst = 0;
+        for (int seed = 1; seed <= 20; ++seed) {
+            const QImage photo = night ? SceneFixture::night(quint32(seed)) : SceneFixture::sky(quint32(seed));
+            const QString original = path(u"low-%1-%2.jpg"_s.arg(night).arg(seed));
+            const QString copy = path(u"low-%1-%2-%3"_s.arg(night).arg(seed).arg(int(variant)));
+            QVERIFY(SceneFixture::save(photo, original));
+            QVERIFY(SceneFixture::save(SceneFixture::variant(photo, variant), copy, variant));
+            const auto a = ImagePrinter::system().print(original);
+            const auto b = ImagePrinter::system().print(copy);
+            QVERIFY(a && b);
+            worst = std::max(worst, a->distance(*b));
+        }
+        qInfo("worst copy %.3f", worst);
+        QVERIFY2(worst < ImagePrint::lookAlikeThreshold - 0.04, qPrintable(u"a copy is %1 away"_s.arg(worst)));
     }
 
     // Stored pixels are turned the way the EXIF orientation says before printing: the

@@ -3,6 +3,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPolygonF>
+#include <QRadialGradient>
 #include <QRandomGenerator>
 
 #include <optional>
@@ -128,6 +129,78 @@ QImage SceneFixture::textPage(quint32 layoutSeed, quint32 textSeed, int width, i
     }
     painter.end();
     addGrain(image, text);
+    return image;
+}
+
+QImage SceneFixture::sky(quint32 seed, int width, int height)
+{
+    QRandomGenerator random(seed);
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // From the horizon's pale tone up to a deeper blue, at a tilt.
+    const int tilt = random.bounded(width) - width / 2;
+    QLinearGradient gradient(width / 2 - tilt, height, width / 2 + tilt, 0);
+    gradient.setColorAt(0, QColor(150 + random.bounded(90), 170 + random.bounded(70), 200 + random.bounded(56)));
+    gradient.setColorAt(1, QColor(20 + random.bounded(80), 60 + random.bounded(90), 140 + random.bounded(100)));
+    painter.fillRect(image.rect(), gradient);
+    // A faint haze: a wide, soft, nearly transparent patch of white.
+    const QPointF centre(random.bounded(width), random.bounded(height));
+    const double radius = width / 4.0 + random.bounded(width / 3);
+    QRadialGradient haze(centre, radius);
+    haze.setColorAt(0, QColor(255, 255, 255, 40));
+    haze.setColorAt(1, QColor(255, 255, 255, 0));
+    painter.fillRect(image.rect(), haze);
+    painter.end();
+    for (int y = 0; y < height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const int d = random.bounded(7) - 3;
+            line[x] = qRgb(qBound(0, qRed(line[x]) + d, 255), qBound(0, qGreen(line[x]) + d, 255),
+                qBound(0, qBlue(line[x]) + d, 255));
+        }
+    }
+    return image;
+}
+
+QImage SceneFixture::night(quint32 seed, int width, int height)
+{
+    QRandomGenerator random(seed);
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient dark(0, 0, 0, height);
+    dark.setColorAt(0, QColor(6, 8, 18));
+    dark.setColorAt(1, QColor(22 + random.bounded(12), 18 + random.bounded(10), 16));
+    painter.fillRect(image.rect(), dark);
+    painter.setPen(Qt::NoPen);
+    // Dim buildings against the sky, a few lit windows and street lights.
+    for (int i = 3 + random.bounded(3); i > 0; --i) {
+        const int w = width / 10 + random.bounded(width / 5);
+        const int h = height / 5 + random.bounded(height / 2);
+        painter.setBrush(QColor(12 + random.bounded(8), 12 + random.bounded(8), 18 + random.bounded(8)));
+        painter.drawRect(random.bounded(width) - w / 2, height - h, w, h);
+    }
+    for (int i = 2 + random.bounded(3); i > 0; --i) {
+        const int s = width / 80 + random.bounded(width / 60);
+        painter.setBrush(QColor(50 + random.bounded(40), 40 + random.bounded(30), 20 + random.bounded(20)));
+        const int x = random.bounded(width), y = height / 3 + random.bounded(2 * height / 3);
+        if (random.bounded(2))
+            painter.drawEllipse(x, y, s, s);
+        else
+            painter.drawRect(x, y, s, s * 3 / 2);
+    }
+    painter.end();
+    // High-sensitivity noise: strong, and in each channel apart.
+    for (int y = 0; y < height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const int l = random.bounded(41) - 20;
+            line[x] = qRgb(qBound(0, qRed(line[x]) + l + random.bounded(13) - 6, 255),
+                qBound(0, qGreen(line[x]) + l + random.bounded(13) - 6, 255),
+                qBound(0, qBlue(line[x]) + l + random.bounded(13) - 6, 255));
+        }
+    }
     return image;
 }
 

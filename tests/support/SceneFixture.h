@@ -25,6 +25,12 @@ struct SceneFixture
     // laid out by `layoutSeed` (margins, paragraphs, line lengths), the words' lengths
     // drawn from `textSeed`. Two pages of one layout differ only in their text.
     static QImage textPage(quint32 layoutSeed, quint32 textSeed, int width = 600, int height = 800);
+    // Low-detail photos, where grain and compression outweigh the few edges: a plain
+    // sky (a smooth gradient in a direction and colours drawn from `seed`, a faint
+    // haze, fine grain) and a noisy night shot (a dark street with a few dim lights
+    // and windows, heavy sensor noise).
+    static QImage sky(quint32 seed, int width = 640, int height = 480);
+    static QImage night(quint32 seed, int width = 640, int height = 480);
     // The scene as the variant changes it (the picture, before encoding).
     static QImage variant(const QImage &scene, Variant variant);
     // Writes the picture: JPEG (quality 90, or 35 for lowQuality) or PNG for png.
