@@ -1,5 +1,6 @@
 #include "FolbyCore/PathText.h"
 
+#include <QFile>
 #include <QStringList>
 
 namespace folby::PathText {
@@ -75,6 +76,20 @@ QString standardized(const QString &path)
     if (absolute)
         return u'/' + joined;
     return joined.isEmpty() ? QStringLiteral(".") : joined;
+}
+
+std::optional<QString> fromLocalBytes(QByteArrayView bytes)
+{
+    const QByteArray given = bytes.toByteArray();
+    QString text = QFile::decodeName(given);
+    if (QFile::encodeName(text) != given)
+        return std::nullopt;
+    return text;
+}
+
+QString unreadableText()
+{
+    return QStringLiteral("Its path isn't valid text, so Folby can't be sure which file it names.");
 }
 
 } // namespace folby::PathText

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
+
+#include <optional>
 
 namespace folby {
 
@@ -22,6 +25,14 @@ QString deletingExtension(QStringView name);
 // "." and ".." removed (".." above "/" stays at "/"), repeated and trailing "/"
 // dropped; symbolic links are not resolved.
 QString standardized(const QString &path);
+
+// A path as the system gives it (arguments, the environment, a resolved link): its
+// text, or nothing when the bytes don't survive decoding and encoding again. Bytes
+// that are not valid text would decode to another name (an invalid byte becomes
+// U+FFFD), and that name can belong to another file.
+std::optional<QString> fromLocalBytes(QByteArrayView bytes);
+// What the user is told when such a path is refused.
+QString unreadableText();
 
 } // namespace PathText
 

@@ -130,7 +130,13 @@ std::optional<QString> realPathOf(const QString &path)
     char resolved[PATH_MAX];
     if (!::realpath(QFile::encodeName(path).constData(), resolved))
         return std::nullopt;
-    return QFile::decodeName(resolved);
+    // Through a link to a folder whose path isn't valid text, the decoded name would
+    // be another folder's: nothing there is judged or acted on (errno EILSEQ).
+    if (auto text = PathText::fromLocalBytes(resolved))
+        return text;
+    qCWarning(lcActions) << "refused" << path << "- it resolves to a path that isn't valid text";
+    errno = EILSEQ;
+    return std::nullopt;
 }
 
 // A path whose text alone makes it unsafe to judge: a NUL would cut it short at the
@@ -157,8 +163,9 @@ QString realItemPath(const QString &path)
 }
 
 // An absolute folder path with its symbolic links and ".." resolved as far as the
-// folder exists; the part that does not exist yet is cleaned as text.
-QString normalizedFolder(const QString &given)
+// folder exists; the part that does not exist yet is cleaned as text. Nothing when
+// it resolves to a path that isn't valid text.
+std::optional<QString> normalizedFolder(const QString &given)
 {
     QString path = PathText::standardized(QDir::isAbsolutePath(given) ? given : QDir::home().absoluteFilePath(given));
     QStringList rest;
@@ -168,6 +175,8 @@ QString normalizedFolder(const QString &given)
                 return *real;
             return PathText::standardized(*real + QLatin1Char('/') + rest.join(QLatin1Char('/')));
         }
+        if (errno == EILSEQ)
+            return std::nullopt;
         if (path == QLatin1String("/") || path.isEmpty())
             return PathText::standardized(given);
         rest.prepend(lastComponent(path));
@@ -201,7 +210,10 @@ struct Safety
     {
         if (isMalformedPath(path))
             return SafetyPolicy::Refusal(SafetyPolicy::Refusal::outsideScope).reason();
-        const QString real = realItem(path);
+        const auto realPath = realItem(path);
+        if (!realPath)
+            return PathText::unreadableText();
+        const QString &real = *realPath;
         if (const auto refused = SafetyPolicy::check(real, roots, home, dataDir))
             return refused->reason();
         // Folby's own data, reached under another name, is never touched.
@@ -215,9 +227,11 @@ struct Safety
     // A folder that receives files (a move's destination, a restore's folder, a
     // zip's folder): being outside the indexed folders is no reason to refuse it,
     // the user chose it.
-    std::optional<QString> destinationRefusal(const QString &realFolder) const
+    std::optional<QString> destinationRefusal(const std::optional<QString> &realFolder) const
     {
-        const auto refused = SafetyPolicy::check(realFolder, roots, home, dataDir);
+        if (!realFolder)
+            return PathText::unreadableText();
+        const auto refused = SafetyPolicy::check(*realFolder, roots, home, dataDir);
         if (refused && *refused != SafetyPolicy::Refusal::outsideScope)
             return refused->reason();
         return std::nullopt;
@@ -226,13 +240,18 @@ struct Safety
     // realItemPath(), each folder resolved once per action: a batch takes many files
     // from a few folders. What is acted on is the folder opened afterwards, judged
     // again by its own resolved path.
-    QString realItem(const QString &path) const
+    // Nothing when the folder resolves to a path that isn't valid text.
+    std::optional<QString> realItem(const QString &path) const
     {
         const QString standardized = PathText::standardized(path);
         const QString folder = parentOf(standardized);
         auto it = m_realFolders.constFind(folder);
-        if (it == m_realFolders.cend())
-            it = m_realFolders.insert(folder, realPathOf(folder).value_or(QString()));
+        if (it == m_realFolders.cend()) {
+            const auto real = realPathOf(folder);
+            if (!real && errno == EILSEQ)
+                return std::nullopt;
+            it = m_realFolders.insert(folder, real.value_or(QString()));
+        }
         if (it->isEmpty())
             return standardized;
         const QString name = lastComponent(standardized);
@@ -695,7 +714,7 @@ ActionOutcome FileActions::runTrash(const QList<FileItem> &files, const QString 
         std::optional<QString> refused = safety.refusal(file.path);
         if (!refused)
             refused = notOnThisComputer(file);
-        if (!refused && (open.contains(file.path) || open.contains(safety.realItem(file.path))))
+        if (!refused && (open.contains(file.path) || open.contains(safety.realItem(file.path).value_or(QString()))))
             refused = textOpenElsewhere();
         if (!refused && running.contains(file.path))
             refused = textRunning();
@@ -912,12 +931,13 @@ ActionOutcome FileActions::runMove(const QList<FileItem> &files, const QString &
     const Safety safety(m_rootsProvider());
 
     // The destination is judged as it really is, links and ".." resolved.
-    const QString folder = normalizedFolder(destination);
-    if (const auto refused = safety.destinationRefusal(folder)) {
+    const auto realFolder = normalizedFolder(destination);
+    if (const auto refused = safety.destinationRefusal(realFolder)) {
         for (const FileItem &file : files)
             outcome.skipped.append({file.name, *refused});
         return outcome;
     }
+    const QString folder = *realFolder;
 
     QList<FileItem> chosen;
     for (const FileItem &file : files) {

@@ -78,7 +78,13 @@ std::optional<QString> realPathOf(const QString &path)
     char resolved[PATH_MAX];
     if (!::realpath(encoded(path).constData(), resolved))
         return std::nullopt;
-    return QFile::decodeName(resolved);
+    // A folder reached through a link whose target isn't valid text: its decoded
+    // name would open another folder.
+    if (auto text = PathText::fromLocalBytes(resolved))
+        return text;
+    qCWarning(lcPlatform) << "move: refused" << path << "- it resolves to a path that isn't valid text";
+    errno = EILSEQ;
+    return std::nullopt;
 }
 
 // Opens a folder below `dirfd` without following a link; O_PATH when the folder

@@ -1,4 +1,5 @@
 #include "FolbyPlatform/FsError.h"
+#include "FolbyCore/PathText.h"
 
 #include <cerrno>
 #include <cstring>
@@ -37,6 +38,8 @@ QString FsError::textFor(int code)
         return QStringLiteral("The path has too many symbolic links.");
     case EINVAL:
         return QStringLiteral("A folder can't be moved into itself.");
+    case EILSEQ:
+        return PathText::unreadableText();
     case EMLINK:
         return QStringLiteral("The folder holds too many items.");
     case EMFILE:

@@ -503,7 +503,11 @@ void SystemTrash::dropOrphanRecords(const QStringList &originalPaths)
         char resolved[PATH_MAX];
         if (!::realpath(QFile::encodeName(parentOf(path)).constData(), resolved))
             continue;
-        const QString realFolder = QFile::decodeName(resolved);
+        // A folder whose real path isn't valid text has no other name to look under.
+        const auto realText = PathText::fromLocalBytes(resolved);
+        if (!realText)
+            continue;
+        const QString &realFolder = *realText;
         names.insert((realFolder == QLatin1String("/") ? QString() : realFolder) + QLatin1Char('/')
                      + lastComponent(path));
         struct stat st;

@@ -1,6 +1,7 @@
 #include "FolbyCore/DataDirectory.h"
 #include "FolbyCore/Error.h"
 #include "FolbyCore/Logging.h"
+#include "FolbyCore/PathText.h"
 #include "FolbyStore/LibraryLock.h"
 #include "FolbyUI/App/CommandLine.h"
 #include "FolbyUI/App/FolbyApp.h"
@@ -104,10 +105,21 @@ int main(int argc, char *argv[])
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     QCoreApplication::setApplicationVersion(QStringLiteral(FOLBY_VERSION));
 
+    // An argument that isn't valid text would be read as another name (a folder to
+    // write into, for one), so the start stops instead.
     QStringList arguments;
     arguments.reserve(argc);
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+    for (int i = 0; i < argc; ++i) {
+        const auto argument = folby::PathText::fromLocalBytes(argv[i]);
+        if (!argument) {
+            qCWarning(lcUi) << "start-up: argument" << i << "isn't valid text:" << QByteArray(argv[i]).toPercentEncoding("/");
+            std::fprintf(stderr, "Folby: the argument \"%s\" isn't valid text. %s\n",
+                QByteArray(argv[i]).toPercentEncoding("/").constData(),
+                qPrintable(folby::PathText::unreadableText()));
+            return 2;
+        }
+        arguments << *argument;
+    }
     const folby::CommandLine line = folby::CommandLine::parse(arguments);
 
     switch (line.mode) {

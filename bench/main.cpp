@@ -14,6 +14,7 @@
 #include "TreeGenerator.h"
 
 #include "FolbyCore/Error.h"
+#include "FolbyCore/PathText.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -86,6 +87,15 @@ int main(int argc, char *argv[])
 
 int runCommand(int argc, char *argv[])
 {
+    // A path argument that isn't valid text would be read as another folder's name.
+    for (int i = 1; i < argc; ++i) {
+        if (!folby::PathText::fromLocalBytes(argv[i])) {
+            std::fprintf(stderr, "folby-bench: the argument \"%s\" isn't valid text. %s\n",
+                QByteArray(argv[i]).toPercentEncoding("/").constData(),
+                qPrintable(folby::PathText::unreadableText()));
+            return 2;
+        }
+    }
     // The grid needs widgets; everything else runs without a GUI.
     const bool widgets = argc > 1 && (qstrcmp(argv[1], "grid") == 0 || qstrcmp(argv[1], "app") == 0);
     std::unique_ptr<QCoreApplication> app = widgets ? std::make_unique<QApplication>(argc, argv)

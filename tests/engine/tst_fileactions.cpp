@@ -2,6 +2,7 @@
 #include "FolbyCore/Error.h"
 #include "FolbyEngine/EventHub.h"
 #include "FolbyEngine/FileActions.h"
+#include "FolbyCore/PathText.h"
 #include "FolbyPlatform/FileFacts.h"
 #include "FolbyPlatform/FileMover.h"
 #include "FolbyPlatform/FolderTrash.h"
@@ -19,6 +20,7 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -866,6 +868,74 @@ private slots:
         QCOMPARE(moved.skipped, (QList<ActionOutcome::Entry>{{file.name, reason}}));
         QCOMPARE(lib.actions->rename(file, QStringLiteral("renamed"), QStringLiteral("you")).result().error(), reason);
         QVERIFY(FileMover::exists(watched));
+        QVERIFY(lib.db->batches(10).isEmpty());
+    }
+
+    // A folder reached through a link whose target's name isn't valid text ("top\xff"):
+    // decoded, it would name another folder ("top\uFFFD"), whose files must never be
+    // acted on. Both are real folders made from their bytes.
+    void pathsThatArentTextAreRefused_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("trash a file in it") << "trash";
+        QTest::newRow("move a file out of it") << "move out";
+        QTest::newRow("move a file into it") << "move in";
+        QTest::newRow("rename a file in it") << "rename";
+        QTest::newRow("zip into it") << "zip";
+    }
+    void pathsThatArentTextAreRefused()
+    {
+        QFETCH(QString, action);
+        Library lib;
+        const QByteArray root = QFile::encodeName(lib.root());
+        const QByteArray raw = root + "/top\xff";
+        const QByteArray other = root + "/top\xef\xbf\xbd"; // what "top\xff" decodes to
+        QCOMPARE(QFile::decodeName(raw), QFile::decodeName(other));
+        for (const QByteArray &folder : {raw, other}) {
+            QCOMPARE(::mkdir(folder.constData(), 0755), 0);
+            const int fd = ::open((folder + "/a.txt").constData(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::write(fd, folder.constData(), size_t(folder.size())), ssize_t(folder.size()));
+            ::close(fd);
+        }
+        QCOMPARE(::symlink(raw.constData(), (root + "/link").constData()), 0);
+        const FileItem inLink = lib.indexed(lib.path(QStringLiteral("link/a.txt")));
+        const FileItem b = lib.file(QStringLiteral("b.txt"));
+        const QString otherFolder = QFile::decodeName(other);
+        const QStringList before = listing(otherFolder);
+        const QString text = PathText::unreadableText();
+
+        if (action == QLatin1String("trash")) {
+            const ActionOutcome outcome = lib.actions->trash({inLink}, QStringLiteral("t"), QStringLiteral("you")).result();
+            QCOMPARE(outcome.skipped, (QList<ActionOutcome::Entry>{{inLink.name, text}}));
+        } else if (action == QLatin1String("move out")) {
+            const ActionOutcome outcome
+                = lib.actions->move({inLink}, lib.path(QStringLiteral("dest")), QStringLiteral("m"), QStringLiteral("you")).result();
+            QCOMPARE(outcome.skipped, (QList<ActionOutcome::Entry>{{inLink.name, text}}));
+        } else if (action == QLatin1String("move in")) {
+            const ActionOutcome outcome
+                = lib.actions->move({b}, lib.path(QStringLiteral("link")), QStringLiteral("m"), QStringLiteral("you")).result();
+            QCOMPARE(outcome.skipped, (QList<ActionOutcome::Entry>{{b.name, text}}));
+            QVERIFY(QFile::exists(b.path));
+        } else if (action == QLatin1String("rename")) {
+            QCOMPARE(lib.actions->rename(inLink, QStringLiteral("renamed.txt"), QStringLiteral("you")).result().error(), text);
+        } else {
+            const ActionOutcome outcome = lib.actions->zip({b}, lib.path(QStringLiteral("link/x.zip")), QStringLiteral("z"),
+                                                           QStringLiteral("you")).result();
+            QCOMPARE(outcome.failed, (QList<ActionOutcome::Entry>{{QStringLiteral("zip"), text}}));
+        }
+        QCOMPARE(listing(otherFolder), before);
+        for (const QByteArray &folder : {raw, other}) {
+            QFile file(QFile::decodeName(folder + "/a.txt"));
+            if (folder == raw) {
+                const int fd = ::open((folder + "/a.txt").constData(), O_RDONLY);
+                QVERIFY2(fd >= 0, "the file behind the link is in its place");
+                ::close(fd);
+            } else {
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                QCOMPARE(file.readAll(), other);
+            }
+        }
         QVERIFY(lib.db->batches(10).isEmpty());
     }
 

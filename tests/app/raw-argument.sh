@@ -1,0 +1,27 @@
+#!/bin/sh
+# An argument whose bytes aren't valid text ("shots\377") is refused with a clear
+# line and status 2; the folder its decoded name would give ("shots\357\277\275",
+# U+FFFD) is never written, for the application and for the bench alike.
+# Usage: raw-argument.sh FOLBY FOLBY-BENCH
+set -u
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+export FOLBY_DATA_DIR="$scratch/data" FOLBY_HOME="$scratch/home" FOLBY_ROOTS=
+mkdir -p "$FOLBY_HOME"
+raw=$(printf '%s/shots\377' "$scratch")
+other=$(printf '%s/shots\357\277\275' "$scratch")
+status=0
+for run in "$1 --snapshot" "$2 gen"; do
+    $run "$raw" >"$scratch/out.log" 2>&1
+    rc=$?
+    if [ $rc -ne 2 ]; then
+        echo "$run: status $rc, expected 2"; cat "$scratch/out.log"; status=1
+    fi
+    if ! grep -q "isn't valid text" "$scratch/out.log"; then
+        echo "$run: no clear refusal"; cat "$scratch/out.log"; status=1
+    fi
+    if [ -e "$other" ] || [ -e "$raw" ]; then
+        echo "$run: a folder was written"; status=1
+    fi
+done
+exit $status
