@@ -1390,8 +1390,11 @@ private slots:
                 QVERIFY(QDir().rename(lib.path(QStringLiteral("sub")), lib.path(QStringLiteral("sub-real"))));
                 QVERIFY(QFile::link(lib.path(QStringLiteral("sub-real")), lib.path(QStringLiteral("sub"))));
             } else {
+                // The new file is made while the old one still exists, so it can't be
+                // given the old one's inode number back.
+                const QString fresh = lib.tree.write(QStringLiteral("root/sub/reserved-kept.new"), "new");
                 QVERIFY(QFile::remove(kept.path));
-                lib.tree.write(QStringLiteral("root/sub/reserved-kept.txt"), "new");
+                QVERIFY(QFile::rename(fresh, kept.path));
             }
         });
         const ActionOutcome outcome
