@@ -49,4 +49,9 @@ void TrayHost::recheck()
     });
 }
 
+QString TrayHost::noTrayCaption()
+{
+    return QStringLiteral("This desktop has no tray, so closing the last window quits Folby.");
+}
+
 } // namespace folby

@@ -18,6 +18,9 @@ public:
     // What QSystemTrayIcon::isSystemTrayAvailable() says now.
     static bool isAvailable();
 
+    // What closing the last window does where the desktop has no tray.
+    static QString noTrayCaption();
+
 signals:
     // A host appeared or went away; isAvailable() tells which.
     void availabilityChanged(bool available);

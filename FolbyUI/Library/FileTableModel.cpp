@@ -38,13 +38,13 @@ QString FileTableModel::title(int column)
 
 int FileTableModel::minimumWidth(int column)
 {
-    static const int widths[] = {220, 110, 60, 90, 80, 80};
+    static const int widths[] = {220, 140, 60, 90, 80, 80};
     return column >= 0 && column < columnCount_ ? widths[column] : 0;
 }
 
 int FileTableModel::idealWidth(int column)
 {
-    static const int widths[] = {320, 120, 80, 120, 110, 120};
+    static const int widths[] = {320, 150, 80, 120, 110, 120};
     return column >= 0 && column < columnCount_ ? widths[column] : 0;
 }
 

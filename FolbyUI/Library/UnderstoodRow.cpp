@@ -1,7 +1,7 @@
 #include "FolbyUI/Library/UnderstoodRow.h"
 
 #include "FolbyCore/DatePreset.h"
-#include "FolbyUI/Library/ChipLabel.h"
+#include "FolbyUI/Kit/ChipLabel.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"

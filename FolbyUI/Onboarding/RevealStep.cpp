@@ -4,6 +4,7 @@
 #include "FolbyCore/Logging.h"
 #include "FolbyCore/Settings.h"
 #include "FolbyUI/Desktop/GlobalHotKey.h"
+#include "FolbyUI/Desktop/TrayHost.h"
 #include "FolbyUI/Kit/AppMark.h"
 #include "FolbyUI/Kit/BigBytes.h"
 #include "FolbyUI/Kit/Divider.h"
@@ -16,7 +17,6 @@
 #include "FolbyUI/Onboarding/StepTitle.h"
 #include "FolbyUI/Onboarding/SwitchRow.h"
 #include "FolbyUI/Onboarding/SystemAccess.h"
-#include "FolbyUI/Settings/GeneralSettings.h"
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QHBoxLayout>
@@ -143,7 +143,7 @@ RevealStep::RevealStep(AppModel &model, std::function<void()> finish, QWidget *p
         QStringLiteral("Quick Find in the tray"), trayText());
     m_tray->toggle()->setObjectName(QStringLiteral("reveal.menuBar"));
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        m_tray->showProblem(GeneralSettings::noTrayCaption());
+        m_tray->showProblem(TrayHost::noTrayCaption());
         m_tray->problem()->setColor(Theme::textSecondary);
         m_tray->problem()->setObjectName(QStringLiteral("reveal.noTray"));
     }

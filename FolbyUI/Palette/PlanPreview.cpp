@@ -4,7 +4,7 @@
 #include "FolbyUI/Kit/ElidedLabel.h"
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Kit/Pill.h"
-#include "FolbyUI/Library/ChipLabel.h"
+#include "FolbyUI/Kit/ChipLabel.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Palette/PlanPreviewText.h"
 #include "FolbyUI/Theme/Symbols.h"

@@ -4,6 +4,7 @@
 #include "FolbyCore/Logging.h"
 #include "FolbyCore/Settings.h"
 #include "FolbyUI/Desktop/GlobalHotKey.h"
+#include "FolbyUI/Desktop/TrayHost.h"
 #include "FolbyUI/Desktop/Updater.h"
 #include "FolbyUI/Kit/SwitchToggle.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
@@ -84,7 +85,7 @@ QString GeneralSettings::shortcutText() { return QStringLiteral("Shift+Super+Spa
 
 QString GeneralSettings::noTrayCaption()
 {
-    return QStringLiteral("This desktop has no tray, so closing the last window quits Folby.");
+    return TrayHost::noTrayCaption();
 }
 
 QString GeneralSettings::noShortcutCaption()

@@ -14,9 +14,12 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace folby {
@@ -89,6 +92,31 @@ void SettingsWindow::paintEvent(QPaintEvent *)
     QPainter(this).fillRect(rect(), Theme::color(Theme::background, this));
 }
 
+void SettingsWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    keepOnScreen();
+}
+
+void SettingsWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The frame is known once the window is on screen.
+    QTimer::singleShot(0, this, &SettingsWindow::keepOnScreen);
+}
+
+void SettingsWindow::keepOnScreen()
+{
+    if (!isVisible() || !screen())
+        return;
+    const QRect area = screen()->availableGeometry();
+    QRect frame = frameGeometry();
+    frame.moveLeft(qBound(area.left(), frame.left(), qMax(area.left(), area.right() + 1 - frame.width())));
+    frame.moveTop(qBound(area.top(), frame.top(), qMax(area.top(), area.bottom() + 1 - frame.height())));
+    if (frame.topLeft() != frameGeometry().topLeft())
+        move(frame.topLeft());
+}
+
 void SettingsWindow::placeOver(const QWidget *window)
 {
     QScreen *screen = window ? window->screen() : QGuiApplication::screenAt(QCursor::pos());
@@ -98,7 +126,7 @@ void SettingsWindow::placeOver(const QWidget *window)
         return;
     const QRect area = screen->availableGeometry();
     const QPoint centre = window && window->isVisible() ? window->frameGeometry().center() : area.center();
-    QRect frame(QPoint(0, 0), frameGeometry().size().expandedTo(size()));
+    QRect frame(QPoint(0, 0), frameGeometry().size().expandedTo(size()).expandedTo(sizeHint()));
     frame.moveCenter(centre);
     frame.moveLeft(qBound(area.left(), frame.left(), qMax(area.left(), area.right() + 1 - frame.width())));
     frame.moveTop(qBound(area.top(), frame.top(), qMax(area.top(), area.bottom() + 1 - frame.height())));

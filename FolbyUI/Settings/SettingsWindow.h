@@ -39,8 +39,13 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
+    // A window that grows once its pane is laid out, or gains its frame once shown, is
+    // moved back whole onto its screen.
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void keepOnScreen();
     void updateTabIcons();
 
     AppModel &m_model;

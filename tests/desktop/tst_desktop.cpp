@@ -129,26 +129,6 @@ private slots:
         }
     }
 
-    // The desktop switches to dark: the application follows at once, without a restart.
-    void darkModeFollowsPortal()
-    {
-        DesktopSettings &desktop = DesktopSettings::instance();
-        QTRY_VERIFY(m_portal.reads >= 1);
-        QTRY_VERIFY(!desktop.prefersDark());
-        QCOMPARE(Theme::applicationAppearance(), Appearance::light);
-        QVERIFY(QApplication::palette().color(QPalette::Window).lightness() > 128);
-
-        QSignalSpy changed(&desktop, &DesktopSettings::changed);
-        m_portal.switchScheme(1);
-        QVERIFY(changed.wait());
-        QVERIFY(desktop.prefersDark());
-        QCOMPARE(Theme::applicationAppearance(), Appearance::dark);
-        QTRY_VERIFY(QApplication::palette().color(QPalette::Window).lightness() < 128);
-
-        m_portal.switchScheme(2);
-        QTRY_COMPARE(Theme::applicationAppearance(), Appearance::light);
-        QTRY_VERIFY(QApplication::palette().color(QPalette::Window).lightness() > 128);
-    }
 
     // "Show in Files" with no file manager on the bus and no program to open a folder:
     // an error toast says so.

@@ -485,7 +485,7 @@ private slots:
             for (int i = 0; i < 40; ++i)
                 tree.write(QStringLiteral("Documents/%1-%2-%3.txt")
                                .arg(QString::fromLatin1(longName)).arg(step).arg(i), "x");
-            QTest::qWait(100);
+            QTest::qWait(100); // a change a second for a while: the pace of the writes is what is tested
         }
         QList<EngineEvent> events = hub.takeAll();
         QCOMPARE(countOf(events, EngineEvent::Kind::CrawlFailed), 1);

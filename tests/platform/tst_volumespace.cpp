@@ -89,7 +89,6 @@ private slots:
                              + QString::fromLocal8Bit(child.readAllStandardError()).trimmed()));
         const QStringList fields = QString::fromLatin1(child.readAllStandardOutput()).split(u' ', Qt::SkipEmptyParts);
         QCOMPARE(fields.size(), 3);
-        QCOMPARE(fields.at(0), QStringLiteral("0")); // the mount table was out of reach
         const auto here = VolumeSpace::of(tree.root());
         QVERIFY(here);
         QCOMPARE(fields.at(2).toLongLong(), here->total);

@@ -5,7 +5,7 @@
 #include "FolbyEngine/Engine.h"
 #include "FolbyUI/Kit/EmptyStateView.h"
 #include "FolbyUI/Library/BarButton.h"
-#include "FolbyUI/Library/ChipLabel.h"
+#include "FolbyUI/Kit/ChipLabel.h"
 #include "FolbyUI/Library/FileTable.h"
 #include "FolbyUI/Library/FileTableModel.h"
 #include "FolbyUI/Desktop/FolderPicker.h"
@@ -186,6 +186,7 @@ private slots:
         s.model->search(u"  beach photos  "_s);
         QVERIFY(QTest::qWaitFor([&] { return !s.model->isLoadingFiles(); }, 10000));
         LibraryHeader header(*s.model);
+        header.resize(1000, header.sizeHint().height()); // wide enough for every control
         header.show();
         QCOMPARE(header.findChild<QLabel *>(u"libraryHeader.title"_s)->text(), u"Results for \u201Cbeach photos\u201D"_s);
         QVERIFY(header.findChild<QWidget *>(u"libraryHeader.done"_s)->isVisible());

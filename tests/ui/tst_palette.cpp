@@ -3,7 +3,7 @@
 #include "FolbyEngine/Engine.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "FolbyUI/Kit/KitButton.h"
-#include "FolbyUI/Library/ChipLabel.h"
+#include "FolbyUI/Kit/ChipLabel.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Palette/CommandPalette.h"
 #include "FolbyUI/Palette/CommandPaletteController.h"

@@ -146,7 +146,7 @@ private slots:
         QCOMPARE(detail.currentScreen()->destination(), SidebarItem::forCategory(FileCategory::images));
         m.setSelection(SidebarItem::home);
         QCOMPARE(detail.currentType(), std::optional(DetailScreen::home));
-        QVERIFY(!library); // the old screen is gone
+        QTRY_VERIFY(!library); // the old screen is gone once the event that replaced it is done
         m.setSelection(SidebarItem::recents);
         QVERIFY(detail.currentScreen() != nullptr);
 

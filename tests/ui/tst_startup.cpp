@@ -223,8 +223,9 @@ private slots:
             SettingsWindow *settings = app.settingsWindow();
             QCOMPARE(settings->windowTitle(), QStringLiteral("Settings"));
             QCOMPARE(settings->screen(), main->screen());
-            QVERIFY2(area.contains(settings->frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
-                .arg(settings->x()).arg(settings->y()).arg(settings->width()).arg(settings->height())));
+            QTRY_VERIFY2(area.contains(settings->frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5,%6 %7x%8")
+                .arg(settings->x()).arg(settings->y()).arg(settings->width()).arg(settings->height())
+                .arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height())));
 
             QVERIFY(settings->frameGeometry().intersects(main->frameGeometry()));
         }

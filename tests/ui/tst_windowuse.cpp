@@ -14,7 +14,7 @@
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Kit/Pill.h"
 #include "FolbyUI/Library/BarButton.h"
-#include "FolbyUI/Library/ChipLabel.h"
+#include "FolbyUI/Kit/ChipLabel.h"
 #include "FolbyUI/Library/FileTable.h"
 #include "FolbyUI/Library/LibraryHeader.h"
 #include "FolbyUI/Library/LibraryView.h"
