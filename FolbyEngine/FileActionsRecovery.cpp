@@ -1,0 +1,191 @@
+#include "FolbyEngine/FileActions.h"
+
+#include "FolbyEngine/FileActionsShared.h"
+#include "FolbyPlatform/TrashBackend.h"
+#include "FolbyPlatform/ZipWriter.h"
+#include "FolbyStore/LibraryLock.h"
+
+namespace folby {
+
+using namespace detail;
+
+// Recovery ---------------------------------------------------------------------------
+
+QFuture<void> FileActions::recoverPending()
+{
+    return m_queue.run([this] { runRecoverPending(); });
+}
+
+void FileActions::runRecoverPending()
+{
+    // The pending items of a library another process works on are its actions in
+    // progress, not debris: they are left to it.
+    if (LibraryLock::isHeldElsewhere(m_db.path())) {
+        qCWarning(lcActions) << "recovery: another process works on" << m_db.path() << "; nothing settled";
+        return;
+    }
+    writeUnrecorded();
+    QList<ActionItem> pending;
+    QList<ActionItem> undoing;
+    try {
+        pending = m_db.pendingItems();
+        undoing = m_db.itemsBeingUndone();
+    } catch (...) {
+        qCWarning(lcActions) << "recovery: the journal could not be read:" << failureText(std::current_exception());
+        return;
+    }
+    // The items are settled together, in one transaction; when that fails, one by one.
+    QList<FinishedActionItem> settled;
+    auto settle = [&settled](const ActionItem &item, ActionItem::Status status,
+                             const std::optional<QString> &resultPath, const std::optional<QString> &error,
+                             const std::optional<QString> &stamp) {
+        FinishedActionItem finished;
+        finished.id = item.id;
+        finished.resultPath = resultPath.value_or(QString());
+        finished.stamp = stamp;
+        finished.status = status;
+        finished.error = error;
+        settled.append(finished);
+    };
+    auto writeSettled = [this, &settled] {
+        try {
+            m_db.settleItems(settled);
+        } catch (...) {
+            qCWarning(lcActions) << "recovery:" << settled.size() << "items could not be settled together:"
+                                 << failureText(std::current_exception());
+            for (const FinishedActionItem &item : std::as_const(settled)) {
+                try {
+                    m_db.finishItem(item.id, item.status,
+                                    item.resultPath.isEmpty() ? std::nullopt : std::optional<QString>(item.resultPath),
+                                    item.error, true, item.stamp);
+                } catch (...) {
+                    qCWarning(lcActions) << "recovery: item" << item.id << "could not be settled:"
+                                         << failureText(std::current_exception());
+                }
+            }
+        }
+        settled.clear();
+    };
+
+    // A moved item is stamped as the action would have: what lies in the trash and the
+    // volumes of both places, so a later restore can tell a disk that is not mounted
+    // from a file that is gone.
+    VolumeCache volumes;
+    auto settledStamp = [&](const ActionItem &item) {
+        ItemStamp stamp;
+        if (item.action == QLatin1String("trash"))
+            stamp.identity = m_trash->stamp(*item.resultPath);
+        else
+            stamp.identity = identityAt(AT_FDCWD, *item.resultPath, item.action == QLatin1String("create"));
+        stamp.resultVolume = volumes.of(parentOf(*item.resultPath));
+        stamp.originalVolume = volumes.of(parentOf(item.originalPath));
+        return stamp.encoded();
+    };
+
+    QStringList unplacedTrash; // trash items stopped before their place was recorded
+    QStringList reservedTrash; // places in the trash taken for pending items
+    QSet<QString> partialFolders;
+    for (const ActionItem &item : std::as_const(pending)) {
+        const std::optional<QString> &target = item.resultPath;
+        if (target && !target->isEmpty()) {
+            if (item.action == QLatin1String("trash"))
+                reservedTrash.append(*target);
+            else
+                partialFolders.insert(parentOf(*target));
+        }
+        if (item.action == QLatin1String("create")) {
+            // The archive is written aside and put in place whole: an archive at its
+            // planned place that reads as whole is the one the action made.
+            bool whole = false;
+            try {
+                const FileMover::Folder folder = FileMover::Folder::openWithoutLinks(parentOf(item.originalPath));
+                whole = ZipWriter::isWhole(folder, lastComponent(item.originalPath));
+            } catch (...) {
+            }
+            if (whole) {
+                ActionItem made = item;
+                made.resultPath = item.originalPath;
+                settle(item, ActionItem::Status::done, item.originalPath, std::nullopt, settledStamp(made));
+                continue;
+            }
+            const bool inPlace = FileMover::exists(item.originalPath);
+            settle(item, inPlace ? ActionItem::Status::skipped : ActionItem::Status::gone, item.resultPath,
+                   inPlace ? textInterruptedBefore() : textInterruptedAfter(), std::nullopt);
+            continue;
+        }
+        bool atTarget = target && !target->isEmpty() && FileMover::exists(*target);
+        const bool inPlace = FileMover::exists(item.originalPath);
+        if (atTarget && inPlace && item.stamp != ActionItem::copiedStamp()
+            && dropUnrecordedCopy(*target, item.originalPath))
+            atTarget = false;
+        if (atTarget && item.stamp == ActionItem::copiedStamp()) {
+            // The complete copy was in place and the original being removed: finish.
+            std::optional<QString> note;
+            if (inPlace) {
+                try {
+                    FileMover::removeTree(item.originalPath);
+                } catch (...) {
+                    qCWarning(lcActions) << "recovery: what is left of" << item.originalPath
+                                         << "could not be removed:" << failureText(std::current_exception());
+                    note = QStringLiteral("It was copied, but part of the original couldn't be removed.");
+                }
+            }
+            settle(item, ActionItem::Status::done, target, note, settledStamp(item));
+            continue;
+        }
+        if (atTarget && !inPlace) {
+            // Moved, and the journal knew where to: the change is done.
+            settle(item, ActionItem::Status::done, target, std::nullopt, settledStamp(item));
+            try {
+                if (item.action != QLatin1String("trash"))
+                    m_db.movePath(item.originalPath, *target);
+            } catch (...) {
+                qCWarning(lcActions) << "recovery: the index could not follow" << item.originalPath;
+            }
+            continue;
+        }
+        if (inPlace && item.action == QLatin1String("trash") && !(target && !target->isEmpty()))
+            unplacedTrash.append(item.originalPath);
+        settle(item, inPlace ? ActionItem::Status::skipped : ActionItem::Status::gone, std::nullopt,
+               inPlace ? textInterruptedBefore() : textInterruptedAfter(), std::nullopt);
+    }
+    writeSettled();
+    // Every trash folder is looked through once for all the places reserved in it.
+    if (!reservedTrash.isEmpty())
+        m_trash->dropReservations(reservedTrash);
+    if (!unplacedTrash.isEmpty())
+        m_trash->dropOrphans(unplacedTrash);
+
+    // Restores that stopped midway: the file is back, or it is still where the
+    // action left it; a copy across file systems that was complete is finished.
+    for (const ActionItem &item : std::as_const(undoing)) {
+        const bool copied = item.undoPath->startsWith(QLatin1Char('+'));
+        const QString back = copied ? item.undoPath->mid(1) : *item.undoPath;
+        partialFolders.insert(parentOf(back));
+        const bool atResult = item.resultPath && FileMover::exists(*item.resultPath);
+        bool isBack = FileMover::exists(back);
+        // A copy back across file systems placed but not yet known complete: the
+        // item is still whole where the action left it.
+        if (isBack && atResult && !copied && dropUnrecordedCopy(back, *item.resultPath))
+            isBack = false;
+        try {
+            if (isBack && (!atResult || copied)) {
+                if (atResult)
+                    FileMover::removeTree(*item.resultPath);
+                if (item.action == QLatin1String("trash"))
+                    m_trash->forget(*item.resultPath);
+                else
+                    m_db.movePath(*item.resultPath, back);
+                m_db.setItemStatus(item.id, ActionItem::Status::restored, std::nullopt);
+            }
+            m_db.setUndoPath(item.id, std::nullopt);
+        } catch (...) {
+            qCWarning(lcActions) << "recovery: the restore of item" << item.id << "could not be settled:"
+                                 << failureText(std::current_exception());
+        }
+    }
+    for (const QString &folder : std::as_const(partialFolders))
+        FileMover::removePartials(folder);
+}
+
+} // namespace folby

@@ -1,0 +1,313 @@
+#include "FolbyEngine/FileActions.h"
+
+#include "FolbyEngine/EventHub.h"
+#include "FolbyEngine/FileActionsShared.h"
+#include "FolbyPlatform/TrashBackend.h"
+
+namespace folby {
+
+using namespace detail;
+
+// Restore ----------------------------------------------------------------------------
+
+QFuture<FileActions::RestoreOutcome> FileActions::restore(qint64 batchID, const std::optional<QSet<qint64>> &itemIDs)
+{
+    return m_queue.run([this, batchID, itemIDs] { return runRestore(batchID, itemIDs); });
+}
+
+namespace {
+
+// An item whose change happened and may be taken back: "done", or "failed" with a
+// result path (its change succeeded but "done" could not be written).
+bool isRestorable(const ActionItem &item)
+{
+    return item.resultPath
+        && (item.status == ActionItem::Status::done
+            || (item.status == ActionItem::Status::failed && !item.resultPath->isEmpty()));
+}
+
+int depthOf(const QString &path)
+{
+    return int(path.count(QLatin1Char('/')));
+}
+
+} // namespace
+
+FileActions::RestoreOutcome FileActions::runRestore(qint64 batchID, const std::optional<QSet<qint64>> &itemIDs)
+{
+    writeUnrecorded();
+    RestoreOutcome outcome;
+    QList<ActionItem> items;
+    try {
+        items = m_db.items(batchID);
+    } catch (...) {
+        qCWarning(lcActions) << "restore: the items of batch" << batchID
+                             << "could not be read:" << failureText(std::current_exception());
+        return outcome;
+    }
+    // Items whose change the journal could not take yet are known here as done.
+    if (!m_unrecorded.isEmpty()) {
+        QHash<qint64, const FinishedActionItem *> unrecorded;
+        for (const FinishedActionItem &finished : std::as_const(m_unrecorded))
+            unrecorded.insert(finished.id, &finished);
+        for (ActionItem &item : items) {
+            const FinishedActionItem *finished = unrecorded.value(item.id);
+            if (item.status != ActionItem::Status::pending || !finished)
+                continue;
+            item.status = ActionItem::Status::done;
+            item.resultPath = finished->resultPath;
+            item.stamp = finished->stamp;
+            item.undoPath.reset();
+        }
+    }
+    // An item settled here is no longer to be written "done" later.
+    auto unrecordedDone = [this](qint64 id) {
+        m_unrecorded.removeIf([id](const FinishedActionItem &unrecorded) { return unrecorded.id == id; });
+    };
+    // Folders before what lies inside them, so a folder and an item of it in one
+    // batch come back as one folder; otherwise in the order they were done.
+    std::stable_sort(items.begin(), items.end(), [](const ActionItem &a, const ActionItem &b) {
+        return depthOf(a.originalPath) < depthOf(b.originalPath);
+    });
+
+    auto setStatus = [this](qint64 id, ActionItem::Status status) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                m_db.setItemStatus(id, status, std::nullopt);
+                return true;
+            } catch (...) {
+                qCWarning(lcActions) << "restore: could not mark item" << id << ActionItem::rawValue(status) << ":"
+                                     << failureText(std::current_exception());
+            }
+        }
+        return false;
+    };
+    const Safety safety(m_rootsProvider());
+
+    // Where each file goes back is recorded for all of them in one transaction before
+    // any moves (its original place, free now; a file put elsewhere records that place
+    // itself), and "restored" is written in groups: a crash in between leaves items
+    // whose file is back at the recorded place, which recovery settles.
+    QHash<qint64, QString> planned;
+    {
+        QList<QPair<qint64, QString>> places;
+        for (const ActionItem &item : std::as_const(items)) {
+            if (!isRestorable(item) || (itemIDs && !itemIDs->contains(item.id))
+                || item.action == QLatin1String("create") || item.undoPath || isMalformedPath(item.originalPath)
+                || FileMover::exists(item.originalPath) || !FileMover::exists(*item.resultPath))
+                continue;
+            places.append({item.id, item.originalPath});
+        }
+        try {
+            m_db.setUndoPaths(places);
+            for (const auto &[id, place] : std::as_const(places))
+                planned.insert(id, place);
+        } catch (...) {
+            qCWarning(lcActions) << "restore: the places could not be recorded together:"
+                                 << failureText(std::current_exception());
+        }
+    }
+    QList<qint64> restoredIDs;
+    QStringList toForget; // trash places whose items are back, their records still there
+    auto writeRestored = [&] {
+        // The records of the items back go first: an item whose "restored" is
+        // written has no record left in the trash.
+        m_trash->forgetAll(toForget);
+        toForget.clear();
+        if (restoredIDs.isEmpty())
+            return;
+        try {
+            m_db.setItemsStatus(restoredIDs, ActionItem::Status::restored);
+        } catch (...) {
+            qCWarning(lcActions) << "restore: could not mark" << restoredIDs.size()
+                                 << "items restored together:" << failureText(std::current_exception());
+            for (const qint64 id : std::as_const(restoredIDs))
+                setStatus(id, ActionItem::Status::restored);
+        }
+        restoredIDs.clear();
+    };
+    // The folders of one restore, each opened (and judged) once.
+    struct OpenFolder
+    {
+        std::shared_ptr<FileMover::Folder> folder;
+        QString failure;
+    };
+    QHash<QString, OpenFolder> intoFolders;
+    QHash<QString, OpenFolder> fromFolders;
+    auto openFolder = [](QHash<QString, OpenFolder> &cache, const QString &path, auto open) {
+        auto it = cache.find(path);
+        if (it == cache.end()) {
+            OpenFolder opened;
+            try {
+                opened.folder = std::make_shared<FileMover::Folder>(open(path));
+            } catch (...) {
+                opened.failure = failureText(std::current_exception());
+            }
+            it = cache.insert(path, opened);
+        }
+        if (!it->failure.isEmpty())
+            throw Error(it->failure);
+        return it->folder;
+    };
+    QHash<QString, bool> connectedVolumes;
+    auto connected = [&](const QString &top) {
+        auto it = connectedVolumes.find(top);
+        if (it == connectedVolumes.end())
+            it = connectedVolumes.insert(top, isConnected(top));
+        return *it;
+    };
+
+    for (const ActionItem &item : std::as_const(items)) {
+        if (!isRestorable(item) || (itemIDs && !itemIDs->contains(item.id)))
+            continue;
+        if (restoredIDs.size() >= doneGroupSize)
+            writeRestored();
+        const QString resultPath = *item.resultPath;
+        const ItemStamp stamp = ItemStamp::decoded(item.stamp);
+
+        if (item.action == QLatin1String("create")) {
+            // The archive is looked for through its folder opened without following
+            // links, and must be the file zip made: anything else is left alone.
+            const QString name = lastComponent(resultPath);
+            FileMover::Folder folder;
+            try {
+                folder = FileMover::Folder::openWithoutLinks(parentOf(resultPath));
+            } catch (...) {
+                qCInfo(lcActions) << "restore: the folder of the archive" << resultPath
+                                  << "can't be opened as it was:" << failureText(std::current_exception());
+            }
+            const QString identity = folder.isOpen() ? identityAt(folder.fd(), name, true) : QString();
+            if (identity.isEmpty() && !isConnected(stamp.resultVolume)) {
+                outcome.failed.append({lastComponent(item.originalPath), textDiskNotConnected()});
+                continue;
+            }
+            bool trashed = false;
+            if (!identity.isEmpty() && (stamp.identity.isEmpty() || identity == stamp.identity)) {
+                try {
+                    m_trash->trashAt(folder, name, nullptr);
+                    trashed = true;
+                } catch (...) {
+                    qCWarning(lcActions) << "restore: the archive" << resultPath << "could not be trashed:"
+                                         << failureText(std::current_exception());
+                }
+            } else if (!identity.isEmpty()) {
+                qCInfo(lcActions) << "restore:" << resultPath << "is another file now; item" << item.id << "is gone";
+            }
+            setStatus(item.id, trashed ? ActionItem::Status::restored : ActionItem::Status::gone);
+            unrecordedDone(item.id);
+            if (trashed)
+                removeEmptyMadeFolders(parentOf(resultPath), stamp.made);
+            ++(trashed ? outcome.restored : outcome.gone);
+            continue;
+        }
+
+        // A restore that was interrupted after the file was back: settle it.
+        if (item.undoPath) {
+            const bool copied = item.undoPath->startsWith(QLatin1Char('+'));
+            const QString back = copied ? item.undoPath->mid(1) : *item.undoPath;
+            if (!FileMover::exists(resultPath) && FileMover::exists(back)) {
+                if (item.action == QLatin1String("trash"))
+                    m_trash->forget(resultPath);
+                setStatus(item.id, ActionItem::Status::restored);
+                unrecordedDone(item.id);
+                ++outcome.restored;
+                continue;
+            }
+        }
+
+        if (!FileMover::exists(resultPath)) {
+            if (!isConnected(stamp.resultVolume)) {
+                // Still where the action left it, on a disk that isn't mounted now.
+                outcome.failed.append({lastComponent(item.originalPath), textDiskNotConnected()});
+                continue;
+            }
+            setStatus(item.id, ActionItem::Status::gone);
+            unrecordedDone(item.id);
+            ++outcome.gone;
+            continue;
+        }
+        // Another item in the trash's place (put there by another program after ours
+        // was taken out), or another file saved under a moved file's name, is not
+        // ours to move.
+        if (!stamp.identity.isEmpty()
+            && (item.action == QLatin1String("trash") ? m_trash->stamp(resultPath) : identityOf(resultPath))
+                != stamp.identity) {
+            qCInfo(lcActions) << "restore:" << resultPath << "holds another item now; item" << item.id << "is gone";
+            setStatus(item.id, ActionItem::Status::gone);
+            unrecordedDone(item.id);
+            ++outcome.gone;
+            continue;
+        }
+        if (!connected(stamp.originalVolume)) {
+            outcome.failed.append({lastComponent(item.originalPath), textDiskNotConnected()});
+            continue;
+        }
+        QString target;
+        try {
+            if (isMalformedPath(item.originalPath))
+                throw Error(SafetyPolicy::Refusal(SafetyPolicy::Refusal::outsideScope).reason());
+            // The original folder is opened once (made when missing) and judged as
+            // opened: a folder swapped for a link cannot take the file elsewhere.
+            const std::shared_ptr<FileMover::Folder> into
+                = openFolder(intoFolders, parentOf(item.originalPath), [&safety](const QString &path) {
+                      FileMover::Folder folder = FileMover::Folder::create(path);
+                      if (const auto refused = safety.destinationRefusal(folder.path()))
+                          throw Error(*refused);
+                      return folder;
+                  });
+            const std::shared_ptr<FileMover::Folder> from = openFolder(
+                fromFolders, parentOf(resultPath), [](const QString &path) { return FileMover::Folder::open(path); });
+            UndoJournal journal(m_db, item.id, [this](Checkpoint p) { checkpoint(p); }, planned.value(item.id));
+            target = FileMover::moveAt(*from, lastComponent(resultPath), *into, lastComponent(item.originalPath),
+                                       FileMover::Naming::Restored, true, &journal)
+                         .path;
+        } catch (...) {
+            const QString reason = failureText(std::current_exception());
+            qCInfo(lcActions) << "restore:" << resultPath << "could not be put back:" << reason;
+            if (planned.contains(item.id)) {
+                try {
+                    m_db.setUndoPath(item.id, std::nullopt); // nothing is on its way back
+                } catch (...) {
+                    qCWarning(lcActions) << "restore: the place of item" << item.id << "could not be cleared:"
+                                         << failureText(std::current_exception());
+                }
+            }
+            outcome.failed.append({lastComponent(item.originalPath), reason});
+            continue;
+        }
+        checkpoint(Checkpoint::FileRestored);
+        if (item.action == QLatin1String("trash"))
+            toForget.append(resultPath);
+        // The file is back: that counts, whatever the journal says. A status that
+        // cannot be written leaves the restore's place recorded, and the next
+        // restore or start settles it.
+        restoredIDs.append(item.id);
+        unrecordedDone(item.id);
+        if (item.action != QLatin1String("trash")) {
+            try {
+                m_db.movePath(resultPath, target);
+            } catch (...) {
+                qCWarning(lcActions) << "restore: the index could not follow" << resultPath << ":"
+                                     << failureText(std::current_exception());
+            }
+        }
+        removeEmptyMadeFolders(parentOf(resultPath), stamp.made);
+        ++outcome.restored;
+        if (lastComponent(target) != lastComponent(item.originalPath))
+            outcome.renamed.append(lastComponent(target));
+    }
+    writeRestored();
+
+    try {
+        const QList<ActionItem> after = m_db.items(batchID);
+        if (std::none_of(after.begin(), after.end(), isRestorable))
+            m_db.markBatchUndone(batchID);
+    } catch (...) {
+        qCWarning(lcActions) << "restore: batch" << batchID << "could not be marked undone:"
+                             << failureText(std::current_exception());
+    }
+    m_events.send(EngineEvent::libraryChanged());
+    return outcome;
+}
+
+} // namespace folby

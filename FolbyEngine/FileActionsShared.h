@@ -1,0 +1,578 @@
+#pragma once
+
+// Helpers the parts of FileActions share: the texts shown for failures, path checks,
+// the journal observers and the volume bookkeeping. Internal to FolbyEngine.
+
+#include "FolbyEngine/FileActions.h"
+
+#include "FolbyCore/DataDirectory.h"
+#include "FolbyCore/Error.h"
+#include "FolbyCore/Logging.h"
+#include "FolbyCore/PathText.h"
+#include "FolbyCore/SafetyPolicy.h"
+#include "FolbyPlatform/FileFacts.h"
+#include "FolbyPlatform/FileMover.h"
+#include "FolbyPlatform/MoveObserver.h"
+#include "FolbyStore/FolbyDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QUrl>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace folby::detail {
+
+inline const QString &textNotOnThisComputer()
+{
+    static const QString t = QStringLiteral("It's only in the cloud, not on this computer.");
+    return t;
+}
+inline const QString &textOpenElsewhere()
+{
+    static const QString t = QStringLiteral("It's open in another app.");
+    return t;
+}
+inline const QString &textRunning()
+{
+    static const QString t = QStringLiteral("The app is running.");
+    return t;
+}
+inline const QString &textGone()
+{
+    static const QString t = QStringLiteral("It was already moved or deleted.");
+    return t;
+}
+inline const QString &textReplaced()
+{
+    static const QString t = QStringLiteral("It changed since Folby last looked at it.");
+    return t;
+}
+inline const QString &textAlreadyThere()
+{
+    static const QString t = QStringLiteral("It's already in that folder.");
+    return t;
+}
+inline const QString &textEnterDifferentName()
+{
+    static const QString t = QStringLiteral("Enter a different name.");
+    return t;
+}
+inline const QString &textNameTaken()
+{
+    static const QString t = QStringLiteral("A file with that name already exists.");
+    return t;
+}
+inline const QString &textCouldntRecord()
+{
+    static const QString t = QStringLiteral("Couldn't record the change.");
+    return t;
+}
+inline const QString &textCouldntZip()
+{
+    static const QString t = QStringLiteral("Couldn't create the zip.");
+    return t;
+}
+inline const QString &textPermission()
+{
+    static const QString t = QStringLiteral("Folby doesn't have permission to move it.");
+    return t;
+}
+inline const QString &textDiskNotConnected()
+{
+    static const QString t = QStringLiteral("The disk isn't connected.");
+    return t;
+}
+inline const QString &textInterruptedBefore()
+{
+    static const QString t = QStringLiteral("Interrupted before it moved.");
+    return t;
+}
+inline const QString &textInterruptedAfter()
+{
+    static const QString t = QStringLiteral("Interrupted; the file moved but its new place wasn't recorded.");
+    return t;
+}
+
+// The journal could not record a step: the action stops before the file is touched.
+class JournalUnavailable : public Error
+{
+public:
+    JournalUnavailable()
+        : Error(textCouldntRecord())
+    {
+    }
+};
+
+inline QString parentOf(const QString &path)
+{
+    return PathText::deletingLastComponent(path);
+}
+
+inline QString lastComponent(const QString &path)
+{
+    return PathText::lastComponent(path);
+}
+
+inline std::optional<QString> realPathOf(const QString &path)
+{
+    char resolved[PATH_MAX];
+    if (!::realpath(QFile::encodeName(path).constData(), resolved))
+        return std::nullopt;
+    // Through a link to a folder whose path isn't valid text, the decoded name would
+    // be another folder's: nothing there is judged or acted on (errno EILSEQ).
+    if (auto text = PathText::fromLocalBytes(resolved))
+        return text;
+    qCWarning(lcActions) << "refused" << path << "- it resolves to a path that isn't valid text";
+    errno = EILSEQ;
+    return std::nullopt;
+}
+
+// A path whose text alone makes it unsafe to judge: a NUL would cut it short at the
+// system call, and ".." would make it name another file than the one checked.
+inline bool isMalformedPath(const QString &path)
+{
+    if (path.isEmpty() || path.contains(QChar(0)) || !path.startsWith(QLatin1Char('/')))
+        return true;
+    const QStringList parts = path.split(QLatin1Char('/'));
+    return parts.contains(QStringLiteral(".."));
+}
+
+// The path as it really is: its folder with every symbolic link resolved, plus its
+// last component (a link itself is acted on as a link). A folder that does not
+// exist leaves the path as written.
+inline QString realItemPath(const QString &path)
+{
+    const QString standardized = PathText::standardized(path);
+    const auto folder = realPathOf(parentOf(standardized));
+    if (!folder)
+        return standardized;
+    const QString name = lastComponent(standardized);
+    return *folder == QLatin1String("/") ? QLatin1Char('/') + name : *folder + QLatin1Char('/') + name;
+}
+
+// An absolute folder path with its symbolic links and ".." resolved as far as the
+// folder exists; the part that does not exist yet is cleaned as text. Nothing when
+// it resolves to a path that isn't valid text.
+inline std::optional<QString> normalizedFolder(const QString &given)
+{
+    QString path = PathText::standardized(QDir::isAbsolutePath(given) ? given : QDir::home().absoluteFilePath(given));
+    QStringList rest;
+    for (;;) {
+        if (const auto real = realPathOf(path)) {
+            if (rest.isEmpty())
+                return *real;
+            return PathText::standardized(*real + QLatin1Char('/') + rest.join(QLatin1Char('/')));
+        }
+        if (errno == EILSEQ)
+            return std::nullopt;
+        if (path == QLatin1String("/") || path.isEmpty())
+            return PathText::standardized(given);
+        rest.prepend(lastComponent(path));
+        path = parentOf(path);
+    }
+}
+
+// The safety context of one action: the roots are read once per action. Every path
+// is judged as it really is (links resolved), against the roots, the home folder
+// and the data folder both as given and as they really are.
+struct Safety
+{
+    QStringList roots;
+    QString home = QDir::homePath();
+    QString dataDir = DataDirectory::root();
+
+    explicit Safety(const QStringList &given)
+    {
+        for (const QString &root : given) {
+            roots.append(root);
+            if (const auto real = realPathOf(root); real && *real != root)
+                roots.append(*real);
+        }
+        if (const auto real = realPathOf(home))
+            home = *real;
+        if (const auto real = realPathOf(dataDir))
+            dataDir = *real;
+    }
+
+    std::optional<QString> refusal(const QString &path) const
+    {
+        if (isMalformedPath(path))
+            return SafetyPolicy::Refusal(SafetyPolicy::Refusal::outsideScope).reason();
+        const auto realPath = realItem(path);
+        if (!realPath)
+            return PathText::unreadableText();
+        const QString &real = *realPath;
+        if (const auto refused = SafetyPolicy::check(real, roots, home, dataDir))
+            return refused->reason();
+        // Folby's own data, reached under another name, is never touched.
+        if (const auto refused = SafetyPolicy::check(PathText::standardized(path), roots, home,
+                                                     DataDirectory::root());
+            refused && *refused == SafetyPolicy::Refusal::folbyData)
+            return refused->reason();
+        return std::nullopt;
+    }
+
+    // A folder that receives files (a move's destination, a restore's folder, a
+    // zip's folder): being outside the indexed folders is no reason to refuse it,
+    // the user chose it.
+    std::optional<QString> destinationRefusal(const std::optional<QString> &realFolder) const
+    {
+        if (!realFolder)
+            return PathText::unreadableText();
+        const auto refused = SafetyPolicy::check(*realFolder, roots, home, dataDir);
+        if (refused && *refused != SafetyPolicy::Refusal::outsideScope)
+            return refused->reason();
+        return std::nullopt;
+    }
+
+    // realItemPath(), each folder resolved once per action: a batch takes many files
+    // from a few folders. What is acted on is the folder opened afterwards, judged
+    // again by its own resolved path.
+    // Nothing when the folder resolves to a path that isn't valid text.
+    std::optional<QString> realItem(const QString &path) const
+    {
+        const QString standardized = PathText::standardized(path);
+        const QString folder = parentOf(standardized);
+        auto it = m_realFolders.constFind(folder);
+        if (it == m_realFolders.cend()) {
+            const auto real = realPathOf(folder);
+            if (!real && errno == EILSEQ)
+                return std::nullopt;
+            it = m_realFolders.insert(folder, real.value_or(QString()));
+        }
+        if (it->isEmpty())
+            return standardized;
+        const QString name = lastComponent(standardized);
+        return *it == QLatin1String("/") ? QLatin1Char('/') + name : *it + QLatin1Char('/') + name;
+    }
+
+private:
+    mutable QHash<QString, QString> m_realFolders;
+};
+
+inline std::optional<QString> notOnThisComputer(const FileItem &file)
+{
+    const auto st = FileFacts::stat(file.path);
+    if (st && st->isDataless)
+        return textNotOnThisComputer();
+    return std::nullopt;
+}
+
+// The path as it is now must still be the file that was indexed: not a symbolic
+// link put in its place, not another file under the same name. A path that does
+// not exist passes (the action then fails or skips it on its own terms).
+inline std::optional<QString> replacedSinceIndexed(const FileItem &file)
+{
+    const auto st = FileFacts::stat(file.path);
+    if (!st)
+        return std::nullopt;
+    if (st->isSymlink || (file.inode != 0 && st->inode != file.inode))
+        return textReplaced();
+    return std::nullopt;
+}
+
+// True when `path` (a resolved path) leads, without a link at its end, to the very
+// folder that `folder` holds open, and that folder is still linked in.
+inline bool leadsTo(const QString &path, const FileMover::Folder &folder)
+{
+    struct stat byPath, opened;
+    if (::lstat(QFile::encodeName(path).constData(), &byPath) != 0 || ::fstat(folder.fd(), &opened) != 0)
+        return false;
+    return S_ISDIR(byPath.st_mode) && byPath.st_dev == opened.st_dev && byPath.st_ino == opened.st_ino
+        && opened.st_nlink > 0 && folder.path() == path;
+}
+
+// A cleaned name that can stand as one path component: not empty, not "." or
+// "..", and without a NUL, which would cut the path short at the system call.
+inline bool isUsableName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QChar(0));
+}
+
+inline qint64 trashBytes(const FileItem &file)
+{
+    return file.privateSize.value_or(file.size);
+}
+
+// Checked again right before a file is touched, since it may have changed
+// while the batch was being recorded: fails the file with the check's text.
+inline void ensureStillIndexed(const FileItem &file)
+{
+    if (const auto replaced = replacedSinceIndexed(file))
+        throw Error(*replaced);
+}
+
+// The top folder of the mount that holds `path` (or its nearest existing folder).
+inline QString volumeOf(const QString &path)
+{
+    QString current = path;
+    struct stat st;
+    while (::stat(QFile::encodeName(current).constData(), &st) != 0) {
+        if (current == QLatin1String("/") || current.isEmpty())
+            return QStringLiteral("/");
+        current = parentOf(current);
+    }
+    const dev_t device = st.st_dev;
+    while (current != QLatin1String("/")) {
+        const QString up = parentOf(current);
+        struct stat upStat;
+        if (::stat(QFile::encodeName(up).constData(), &upStat) != 0 || upStat.st_dev != device)
+            break;
+        current = up;
+    }
+    return current;
+}
+
+// The volumes of the folders one action touches, each looked up once: a batch
+// takes many files from the same few folders into the same trash.
+class VolumeCache
+{
+public:
+    QString of(const QString &folder)
+    {
+        auto it = m_tops.constFind(folder);
+        if (it == m_tops.cend())
+            it = m_tops.insert(folder, volumeOf(folder));
+        return *it;
+    }
+
+private:
+    QHash<QString, QString> m_tops;
+};
+
+// The "done" states of a trash batch are written this many at a time.
+constexpr qsizetype doneGroupSize = 256;
+
+// True when the volume whose top folder was `top` is mounted now.
+inline bool isConnected(const QString &top)
+{
+    if (top.isEmpty() || top == QLatin1String("/"))
+        return true;
+    struct stat st, up;
+    if (::stat(QFile::encodeName(top).constData(), &st) != 0)
+        return false;
+    if (::stat(QFile::encodeName(parentOf(top)).constData(), &up) != 0)
+        return true;
+    return st.st_dev != up.st_dev;
+}
+
+// What the journal keeps about a done item beside its result path: what identified
+// the item there (trash items), the volumes of its two places, and the topmost
+// folder the action made for it. One line of space-separated fields.
+struct ItemStamp
+{
+    QString identity;       // the trash back-end's stamp of the item
+    QString resultVolume;   // top folder of the result path's volume
+    QString originalVolume; // top folder of the original path's volume
+    QString made;           // topmost folder the action created for the item
+
+    QString encoded() const
+    {
+        QStringList fields;
+        auto add = [&](QChar tag, const QString &value) {
+            if (!value.isEmpty())
+                fields.append(tag + QString::fromLatin1(QUrl::toPercentEncoding(value)));
+        };
+        add(u'=', identity);
+        add(u'v', resultVolume);
+        add(u'o', originalVolume);
+        add(u'm', made);
+        return fields.join(QLatin1Char(' '));
+    }
+
+    static ItemStamp decoded(const std::optional<QString> &text)
+    {
+        ItemStamp stamp;
+        if (!text || *text == ActionItem::copiedStamp())
+            return stamp;
+        for (const QString &field : text->split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QString value = QUrl::fromPercentEncoding(field.mid(1).toLatin1());
+            switch (field.at(0).unicode()) {
+            case '=':
+                stamp.identity = value;
+                break;
+            case 'v':
+                stamp.resultVolume = value;
+                break;
+            case 'o':
+                stamp.originalVolume = value;
+                break;
+            case 'm':
+                stamp.made = value;
+                break;
+            default:
+                break;
+            }
+        }
+        return stamp;
+    }
+};
+
+// Follows one item's move in the journal: the place it is about to take, and
+// across file systems the moment its complete copy is in place.
+class ItemJournal : public MoveObserver
+{
+public:
+    ItemJournal(FolbyDatabase &db, qint64 itemID, std::function<void(FileActions::Checkpoint)> checkpoint)
+        : m_db(db)
+        , m_itemID(itemID)
+        , m_checkpoint(std::move(checkpoint))
+    {
+    }
+
+    void aboutToPlace(const QString &target) override
+    {
+        record(target, false);
+        m_checkpoint(FileActions::Checkpoint::FileIntended);
+    }
+    void copied(const QString &target) override
+    {
+        m_checkpoint(FileActions::Checkpoint::CopyPlaced);
+        record(target, true);
+        m_checkpoint(FileActions::Checkpoint::FileCopied);
+    }
+
+private:
+    void record(const QString &target, bool copied)
+    {
+        try {
+            m_db.intendItem(m_itemID, target, copied);
+        } catch (const Error &e) {
+            qCWarning(lcActions) << "journal: could not record the place of item" << m_itemID << target << ":"
+                                 << e.message();
+            throw JournalUnavailable();
+        }
+    }
+
+    FolbyDatabase &m_db;
+    qint64 m_itemID;
+    std::function<void(FileActions::Checkpoint)> m_checkpoint;
+};
+
+// Follows a restore: where the item is about to be put back, recorded on the item
+// (a leading "+" once its complete copy is there across file systems).
+class UndoJournal : public MoveObserver
+{
+public:
+    // `recorded`: the place already recorded on the item, not written again.
+    UndoJournal(FolbyDatabase &db, qint64 itemID, std::function<void(FileActions::Checkpoint)> checkpoint,
+                QString recorded = {})
+        : m_db(db)
+        , m_itemID(itemID)
+        , m_checkpoint(std::move(checkpoint))
+        , m_recorded(std::move(recorded))
+    {
+    }
+
+    void aboutToPlace(const QString &target) override
+    {
+        if (target != m_recorded)
+            record(target);
+        m_recorded.clear();
+        m_checkpoint(FileActions::Checkpoint::FileIntended);
+    }
+    void copied(const QString &target) override
+    {
+        m_checkpoint(FileActions::Checkpoint::CopyPlaced);
+        record(QLatin1Char('+') + target);
+        m_checkpoint(FileActions::Checkpoint::FileCopied);
+    }
+
+private:
+    void record(const QString &value)
+    {
+        try {
+            m_db.setUndoPath(m_itemID, value);
+        } catch (const Error &e) {
+            qCWarning(lcActions) << "journal: could not record the restore of item" << m_itemID << ":" << e.message();
+            throw JournalUnavailable();
+        }
+    }
+
+    FolbyDatabase &m_db;
+    qint64 m_itemID;
+    std::function<void(FileActions::Checkpoint)> m_checkpoint;
+    QString m_recorded;
+};
+
+// Removes the folders an action made that are empty now, from `folder` up to and
+// including `made`.
+inline void removeEmptyMadeFolders(QString folder, const QString &made)
+{
+    if (made.isEmpty() || !(folder == made || folder.startsWith(made + QLatin1Char('/'))))
+        return;
+    for (;;) {
+        if (::rmdir(QFile::encodeName(folder).constData()) != 0)
+            return; // not empty (or gone): the folders above stay too
+        if (folder == made)
+            return;
+        folder = parentOf(folder);
+    }
+}
+
+// What identifies the item `name` of `dirfd` (not following a link): its inode and,
+// where the file system keeps it, its birth time, so a file deleted and another
+// saved under its name (which may get the same inode) is told apart; `withSize`
+// adds the size, for items nobody edits (archives). Empty when nothing lies there.
+inline QString identityAt(int dirfd, const QString &name, bool withSize)
+{
+    struct statx sx;
+    if (::statx(dirfd, QFile::encodeName(name).constData(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME | STATX_SIZE,
+                &sx)
+        != 0)
+        return {};
+    QString identity = QStringLiteral("i%1").arg(quint64(sx.stx_ino));
+    if (sx.stx_mask & STATX_BTIME)
+        identity += QStringLiteral(" b%1.%2").arg(qint64(sx.stx_btime.tv_sec)).arg(quint32(sx.stx_btime.tv_nsec));
+    if (withSize)
+        identity += QStringLiteral(" s%1").arg(quint64(sx.stx_size));
+    return identity;
+}
+
+inline QString identityOf(const QString &path)
+{
+    return identityAt(AT_FDCWD, path, false);
+}
+
+inline dev_t deviceOf(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_dev : dev_t(0);
+}
+
+// Across file systems a complete copy is first placed under its final name and only
+// then recorded as complete, and the original is removed only after that. A copy at
+// `copy` on another file system than `original` with the digest of the original is
+// that copy, made while the original is still whole: it is removed, so nothing is
+// left doubled. True when it was.
+inline bool dropUnrecordedCopy(const QString &copy, const QString &original)
+{
+    const dev_t copyDevice = deviceOf(copy);
+    const dev_t originalDevice = deviceOf(original);
+    if (copyDevice == 0 || originalDevice == 0 || copyDevice == originalDevice)
+        return false;
+    const QString stamp = FileMover::treeStamp(copy);
+    if (stamp.isEmpty() || stamp != FileMover::treeStamp(original))
+        return false;
+    try {
+        FileMover::removeTree(copy);
+    } catch (...) {
+        qCWarning(lcActions) << "recovery: the copy at" << copy << "of" << original
+                             << "could not be removed:" << FileActions::failureText(std::current_exception());
+        return false;
+    }
+    qCInfo(lcActions) << "recovery: removed the unrecorded copy at" << copy << "of" << original;
+    return true;
+}
+
+} // namespace folby::detail

@@ -1,0 +1,233 @@
+#include "FolbyEngine/FileActions.h"
+
+#include "FolbyEngine/FileActionsShared.h"
+#include "FolbyPlatform/OpenFiles.h"
+#include "FolbyPlatform/RunningPrograms.h"
+#include "FolbyPlatform/TrashBackend.h"
+
+namespace folby {
+
+using namespace detail;
+
+// Trash ------------------------------------------------------------------------------
+
+QFuture<ActionOutcome> FileActions::trash(const QList<FileItem> &files, const QString &title, const QString &source)
+{
+    return m_queue.run([this, files, title, source] { return runTrash(files, title, source); });
+}
+
+ActionOutcome FileActions::runTrash(const QList<FileItem> &files, const QString &title, const QString &source)
+{
+    writeUnrecorded();
+    ActionOutcome outcome;
+    if (files.isEmpty())
+        return outcome;
+    const Safety safety(m_rootsProvider());
+    const QSet<QString> open = OpenFiles::paths();
+    const QSet<QString> running = RunningPrograms::paths();
+
+    QList<FileItem> chosen;
+    for (const FileItem &file : files) {
+        std::optional<QString> refused = safety.refusal(file.path);
+        if (!refused)
+            refused = notOnThisComputer(file);
+        if (!refused && (open.contains(file.path) || open.contains(safety.realItem(file.path).value_or(QString()))))
+            refused = textOpenElsewhere();
+        if (!refused && running.contains(file.path))
+            refused = textRunning();
+        if (!refused && !FileMover::exists(file.path))
+            refused = textGone();
+        if (!refused)
+            refused = replacedSinceIndexed(file);
+        if (refused)
+            outcome.skipped.append({file.name, *refused});
+        else
+            chosen.append(file);
+    }
+    if (chosen.isEmpty())
+        return outcome;
+
+    QList<PlannedActionItem> planned;
+    for (const FileItem &file : chosen)
+        planned.append({QStringLiteral("trash"), file.path, trashBytes(file)});
+    BegunBatch begun;
+    try {
+        begun = m_db.beginBatch(QStringLiteral("trash"), title, source, planned);
+    } catch (...) {
+        qCWarning(lcActions) << "trash: the batch could not be recorded:" << failureText(std::current_exception());
+        for (const FileItem &file : chosen)
+            outcome.failed.append({file.name, textCouldntRecord()});
+        return outcome;
+    }
+    checkpoint(Checkpoint::BatchBegun);
+
+    // First every file's place in the trash is taken and recorded, then the trash's
+    // records are made durable together, then the files move: each record is on disk
+    // before its file moves, and the journal knows every place before any file does.
+    struct Reserved
+    {
+        QString realFolder;
+        QString name;
+        QString slot; // empty: the back-end takes the file in one step
+        QString failure;
+    };
+    QList<Reserved> reserved(chosen.size());
+    QList<QPair<qint64, QString>> intents;
+    // The folders the files come from, each opened once; before each file moves, its
+    // folder's path must still lead to the very folder opened.
+    QHash<QString, std::shared_ptr<FileMover::Folder>> sources;
+    auto sourceFolder = [&sources](const QString &path) {
+        std::shared_ptr<FileMover::Folder> &folder = sources[path];
+        if (!folder)
+            folder = std::make_shared<FileMover::Folder>(FileMover::Folder::open(path));
+        return folder;
+    };
+    for (qsizetype i = 0; i < chosen.size(); ++i) {
+        const FileItem &file = chosen[i];
+        Reserved &r = reserved[i];
+        r.name = lastComponent(file.path);
+        try {
+            ensureStillIndexed(file);
+            const FileMover::Folder &folder = *sourceFolder(parentOf(file.path));
+            // Judged again through the folder as opened, which is what is acted on.
+            if (const auto refused = safety.refusal(folder.child(r.name)))
+                throw Error(*refused);
+            r.realFolder = folder.path();
+            r.slot = m_trash->reserve(folder, r.name);
+            if (!r.slot.isEmpty())
+                intents.append({begun.items.value(i), r.slot});
+        } catch (...) {
+            r.failure = failureText(std::current_exception());
+        }
+    }
+    bool journalOk = true;
+    try {
+        if (!intents.isEmpty())
+            m_db.intendItems(intents);
+    } catch (...) {
+        qCWarning(lcActions) << "trash: the places could not be recorded:" << failureText(std::current_exception());
+        journalOk = false;
+    }
+    try {
+        m_trash->syncReservations();
+    } catch (...) {
+        qCWarning(lcActions) << "trash: the trash records could not be synced:"
+                             << failureText(std::current_exception());
+        journalOk = false;
+    }
+    if (!journalOk) {
+        for (const Reserved &r : std::as_const(reserved)) {
+            if (!r.slot.isEmpty())
+                m_trash->forget(r.slot);
+        }
+        stopBatch(outcome, chosen, begun.items, 0);
+        sendFinished(begun.batch);
+        outcome.batchID = begun.batch;
+        return outcome;
+    }
+    if (!intents.isEmpty())
+        checkpoint(Checkpoint::FileIntended);
+
+    // Every file's place is in the journal before it moves, so a file that moved and
+    // whose "done" is not written yet is found in the trash by recoverPending(): the
+    // "done" states are written in groups, one transaction each.
+    QList<FinishedActionItem> unwritten;
+    QList<qsizetype> unwrittenIndex; // of each unwritten item in `chosen`
+    auto writeDone = [&] {
+        bool recorded = true;
+        if (unwritten.isEmpty())
+            return recorded;
+        try {
+            m_db.finishItemsDone(unwritten);
+        } catch (...) {
+            qCWarning(lcActions) << "journal: could not mark" << unwritten.size()
+                                 << "trashed items done together:" << failureText(std::current_exception());
+            // One by one: each is written "done", or "failed" with where it lies, or
+            // kept to be written later; each that isn't "done" is reported.
+            for (qsizetype k = 0; k < unwritten.size(); ++k) {
+                const FinishedActionItem &item = unwritten[k];
+                if (finishChanged(item.id, item.resultPath, std::nullopt, item.stamp))
+                    continue;
+                recorded = false;
+                const FileItem &file = chosen[unwrittenIndex[k]];
+                outcome.failed.append({file.name, textCouldntRecord()});
+                --outcome.done;
+                outcome.bytes -= trashBytes(file);
+            }
+        }
+        unwritten.clear();
+        unwrittenIndex.clear();
+        checkpoint(Checkpoint::DoneWritten);
+        return recorded;
+    };
+    auto stopAt = [&](qsizetype next) {
+        for (qsizetype j = next; j < chosen.size(); ++j) {
+            if (!reserved[j].slot.isEmpty())
+                m_trash->forget(reserved[j].slot);
+        }
+        stopBatch(outcome, chosen, begun.items, next);
+    };
+    VolumeCache volumes;
+    QStringList trashedPaths;
+    for (qsizetype i = 0; i < chosen.size(); ++i) {
+        const FileItem &file = chosen[i];
+        const Reserved &r = reserved[i];
+        const qint64 itemID = begun.items.value(i);
+        QString trashed;
+        try {
+            if (!r.failure.isEmpty())
+                throw Error(r.failure);
+            // Still the folder that was judged, reached by the path it was judged at.
+            const std::shared_ptr<FileMover::Folder> opened = sourceFolder(r.realFolder);
+            if (!leadsTo(r.realFolder, *opened))
+                throw Error(textReplaced());
+            const FileMover::Folder &folder = *opened;
+            ensureStillIndexed(file);
+            ItemJournal journal(m_db, itemID, [this](Checkpoint p) { checkpoint(p); });
+            trashed = r.slot.isEmpty() ? m_trash->trashAt(folder, r.name, &journal)
+                                       : m_trash->place(folder, r.name, r.slot, &journal);
+        } catch (const JournalUnavailable &) {
+            writeDone();
+            stopAt(i);
+            break;
+        } catch (...) {
+            const QString reason = failureText(std::current_exception());
+            qCInfo(lcActions) << "trash:" << file.path << "failed:" << reason;
+            // The place reserved for it is given up: no record of an item that
+            // isn't in the trash.
+            if (!r.slot.isEmpty())
+                m_trash->forget(r.slot);
+            outcome.failed.append({file.name, reason});
+            finishFailed(itemID, reason);
+            continue;
+        }
+        checkpoint(Checkpoint::FileChanged);
+        ItemStamp stamp;
+        stamp.identity = m_trash->stamp(trashed);
+        stamp.resultVolume = volumes.of(parentOf(trashed));
+        stamp.originalVolume = volumes.of(r.realFolder);
+        unwritten.append({itemID, trashed, stamp.encoded(), ActionItem::Status::done, std::nullopt});
+        unwrittenIndex.append(i);
+        ++outcome.done;
+        outcome.bytes += trashBytes(file);
+        trashedPaths.append(file.path);
+        if (unwritten.size() >= doneGroupSize && !writeDone()) {
+            stopAt(i + 1);
+            break;
+        }
+    }
+    writeDone();
+    m_trash->finishPlacing();
+    sources.clear();
+    try {
+        m_db.deleteFiles(trashedPaths);
+    } catch (...) {
+        qCWarning(lcActions) << "trash: the index could not drop the trashed files:"
+                             << failureText(std::current_exception());
+    }
+    sendFinished(begun.batch);
+    outcome.batchID = begun.batch;
+    return outcome;
+}
+
+} // namespace folby
