@@ -81,21 +81,32 @@ void QuickFindState::runSearch()
     }
     const int generation = ++m_generation;
     m_task = m_engine->library().searchPage(spec, {}, 0, resultLimit);
-    m_task.then(this, [this, generation](const QList<FileItem> &files) {
+    // The continuation takes the finished future itself: a search cancelled by a newer
+    // one has no result to hand over, and reading one would fail.
+    m_task.then(this, [this, generation](QFuture<QList<FileItem>> done) {
         if (generation != m_generation)
             return; // a newer search was started: this result is stale
+        QList<FileItem> files;
+        bool failed = done.isCanceled() || done.resultCount() == 0;
+        if (!failed) {
+            try {
+                files = done.result();
+            } catch (...) {
+                failed = true;
+            }
+        }
+        if (failed) {
+            qCWarning(lcUi) << "quick find: the search failed or was cancelled";
+            if (!m_results.isEmpty()) {
+                m_results.clear();
+                emit resultsChanged();
+            }
+            setSelected(0);
+            emit searchDelivered();
+            return;
+        }
         if (files != m_results) {
             m_results = files;
-            emit resultsChanged();
-        }
-        setSelected(0);
-        emit searchDelivered();
-    }).onFailed(this, [this, generation] {
-        if (generation != m_generation)
-            return;
-        qCWarning(lcUi) << "quick find: the search failed or was cancelled";
-        if (!m_results.isEmpty()) {
-            m_results.clear();
             emit resultsChanged();
         }
         setSelected(0);

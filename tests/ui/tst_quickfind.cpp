@@ -337,12 +337,14 @@ private slots:
 
         QTest::mouseClick(qf.view()->tiles().at(2), Qt::LeftButton);
         QCOMPARE(qf.state().selected(), 2);
-        QCOMPARE(QApplication::focusWidget(), field);
+        QTRY_COMPARE(QApplication::focusWidget(), field);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
         QCOMPARE(qf.state().selected(), 1);
         QTest::keyClicks(QApplication::focusWidget(), u"c"_s);
         QCOMPARE(field->text(), u"c"_s);
         QCOMPARE(qf.state().query(), u"c"_s);
+        // This library's search is answered before the library goes away.
+        QTRY_COMPARE(names(qf.state().results()), QStringList { u"c.txt"_s });
         qf.hide();
     }
 
@@ -358,7 +360,8 @@ private slots:
         QTRY_COMPARE(qf.view()->tiles().size(), 1);
         auto *folder = qf.view()->findChild<QLabel *>(u"quickFindFolderText"_s);
         QVERIFY(folder->isVisible());
-        QVERIFY(folder->text().endsWith(u"/Downloads"_s));
+        // The panel may first show the previous library's result: wait for this one's.
+        QTRY_VERIFY_WITH_TIMEOUT(folder->text().endsWith(u"/Downloads"_s), 10000);
         QTRY_VERIFY2(folder->width() >= folder->fontMetrics().horizontalAdvance(folder->text()),
             qPrintable(u"%1 px for %2"_s.arg(folder->width()).arg(folder->text())));
         qf.hide();
