@@ -119,7 +119,7 @@ private:
     };
     static Parts build(
         const QuerySpec &spec, const QList<qint64> &contentMatches, const QString &home);
-    // The parts joined into one condition, with the spec's order.
+    // The parts joined into one condition, ordered as the query asks.
     static Compiled joined(const QuerySpec &spec, const Parts &parts);
     // "name LIKE '%<first needle>%'", the test of the relevance order.
     static std::optional<QString> relevanceTest(const QuerySpec &spec);
