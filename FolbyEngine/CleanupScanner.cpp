@@ -96,7 +96,9 @@ QList<FileItem> CleanupScanner::files(CleanupKind kind) const
     switch (kind.value()) {
     case CleanupKind::duplicates: {
         QList<FileItem> extras;
-        for (const DuplicateGroup &group : DuplicateFinder(*m_db).exactGroups())
+        DuplicateFinder finder(*m_db);
+        finder.setStopFlag(m_stop);
+        for (const DuplicateGroup &group : finder.exactGroups())
             extras.append(group.extraCopies());
         return extras;
     }
@@ -235,8 +237,11 @@ CleanupCard CleanupScanner::makeCard(CleanupKind kind) const
 QList<CleanupCard> CleanupScanner::cards() const
 {
     QList<CleanupCard> result;
-    for (CleanupKind kind : CleanupKind::allCases())
+    for (CleanupKind kind : CleanupKind::allCases()) {
+        if (m_stop && m_stop->load(std::memory_order_relaxed))
+            break;
         result.append(makeCard(kind));
+    }
     return result;
 }
 

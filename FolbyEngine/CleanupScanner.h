@@ -56,6 +56,9 @@ public:
     void setDesktopEntryFolders(QStringList folders) { m_entryFolders = std::move(folders); }
     // Where single-file applications are kept (default ~/Applications of the account).
     void setApplicationsFolder(QString folder) { m_applicationsFolder = std::move(folder); }
+    // A flag that stops the duplicate search and the cards between two steps when set
+    // (quitting): what was stopped is left out of the result. Null: never stopped.
+    void setStopFlag(const std::atomic_bool *stop) { m_stop = stop; }
 
 private:
     QDateTime cutoffDays(int days) const;
@@ -68,6 +71,7 @@ private:
     std::function<QDateTime()> m_now;
     QStringList m_entryFolders;
     QString m_applicationsFolder;
+    const std::atomic_bool *m_stop = nullptr;
 };
 
 } // namespace folby

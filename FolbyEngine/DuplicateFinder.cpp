@@ -103,6 +103,8 @@ QList<DuplicateGroup> DuplicateFinder::exactGroups() const
             sizes.mid(start, std::min<qsizetype>(sizesPerQuery, sizes.size() - start)),
             kNotCompared);
         for (const FileItem &row : rows) {
+            if (stopped())
+                return {};
             const auto stat = FileFacts::stat(row.path);
             if (!stat || stat->isDirectory || stat->isSymlink)
                 continue; // gone, or no longer a regular file
@@ -125,6 +127,8 @@ QList<DuplicateGroup> DuplicateFinder::exactGroups() const
         FileItem &file = candidate.file;
         if (file.hashPartial || !file.id)
             continue;
+        if (stopped())
+            return {};
         file.hashPartial = ContentDigest::partial(file.path, file.size);
         if (file.hashPartial && !candidate.stale)
             updates.append({ *file.id, file.hashPartial, std::nullopt });
@@ -158,6 +162,8 @@ QList<DuplicateGroup> DuplicateFinder::exactGroups() const
         for (Candidate *candidate : bucket) {
             FileItem &file = candidate->file;
             if (!file.hashFull) {
+                if (stopped())
+                    return {};
                 file.hashFull = ContentDigest::full(file.path);
                 if (file.hashFull && !candidate->stale)
                     updates.append({ *file.id, std::nullopt, file.hashFull });
@@ -251,6 +257,8 @@ QList<DuplicateGroup> DuplicateFinder::lookAlikeGroups(double threshold, qint64 
     };
 
     for (qsizetype i = 0; i < photos.size(); ++i) {
+        if (stopped())
+            return {};
         const FileItem &a = photos[i];
         const auto dateA = photoDate(a);
         if (!a.id || !dateA)

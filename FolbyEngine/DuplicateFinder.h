@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
+
 namespace folby {
 
 class FolbyDatabase;
@@ -48,6 +50,10 @@ public:
     // reclaimable first. Throws the database's error when the photo query fails.
     QList<DuplicateGroup> lookAlikeGroups(double threshold, qint64 limit) const;
 
+    // A flag that stops a search between two files when set (quitting): the stopped
+    // search returns no groups and saves nothing. Null: never stopped.
+    void setStopFlag(const std::atomic_bool *stop) { m_stop = stop; }
+
 private:
     QList<KeeperRule> keeperOrder() const;
     QString home() const;
@@ -57,6 +63,9 @@ private:
     const ImagePrinter *m_printer;
     const Settings *m_settings;
     QString m_home;
+    const std::atomic_bool *m_stop = nullptr;
+
+    bool stopped() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
 };
 
 } // namespace folby

@@ -217,6 +217,25 @@ private slots:
         QCOMPARE(finder().exactGroups().size(), 0);
     }
 
+    // Quitting stops a search at its next file: nothing found, nothing saved, and the
+    // same finder searches in full once the flag is down.
+    void aStoppedSearchFindsAndSavesNothing()
+    {
+        const QByteArray content = randomBytes(6000, 21);
+        m_tree->write(u"a"_s, content);
+        m_tree->write(u"b"_s, content);
+        indexTree(*m_db, m_tree->root());
+        std::atomic_bool stop = true;
+        DuplicateFinder stopped = finder();
+        stopped.setStopFlag(&stop);
+        QVERIFY(stopped.exactGroups().isEmpty());
+        QVERIFY(stopped.lookAlikeGroups(1.0, 100).isEmpty());
+        for (const FileItem &file : stored())
+            QVERIFY(!file.hashPartial && !file.hashFull);
+        stop = false;
+        QCOMPARE(shape(stopped.exactGroups(), m_tree->root()), (Shape { { u"a"_s, u"b"_s } }));
+    }
+
     void reclaimableAndExtraCopies_data()
     {
         QTest::addColumn<QList<qint64>>("sizes");
