@@ -15,10 +15,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// How much of the file each reader connection maps into memory (five readers at most).
-// A mapped page counts in the resident memory once per reader that touched it, but
-// reading through a page cache of its own instead (16 MiB a reader) made first pages
-// three to seven times slower at half a million rows.
+// How much of the file a reader maps while it serves the interface's reads (background
+// work reads unmapped). A mapped page counts in the resident memory once per
+// reader that touched it, but reading through a page cache of its own instead (16 MiB
+// a reader) made first pages three to seven times slower at half a million rows.
 constexpr qint64 kReaderMapBytes = qint64(1) << 30;
 
 constexpr int kNewFilePageSize = 16 * 1024;
@@ -54,12 +54,11 @@ FolbyDatabase::FolbyDatabase(const QString &path)
     configuration.prepareConnection = [](SqlConnection &connection) {
         connection.execute(u"PRAGMA synchronous = NORMAL"_s);
         connection.execute(u"PRAGMA temp_store = MEMORY"_s);
-        // Readers map the file rather than copying each page through a small cache:
-        // a search touches thousands of scattered pages. The mapped pages are the
-        // system's file cache, shared and given back under memory pressure.
-        if (connection.mode() == SqlConnection::Mode::ReadOnly)
-            connection.execute(u"PRAGMA mmap_size = "_s + QString::number(kReaderMapBytes));
     };
+    // The interface's readers map the file rather than copying each page through a
+    // small cache: a search touches thousands of scattered pages. The mapped pages are
+    // the system's file cache, given back when the readers are idle.
+    configuration.readerMapBytes = kReaderMapBytes;
     m_pool = std::make_unique<SqlPool>(path, std::move(configuration));
 
     SqlMigrator migrator;
@@ -91,6 +90,11 @@ const QString &FolbyDatabase::path() const
 SqlPool &FolbyDatabase::writer() const
 {
     return *m_pool;
+}
+
+int FolbyDatabase::releaseIdleMemory(std::chrono::milliseconds idleFor)
+{
+    return m_pool->releaseIdleMemory(idleFor);
 }
 
 void FolbyDatabase::stopCheckpoints()

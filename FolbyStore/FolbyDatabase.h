@@ -27,6 +27,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -58,6 +59,9 @@ public:
     SqlPool &writer() const;
     // The log is checkpointed no more (SqlPool::stopCheckpoints): for quitting.
     void stopCheckpoints();
+    // Gives back the maps and page caches of readers unused for `idleFor`
+    // (SqlPool::releaseIdleMemory). Not on the GUI thread.
+    int releaseIdleMemory(std::chrono::milliseconds idleFor);
 
     // Roots and file-index writes --------------------------------------------------
 

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <memory>
 
 namespace folby::bench {
 
@@ -211,17 +212,17 @@ int runAppBench(const QStringList &args)
     qApp->installEventFilter(&paints);
     StallWatch stalls;
 
-    FolbyApp app;
+    auto app = std::make_unique<FolbyApp>();
     double startMs = 0, showMs = 0;
     startMs = timeMs([&] {
-        if (!app.start())
+        if (!app->start())
             startMs = -1;
     });
     if (startMs < 0) {
         out() << "app: the library could not be opened\n";
         return 1;
     }
-    showMs = timeMs([&] { app.showScenes(); });
+    showMs = timeMs([&] { app->showScenes(); });
     waitUntil([&] { return paints.firstWindowPaintMs >= 0; }, 30000);
     const double firstPaintMs = paints.firstWindowPaintMs + std::max(0.0, ageAtEntry);
     // What start-up leaves running (the overview, counts, scans) goes on for a while.
@@ -229,8 +230,8 @@ int runAppBench(const QStringList &args)
     const double startupStall = stalls.longestMs();
     const Memory atStart = residentMemory();
 
-    AppModel &model = *app.model();
-    auto *field = app.mainWindow()->findChild<QLineEdit *>(u"searchField"_s);
+    AppModel &model = *app->model();
+    auto *field = app->mainWindow()->findChild<QLineEdit *>(u"searchField"_s);
     if (!field) {
         out() << "app: no search field in the main window\n";
         return 1;
@@ -321,7 +322,7 @@ int runAppBench(const QStringList &args)
     QList<double> steps;
     QAbstractScrollArea *view = nullptr;
     for (const QString &name : { u"fileGrid"_s, u"fileTable"_s }) {
-        auto *candidate = app.mainWindow()->findChild<QAbstractScrollArea *>(name);
+        auto *candidate = app->mainWindow()->findChild<QAbstractScrollArea *>(name);
         if (candidate && candidate->isVisible())
             view = candidate;
     }
@@ -342,6 +343,8 @@ int runAppBench(const QStringList &args)
     stalls.reset();
     pause(idleSeconds * 1000);
     const Memory afterIdle = residentMemory();
+    // Quitting while the start-up's scans may still run.
+    const double quitMs = timeMs([&] { app.reset(); });
 
     auto p = [](const QList<double> &values, double q) {
         return values.isEmpty() ? u"-"_s : fmtMs(percentile(values, q));
@@ -387,6 +390,7 @@ int runAppBench(const QStringList &args)
                 + fmtMiB(sample.memory.shmemMiB) + u")"_s,
             u"≤ 350 MB together"_s, QString());
     }
+    table.add(u"quit: the application's objects destroyed"_s, fmtMs(quitMs), u"≤ 1 s"_s, QString());
     Q_UNUSED(pacedUnpainted);
     out() << "| measure | Folby | budget |\n|---|---|---|\n" << rows.join(u'\n') << "\n";
     out().flush();

@@ -1,12 +1,14 @@
 #include "FolbyStore/Sql/SqlPool.h"
 
 #include "FolbyCore/Error.h"
+#include "FolbyCore/Logging.h"
 
 #include <QCoreApplication>
 
 #include <sqlite3.h>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -183,13 +185,22 @@ SqlConnection *SqlPool::acquireReader(bool background)
             m_readerFreed.wait(lock);
             continue;
         }
-        if (!m_idleReaders.empty()) {
-            SqlConnection *reader = m_idleReaders.back();
-            m_idleReaders.pop_back();
+        // The most recently used idle reader whose map already suits the lease: the
+        // interface's reads keep to mapped readers and background work to the others.
+        // Failing that a new reader, and failing that any idle one, switched.
+        const bool wantMapped = !background && m_configuration.readerMapBytes > 0;
+        auto suited = std::find_if(m_idleReaders.rbegin(), m_idleReaders.rend(),
+            [&](const SqlConnection *reader) { return m_readerStates[reader].mapped == wantMapped; });
+        const bool canOpen = int(m_readers.size()) + m_openingReaders < limit;
+        if (suited != m_idleReaders.rend() || (!canOpen && !m_idleReaders.empty())) {
+            const auto chosen = suited != m_idleReaders.rend() ? std::prev(suited.base())
+                                                               : std::prev(m_idleReaders.end());
+            SqlConnection *reader = *chosen;
+            m_idleReaders.erase(chosen);
             m_backgroundLeases += background ? 1 : 0;
             return reader;
         }
-        if (int(m_readers.size()) + m_openingReaders < limit) {
+        if (canOpen) {
             // Open without holding the lock; the slot is reserved by the counter.
             ++m_openingReaders;
             m_backgroundLeases += background ? 1 : 0;
@@ -207,6 +218,7 @@ SqlConnection *SqlPool::acquireReader(bool background)
             }
             lock.lock();
             --m_openingReaders;
+            m_readerStates[reader.get()] = {};
             m_readers.push_back(std::move(reader));
             return m_readers.back().get();
         }
@@ -219,10 +231,67 @@ void SqlPool::releaseReader(SqlConnection *reader, bool background)
     {
         std::lock_guard lock(m_readersMutex);
         m_idleReaders.push_back(reader);
+        m_readerStates[reader].releasedAt = std::chrono::steady_clock::now();
         m_backgroundLeases -= background ? 1 : 0;
     }
     // Waiters wait for different things (any reader, or a background slot).
     m_readerFreed.notify_all();
+}
+
+void SqlPool::setMapped(SqlConnection &reader, bool mapped)
+{
+    {
+        std::lock_guard lock(m_readersMutex);
+        if (m_readerStates[&reader].mapped == mapped)
+            return;
+    }
+    reader.execute(QStringLiteral("PRAGMA mmap_size = %1")
+                       .arg(mapped ? m_configuration.readerMapBytes : qint64(0)));
+    if (!mapped)
+        sqlite3_db_release_memory(reader.handle());
+    std::lock_guard lock(m_readersMutex);
+    m_readerStates[&reader].mapped = mapped;
+}
+
+int SqlPool::releaseIdleMemory(std::chrono::milliseconds idleFor)
+{
+    checkThread("releaseIdleMemory");
+    const auto before = std::chrono::steady_clock::now() - idleFor;
+    std::vector<SqlConnection *> taken;
+    {
+        std::lock_guard lock(m_readersMutex);
+        for (auto it = m_idleReaders.begin(); it != m_idleReaders.end();) {
+            if (m_readerStates[*it].releasedAt <= before) {
+                taken.push_back(*it);
+                it = m_idleReaders.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    int released = 0;
+    for (SqlConnection *reader : taken) {
+        try {
+            bool mapped = false;
+            {
+                std::lock_guard lock(m_readersMutex);
+                mapped = m_readerStates[reader].mapped;
+            }
+            if (mapped)
+                setMapped(*reader, false);
+            else
+                sqlite3_db_release_memory(reader->handle());
+            ++released;
+        } catch (const std::exception &error) {
+            // The reader keeps its map; it is still usable.
+            qCWarning(lcStore, "giving back a reader's memory failed: %s", error.what());
+        }
+        std::lock_guard lock(m_readersMutex);
+        m_idleReaders.push_back(reader);
+    }
+    if (!taken.empty())
+        m_readerFreed.notify_all();
+    return released;
 }
 
 SqlPool::ReaderLease::ReaderLease(SqlPool &pool)
@@ -230,6 +299,12 @@ SqlPool::ReaderLease::ReaderLease(SqlPool &pool)
     , background(isLoweredThread())
     , connection(pool.acquireReader(background))
 {
+    try {
+        pool.setMapped(*connection, !background && pool.m_configuration.readerMapBytes > 0);
+    } catch (...) {
+        pool.releaseReader(connection, background);
+        throw;
+    }
 }
 
 SqlPool::ReaderLease::~ReaderLease()

@@ -6,12 +6,14 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 namespace folby {
@@ -29,6 +31,10 @@ namespace folby {
 // A read run under a SqlInterruption::Scope can be interrupted from another thread.
 // Threads running below the process's priority (background work) lease all readers
 // but two, which stay free for the interface's reads.
+// Readers leased at the process's own priority map the file (`readerMapBytes`); those
+// of background work read through their own small page cache, so a scan's pages are
+// not counted again in the resident memory once per connection that touched them.
+// `releaseIdleMemory` gives back the maps and page caches of readers left idle.
 //
 // The interface's thread never waits on the database. Where the check is on (debug
 // builds, or FOLBY_GUI_THREAD_CHECK=1 in the environment; FOLBY_GUI_THREAD_CHECK=0
@@ -65,6 +71,10 @@ public:
         int newFilePageSize = 0;
         // Runs on every connection the pool opens, the writer and each reader.
         std::function<void(SqlConnection &)> prepareConnection;
+        // How much of the file a reader maps while it serves a thread at the process's
+        // own priority (0: none). A mapped page counts in the resident memory once per
+        // connection that touched it.
+        qint64 readerMapBytes = 0;
     };
 
     // Opens the writer (creating the file when missing) and switches the file to the
@@ -81,6 +91,11 @@ public:
     // when it closes, so quitting never waits on the disk's syncs. The log stays beside
     // the file and is taken in at the next open. Any thread.
     void stopCheckpoints() { m_checkpointsStopped = true; }
+
+    // Unmaps the file from readers unused for at least `idleFor` and frees their page
+    // caches; their next lease maps it again. Any thread but the GUI's. Returns how many
+    // readers gave memory back.
+    int releaseIdleMemory(std::chrono::milliseconds idleFor);
 
     template <typename F>
     auto write(F &&job) -> std::invoke_result_t<F, SqlConnection &>
@@ -165,6 +180,15 @@ private:
     std::unique_ptr<SqlConnection> openConnection(SqlConnection::Mode mode);
     SqlConnection *acquireReader(bool background);
     void releaseReader(SqlConnection *reader, bool background);
+    // Maps the file for a reader serving the interface, or unmaps it; the reader is
+    // leased by the calling thread.
+    void setMapped(SqlConnection &reader, bool mapped);
+
+    struct ReaderState
+    {
+        bool mapped = false; // as set on the connection, guarded by m_readersMutex
+        std::chrono::steady_clock::time_point releasedAt;
+    };
 
     QString m_path;
     Configuration m_configuration;
@@ -179,6 +203,7 @@ private:
     std::vector<SqlConnection *> m_idleReaders;
     int m_openingReaders = 0;
     int m_backgroundLeases = 0; // readers leased by lowered threads, guarded by m_readersMutex
+    std::unordered_map<const SqlConnection *, ReaderState> m_readerStates; // guarded likewise
 };
 
 } // namespace folby

@@ -58,11 +58,20 @@ AppModel::AppModel(Engine &engine, Settings &settings, QObject *parent)
     m_fileOps = std::make_unique<FileOperations>(*this);
     m_libraryOps = std::make_unique<LibraryOperations>(*this);
     m_searchMode = std::make_unique<SearchModeController>(*this);
+
+    // The maps a search left in its readers and the lists it freed are given back
+    // once nothing has used them for a while; the next search maps what it reads again.
+    m_idleMemory.setInterval(m_timings.idleMemoryCheckMs);
+    connect(&m_idleMemory, &QTimer::timeout, this, [this] {
+        m_reads->releaseIdleMemory(std::chrono::milliseconds(m_timings.idleMemoryAfterMs));
+    });
+    m_idleMemory.start();
 }
 
 AppModel::~AppModel()
 {
     // Stop the timers and waiting work first, then wait for the workers.
+    m_idleMemory.stop();
     m_searchMode.reset();
     m_libraryOps.reset();
     m_fileOps.reset();

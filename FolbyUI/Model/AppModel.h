@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 
 #include <functional>
@@ -415,6 +416,7 @@ private:
     Settings &m_settings;
     ModelTimings m_timings;
     std::unique_ptr<ModelReads> m_reads;
+    QTimer m_idleMemory; // gives back what idle readers and the heap hold, now and then
 
     bool m_engineStarted = false;
     SidebarItem m_selection = SidebarItem::home;

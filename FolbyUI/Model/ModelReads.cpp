@@ -19,6 +19,8 @@
 
 #include <exception>
 
+#include <malloc.h>
+
 namespace folby {
 
 namespace {
@@ -62,6 +64,8 @@ ModelReads::ModelReads(Engine &engine)
 
 ModelReads::~ModelReads()
 {
+    // Scans of the whole library stop at their next file rather than hold up quitting.
+    m_stopping = true;
     m_userInitiated.waitForDone();
     m_utility.waitForDone();
 }
@@ -149,11 +153,12 @@ QFuture<ModelReads::Lists> ModelReads::lists(qint64 batchLimit)
 
 QFuture<ModelReads::CleanupScan> ModelReads::cleanup()
 {
-    return QtConcurrent::run(&m_utility, [&engine = m_engine] {
+    return QtConcurrent::run(&m_utility, [&engine = m_engine, stop = &m_stopping] {
         UtilityPriority::applyToCurrentThread();
         CleanupScan scan;
-        scan.cards = guarded<QList<CleanupCard>>(
-            "clean-up scan", [&] { return engine.cleanup().cards(); });
+        CleanupScanner scanner = engine.cleanup();
+        scanner.setStopFlag(stop);
+        scan.cards = guarded<QList<CleanupCard>>("clean-up scan", [&] { return scanner.cards(); });
         QList<qint64> ids;
         for (const CleanupCard &card : std::as_const(scan.cards))
             ids += card.sampleIDs;
@@ -163,23 +168,38 @@ QFuture<ModelReads::CleanupScan> ModelReads::cleanup()
     });
 }
 
+QFuture<void> ModelReads::releaseIdleMemory(std::chrono::milliseconds idleFor)
+{
+    return QtConcurrent::run(&m_utility, [&engine = m_engine, idleFor] {
+        UtilityPriority::applyToCurrentThread();
+        guarded<int>("giving back idle readers' memory",
+            [&] { return engine.db().releaseIdleMemory(idleFor); });
+        // Lists of a superseded search, freed in the threads that read them, stay in
+        // those threads' heaps until they are given back.
+        ::malloc_trim(0);
+    });
+}
+
 QFuture<QList<DuplicateGroup>> ModelReads::exactGroups()
 {
     // A scan of every file of a shared size: background work, which must never hold a
     // thread or a reader that the next keystroke's page waits for.
-    return QtConcurrent::run(&m_utility, [&engine = m_engine] {
+    return QtConcurrent::run(&m_utility, [&engine = m_engine, stop = &m_stopping] {
         UtilityPriority::applyToCurrentThread();
-        return guarded<QList<DuplicateGroup>>(
-            "duplicate scan", [&] { return engine.duplicates().exactGroups(); });
+        DuplicateFinder finder = engine.duplicates();
+        finder.setStopFlag(stop);
+        return guarded<QList<DuplicateGroup>>("duplicate scan", [&] { return finder.exactGroups(); });
     });
 }
 
 QFuture<QList<DuplicateGroup>> ModelReads::lookAlikeGroups(double threshold, qint64 limit)
 {
-    return QtConcurrent::run(&m_utility, [&engine = m_engine, threshold, limit] {
+    return QtConcurrent::run(&m_utility, [&engine = m_engine, stop = &m_stopping, threshold, limit] {
         UtilityPriority::applyToCurrentThread();
-        return guarded<QList<DuplicateGroup>>("look-alike scan",
-            [&] { return engine.duplicates().lookAlikeGroups(threshold, limit); });
+        DuplicateFinder finder = engine.duplicates();
+        finder.setStopFlag(stop);
+        return guarded<QList<DuplicateGroup>>(
+            "look-alike scan", [&] { return finder.lookAlikeGroups(threshold, limit); });
     });
 }
 

@@ -19,6 +19,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -34,7 +35,8 @@ class Engine;
 //
 // What a screen waits on runs on the user-initiated pool; the clean-up, duplicate and
 // look-alike scans on the utility pool. Destroying the object waits for the jobs it started,
-// which hold the engine by reference.
+// which hold the engine by reference; the scans of the whole library stop at their next
+// file then.
 class ModelReads
 {
 public:
@@ -90,6 +92,10 @@ public:
     // Which of the ids still have a row in the index.
     QFuture<QSet<qint64>> presentIDs(const QList<qint64> &ids);
 
+    // Gives back memory nothing uses now: the maps and page caches of readers idle for
+    // `idleFor`, and the heap's free pages. Background work, on the utility pool.
+    QFuture<void> releaseIdleMemory(std::chrono::milliseconds idleFor);
+
     QFuture<bool> dismissSensitive(const QList<qint64> &ids);
     QFuture<bool> settleName(const QList<qint64> &ids);
     QFuture<std::optional<qint64>> saveSearch(const QString &name, const QString &queryText, const QuerySpec &spec);
@@ -99,6 +105,7 @@ private:
     Engine &m_engine;
     QThreadPool m_userInitiated;
     QThreadPool m_utility;
+    std::atomic_bool m_stopping = false; // set when the object goes: long scans stop
 };
 
 } // namespace folby

@@ -5,6 +5,7 @@
 
 #include "tests/support/TempDatabase.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QtTest>
 
@@ -26,6 +27,31 @@ namespace {
 const QString kEndlessCount = QStringLiteral(
     "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT 4000000000) "
     "SELECT count(*) FROM c");
+
+// How many times the file is mapped into this process.
+int mapsOf(const QString &path)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray native = QFile::encodeName(path);
+    int count = 0;
+    for (const QByteArray &line : maps.readAll().split('\n'))
+        count += line.endsWith(native) ? 1 : 0;
+    return count;
+}
+
+// Runs a read of the whole table on a thread of its own, lowered like background work
+// when asked.
+void readOnThread(FolbyDatabase &db, bool lowered)
+{
+    std::thread thread([&] {
+        if (lowered)
+            ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
+        db.writer().read([](SqlConnection &c) { return c.queryText(QStringLiteral("SELECT count(*) FROM files")); });
+    });
+    thread.join();
+}
 
 } // namespace
 
@@ -172,6 +198,39 @@ private slots:
         for (std::thread &thread : background)
             thread.join();
         QCOMPARE(inside, 5);
+    }
+
+    // The interface's readers map the file; background work reads without a map, and
+    // readers left idle unmap it, to be mapped again by their next read.
+    void onlyTheInterfaceKeepsTheFileMapped()
+    {
+        auto db = test::temporaryDatabase();
+        // Pages still in the log are read from it, never through the map.
+        SqlPool::AllowGuiThread seeding;
+        db->writer().withWriter([](SqlConnection &c) {
+            c.execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        });
+        const QString file = db->path();
+        QCOMPARE(mapsOf(file), 0);
+        readOnThread(*db, false);
+        QCOMPARE(mapsOf(file), 1);
+        readOnThread(*db, true);
+        readOnThread(*db, true);
+        QCOMPARE(mapsOf(file), 1);
+        readOnThread(*db, false);
+        QCOMPARE(mapsOf(file), 1);
+
+        int released = -1;
+        std::thread idle([&] { released = db->releaseIdleMemory(std::chrono::hours(1)); });
+        idle.join();
+        QCOMPARE(released, 0);
+        QCOMPARE(mapsOf(file), 1);
+        std::thread trim([&] { released = db->releaseIdleMemory(std::chrono::milliseconds(0)); });
+        trim.join();
+        QCOMPARE(released, 2);
+        QCOMPARE(mapsOf(file), 0);
+        readOnThread(*db, false);
+        QCOMPARE(mapsOf(file), 1);
     }
 
 private:
