@@ -95,30 +95,44 @@ QList<DuplicateGroup> DuplicateFinder::exactGroups() const
     if (sizes.isEmpty())
         return {};
 
-    // 2. Candidates, 400 sizes per query; each checked against the disk, so that a
-    // digest stored for an older content is never trusted.
-    QList<Candidate> candidates;
+    // Files of different sizes never match, so the sizes are taken 400 at a time and
+    // each batch is searched to the end before the next is read: memory holds one
+    // batch's candidates, never every file of a shared size in the library.
+    QList<DuplicateGroup> groups;
     for (qsizetype start = 0; start < sizes.size(); start += sizesPerQuery) {
         const QList<FileItem> rows = m_db->filesOfSizes(
             sizes.mid(start, std::min<qsizetype>(sizesPerQuery, sizes.size() - start)),
             kNotCompared);
-        for (const FileItem &row : rows) {
-            if (stopped())
-                return {};
-            const auto stat = FileFacts::stat(row.path);
-            if (!stat || stat->isDirectory || stat->isSymlink)
-                continue; // gone, or no longer a regular file
-            Candidate candidate { row, false };
-            if (stat->size != row.size || stat->modified != row.modifiedAt
-                || stat->inode != row.inode) {
-                candidate.stale = true;
-                candidate.file.size = stat->size;
-                candidate.file.inode = stat->inode;
-                candidate.file.hashPartial.reset();
-                candidate.file.hashFull.reset();
-            }
-            candidates.append(std::move(candidate));
+        if (!groupsOfSizes(rows, groups))
+            return {};
+    }
+
+    // 8. Largest reclaimable first.
+    sortByReclaimable(groups);
+    return groups;
+}
+
+bool DuplicateFinder::groupsOfSizes(const QList<FileItem> &rows, QList<DuplicateGroup> &groups) const
+{
+    // 2. Candidates, each checked against the disk, so that a digest stored for an
+    // older content is never trusted.
+    QList<Candidate> candidates;
+    for (const FileItem &row : rows) {
+        if (stopped())
+            return false;
+        const auto stat = FileFacts::stat(row.path);
+        if (!stat || stat->isDirectory || stat->isSymlink)
+            continue; // gone, or no longer a regular file
+        Candidate candidate { row, false };
+        if (stat->size != row.size || stat->modified != row.modifiedAt
+            || stat->inode != row.inode) {
+            candidate.stale = true;
+            candidate.file.size = stat->size;
+            candidate.file.inode = stat->inode;
+            candidate.file.hashPartial.reset();
+            candidate.file.hashFull.reset();
         }
+        candidates.append(std::move(candidate));
     }
 
     // 3. Partial digests where none is stored.
@@ -128,7 +142,7 @@ QList<DuplicateGroup> DuplicateFinder::exactGroups() const
         if (file.hashPartial || !file.id)
             continue;
         if (stopped())
-            return {};
+            return false;
         file.hashPartial = ContentDigest::partial(file.path, file.size);
         if (file.hashPartial && !candidate.stale)
             updates.append({ *file.id, file.hashPartial, std::nullopt });
@@ -162,9 +176,9 @@ QList<DuplicateGroup> DuplicateFinder::exactGroups() const
         for (Candidate *candidate : bucket) {
             FileItem &file = candidate->file;
             if (!file.hashFull) {
+                file.hashFull = ContentDigest::full(file.path, m_stop);
                 if (stopped())
-                    return {};
-                file.hashFull = ContentDigest::full(file.path);
+                    return false;
                 if (file.hashFull && !candidate->stale)
                     updates.append({ *file.id, std::nullopt, file.hashFull });
             }
@@ -172,7 +186,7 @@ QList<DuplicateGroup> DuplicateFinder::exactGroups() const
         }
     }
 
-    // 6. One save of every new digest.
+    // 6. One save of the batch's new digests.
     m_db->saveHashes(updates);
 
     // 7. Groups by full digest, each file (volume, inode) once.
@@ -188,7 +202,6 @@ QList<DuplicateGroup> DuplicateFinder::exactGroups() const
         }
         it->append(*file);
     }
-    QList<DuplicateGroup> groups;
     for (const QString &digest : groupOrder) {
         QList<FileItem> members;
         QSet<QString> seen;
@@ -208,10 +221,7 @@ QList<DuplicateGroup> DuplicateFinder::exactGroups() const
         group.isLookAlike = false;
         groups.append(std::move(group));
     }
-
-    // 8. Largest reclaimable first.
-    sortByReclaimable(groups);
-    return groups;
+    return true;
 }
 
 QList<DuplicateGroup> DuplicateFinder::lookAlikeGroups(double threshold, qint64 limit) const

@@ -38,8 +38,10 @@ public:
     static constexpr qint64 windowSeconds = 120;
 
     // Groups of two or more files with one full digest, each file once per volume and
-    // inode (hard links are one file), largest reclaimable first. Throws the database's
-    // error when a read or the one save of new digests fails.
+    // inode (hard links are one file), largest reclaimable first. Sizes are searched
+    // 400 at a time, the new digests of each batch saved together; a file whose size
+    // changed since it was indexed is compared with files of its recorded size only.
+    // Throws the database's error when a read or a save of new digests fails.
     QList<DuplicateGroup> exactGroups() const;
 
     // Look-alike groups among the newest `limit` photos: photos taken within 120 s of a
@@ -50,14 +52,18 @@ public:
     // reclaimable first. Throws the database's error when the photo query fails.
     QList<DuplicateGroup> lookAlikeGroups(double threshold, qint64 limit) const;
 
-    // A flag that stops a search between two files when set (quitting): the stopped
-    // search returns no groups and saves nothing. Null: never stopped.
+    // A flag that stops a search between two files (or two blocks of a large file) when
+    // set (quitting): the stopped search returns no groups and saves only the digests
+    // of the batches of sizes it finished. Null: never stopped.
     void setStopFlag(const std::atomic_bool *stop) { m_stop = stop; }
 
 private:
     QList<KeeperRule> keeperOrder() const;
     QString home() const;
     std::optional<qint64> keeperOf(const QList<FileItem> &files) const;
+    // Steps 2 to 7 of the exact search for the files of a batch of sizes: appends their
+    // groups. False when stopped.
+    bool groupsOfSizes(const QList<FileItem> &rows, QList<DuplicateGroup> &groups) const;
 
     FolbyDatabase *m_db;
     const ImagePrinter *m_printer;

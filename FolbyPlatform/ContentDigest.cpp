@@ -93,7 +93,7 @@ std::optional<QString> ContentDigest::partial(const QString &path, qint64 size)
     return hex(digest.result());
 }
 
-std::optional<QString> ContentDigest::full(const QString &path)
+std::optional<QString> ContentDigest::full(const QString &path, const std::atomic_bool *stop)
 {
     Reader reader(path);
     if (!reader.isOpen())
@@ -102,6 +102,8 @@ std::optional<QString> ContentDigest::full(const QString &path)
     QByteArray buffer(blockBytes, Qt::Uninitialized);
     qint64 sinceRelease = 0;
     for (;;) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            return std::nullopt;
         const qint64 n = reader.read(buffer.data(), blockBytes);
         if (n < 0)
             return std::nullopt;

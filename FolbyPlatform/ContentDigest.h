@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <optional>
 
 namespace folby {
@@ -27,8 +28,8 @@ public:
     static std::optional<QString> partial(const QString &path, qint64 size);
 
     // The digest of the whole content, read in 1 MiB blocks. Nothing when the file
-    // cannot be opened or any read fails.
-    static std::optional<QString> full(const QString &path);
+    // cannot be opened, any read fails or `stop` (when given) is set between blocks.
+    static std::optional<QString> full(const QString &path, const std::atomic_bool *stop = nullptr);
 
     // 64 lower-case hexadecimal digits of a 32-byte digest.
     static QString hex(const QByteArray &digest);

@@ -60,6 +60,7 @@ ModelReads::ModelReads(Engine &engine)
 {
     m_userInitiated.setMaxThreadCount(4);
     m_utility.setMaxThreadCount(2);
+    m_housekeeping.setMaxThreadCount(1);
 }
 
 ModelReads::~ModelReads()
@@ -68,6 +69,7 @@ ModelReads::~ModelReads()
     m_stopping = true;
     m_userInitiated.waitForDone();
     m_utility.waitForDone();
+    m_housekeeping.waitForDone();
 }
 
 QFuture<QList<IndexRoot>> ModelReads::roots()
@@ -170,7 +172,7 @@ QFuture<ModelReads::CleanupScan> ModelReads::cleanup()
 
 QFuture<void> ModelReads::releaseIdleMemory(std::chrono::milliseconds idleFor)
 {
-    return QtConcurrent::run(&m_utility, [&engine = m_engine, idleFor] {
+    return QtConcurrent::run(&m_housekeeping, [&engine = m_engine, idleFor] {
         UtilityPriority::applyToCurrentThread();
         guarded<int>("giving back idle readers' memory",
             [&] { return engine.db().releaseIdleMemory(idleFor); });

@@ -93,7 +93,8 @@ public:
     QFuture<QSet<qint64>> presentIDs(const QList<qint64> &ids);
 
     // Gives back memory nothing uses now: the maps and page caches of readers idle for
-    // `idleFor`, and the heap's free pages. Background work, on the utility pool.
+    // `idleFor`, and the heap's free pages. Background work, on a thread of its own so
+    // that it never waits behind a scan.
     QFuture<void> releaseIdleMemory(std::chrono::milliseconds idleFor);
 
     QFuture<bool> dismissSensitive(const QList<qint64> &ids);
@@ -105,6 +106,7 @@ private:
     Engine &m_engine;
     QThreadPool m_userInitiated;
     QThreadPool m_utility;
+    QThreadPool m_housekeeping;
     std::atomic_bool m_stopping = false; // set when the object goes: long scans stop
 };
 
