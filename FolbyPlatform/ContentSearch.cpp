@@ -149,6 +149,37 @@ struct Stop
     bool now() const { return cancelled(options) || search.hasExpired() || file.hasExpired(); }
 };
 
+// Whether the text, folded, holds every one of the folded words. The text is folded a
+// piece at a time (folding works character by character), each piece beginning a little
+// before the end of the last so that a word across the seam is still seen, and the
+// search stops as soon as every word was seen or the stop comes: a file of tens of
+// megabytes is neither folded whole into fresh copies nor read to the end for nothing.
+bool holdsEvery(const QString &text, const QStringList &wanted, const Stop &stop)
+{
+    constexpr qsizetype piece = qsizetype(1) << 20;
+    qsizetype longest = 0;
+    for (const QString &word : wanted)
+        longest = std::max(longest, word.size());
+    // Room for a word whose characters fold from longer runs (marks dropped, ligatures).
+    const qsizetype seam = 4 * longest + 64;
+    QList<bool> seen(wanted.size(), false);
+    qsizetype left = wanted.size();
+    for (qsizetype at = 0; at < text.size() && left > 0; at += piece) {
+        if (stop.now())
+            return false;
+        const qsizetype from = std::max<qsizetype>(0, at - seam);
+        const QString haystack
+            = ContentSearch::folded(QStringView(text).mid(from, at + piece - from).toString());
+        for (qsizetype i = 0; i < wanted.size(); ++i) {
+            if (!seen[i] && haystack.contains(wanted[i])) {
+                seen[i] = true;
+                --left;
+            }
+        }
+    }
+    return left == 0;
+}
+
 QString packagedText(const ContentSearch::Candidate &file, const ContentSearch::Options &options,
     const Stop &stop)
 {
@@ -369,15 +400,7 @@ QStringList ContentSearch::search(const QStringList &needles, const QStringList 
                     return;
                 const Candidate &file = candidates.at(queue.at(at));
                 const Stop stop { options, deadline, QDeadlineTimer(std::max(options.fileMs, 0)) };
-                const QString haystack = folded(readText(file, options, stop));
-                bool all = !haystack.isEmpty();
-                for (const QString &word : std::as_const(wanted)) {
-                    if (!all || !haystack.contains(word)) {
-                        all = false;
-                        break;
-                    }
-                }
-                if (all) {
+                if (holdsEvery(readText(file, options, stop), wanted, stop)) {
                     std::lock_guard lock(mutex);
                     hits << queue.at(at);
                     ++found;

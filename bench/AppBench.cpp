@@ -344,6 +344,8 @@ int runAppBench(const QStringList &args)
     pause(idleSeconds * 1000);
     const Memory afterIdle = residentMemory();
     // Quitting while the start-up's scans may still run.
+    out() << "app: quitting\n";
+    out().flush();
     const double quitMs = timeMs([&] { app.reset(); });
 
     auto p = [](const QList<double> &values, double q) {

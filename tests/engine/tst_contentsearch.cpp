@@ -352,6 +352,11 @@ void ContentSearchTest::writeReachFixtures()
     m_tree.mkdir(u"reach"_s);
     const QByteArray filler = "The quarterly figures were reviewed and filed again.\n";
     m_tree.write(u"reach/big.txt"_s, repeatedLines(filler, 10 * 1000 * 1000) + "Kilimanjaro\n");
+    // A word that begins a few characters before the first megabyte ends, and a text
+    // whose words lie megabytes apart, one with its accent decomposed.
+    m_tree.write(u"reach/seam.txt"_s, QByteArray((1 << 20) - 5, 'x') + " Kilimanjaro\n");
+    m_tree.write(u"reach/apart.txt"_s,
+        "Tanganyika\n" + repeatedLines(filler, 3'000'000) + "Se\xcc\x81ne\xcc\x81gal\n");
     m_tree.write(u"reach/notes.md"_s, "# Notes\n\n" + repeatedLines(filler, 300'000) + "Serengeti\n");
     m_tree.write(u"reach/table.csv"_s,
         "id,name\n" + repeatedLines("1,quarterly figures\n", 1'000'000) + "2,Zanzibar\n");
@@ -426,6 +431,8 @@ void ContentSearchTest::readsWholeDocuments_data()
     QTest::addColumn<QString>("word");
     QTest::newRow("txt, 10 MB") << u"big.txt"_s << u"kilimanjaro"_s;
     QTest::newRow("md") << u"notes.md"_s << u"serengeti"_s;
+    QTest::newRow("txt, a word across the first megabyte") << u"seam.txt"_s << u"kilimanjaro"_s;
+    QTest::newRow("txt, words megabytes apart") << u"apart.txt"_s << u"tanganyika s\u00e9negal"_s;
     QTest::newRow("csv") << u"table.csv"_s << u"zanzibar"_s;
     QTest::newRow("UTF-16 little-endian with its mark") << u"utf16le.txt"_s << u"timbuktu"_s;
     QTest::newRow("UTF-16 big-endian with its mark") << u"utf16be.txt"_s << u"ouagadougou"_s;
