@@ -7,6 +7,7 @@
 #include "FolbyCore/SearchTokens.h"
 #include "FolbyCore/Synonyms.h"
 #include "FolbyPlatform/ContentSearch.h"
+#include "FolbyPlatform/ThreadPools.h"
 #include "FolbyStore/EffectiveDate.h"
 #include "FolbyStore/FolbyDatabase.h"
 
@@ -653,6 +654,9 @@ QStringList SearchEngine::contentSearch(const QStringList &needles, const QStrin
         return {};
     ContentSearch::Options options;
     options.cancelled = cancelled;
+    // The search runs on the interface's pool: it leaves two of its threads to the
+    // next keystroke's first page and count, which must never queue behind it.
+    options.threads = std::max(1, ThreadPools::userInitiatedThreads() - 2);
 
     QList<SqlValue> arguments { SqlValue(options.largestFile) };
     QStringList ranges;

@@ -7,6 +7,7 @@
 #include "FolbyUI/Model/ModelTrace.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 
 namespace folby {
 
@@ -90,9 +91,16 @@ void FileListLoader::loadFiles(
     m_model.setIsLoadingFiles(true);
     // A first page comes back quickly even from a large index; when it holds the whole
     // list it is the result, otherwise it is shown while the full list is read.
+    QElapsedTimer asked;
+    asked.start();
     m_loadRead = m_model.reads().files(spec, contentMatches, firstPage, m_loadCancel, false);
     onResult(&m_model, m_loadRead,
-        [this, generation, spec, contentMatches, keepSelection](const ModelReads::FilePage &page) {
+        [this, generation, spec, contentMatches, keepSelection, asked](const ModelReads::FilePage &page) {
+            if (ModelTrace::enabled())
+                ModelTrace::line(QStringLiteral("first page of %1 files in %2 ms%3")
+                                     .arg(page.files.size())
+                                     .arg(asked.elapsed())
+                                     .arg(generation != m_loadGeneration ? QStringLiteral(", superseded") : QString()));
             if (generation != m_loadGeneration)
                 return;
             if (page.files.size() < firstPage) {
