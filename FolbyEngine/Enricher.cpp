@@ -254,11 +254,31 @@ void Enricher::batchLoop(const std::function<QList<FileItem>()> &fetch,
         for (const FileItem &file : std::as_const(batch)) {
             if (!file.id)
                 continue;
-            if (stopping() || backingOff())
+            if (!waitOutHold() || backingOff())
                 return;
             perFile(file);
         }
         afterBatch();
+    }
+}
+
+void Enricher::holdFor(std::chrono::milliseconds duration)
+{
+    std::lock_guard lock(m_mutex);
+    m_holdUntil = std::max(m_holdUntil, std::chrono::steady_clock::now() + duration);
+}
+
+bool Enricher::waitOutHold()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        if (m_stopping)
+            return false;
+        const auto until = m_holdUntil;
+        if (std::chrono::steady_clock::now() >= until)
+            return true;
+        // A later hold moves the time on; stop() wakes the wait.
+        m_wake.wait_until(lock, until);
     }
 }
 

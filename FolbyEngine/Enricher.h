@@ -94,6 +94,10 @@ public:
     void setPaused(bool paused);
     // The file-action service's rename; until set, the names pass renames nothing.
     void setAutoRenamer(AutoRenamer renamer);
+    // Gives way to the interface for `duration` from now (extending an earlier hold):
+    // the loop waits before its next file, so a keystroke's reads find neither a stream
+    // of commits renewing their snapshot nor the processor busy with files. Any thread.
+    void holdFor(std::chrono::milliseconds duration);
 
     bool isPaused() const;
     bool isRunning() const;
@@ -146,6 +150,8 @@ private:
     void waitToRetry(quint64 pokesWhenArmed);
     QString textOf(const FileItem &file, ReadBudget &budget) const;
     bool stopping() const;
+    // Waits while the interface holds the loop (holdFor); false once stopping.
+    bool waitOutHold();
     // A result of the pass could not be written: logs it once and backs off.
     void writeFailed(const char *what, const FileItem &file, const std::exception &error);
     bool backingOff() const;
@@ -163,6 +169,7 @@ private:
     bool m_backOff = false; // a result could not be written in this cycle
     bool m_retryPending = false;
     quint64 m_pokes = 0; // counts pokes, so a pending retry notices one
+    std::chrono::steady_clock::time_point m_holdUntil; // see holdFor()
     std::thread::id m_loopThread; // the pool thread running the loop, while it runs
     AutoRenamer m_autoRenamer;
 

@@ -3,6 +3,7 @@
 #include "FolbyCore/QueryParser.h"
 #include "FolbyCore/Settings.h"
 #include "FolbyEngine/Engine.h"
+#include "FolbyEngine/Enricher.h"
 #include "FolbyUI/Desktop/DesktopSettings.h"
 #include "FolbyUI/Desktop/ShowInFiles.h"
 #include "FolbyUI/Model/DestinationSpec.h"
@@ -93,10 +94,19 @@ void AppModel::setSelection(const SidebarItem &v)
     selectionSideEffect(old);
 }
 
+void AppModel::giveWayToTheScreen()
+{
+    // The screen goes first: background enrichment waits while the person searches
+    // and browses, so the reads for what they see neither share the processor with it
+    // nor find their snapshot renewed by its commits.
+    m_engine.enricher().holdFor(std::chrono::milliseconds(m_timings.backgroundHoldMs));
+}
+
 void AppModel::selectionSideEffect(const SidebarItem &old)
 {
     if (m_selection == old)
         return;
+    giveWayToTheScreen();
     if (m_selection.kind() != SidebarItem::search)
         setPreviousSelection(m_selection);
     // Going anywhere but the search itself ends the search: the sidebar comes back and
@@ -126,6 +136,7 @@ void AppModel::searchTextSideEffect(const QString &old)
 {
     if (m_searchText == old)
         return;
+    giveWayToTheScreen();
     m_searchSpecEdited = false;
     const QString trimmed = trimmedSpaces(m_searchText);
     if (!trimmed.isEmpty()) {

@@ -410,6 +410,7 @@ private:
     }
 
     void selectionSideEffect(const SidebarItem &old);
+    void giveWayToTheScreen();
     void searchTextSideEffect(const QString &old);
 
     Engine &m_engine;

@@ -237,6 +237,34 @@ private slots:
         QCOMPARE(enricher.cycles.load(), 1);
     }
 
+    // While the interface holds it, the loop waits before its next file: stop() still
+    // ends it at once, and a hold that runs out lets it go on by itself.
+    void aHoldKeepsTheNextFileWaiting()
+    {
+        Fixture fx;
+        FakeEnricher enricher(fx.db, fx.hub);
+        enricher.setGovernor([](bool paused) { return !paused; });
+        enricher.batches = 1;
+        enricher.atFirstFile.close();
+        enricher.poke();
+        QTRY_COMPARE(enricher.atFirstFile.waiting(), 1);
+        enricher.holdFor(std::chrono::hours(1));
+        enricher.atFirstFile.open();
+        QTRY_COMPARE(enricher.filesHandled.load(), 1);
+        enricher.stop();
+        QVERIFY(!enricher.isRunning());
+        QCOMPARE(enricher.filesHandled.load(), 1);
+        QCOMPARE(enricher.afterBatches.load(), 0);
+
+        FakeEnricher next(fx.db, fx.hub);
+        next.setGovernor([](bool paused) { return !paused; });
+        next.batches = 1;
+        next.holdFor(std::chrono::milliseconds(50));
+        next.poke();
+        QTRY_VERIFY(!next.isRunning());
+        QCOMPARE(next.filesHandled.load(), 4 * 2); // every pass, once the hold ran out
+    }
+
     void stopEndsTheLoopAfterTheCurrentFile()
     {
         Fixture fx;
