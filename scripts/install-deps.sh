@@ -18,6 +18,8 @@ packages=(
   libphonenumber-dev
   # the global hot key (an X key grab) and its test's synthetic key presses
   libxcb1-dev libxcb-xtest0-dev
+  # the desktop's applications for a file type (GIO)
+  libglib2.0-dev
   # icons and fonts
   adwaita-icon-theme fonts-dejavu-core
   # fixture and comparison tools used by tests and benchmarks

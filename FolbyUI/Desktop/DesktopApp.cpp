@@ -2,141 +2,62 @@
 
 #include "FolbyPlatform/ThreadPools.h"
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
-#include <QHash>
 #include <QMimeDatabase>
-#include <QMutex>
-#include <QSet>
-#include <QStandardPaths>
-#include <QTextStream>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+
+// GLib names a struct member `signals`, which Qt defines as a keyword.
+#pragma push_macro("signals")
+#undef signals
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
+#pragma pop_macro("signals")
 
 namespace folby {
 
 namespace {
 
-struct Entry
+struct GFree
 {
+    void operator()(void *p) const { g_free(p); }
+};
+using GText = std::unique_ptr<char, GFree>;
+
+struct GUnref
+{
+    void operator()(gpointer p) const { g_object_unref(p); }
+};
+using AppInfo = std::unique_ptr<GAppInfo, GUnref>;
+
+struct GAppList
+{
+    GList *list = nullptr;
+    ~GAppList() { g_list_free_full(list, g_object_unref); }
+};
+
+QString text(const char *s)
+{
+    return s ? QString::fromUtf8(s) : QString();
+}
+
+std::optional<DesktopApp> toDesktopApp(GAppInfo *info)
+{
+    const char *id = g_app_info_get_id(info);
+    if (!id)
+        return std::nullopt; // not a desktop entry: nothing the menu could name again
     DesktopApp app;
-    QStringList mimeTypes;
-};
-
-// Everything the associations need, read once: the entries and the mimeapps.list groups.
-struct Catalogue
-{
-    QHash<QString, Entry> entries; // id -> entry
-    QList<QHash<QString, QString>> defaults;
-    QList<QHash<QString, QString>> added;
-    QList<QHash<QString, QString>> removed;
-};
-
-QMutex g_mutex;
-QStringList g_folders;
-std::shared_ptr<const Catalogue> g_catalogue;
-
-QStringList applicationFolders()
-{
-    QMutexLocker lock(&g_mutex);
-    if (!g_folders.isEmpty())
-        return g_folders;
-    return QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
-}
-
-// One group of a key file, key to value (the first of a repeated key wins).
-QHash<QString, QString> readGroup(const QString &path, const QString &group)
-{
-    QHash<QString, QString> values;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text) || file.size() > 256 * 1024)
-        return values;
-    QTextStream in(&file);
-    const QString header = u'[' + group + u']';
-    bool inGroup = false;
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        if (line.isEmpty() || line.startsWith(u'#'))
-            continue;
-        if (line.startsWith(u'[')) {
-            inGroup = line == header;
-            continue;
-        }
-        if (!inGroup)
-            continue;
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq <= 0)
-            continue;
-        const QString key = line.left(eq).trimmed();
-        if (!values.contains(key))
-            values.insert(key, line.mid(eq + 1).trimmed());
-    }
-    return values;
-}
-
-QStringList listValue(const QString &value)
-{
-    return value.split(u';', Qt::SkipEmptyParts);
-}
-
-std::shared_ptr<const Catalogue> load()
-{
-    auto catalogue = std::make_shared<Catalogue>();
-    const QStringList folders = applicationFolders();
-    for (const QString &folder : folders) {
-        QDirIterator it(folder, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            const QString id = QDir(folder).relativeFilePath(path).replace(u'/', u'-');
-            if (catalogue->entries.contains(id))
-                continue; // the first folder wins (user entries before system ones)
-            const QHash<QString, QString> e = readGroup(path, QStringLiteral("Desktop Entry"));
-            // NoDisplay entries stay: they exist to open types without a menu entry.
-            if (e.value(QStringLiteral("Type")) != u"Application" || e.value(QStringLiteral("Exec")).isEmpty()
-                || e.value(QStringLiteral("Hidden")) == u"true")
-                continue;
-            const DesktopApp app {id, e.value(QStringLiteral("Name"), id), e.value(QStringLiteral("Icon")),
-                e.value(QStringLiteral("Exec")), path};
-            catalogue->entries.insert(id, Entry {app, listValue(e.value(QStringLiteral("MimeType")))});
-        }
-    }
-    QStringList lists;
-    for (const QString &dir : QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation))
-        lists << dir + QStringLiteral("/mimeapps.list");
-    for (const QString &dir : folders)
-        lists << dir + QStringLiteral("/mimeapps.list");
-    for (const QString &list : std::as_const(lists)) {
-        catalogue->defaults << readGroup(list, QStringLiteral("Default Applications"));
-        catalogue->added << readGroup(list, QStringLiteral("Added Associations"));
-        catalogue->removed << readGroup(list, QStringLiteral("Removed Associations"));
-    }
-    return catalogue;
-}
-
-std::shared_ptr<const Catalogue> catalogue()
-{
-    {
-        QMutexLocker lock(&g_mutex);
-        if (g_catalogue)
-            return g_catalogue;
-    }
-    auto loaded = load();
-    QMutexLocker lock(&g_mutex);
-    if (!g_catalogue)
-        g_catalogue = loaded;
-    return g_catalogue;
+    app.id = text(id);
+    app.name = text(g_app_info_get_name(info));
+    if (GIcon *icon = g_app_info_get_icon(info))
+        app.icon = text(GText(g_icon_to_string(icon)).get());
+    if (G_IS_DESKTOP_APP_INFO(info))
+        app.file = text(g_desktop_app_info_get_filename(G_DESKTOP_APP_INFO(info)));
+    return app;
 }
 
 } // namespace
-
-void DesktopApp::setSearchFolders(const QStringList &folders)
-{
-    QMutexLocker lock(&g_mutex);
-    g_folders = folders;
-    g_catalogue.reset();
-}
 
 QFuture<QList<DesktopApp>> DesktopApp::forFile(const QString &path, int limit)
 {
@@ -148,154 +69,61 @@ QFuture<QList<DesktopApp>> DesktopApp::forFile(const QString &path, int limit)
 
 QList<DesktopApp> DesktopApp::forMimeType(const QString &mimeType, int limit)
 {
-    static const QMimeDatabase mimes;
-    const QMimeType type = mimes.mimeTypeForName(mimeType);
-    QStringList types {mimeType};
-    if (type.isValid())
-        types += type.allAncestors();
-    const std::shared_ptr<const Catalogue> all = catalogue();
-
-    QStringList ordered;
-    QSet<QString> removed;
-    for (const auto *groups : {&all->defaults, &all->added})
-        for (const auto &values : *groups)
-            for (const QString &t : std::as_const(types))
-                for (const QString &id : listValue(values.value(t)))
-                    if (!ordered.contains(id))
-                        ordered << id;
-    for (const auto &values : all->removed)
-        for (const QString &t : std::as_const(types))
-            for (const QString &id : listValue(values.value(t)))
-                removed.insert(id);
-
     QList<DesktopApp> result;
-    QSet<QString> seen;
-    for (const QString &id : std::as_const(ordered)) {
-        if (seen.contains(id) || removed.contains(id))
-            continue;
-        seen.insert(id);
-        const auto it = all->entries.constFind(id);
-        if (it != all->entries.constEnd())
-            result.append(it->app);
-    }
-    // Every other entry that names the type, by name.
-    QList<DesktopApp> others;
-    for (auto it = all->entries.cbegin(); it != all->entries.cend(); ++it) {
-        if (seen.contains(it.key()) || removed.contains(it.key()))
-            continue;
-        if (std::any_of(types.cbegin(), types.cend(), [&](const QString &t) { return it->mimeTypes.contains(t); }))
-            others.append(it->app);
-    }
-    std::sort(others.begin(), others.end(), [](const DesktopApp &a, const DesktopApp &b) {
-        return QString::localeAwareCompare(a.name, b.name) < 0;
-    });
-    result += others;
-    if (result.size() > limit)
-        result.resize(std::max(limit, 0));
+    if (limit <= 0)
+        return result;
+    const QByteArray mime = mimeType.toUtf8();
+    const GText contentType(g_content_type_from_mime_type(mime.constData()));
+    const char *type = contentType ? contentType.get() : mime.constData();
+
+    const auto add = [&](GAppInfo *info) {
+        if (result.size() >= limit)
+            return;
+        if (const std::optional<DesktopApp> app = toDesktopApp(info)) {
+            if (std::none_of(result.cbegin(), result.cend(), [&](const DesktopApp &a) { return a.id == app->id; }))
+                result.append(*app);
+        }
+    };
+    // GIO's list leads with the added associations; the default leads here.
+    if (const AppInfo preferred {g_app_info_get_default_for_type(type, FALSE)})
+        add(preferred.get());
+    const GAppList all {g_app_info_get_all_for_type(type)};
+    for (GList *l = all.list; l; l = l->next)
+        add(G_APP_INFO(l->data));
     return result;
 }
 
-QStringList DesktopApp::splitExec(const QString &exec)
+bool DesktopApp::launch(const DesktopApp &app, const QList<QUrl> &files, QString *error)
 {
-    QStringList args;
-    QString current;
-    bool quoted = false;
-    bool any = false;
-    for (qsizetype i = 0; i < exec.size(); ++i) {
-        const QChar c = exec.at(i);
-        if (quoted) {
-            // Inside quotes a backslash escapes only ", `, $ and itself.
-            if (c == u'\\' && i + 1 < exec.size()) {
-                const QChar next = exec.at(i + 1);
-                if (next == u'"' || next == u'`' || next == u'$' || next == u'\\') {
-                    current += next;
-                    ++i;
-                    continue;
-                }
-            }
-            if (c == u'"')
-                quoted = false;
-            else
-                current += c;
-        } else if (c == u'"') {
-            quoted = true;
-            any = true;
-        } else if (c == u' ' || c == u'\t') {
-            if (any || !current.isEmpty())
-                args << current;
-            current.clear();
-            any = false;
-        } else {
-            current += c;
-            any = true;
-        }
-    }
-    if (quoted)
-        return {};
-    if (any || !current.isEmpty())
-        args << current;
-    return args;
-}
-
-QList<QStringList> DesktopApp::commandLines(const QString &exec, const QList<QUrl> &files,
-    const QString &name, const QString &icon, const QString &entryPath)
-{
-    const QStringList tokens = splitExec(exec);
-    if (tokens.isEmpty())
-        return {};
-    QStringList paths, uris;
-    for (const QUrl &url : files) {
-        paths << (url.isLocalFile() ? url.toLocalFile() : url.toString());
-        uris << url.toString(QUrl::FullyEncoded);
-    }
-    bool single = false, list = false;
-    for (const QString &t : tokens) {
-        single = single || t == u"%f" || t == u"%u";
-        list = list || t == u"%F" || t == u"%U";
-    }
-    const auto expand = [&](const QStringList &onePaths, const QStringList &oneUris) {
-        QStringList args;
-        for (const QString &t : tokens) {
-            if (t == u"%f" || t == u"%F") {
-                args += onePaths;
-            } else if (t == u"%u" || t == u"%U") {
-                args += oneUris;
-            } else if (t == u"%i") {
-                if (!icon.isEmpty())
-                    args << QStringLiteral("--icon") << icon;
-            } else {
-                // Field codes inside an argument; deprecated ones vanish, and so does an
-                // argument made of them alone.
-                QString arg;
-                for (qsizetype i = 0; i < t.size(); ++i) {
-                    if (t.at(i) == u'%' && i + 1 < t.size()) {
-                        const QChar code = t.at(++i);
-                        if (code == u'%')
-                            arg += u'%';
-                        else if (code == u'c')
-                            arg += name;
-                        else if (code == u'k')
-                            arg += entryPath;
-                        continue;
-                    }
-                    arg += t.at(i);
-                }
-                if (!arg.isEmpty() || t.isEmpty())
-                    args << arg;
-            }
-        }
-        if (!single && !list)
-            args += onePaths;
-        return args;
+    const auto fail = [error](const QString &message) {
+        if (error)
+            *error = message;
+        return false;
     };
-    QList<QStringList> lines;
-    if (single && !list && paths.size() > 1) {
-        for (qsizetype i = 0; i < paths.size(); ++i)
-            lines << expand({paths.at(i)}, {uris.at(i)});
-    } else {
-        lines << expand(paths, uris);
+    const QByteArray path = app.file.toUtf8();
+    const QByteArray id = app.id.toUtf8();
+    GDesktopAppInfo *found = !path.isEmpty() ? g_desktop_app_info_new_from_filename(path.constData())
+                                             : g_desktop_app_info_new(id.constData());
+    const AppInfo info(found ? G_APP_INFO(found) : nullptr);
+    if (!info)
+        return fail(QStringLiteral("the application's entry can no longer be read"));
+
+    QList<QByteArray> uris;
+    uris.reserve(files.size());
+    for (const QUrl &url : files)
+        uris << url.toString(QUrl::FullyEncoded).toUtf8();
+    GList *list = nullptr;
+    for (auto it = uris.crbegin(); it != uris.crend(); ++it)
+        list = g_list_prepend(list, const_cast<char *>(it->constData()));
+    GError *launchError = nullptr;
+    const bool started = g_app_info_launch_uris(info.get(), list, nullptr, &launchError);
+    g_list_free(list);
+    if (!started) {
+        const QString message = launchError ? text(launchError->message) : QStringLiteral("unknown error");
+        g_clear_error(&launchError);
+        return fail(message);
     }
-    return lines;
+    return true;
 }
 
 } // namespace folby

@@ -3,23 +3,20 @@
 #include <QFuture>
 #include <QList>
 #include <QString>
-#include <QStringList>
 #include <QUrl>
 
 namespace folby {
 
-// An application of the desktop (a desktop entry) that can open files, and the list of
-// those that open a file's type, from the desktop entries and the MIME associations of
-// the XDG folders: the defaults first, then the added associations, then every other
-// entry that names the type or one of its parents, by name; an association the user
-// removed is left out. Entries are read once (off the GUI thread) and kept. Launching
-// builds argument vectors from the entry's Exec line: no shell ever reads a file name.
+// An application of the desktop (a desktop entry) that can open files, as GIO knows it:
+// the same list, defaults and launching the desktop's own file manager uses. GIO reads
+// the desktop entries, their MIME cache and the mimeapps.list files of the XDG folders
+// once per process and follows their changes; the first call may read many files, so
+// none of this runs on the GUI thread.
 struct DesktopApp
 {
     QString id;   // the desktop entry's id, "org.gnome.Evince.desktop"
-    QString name; // its display name
-    QString icon; // its Icon=, a theme name or a path
-    QString exec; // its Exec line as written
+    QString name; // its name in the user's language
+    QString icon; // a theme icon name or an image's path; empty without one
     QString file; // the entry's path
 
     friend bool operator==(const DesktopApp &, const DesktopApp &) = default;
@@ -27,21 +24,15 @@ struct DesktopApp
     // The applications for the file's type (by its name), at most `limit`, read on a
     // worker.
     static QFuture<QList<DesktopApp>> forFile(const QString &path, int limit);
-    // The same for a MIME type, on the calling thread (reads the entries the first
-    // time: never on the GUI thread).
+    // The applications for a MIME type in the desktop's order, the default first: then
+    // the added associations and the entries that name the type, then those that open a
+    // parent type. Associations the user removed, hidden entries and entries whose
+    // program isn't installed are left out. On the calling thread.
     static QList<DesktopApp> forMimeType(const QString &mimeType, int limit);
-    // The argument vectors that open `files` with the Exec line: one vector for lines
-    // taking a list (%F, %U) or no file code, one per file for %f and %u; field codes
-    // expanded as the desktop entry rules say (`name`, `icon` and `entryPath` fill %c,
-    // %i and %k; deprecated codes vanish). Empty when the line cannot be read.
-    static QList<QStringList> commandLines(const QString &exec, const QList<QUrl> &files,
-        const QString &name = {}, const QString &icon = {}, const QString &entryPath = {});
-    // Splits an Exec value into its arguments by the desktop entry quoting rules;
-    // empty on an unclosed quote.
-    static QStringList splitExec(const QString &exec);
-    // Reads the entries below these folders instead of the desktop's (tests); an empty
-    // list returns to the desktop's. Either way the entries are read again.
-    static void setSearchFolders(const QStringList &folders);
+    // Starts the application on `files` as its entry's Exec line says (argument vectors,
+    // never a shell; one process per file where the line takes one file). Blocks while
+    // the program starts: call it off the GUI thread. The error is GIO's message.
+    static bool launch(const DesktopApp &app, const QList<QUrl> &files, QString *error = nullptr);
 };
 
 } // namespace folby

@@ -4,6 +4,7 @@
 #include "FolbyCore/Logging.h"
 #include "FolbyEngine/Engine.h"
 #include "FolbyEngine/Library.h"
+#include "FolbyPlatform/ThreadPools.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "FolbyUI/Desktop/ShowInFiles.h"
 #include "FolbyUI/Kit/Wording.h"
@@ -57,7 +58,15 @@ SharedFileActions::Desktop SharedFileActions::systemDesktop()
     };
     d.launch = [](const QString &program, const QStringList &arguments) {
         if (!QProcess::startDetached(program, arguments))
-            qCWarning(lcUi) << "open with: could not start" << program;
+            qCWarning(lcUi) << "could not start" << program;
+    };
+    d.openWith = [](const DesktopApp &app, const QList<QUrl> &files) {
+        // Starting a program finds it on the PATH and may read its entry again.
+        ThreadPools::runUserInitiated([app, files] {
+            QString error;
+            if (!DesktopApp::launch(app, files, &error))
+                qCWarning(lcUi) << "open with: could not start" << app.id << error;
+        });
     };
     return d;
 }
@@ -121,12 +130,8 @@ QFuture<QList<DesktopApp>> SharedFileActions::applicationsToOpen(const QString &
 
 void SharedFileActions::openWith(const FileList &files, const DesktopApp &app)
 {
-    const QList<QStringList> lines = DesktopApp::commandLines(app.exec, urlsOf(files), app.name, app.icon, app.file);
-    if (lines.isEmpty())
-        qCWarning(lcUi) << "open with: the Exec line of" << app.file << "cannot be read";
-    for (const QStringList &line : lines)
-        if (!line.isEmpty())
-            desktop().launch(line.first(), line.mid(1));
+    if (!files.isEmpty())
+        desktop().openWith(app, urlsOf(files));
 }
 
 QMimeData *SharedFileActions::fileMimeData(const FileList &files)

@@ -65,6 +65,7 @@ public:
         std::function<void(const QUrl &)> open;
         std::function<void(const QList<QUrl> &)> reveal;
         std::function<void(const QString &program, const QStringList &arguments)> launch;
+        std::function<void(const DesktopApp &app, const QList<QUrl> &files)> openWith;
     };
     static void setDesktop(const Desktop &desktop);
     static Desktop systemDesktop();

@@ -12,15 +12,19 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QMap>
 #include <QMimeData>
-#include <QTemporaryDir>
-#include <thread>
 #include <QtTest>
+
+#include <algorithm>
+#include <thread>
 
 using namespace folby;
 using namespace Qt::Literals::StringLiterals;
 using folby::test::ScratchEngine;
 using folby::test::TempTree;
+using folby::test::readAll;
 
 namespace {
 
@@ -41,6 +45,7 @@ struct DesktopRecorder
     QList<QUrl> opened;
     QList<QList<QUrl>> revealed;
     QList<QStringList> launched;
+    QList<std::pair<QString, QList<QUrl>>> openedWith; // application id, files
 
     DesktopRecorder()
     {
@@ -48,6 +53,7 @@ struct DesktopRecorder
         d.open = [this](const QUrl &u) { opened << u; };
         d.reveal = [this](const QList<QUrl> &u) { revealed << u; };
         d.launch = [this](const QString &p, const QStringList &a) { launched << (QStringList {p} + a); };
+        d.openWith = [this](const DesktopApp &app, const QList<QUrl> &files) { openedWith.append({app.id, files}); };
         SharedFileActions::setDesktop(d);
     }
     ~DesktopRecorder() { SharedFileActions::setDesktop(SharedFileActions::systemDesktop()); }
@@ -61,13 +67,107 @@ QStringList entryNames(const QMenu &menu)
     return names;
 }
 
+// Applications that record the arguments they were started with, one file per
+// process in their own folder; "{run}" stands for the program and that folder.
+struct LaunchRow
+{
+    const char *name;
+    QString exec;
+    QString icon;
+    QStringList files;
+    QList<QStringList> lines; // sorted
+};
+
+QList<LaunchRow> launchRows()
+{
+    const QString f = u"/f"_s;
+    const QStringList two {u"/a b.txt"_s, u"/c.txt"_s};
+    const QStringList risky {u"/a b/one.pdf"_s, u"/c/two;rm -rf.pdf"_s};
+    return {
+        {"list of files", u"{run} --new %F"_s, {}, two, {{u"--new"_s, two[0], two[1]}}},
+        {"one file per start", u"{run} %f"_s, {}, risky, {{risky[0]}, {risky[1]}}},
+        {"local uris as paths", u"{run} %U"_s, {}, two, {two}},
+        {"no field code: one file per start", u"{run} --flag"_s, {}, two, {{u"--flag"_s, two[0]}, {u"--flag"_s, two[1]}}},
+        {"icon and name codes", u"{run} %i %c %F"_s, u"folby-viewer"_s, {f},
+            {{u"--icon"_s, u"folby-viewer"_s, u"icon and name codes"_s, f}}},
+        {"no icon: its code vanishes", u"{run} %i --flag %F"_s, {}, {f}, {{u"--flag"_s, f}}},
+        {"percent kept, shell words inert", u"{run} 100%% ;rm %F"_s, {}, two, {{u"100%"_s, u";rm"_s, two[0], two[1]}}},
+        {"quotes and escapes", u"{run} \"--title=\\\\\"x\\\\\"\" %f"_s, {}, {f}, {{u"--title=\"x\""_s, f}}},
+    };
+}
+
+QString launchId(int row)
+{
+    return u"launch%1.desktop"_s.arg(row);
+}
+
 } // namespace
 
 class TestFileActions : public QObject
 {
     Q_OBJECT
 
+    TempTree m_desktop;
+
 private slots:
+    // A desktop of the process's own: the XDG folders with the applications above, a
+    // MIME cache and the user's associations. GIO reads them once per process, so they
+    // are in place before anything asks it.
+    void initTestCase()
+    {
+        QVERIFY(m_desktop.isValid());
+        const QString recorder = m_desktop.write(u"my app/record"_s,
+            "#!/bin/sh\nout=\"$1\"; shift\n"
+            "printf '%s\\n' \"$@\" > \"$out/$$.part\" && mv \"$out/$$.part\" \"$out/$$.args\"\n");
+        QVERIFY(QFile::setPermissions(recorder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString run = u"\"%1\""_s.arg(recorder);
+        QMap<QString, QStringList> claims; // type -> the entries naming it
+        const auto entry = [&](const QString &id, const QString &name, const QString &exec, const QString &types,
+                               const QString &extra = {}) {
+            m_desktop.write(u"data/applications/"_s + id,
+                u"[Desktop Entry]\nType=Application\nName=%1\nExec=%2\nMimeType=%3\n%4"_s
+                    .arg(name, exec, types, extra).toUtf8());
+            for (const QString &type : types.split(u';', Qt::SkipEmptyParts))
+                claims[type] << id;
+        };
+        for (int i = 0; i < 15; ++i)
+            entry(u"viewer%1.desktop"_s.arg(i, 2, 10, QLatin1Char('0')), u"Viewer %1"_s.arg(i, 2, 10, QLatin1Char('0')),
+                run + u" %f"_s, u"image/png;"_s);
+        entry(u"zviewer.desktop"_s, u"Z Viewer"_s, run + u" %f"_s, u"application/pdf;"_s);
+        entry(u"aviewer.desktop"_s, u"A Viewer"_s, run + u" %f"_s, u"application/pdf;"_s);
+        entry(u"added.desktop"_s, u"Added"_s, run + u" %f"_s, {});
+        entry(u"gone.desktop"_s, u"Gone"_s, run + u" %f"_s, u"application/pdf;"_s);
+        entry(u"hidden.desktop"_s, u"Hidden"_s, run + u" %f"_s, u"application/pdf;"_s, u"Hidden=true\n"_s);
+        entry(u"missing.desktop"_s, u"Missing"_s, u"folby-no-such-program %f"_s, u"application/pdf;"_s);
+        entry(u"unclosed.desktop"_s, u"Unclosed"_s, u"\"%1 %f"_s.arg(recorder), u"application/pdf;"_s);
+        entry(u"texty.desktop"_s, u"Texty"_s, run + u" %f"_s, u"text/plain;"_s); // a parent type of many
+        const QList<LaunchRow> rows = launchRows();
+        for (int i = 0; i < rows.size(); ++i) {
+            const QString out = m_desktop.mkdir(u"out/%1"_s.arg(i));
+            entry(launchId(i), QString::fromUtf8(rows[i].name),
+                QString(rows[i].exec).replace(u"{run}"_s, run + u" \""_s + out + u'"'), {},
+                rows[i].icon.isEmpty() ? QString() : u"Icon="_s + rows[i].icon + u'\n');
+        }
+        // What update-desktop-database writes: each type's entries, by id.
+        QByteArray cache = "[MIME Cache]\n";
+        for (auto it = claims.begin(); it != claims.end(); ++it) {
+            it->sort();
+            cache += (it.key() + u'=' + it->join(u';') + u";\n"_s).toUtf8();
+        }
+        m_desktop.write(u"data/applications/mimeinfo.cache"_s, cache);
+        m_desktop.write(u"config/mimeapps.list"_s,
+            "[Default Applications]\napplication/pdf=zviewer.desktop;\n"
+            "[Added Associations]\napplication/pdf=added.desktop;\n"
+            "[Removed Associations]\napplication/pdf=gone.desktop;\n");
+        // The system's MIME database, but none of its applications.
+        m_desktop.mkdir(u"system"_s);
+        QVERIFY(QFile::link(u"/usr/share/mime"_s, m_desktop.path(u"system/mime"_s)));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_desktop.path(u"data"_s)));
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(m_desktop.path(u"system"_s)));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_desktop.path(u"config"_s)));
+        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_desktop.path(u"none"_s)));
+    }
+
     void words_data()
     {
         QTest::addColumn<QString>("text");
@@ -157,41 +257,44 @@ private slots:
         QVERIFY(data->data(u"x-special/gnome-copied-files"_s).startsWith("copy\nfile:///home/u/f3.txt"));
     }
 
-    // Exec lines to argument vectors: files placed by their field codes, quoting and
-    // escapes undone, nothing a shell would read.
-    void commandLines_data()
+    // Opening files with an application: GIO starts the entry's program with argument
+    // vectors made from its Exec line (files placed by their field codes, quoting and
+    // escapes undone, nothing a shell would read). The program records what it got.
+    void openWithLaunches_data()
     {
-        QTest::addColumn<QString>("exec");
-        QTest::addColumn<QStringList>("paths");
-        QTest::addColumn<QList<QStringList>>("lines");
-        const QStringList two {u"/a b.txt"_s, u"/c.txt"_s};
-        const QStringList risky {u"/a b/one.pdf"_s, u"/c/two;rm -rf.pdf"_s};
-        QTest::newRow("list of files") << u"editor --new %F"_s << two
-                                       << QList<QStringList> {{u"editor"_s, u"--new"_s, u"/a b.txt"_s, u"/c.txt"_s}};
-        QTest::newRow("one file per start") << u"viewer %f"_s << risky
-                                            << QList<QStringList> {{u"viewer"_s, risky[0]}, {u"viewer"_s, risky[1]}};
-        QTest::newRow("uris") << u"player %U"_s << two
-                              << QList<QStringList> {{u"player"_s, u"file:///a%20b.txt"_s, u"file:///c.txt"_s}};
-        QTest::newRow("quoted program, icon code dropped, no field code")
-            << u"\"/opt/my app/run\" %i --flag"_s << two
-            << QList<QStringList> {{u"/opt/my app/run"_s, u"--flag"_s, u"/a b.txt"_s, u"/c.txt"_s}};
-        QTest::newRow("percent kept, shell words inert") << u"tool 100%% ;rm"_s << two
-            << QList<QStringList> {{u"tool"_s, u"100%"_s, u";rm"_s, u"/a b.txt"_s, u"/c.txt"_s}};
-        QTest::newRow("quoted program and escapes") << u"\"/opt/My App/run\" \"--title=\\\"x\\\"\" %%done %f"_s
-            << QStringList {u"/f"_s} << QList<QStringList> {{u"/opt/My App/run"_s, u"--title=\"x\""_s, u"%done"_s, u"/f"_s}};
-        QTest::newRow("deprecated codes vanish") << u"viewer %d %f"_s << QStringList {u"/f"_s}
-                                                 << QList<QStringList> {{u"viewer"_s, u"/f"_s}};
-        QTest::newRow("unclosed quote") << u"\"viewer %f"_s << two << QList<QStringList> {};
+        QTest::addColumn<int>("row");
+        const QList<LaunchRow> rows = launchRows();
+        for (int i = 0; i < rows.size(); ++i)
+            QTest::newRow(rows[i].name) << i;
     }
-    void commandLines()
+    void openWithLaunches()
     {
-        QFETCH(QString, exec);
-        QFETCH(QStringList, paths);
-        QFETCH(QList<QStringList>, lines);
+        QFETCH(int, row);
+        const LaunchRow expected = launchRows().at(row);
         QList<QUrl> files;
-        for (const QString &p : paths)
+        for (const QString &p : expected.files)
             files << QUrl::fromLocalFile(p);
-        QCOMPARE(DesktopApp::commandLines(exec, files), lines);
+        const QString id = launchId(row);
+        QString error;
+        QVERIFY2(DesktopApp::launch({id, QString::fromUtf8(expected.name), {}, m_desktop.path(u"data/applications/"_s + id)}, files, &error),
+            qPrintable(error));
+        // One record per started process, each renamed into place when complete.
+        const QDir out(m_desktop.path(u"out/%1"_s.arg(row)));
+        QTRY_COMPARE_WITH_TIMEOUT(out.entryList({u"*.args"_s}, QDir::Files).size(), expected.lines.size(), 10000);
+        QList<QStringList> lines;
+        for (const QString &name : out.entryList({u"*.args"_s}, QDir::Files))
+            lines << QString::fromUtf8(readAll(out.filePath(name))).split(u'\n', Qt::SkipEmptyParts);
+        std::sort(lines.begin(), lines.end());
+        QCOMPARE(lines, expected.lines);
+    }
+
+    // An entry that is gone starts nothing and says why.
+    void openWithMissingEntry()
+    {
+        const DesktopApp gone {u"gone-away.desktop"_s, u"Gone"_s, {}, m_desktop.path(u"data/applications/gone-away.desktop"_s)};
+        QString error;
+        QVERIFY(!DesktopApp::launch(gone, {QUrl::fromLocalFile(u"/a.txt"_s)}, &error));
+        QVERIFY(!error.isEmpty());
     }
 
     // Entries by the number of files and their text state; titles with the file's name
@@ -218,12 +321,6 @@ private slots:
         QFETCH(bool, withText);
         QFETCH(QStringList, entries);
         QFETCH(QString, trashTitle);
-        TempTree apps;
-        for (int i = 0; i < 15; ++i)
-            apps.write(u"app%1.desktop"_s.arg(i, 2, 10, QLatin1Char('0')),
-                u"[Desktop Entry]\nType=Application\nName=Viewer %1\nExec=viewer%1 %f\nMimeType=image/png;\n"_s
-                    .arg(i, 2, 10, QLatin1Char('0')).toUtf8());
-        DesktopApp::setSearchFolders({apps.root()});
         ScratchEngine scratch;
         AppModel model(scratch.engine(), scratch.settings());
         FileList items;
@@ -243,71 +340,48 @@ private slots:
 
         DesktopRecorder desktop;
         menu.openWithMenu()->actions().at(1)->trigger();
-        QCOMPARE(desktop.launched.size(), count);
-        QCOMPARE(desktop.launched.first(), (QStringList {u"viewer01"_s, items.first().path}));
+        QCOMPARE(desktop.openedWith.size(), 1);
+        QCOMPARE(desktop.openedWith.first().first, u"viewer01.desktop"_s);
+        QList<QUrl> urls;
+        for (const FileItem &f : items)
+            urls << QUrl::fromLocalFile(f.path);
+        QCOMPARE(desktop.openedWith.first().second, urls);
         menu.entry(u"fileMenu.quickLook"_s)->trigger();
         QCOMPARE(model.quickLookURL(), QUrl::fromLocalFile(items.first().path));
         if (count == 1) {
             menu.entry(u"fileMenu.rename"_s)->trigger();
             QCOMPARE(model.renameTarget()->path, items.first().path);
         }
-        DesktopApp::setSearchFolders({});
     }
 
-    // The applications for a type: the default first, then the others by name; removed
-    // associations and hidden entries left out; a parent type's applications count.
+    // The applications for a type, as the desktop lists them: the default first (though
+    // another sorts before it), then the added associations, then the entries that name
+    // the type; a parent type's applications count; removed associations, hidden entries,
+    // entries whose program isn't installed or whose Exec line can't be read are left out.
+    void applicationsForType_data()
+    {
+        QTest::addColumn<QString>("mimeType");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("default, added, the others") << u"application/pdf"_s << 12
+                                                    << QStringList {u"Z Viewer"_s, u"Added"_s, u"A Viewer"_s};
+        QTest::newRow("cut to the limit") << u"application/pdf"_s << 1 << QStringList {u"Z Viewer"_s};
+        QTest::newRow("a C file is plain text too") << u"text/x-csrc"_s << 12 << QStringList {u"Texty"_s};
+        QTest::newRow("no application") << u"application/x-folby-nothing"_s << 12 << QStringList {};
+        QStringList viewers;
+        for (int i = 0; i < 12; ++i)
+            viewers << u"Viewer %1"_s.arg(i, 2, 10, QLatin1Char('0'));
+        QTest::newRow("many, in the desktop's order") << u"image/png"_s << 12 << viewers;
+    }
     void applicationsForType()
     {
-        QTemporaryDir dir;
-        const QString apps = dir.filePath(u"data/applications"_s);
-        QVERIFY(QDir().mkpath(apps));
-        QVERIFY(QDir().mkpath(dir.filePath(u"config"_s)));
-        const auto entry = [&](const QString &id, const QString &name, const QString &mimes, const QString &extra = {}) {
-            QFile f(apps + u'/' + id);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(u"[Desktop Entry]\nType=Application\nName=%1\nExec=%2 %f\nMimeType=%3\n%4"_s
-                        .arg(name, id.section(u'.', 0, 0), mimes, extra)
-                        .toUtf8());
-        };
-        entry(u"zviewer.desktop"_s, u"Z Viewer"_s, u"application/pdf;"_s);
-        entry(u"aviewer.desktop"_s, u"A Viewer"_s, u"application/pdf;"_s);
-        entry(u"texty.desktop"_s, u"Texty"_s, u"text/plain;"_s); // a parent type of many
-        entry(u"gone.desktop"_s, u"Gone"_s, u"application/pdf;"_s);
-        entry(u"hidden.desktop"_s, u"Hidden"_s, u"application/pdf;"_s, u"Hidden=true\n"_s);
-        {
-            QFile list(dir.filePath(u"config/mimeapps.list"_s));
-            QVERIFY(list.open(QIODevice::WriteOnly));
-            list.write("[Default Applications]\napplication/pdf=zviewer.desktop;\n"
-                       "[Removed Associations]\napplication/pdf=gone.desktop;\n");
-        }
-        const QList<QByteArray> names {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"};
-        QList<std::optional<QByteArray>> saved;
-        for (const QByteArray &n : names)
-            saved << (qEnvironmentVariableIsSet(n) ? std::optional(qgetenv(n)) : std::nullopt);
-        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(u"data"_s)));
-        // The system's MIME database, but none of its applications.
-        QVERIFY(QDir().mkpath(dir.filePath(u"system"_s)));
-        QVERIFY(QFile::link(u"/usr/share/mime"_s, dir.filePath(u"system/mime"_s)));
-        qputenv("XDG_DATA_DIRS", QFile::encodeName(dir.filePath(u"system"_s)));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(u"config"_s)));
-        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(dir.filePath(u"none"_s)));
-        DesktopApp::setSearchFolders({});
-        const auto found = DesktopApp::forMimeType(u"application/pdf"_s, 12);
+        QFETCH(QString, mimeType);
+        QFETCH(int, limit);
+        QFETCH(QStringList, names);
         QStringList shown;
-        for (const auto &app : found)
+        for (const DesktopApp &app : DesktopApp::forMimeType(mimeType, limit))
             shown << app.name;
-        QCOMPARE(shown, (QStringList {u"Z Viewer"_s, u"A Viewer"_s}));
-        QCOMPARE(DesktopApp::forMimeType(u"application/pdf"_s, 1).size(), 1);
-        const auto forText = DesktopApp::forMimeType(u"text/x-csrc"_s, 12);
-        QCOMPARE(forText.size(), 1); // a C file is plain text too
-        QCOMPARE(forText.first().name, u"Texty"_s);
-        for (qsizetype i = 0; i < names.size(); ++i) {
-            if (saved[i])
-                qputenv(names[i], *saved[i]);
-            else
-                qunsetenv(names[i]);
-        }
-        DesktopApp::setSearchFolders({});
+        QCOMPARE(shown, names);
     }
 };
 
