@@ -120,6 +120,17 @@ int main(int argc, char *argv[])
         }
         arguments << *argument;
     }
+    // The same for the folders the environment names: the library and the home would
+    // be another folder's.
+    for (const char *name : { "FOLBY_DATA_DIR", "FOLBY_HOME", "XDG_DATA_HOME", "HOME" }) {
+        const QByteArray value = qgetenv(name);
+        if (folby::PathText::fromLocalBytes(value))
+            continue;
+        qCWarning(lcUi) << "start-up:" << name << "isn't valid text:" << value.toPercentEncoding("/");
+        std::fprintf(stderr, "Folby: %s (\"%s\") isn't valid text. %s\n", name,
+            value.toPercentEncoding("/").constData(), qPrintable(folby::PathText::unreadableText()));
+        return 2;
+    }
     const folby::CommandLine line = folby::CommandLine::parse(arguments);
 
     switch (line.mode) {

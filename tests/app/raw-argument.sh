@@ -1,7 +1,8 @@
 #!/bin/sh
 # An argument whose bytes aren't valid text ("shots\377") is refused with a clear
 # line and status 2; the folder its decoded name would give ("shots\357\277\275",
-# U+FFFD) is never written, for the application and for the bench alike.
+# U+FFFD) is never written, for the application and for the bench alike. So is a
+# data folder or home named by the environment in such bytes.
 # Usage: raw-argument.sh FOLBY FOLBY-BENCH
 set -u
 scratch=$(mktemp -d)
@@ -22,6 +23,16 @@ for run in "$1 --snapshot" "$2 gen"; do
     fi
     if [ -e "$other" ] || [ -e "$raw" ]; then
         echo "$run: a folder was written"; status=1
+    fi
+done
+for variable in FOLBY_DATA_DIR FOLBY_HOME; do
+    env "$variable=$raw" $1 --snapshot "$scratch/shots" --only settings >"$scratch/out.log" 2>&1
+    rc=$?
+    if [ $rc -ne 2 ] || ! grep -q "$variable .*isn't valid text" "$scratch/out.log"; then
+        echo "$variable: status $rc, expected 2 and a clear refusal"; cat "$scratch/out.log"; status=1
+    fi
+    if [ -e "$other" ] || [ -e "$raw" ] || [ -e "$scratch/shots" ]; then
+        echo "$variable: a folder was written"; status=1
     fi
 done
 exit $status
