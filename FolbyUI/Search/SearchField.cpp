@@ -16,6 +16,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QVariantAnimation>
 
 using namespace Qt::StringLiterals;
@@ -143,6 +144,14 @@ SearchField::SearchField(AppModel &model, QWidget *parent)
     });
     connect(m_clear, &QAbstractButton::clicked, this, [this] { m_model.setSearchText(QString()); });
     connect(&model, &AppModel::searchTextChanged, this, &SearchField::followText);
+    // Done hides the search screen; a focused control on it hands the focus on along the
+    // Tab chain, which may land here. That is the end of search mode, not a new start.
+    connect(&model, &AppModel::isSearchModeChanged, this, [this] {
+        if (m_model.isSearchMode())
+            return;
+        m_leavingSearch = true;
+        QTimer::singleShot(0, this, [this] { m_leavingSearch = false; });
+    });
     connect(&model, &AppModel::searchFocusTokenChanged, this, [this] {
         if (m_model.searchFocusToken() == m_lastFocusToken)
             return;
@@ -205,7 +214,7 @@ void SearchField::setFocused(bool focused, Qt::FocusReason reason)
     // Only a person brings the field into search mode: a click, Tab, or the search
     // command. Focus the field gets back when its window is activated again or a popup
     // closes, or that it is handed by itself, leaves the screen as it is.
-    if (!enteredByPerson(reason))
+    if (!enteredByPerson(reason) || (m_leavingSearch && reason == Qt::TabFocusReason))
         return;
     // Focus the window gives the field by itself in its first second does not enter
     // search mode, unless a focus request has been made since the model was created.

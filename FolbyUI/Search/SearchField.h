@@ -66,6 +66,9 @@ private:
     qint64 m_appearedAt = 0;
     int m_lastFocusToken = 0;
     bool m_focused = false;
+    // Set while search mode is being left: focus the field gets then is handed on by a
+    // control of the search screen as it hides, not given by a person.
+    bool m_leavingSearch = false;
     bool m_hovering = false;
     qreal m_focusLook = 0; // 0 unfocused … 1 focused
     QVariantAnimation *m_focusAnimation;

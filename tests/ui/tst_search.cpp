@@ -345,6 +345,33 @@ private slots:
         QTest::keyClick(home->doneButton(), Qt::Key_Escape);
         QVERIFY(!f.model->isSearchMode());
     }
+
+    void focusHandedOnAsSearchEndsDoesNotReenterIt()
+    {
+        ScratchModel f;
+        FieldWindow w(*f.model);
+        QVERIFY(w.ready());
+        w.now += 2'000;
+        f.model->enterSearchMode();
+        // A control of the search screen holds the focus and hides as search mode ends:
+        // Qt hands the focus on along the Tab chain, to the field.
+        connect(&*f.model, &AppModel::isSearchModeChanged, w.other, [&] {
+            if (!f.model->isSearchMode())
+                w.other->hide();
+        });
+        w.other->setFocus();
+        QTRY_VERIFY(w.other->hasFocus());
+        f.model->exitSearchMode();
+        QVERIFY(w.edit()->hasFocus());
+        QVERIFY(!f.model->isSearchMode());
+        // Once that has passed, a person's Tab into the field enters search mode again.
+        QCoreApplication::processEvents();
+        w.other->show();
+        w.other->setFocus();
+        QTRY_VERIFY(w.other->hasFocus());
+        w.edit()->setFocus(Qt::TabFocusReason);
+        QVERIFY(f.model->isSearchMode());
+    }
 };
 
 QTEST_MAIN(TestSearch)
