@@ -67,6 +67,16 @@ bool sidebarShown(QWidget *window)
     return sidebar && sidebar->isVisible() && sidebar->width() > 0;
 }
 
+// Escape in the search field, as often as it takes (the first empties it, the next
+// leaves search mode): the sidebar is back.
+void leaveSearch(QWidget *window)
+{
+    for (int i = 0; i < 3 && !sidebarShown(window); ++i) {
+        I::press(S::searchField(), Qt::Key_Escape);
+        SelfTest::waitUntil(1, [&] { return sidebarShown(window); });
+    }
+}
+
 } // namespace
 
 void tidyScore(const SelfTest::Context &c)
@@ -114,6 +124,7 @@ void sensitiveSearch(const SelfTest::Context &c)
     const auto &examples = HomeDashboard::askExamples();
     QStringList failed;
     for (int i = 0; i < examples.size(); ++i) {
+        leaveSearch(c.window);
         S::openDestination(SidebarItem::home);
         const int before = loads.count();
         QWidget *chip = I::find(QStringLiteral("home.ask.%1").arg(i), 1);
@@ -144,8 +155,7 @@ void sensitiveSearch(const SelfTest::Context &c)
             .arg(ran)
             .arg(examples.size())
             .arg(failed.isEmpty() ? QString() : QStringLiteral("; not: ") + failed.join(u", ")));
-    I::press(S::searchField(), Qt::Key_Escape);
-    I::press(S::searchField(), Qt::Key_Escape);
+    leaveSearch(c.window);
 }
 
 void searchMode(const SelfTest::Context &c)

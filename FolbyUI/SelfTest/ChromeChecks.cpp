@@ -2,6 +2,7 @@
 
 #include "FolbyCore/ByteFormat.h"
 #include "FolbyCore/FileCategory.h"
+#include "FolbyCore/ResultSort.h"
 #include "FolbyUI/FileGrid/FileCellView.h"
 #include "FolbyUI/FileGrid/GridCollectionView.h"
 #include "FolbyUI/Model/AppModel.h"
@@ -89,13 +90,22 @@ void gridAndSelection(const SelfTest::Context &c)
             QStringLiteral("selecting a file fills the Inspector (%1)").arg(quoted(name)));
         QClipboard *clipboard = QGuiApplication::clipboard();
         clipboard->clear();
-        const bool copied = I::click(I::find(QStringLiteral("copyText"), 2));
-        SelfTest::check(copied && SelfTest::waitUntil(5, [&] { return !clipboard->text().isEmpty(); }),
+        // The Inspector's "Copy Text" action: the words read off the screenshot land on the clipboard.
+        const bool copied = I::click(I::find(QStringLiteral("inspectorCopyText"), 2));
+        SelfTest::check(copied && SelfTest::waitUntil(5, [&] {
+            return clipboard->text().contains(QStringLiteral("mango-tree-4471"));
+        }),
             QStringLiteral("Copy Text puts the screenshot's words on the clipboard"));
         // Space over the grid opens the preview; Escape closes it.
         I::press(grid, Qt::Key_Space);
+        // Its window names the file and paints its picture (drawn once the image has loaded).
         QWidget *preview = I::find(QStringLiteral("previewWindow"), 4);
-        SelfTest::check(preview && I::ink(preview) > 0.01, QStringLiteral("Quick Look opens"));
+        const auto previewShown = [&] {
+            return I::text(I::find(QStringLiteral("preview.name"), 0, preview)) == name && I::ink(preview) > 0.01;
+        };
+        SelfTest::check(preview && SelfTest::waitUntil(4, previewShown),
+            QStringLiteral("Quick Look opens on it (%1)")
+                .arg(quoted(I::text(I::find(QStringLiteral("preview.name"), 0, preview)))));
         I::press(grid, Qt::Key_Escape);
         SelfTest::check(SelfTest::waitUntil(3, [&] { return I::shown(QStringLiteral("previewWindow")).isEmpty(); }),
             QStringLiteral("Quick Look closes"));
@@ -104,7 +114,7 @@ void gridAndSelection(const SelfTest::Context &c)
         const QList<IndexPath> cells = grid->indexPathsForVisibleItems();
         if (!cells.isEmpty())
             I::contextMenu(grid->viewport(), grid->visualRect(cells.first()).center());
-        QMenu *menu = I::menu(QStringLiteral("fileContextMenu"));
+        QMenu *menu = I::menu(QStringLiteral("fileMenu"));
         qsizetype n = 0;
         if (menu) {
             for (QAction *a : menu->actions())
@@ -131,13 +141,13 @@ void largeFiles(const SelfTest::Context &c)
     S::openDestination(SidebarItem::largeFiles);
     loads.settled(before);
     GridCollectionView *grid = S::grid();
-    // Sorted by size: the cells' captions carry sizes in falling order, and no header.
+    // Sorted by size, as its sort button says; the largest file first, and no headers.
     const QStringList titles = S::cellTitles(grid);
     const bool headers = grid && !grid->headerViews().isEmpty();
-    SelfTest::check(grid && !headers && model.files().size() >= 2
-            && model.files().first().size >= model.files().last().size && titles.size() >= 1
-            && titles.first() == model.files().first().displayName(),
-        QStringLiteral("Large Files sorts by size, no date sections"));
+    const QString sort = I::text(I::find(QStringLiteral("libraryHeader.sort"), 1));
+    SelfTest::check(grid && !headers && sort == ResultSort(ResultSort::largest).title() && !model.files().isEmpty()
+            && titles.size() == model.files().size() && titles.first() == model.files().first().displayName(),
+        QStringLiteral("Large Files sorts by size (%1), no date sections").arg(quoted(sort)));
     if (grid && !grid->indexPathsForVisibleItems().isEmpty()) {
         const FileCellView *cell = grid->cellForItem(grid->indexPathsForVisibleItems().first());
         const QString meta = cell ? cell->meta() + QStringLiteral(" \u00B7 ") + cell->badgeText() : QString();
@@ -162,26 +172,33 @@ void chrome(const SelfTest::Context &c)
         S::clickCell(grid, cells.at(0));
         S::clickCell(grid, cells.at(1), Qt::ControlModifier);
     }
+    // The bar slides up from the window's bottom edge: read once it has come to rest inside it.
     QWidget *count = nullptr;
-    SelfTest::waitUntil(2, [&] {
+    QWidget *bar = nullptr;
+    SelfTest::waitUntil(3, [&] {
         count = I::find(QStringLiteral("selectionBar.count"), 0);
-        return I::text(count).startsWith(QStringLiteral("2 "));
+        bar = I::find(QStringLiteral("selectionBar"), 0);
+        return I::text(count).startsWith(QStringLiteral("2 ")) && I::onScreen(bar) && I::ink(bar) > 0.05;
     });
-    QWidget *bar = I::find(QStringLiteral("selectionBar"), 0);
     SelfTest::check(I::onScreen(bar) && I::text(count).startsWith(QStringLiteral("2 ")) && I::ink(bar) > 0.05,
         QStringLiteral("selection bar has 2 selected (%1)").arg(quoted(I::text(count))));
     I::click(I::find(QStringLiteral("selectionBar.clear"), 1));
     SelfTest::check(SelfTest::waitUntil(2, [&] { return I::shown(QStringLiteral("selectionBar")).isEmpty(); }),
         QStringLiteral("clearing the selection hides the bar"));
 
-    // The toolbar's sidebar button: the sidebar leaves the window, then comes back.
+    // The sidebar's own hide button: the sidebar leaves the window and the toolbar
+    // offers it back; that button brings it back as wide as it was.
     QWidget *sidebar = c.window->findChild<QWidget *>(QStringLiteral("sidebar"));
     const int width = sidebar ? sidebar->width() : 0;
-    I::click(I::find(QStringLiteral("sidebarToggle"), 1));
-    const bool hidden = SelfTest::waitUntil(2, [&] { return sidebar && (!sidebar->isVisible() || sidebar->width() == 0); });
+    I::click(I::find(QStringLiteral("sidebarHide"), 1));
+    const bool hidden = SelfTest::waitUntil(2, [&] {
+        return sidebar && (!sidebar->isVisible() || sidebar->width() == 0)
+            && I::onScreen(I::find(QStringLiteral("sidebarToggle"), 0));
+    });
     I::click(I::find(QStringLiteral("sidebarToggle"), 1));
     const bool back = SelfTest::waitUntil(2, [&] {
-        return I::onScreen(sidebar) && sidebar->width() >= width - 2 && I::ink(sidebar) > 0.02;
+        return I::onScreen(sidebar) && sidebar->width() >= width - 2 && I::ink(sidebar) > 0.02
+            && I::shown(QStringLiteral("sidebarToggle")).isEmpty();
     });
     SelfTest::check(width > 0 && hidden && back,
         QStringLiteral("sidebar hides and shows (%1 pt wide)").arg(sidebar ? sidebar->width() : 0));

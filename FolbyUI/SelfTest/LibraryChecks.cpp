@@ -56,20 +56,31 @@ void duplicates(const SelfTest::Context &c)
         }
         const QString chosen = other ? other->accessibleName().section(QStringLiteral(", "), 0, -2) : QString();
         I::click(other);
-        // The card is drawn again with the "Keep" badge on the clicked copy.
+        // The card is drawn again with the "Keep" badge on the clicked copy, and named after it.
+        const QString chosenName = chosen.section(QStringLiteral(" in "), 0, 0);
         const auto moved = [&] {
             for (QWidget *card : groupCards()) {
-                if (I::text(I::find(QStringLiteral("duplicates.group.title"), 0, card)) == title)
-                    return keeperOf(card) == chosen;
+                if (keeperOf(card) == chosen)
+                    return I::text(I::find(QStringLiteral("duplicates.group.title"), 0, card)) == chosenName;
             }
             return false;
         };
-        SelfTest::check(other && SelfTest::waitUntil(2, moved), QStringLiteral("clicking a copy makes it the keeper"));
+        SelfTest::check(other && SelfTest::waitUntil(2, moved),
+            QStringLiteral("clicking a copy makes it the keeper (%1, was %2)").arg(quoted(chosenName), quoted(title)));
     }
     QWidget *mode = I::find(QStringLiteral("duplicates.mode"), 1);
     I::click(mode, Qt::NoModifier, mode ? std::optional(QPoint(mode->width() * 3 / 4, mode->height() / 2)) : std::nullopt);
-    const bool finished = SelfTest::waitUntil(60, [&] { return !model.scanningLookAlikes() && !groupCards().isEmpty(); });
-    const QList<QWidget *> cards = groupCards();
+    // Look-alike groups say so under their titles ("N similar photos"); exact ones do not.
+    const auto lookAlikes = [] {
+        QList<QWidget *> found;
+        for (QWidget *card : groupCards()) {
+            if (I::text(I::find(QStringLiteral("duplicates.group.subtitle"), 0, card)).contains(QStringLiteral("similar photos")))
+                found << card;
+        }
+        return found;
+    };
+    const bool finished = SelfTest::waitUntil(60, [&] { return !model.scanningLookAlikes() && !lookAlikes().isEmpty(); });
+    const QList<QWidget *> cards = lookAlikes();
     SelfTest::check(finished, QStringLiteral("look-alike scan finishes (%1 groups)").arg(cards.size()));
     SelfTest::check(std::any_of(cards.begin(), cards.end(),
                         [](QWidget *card) {
