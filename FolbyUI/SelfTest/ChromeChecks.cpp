@@ -271,6 +271,9 @@ void otherScreens(const SelfTest::Context &c)
         { QStringLiteral("Onboarding reveal"), [&] { return revealStep(model); }, QStringLiteral("reveal.finish") },
         { QStringLiteral("Menu bar"), [&] { return menuBar(model); }, QStringLiteral("trayOpen") },
     };
+    // The least share of a screen's pixels that differ from its background: a lone
+    // prompt on an empty Inspector paints about half a percent.
+    constexpr double minimumInk = 0.002;
     for (const Screen &screen : screens) {
         QWidget *view = screen.make();
         auto window = std::make_unique<QWidget>(nullptr, Qt::Window);
@@ -281,18 +284,21 @@ void otherScreens(const SelfTest::Context &c)
             layout->addWidget(view);
         window->resize(900, 640);
         window->show();
-        // Laid out and drawn: its picture is not blank, and its title shows in it.
+        // Laid out and drawn: its picture differs from a blank one, and its title label
+        // shows its words, painted, inside the window.
         QWidget *title = nullptr;
-        SelfTest::waitUntil(2, [&] {
+        const auto drawn = [&] {
             title = I::find(screen.title, 0, window.get());
-            return view && I::ink(view) > 0.02 && I::onScreen(title) && !I::text(title).isEmpty();
-        });
+            return view && I::ink(view) > minimumInk && I::onScreen(title) && !I::text(title).isEmpty()
+                && I::ink(title) > 0;
+        };
+        const bool shown = SelfTest::waitUntil(2, drawn);
         const double ink = I::ink(view);
         const QString text = I::text(title);
         window->hide();
-        SelfTest::check(view && ink > 0.02 && title && !text.isEmpty(),
+        SelfTest::check(shown,
             QStringLiteral("%1 (%2, %3% painted)").arg(screen.name, view ? quoted(text) : QStringLiteral("not built"))
-                .arg(qRound(ink * 100)));
+                .arg(ink * 100, 0, 'f', 1));
     }
 }
 
