@@ -346,30 +346,38 @@ private slots:
         QVERIFY(!f.model->isSearchMode());
     }
 
-    void focusHandedOnAsSearchEndsDoesNotReenterIt()
+    void focusHandedOnByAHidingControlDoesNotEnterSearchMode()
     {
         ScratchModel f;
         FieldWindow w(*f.model);
         QVERIFY(w.ready());
         w.now += 2'000;
+        // A focused control hides (a card that opens another screen): Qt hands the focus
+        // on along the Tab chain, to the field. Nobody pressed Tab.
+        QTRY_VERIFY(w.other->hasFocus());
+        w.other->hide();
+        QVERIFY(w.edit()->hasFocus());
+        QVERIFY(!f.model->isSearchMode());
+
+        // Done on the search screen the same way: search mode ends and stays ended.
+        w.other->show();
+        w.other->setFocus();
+        QTRY_VERIFY(w.other->hasFocus());
         f.model->enterSearchMode();
-        // A control of the search screen holds the focus and hides as search mode ends:
-        // Qt hands the focus on along the Tab chain, to the field.
         connect(&*f.model, &AppModel::isSearchModeChanged, w.other, [&] {
             if (!f.model->isSearchMode())
                 w.other->hide();
         });
-        w.other->setFocus();
-        QTRY_VERIFY(w.other->hasFocus());
         f.model->exitSearchMode();
         QVERIFY(w.edit()->hasFocus());
         QVERIFY(!f.model->isSearchMode());
-        // Once that has passed, a person's Tab into the field enters search mode again.
-        QCoreApplication::processEvents();
+
+        // A person's Tab from a control still shown enters search mode.
         w.other->show();
         w.other->setFocus();
         QTRY_VERIFY(w.other->hasFocus());
-        w.edit()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(w.other, Qt::Key_Tab);
+        QVERIFY(w.edit()->hasFocus());
         QVERIFY(f.model->isSearchMode());
     }
 };
