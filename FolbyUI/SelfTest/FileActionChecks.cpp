@@ -123,8 +123,10 @@ void cleanUp(const SelfTest::Context &c)
             QStringLiteral("%1: %2 items (card says %3)").arg(kind.title()).arg(n).arg(quoted(shown)));
     }
     // The forgotten downloads card opens its review; one row is left ticked and trashed.
+    // Its rows are all drawn (as many as the index holds) before any is ticked.
+    const QList<FileItem> candidates = P::cleanupFiles(*c.engine, CleanupKind::forgottenDownloads);
     I::click(I::find(QStringLiteral("cleanup.card.") + CleanupKind(CleanupKind::forgottenDownloads).id(), 1));
-    SelfTest::waitUntil(5, [&] { return !I::shown(QStringLiteral("review.row")).isEmpty(); });
+    SelfTest::waitUntil(5, [&] { return I::shown(QStringLiteral("review.row")).size() == candidates.size(); });
     const QList<QWidget *> rows = I::shown(QStringLiteral("review.row"));
     SelfTest::check(!rows.isEmpty(), QStringLiteral("forgotten downloads review lists files (%1)").arg(rows.size()));
     if (rows.isEmpty())
@@ -143,23 +145,27 @@ void cleanUp(const SelfTest::Context &c)
         if (i == 0)
             chosen = check->accessibleName().mid(QStringLiteral("Select ").size());
     }
-    const QList<FileItem> candidates = P::cleanupFiles(*c.engine, CleanupKind::forgottenDownloads);
     const auto file = P::firstNamed(candidates, chosen);
     const qsizetype batches = model.batches().size();
     I::click(I::find(QStringLiteral("review.trashSelected"), 1));
-    const bool trashed = file && SelfTest::waitUntil(3, [&] { return !P::exists(file->path); });
+    const bool trashed = file && SelfTest::waitUntil(5, [&] { return !P::exists(file->path); });
     SelfTest::check(trashed, QStringLiteral("review \u2192 Move to Trash (%1)").arg(quoted(chosen)));
     // History lists the action first; its Put Back brings the file home.
     S::openDestination(SidebarItem::history);
-    SelfTest::waitUntil(3, [&] { return model.batches().size() > batches; });
+    SelfTest::waitUntil(5, [&] { return model.batches().size() > batches; });
+    // The card on top is this action's (named by its batch), not the one before it.
+    const QString newest = model.batches().isEmpty()
+        ? QString()
+        : QStringLiteral("batch.") + QString::number(model.batches().first().id);
     QWidget *card = nullptr;
-    SelfTest::waitUntil(3, [&] {
+    SelfTest::waitUntil(5, [&] {
         const QList<QWidget *> shown = I::shown(QStringLiteral("batch."), true);
         card = shown.isEmpty() ? nullptr : shown.first();
-        return card && I::find(QStringLiteral("putAllBack"), 0, card);
+        return card && card->objectName() == newest && I::find(QStringLiteral("putAllBack"), 0, card);
     });
     const bool clicked = card && I::click(I::find(QStringLiteral("putAllBack"), 0, card));
-    SelfTest::check(trashed && clicked && SelfTest::waitUntil(3, [&] { return P::exists(file->path); }),
+    SelfTest::check(trashed && clicked && card->objectName() == newest
+            && SelfTest::waitUntil(5, [&] { return P::exists(file->path); }),
         QStringLiteral("History \u2192 Put Back restores it"));
 }
 
