@@ -261,12 +261,14 @@ void autoName(const SelfTest::Context &c)
     I::click(apply);
     const auto oldGone = [&] { return std::none_of(oldPaths.begin(), oldPaths.end(), P::exists); };
     const auto oldBack = [&] { return std::all_of(oldPaths.begin(), oldPaths.end(), P::exists); };
-    SelfTest::check(oldPaths.size() == 3 && applyTitle.contains(u'3') && SelfTest::waitUntil(4, oldGone),
+    // An Undo counts only after the names it puts back were really changed.
+    const bool applied = oldPaths.size() == 3 && applyTitle.contains(u'3') && SelfTest::waitUntil(4, oldGone);
+    SelfTest::check(applied,
         QStringLiteral("Rename applies to all three (%1)").arg(quoted(applyTitle.trimmed())));
     QWidget *undo = toast.undo();
     SelfTest::check(undo != nullptr, QStringLiteral("one Undo for the batch"));
-    I::click(undo);
-    SelfTest::check(oldPaths.size() == 3 && SelfTest::waitUntil(4, oldBack), QStringLiteral("Undo restores every old name"));
+    const bool undone = I::click(undo);
+    SelfTest::check(applied && undone && SelfTest::waitUntil(4, oldBack), QStringLiteral("Undo restores every old name"));
     // The next section plans from the index: let it list the old names again first.
     SelfTest::waitUntil(8, [&] {
         return std::all_of(oldPaths.begin(), oldPaths.end(), [&](const QString &p) { return P::indexed(*c.engine, p); });
@@ -327,14 +329,16 @@ void doCommands(const SelfTest::Context &c)
         S::ToastWatch toast(c.window);
         I::click(I::find(QStringLiteral("planRun"), 1));
         const bool closed = SelfTest::waitUntil(2, [] { return I::shown(QStringLiteral("commandPalette")).isEmpty(); });
-        SelfTest::check(closed && SelfTest::waitUntil(block.effectLimit, [&] { return block.effectHolds(p); }),
-            block.effect);
+        // What follows counts only once the command really ran.
+        const bool ran = closed && SelfTest::waitUntil(block.effectLimit, [&] { return block.effectHolds(p); });
+        SelfTest::check(ran, block.effect);
         if (block.text.startsWith(u"zip"))
-            SelfTest::check(P::allExist(p.files), QStringLiteral("originals stay put"));
+            SelfTest::check(ran && P::allExist(p.files), QStringLiteral("originals stay put"));
         QWidget *undo = toast.undo();
         SelfTest::check(undo != nullptr, block.undoName);
-        I::click(undo);
-        SelfTest::check(SelfTest::waitUntil(block.restoreLimit, [&] { return block.restored(p); }), block.restore);
+        const bool undone = I::click(undo);
+        SelfTest::check(ran && undone && SelfTest::waitUntil(block.restoreLimit, [&] { return block.restored(p); }),
+            block.restore);
         if (QWidget *palette = I::find(QStringLiteral("commandPalette"), 0))
             palette->close();
         SelfTest::waitUntil(8, [&] {

@@ -96,8 +96,8 @@ void trashAndUndo(const SelfTest::Context &c)
     QWidget *undo = toast.undo();
     SelfTest::check(undo != nullptr,
         QStringLiteral("Undo toast appears (%1)").arg(quoted(I::text(I::find(QStringLiteral("toastMessage"), 0)))));
-    I::click(undo);
-    const bool back = SelfTest::waitUntil(3, [&] { return P::exists(path); });
+    const bool undone = I::click(undo);
+    const bool back = gone && undone && SelfTest::waitUntil(3, [&] { return P::exists(path); });
     SelfTest::waitUntil(3, [&] { return cellShown(name); });
     SelfTest::check(back && cellShown(name), QStringLiteral("Undo puts it back, in the grid too"));
     S::search(QString());

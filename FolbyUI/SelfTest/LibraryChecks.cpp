@@ -176,12 +176,14 @@ void sensitiveFiles(const SelfTest::Context &c)
     FolderPicker::setNextAnswer(QStringList { folder });
     I::hover(key);
     I::click(I::find(QStringLiteral("move"), 1, key));
-    SelfTest::check(SelfTest::waitUntil(4, [&] { return P::exists(folder + QStringLiteral("/server-key.pem")); }),
-        QStringLiteral("Move to Folder moves it"));
+    const bool moved = SelfTest::waitUntil(4, [&] {
+        return P::exists(folder + QStringLiteral("/server-key.pem")) && !P::exists(flagged->path);
+    });
+    SelfTest::check(moved, QStringLiteral("Move to Folder moves it"));
     QWidget *undo = toast.undo();
     SelfTest::check(undo != nullptr, QStringLiteral("move shows Undo"));
-    I::click(undo);
-    SelfTest::check(SelfTest::waitUntil(4, [&] { return P::exists(flagged->path); }),
+    const bool undone = I::click(undo);
+    SelfTest::check(moved && undone && SelfTest::waitUntil(4, [&] { return P::exists(flagged->path); }),
         QStringLiteral("Undo moves it back"));
     FolderPicker::setNextAnswer(std::nullopt);
 }
