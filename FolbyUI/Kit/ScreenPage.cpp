@@ -39,6 +39,7 @@ ScreenPage::Header ScreenPage::header(
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
     auto *titleLabel = new ThemedLabel(title, Theme::text);
+    titleLabel->setObjectName(QStringLiteral("screenTitle"));
     titleLabel->setFont(Theme::titleFont());
     texts->addWidget(titleLabel);
     auto *subtitleLabel = new ThemedLabel(subtitle, Theme::textSecondary);

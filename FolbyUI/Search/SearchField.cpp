@@ -8,6 +8,7 @@
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QEasingCurve>
 #include <QHBoxLayout>
@@ -143,6 +144,16 @@ SearchField::SearchField(AppModel &model, QWidget *parent)
     });
     connect(m_clear, &QAbstractButton::clicked, this, [this] { m_model.setSearchText(QString()); });
     connect(&model, &AppModel::searchTextChanged, this, &SearchField::followText);
+    // A focused control that hides (Done on the search screen, a card that opens another
+    // screen) hands the focus on along the Tab chain, which may land here: only a Tab
+    // from a control still shown is a person's.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *from, QWidget *to) {
+        if (!m_tabPending)
+            return;
+        m_tabPending = false;
+        if (to == m_edit && from && from->isVisible())
+            enterUnlessJustShown();
+    });
     connect(&model, &AppModel::searchFocusTokenChanged, this, [this] {
         if (m_model.searchFocusToken() == m_lastFocusToken)
             return;
@@ -207,6 +218,15 @@ void SearchField::setFocused(bool focused, Qt::FocusReason reason)
     // closes, or that it is handed by itself, leaves the screen as it is.
     if (!enteredByPerson(reason))
         return;
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+        m_tabPending = true; // the focusChanged that follows at once decides
+        return;
+    }
+    enterUnlessJustShown();
+}
+
+void SearchField::enterUnlessJustShown()
+{
     // Focus the window gives the field by itself in its first second does not enter
     // search mode, unless a focus request has been made since the model was created.
     const qint64 elapsed = m_clock() - m_appearedAt;

@@ -57,6 +57,8 @@ protected:
 
 private:
     void setFocused(bool focused, Qt::FocusReason reason = Qt::OtherFocusReason);
+    // Enters search mode unless the field appeared under a second ago by itself.
+    void enterUnlessJustShown();
     static bool enteredByPerson(Qt::FocusReason reason);
     void followText();
     void layoutTextArea();
@@ -66,6 +68,9 @@ private:
     qint64 m_appearedAt = 0;
     int m_lastFocusToken = 0;
     bool m_focused = false;
+    // Focus came by Tab: a person's Tab when the control it came from is still shown;
+    // a control that hides hands its focus on the same way (decided on focusChanged).
+    bool m_tabPending = false;
     bool m_hovering = false;
     qreal m_focusLook = 0; // 0 unfocused … 1 focused
     QVariantAnimation *m_focusAnimation;

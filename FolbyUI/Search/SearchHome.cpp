@@ -261,6 +261,7 @@ SearchHome::SearchHome(AppModel &model, QWidget *parent)
     auto *titles = new QVBoxLayout;
     titles->setSpacing(6);
     auto *title = new ThemedLabel(u"What are you looking for?"_s, Theme::text);
+    title->setObjectName(u"searchHome.title"_s);
     title->setFont(Theme::roundedFont(30, QFont::Bold));
     titles->addWidget(title);
     auto *subtitle = new ThemedLabel(u"Type anything in plain English, or start with one of these."_s,

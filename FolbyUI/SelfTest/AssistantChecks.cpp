@@ -1,43 +1,48 @@
 #include "FolbyUI/SelfTest/SelfTestSections.h"
 
-#include "FolbyCore/Calendar.h"
 #include "FolbyCore/DoCommand.h"
-#include "FolbyCore/QueryParser.h"
 #include "FolbyEngine/CommandPlanner.h"
 #include "FolbyEngine/Engine.h"
 #include "FolbyEngine/Library.h"
-#include "FolbyEngine/SearchEngine.h"
 #include "FolbyStore/FolbyDatabase.h"
+#include "FolbyUI/FileGrid/GridCollectionView.h"
 #include "FolbyUI/Home/HomeDashboard.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/SelfTest/SelfTestInput.h"
 #include "FolbyUI/SelfTest/SelfTestProbes.h"
+#include "FolbyUI/SelfTest/SelfTestScreen.h"
 #include "FolbyUI/SelfTest/Suspend.h"
 #include "FolbyUI/SelfTest/ToolOutput.h"
 
-#include <QDateTime>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRegularExpression>
 
 namespace folby::SelfTestSections {
 
+namespace I = SelfTestInput;
 namespace P = SelfTestProbes;
+namespace S = SelfTestScreen;
 
 namespace {
 
 QString quoted(const QString &text) { return QStringLiteral("\u201C%1\u201D").arg(text); }
 
-std::optional<qint64> toastBatch(const AppModel &model)
+int resultsShown()
 {
-    return model.toast() ? model.toast()->batchID : std::nullopt;
+    GridCollectionView *grid = S::grid(0);
+    return grid ? S::cellCount(grid) : 0;
 }
 
-// The files a query finds in the index alone (no content search), counted on a worker.
-qint64 indexCount(Engine &engine, const QString &query)
+// The first whole number in a text, or -1.
+qint64 firstNumber(const QString &text)
 {
-    const QuerySpec spec = QueryParser(QDateTime::currentDateTime(), Calendar::current()).parse(query);
-    const SearchEngine &search = engine.search();
-    const QFuture<qint64> count = engine.library().read<qint64>(
-        [&search, spec](const FolbyDatabase &) { return search.count(spec).count; });
-    return Suspend::await(count, 10) && count.resultCount() > 0 ? count.result() : 0;
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("(\\d[\\d,]*)")).match(text);
+    return m.hasMatch() ? m.captured(1).remove(u',').toLongLong() : -1;
 }
 
 std::optional<CommandPlan> plan(Engine &engine, const DoCommand &command)
@@ -56,6 +61,22 @@ bool planFilesIn(const CommandPlan &plan, const QString &folder)
     });
 }
 
+bool sidebarShown(QWidget *window)
+{
+    QWidget *sidebar = window->findChild<QWidget *>(QStringLiteral("sidebar"));
+    return sidebar && sidebar->isVisible() && sidebar->width() > 0;
+}
+
+// Escape in the search field, as often as it takes (the first empties it, the next
+// leaves search mode): the sidebar is back.
+void leaveSearch(QWidget *window)
+{
+    for (int i = 0; i < 3 && !sidebarShown(window); ++i) {
+        I::press(S::searchField(), Qt::Key_Escape);
+        SelfTest::waitUntil(1, [&] { return sidebarShown(window); });
+    }
+}
+
 } // namespace
 
 void tidyScore(const SelfTest::Context &c)
@@ -65,18 +86,23 @@ void tidyScore(const SelfTest::Context &c)
     bool applied = false;
     const auto connection = QObject::connect(&model, &AppModel::overviewApplied, [&] { applied = true; });
     model.refreshStats();
+    S::openDestination(SidebarItem::home);
     SelfTest::waitUntil(5, [&] { return applied; });
     QObject::disconnect(connection);
-    const int score = model.healthScore();
-    const QString advice = model.healthAdvice();
-    SelfTest::check(score >= 0 && score <= 99, QStringLiteral("score %1%: %2").arg(score).arg(quoted(advice)));
-    SelfTest::check(advice.endsWith(QStringLiteral("to reach 100%.")),
-        QStringLiteral("advice says how to reach 100%"));
+    // The ring names its score; the line under the headline says what to do.
+    QWidget *ring = I::find(QStringLiteral("home.tidyRing"), 2);
+    const qint64 score = firstNumber(ring ? ring->accessibleName() : QString());
+    const QString advice = I::text(I::find(QStringLiteral("home.advice"), 1));
+    SelfTest::check(I::onScreen(ring) && I::ink(ring) > 0.05 && score >= 0 && score <= 99,
+        QStringLiteral("score %1%: %2").arg(score).arg(quoted(advice)));
+    SelfTest::check(advice.endsWith(QStringLiteral("to reach 100%.")), QStringLiteral("advice says how to reach 100%"));
 }
 
 void sensitiveSearch(const SelfTest::Context &c)
 {
     SelfTest::section(QStringLiteral("Sensitive search and Try asking"));
+    AppModel &model = *c.model;
+    S::ListLoads loads(model);
     const QList<QPair<QString, qint64>> rows {
         { QStringLiteral("sensitive files"), 5 },
         { QStringLiteral("id documents"), 2 },
@@ -85,117 +111,178 @@ void sensitiveSearch(const SelfTest::Context &c)
         { QStringLiteral("passwords"), 2 },
     };
     for (const auto &[query, minimum] : rows) {
-        const qint64 n = indexCount(*c.engine, query);
+        const int before = loads.count();
+        S::search(query);
+        loads.settled(before);
+        const int n = resultsShown();
         SelfTest::check(n >= minimum, QStringLiteral("%1 \u2192 %2").arg(quoted(query)).arg(n));
     }
-    AppModel &model = *c.model;
-    for (const HomeDashboard::AskExample &example : HomeDashboard::askExamples()) {
-        model.search(example.query);
-        // Each search starts its own load; the next one replaces it, as a user's would.
-        SelfTest::waitUntil(2, [&] { return !model.isLoadingFiles(); });
+    S::search(QString());
+    // Every example of Home's "Try asking" row, from its chip or its "more" menu: the
+    // words land in the search field and the library lists what they find.
+    int ran = 0;
+    const auto &examples = HomeDashboard::askExamples();
+    QStringList failed;
+    for (int i = 0; i < examples.size(); ++i) {
+        leaveSearch(c.window);
+        S::openDestination(SidebarItem::home);
+        const int before = loads.count();
+        QWidget *chip = I::find(QStringLiteral("home.ask.%1").arg(i), 1);
+        bool clicked = chip && I::click(chip);
+        if (!clicked) {
+            I::click(I::find(QStringLiteral("home.ask.more"), 1));
+            SelfTest::waitUntil(1, [] { return QApplication::activePopupWidget() != nullptr; });
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (menu) {
+                for (QAction *a : menu->actions()) {
+                    if (a->text() == examples.at(i).title) {
+                        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
+                        clicked = true;
+                        break;
+                    }
+                }
+                menu->close();
+            }
+        }
+        const bool listed = clicked && loads.settled(before)
+            && S::searchField() && S::searchField()->text() == examples.at(i).query;
+        ran += listed;
+        if (!listed)
+            failed << examples.at(i).title;
     }
-    SelfTest::check(true,
-        QStringLiteral("every Try asking example runs (%1)").arg(HomeDashboard::askExamples().size()));
-    model.exitSearchMode();
+    SelfTest::check(ran == examples.size() && ran > 0,
+        QStringLiteral("every Try asking example runs (%1 of %2%3)")
+            .arg(ran)
+            .arg(examples.size())
+            .arg(failed.isEmpty() ? QString() : QStringLiteral("; not: ") + failed.join(u", ")));
+    leaveSearch(c.window);
 }
 
 void searchMode(const SelfTest::Context &c)
 {
     SelfTest::section(QStringLiteral("Search mode and suggestions"));
     AppModel &model = *c.model;
-    model.setSelection(SidebarItem::home);
-    model.enterSearchMode();
-    SelfTest::check(model.columnVisibility() == ColumnVisibility::detailOnly,
+    S::openDestination(SidebarItem::home);
+    S::search(QString());
+    // A click into the field: the sidebar steps aside for the search home.
+    I::activate(c.window);
+    I::click(S::searchField());
+    SelfTest::waitUntil(2, [&] { return !sidebarShown(c.window) && I::find(QStringLiteral("searchHome"), 0); });
+    SelfTest::check(!sidebarShown(c.window) && I::find(QStringLiteral("searchHome"), 0),
         QStringLiteral("sidebar steps aside"));
-    SelfTest::waitUntil(6, [&] { return model.suggestions().size() >= 5; });
-    SelfTest::check(model.suggestions().size() >= 5,
-        QStringLiteral("suggestions with live counts (%1)").arg(model.suggestions().size()));
-    const SuggestionList suggestions = model.suggestions();
-    for (const SearchSuggestion &s : suggestions.mid(0, 4))
-        SelfTest::check(s.count >= 1, QStringLiteral("%1 \u2192 %2").arg(quoted(s.title)).arg(s.count));
-    if (!suggestions.isEmpty()) {
-        const SearchSuggestion first = suggestions.first();
-        model.search(first.query);
-        SelfTest::check(SelfTest::waitUntil(4, [&] {
-            return !model.isLoadingFiles() && model.files().size() == first.count;
-        }),
-            QStringLiteral("running a suggestion shows its %1 results").arg(first.count));
-        SelfTest::check(!model.recentSearches().isEmpty() && model.recentSearches().first() == first.query,
-            QStringLiteral("it's remembered in Recent searches"));
+    const auto cards = [] { return I::shown(QStringLiteral("suggestionCard."), true); };
+    SelfTest::waitUntil(6, [&] { return cards().size() >= 5; });
+    SelfTest::check(cards().size() >= 5, QStringLiteral("suggestions with live counts (%1)").arg(cards().size()));
+    const QList<QWidget *> shown = cards();
+    for (QWidget *card : shown.mid(0, 4)) {
+        const QString title = card->objectName().mid(QStringLiteral("suggestionCard.").size());
+        const qint64 count = firstNumber(card->accessibleName().mid(title.size()));
+        SelfTest::check(count >= 1, QStringLiteral("%1 \u2192 %2").arg(quoted(title)).arg(count));
     }
-    model.setSearchText(QString());
-    SelfTest::waitUntil(2, [&] { return model.selection().kind() == SidebarItem::search; });
-    SelfTest::check(model.isSearchMode() && model.selection().kind() == SidebarItem::search,
+    if (!shown.isEmpty()) {
+        QWidget *first = shown.first();
+        const QString title = first->objectName().mid(QStringLiteral("suggestionCard.").size());
+        const qint64 count = firstNumber(first->accessibleName().mid(title.size()));
+        S::ListLoads loads(model);
+        const int before = loads.count();
+        I::click(first);
+        loads.settled(before);
+        const QString query = S::searchField() ? S::searchField()->text() : QString();
+        SelfTest::check(resultsShown() == count,
+            QStringLiteral("running a suggestion shows its %1 results (%2 shown)").arg(count).arg(resultsShown()));
+        // Emptying the field brings the search home back, the search listed first
+        // under its recent searches.
+        S::search(QString());
+        QWidget *recent = I::find(QStringLiteral("searchHome.recent.0"), 2);
+        SelfTest::check(!query.isEmpty() && I::text(recent) == query,
+            QStringLiteral("it's remembered in Recent searches (%1)").arg(quoted(I::text(recent))));
+    }
+    SelfTest::check(I::find(QStringLiteral("searchHome"), 2) != nullptr,
         QStringLiteral("clearing the words returns to the search home"));
-    model.exitSearchMode();
-    SelfTest::waitUntil(2, [&] { return model.selection().kind() == SidebarItem::home; });
-    SelfTest::check(model.columnVisibility() == ColumnVisibility::all
-            && model.selection().kind() == SidebarItem::home,
+    I::click(I::find(QStringLiteral("searchHome.done"), 1));
+    SelfTest::waitUntil(2, [&] { return sidebarShown(c.window) && I::find(QStringLiteral("screen.home"), 0); });
+    SelfTest::check(sidebarShown(c.window) && I::find(QStringLiteral("screen.home"), 0),
         QStringLiteral("Done restores the sidebar and Home"));
 }
 
 void autoName(const SelfTest::Context &c)
 {
     SelfTest::section(QStringLiteral("Auto-name"));
-    AppModel &model = *c.model;
     const auto count = [&] {
         const QFuture<qint64> n = c.engine->library().read<qint64>(
             [](const FolbyDatabase &db) { return db.nameSuggestionCount(); });
         return Suspend::await(n, 10) && n.resultCount() > 0 ? n.result() : qint64(0);
     };
-    const bool suggested = SelfTest::waitUntil(30, [&] { return count() >= 4; });
-    SelfTest::check(suggested, QStringLiteral("names suggested (%1)").arg(count()));
-    const QList<FileItem> list = P::nameSuggestions(*c.engine);
-    for (const FileItem &file : list.mid(0, 5))
-        ToolOutput::line(QStringLiteral("      %1  \u2192  %2").arg(file.name, file.suggestedName.value_or(QString())));
-    SelfTest::check(P::suggestionsReady(list), QStringLiteral("suggestions are real names"));
-    const auto wireless = std::find_if(list.begin(), list.end(), [](const FileItem &f) {
-        return f.suggestedName.value_or(QString()).contains(QStringLiteral("wireless"), Qt::CaseInsensitive);
+    SelfTest::waitUntil(30, [&] { return count() >= 4; });
+    S::openDestination(SidebarItem::autoName);
+    const auto rows = [] { return I::shown(QStringLiteral("nameRow."), true); };
+    SelfTest::waitUntil(5, [&] { return rows().size() >= 4; });
+    QList<QWidget *> list = rows();
+    SelfTest::check(list.size() >= 4, QStringLiteral("names suggested (%1)").arg(list.size()));
+    QList<QPair<QString, QString>> names; // current, suggested
+    for (QWidget *row : list) {
+        names.append({ I::text(I::find(QStringLiteral("currentName"), 0, row)),
+            I::text(I::find(QStringLiteral("newName"), 0, row)) });
+    }
+    for (const auto &[now, next] : names.mid(0, 5))
+        ToolOutput::line(QStringLiteral("      %1  \u2192  %2").arg(now, next));
+    SelfTest::check(!names.isEmpty() && std::all_of(names.begin(), names.end(), [](const auto &n) {
+        return n.second.size() >= 5 && n.second != n.first;
+    }),
+        QStringLiteral("suggestions are real names"));
+    const auto wireless = std::find_if(names.begin(), names.end(), [](const auto &n) {
+        return n.second.contains(QStringLiteral("wireless"), Qt::CaseInsensitive);
     });
-    if (wireless != list.end())
-        SelfTest::check(true, QStringLiteral("router screenshot \u2192 %1").arg(quoted(*wireless->suggestedName)));
+    if (wireless != names.end())
+        SelfTest::check(true, QStringLiteral("router screenshot \u2192 %1").arg(quoted(wireless->second)));
     else
         SelfTest::check(false, QStringLiteral("router screenshot gets a wireless-settings name"));
 
-    QList<QPair<FileItem, QString>> pairs;
-    for (const FileItem &file : list.mid(0, 3)) {
-        if (file.suggestedName)
-            pairs.append({ file, *file.suggestedName });
+    // The first three rows ticked, the others not; "Rename 3" applies them.
+    const QList<FileItem> suggested = P::nameSuggestions(*c.engine);
+    QStringList oldPaths;
+    // Row by row, looked up afresh: ticking may draw the list again.
+    QStringList rowNames;
+    for (QWidget *row : list)
+        rowNames << row->objectName();
+    for (int i = 0; i < rowNames.size(); ++i) {
+        QWidget *row = I::find(rowNames.at(i), 0);
+        auto *tick = row ? qobject_cast<QAbstractButton *>(I::find(QStringLiteral("tick"), 0, row)) : nullptr;
+        if (tick && tick->isChecked() != (i < 3))
+            I::click(tick);
+        if (i < 3) {
+            if (const auto file = P::firstNamed(suggested, names.at(i).first))
+                oldPaths << file->path;
+        }
     }
-    model.applyNames(pairs);
-    const auto oldGone = [&] {
-        return std::none_of(pairs.begin(), pairs.end(), [](const auto &p) { return P::exists(p.first.path); });
-    };
-    const auto oldBack = [&] {
-        return std::all_of(pairs.begin(), pairs.end(), [](const auto &p) { return P::exists(p.first.path); });
-    };
-    SelfTest::check(SelfTest::waitUntil(4, oldGone), QStringLiteral("Rename applies to all three"));
-    SelfTest::check(SelfTest::waitUntil(3, [&] { return toastBatch(model).has_value(); }),
-        QStringLiteral("one Undo for the batch"));
-    if (const auto batch = toastBatch(model))
-        model.undo(*batch);
-    SelfTest::check(SelfTest::waitUntil(4, oldBack), QStringLiteral("Undo restores every old name"));
-    // The next sections plan from the index: let it list the old names again first.
+    S::ToastWatch toast(c.window);
+    QWidget *apply = I::find(QStringLiteral("renameChecked"), 1);
+    const QString applyTitle = I::text(apply);
+    I::click(apply);
+    const auto oldGone = [&] { return std::none_of(oldPaths.begin(), oldPaths.end(), P::exists); };
+    const auto oldBack = [&] { return std::all_of(oldPaths.begin(), oldPaths.end(), P::exists); };
+    // An Undo counts only after the names it puts back were really changed.
+    const bool applied = oldPaths.size() == 3 && applyTitle.contains(u'3') && SelfTest::waitUntil(4, oldGone);
+    SelfTest::check(applied,
+        QStringLiteral("Rename applies to all three (%1)").arg(quoted(applyTitle.trimmed())));
+    QWidget *undo = toast.undo();
+    SelfTest::check(undo != nullptr, QStringLiteral("one Undo for the batch"));
+    const bool undone = I::click(undo);
+    SelfTest::check(applied && undone && SelfTest::waitUntil(4, oldBack), QStringLiteral("Undo restores every old name"));
+    // The next section plans from the index: let it list the old names again first.
     SelfTest::waitUntil(8, [&] {
-        return std::all_of(pairs.begin(), pairs.end(),
-            [&](const auto &p) {
-                const auto now = P::indexed(*c.engine, p.first.path);
-                return now && now->isScreenshot == p.first.isScreenshot;
-            });
+        return std::all_of(oldPaths.begin(), oldPaths.end(), [&](const QString &p) { return P::indexed(*c.engine, p); });
     });
-    model.setSelection(SidebarItem::autoName);
 }
 
 void doCommands(const SelfTest::Context &c)
 {
     SelfTest::section(QStringLiteral("Do it (Ctrl+K)"));
-    AppModel &model = *c.model;
     struct Block
     {
         QString text;
-        std::function<QString(const CommandPlan &)> planName;
-        std::function<bool(const CommandPlan &)> planPasses;
-        bool clearToast;
+        QString planName; // with %1 for the count the preview shows
+        std::function<bool(qint64, const QString &target)> planPasses;
         QString effect;
         std::function<bool(const CommandPlan &)> effectHolds;
         double effectLimit;
@@ -204,55 +291,56 @@ void doCommands(const SelfTest::Context &c)
         std::function<bool(const CommandPlan &)> restored;
         double restoreLimit;
     };
-    const auto present = [](const CommandPlan &p) { return P::allExist(p.files); };
-    const auto destinationThere = [](const CommandPlan &p) {
-        return p.destination && P::exists(*p.destination);
-    };
+    const auto present = [](const CommandPlan &p) { return !p.files.isEmpty() && P::allExist(p.files); };
+    const auto destinationThere = [](const CommandPlan &p) { return p.destination && P::exists(*p.destination); };
     const QList<Block> blocks {
-        { QStringLiteral("move pdfs in downloads to Tax Papers"),
-            [](const CommandPlan &p) { return QStringLiteral("plans a move of %1 PDFs").arg(p.files.size()); },
-            [](const CommandPlan &p) {
-                return p.files.size() >= 5 && p.destination
-                    && QFileInfo(*p.destination).fileName() == u"Tax Papers";
-            },
-            false, QStringLiteral("moves them into \u201CTax Papers\u201D"),
+        { QStringLiteral("move pdfs in downloads to Tax Papers"), QStringLiteral("plans a move of %1 PDFs"),
+            [](qint64 n, const QString &target) { return n >= 5 && target.endsWith(QStringLiteral("Tax Papers")); },
+            QStringLiteral("moves them into \u201CTax Papers\u201D"),
             [](const CommandPlan &p) { return p.destination && planFilesIn(p, *p.destination); }, 5,
             QStringLiteral("move shows Undo"), QStringLiteral("Undo puts them back"), present, 5 },
-        { QStringLiteral("zip all screenshots on desktop"),
-            [](const CommandPlan &p) { return QStringLiteral("plans a zip of %1 screenshots").arg(p.files.size()); },
-            [](const CommandPlan &p) { return p.files.size() >= 5; }, true,
-            QStringLiteral("creates the zip"), destinationThere, 8, QStringLiteral("zip shows Undo"),
-            QStringLiteral("Undo removes the zip (to the Trash)"),
+        { QStringLiteral("zip all screenshots on desktop"), QStringLiteral("plans a zip of %1 screenshots"),
+            [](qint64 n, const QString &) { return n >= 5; }, QStringLiteral("creates the zip"), destinationThere, 8,
+            QStringLiteral("zip shows Undo"), QStringLiteral("Undo removes the zip (to the Trash)"),
             [destinationThere](const CommandPlan &p) { return p.destination && !destinationThere(p); }, 4 },
-        { QStringLiteral("trash dmg older than 30 days"),
-            [](const CommandPlan &p) { return QStringLiteral("plans trashing %1 old installers").arg(p.files.size()); },
-            [](const CommandPlan &p) { return p.files.size() >= 2; }, true, QStringLiteral("trashes them"),
-            [](const CommandPlan &p) { return P::noneExist(p.files); }, 5, QStringLiteral("trash shows Undo"),
-            QStringLiteral("Undo restores them"), present, 5 },
+        { QStringLiteral("trash dmg older than 30 days"), QStringLiteral("plans trashing %1 old installers"),
+            [](qint64 n, const QString &) { return n >= 2; }, QStringLiteral("trashes them"),
+            [](const CommandPlan &p) { return !p.files.isEmpty() && P::noneExist(p.files); }, 5,
+            QStringLiteral("trash shows Undo"), QStringLiteral("Undo restores them"), present, 5 },
     };
     for (const Block &block : blocks) {
         const auto command = DoCommand::parse(block.text);
         if (!command)
             continue;
-        const auto planned = plan(*c.engine, *command);
-        const CommandPlan p = planned.value_or(CommandPlan {});
-        SelfTest::check(planned && block.planPasses(p), block.planName(p));
-        if (block.clearToast)
-            model.setToast(std::nullopt);
-        const std::optional<qint64> before = toastBatch(model);
-        model.execute(p);
-        SelfTest::check(SelfTest::waitUntil(block.effectLimit, [&] { return block.effectHolds(p); }), block.effect);
+        // What the engine will do, to confirm on disk what the palette shows and runs.
+        const CommandPlan p = plan(*c.engine, *command).value_or(CommandPlan {});
+        I::activate(c.window);
+        I::press(c.window, Qt::Key_K, Qt::ControlModifier);
+        auto *field = qobject_cast<QLineEdit *>(I::find(QStringLiteral("commandField"), 2));
+        I::type(field, block.text);
+        QWidget *sentence = nullptr;
+        SelfTest::waitUntil(5, [&] {
+            sentence = I::find(QStringLiteral("planSentence"), 0);
+            return sentence && firstNumber(I::text(sentence)) > 0;
+        });
+        const qint64 n = firstNumber(I::text(sentence));
+        const QString target = I::text(I::find(QStringLiteral("planTarget"), 0));
+        SelfTest::check(field && block.planPasses(n, target) && n == p.files.size(), block.planName.arg(n));
+        S::ToastWatch toast(c.window);
+        I::click(I::find(QStringLiteral("planRun"), 1));
+        const bool closed = SelfTest::waitUntil(2, [] { return I::shown(QStringLiteral("commandPalette")).isEmpty(); });
+        // What follows counts only once the command really ran.
+        const bool ran = closed && SelfTest::waitUntil(block.effectLimit, [&] { return block.effectHolds(p); });
+        SelfTest::check(ran, block.effect);
         if (block.text.startsWith(u"zip"))
-            SelfTest::check(P::allExist(p.files), QStringLiteral("originals stay put"));
-        // The toast of this command: one with a batch other than the one shown before.
-        SelfTest::check(SelfTest::waitUntil(3, [&] {
-            const auto now = toastBatch(model);
-            return now && now != before;
-        }),
-            block.undoName);
-        if (const auto batch = toastBatch(model))
-            model.undo(*batch);
-        SelfTest::check(SelfTest::waitUntil(block.restoreLimit, [&] { return block.restored(p); }), block.restore);
+            SelfTest::check(ran && P::allExist(p.files), QStringLiteral("originals stay put"));
+        QWidget *undo = toast.undo();
+        SelfTest::check(undo != nullptr, block.undoName);
+        const bool undone = I::click(undo);
+        SelfTest::check(ran && undone && SelfTest::waitUntil(block.restoreLimit, [&] { return block.restored(p); }),
+            block.restore);
+        if (QWidget *palette = I::find(QStringLiteral("commandPalette"), 0))
+            palette->close();
         SelfTest::waitUntil(8, [&] {
             return std::all_of(p.files.begin(), p.files.end(),
                 [&](const FileItem &f) { return !P::exists(f.path) || P::indexed(*c.engine, f.path); });

@@ -1,20 +1,44 @@
 #include "FolbyUI/SelfTest/SelfTestSections.h"
 
 #include "FolbyEngine/Engine.h"
+#include "FolbyUI/FileGrid/GridCollectionView.h"
+#include "FolbyUI/Kit/Wording.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/SelfTest/SelfTestInput.h"
 #include "FolbyUI/SelfTest/SelfTestProbes.h"
+#include "FolbyUI/SelfTest/SelfTestScreen.h"
 
-#include <QDir>
+#include <QAbstractButton>
+#include <QFile>
+#include <QLineEdit>
 
 namespace folby::SelfTestSections {
 
+namespace I = SelfTestInput;
 namespace P = SelfTestProbes;
+namespace S = SelfTestScreen;
 
 namespace {
 
-std::optional<qint64> toastBatch(const AppModel &model)
+QString quoted(const QString &text) { return QStringLiteral("\u201C%1\u201D").arg(text); }
+
+// Searches for `query` and clicks the cell named `name`; false when it is not shown.
+bool selectByName(AppModel &model, const QString &query, const QString &name)
 {
-    return model.toast() ? model.toast()->batchID : std::nullopt;
+    S::ListLoads loads(model);
+    const int before = loads.count();
+    S::search(query);
+    loads.settled(before);
+    GridCollectionView *grid = S::grid();
+    const auto path = S::cellNamed(grid, name);
+    return path && S::clickCell(grid, *path)
+        && SelfTest::waitUntil(2, [] { return !I::shown(QStringLiteral("selectionBar")).isEmpty(); });
+}
+
+// Whether the grid draws a cell named `name` (after the list has been reloaded).
+bool cellShown(const QString &name)
+{
+    return S::cellNamed(S::grid(0), name).has_value();
 }
 
 } // namespace
@@ -22,78 +46,126 @@ std::optional<qint64> toastBatch(const AppModel &model)
 void renameAndUndo(const SelfTest::Context &c)
 {
     SelfTest::section(QStringLiteral("Rename and undo"));
-    const QString old = c.home + QStringLiteral("/Documents/Work/Roadmap.txt");
-    const auto file = P::indexed(*c.engine, old);
-    if (!file) {
-        SelfTest::check(false, QStringLiteral("fixture has Roadmap.txt"));
+    const QString folder = c.home + QStringLiteral("/Documents/Work/");
+    const QString oldName = QStringLiteral("Roadmap.txt"), newName = QStringLiteral("Roadmap 2026.txt");
+    if (!selectByName(*c.model, QStringLiteral("roadmap"), oldName)) {
+        SelfTest::check(false, QStringLiteral("fixture has Roadmap.txt on screen"));
         return;
     }
-    c.model->rename(*file, QStringLiteral("Roadmap 2026.txt"));
-    const QString renamed = c.home + QStringLiteral("/Documents/Work/Roadmap 2026.txt");
-    SelfTest::check(SelfTest::waitUntil(3, [&] { return P::exists(renamed); }),
-        QStringLiteral("rename moves the file"));
-    // The toast of the rename carries its batch; undo the newest action once it has one.
-    SelfTest::waitUntil(3, [&] { return toastBatch(*c.model).has_value(); });
-    c.model->undoLatest();
-    SelfTest::check(SelfTest::waitUntil(3, [&] { return P::exists(old); }),
-        QStringLiteral("undo puts the old name back"));
+    S::ToastWatch toast(c.window);
+    I::click(I::find(QStringLiteral("selectionBar.rename"), 1));
+    auto *field = qobject_cast<QLineEdit *>(I::find(QStringLiteral("renameName"), 2));
+    SelfTest::check(field && field->text() == oldName,
+        QStringLiteral("the rename sheet opens on the name (%1)").arg(quoted(field ? field->text() : QString())));
+    if (field) {
+        I::press(field, Qt::Key_A, Qt::ControlModifier);
+        I::type(field, newName);
+        I::click(I::find(QStringLiteral("renameConfirm"), 1));
+    }
+    const bool renamed = SelfTest::waitUntil(3, [&] {
+        return P::exists(folder + newName) && !P::exists(folder + oldName);
+    });
+    SelfTest::waitUntil(3, [&] { return cellShown(newName); });
+    SelfTest::check(renamed && cellShown(newName) && I::shown(QStringLiteral("renameSheet")).isEmpty(),
+        QStringLiteral("rename moves the file and the grid shows its new name"));
+    const bool undone = I::click(toast.undo());
+    SelfTest::check(renamed && undone && SelfTest::waitUntil(3, [&] {
+        return P::exists(folder + oldName) && !P::exists(folder + newName);
+    }),
+        QStringLiteral("the toast's Undo puts the old name back"));
+    // Whatever happened, the fixture keeps its name for the sections (and runs) after.
+    if (P::exists(folder + newName) && !P::exists(folder + oldName))
+        QFile::rename(folder + newName, folder + oldName);
+    S::search(QString());
 }
 
 void trashAndUndo(const SelfTest::Context &c)
 {
     SelfTest::section(QStringLiteral("Move to Trash and Undo"));
-    const QString path = c.home + QStringLiteral("/Downloads/members-export.csv");
-    const auto file = P::indexed(*c.engine, path);
-    if (!file) {
-        SelfTest::check(false, QStringLiteral("fixture has members-export.csv"));
+    const QString name = QStringLiteral("members-export.csv");
+    const QString path = c.home + QStringLiteral("/Downloads/") + name;
+    if (!selectByName(*c.model, QStringLiteral("members"), name)) {
+        SelfTest::check(false, QStringLiteral("fixture has members-export.csv on screen"));
         return;
     }
-    c.model->trash({ *file }, QStringLiteral("Self-test"));
-    SelfTest::check(SelfTest::waitUntil(3, [&] { return !P::exists(path); }),
-        QStringLiteral("file leaves its folder"));
-    SelfTest::check(SelfTest::waitUntil(3, [&] { return toastBatch(*c.model).has_value(); }),
-        QStringLiteral("Undo toast appears"));
-    if (const auto batch = toastBatch(*c.model))
-        c.model->undo(*batch);
-    SelfTest::check(SelfTest::waitUntil(3, [&] { return P::exists(path); }),
-        QStringLiteral("Undo puts it back"));
+    S::ToastWatch toast(c.window);
+    I::click(I::find(QStringLiteral("selectionBar.trash"), 1));
+    const bool gone = SelfTest::waitUntil(3, [&] { return !P::exists(path); });
+    SelfTest::waitUntil(3, [&] { return !cellShown(name); });
+    SelfTest::check(gone && !cellShown(name), QStringLiteral("file leaves its folder and the grid"));
+    QWidget *undo = toast.undo();
+    SelfTest::check(undo != nullptr,
+        QStringLiteral("Undo toast appears (%1)").arg(quoted(I::text(I::find(QStringLiteral("toastMessage"), 0)))));
+    const bool undone = I::click(undo);
+    const bool back = gone && undone && SelfTest::waitUntil(3, [&] { return P::exists(path); });
+    SelfTest::waitUntil(3, [&] { return cellShown(name); });
+    SelfTest::check(back && cellShown(name), QStringLiteral("Undo puts it back, in the grid too"));
+    S::search(QString());
 }
 
 void cleanUp(const SelfTest::Context &c)
 {
     SelfTest::section(QStringLiteral("Clean Up"));
     AppModel &model = *c.model;
-    model.setSelection(SidebarItem::cleanup);
-    model.scanCleanup();
-    const bool cards = SelfTest::waitUntil(15, [&] {
-        return !model.isScanningCleanup() && !model.cleanupCards().isEmpty();
+    S::openDestination(SidebarItem::cleanup);
+    I::click(I::find(QStringLiteral("cleanup.scan"), 2));
+    SelfTest::waitUntil(15, [&] {
+        return !model.isScanningCleanup() && !I::shown(QStringLiteral("cleanup.card."), true).isEmpty();
     });
-    SelfTest::check(cards, QStringLiteral("cards appear (%1)").arg(model.cleanupCards().size()));
+    const QList<QWidget *> cards = I::shown(QStringLiteral("cleanup.card."), true);
+    SelfTest::check(!cards.isEmpty(), QStringLiteral("cards appear (%1)").arg(cards.size()));
+    // Each card counts what the index holds for its kind; a kind with nothing has none.
     for (CleanupKind kind : CleanupKind::allCases()) {
-        SelfTest::check(true,
-            QStringLiteral("%1: %2 items").arg(kind.title()).arg(P::cleanupFiles(*c.engine, kind).size()));
+        const qsizetype n = P::cleanupFiles(*c.engine, kind).size();
+        QWidget *card = I::find(QStringLiteral("cleanup.card.") + kind.id(), 0);
+        const QString shown = card ? I::text(I::find(QStringLiteral("count"), 0, card)) : QString();
+        SelfTest::check(n == 0 ? card == nullptr : shown == itemCountPhrase(n),
+            QStringLiteral("%1: %2 items (card says %3)").arg(kind.title()).arg(n).arg(quoted(shown)));
     }
-    model.setSelection(SidebarItem::forCleanupKind(CleanupKind::forgottenDownloads));
-    const QList<FileItem> forgotten = P::cleanupFiles(*c.engine, CleanupKind::forgottenDownloads);
-    SelfTest::check(!forgotten.isEmpty(), QStringLiteral("forgotten downloads review lists files"));
-    if (forgotten.isEmpty())
+    // The forgotten downloads card opens its review; one row is left ticked and trashed.
+    // Its rows are all drawn (as many as the index holds) before any is ticked.
+    const QList<FileItem> candidates = P::cleanupFiles(*c.engine, CleanupKind::forgottenDownloads);
+    I::click(I::find(QStringLiteral("cleanup.card.") + CleanupKind(CleanupKind::forgottenDownloads).id(), 1));
+    SelfTest::waitUntil(5, [&] { return I::shown(QStringLiteral("review.row")).size() == candidates.size(); });
+    const QList<QWidget *> rows = I::shown(QStringLiteral("review.row"));
+    SelfTest::check(!rows.isEmpty(), QStringLiteral("forgotten downloads review lists files (%1)").arg(rows.size()));
+    if (rows.isEmpty())
         return;
-    const FileItem file = forgotten.first();
-    const qsizetype batchesBefore = model.batches().size();
-    model.trash({ file }, QStringLiteral("Forgotten downloads: self-test"));
-    SelfTest::check(SelfTest::waitUntil(3, [&] { return !P::exists(file.path); }),
-        QStringLiteral("review \u2192 Move to Trash"));
-    model.setSelection(SidebarItem::history);
-    // The history is reloaded after the action: wait for the new batch to be listed.
-    SelfTest::waitUntil(3, [&] { return model.batches().size() > batchesBefore; });
-    if (model.batches().isEmpty())
-        return;
-    const ActionBatch &batch = model.batches().first();
-    QSet<qint64> ids;
-    for (const ActionItem &item : P::items(*c.engine, batch.id))
-        ids << item.id;
-    model.putBack(batch.id, ids);
-    SelfTest::check(SelfTest::waitUntil(3, [&] { return P::exists(file.path); }),
+    QString chosen;
+    // Row by row, looked up afresh: ticking may draw the list again.
+    for (int i = 0; i < rows.size(); ++i) {
+        const QList<QWidget *> now = I::shown(QStringLiteral("review.row"));
+        if (i >= now.size())
+            break;
+        auto *check = qobject_cast<QAbstractButton *>(I::find(QStringLiteral("review.row.check"), 0, now.at(i)));
+        if (!check)
+            continue;
+        if (check->isChecked() != (i == 0))
+            I::click(check);
+        if (i == 0)
+            chosen = check->accessibleName().mid(QStringLiteral("Select ").size());
+    }
+    const auto file = P::firstNamed(candidates, chosen);
+    const qsizetype batches = model.batches().size();
+    I::click(I::find(QStringLiteral("review.trashSelected"), 1));
+    const bool trashed = file && SelfTest::waitUntil(5, [&] { return !P::exists(file->path); });
+    SelfTest::check(trashed, QStringLiteral("review \u2192 Move to Trash (%1)").arg(quoted(chosen)));
+    // History lists the action first; its Put Back brings the file home.
+    S::openDestination(SidebarItem::history);
+    SelfTest::waitUntil(5, [&] { return model.batches().size() > batches; });
+    // The card on top is this action's (named by its batch), not the one before it.
+    const QString newest = model.batches().isEmpty()
+        ? QString()
+        : QStringLiteral("batch.") + QString::number(model.batches().first().id);
+    QWidget *card = nullptr;
+    SelfTest::waitUntil(5, [&] {
+        const QList<QWidget *> shown = I::shown(QStringLiteral("batch."), true);
+        card = shown.isEmpty() ? nullptr : shown.first();
+        return card && card->objectName() == newest && I::find(QStringLiteral("putAllBack"), 0, card);
+    });
+    const bool clicked = card && I::click(I::find(QStringLiteral("putAllBack"), 0, card));
+    SelfTest::check(trashed && clicked && card->objectName() == newest
+            && SelfTest::waitUntil(5, [&] { return P::exists(file->path); }),
         QStringLiteral("History \u2192 Put Back restores it"));
 }
 

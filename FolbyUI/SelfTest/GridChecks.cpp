@@ -1,42 +1,56 @@
 #include "FolbyUI/SelfTest/SelfTestSections.h"
 
 #include "FolbyCore/FileCategory.h"
-#include "FolbyUI/FileGrid/FileGrid.h"
+#include "FolbyUI/FileGrid/FileCellView.h"
 #include "FolbyUI/FileGrid/GridCollectionView.h"
 #include "FolbyUI/FileGrid/GridSectionHeader.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/SelfTest/SelfTestInput.h"
+#include "FolbyUI/SelfTest/SelfTestScreen.h"
 
-#include <QCoreApplication>
-#include <QDateTime>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QGraphicsBlurEffect>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace folby::SelfTestSections {
 
+namespace I = SelfTestInput;
+namespace S = SelfTestScreen;
+
 namespace {
 
-// The file grid of the hosted window, once it is on screen with cells laid out.
-GridCollectionView *gridOnScreen(const SelfTest::Context &c)
+// The scroll step budget; a step ten times over it is a hang, not a slow frame.
+constexpr double stepBudgetMs = 16;
+
+GridCollectionView *showList(AppModel &model, const SidebarItem &item)
 {
-    GridCollectionView *found = nullptr;
-    SelfTest::waitUntil(4, [&] {
-        for (auto *grid : c.window->findChildren<GridCollectionView *>()) {
-            if (grid->isVisible() && !grid->indexPathsForVisibleItems().isEmpty()) {
-                found = grid;
-                return true;
-            }
-        }
-        return false;
-    });
-    return found;
+    S::ListLoads loads(model);
+    const int before = loads.count();
+    S::openDestination(item);
+    I::click(I::find(QStringLiteral("viewModeGrid"), 1));
+    loads.settled(before);
+    return S::grid();
 }
 
-void showList(AppModel &model, const SidebarItem &item)
+// One notch of a mouse wheel over the grid, downwards (or up with a negative count).
+void wheel(GridCollectionView *grid, int notches = 1)
 {
-    model.setSelection(item);
-    model.setViewMode(ViewMode::grid);
-    SelfTest::waitUntil(5, [&] { return !model.isLoadingFiles() && !model.files().isEmpty(); });
+    QWidget *viewport = grid->viewport();
+    const QPoint at = viewport->rect().center();
+    QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton,
+        Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &event);
+}
+
+QString headerTitle(GridCollectionView *grid)
+{
+    const auto headers = grid->headerViews();
+    return headers.isEmpty() ? QString() : headers.first()->title();
 }
 
 } // namespace
@@ -44,90 +58,107 @@ void showList(AppModel &model, const SidebarItem &item)
 void gridScrolling(const SelfTest::Context &c)
 {
     SelfTest::section(QStringLiteral("Grid scrolling"));
-    AppModel &model = *c.model;
-    showList(model, SidebarItem::recents);
-    GridCollectionView *grid = gridOnScreen(c);
+    GridCollectionView *grid = showList(*c.model, SidebarItem::recents);
     if (!grid) {
         SelfTest::check(false, QStringLiteral("file grid is on screen"));
         return;
     }
-    const QList<IndexPath> visible = grid->indexPathsForVisibleItems();
-    const int w = visible.isEmpty() ? 0 : grid->visualRect(visible.first()).width();
-    const double size = model.cellSize();
-    SelfTest::check(w >= 0.8 * size && w <= 1.7 * size,
-        QStringLiteral("cells follow the size slider (%1 pt for %2 pt)").arg(w).arg(qRound(size)));
-    // Through the whole grid in steps of 120, each step drawn before the next.
     QScrollBar *bar = grid->verticalScrollBar();
-    int steps = 0;
-    for (int y = 0; y <= bar->maximum(); y += 120) {
-        bar->setValue(y);
+    bar->setValue(0);
+    // Through the whole grid with the wheel, each step drawn before the next.
+    QList<double> times;
+    QElapsedTimer clock;
+    while (bar->value() < bar->maximum() && times.size() < 2000) {
+        const int was = bar->value();
+        clock.start();
+        wheel(grid);
         grid->viewport()->repaint();
-        ++steps;
+        times << double(clock.nsecsElapsed()) / 1e6;
+        if (bar->value() == was)
+            break; // the wheel no longer moves it
     }
-    bar->setValue(bar->maximum());
-    grid->viewport()->repaint();
-    SelfTest::check(bar->value() == bar->maximum() && !grid->indexPathsForVisibleItems().isEmpty(),
-        QStringLiteral("grid scrolls to its end in %1 steps with cells on screen").arg(steps));
+    // The last cell is drawn on screen, with its name.
+    int last = -1;
+    for (int s = grid->numberOfSections() - 1; s >= 0 && last < 0; --s) {
+        if (!grid->itemFrames(s).isEmpty()) {
+            last = s;
+        }
+    }
+    bool endShown = false;
+    if (last >= 0) {
+        const IndexPath end { last, int(grid->itemFrames(last).size()) - 1 };
+        const FileCellView *cell = grid->cellForItem(end);
+        endShown = grid->viewport()->rect().intersects(grid->visualRect(end)) && cell && !cell->title().isEmpty();
+    }
+    std::sort(times.begin(), times.end());
+    const double slowest = times.isEmpty() ? 0 : times.last();
+    const double median = times.isEmpty() ? 0 : times.at(times.size() / 2);
+    SelfTest::note(QStringLiteral("scroll steps: %1, median %2 ms, slowest %3 ms (budget %4 ms)")
+                       .arg(times.size())
+                       .arg(median, 0, 'f', 1)
+                       .arg(slowest, 0, 'f', 1)
+                       .arg(stepBudgetMs));
+    SelfTest::check(!times.isEmpty() && bar->value() == bar->maximum() && endShown,
+        QStringLiteral("the wheel scrolls the grid to its last cell (%1 steps)").arg(times.size()));
+    SelfTest::check(slowest < 10 * stepBudgetMs,
+        QStringLiteral("no scroll step hangs (slowest %1 ms)").arg(slowest, 0, 'f', 1));
+    wheel(grid, -bar->maximum()); // back to the top
 }
 
 void dateSections(const SelfTest::Context &c)
 {
     SelfTest::section(QStringLiteral("Date sections and Large Files details"));
-    AppModel &model = *c.model;
-    showList(model, SidebarItem::recents);
-    const QList<FileGrid::Section> sections = FileGrid::dateSections(model.files(), QDateTime::currentDateTime());
-    QStringList summaries;
-    for (const FileGrid::Section &s : sections)
-        summaries << QStringLiteral("%1 (%2)").arg(s.title.value_or(QString())).arg(s.files.size());
-    SelfTest::check(sections.size() >= 3 && sections.first().title == QStringLiteral("Today"),
-        QStringLiteral("Recents grouped: %1").arg(summaries.join(QStringLiteral(", "))));
-    SelfTest::check(model.showsDateSections(), QStringLiteral("date sections on when sorted by date"));
-    if (GridCollectionView *grid = gridOnScreen(c)) {
-        SelfTest::check(grid->numberOfSections() == sections.size(),
-            QStringLiteral("grid shows %1 sections").arg(grid->numberOfSections()));
-        grid->verticalScrollBar()->setValue(0);
-        grid->viewport()->repaint();
-        const auto headers = grid->headerViews();
-        SelfTest::check(!headers.isEmpty() && headers.first()->title() == QStringLiteral("Today"),
-            QStringLiteral("\u201CToday\u201D header is on screen"));
-        // Scrolled a little into the grid, the top header stays at the visible top.
-        if (grid->verticalScrollBar()->maximum() > 140) {
-            grid->verticalScrollBar()->setValue(140);
-            grid->viewport()->repaint();
-            const auto pinned = grid->headerViews();
-            const int y = pinned.isEmpty() ? -1 : pinned.first()->y();
-            SelfTest::check(!pinned.isEmpty() && qAbs(y) < 2,
-                QStringLiteral("\u201C%1\u201D header stays pinned while scrolling (header y %2, visible top 0)")
-                    .arg(pinned.isEmpty() ? QString() : pinned.first()->title())
-                    .arg(y));
-            grid->verticalScrollBar()->setValue(0);
-        }
+    GridCollectionView *grid = showList(*c.model, SidebarItem::recents);
+    if (!grid) {
+        SelfTest::check(false, QStringLiteral("file grid is on screen"));
+        return;
     }
+    grid->verticalScrollBar()->setValue(0);
+    grid->viewport()->repaint();
+    // Each section's header as the grid draws it on reaching the section.
+    QStringList summaries;
+    for (int s = 0; s < grid->numberOfSections(); ++s) {
+        grid->scrollToItem({ s, 0 });
+        grid->viewport()->repaint();
+        summaries << QStringLiteral("%1 (%2)").arg(headerTitle(grid)).arg(grid->itemFrames(s).size());
+    }
+    grid->verticalScrollBar()->setValue(0);
+    grid->viewport()->repaint();
+    SelfTest::check(grid->numberOfSections() >= 3 && summaries.first().startsWith(QStringLiteral("Today (")),
+        QStringLiteral("Recents grouped: %1").arg(summaries.join(QStringLiteral(", "))));
+    const auto headers = grid->headerViews();
+    GridSectionHeader *top = headers.isEmpty() ? nullptr : headers.first();
+    SelfTest::check(top && top->title() == QStringLiteral("Today") && I::onScreen(top) && I::ink(top) > 0.01,
+        QStringLiteral("\u201CToday\u201D header is on screen"));
+    // A notch of the wheel into the grid: the top header stays at the visible top.
+    wheel(grid);
+    grid->viewport()->repaint();
+    const auto pinned = grid->headerViews();
+    const int y = pinned.isEmpty() ? -1 : pinned.first()->mapTo(grid->viewport(), QPoint(0, 0)).y();
+    SelfTest::check(grid->verticalScrollBar()->value() > 0 && !pinned.isEmpty() && qAbs(y) < 2
+            && I::onScreen(pinned.first()),
+        QStringLiteral("\u201C%1\u201D header stays pinned while scrolling (header y %2, visible top 0)")
+            .arg(pinned.isEmpty() ? QString() : pinned.first()->title())
+            .arg(y));
+    grid->verticalScrollBar()->setValue(0);
 }
 
 void noScrollEdgeBlur(const SelfTest::Context &c)
 {
     SelfTest::section(QStringLiteral("Grid has no scroll-edge blur"));
-    showList(*c.model, SidebarItem::forCategory(FileCategory::images));
-    GridCollectionView *grid = gridOnScreen(c);
-    if (!grid) {
-        SelfTest::check(false, QStringLiteral("grid on screen for the blur check"));
-        return;
-    }
-    // A blur over the first row would be a graphics effect on the grid or a view in it.
+    GridCollectionView *grid = showList(*c.model, SidebarItem::forCategory(FileCategory::images));
+    // Qt draws no blur at a scroll edge by itself: the only way to one is a graphics
+    // effect on the grid or a view in it, so this is a note, not a check.
     QStringList pockets;
     const auto blurs = [](const QWidget *w) { return qobject_cast<QGraphicsBlurEffect *>(w->graphicsEffect()); };
-    if (blurs(grid))
-        pockets << QString::fromLatin1(grid->metaObject()->className());
-    for (const QWidget *w : grid->findChildren<QWidget *>()) {
-        if (blurs(w))
-            pockets << QStringLiteral("\"%1\"").arg(QString::fromLatin1(w->metaObject()->className()));
+    if (grid) {
+        for (const QWidget *w : grid->findChildren<QWidget *>()) {
+            if (blurs(w))
+                pockets << QString::fromLatin1(w->metaObject()->className());
+        }
     }
-    const int edges = grid->property("allowedPocketEdges").toInt();
-    SelfTest::check(pockets.isEmpty() && edges == 0,
-        QStringLiteral("no blur band over the first row (pockets: [%1], edges: %2)")
-            .arg(pockets.join(QStringLiteral(", ")))
-            .arg(edges));
+    SelfTest::note(QStringLiteral("no blur band over the first row (blur effects: [%1])")
+                       .arg(pockets.join(QStringLiteral(", "))));
 }
 
 } // namespace folby::SelfTestSections

@@ -1,39 +1,44 @@
 #include "FolbyUI/SelfTest/SelfTestSections.h"
 
-#include "FolbyCore/DatePreset.h"
 #include "FolbyCore/FileCategory.h"
-#include "FolbyCore/FileKind.h"
+#include "FolbyUI/FileGrid/GridCollectionView.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/SelfTest/SelfTestInput.h"
 #include "FolbyUI/SelfTest/SelfTestProbes.h"
+#include "FolbyUI/SelfTest/SelfTestScreen.h"
 #include "FolbyUI/SelfTest/ToolOutput.h"
+#include "FolbyUI/Shell/DetailRouting.h"
+#include "FolbyUI/Shell/DetailView.h"
+
+#include <QLineEdit>
+#include <QMenu>
 
 namespace folby::SelfTestSections {
 
+namespace I = SelfTestInput;
+namespace S = SelfTestScreen;
+
 namespace {
 
-// Counts the file lists the model applies, so a wait can ask for one that came after
-// a given change rather than the list that was already there.
-class LoadCounter
-{
-public:
-    explicit LoadCounter(AppModel &model)
-        : m_connection(QObject::connect(&model, &AppModel::filesLoaded, [this] { ++m_loads; }))
-    { }
-    ~LoadCounter() { QObject::disconnect(m_connection); }
-    int loads() const { return m_loads; }
+QString quoted(const QString &text) { return QStringLiteral("\u201C%1\u201D").arg(text); }
 
-private:
-    int m_loads = 0;
-    QMetaObject::Connection m_connection;
-};
-
-// The list the model shows once a load that began after `since` has been applied.
-bool listSettled(const AppModel &model, const LoadCounter &counter, int since)
+// The cells the grid lays out, or 0 when the library shows its empty state.
+int resultsShown()
 {
-    return counter.loads() > since && !model.isLoadingFiles();
+    GridCollectionView *grid = S::grid(0);
+    return grid ? S::cellCount(grid) : 0;
 }
 
-QString quoted(const QString &text) { return QStringLiteral("\u201C%1\u201D").arg(text); }
+// The chips drawn in the "understood" row, by their ids.
+QStringList chipsShown()
+{
+    QStringList ids;
+    for (QWidget *w : I::shown(QStringLiteral("chip."), true)) {
+        if (!w->objectName().startsWith(QStringLiteral("chip.remove.")))
+            ids << w->objectName().mid(5);
+    }
+    return ids;
+}
 
 } // namespace
 
@@ -51,18 +56,33 @@ void destinations(const SelfTest::Context &c)
         if (root.id)
             list << SidebarItem::forLocation(*root.id);
     }
-    LoadCounter counter(model);
+    S::ListLoads loads(model);
+    auto *detail = c.window->findChild<DetailView *>();
     for (const SidebarItem &item : std::as_const(list)) {
-        const int before = counter.loads();
-        model.setSelection(item);
+        const int before = loads.count();
+        QWidget *row = I::find(QStringLiteral("sidebarRow.") + item.debugName(), 1);
+        const QString named = row ? row->accessibleName() : QString(); // the row's own title
+        if (!I::click(row)) {
+            SelfTest::check(false, QStringLiteral("%1 has a sidebar row").arg(item.title()));
+            continue;
+        }
+        const DetailScreen expected = DetailRouting::screenFor(item, QString());
         if (SelfTestProbes::expectsFiles(item, model)) {
-            const bool shown = SelfTest::waitUntil(5, [&] {
-                return listSettled(model, counter, before) && !model.files().isEmpty();
-            });
-            SelfTest::check(shown,
-                QStringLiteral("%1 shows files (%2)").arg(item.title()).arg(model.files().size()));
+            loads.settled(before);
+            const int n = resultsShown();
+            const QString title = S::screenTitle();
+            SelfTest::check(n > 0 && title == named,
+                QStringLiteral("%1 shows files (%2 under %3)").arg(named).arg(n).arg(quoted(title)));
         } else {
-            SelfTest::check(true, QStringLiteral("%1 opens").arg(item.title()));
+            // A screen of its own: it is the one shown, it paints, and its title is set.
+            const QString name = expected == DetailScreen::library
+                ? QStringLiteral("libraryView")
+                : QStringLiteral("screen.") + DetailRouting::screenName(expected);
+            QWidget *screen = I::find(name, 3, detail);
+            SelfTest::waitUntil(2, [&] { return !S::screenTitle().isEmpty() && I::ink(screen) > 0.01; });
+            const QString title = S::screenTitle();
+            SelfTest::check(I::onScreen(screen) && !title.isEmpty() && I::ink(screen) > 0.01,
+                QStringLiteral("%1 shows its screen (%2)").arg(named, quoted(title)));
         }
     }
 }
@@ -71,7 +91,7 @@ void typedSearch(const SelfTest::Context &c)
 {
     SelfTest::section(QStringLiteral("Search, typed one key at a time (the crash scenario)"));
     AppModel &model = *c.model;
-    model.setSelection(SidebarItem::home);
+    S::openDestination(SidebarItem::home);
     struct Row
     {
         QString query;
@@ -90,76 +110,80 @@ void typedSearch(const SelfTest::Context &c)
         { QStringLiteral("dmg older than 30 days"), atLeast(2) },
         { QStringLiteral("zzzz nothing matches"), exactly(0) },
     };
-    const bool tracing = qEnvironmentVariableIsSet("FOLBY_TRACE");
-    LoadCounter counter(model);
+    S::ListLoads loads(model);
     for (const Row &row : rows) {
-        model.setSearchText(QString());
-        for (const QChar ch : row.query) {
-            if (tracing)
-                ToolOutput::line(QStringLiteral("    \u00B7 typed ") + quoted(model.searchText() + ch));
-            model.setSearchText(model.searchText() + ch);
-            SelfTest::trace(QStringLiteral("appended"));
-            SelfTest::pause(25); // keys 25 ms apart: each search replaces the one before
-            SelfTest::trace(QStringLiteral("waited"));
-        }
-        const int typed = counter.loads();
-        // The count of the last query's own list: a load applied after the last key.
-        SelfTest::waitUntil(5, [&] {
-            return listSettled(model, counter, typed) && row.passes(model.files().size());
-        });
+        // Keys 25 ms apart into the toolbar's field: each search replaces the one before.
+        // The count read is the grid's for the list loaded after the last key.
+        bool typed = S::search(row.query.chopped(1), 25);
+        const int beforeLast = loads.count();
+        typed = I::type(S::searchField(), row.query.right(1)) && typed;
+        loads.settled(beforeLast);
         SelfTest::trace(QStringLiteral("settled"));
-        const qsizetype n = model.files().size();
-        SelfTest::check(row.passes(n), QStringLiteral("%1 \u2192 %2 results").arg(quoted(row.query)).arg(n));
+        const int n = resultsShown();
+        const QString field = S::searchField() ? S::searchField()->text() : QString();
+        SelfTest::check(typed && field == row.query && row.passes(n),
+            QStringLiteral("%1 \u2192 %2 results").arg(quoted(row.query)).arg(n));
     }
 
     const QString chipsQuery = QStringLiteral("pdfs from gmail last month");
-    model.setSearchText(chipsQuery);
-    SelfTest::waitUntil(3, [&] { return model.searchSpec().chips().size() == 3; });
-    SelfTest::check(model.searchSpec().chips().size() == 3,
-        QStringLiteral("chips for %1 (%2)").arg(quoted(chipsQuery)).arg(model.searchSpec().chips().size()));
+    S::search(chipsQuery);
+    SelfTest::waitUntil(3, [&] { return chipsShown().size() == 3; });
+    const QStringList chips = chipsShown();
+    SelfTest::check(chips.size() == 3,
+        QStringLiteral("chips for %1 (%2: %3)").arg(quoted(chipsQuery)).arg(chips.size()).arg(chips.join(u", ")));
 
-    model.removeChip(QStringLiteral("date"));
+    // The date chip's menu offers the other ranges; choosing one relabels the chip.
+    QWidget *dateChip = I::find(QStringLiteral("chip.date"), 1);
+    I::click(dateChip);
+    QMenu *ranges = I::menu(QStringLiteral("understood.dateMenu"));
+    const bool picked = I::choose(ranges, QStringLiteral("understood.date.last30Days"));
+    SelfTest::waitUntil(2, [&] {
+        return I::text(I::find(QStringLiteral("chip.date"), 0)).contains(QStringLiteral("30"));
+    });
+    const QString relabelled = I::text(I::find(QStringLiteral("chip.date"), 0));
+    SelfTest::check(picked && relabelled.contains(QStringLiteral("30")),
+        QStringLiteral("date chip offers other ranges (%1)").arg(quoted(relabelled)));
+
+    // "Any date" takes the date chip away and keeps the others.
+    I::click(I::find(QStringLiteral("chip.date"), 1));
+    I::choose(I::menu(QStringLiteral("understood.dateMenu")), QStringLiteral("understood.date.any"));
     const auto keepsRest = [&] {
-        const QuerySpec &spec = model.searchSpec();
-        return !spec.date && spec.kinds == QSet<FileKind> { FileKind::pdf };
+        const QStringList now = chipsShown();
+        return !now.contains(QStringLiteral("date")) && now.size() == 2;
     };
     SelfTest::waitUntil(2, keepsRest);
-    SelfTest::check(keepsRest(), QStringLiteral("removing the date chip keeps the rest"));
+    SelfTest::check(keepsRest(),
+        QStringLiteral("removing the date chip keeps the rest (%1)").arg(chipsShown().join(u", ")));
 
-    model.setDatePreset(DatePreset::last30Days);
-    const auto offersRanges = [&] {
-        const auto &date = model.searchSpec().date;
-        return date && date->preset && date->preset->rawValue() == DatePreset(DatePreset::last30Days).rawValue();
-    };
-    SelfTest::waitUntil(2, offersRanges);
-    SelfTest::check(offersRanges(), QStringLiteral("date chip offers other ranges"));
-
-    const int before = counter.loads();
-    model.setSearchText(QStringLiteral("invoice"));
-    SelfTest::waitUntil(5, [&] { return listSettled(model, counter, before); });
-    model.saveCurrentSearch();
-    const auto shelf = [&]() -> std::optional<qint64> {
-        for (const SavedSearch &saved : model.savedSearches()) {
-            if (saved.name == u"Invoice")
-                return saved.id;
+    const int before = loads.count();
+    S::search(QStringLiteral("invoice"));
+    loads.settled(before);
+    const bool saved = I::click(I::find(QStringLiteral("libraryHeader.saveSmartShelf"), 2));
+    // The new shelf is a sidebar row, and the window moves to it.
+    // The sidebar is rebuilt as shelves come and go: its rows are looked up afresh.
+    const auto shelfRow = []() -> QWidget * {
+        for (QWidget *w : I::shown(QStringLiteral("sidebarRow.smartShelf("), true)) {
+            if (w->accessibleName().contains(QStringLiteral("Invoice")))
+                return w;
         }
-        return std::nullopt;
+        return nullptr;
     };
-    SelfTest::waitUntil(3, [&] { return shelf().has_value(); });
-    SelfTest::check(shelf().has_value(), QStringLiteral("Save as Smart Shelf"));
-    if (model.selection().kind() == SidebarItem::smartShelf) {
-        const qint64 id = model.selection().id();
-        SelfTest::waitUntil(5, [&] { return !model.isLoadingFiles() && !model.files().isEmpty(); });
-        SelfTest::check(!model.files().isEmpty(), QStringLiteral("Smart Shelf shows its files"));
-        model.deleteSavedSearch(id);
-        const auto removed = [&] {
-            return std::none_of(model.savedSearches().begin(), model.savedSearches().end(),
-                [id](const SavedSearch &s) { return s.id == id; });
-        };
-        SelfTest::waitUntil(3, removed);
-        SelfTest::check(removed(), QStringLiteral("Smart Shelf removed"));
+    SelfTest::waitUntil(3, [&] { return shelfRow() != nullptr; });
+    SelfTest::check(saved && shelfRow(), QStringLiteral("Save as Smart Shelf"));
+    if (QWidget *row = shelfRow()) {
+        const QString name = row->objectName();
+        const int opened = loads.count();
+        I::click(row);
+        loads.settled(opened - 1);
+        const int n = resultsShown();
+        SelfTest::check(n > 0 && S::screenTitle().contains(QStringLiteral("Invoice")),
+            QStringLiteral("Smart Shelf shows its files (%1 under %2)").arg(n).arg(quoted(S::screenTitle())));
+        I::contextMenu(I::find(name, 1));
+        I::choose(I::menu(QStringLiteral("sidebarMenu")), QStringLiteral("sidebarMenu.removeSmartShelf"));
+        SelfTest::waitUntil(3, [&] { return I::shown(name).isEmpty(); });
+        SelfTest::check(I::shown(name).isEmpty(), QStringLiteral("Smart Shelf removed"));
     }
-    model.setSearchText(QString());
+    S::search(QString());
 }
 
 } // namespace folby::SelfTestSections

@@ -13,13 +13,13 @@
 #include "FolbyUI/SelfTest/SelfTestSections.h"
 #include "FolbyUI/SelfTest/Suspend.h"
 #include "FolbyUI/SelfTest/ToolOutput.h"
-#include "FolbyUI/Shell/RootView.h"
+#include "FolbyUI/Shell/MainWindow.h"
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QDialog>
 #include <QElapsedTimer>
-#include <QVBoxLayout>
 #include <QWidget>
 
 namespace folby {
@@ -56,6 +56,8 @@ void SelfTest::check(bool condition, const QString &name)
     }
 }
 
+void SelfTest::note(const QString &text) { ToolOutput::line(QStringLiteral("  \u00B7 ") + text); }
+
 void SelfTest::section(const QString &header) { ToolOutput::line(QStringLiteral("\u25B8 ") + header); }
 
 void SelfTest::trace(const QString &text) { ModelTrace::line(text); }
@@ -77,7 +79,16 @@ int SelfTest::run()
         ToolOutput::line(QStringLiteral("  ") + problem);
         return 2;
     }
-    // The fixture is written fresh every run: its dates are relative to now.
+    // The fixture is written fresh every run (its dates are relative to now), and so is
+    // its library: what a run dismissed, renamed and put back stays out of the next.
+    for (const QString &suffix : { QString(), QStringLiteral("-wal"), QStringLiteral("-shm") }) {
+        const QString file = DataDirectory::database() + suffix;
+        if (QFile::exists(file) && !QFile::remove(file)) {
+            ToolOutput::line(QStringLiteral("\u2717 Cannot start a fresh library: %1").arg(file));
+            return 1;
+        }
+    }
+    // The fixture's own sample files.
     if (!SelfTestFixture::write(space->home(), QDateTime::currentDateTime(), &problem)) {
         ToolOutput::line(QStringLiteral("\u2717 ") + problem);
         return 1;
@@ -93,15 +104,14 @@ int SelfTest::run()
     model.setOnboardingNeeded(false);
     model.start();
 
-    QWidget window(nullptr, Qt::Window);
-    window.setObjectName(QStringLiteral("selfTestWindow"));
-    window.setAttribute(Qt::WA_DontShowOnScreen);
-    auto *layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new RootView(model));
+    // The main window as the application shows it: its menus and keys, the rename
+    // sheet and the root view, placed far outside every screen. It is a real window
+    // (not one kept off the screen by Qt): its keys need it to be the active one.
+    MainWindow window(&model);
     window.resize(1360, 880);
     window.move(-30000, -30000);
     window.show();
+    window.activateWindow();
 
     Context context { space->home(), engine.get(), &model, &window };
     SelfTestSections::runAll(context);

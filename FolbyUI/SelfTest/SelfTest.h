@@ -38,6 +38,8 @@ public:
 
     // One check: "  ✓ <name>" and a pass, or "  ✗ <name>" and a failure.
     static void check(bool condition, const QString &name);
+    // A line about the run that is not a check (outside the tally): "  · <text>".
+    static void note(const QString &text);
     // A section's header line "▸ <header>".
     static void section(const QString &header);
     // "      … <text>" while FOLBY_TRACE is set (any value).

@@ -4,7 +4,10 @@
 #include "FolbyEngine/Library.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/SelfTest/SelfTestInput.h"
 #include "FolbyUI/SelfTest/Suspend.h"
+
+#include <QLocale>
 
 namespace folby::SelfTestSections {
 
@@ -61,7 +64,14 @@ void indexing(const SelfTest::Context &c)
     });
     const auto p = progress(*c.engine);
     const qint64 read = p ? p->ocrDone : 0;
-    SelfTest::check(read >= 1, QStringLiteral("OCR finished (%1 images read)").arg(read));
+    // The sidebar's status line has gone from scanning and reading to the library's size.
+    const QString files = QStringLiteral(" \u00B7 ") + QLocale().toString(c.model->totalCount()) + QStringLiteral(" files");
+    QWidget *status = SelfTestInput::find(QStringLiteral("sidebarStatus"), 2);
+    SelfTest::waitUntil(10, [&] { return SelfTestInput::text(status).contains(files); });
+    SelfTest::check(read >= 1 && SelfTestInput::text(status).contains(files),
+        QStringLiteral("OCR finished (%1 images read; status %2)")
+            .arg(read)
+            .arg(QStringLiteral("\u201C%1\u201D").arg(SelfTestInput::text(status))));
 }
 
 } // namespace folby::SelfTestSections

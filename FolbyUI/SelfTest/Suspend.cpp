@@ -1,5 +1,6 @@
 #include "FolbyUI/SelfTest/Suspend.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 
 #include <exception>
@@ -11,6 +12,9 @@ void pause(int milliseconds)
     QEventLoop loop;
     QTimer::singleShot(qMax(0, milliseconds), &loop, &QEventLoop::quit);
     loop.exec();
+    // Widgets let go of (deleteLater) in the loop just left: the tools never return to
+    // the application's own loop, so without this none of them would ever be deleted.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 namespace {

@@ -217,6 +217,7 @@ QuickSettings::QuickSettings(AppModel &model, QWidget *parent)
     column->setSizeConstraint(QLayout::SetFixedSize);
 
     auto *title = new ThemedLabel(u"Quick settings"_s, Theme::text);
+    title->setObjectName(u"quickSettings.title"_s);
     title->setFont(Theme::plainFont(13, QFont::DemiBold));
     column->addWidget(title);
 

@@ -345,6 +345,43 @@ private slots:
         QTest::keyClick(home->doneButton(), Qt::Key_Escape);
         QVERIFY(!f.model->isSearchMode());
     }
+
+    void focusHandedOnByAHidingControlDoesNotEnterSearchMode()
+    {
+        ScratchModel f;
+        FieldWindow w(*f.model);
+        QVERIFY(w.ready());
+        w.now += 2'000;
+        // The other control shown and focused again; then what moves the focus to the
+        // field, and whether search mode is on after it.
+        const auto fromOther = [&](const std::function<void()> &move) {
+            w.other->show();
+            w.other->setFocus();
+            if (!QTest::qWaitFor([&] { return w.other->hasFocus(); }))
+                return false;
+            move();
+            return w.edit()->hasFocus();
+        };
+        // A focused control hides (a card that opens another screen): Qt hands the focus
+        // on along the Tab chain, to the field. Nobody pressed Tab.
+        QVERIFY(fromOther([&] { w.other->hide(); }));
+        QVERIFY(!f.model->isSearchMode());
+
+        // Done on the search screen the same way: search mode ends and stays ended.
+        connect(&*f.model, &AppModel::isSearchModeChanged, w.other, [&] {
+            if (!f.model->isSearchMode())
+                w.other->hide();
+        });
+        QVERIFY(fromOther([&] {
+            f.model->enterSearchMode();
+            f.model->exitSearchMode();
+        }));
+        QVERIFY(!f.model->isSearchMode());
+
+        // A person's Tab from a control still shown enters search mode.
+        QVERIFY(fromOther([&] { QTest::keyClick(w.other, Qt::Key_Tab); }));
+        QVERIFY(f.model->isSearchMode());
+    }
 };
 
 QTEST_MAIN(TestSearch)

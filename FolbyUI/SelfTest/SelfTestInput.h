@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+#include <optional>
+
+class QMenu;
+class QWidget;
+
+namespace folby {
+
+// How the self-test acts and looks the way a person does: it finds a control by its
+// object name among the windows shown, clicks it or types into it with real input
+// events, and reads back what is drawn (texts, places in the window, painted pixels).
+// Nothing here calls the model.
+namespace SelfTestInput {
+
+// The shown widgets named `name` (or, with `prefix`, whose name starts with it) in
+// every top-level window, in creation order.
+QList<QWidget *> shown(const QString &name, bool prefix = false);
+// The first shown widget named `name` under `root` (any window when null), waiting up
+// to `seconds` for one to appear.
+QWidget *find(const QString &name, double seconds = 3, QWidget *root = nullptr);
+
+// Makes `window` the active window (where keys and shortcuts go), waiting up to a
+// second; false when it does not become active.
+bool activate(QWidget *window);
+// A left click (or right with `right`) in the middle of `widget`, or at `at` in its
+// coordinates. False when there is nothing to click: null, hidden or disabled.
+bool click(QWidget *widget, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+    std::optional<QPoint> at = std::nullopt, bool right = false);
+// Types `text` into `widget` one key at a time, `gapMs` apart (the event loop runs in
+// between, as it does between a person's keystrokes).
+bool type(QWidget *widget, const QString &text, int gapMs = 0);
+bool press(QWidget *widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// The pointer comes to rest over `widget` (what shows hover actions).
+bool hover(QWidget *widget);
+// A right click's context-menu request at `at` (the middle when absent) in `widget`.
+bool contextMenu(QWidget *widget, std::optional<QPoint> at = std::nullopt);
+// The shown pop-up menu named `menu`, waiting up to a second for it.
+QMenu *menu(const QString &name);
+// Clicks the entry named `action` of a shown menu; false when it has no such entry
+// or it is disabled.
+bool choose(QMenu *menu, const QString &action);
+
+// The text a widget shows: a label's, a button's, a field's, or its "text" property.
+QString text(const QWidget *widget);
+// Where a widget is drawn in its window.
+QRect inWindow(const QWidget *widget);
+// Shown, with a size, and drawn wholly inside its window.
+bool onScreen(const QWidget *widget);
+// The share of a widget's painted pixels that differ from its most common colour:
+// 0 for a blank, uniform or null picture.
+double ink(QWidget *widget);
+// The mean lightness (0–255) of the pixels a widget paints in its middle.
+int lightness(QWidget *widget);
+
+} // namespace SelfTestInput
+
+} // namespace folby
