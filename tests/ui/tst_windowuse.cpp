@@ -10,6 +10,8 @@
 #include "FolbyUI/FileGrid/GridSectionHeader.h"
 #include "FolbyUI/History/BatchCard.h"
 #include "FolbyUI/History/HistoryView.h"
+#include "FolbyUI/Home/ShelfTile.h"
+#include "FolbyUI/Home/StatCard.h"
 #include "FolbyUI/Inspector/FileInspector.h"
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Kit/Pill.h"
@@ -585,6 +587,71 @@ private slots:
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(thisMonth).center());
         QTRY_VERIFY(!title->text().contains(u"last month"_s));
         QVERIFY(title->text().contains(u"This month"_s));
+    }
+
+    // Home at the smallest window and at 1000 px: every stat card, library tile and the
+    // refresh button lies inside what the window shows, and the stat cards share their
+    // row equally.
+    void homeFitsTheWindow_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("smallest") << MainWindow::minimumWindowSize;
+        QTest::newRow("1000") << QSize(1000, 700);
+        QTest::newRow("full") << QSize(1440, 900);
+    }
+    void homeFitsTheWindow()
+    {
+        QFETCH(QSize, size);
+        Scratch lib({ u"report.pdf"_s, u"photo.png"_s, u"notes.txt"_s });
+        lib.model->refreshStats();
+        QTRY_COMPARE(lib.model->totalCount(), 3);
+        lib.go(SidebarItem::home);
+        // The advice names everything still to do, the longest line the header shows.
+        lib.model->setCleanupCards({ CleanupCard { CleanupKind::oldScreenshots, 4, 2'600'000, {} } });
+        lib.model->setSensitiveCount(10);
+        lib.model->setRenameSuggestionCount(9);
+        MainWindow window(lib.model.get());
+        window.resize(size);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.size(), size);
+        QWidget *home = window.findChild<QWidget *>(u"screen.home"_s);
+        QVERIFY(home);
+        QTRY_VERIFY(home->isVisible());
+        QTRY_VERIFY(window.findChild<QWidget *>(u"home.dashboard"_s));
+        auto *scroll = window.findChild<QWidget *>(u"home.scroll"_s);
+        QVERIFY(scroll);
+        QWidget *viewport = static_cast<QAbstractScrollArea *>(scroll)->viewport();
+        QTRY_VERIFY(!window.findChildren<ShelfTile *>().isEmpty());
+        QApplication::processEvents();
+
+        const QRect shown = QRect(viewport->mapTo(&window, QPoint()), viewport->size())
+                                .intersected(window.rect());
+        const auto inside = [&](QWidget *w) {
+            const QRect r(w->mapTo(&window, QPoint()), w->size());
+            return r.left() >= shown.left() && r.right() <= shown.right() && w->width() > 0;
+        };
+        QList<QWidget *> parts;
+        QList<int> cardWidths;
+        for (const char *name : { "library", "free", "canFree", "sensitive" }) {
+            auto *card = window.findChild<StatCard *>(u"home.stat."_s + QLatin1String(name));
+            QVERIFY2(card && card->isVisible(), name);
+            parts << card;
+            cardWidths << card->width();
+        }
+        for (ShelfTile *tile : window.findChildren<ShelfTile *>())
+            parts << tile;
+        auto *refresh = window.findChild<QWidget *>(u"home.refresh"_s);
+        QVERIFY(refresh);
+        if (!lib.model->isIndexing())
+            parts << refresh;
+        for (QWidget *w : parts) {
+            const QRect r(w->mapTo(&window, QPoint()), w->size());
+            QVERIFY2(inside(w), qPrintable(u"%1 at %2..%3, window shows %4..%5"_s.arg(w->objectName())
+                                               .arg(r.left()).arg(r.right()).arg(shown.left()).arg(shown.right())));
+        }
+        for (int w : cardWidths)
+            QVERIFY2(qAbs(w - cardWidths.first()) <= 1, qPrintable(u"card widths differ"_s));
     }
 
     // Paste 100 KB of text into the search field: the chips elide, nothing else moves.
