@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSlider>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -191,6 +192,21 @@ void LibraryHeader::sync()
     }
     syncSort();
     fitControls();
+}
+
+QSize LibraryHeader::minimumSizeHint() const
+{
+    const QSize laidOut = QWidget::minimumSizeHint();
+    const QMargins margins = m_row->contentsMargins();
+    int width = margins.left() + margins.right() + m_tile->sizeHint().width() + m_title->minimumWidth();
+    for (QWidget *w : { static_cast<QWidget *>(m_done), static_cast<QWidget *>(m_save),
+             static_cast<QWidget *>(m_refresh) }) {
+        if (!w->isHidden())
+            width += m_row->spacing() + w->sizeHint().width();
+    }
+    // The sort button without its label; the size control hidden.
+    width += 2 * m_row->spacing() + m_sort->iconSize().width() + 2 * m_sort->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, m_sort) + 8;
+    return QSize(std::min(width, laidOut.width()), laidOut.height());
 }
 
 void LibraryHeader::resizeEvent(QResizeEvent *event)

@@ -28,6 +28,9 @@ public:
 
     QMenu *sortMenu() const { return m_sortMenu; }
 
+    // As narrow as the header gets once the controls that give way have given way.
+    QSize minimumSizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 

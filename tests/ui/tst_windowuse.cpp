@@ -142,6 +142,25 @@ QList<Pill *> visiblePills(QWidget *in)
     return out;
 }
 
+// Where a window's minimum width comes from: the chain of widest children below `w`.
+QString widestChain(QWidget *w)
+{
+    QString chain;
+    while (w) {
+        chain += u"%1(%2) "_s.arg(w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                            : w->objectName())
+                     .arg(w->minimumSizeHint().width());
+        QWidget *widest = nullptr;
+        for (QWidget *c : w->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (c->isVisibleTo(w) && !c->isWindow()
+                && (!widest || qMax(c->minimumSizeHint().width(), c->minimumWidth())
+                        > qMax(widest->minimumSizeHint().width(), widest->minimumWidth())))
+                widest = c;
+        w = widest;
+    }
+    return chain;
+}
+
 } // namespace
 
 class TestWindowUse : public QObject
@@ -652,6 +671,45 @@ private slots:
         }
         for (int w : cardWidths)
             QVERIFY2(qAbs(w - cardWidths.first()) <= 1, qPrintable(u"card widths differ"_s));
+    }
+
+    // Every screen at the smallest window: none asks for more width than the window has
+    // (the window would grow past the screen's edge).
+    void everyScreenFitsTheSmallestWindow_data()
+    {
+        QTest::addColumn<SidebarItem>("destination");
+        QTest::addColumn<QString>("search");
+        QTest::newRow("images, a file selected") << SidebarItem::forCategory(FileCategory::images) << QString();
+        QTest::newRow("auto-name") << SidebarItem(SidebarItem::autoName) << QString();
+        QTest::newRow("search") << SidebarItem(SidebarItem::recents) << u"pdfs from last month"_s;
+        QTest::newRow("history") << SidebarItem(SidebarItem::history) << QString();
+        QTest::newRow("clean up") << SidebarItem(SidebarItem::cleanup) << QString();
+        QTest::newRow("duplicates") << SidebarItem(SidebarItem::duplicates) << QString();
+        QTest::newRow("sensitive") << SidebarItem(SidebarItem::sensitive) << QString();
+    }
+    void everyScreenFitsTheSmallestWindow()
+    {
+        QFETCH(SidebarItem, destination);
+        QFETCH(QString, search);
+        Scratch lib({ u"Screenshot 2026-12-14 at 09.41.12.png"_s, u"report.pdf"_s });
+        lib.model->setShowInspector(true);
+        lib.model->setColumnVisibility(ColumnVisibility::all);
+        MainWindow window(lib.model.get());
+        window.resize(MainWindow::minimumWindowSize);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        lib.go(destination);
+        if (!search.isEmpty()) {
+            lib.model->enterSearchMode();
+            lib.model->setSearchText(search);
+            QTRY_VERIFY_WITH_TIMEOUT(!lib.model->isLoadingFiles(), 10000);
+        }
+        if (!lib.model->files().isEmpty() && lib.model->files().first().id)
+            lib.model->setSelectedIDs({ *lib.model->files().first().id });
+        QApplication::processEvents();
+        QVERIFY2(window.minimumSizeHint().width() <= MainWindow::minimumWindowSize.width(),
+            qPrintable(widestChain(&window)));
+        QTRY_COMPARE(window.width(), MainWindow::minimumWindowSize.width());
     }
 
     // Paste 100 KB of text into the search field: the chips elide, nothing else moves.
