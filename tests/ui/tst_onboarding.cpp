@@ -11,6 +11,7 @@
 #include "FolbyUI/Onboarding/OnboardingStart.h"
 #include "FolbyUI/Onboarding/OnboardingView.h"
 #include "FolbyUI/Onboarding/OptionCard.h"
+#include "FolbyUI/Theme/Theme.h"
 #include "FolbyUI/Onboarding/ProgressDots.h"
 #include "FolbyUI/Onboarding/RevealStep.h"
 #include "FolbyUI/Onboarding/ScanStep.h"
@@ -301,9 +302,11 @@ private slots:
         QTRY_COMPARE(done, 2);
     }
 
-    // Every clean-up kind's title reads whole on its Reveal tile, light and dark.
+    // Every clean-up kind's title reads whole on its Reveal tile, and the no-tray caption
+    // has its own lines.
     void revealTileTitlesReadWhole()
     {
+        Theme::install(); // the application's own style and fonts, as the app runs
         ScratchModel f;
         RevealStep step(*f.model, [] { });
         CleanupCardList cards;
@@ -317,9 +320,21 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&step));
         const QList<QLabel *> titles = step.findChildren<QLabel *>(u"reveal.tileTitle"_s);
         QCOMPARE(titles.size(), 3);
+        // As the label paints it: elided only where the whole text does not fit.
         for (const QLabel *title : titles)
-            QVERIFY2(title->contentsRect().width() >= title->fontMetrics().horizontalAdvance(title->text()),
+            QVERIFY2(title->fontMetrics().elidedText(title->text(), Qt::ElideRight, title->contentsRect().width())
+                    == title->text(),
                 qPrintable(u"%1: %2 px"_s.arg(title->text()).arg(title->contentsRect().width())));
+
+        // Without a tray the tray switch's row holds its caption's wrapped lines under
+        // its text, not drawn over it.
+        auto *noTray = step.findChild<QLabel *>(u"reveal.noTray"_s);
+        QVERIFY(noTray && noTray->isVisibleTo(&step));
+        QTRY_VERIFY(noTray->height() >= noTray->heightForWidth(noTray->width()));
+        for (QLabel *other : noTray->parentWidget()->findChildren<QLabel *>()) {
+            if (other != noTray && other->isVisibleTo(&step))
+                QVERIFY2(!other->geometry().intersects(noTray->geometry()), qPrintable(other->text()));
+        }
     }
 
     void revealSummary_data()
