@@ -414,6 +414,37 @@ private slots:
         QVERIFY(m.isSearchMode());
     }
 
+    // A file clicked in Documents, then Go › History by its key: the grid that held the
+    // focus goes, and the focus must not pass to the search field as if Tab was pressed.
+    void goKeyFromTheGridIsNoSearch()
+    {
+        Scratch lib({ u"Documents/a.txt"_s, u"Documents/b.txt"_s });
+        AppModel &m = *lib.model;
+        m.setViewMode(ViewMode::grid);
+        MainWindow window(&m);
+        auto *root = window.findChild<RootView *>();
+        QVERIFY(root);
+        qint64 now = 10'000; // long after the window appeared
+        root->toolbar()->searchBox()->setClock([&now] { return now; });
+        window.resize(1300, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        now += 5'000;
+        lib.go(SidebarItem::forCategory(FileCategory::documents));
+        GridCollectionView *grid = nullptr;
+        QTRY_VERIFY((grid = window.findChild<GridCollectionView *>()) && grid->isVisible());
+        QTRY_VERIFY(grid->visualRect(IndexPath { 0, 0 }).isValid());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(IndexPath { 0, 0 }).center());
+        QTRY_COMPARE(m.selectedIDs().size(), 1);
+        QVERIFY(grid->isAncestorOf(QApplication::focusWidget()) || grid == QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_COMPARE(m.selection(), SidebarItem(SidebarItem::history));
+        QTRY_VERIFY(window.findChild<HistoryView *>());
+        QApplication::processEvents();
+        QVERIFY(!m.isSearchMode());
+        QVERIFY(root->sidebar()->isVisible());
+    }
+
     // Type into the search field, and move between screens: the field keeps one place.
     void searchFieldKeepsItsPlace()
     {
