@@ -37,7 +37,7 @@ protected:
 private:
     void sync();
     // The list's controls give way to the title in a narrow header: first the sort
-    // button's label, then the thumbnail size control.
+    // button's label, then the thumbnail size control, then the Smart Shelf button's label.
     void fitControls();
     void syncSort();
 

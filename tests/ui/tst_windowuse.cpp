@@ -741,6 +741,13 @@ private slots:
         QVERIFY2(window.minimumSizeHint().width() <= MainWindow::minimumWindowSize.width(),
             qPrintable(widestChain(&window)));
         QTRY_COMPARE(window.width(), MainWindow::minimumWindowSize.width());
+        // A list's title reads whole, on its two lines at most.
+        if (auto *title = window.findChild<QLabel *>(u"libraryHeader.title"_s); title && title->isVisible()) {
+            const bool whole = title->wordWrap()
+                ? title->heightForWidth(title->contentsRect().width()) <= title->contentsRect().height()
+                : title->fontMetrics().horizontalAdvance(title->text()) <= title->contentsRect().width();
+            QVERIFY2(whole, qPrintable(title->text() + u" in "_s + QString::number(title->contentsRect().width()) + u"x"_s + QString::number(title->contentsRect().height())));
+        }
     }
 
     // Paste 100 KB of text into the search field: the chips elide, nothing else moves.
