@@ -4,6 +4,7 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -76,8 +77,14 @@ void DesktopSettings::readPortal()
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
-    bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-        SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    // The bus matches the signal's arguments to the slot's parameter types by name, and
+    // refuses the connection while QDBusVariant's name is not yet registered.
+    qRegisterMetaType<QDBusVariant>();
+    // The connection follows the portal's name to whichever process owns it, also one
+    // started later by the first Read below.
+    if (!bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
+            SLOT(onSettingChanged(QString, QString, QDBusVariant))))
+        qCWarning(lcUi) << "desktop portal: cannot follow setting changes:" << bus.lastError().message();
     const std::pair<QString, QString> keys[] = { { kAppearance, kColorScheme },
         { kInterfaceNs, kAnimations } };
     for (const auto &[ns, key] : keys) {
@@ -94,7 +101,9 @@ void DesktopSettings::readPortal()
                     qCDebug(lcUi) << "desktop portal: no" << ns << key << reply.error().name();
                     return;
                 }
-                apply(ns, key, unwrap(reply.argumentAt<0>()));
+                // A change signalled while the read was on its way is newer than its answer.
+                if (!m_changedKeys.contains(ns + u'/' + key))
+                    apply(ns, key, unwrap(reply.argumentAt<0>()));
             });
     }
 }
@@ -102,6 +111,7 @@ void DesktopSettings::readPortal()
 void DesktopSettings::onSettingChanged(const QString &ns, const QString &key,
     const QDBusVariant &value)
 {
+    m_changedKeys.insert(ns + u'/' + key);
     apply(ns, key, unwrap(value.variant()));
 }
 

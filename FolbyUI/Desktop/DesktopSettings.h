@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QVariant>
 
 #include <optional>
@@ -50,6 +51,7 @@ private:
     std::optional<bool> m_envReduceMotion;
     std::optional<bool> m_testDark;
     std::optional<bool> m_testReduceMotion;
+    QSet<QString> m_changedKeys; // keys a change signal has set since the first read
 };
 
 } // namespace folby

@@ -104,6 +104,8 @@ HomeView::HomeView(AppModel &model, QWidget *parent)
     m_advice = new ThemedLabel(QString(), Theme::textSecondary);
     m_advice->setObjectName(QStringLiteral("home.advice"));
     m_advice->setFont(Theme::plainFont(13));
+    // A long advice wraps under itself instead of widening the page past the window.
+    m_advice->setWordWrap(true);
     texts->addWidget(m_advice);
     headerRow->addLayout(texts, 1);
 

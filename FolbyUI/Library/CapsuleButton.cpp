@@ -38,12 +38,23 @@ QFont CapsuleButton::labelFont() const
     return m_tinted ? Theme::roundedFont(13, QFont::DemiBold) : Theme::plainFont(12, QFont::Medium);
 }
 
+void CapsuleButton::setLabelShown(bool shown)
+{
+    if (m_labelShown == shown)
+        return;
+    m_labelShown = shown;
+    updateGeometry();
+    update();
+}
+
 QSize CapsuleButton::sizeHint() const
 {
     const QFontMetricsF fm(labelFont());
     const qreal pad = m_tinted ? 14 : 10;
-    return QSize(qCeil(fm.horizontalAdvance(text()) + fm.height() + 5 + 2 * pad),
-        qCeil(fm.height() + (m_tinted ? 14 : 10)));
+    const qreal height = fm.height() + (m_tinted ? 14 : 10);
+    if (!m_labelShown)
+        return QSize(qCeil(height), qCeil(height)); // a round button around the symbol
+    return QSize(qCeil(fm.horizontalAdvance(text()) + fm.height() + 5 + 2 * pad), qCeil(height));
 }
 
 void CapsuleButton::paintEvent(QPaintEvent *)
@@ -65,12 +76,14 @@ void CapsuleButton::paintEvent(QPaintEvent *)
     const QColor ink = Theme::color(m_tinted ? m_tint : Theme::textSecondary, this);
     const QFontMetricsF fm(labelFont());
     const qreal glyph = fm.height() * 0.85;
-    const qreal width = glyph + 5 + fm.horizontalAdvance(text());
+    const QString label = m_labelShown ? text() : QString();
+    const qreal width = m_labelShown ? glyph + 5 + fm.horizontalAdvance(label) : glyph;
     qreal x = r.center().x() - width / 2;
     Symbols::paint(p, QRectF(x, r.center().y() - glyph / 2, glyph, glyph), m_symbol, ink);
     p.setFont(labelFont());
     p.setPen(ink);
-    p.drawText(QRectF(x + glyph + 5, r.top(), width, r.height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    if (m_labelShown)
+        p.drawText(QRectF(x + glyph + 5, r.top(), width, r.height()), Qt::AlignVCenter | Qt::AlignLeft, label);
 }
 
 } // namespace folby

@@ -22,6 +22,11 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+    // Only the symbol, where the row has no room for the label (which stays the
+    // accessible name).
+    void setLabelShown(bool shown);
+    bool labelShown() const { return m_labelShown; }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
@@ -32,6 +37,7 @@ private:
     QString m_symbol;
     bool m_tinted = false;
     bool m_keyboardFocus = false;
+    bool m_labelShown = true;
     ThemeColor m_tint;
 };
 

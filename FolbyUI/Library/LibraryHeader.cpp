@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSlider>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -193,6 +194,22 @@ void LibraryHeader::sync()
     fitControls();
 }
 
+QSize LibraryHeader::minimumSizeHint() const
+{
+    const QSize laidOut = QWidget::minimumSizeHint();
+    const QMargins margins = m_row->contentsMargins();
+    int width = margins.left() + margins.right() + m_tile->sizeHint().width() + m_title->minimumWidth();
+    for (QWidget *w : { static_cast<QWidget *>(m_done), static_cast<QWidget *>(m_refresh) }) {
+        if (!w->isHidden())
+            width += m_row->spacing() + w->sizeHint().width();
+    }
+    if (!m_save->isHidden())
+        width += m_row->spacing() + m_save->sizeHint().height(); // its symbol alone
+    // The sort button without its label; the size control hidden.
+    width += 2 * m_row->spacing() + m_sort->iconSize().width() + 2 * m_sort->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, m_sort) + 8;
+    return QSize(std::min(width, laidOut.width()), laidOut.height());
+}
+
 void LibraryHeader::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -220,13 +237,22 @@ void LibraryHeader::fitControls()
         m_sort->setToolButtonStyle(Qt::ToolButtonIconOnly);
     if (titleRoom() < needed && grid)
         m_sizeControl->setVisible(false);
+    // Then "Save as Smart Shelf" keeps its symbol only (its tooltip says what it does).
+    m_save->setLabelShown(true);
+    if (titleRoom() < needed)
+        m_save->setLabelShown(false);
     // Still too long (a long search): the title takes a second line.
     const bool wrap = titleRoom() < needed;
+    const QFontMetrics metrics = m_title->fontMetrics();
+    const int twoLines = 2 * metrics.lineSpacing() + 4; // with the label's own allowance
     if (m_title->wordWrap() != wrap) {
         m_title->setWordWrap(wrap);
         m_title->setAlignment(Qt::AlignLeft | (wrap ? Qt::AlignTop : Qt::AlignVCenter));
-        m_title->setMaximumHeight(wrap ? 2 * m_title->fontMetrics().lineSpacing() : QWIDGETSIZE_MAX);
+        m_title->setMaximumHeight(wrap ? twoLines : QWIDGETSIZE_MAX);
     }
+    // The header grows for the second line: the row lays out by minimum heights.
+    const int lines = wrap ? m_title->heightForWidth(std::max(1, titleRoom())) : 0;
+    m_title->setMinimumHeight(std::min(lines, twoLines));
 }
 
 } // namespace folby

@@ -28,13 +28,16 @@ public:
 
     QMenu *sortMenu() const { return m_sortMenu; }
 
+    // As narrow as the header gets once the controls that give way have given way.
+    QSize minimumSizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void sync();
     // The list's controls give way to the title in a narrow header: first the sort
-    // button's label, then the thumbnail size control.
+    // button's label, then the thumbnail size control, then the Smart Shelf button's label.
     void fitControls();
     void syncSort();
 

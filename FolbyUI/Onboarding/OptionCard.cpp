@@ -92,11 +92,16 @@ void OptionCard::paintEvent(QPaintEvent *)
     Symbols::paint(p, QRectF(inner.right() - 19, inner.top() + 10.5, 19, 19),
         m_selected ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"), check);
 
+    // The text wraps inside the card's insets (a second line rather than running into the
+    // border). Room for two lines under the title keeps the titles of side-by-side cards
+    // on one line.
     const QFont titleFont = Theme::roundedFont(16, QFont::DemiBold);
     const QFont textFont = Theme::plainFont(12.5);
     const QFontMetricsF tf(titleFont);
     const QFontMetricsF xf(textFont);
-    const qreal textTop = inner.bottom() - xf.height();
+    const int textFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+    const qreal textHeight = xf.height() + xf.lineSpacing();
+    const qreal textTop = inner.bottom() - textHeight;
     const qreal titleTop = textTop - 3 - tf.height();
     p.setFont(titleFont);
     p.setPen(Theme::color(Theme::text, this));
@@ -104,8 +109,7 @@ void OptionCard::paintEvent(QPaintEvent *)
         m_title);
     p.setFont(textFont);
     p.setPen(Theme::color(Theme::textSecondary, this));
-    p.drawText(QRectF(inner.left(), textTop, inner.width() + 12, xf.height()),
-        Qt::AlignLeft | Qt::AlignVCenter, m_text);
+    p.drawText(QRectF(inner.left(), textTop, inner.width(), textHeight), textFlags, m_text);
 }
 
 } // namespace folby

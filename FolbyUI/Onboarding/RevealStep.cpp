@@ -55,9 +55,11 @@ public:
         auto *title = new ThemedLabel(card.kind.title(), Theme::textSecondary);
         title->setObjectName(QStringLiteral("reveal.tileTitle"));
         // The longest kinds ("Forgotten downloads") take a size smaller rather than lose
-        // their end in the 136 points between the card's insets.
+        // their end in the 136 points between the card's insets. The room is measured
+        // with a little to spare: the painted text can come out a few pixels wider than
+        // the measured one.
         QFont font = Theme::plainFont(12.5, QFont::Medium);
-        if (QFontMetrics(font).horizontalAdvance(card.kind.title()) > 168 - 2 * 16)
+        if (QFontMetrics(font).horizontalAdvance(card.kind.title()) > 168 - 2 * 16 - 8)
             font = Theme::plainFont(11.5, QFont::Medium);
         title->setFont(font);
         title->setContentsMargins(IconTile::shadowMargin, 0, 0, 0);

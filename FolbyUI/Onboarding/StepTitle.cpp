@@ -36,9 +36,9 @@ void StepTitle::setSubtitle(const QString &subtitle)
 
 void StepTitle::fitSubtitle()
 {
-    // One line when it fits, else wrapped at 460.
+    // One line when it fits, else wrapped at 560.
     const int line = QFontMetrics(m_subtitle->font()).horizontalAdvance(m_subtitle->text()) + 2;
-    const int width = qMin(460, qMax(1, line));
+    const int width = qMin(560, qMax(1, line));
     m_subtitle->setFixedWidth(width);
     m_subtitle->setMinimumHeight(m_subtitle->heightForWidth(width));
 }

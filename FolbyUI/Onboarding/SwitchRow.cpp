@@ -46,4 +46,14 @@ void SwitchRow::showProblem(const QString &text)
     m_problem->setVisible(!text.isEmpty());
 }
 
+void SwitchRow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The row's own height holds the problem's wrapped lines: the panel around it lays its
+    // rows out by their minimum heights, not by their height for a width.
+    const int lines = m_problem->isHidden() ? 0 : m_problem->heightForWidth(m_problem->width());
+    if (lines > 0 && m_problem->minimumHeight() != lines)
+        m_problem->setMinimumHeight(lines);
+}
+
 } // namespace folby

@@ -23,6 +23,9 @@ public:
     ThemedLabel *problem() const { return m_problem; }
     void showProblem(const QString &text); // empty: hide it
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     SwitchToggle *m_toggle;
     ThemedLabel *m_problem;

@@ -101,6 +101,7 @@ AutoNameView::AutoNameView(AppModel &model, QWidget *parent)
                                                     "them. Every rename can be undone."),
         Theme::textSecondary);
     subtitle->setFont(Theme::plainFont(12));
+    subtitle->setWordWrap(true); // in a narrow window it takes two lines, not more width
     titles->addWidget(subtitle);
     header->addLayout(titles, 1);
 

@@ -5,6 +5,7 @@
 #include "FolbyUI/Shell/PendingScreen.h"
 #include "FolbyUI/Theme/Theme.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -46,6 +47,13 @@ void DetailView::route()
             m_screen->setDestination(selection);
         return;
     }
+    // Where the old screen held the focus, the new one takes it. Hidden with the focus,
+    // the old screen would pass it along the tab chain, to the search field, as if Tab
+    // had been pressed, and that is a search.
+    QWidget *focus = QApplication::focusWidget();
+    const bool hadFocus = m_screen && focus && m_screen->isAncestorOf(focus);
+    if (hadFocus)
+        setFocus(Qt::OtherFocusReason);
     if (m_screen) {
         // Later, not now: the change may come from a click inside the old screen,
         // whose handler is still running.
@@ -61,6 +69,8 @@ void DetailView::route()
     m_layout->addWidget(screen);
     m_screen = screen;
     m_type = type;
+    if (hadFocus)
+        screen->setFocus(Qt::OtherFocusReason);
     emit screenReplaced();
 }
 

@@ -146,7 +146,8 @@ const std::pair<const char16_t *, const char16_t *> kRegistry[] = {
 
 // Shapes the icon theme has no match for, drawn here on the same 16-unit grid: the
 // theme's nearest icons read as something else (a sun for "system appearance", a
-// wrench for sliders, a caret for a diagonal arrow, a magnifier for a filter).
+// wrench for sliders, a caret for a diagonal arrow, a magnifier for a filter, a faint
+// field of dots for a grid of tiles).
 const std::pair<const char16_t *, const char16_t *> kOwnShapes[] = {
     { u"arrow.up.right",
         u"<path d='M5 3h8v8h-1.75V6L4.2 13.05 2.95 11.8 10 4.75H5z'/>" },
@@ -155,6 +156,9 @@ const std::pair<const char16_t *, const char16_t *> kOwnShapes[] = {
     { u"line.3.horizontal.decrease.circle",
         u"<path fill-rule='evenodd' d='M8 1a7 7 0 1 0 0 14A7 7 0 0 0 8 1zm0 1.5a5.5 5.5 0 1 1 0 11 5.5 5.5 0 0 1 0-11z'/>"
         u"<path d='M4.25 5.1h7.5v1.4h-7.5zM5.5 7.3h5v1.4h-5zM6.9 9.5h2.2v1.4H6.9z'/>" },
+    { u"square.grid.2x2",
+        u"<rect x='1.5' y='1.5' width='5.5' height='5.5' rx='1.3'/><rect x='9' y='1.5' width='5.5' height='5.5' rx='1.3'/>"
+        u"<rect x='1.5' y='9' width='5.5' height='5.5' rx='1.3'/><rect x='9' y='9' width='5.5' height='5.5' rx='1.3'/>" },
     { u"slider.horizontal.3",
         u"<path d='M1 3h14v1.5H1zM1 7.25h14v1.5H1zM1 11.5h14V13H1z'/>"
         u"<circle cx='5' cy='3.75' r='2.25'/><circle cx='11' cy='8' r='2.25'/>"

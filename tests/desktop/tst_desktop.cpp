@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
@@ -34,15 +35,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The desktop portal's settings interface, as much of it as Folby reads: Read and the
-// SettingChanged signal, for the colour scheme and animations.
+// The desktop portal's settings interface, as much of it as Folby reads: Read, ReadOne
+// and the SettingChanged signal, for the colour scheme and animations. It runs in its own
+// process (the test binary started with --fake-portal), as the real portal does.
 class FakePortal : public QObject
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
 public:
     uint colorScheme = 2; // prefers light
-    int reads = 0;
 
     void switchScheme(uint scheme)
     {
@@ -52,18 +53,49 @@ public:
     }
 
 public slots:
-    // The portal answers a variant holding the value's variant.
+    // Read answers a variant holding the value's variant; ReadOne the value's variant.
     QDBusVariant Read(const QString &ns, const QString &key)
     {
-        ++reads;
+        return QDBusVariant(QVariant::fromValue(ReadOne(ns, key)));
+    }
+    QDBusVariant ReadOne(const QString &ns, const QString &key)
+    {
         if (ns == u"org.freedesktop.appearance" && key == u"color-scheme")
-            return QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant::fromValue(colorScheme))));
-        return QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant(true))));
+            return QDBusVariant(QVariant::fromValue(colorScheme));
+        return QDBusVariant(QVariant(true));
     }
 
 signals:
     void SettingChanged(const QString &ns, const QString &key, const QDBusVariant &value);
 };
+
+// The fake portal's process: owns the portal's name, says "ready", then emits the colour
+// scheme given on each line of its input, and ends with its input.
+int runFakePortal(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    qRegisterMetaType<QDBusVariant>(); // to relay the signal before any call has used the type
+    FakePortal portal;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.registerObject(u"/org/freedesktop/portal/desktop"_s, &portal,
+            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals)
+        || !bus.registerService(u"org.freedesktop.portal.Desktop"_s))
+        return 1;
+    QFile input;
+    if (!input.open(stdin, QIODevice::ReadOnly))
+        return 1;
+    QSocketNotifier lines(0, QSocketNotifier::Read);
+    QObject::connect(&lines, &QSocketNotifier::activated, &app, [&] {
+        const QByteArray line = input.readLine();
+        if (line.isEmpty())
+            app.quit();
+        else
+            portal.switchScheme(line.trimmed().toUInt());
+    });
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    return app.exec();
+}
 
 // The pixel of the screen at `point`, as the X server shows it.
 QColor screenPixel(QPoint point)
@@ -100,11 +132,7 @@ private slots:
         qunsetenv("FOLBY_COLOR_SCHEME");
         qunsetenv("FOLBY_REDUCE_MOTION");
         // The portal is on the bus before Folby first asks it anything.
-        m_portalBus = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"fake-portal"_s));
-        QVERIFY(m_portalBus->registerObject(u"/org/freedesktop/portal/desktop"_s, &m_portal,
-            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
-        QVERIFY(m_portalBus->registerService(u"org.freedesktop.portal.Desktop"_s));
+        QVERIFY(startPortal());
         Theme::install();
 
         qputenv("FOLBY_DATA_DIR", m_scratch.filePath(u"data"_s).toUtf8());
@@ -123,12 +151,43 @@ private slots:
     void cleanupTestCase()
     {
         m_app.reset();
+        stopPortal();
         if (m_tray.state() != QProcess::NotRunning) {
             m_tray.terminate();
             m_tray.waitForFinished();
         }
     }
 
+
+    // The desktop switches to dark and back: the settings portal's SettingChanged turns
+    // the application's palette live, also after the portal restarted under a new owner.
+    void darkModeFollowsPortal()
+    {
+        DesktopSettings &desktop = DesktopSettings::instance();
+        QTRY_VERIFY(!desktop.prefersDark());
+        QCOMPARE(Theme::applicationAppearance(), Appearance::light);
+        QVERIFY(QApplication::palette().color(QPalette::Window).lightness() > 128);
+
+        QSignalSpy changed(&desktop, &DesktopSettings::changed);
+        m_portal->write("1\n");
+        QVERIFY(changed.wait());
+        QVERIFY(desktop.prefersDark());
+        QCOMPARE(Theme::applicationAppearance(), Appearance::dark);
+        QTRY_VERIFY(QApplication::palette().color(QPalette::Window).lightness() < 128);
+
+        m_portal->write("2\n");
+        QTRY_COMPARE(Theme::applicationAppearance(), Appearance::light);
+        QTRY_VERIFY(QApplication::palette().color(QPalette::Window).lightness() > 128);
+
+        // The portal goes and comes back (as when the desktop restarts it).
+        stopPortal();
+        QVERIFY(startPortal());
+        m_portal->write("1\n");
+        QTRY_COMPARE(Theme::applicationAppearance(), Appearance::dark);
+        QTRY_VERIFY(QApplication::palette().color(QPalette::Window).lightness() < 128);
+        m_portal->write("2\n");
+        QTRY_COMPARE(Theme::applicationAppearance(), Appearance::light);
+    }
 
     // "Show in Files" with no file manager on the bus and no program to open a folder:
     // an error toast says so.
@@ -241,8 +300,26 @@ private slots:
     }
 
 private:
-    FakePortal m_portal;
-    std::unique_ptr<QDBusConnection> m_portalBus;
+    bool startPortal()
+    {
+        m_portal = std::make_unique<QProcess>();
+        m_portal->start(QCoreApplication::applicationFilePath(), { u"--fake-portal"_s });
+        return m_portal->waitForStarted() && m_portal->waitForReadyRead(10000)
+            && m_portal->readLine().trimmed() == "ready";
+    }
+    void stopPortal()
+    {
+        if (!m_portal)
+            return;
+        m_portal->closeWriteChannel();
+        if (!m_portal->waitForFinished(10000))
+            m_portal->kill();
+        m_portal.reset();
+        QTRY_VERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(
+            u"org.freedesktop.portal.Desktop"_s));
+    }
+
+    std::unique_ptr<QProcess> m_portal;
     QTemporaryDir m_scratch;
     std::unique_ptr<FolbyApp> m_app;
     QProcess m_tray;
@@ -250,6 +327,8 @@ private:
 
 int main(int argc, char **argv)
 {
+    if (argc > 1 && qstrcmp(argv[1], "--fake-portal") == 0)
+        return runFakePortal(argc, argv);
     if (!qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);

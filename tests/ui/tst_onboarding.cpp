@@ -11,6 +11,7 @@
 #include "FolbyUI/Onboarding/OnboardingStart.h"
 #include "FolbyUI/Onboarding/OnboardingView.h"
 #include "FolbyUI/Onboarding/OptionCard.h"
+#include "FolbyUI/Theme/Theme.h"
 #include "FolbyUI/Onboarding/ProgressDots.h"
 #include "FolbyUI/Onboarding/RevealStep.h"
 #include "FolbyUI/Onboarding/ScanStep.h"
@@ -301,9 +302,46 @@ private slots:
         QTRY_COMPARE(done, 2);
     }
 
-    // Every clean-up kind's title reads whole on its Reveal tile, light and dark.
+    // The scope card's text keeps the card's inset from its right edge: no ink in the
+    // strip between the inset and the border, under the check mark, light and dark.
+    void scopeCardTextKeepsItsInset_data()
+    {
+        QTest::addColumn<Appearance>("appearance");
+        QTest::newRow("light") << Appearance::light;
+        QTest::newRow("dark") << Appearance::dark;
+    }
+    void scopeCardTextKeepsItsInset()
+    {
+        QFETCH(Appearance, appearance);
+        QWidget window;
+        Theme::setWindowAppearance(&window, appearance);
+        auto *card = new OptionCard(u"internaldrive"_s, u"Everything"_s,
+            u"Your whole home folder. Recommended."_s, &window);
+        card->resize(card->sizeHint());
+        window.resize(card->size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QImage image = card->grab().toImage();
+        const qreal dpr = image.devicePixelRatio();
+        const int m = OptionCard::shadowMargin;
+        const QRect cardRect = card->rect().adjusted(m, m, -m, -m);
+        // The bottom half, between 4 points in from the border and the 18-point inset,
+        // clear of the rounded corner; the card's fill below the text is the blank.
+        const QColor blank = image.pixelColor(int(cardRect.center().x() * dpr), int((cardRect.bottom() - 4) * dpr));
+        for (int x = cardRect.right() - 16; x <= cardRect.right() - 4; ++x) {
+            for (int y = cardRect.center().y(); y < cardRect.bottom() - 10; ++y) {
+                const QColor c = image.pixelColor(int(x * dpr), int(y * dpr));
+                QVERIFY2(qAbs(c.lightness() - blank.lightness()) < 24,
+                    qPrintable(u"ink at %1,%2"_s.arg(x).arg(y)));
+            }
+        }
+    }
+
+    // Every clean-up kind's title reads whole on its Reveal tile, and the no-tray caption
+    // has its own lines.
     void revealTileTitlesReadWhole()
     {
+        Theme::install(); // the application's own style and fonts, as the app runs
         ScratchModel f;
         RevealStep step(*f.model, [] { });
         CleanupCardList cards;
@@ -317,9 +355,21 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&step));
         const QList<QLabel *> titles = step.findChildren<QLabel *>(u"reveal.tileTitle"_s);
         QCOMPARE(titles.size(), 3);
+        // As the label paints it: elided only where the whole text does not fit.
         for (const QLabel *title : titles)
-            QVERIFY2(title->contentsRect().width() >= title->fontMetrics().horizontalAdvance(title->text()),
+            QVERIFY2(title->fontMetrics().elidedText(title->text(), Qt::ElideRight, title->contentsRect().width())
+                    == title->text(),
                 qPrintable(u"%1: %2 px"_s.arg(title->text()).arg(title->contentsRect().width())));
+
+        // Without a tray the tray switch's row holds its caption's wrapped lines under
+        // its text, not drawn over it.
+        auto *noTray = step.findChild<QLabel *>(u"reveal.noTray"_s);
+        QVERIFY(noTray && noTray->isVisibleTo(&step));
+        QTRY_VERIFY(noTray->height() >= noTray->heightForWidth(noTray->width()));
+        for (QLabel *other : noTray->parentWidget()->findChildren<QLabel *>()) {
+            if (other != noTray && other->isVisibleTo(&step))
+                QVERIFY2(!other->geometry().intersects(noTray->geometry()), qPrintable(other->text()));
+        }
     }
 
     void revealSummary_data()

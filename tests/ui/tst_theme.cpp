@@ -367,6 +367,21 @@ private slots:
             qPrintable(u"%1: %2 against %3"_s.arg(symbol).arg(ink(heavy)).arg(ink(light))));
     }
 
+    // "See everything" and Apps show a grid of four tiles, solid enough to read at a
+    // glance (the icon theme's grid is a faint field of dots).
+    void gridSymbolReadsAsTiles()
+    {
+        const QImage image = Symbols::pixmap(u"square.grid.2x2"_s, 32, Qt::black, 1.0).toImage();
+        qint64 ink = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                ink += image.pixelColor(x, y).alpha();
+        QVERIFY2(ink >= 32 * 32 * 255 * 35 / 100, qPrintable(u"%1% inked"_s.arg(ink * 100 / (32 * 32 * 255))));
+        // The gutters between the tiles stay clear.
+        QCOMPARE(image.pixelColor(16, 6).alpha(), 0);
+        QCOMPARE(image.pixelColor(6, 16).alpha(), 0);
+    }
+
     // Symbols named by the model's own types and by the interface code all resolve.
     void everySymbolInUseResolves()
     {

@@ -10,6 +10,8 @@
 #include "FolbyUI/FileGrid/GridSectionHeader.h"
 #include "FolbyUI/History/BatchCard.h"
 #include "FolbyUI/History/HistoryView.h"
+#include "FolbyUI/Home/ShelfTile.h"
+#include "FolbyUI/Home/StatCard.h"
 #include "FolbyUI/Inspector/FileInspector.h"
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Kit/Pill.h"
@@ -138,6 +140,25 @@ QList<Pill *> visiblePills(QWidget *in)
         if (p->isVisibleTo(in))
             out << p;
     return out;
+}
+
+// Where a window's minimum width comes from: the chain of widest children below `w`.
+QString widestChain(QWidget *w)
+{
+    QString chain;
+    while (w) {
+        chain += u"%1(%2) "_s.arg(w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                            : w->objectName())
+                     .arg(w->minimumSizeHint().width());
+        QWidget *widest = nullptr;
+        for (QWidget *c : w->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (c->isVisibleTo(w) && !c->isWindow()
+                && (!widest || qMax(c->minimumSizeHint().width(), c->minimumWidth())
+                        > qMax(widest->minimumSizeHint().width(), widest->minimumWidth())))
+                widest = c;
+        w = widest;
+    }
+    return chain;
 }
 
 } // namespace
@@ -393,6 +414,37 @@ private slots:
         QVERIFY(m.isSearchMode());
     }
 
+    // A file clicked in Documents, then Go › History by its key: the grid that held the
+    // focus goes, and the focus must not pass to the search field as if Tab was pressed.
+    void goKeyFromTheGridIsNoSearch()
+    {
+        Scratch lib({ u"Documents/a.txt"_s, u"Documents/b.txt"_s });
+        AppModel &m = *lib.model;
+        m.setViewMode(ViewMode::grid);
+        MainWindow window(&m);
+        auto *root = window.findChild<RootView *>();
+        QVERIFY(root);
+        qint64 now = 10'000; // long after the window appeared
+        root->toolbar()->searchBox()->setClock([&now] { return now; });
+        window.resize(1300, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        now += 5'000;
+        lib.go(SidebarItem::forCategory(FileCategory::documents));
+        GridCollectionView *grid = nullptr;
+        QTRY_VERIFY((grid = window.findChild<GridCollectionView *>()) && grid->isVisible());
+        QTRY_VERIFY(grid->visualRect(IndexPath { 0, 0 }).isValid());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(IndexPath { 0, 0 }).center());
+        QTRY_COMPARE(m.selectedIDs().size(), 1);
+        QVERIFY(grid->isAncestorOf(QApplication::focusWidget()) || grid == QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_COMPARE(m.selection(), SidebarItem(SidebarItem::history));
+        QTRY_VERIFY(window.findChild<HistoryView *>());
+        QApplication::processEvents();
+        QVERIFY(!m.isSearchMode());
+        QVERIFY(root->sidebar()->isVisible());
+    }
+
     // Type into the search field, and move between screens: the field keeps one place.
     void searchFieldKeepsItsPlace()
     {
@@ -585,6 +637,117 @@ private slots:
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(thisMonth).center());
         QTRY_VERIFY(!title->text().contains(u"last month"_s));
         QVERIFY(title->text().contains(u"This month"_s));
+    }
+
+    // Home at the smallest window and at 1000 px: every stat card, library tile and the
+    // refresh button lies inside what the window shows, and the stat cards share their
+    // row equally.
+    void homeFitsTheWindow_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("smallest") << MainWindow::minimumWindowSize;
+        QTest::newRow("1000") << QSize(1000, 700);
+        QTest::newRow("full") << QSize(1440, 900);
+    }
+    void homeFitsTheWindow()
+    {
+        QFETCH(QSize, size);
+        Scratch lib({ u"report.pdf"_s, u"photo.png"_s, u"notes.txt"_s });
+        lib.model->refreshStats();
+        QTRY_COMPARE(lib.model->totalCount(), 3);
+        lib.go(SidebarItem::home);
+        // The advice names everything still to do, the longest line the header shows.
+        lib.model->setCleanupCards({ CleanupCard { CleanupKind::oldScreenshots, 4, 2'600'000, {} } });
+        lib.model->setSensitiveCount(10);
+        lib.model->setRenameSuggestionCount(9);
+        MainWindow window(lib.model.get());
+        window.resize(size);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.size(), size);
+        QWidget *home = window.findChild<QWidget *>(u"screen.home"_s);
+        QVERIFY(home);
+        QTRY_VERIFY(home->isVisible());
+        QTRY_VERIFY(window.findChild<QWidget *>(u"home.dashboard"_s));
+        auto *scroll = window.findChild<QWidget *>(u"home.scroll"_s);
+        QVERIFY(scroll);
+        QWidget *viewport = static_cast<QAbstractScrollArea *>(scroll)->viewport();
+        QTRY_VERIFY(!window.findChildren<ShelfTile *>().isEmpty());
+        QApplication::processEvents();
+
+        const QRect shown = QRect(viewport->mapTo(&window, QPoint()), viewport->size())
+                                .intersected(window.rect());
+        const auto inside = [&](QWidget *w) {
+            const QRect r(w->mapTo(&window, QPoint()), w->size());
+            return r.left() >= shown.left() && r.right() <= shown.right() && w->width() > 0;
+        };
+        QList<QWidget *> parts;
+        QList<int> cardWidths;
+        for (const char *name : { "library", "free", "canFree", "sensitive" }) {
+            auto *card = window.findChild<StatCard *>(u"home.stat."_s + QLatin1String(name));
+            QVERIFY2(card && card->isVisible(), name);
+            parts << card;
+            cardWidths << card->width();
+        }
+        for (ShelfTile *tile : window.findChildren<ShelfTile *>())
+            parts << tile;
+        auto *refresh = window.findChild<QWidget *>(u"home.refresh"_s);
+        QVERIFY(refresh);
+        if (!lib.model->isIndexing())
+            parts << refresh;
+        for (QWidget *w : parts) {
+            const QRect r(w->mapTo(&window, QPoint()), w->size());
+            QVERIFY2(inside(w), qPrintable(u"%1 at %2..%3, window shows %4..%5"_s.arg(w->objectName())
+                                               .arg(r.left()).arg(r.right()).arg(shown.left()).arg(shown.right())));
+        }
+        for (int w : cardWidths)
+            QVERIFY2(qAbs(w - cardWidths.first()) <= 1, qPrintable(u"card widths differ"_s));
+    }
+
+    // Every screen at the smallest window: none asks for more width than the window has
+    // (the window would grow past the screen's edge).
+    void everyScreenFitsTheSmallestWindow_data()
+    {
+        QTest::addColumn<SidebarItem>("destination");
+        QTest::addColumn<QString>("search");
+        QTest::newRow("images, a file selected") << SidebarItem::forCategory(FileCategory::images) << QString();
+        QTest::newRow("auto-name") << SidebarItem(SidebarItem::autoName) << QString();
+        QTest::newRow("search") << SidebarItem(SidebarItem::recents) << u"pdfs from last month"_s;
+        QTest::newRow("history") << SidebarItem(SidebarItem::history) << QString();
+        QTest::newRow("clean up") << SidebarItem(SidebarItem::cleanup) << QString();
+        QTest::newRow("duplicates") << SidebarItem(SidebarItem::duplicates) << QString();
+        QTest::newRow("sensitive") << SidebarItem(SidebarItem::sensitive) << QString();
+    }
+    void everyScreenFitsTheSmallestWindow()
+    {
+        QFETCH(SidebarItem, destination);
+        QFETCH(QString, search);
+        Scratch lib({ u"Screenshot 2026-12-14 at 09.41.12.png"_s, u"report.pdf"_s });
+        lib.model->setShowInspector(true);
+        lib.model->setColumnVisibility(ColumnVisibility::all);
+        MainWindow window(lib.model.get());
+        window.resize(MainWindow::minimumWindowSize);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        lib.go(destination);
+        if (!search.isEmpty()) {
+            lib.model->enterSearchMode();
+            lib.model->setSearchText(search);
+            QTRY_VERIFY_WITH_TIMEOUT(!lib.model->isLoadingFiles(), 10000);
+        }
+        if (!lib.model->files().isEmpty() && lib.model->files().first().id)
+            lib.model->setSelectedIDs({ *lib.model->files().first().id });
+        QApplication::processEvents();
+        QVERIFY2(window.minimumSizeHint().width() <= MainWindow::minimumWindowSize.width(),
+            qPrintable(widestChain(&window)));
+        QTRY_COMPARE(window.width(), MainWindow::minimumWindowSize.width());
+        // A list's title reads whole, on its two lines at most.
+        if (auto *title = window.findChild<QLabel *>(u"libraryHeader.title"_s); title && title->isVisible()) {
+            const bool whole = title->wordWrap()
+                ? title->heightForWidth(title->contentsRect().width()) <= title->contentsRect().height()
+                : title->fontMetrics().horizontalAdvance(title->text()) <= title->contentsRect().width();
+            QVERIFY2(whole, qPrintable(title->text() + u" in "_s + QString::number(title->contentsRect().width()) + u"x"_s + QString::number(title->contentsRect().height())));
+        }
     }
 
     // Paste 100 KB of text into the search field: the chips elide, nothing else moves.
