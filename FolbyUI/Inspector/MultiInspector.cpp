@@ -129,9 +129,11 @@ QString MultiInspector::countText(qint64 count)
 
 qint64 MultiInspector::totalSize(const FileList &items)
 {
+    // The space they take on disk, as the header's selection line, the Trash's toast
+    // and History give it for the same files.
     qint64 total = 0;
     for (const FileItem &f : items)
-        total += f.size;
+        total += f.reclaimableSize();
     return total;
 }
 
