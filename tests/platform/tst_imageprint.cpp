@@ -70,6 +70,26 @@ QImage asymmetric()
     return image;
 }
 
+// A picture saved as a file, and its print and detail as the look-alike search reads
+// them from that file.
+struct Measured
+{
+    ImagePrint print;
+    ImageDetail detail;
+};
+
+std::optional<Measured> measured(const QImage &image, const QString &file,
+    SceneFixture::Variant variant = SceneFixture::Variant::same)
+{
+    if (!SceneFixture::save(image, file, variant))
+        return std::nullopt;
+    const auto print = ImagePrinter::system().print(file);
+    const auto detail = ImagePrinter::system().detail(file);
+    if (!print || !detail)
+        return std::nullopt;
+    return Measured { *print, *detail };
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Kind)
@@ -142,20 +162,8 @@ private slots:
         using V = SceneFixture::Variant;
         const QList<V> variants
             = { V::same, V::halfSize, V::lowQuality, V::brighter, V::shifted, V::png, V::cropped, V::grey };
-        struct Measured
-        {
-            ImagePrint print;
-            ImageDetail detail;
-        };
-        auto measure = [&](const QImage &image, const QString &name, V variant) -> std::optional<Measured> {
-            const QString file = path(name);
-            if (!SceneFixture::save(image, file, variant))
-                return std::nullopt;
-            const auto print = ImagePrinter::system().print(file);
-            const auto detail = ImagePrinter::system().detail(file);
-            if (!print || !detail)
-                return std::nullopt;
-            return Measured { *print, *detail };
+        auto measure = [&](const QImage &image, const QString &name, V variant) {
+            return measured(image, path(name), variant);
         };
         auto joined = [](const Measured &a, const Measured &b) {
             return ImagePrint::lookAlikeThreshold > a.print.distance(b.print) && a.detail.sameAs(b.detail);
@@ -298,20 +306,8 @@ private slots:
     {
         QFETCH(Kind, first);
         QFETCH(Kind, second);
-        struct Measured
-        {
-            ImagePrint print;
-            ImageDetail detail;
-        };
-        auto measure = [&](Kind kind, int i) -> std::optional<Measured> {
-            const QString file = path(u"apart-%1-%2.jpg"_s.arg(int(kind)).arg(i));
-            if (!SceneFixture::save(picture(kind, i), file))
-                return std::nullopt;
-            const auto print = ImagePrinter::system().print(file);
-            const auto detail = ImagePrinter::system().detail(file);
-            if (!print || !detail)
-                return std::nullopt;
-            return Measured { *print, *detail };
+        auto measure = [&](Kind kind, int i) {
+            return measured(picture(kind, i), path(u"apart-%1-%2.jpg"_s.arg(int(kind)).arg(i)));
         };
         QList<Measured> firsts, seconds;
         for (int i = 1; i <= 12; ++i) {
