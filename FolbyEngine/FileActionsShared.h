@@ -259,25 +259,35 @@ private:
     mutable QHash<QString, QString> m_realFolders;
 };
 
-inline std::optional<QString> notOnThisComputer(const FileItem &file)
+// `st`: the file's FileFacts::stat, taken by the caller.
+inline std::optional<QString> notOnThisComputer(const std::optional<FileFacts::Stat> &st)
 {
-    const auto st = FileFacts::stat(file.path);
     if (st && st->isDataless)
         return textNotOnThisComputer();
     return std::nullopt;
 }
 
+inline std::optional<QString> notOnThisComputer(const FileItem &file)
+{
+    return notOnThisComputer(FileFacts::stat(file.path));
+}
+
 // The path as it is now must still be the file that was indexed: not a symbolic
 // link put in its place, not another file under the same name. A path that does
 // not exist passes (the action then fails or skips it on its own terms).
-inline std::optional<QString> replacedSinceIndexed(const FileItem &file)
+// `st`: the file's FileFacts::stat, taken by the caller.
+inline std::optional<QString> replacedSinceIndexed(const FileItem &file, const std::optional<FileFacts::Stat> &st)
 {
-    const auto st = FileFacts::stat(file.path);
     if (!st)
         return std::nullopt;
     if (st->isSymlink || (file.inode != 0 && st->inode != file.inode))
         return textReplaced();
     return std::nullopt;
+}
+
+inline std::optional<QString> replacedSinceIndexed(const FileItem &file)
+{
+    return replacedSinceIndexed(file, FileFacts::stat(file.path));
 }
 
 // True when `path` (a resolved path) leads, without a link at its end, to the very

@@ -29,16 +29,18 @@ ActionOutcome FileActions::runTrash(const QList<FileItem> &files, const QString 
     QList<FileItem> chosen;
     for (const FileItem &file : files) {
         std::optional<QString> refused = safety.refusal(file.path);
+        // One look at the file serves the checks that need one.
+        const auto st = refused ? std::nullopt : FileFacts::stat(file.path);
         if (!refused)
-            refused = notOnThisComputer(file);
+            refused = notOnThisComputer(st);
         if (!refused && (open.contains(file.path) || open.contains(safety.realItem(file.path).value_or(QString()))))
             refused = textOpenElsewhere();
         if (!refused && running.contains(file.path))
             refused = textRunning();
-        if (!refused && !FileMover::exists(file.path))
+        if (!refused && !st && !FileMover::exists(file.path))
             refused = textGone();
         if (!refused)
-            refused = replacedSinceIndexed(file);
+            refused = replacedSinceIndexed(file, st);
         if (refused)
             outcome.skipped.append({file.name, *refused});
         else

@@ -18,26 +18,50 @@ class ImageDetail
 {
 public:
     static constexpr int side = 96;
+    // The colour layout of a picture with few edges: mean colours on this many cells
+    // across and along.
+    static constexpr int layoutSide = 16;
 
     // The similarity from which two pictures count as the same photo. Calibrated on
-    // generated photos and documents (the calibration test in tst_imageprint): resized,
+    // generated photos and documents (the calibration tests in tst_imageprint): resized,
     // recompressed, re-exposed, grey, 2 %-shifted and 5 %-cropped copies score at least
-    // 0.81; of the different pictures whose prints are close, scenes under the same
-    // light with half their shapes changed score at most 0.55, and text pages of one
-    // layout with different text at most 0.18.
+    // 0.81 by their edges; of the different pictures whose prints are close (842 pairs of
+    // scenes, scenes under the same light with half their shapes changed, text pages,
+    // skies and night shots) none scores over 0.48, and text pages of one layout with
+    // different text at most 0.22. Pictures with few edges (plain skies, noisy night
+    // shots) are compared by their layout instead: their halved, quality-40 and
+    // quality-35, brightened and PNG copies score at least 0.78 (by edges they scored
+    // 0.29–0.90), different night shots at most 0.39, and different skies, or a sky and a
+    // night shot, -1 (no re-exposure explains one by the other). Shifted, cropped and grey
+    // copies of such pictures are not joined (0.25, 0.35 and -1 for skies; 0.58, 0.58 and
+    // 0.07 for night shots).
     static constexpr double sameThreshold = 0.68;
 
     // The detail of a decoded picture, shown as it is; nothing for a null image.
     static std::optional<ImageDetail> of(const QImage &image);
 
     // The edge correlation at the best alignment: 1 for the same picture, around 0
-    // for unrelated ones (it may be negative).
+    // for unrelated ones (it may be negative). When either picture has few edges
+    // (hasFewEdges), their layout similarity instead.
     double similarity(const ImageDetail &other) const;
+
+    // Edges on fewer than 4 % of the picture, as in a plain sky or a night shot: grain
+    // and compression then decide most of what edges there are.
+    bool hasFewEdges() const;
+
+    // How well one picture's colour layout (its mean colours on 16 × 16 cells) is the
+    // other's re-exposed: after the best common gain (within 1.5× either way) and
+    // offset, 1 − the remaining difference's RMS / 2 grey levels, brightness counting
+    // fully and colour a quarter; 1 for the same picture, -1 at most (and when no gain
+    // within reach fits).
+    double layoutSimilarity(const ImageDetail &other) const;
 
     bool sameAs(const ImageDetail &other) const { return similarity(other) >= sameThreshold; }
 
 private:
     std::array<float, side * side> m_grey {};
+    std::array<float, 3 * layoutSide * layoutSide> m_layout {};
+    float m_edgeShare = 0;
 };
 
 } // namespace folby

@@ -161,33 +161,25 @@ void writeAll(int fd, const QByteArray &content)
     }
 }
 
-// Writes the record complete under a partial name in "info", syncs it, then claims
-// "info/NAME.trashinfo" for a NAME free in both "info" and "files" with a
-// no-replace rename. Returns NAME.
-QString reserveName(const FileMover::Folder &info, const FileMover::Folder &files, const QString &trashDir,
-                    const QString &name, const QByteArray &recordedPath, bool sync = true)
+// The record of an item whose original path is `recordedPath` (percent-encoded),
+// trashed now.
+QByteArray recordOf(const QByteArray &recordedPath)
 {
-    const QByteArray content = QByteArrayLiteral("[Trash Info]\nPath=") + recordedPath
-        + QByteArrayLiteral("\nDeletionDate=")
+    return QByteArrayLiteral("[Trash Info]\nPath=") + recordedPath + QByteArrayLiteral("\nDeletionDate=")
         + Clock::now().toLocalTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toLatin1() + '\n';
-    const QByteArray partial = QFile::encodeName(FileMover::partialName());
-    {
-        const int fd = ::openat(info.fd(), partial.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                                0600);
-        if (fd < 0)
-            throw FsError::fromErrno(errno);
-        try {
-            writeAll(fd, content);
-            if (sync && ::fsync(fd) != 0)
-                throw FsError::fromErrno(errno);
-        } catch (...) {
-            ::close(fd);
-            ::unlinkat(info.fd(), partial.constData(), 0);
-            throw;
-        }
-        ::close(fd);
-    }
+}
 
+QString recordDigest(const QByteArray &content)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha1).toHex().left(16));
+}
+
+// Finds a NAME free in both "info" and "files" of a trash and claims it with
+// `claim(recordName)`, which answers 0 when "info/NAME.trashinfo" is now ours, EEXIST
+// when that name is taken, or another errno to give up with. Returns NAME.
+template <typename Claim>
+QString claimSlot(const FileMover::Folder &files, const QString &trashDir, const QString &name, Claim claim)
+{
     const QString hintKey = trashDir + QChar(0) + name;
     int start = 0;
     {
@@ -203,22 +195,88 @@ QString reserveName(const FileMover::Folder &info, const FileMover::Folder &file
         struct stat st;
         if (::fstatat(files.fd(), candidateBytes.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
             continue; // a stray item without a record: leave it and take the next name
-        const QByteArray record = candidateBytes + QFile::encodeName(kInfoSuffix);
-        if (::renameat2(info.fd(), partial.constData(), info.fd(), record.constData(), RENAME_NOREPLACE) == 0) {
+        const int err = claim(candidateBytes + QFile::encodeName(kInfoSuffix));
+        if (err == 0) {
             if (k > 0) {
                 QMutexLocker lock(&slotHints().mutex);
                 slotHints().next.insert(hintKey, k + 1);
             }
             return candidate;
         }
-        const int err = errno;
-        if (err == EEXIST)
-            continue;
+        if (err != EEXIST)
+            throw FsError::fromErrno(err);
+    }
+    throw FsError::fromErrno(EEXIST);
+}
+
+// Writes the record complete under a partial name in "info", syncs it, then claims
+// "info/NAME.trashinfo" for a NAME free in both "info" and "files" with a
+// no-replace rename. Returns NAME.
+QString reserveName(const FileMover::Folder &info, const FileMover::Folder &files, const QString &trashDir,
+                    const QString &name, const QByteArray &recordedPath)
+{
+    const QByteArray content = recordOf(recordedPath);
+    const QByteArray partial = QFile::encodeName(FileMover::partialName());
+    {
+        const int fd = ::openat(info.fd(), partial.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                                0600);
+        if (fd < 0)
+            throw FsError::fromErrno(errno);
+        try {
+            writeAll(fd, content);
+            if (::fsync(fd) != 0)
+                throw FsError::fromErrno(errno);
+        } catch (...) {
+            ::close(fd);
+            ::unlinkat(info.fd(), partial.constData(), 0);
+            throw;
+        }
+        ::close(fd);
+    }
+    try {
+        return claimSlot(files, trashDir, name, [&](const QByteArray &record) {
+            return ::renameat2(info.fd(), partial.constData(), info.fd(), record.constData(), RENAME_NOREPLACE) == 0
+                ? 0
+                : errno;
+        });
+    } catch (...) {
         ::unlinkat(info.fd(), partial.constData(), 0);
+        throw;
+    }
+}
+
+// For an item of a batch: claims "info/NAME.trashinfo" by creating it (exclusively,
+// without following a link) for a NAME free in both "info" and "files", and writes the
+// record into it, unsynced (the batch syncs its records together before any item
+// moves). A record cut short by a crash names no item that moved, and recovery drops
+// it. Returns NAME; `digest` receives the record's digest, as stamp() reads it.
+QString createRecord(const FileMover::Folder &info, const FileMover::Folder &files, const QString &trashDir,
+                     const QString &name, const QByteArray &recordedPath, QString *digest)
+{
+    const QByteArray content = recordOf(recordedPath);
+    int fd = -1;
+    QByteArray created;
+    const QString slot = claimSlot(files, trashDir, name, [&](const QByteArray &record) {
+        fd = ::openat(info.fd(), record.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0)
+            return errno;
+        created = record;
+        return 0;
+    });
+    try {
+        writeAll(fd, content);
+    } catch (...) {
+        ::close(fd);
+        ::unlinkat(info.fd(), created.constData(), 0);
+        throw;
+    }
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlinkat(info.fd(), created.constData(), 0);
         throw FsError::fromErrno(err);
     }
-    ::unlinkat(info.fd(), partial.constData(), 0);
-    throw FsError::fromErrno(EEXIST);
+    *digest = recordDigest(content);
+    return slot;
 }
 
 // Hears the copy across file systems; the place itself was announced already.
@@ -344,7 +402,7 @@ QString SystemTrash::slotName(const QString &name, int k)
     return base + tail;
 }
 
-QList<SystemTrash::Destination> SystemTrash::destinationsFor(const FileMover::Folder &source, const QString &name) const
+dev_t SystemTrash::deviceOfItem(const FileMover::Folder &source, const QString &name)
 {
     struct stat st;
     if (::fstatat(source.fd(), QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
@@ -353,27 +411,51 @@ QList<SystemTrash::Destination> SystemTrash::destinationsFor(const FileMover::Fo
     const QString home = homeTrash();
     if (realPath == home || realPath.startsWith(home + QLatin1Char('/')))
         throw Error(QStringLiteral("It's already in the Trash."));
+    return st.st_dev;
+}
 
-    QList<Destination> destinations;
-    if (deviceOfNearest(home) != st.st_dev) {
+QList<SystemTrash::Trash> SystemTrash::trashesFor(const QString &folder, dev_t device)
+{
+    const QString home = homeTrash();
+    QList<Trash> trashes;
+    if (deviceOfNearest(home) != device) {
         // Another mount: its own trash keeps the path relative to the mount's top,
         // so the record stays right when the volume is mounted elsewhere.
-        const QString top = mountTop(source.path(), st.st_dev);
+        const QString top = mountTop(folder, device);
         const QString trashDir = topDirTrash(top);
-        if (!trashDir.isEmpty()) {
-            const QString relative = top == QLatin1String("/") ? realPath.mid(1) : realPath.mid(top.size() + 1);
-            destinations.append({trashDir, encodedPath(relative)});
-        } else {
-            qCInfo(lcTrash) << "trash: no trash can be made on the volume at" << top << "for" << realPath;
-        }
+        if (!trashDir.isEmpty())
+            trashes.append({trashDir, top});
+        else
+            qCInfo(lcTrash) << "trash: no trash can be made on the volume at" << top << "for" << folder;
     }
     // The data folder itself may be missing on a fresh account.
     QDir().mkpath(parentOf(home));
     if (prepareTrash(home))
-        destinations.append({home, encodedPath(realPath)});
-    else if (destinations.isEmpty())
+        trashes.append({home, QString()});
+    else if (trashes.isEmpty())
         throw FsError(errno, QStringLiteral("The Trash can't take it: %1").arg(FsError::textFor(errno)));
+    return trashes;
+}
+
+QList<SystemTrash::Destination> SystemTrash::destinationsIn(const QList<Trash> &trashes, const QString &realPath)
+{
+    QList<Destination> destinations;
+    for (const Trash &trash : trashes) {
+        if (trash.top.isEmpty()) {
+            destinations.append({trash.trashDir, encodedPath(realPath)});
+        } else {
+            const QString relative
+                = trash.top == QLatin1String("/") ? realPath.mid(1) : realPath.mid(trash.top.size() + 1);
+            destinations.append({trash.trashDir, encodedPath(relative)});
+        }
+    }
     return destinations;
+}
+
+QList<SystemTrash::Destination> SystemTrash::destinationsFor(const FileMover::Folder &source, const QString &name) const
+{
+    const dev_t device = deviceOfItem(source, name);
+    return destinationsIn(trashesFor(source.path(), device), source.child(name));
 }
 
 QString SystemTrash::trashAt(const FileMover::Folder &source, const QString &name, MoveObserver *observer)
@@ -403,12 +485,30 @@ SystemTrash::OpenTrash SystemTrash::openTrash(const QString &trashDir)
 
 QString SystemTrash::reserve(const FileMover::Folder &source, const QString &name)
 {
-    return inFirstTaker(destinationsFor(source, name), source, name, [&](const Destination &to) {
+    // The trashes that may take the items of one folder are found (and made) once
+    // per batch.
+    const dev_t device = deviceOfItem(source, name);
+    const QString key = source.path() + QChar(0) + QString::number(quint64(device));
+    std::optional<QList<Trash>> trashes;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (const auto it = m_trashes.constFind(key); it != m_trashes.cend())
+            trashes = *it;
+    }
+    if (!trashes) {
+        trashes = trashesFor(source.path(), device);
+        QMutexLocker lock(&m_mutex);
+        m_trashes.insert(key, *trashes);
+    }
+    return inFirstTaker(destinationsIn(*trashes, source.child(name)), source, name, [&](const Destination &to) {
         const OpenTrash trash = openTrash(to.trashDir);
-        const QString slot = reserveName(*trash.info, *trash.files, to.trashDir, name, to.recordedPath, false);
+        QString digest;
+        const QString slot = createRecord(*trash.info, *trash.files, to.trashDir, name, to.recordedPath, &digest);
+        const QString place = trash.files->child(slot);
         QMutexLocker lock(&m_mutex);
         m_unsynced.insert(trash.info->path());
-        return trash.files->child(slot);
+        m_digests.insert(place, digest);
+        return place;
     });
 }
 
@@ -419,6 +519,7 @@ void SystemTrash::syncReservations()
         QMutexLocker lock(&m_mutex);
         folders.swap(m_unsynced);
         m_reserving.clear(); // the batch's reservations end here
+        m_trashes.clear();
     }
     for (const QString &folder : std::as_const(folders)) {
         const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -454,6 +555,7 @@ void SystemTrash::finishPlacing()
 {
     QMutexLocker lock(&m_mutex);
     m_placing.clear(); // no trash folder is kept open between batches: its disk may go
+    m_digests.clear();
 }
 
 std::shared_ptr<FileMover::Folder> SystemTrash::filesFolder(const QString &path)
@@ -475,11 +577,16 @@ QString SystemTrash::stamp(const QString &trashedPath) const
     const QString item = TrashBackend::stamp(trashedPath);
     if (item.isEmpty())
         return {};
+    {
+        // A record this batch wrote is known without reading it back.
+        QMutexLocker lock(&m_mutex);
+        if (const auto it = m_digests.constFind(trashedPath); it != m_digests.cend())
+            return item + QStringLiteral(" r") + *it;
+    }
     QFile info(infoPathOf(trashedPath));
     if (!info.open(QIODevice::ReadOnly))
         return {}; // no record: not the item a trash put there
-    const QByteArray digest = QCryptographicHash::hash(info.readAll(), QCryptographicHash::Sha1).toHex().left(16);
-    return item + QStringLiteral(" r") + QString::fromLatin1(digest);
+    return item + QStringLiteral(" r") + recordDigest(info.readAll());
 }
 
 QString SystemTrash::originalPath(const QString &trashedPath)
@@ -543,6 +650,10 @@ void SystemTrash::dropOrphanRecords(const QStringList &originalPaths)
 
 void SystemTrash::forget(const QString &trashedPath)
 {
+    {
+        QMutexLocker lock(&m_mutex);
+        m_digests.remove(trashedPath);
+    }
     const QString info = infoPathOf(trashedPath);
     if (info.isEmpty())
         return;

@@ -14,15 +14,17 @@ namespace folby {
 // The desktop's Trash as other Linux programs share it: the home trash
 // ($XDG_DATA_HOME/Trash) for items on the home file system, and the trash at the
 // top of another mount ($topdir/.Trash/$uid or $topdir/.Trash-$uid) for items on
-// that mount. For every item the ".trashinfo" record (original path, percent-
+// that mount. For a single item the ".trashinfo" record (original path, percent-
 // encoded, and the local deletion time) is written complete under a partial name,
 // synced and only then claimed under its final name, before the item is moved: a
 // crash never leaves a trashed item whose origin is unknown, nor an empty record.
-// Many items are trashed as a batch: reserve() writes the record of each, one
-// syncReservations() makes them all durable, then place() moves each item: every
-// record is on disk before its item moves. A free name is found in constant time, and names too long to take the record's
-// suffix are shortened (the record keeps the full path). Items are never deleted:
-// when no trash can take an item, trash() throws.
+// Many items are trashed as a batch: reserve() claims each item's record by creating
+// it exclusively under its final name and writes it, one syncReservations() makes
+// them all durable, then place() moves each item: every record is on disk before its
+// item moves, and a record cut short by a crash names an item that never moved,
+// which recovery drops. A free name is found in constant time, and names too long to
+// take the record's suffix are shortened (the record keeps the full path). Items are
+// never deleted: when no trash can take an item, trash() throws.
 class SystemTrash : public TrashBackend
 {
 public:
@@ -68,6 +70,20 @@ private:
         QString trashDir;
         QByteArray recordedPath; // the Path= value, percent-encoded
     };
+    // A trash that may take items, and the top of the mount it serves (empty for the
+    // home trash, whose records keep whole paths).
+    struct Trash
+    {
+        QString trashDir;
+        QString top;
+    };
+    // The device of the entry `name` of `source` (not followed); throws when it can't
+    // be read or already lies in the home trash.
+    static dev_t deviceOfItem(const FileMover::Folder &source, const QString &name);
+    // The trashes, made when missing, that may take an item on `device` in the
+    // resolved `folder`, in the order to try them.
+    static QList<Trash> trashesFor(const QString &folder, dev_t device);
+    static QList<Destination> destinationsIn(const QList<Trash> &trashes, const QString &realPath);
     // The trashes that may take the item, in the order to try them.
     QList<Destination> destinationsFor(const FileMover::Folder &source, const QString &name) const;
 
@@ -83,8 +99,10 @@ private:
     // still leads to it.
     std::shared_ptr<FileMover::Folder> filesFolder(const QString &path);
 
-    QMutex m_mutex;
+    mutable QMutex m_mutex;
     QSet<QString> m_unsynced; // info folders holding records not yet synced
+    QHash<QString, QList<Trash>> m_trashes; // per source folder and device, for the batch being reserved
+    QHash<QString, QString> m_digests; // the digest of each record of the batch, by its item's place
     QHash<QString, OpenTrash> m_reserving; // trashes of the batch being reserved
     QHash<QString, std::shared_ptr<FileMover::Folder>> m_placing; // "files" folders being filled
 };

@@ -19,6 +19,34 @@ namespace {
 
 constexpr int sceneCount = 40;
 
+// Kinds of different pictures: a second sky, night shot, scene or page is another one
+// (a page of the same layout with other text).
+enum class Kind { sky, otherSky, night, otherNight, scene, otherScene, page, otherPage };
+
+QImage picture(Kind kind, int i)
+{
+    const auto n = quint32(i);
+    switch (kind) {
+    case Kind::sky:
+        return SceneFixture::sky(n);
+    case Kind::otherSky:
+        return SceneFixture::sky(100 + n);
+    case Kind::night:
+        return SceneFixture::night(n);
+    case Kind::otherNight:
+        return SceneFixture::night(100 + n);
+    case Kind::scene:
+        return SceneFixture::scene(n);
+    case Kind::otherScene:
+        return SceneFixture::scene(100 + n);
+    case Kind::page:
+        return SceneFixture::textPage(n, 100 * n + 1);
+    case Kind::otherPage:
+        return SceneFixture::textPage(n, 100 * n + 2);
+    }
+    return {};
+}
+
 bool run(const QString &program, const QStringList &arguments)
 {
     if (QStandardPaths::findExecutable(program).isEmpty())
@@ -42,7 +70,29 @@ QImage asymmetric()
     return image;
 }
 
+// A picture saved as a file, and its print and detail as the look-alike search reads
+// them from that file.
+struct Measured
+{
+    ImagePrint print;
+    ImageDetail detail;
+};
+
+std::optional<Measured> measured(const QImage &image, const QString &file,
+    SceneFixture::Variant variant = SceneFixture::Variant::same)
+{
+    if (!SceneFixture::save(image, file, variant))
+        return std::nullopt;
+    const auto print = ImagePrinter::system().print(file);
+    const auto detail = ImagePrinter::system().detail(file);
+    if (!print || !detail)
+        return std::nullopt;
+    return Measured { *print, *detail };
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Kind)
 
 class TestImagePrint : public QObject
 {
@@ -112,20 +162,8 @@ private slots:
         using V = SceneFixture::Variant;
         const QList<V> variants
             = { V::same, V::halfSize, V::lowQuality, V::brighter, V::shifted, V::png, V::cropped, V::grey };
-        struct Measured
-        {
-            ImagePrint print;
-            ImageDetail detail;
-        };
-        auto measure = [&](const QImage &image, const QString &name, V variant) -> std::optional<Measured> {
-            const QString file = path(name);
-            if (!SceneFixture::save(image, file, variant))
-                return std::nullopt;
-            const auto print = ImagePrinter::system().print(file);
-            const auto detail = ImagePrinter::system().detail(file);
-            if (!print || !detail)
-                return std::nullopt;
-            return Measured { *print, *detail };
+        auto measure = [&](const QImage &image, const QString &name, V variant) {
+            return measured(image, path(name), variant);
         };
         auto joined = [](const Measured &a, const Measured &b) {
             return ImagePrint::lookAlikeThreshold > a.print.distance(b.print) && a.detail.sameAs(b.detail);
@@ -204,9 +242,11 @@ private slots:
             qPrintable(u"a different picture's detail is %1"_s.arg(closestDetail)));
     }
 
-    // Copies of photos with little detail (a plain sky, a noisy night shot) print alike:
-    // the print must not hang on frequencies that grain or compression decide.
-    void lowDetailCopiesPrintAlike_data()
+    // Copies of photos with little detail (a plain sky, a noisy night shot) are joined:
+    // their prints must not hang on frequencies that grain or compression decide, and
+    // their few edges, which grain and compression also decide, must not keep them
+    // apart.
+    void lowDetailCopiesAreJoined_data()
     {
         using V = SceneFixture::Variant;
         QTest::addColumn<bool>("night");
@@ -214,17 +254,19 @@ private slots:
         for (const bool night : { false, true }) {
             const char *kind = night ? "night" : "sky";
             QTest::addRow("%s, half size", kind) << night << V::halfSize;
-            QTest::addRow("%s, low quality", kind) << night << V::lowQuality;
+            QTest::addRow("%s, quality 40", kind) << night << V::quality40;
+            QTest::addRow("%s, quality 35", kind) << night << V::lowQuality;
             QTest::addRow("%s, brighter", kind) << night << V::brighter;
             QTest::addRow("%s, png", kind) << night << V::png;
         }
     }
 
-    void lowDetailCopiesPrintAlike()
+    void lowDetailCopiesAreJoined()
     {
         QFETCH(bool, night);
         QFETCH(SceneFixture::Variant, variant);
-        double worst = 0;
+        double worstPrint = 0;
+        double worstDetail = 1;
         for (int seed = 1; seed <= 20; ++seed) {
             const QImage photo = night ? SceneFixture::night(quint32(seed)) : SceneFixture::sky(quint32(seed));
             const QString original = path(u"low-%1-%2.jpg"_s.arg(night).arg(seed));
@@ -233,11 +275,60 @@ private slots:
             QVERIFY(SceneFixture::save(SceneFixture::variant(photo, variant), copy, variant));
             const auto a = ImagePrinter::system().print(original);
             const auto b = ImagePrinter::system().print(copy);
-            QVERIFY(a && b);
-            worst = std::max(worst, a->distance(*b));
+            const auto detailA = ImagePrinter::system().detail(original);
+            const auto detailB = ImagePrinter::system().detail(copy);
+            QVERIFY(a && b && detailA && detailB);
+            QVERIFY(detailA->hasFewEdges());
+            worstPrint = std::max(worstPrint, a->distance(*b));
+            worstDetail = std::min(worstDetail, detailA->similarity(*detailB));
         }
-        qInfo("worst copy %.3f", worst);
-        QVERIFY2(worst < ImagePrint::lookAlikeThreshold - 0.04, qPrintable(u"a copy is %1 away"_s.arg(worst)));
+        qInfo("worst copy: print %.3f, detail %.3f", worstPrint, worstDetail);
+        QVERIFY2(worstPrint < ImagePrint::lookAlikeThreshold - 0.04, qPrintable(u"a copy is %1 away"_s.arg(worstPrint)));
+        QVERIFY2(worstDetail >= ImageDetail::sameThreshold + 0.08,
+            qPrintable(u"a copy's detail is %1"_s.arg(worstDetail)));
+    }
+
+    // Different pictures stay apart, low-detail ones included: every pair of the two
+    // sets whose prints are close is kept apart by the detail, with room.
+    void differentPicturesStayApart_data()
+    {
+        QTest::addColumn<Kind>("first");
+        QTest::addColumn<Kind>("second");
+        QTest::newRow("skies") << Kind::sky << Kind::otherSky;
+        QTest::newRow("night shots") << Kind::night << Kind::otherNight;
+        QTest::newRow("skies and night shots") << Kind::sky << Kind::night;
+        QTest::newRow("scenes") << Kind::scene << Kind::otherScene;
+        QTest::newRow("skies and scenes") << Kind::sky << Kind::scene;
+        QTest::newRow("pages of one layout") << Kind::page << Kind::otherPage;
+    }
+
+    void differentPicturesStayApart()
+    {
+        QFETCH(Kind, first);
+        QFETCH(Kind, second);
+        auto measure = [&](Kind kind, int i) {
+            return measured(picture(kind, i), path(u"apart-%1-%2.jpg"_s.arg(int(kind)).arg(i)));
+        };
+        QList<Measured> firsts, seconds;
+        for (int i = 1; i <= 12; ++i) {
+            const auto a = measure(first, i);
+            const auto b = measure(second, i);
+            QVERIFY(a && b);
+            firsts << *a;
+            seconds << *b;
+        }
+        int closePrints = 0;
+        double closestDetail = -1;
+        for (const Measured &a : firsts)
+            for (const Measured &b : seconds)
+                if (ImagePrint::lookAlikeThreshold > a.print.distance(b.print)) {
+                    ++closePrints;
+                    closestDetail = std::max(closestDetail, a.detail.similarity(b.detail));
+                }
+        qInfo("%d of %lld pairs with close prints, detail at most %.3f", closePrints,
+            qlonglong(firsts.size() * seconds.size()), closestDetail);
+        QVERIFY2(closestDetail <= ImageDetail::sameThreshold - 0.08,
+            qPrintable(u"a different picture's detail is %1"_s.arg(closestDetail)));
     }
 
     // Stored pixels are turned the way the EXIF orientation says before printing: the

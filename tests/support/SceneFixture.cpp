@@ -239,6 +239,7 @@ QImage SceneFixture::variant(const QImage &scene, Variant variant)
         return scene.convertToFormat(QImage::Format_Grayscale8).convertToFormat(QImage::Format_RGB32);
     case Variant::same:
     case Variant::lowQuality:
+    case Variant::quality40:
     case Variant::png:
         return scene;
     }
@@ -249,7 +250,8 @@ bool SceneFixture::save(const QImage &image, const QString &path, Variant varian
 {
     if (variant == Variant::png)
         return image.save(path, "PNG");
-    return image.save(path, "JPEG", variant == Variant::lowQuality ? 35 : 90);
+    const int quality = variant == Variant::lowQuality ? 35 : variant == Variant::quality40 ? 40 : 90;
+    return image.save(path, "JPEG", quality);
 }
 
 } // namespace folby::test

@@ -14,7 +14,7 @@ namespace folby::test {
 // one layout with different text.
 struct SceneFixture
 {
-    enum class Variant { same, halfSize, lowQuality, brighter, shifted, png, cropped, grey };
+    enum class Variant { same, halfSize, lowQuality, brighter, shifted, png, cropped, grey, quality40 };
 
     static QImage scene(quint32 seed, int width = 640, int height = 480);
     // The scene of `seed` (its light and its first shapes) with its last `changed`
@@ -33,7 +33,8 @@ struct SceneFixture
     static QImage night(quint32 seed, int width = 640, int height = 480);
     // The scene as the variant changes it (the picture, before encoding).
     static QImage variant(const QImage &scene, Variant variant);
-    // Writes the picture: JPEG (quality 90, or 35 for lowQuality) or PNG for png.
+    // Writes the picture: JPEG (quality 90, 35 for lowQuality, 40 for quality40) or PNG
+    // for png.
     static bool save(const QImage &image, const QString &path, Variant variant = Variant::same);
 };
 
