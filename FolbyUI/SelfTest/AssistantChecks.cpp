@@ -3,6 +3,7 @@
 #include "FolbyCore/DoCommand.h"
 #include "FolbyEngine/CommandPlanner.h"
 #include "FolbyEngine/Engine.h"
+#include "FolbyEngine/Enricher.h"
 #include "FolbyEngine/Library.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "FolbyUI/FileGrid/GridCollectionView.h"
@@ -312,7 +313,10 @@ void doCommands(const SelfTest::Context &c)
         const auto command = DoCommand::parse(block.text);
         if (!command)
             continue;
-        // What the engine will do, to confirm on disk what the palette shows and runs.
+        // What the engine will do, to confirm on disk what the palette shows and runs:
+        // read once enrichment is at rest, as it may still be flagging the screenshots
+        // the plan counts (it waits while the run types and clicks).
+        SelfTest::waitUntil(30, [&] { return !c.engine->enricher().isRunning(); });
         const CommandPlan p = plan(*c.engine, *command).value_or(CommandPlan {});
         I::activate(c.window);
         I::press(c.window, Qt::Key_K, Qt::ControlModifier);

@@ -1,6 +1,7 @@
 #include "FolbyUI/SelfTest/SelfTestSections.h"
 
 #include "FolbyCore/FileCategory.h"
+#include "FolbyUI/FileGrid/AdaptiveGridLayout.h"
 #include "FolbyUI/FileGrid/FileCellView.h"
 #include "FolbyUI/FileGrid/GridCollectionView.h"
 #include "FolbyUI/FileGrid/GridSectionHeader.h"
@@ -12,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QGraphicsBlurEffect>
 #include <QScrollBar>
+#include <QSet>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -115,16 +117,25 @@ void dateSections(const SelfTest::Context &c)
     }
     grid->verticalScrollBar()->setValue(0);
     grid->viewport()->repaint();
-    // Each section's header as the grid draws it on reaching the section.
+    // Each section's header as the grid pins it once the section's first row reaches
+    // the top (the last sections may stop short of it: the grid ends first).
     QStringList summaries;
+    QStringList titles;
     for (int s = 0; s < grid->numberOfSections(); ++s) {
-        grid->scrollToItem({ s, 0 });
+        const QList<QRect> frames = grid->itemFrames(s);
+        if (frames.isEmpty())
+            continue;
+        grid->verticalScrollBar()->setValue(frames.first().top() - AdaptiveGridLayout::headerHeight);
         grid->viewport()->repaint();
-        summaries << QStringLiteral("%1 (%2)").arg(headerTitle(grid)).arg(grid->itemFrames(s).size());
+        if (grid->verticalScrollBar()->value() < grid->verticalScrollBar()->maximum())
+            titles << headerTitle(grid);
+        summaries << QStringLiteral("%1 (%2)").arg(headerTitle(grid)).arg(frames.size());
     }
     grid->verticalScrollBar()->setValue(0);
     grid->viewport()->repaint();
-    SelfTest::check(grid->numberOfSections() >= 3 && summaries.first().startsWith(QStringLiteral("Today (")),
+    const bool distinct = QSet<QString>(titles.begin(), titles.end()).size() == titles.size();
+    SelfTest::check(grid->numberOfSections() >= 3 && !titles.isEmpty()
+            && titles.first() == QStringLiteral("Today") && distinct,
         QStringLiteral("Recents grouped: %1").arg(summaries.join(QStringLiteral(", "))));
     const auto headers = grid->headerViews();
     GridSectionHeader *top = headers.isEmpty() ? nullptr : headers.first();
