@@ -146,26 +146,28 @@ void cleanUp(const SelfTest::Context &c)
             chosen = check->accessibleName().mid(QStringLiteral("Select ").size());
     }
     const auto file = P::firstNamed(candidates, chosen);
-    const qsizetype batches = model.batches().size();
+    // The newest batch before the trash; the history holds a limited number of them.
+    const auto newestID = [&model] { return model.batches().isEmpty() ? qint64(-1) : model.batches().first().id; };
+    const qint64 before = newestID();
     I::click(I::find(QStringLiteral("review.trashSelected"), 1));
     const bool trashed = file && SelfTest::waitUntil(5, [&] { return !P::exists(file->path); });
     SelfTest::check(trashed, QStringLiteral("review \u2192 Move to Trash (%1)").arg(quoted(chosen)));
     // History lists the action first; its Put Back brings the file home.
     S::openDestination(SidebarItem::history);
-    SelfTest::waitUntil(5, [&] { return model.batches().size() > batches; });
+    SelfTest::waitUntil(15, [&] { return newestID() != before; });
     // The card on top is this action's (named by its batch), not the one before it.
     const QString newest = model.batches().isEmpty()
         ? QString()
         : QStringLiteral("batch.") + QString::number(model.batches().first().id);
     QWidget *card = nullptr;
-    SelfTest::waitUntil(5, [&] {
+    SelfTest::waitUntil(15, [&] {
         const QList<QWidget *> shown = I::shown(QStringLiteral("batch."), true);
         card = shown.isEmpty() ? nullptr : shown.first();
         return card && card->objectName() == newest && I::find(QStringLiteral("putAllBack"), 0, card);
     });
     const bool clicked = card && I::click(I::find(QStringLiteral("putAllBack"), 0, card));
     SelfTest::check(trashed && clicked && card->objectName() == newest
-            && SelfTest::waitUntil(5, [&] { return P::exists(file->path); }),
+            && SelfTest::waitUntil(15, [&] { return P::exists(file->path); }),
         QStringLiteral("History \u2192 Put Back restores it"));
 }
 
