@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 #include <xcb/xcb.h>
 #ifdef FOLBY_HAVE_XTEST
 #include <xcb/xtest.h>
@@ -332,6 +334,15 @@ private slots:
         qf.attach(model, false);
         qf.show();
         QVERIFY(QTest::qWaitForWindowActive(qf.panel()));
+        // This library's answer, not tiles left from an earlier one: a later answer
+        // would select its first tile again.
+        const auto ours = [&] {
+            const QList<FileItem> results = qf.state().results();
+            return results.size() == 3
+                && std::all_of(results.begin(), results.end(),
+                    [&](const FileItem &f) { return lib.paths.contains(f.path); });
+        };
+        QTRY_VERIFY(ours());
         QTRY_COMPARE(qf.view()->tiles().size(), 3);
         QLineEdit *field = qf.view()->field();
 
