@@ -3,12 +3,13 @@
 #include "FolbyCore/DoCommand.h"
 #include "FolbyEngine/CommandPlanner.h"
 #include "FolbyEngine/Engine.h"
-#include "FolbyEngine/Enricher.h"
 #include "FolbyEngine/Library.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "FolbyUI/FileGrid/GridCollectionView.h"
 #include "FolbyUI/Home/HomeDashboard.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Palette/CommandPalette.h"
+#include "FolbyUI/Palette/CommandPaletteController.h"
 #include "FolbyUI/SelfTest/SelfTestInput.h"
 #include "FolbyUI/SelfTest/SelfTestProbes.h"
 #include "FolbyUI/SelfTest/SelfTestScreen.h"
@@ -44,15 +45,6 @@ qint64 firstNumber(const QString &text)
 {
     const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("(\\d[\\d,]*)")).match(text);
     return m.hasMatch() ? m.captured(1).remove(u',').toLongLong() : -1;
-}
-
-std::optional<CommandPlan> plan(Engine &engine, const DoCommand &command)
-{
-    const QFuture<CommandPlan> planned = engine.library().read<CommandPlan>(
-        [planner = engine.planner(), command](const FolbyDatabase &) { return planner.plan(command, 2000); });
-    if (Suspend::await(planned, 15) && planned.resultCount() > 0)
-        return planned.result();
-    return std::nullopt;
 }
 
 bool planFilesIn(const CommandPlan &plan, const QString &folder)
@@ -313,11 +305,6 @@ void doCommands(const SelfTest::Context &c)
         const auto command = DoCommand::parse(block.text);
         if (!command)
             continue;
-        // What the engine will do, to confirm on disk what the palette shows and runs:
-        // read once enrichment is at rest, as it may still be flagging the screenshots
-        // the plan counts (it waits while the run types and clicks).
-        SelfTest::waitUntil(30, [&] { return !c.engine->enricher().isRunning(); });
-        const CommandPlan p = plan(*c.engine, *command).value_or(CommandPlan {});
         I::activate(c.window);
         I::press(c.window, Qt::Key_K, Qt::ControlModifier);
         auto *field = qobject_cast<QLineEdit *>(I::find(QStringLiteral("commandField"), 2));
@@ -327,6 +314,9 @@ void doCommands(const SelfTest::Context &c)
             sentence = I::find(QStringLiteral("planSentence"), 0);
             return sentence && firstNumber(I::text(sentence)) > 0;
         });
+        // The plan the palette will run, to confirm on disk what it shows and does.
+        auto *palette = qobject_cast<CommandPalette *>(I::find(QStringLiteral("commandPalette"), 0));
+        const CommandPlan p = palette ? palette->controller().plan().value_or(CommandPlan {}) : CommandPlan {};
         const qint64 n = firstNumber(I::text(sentence));
         const QString target = I::text(I::find(QStringLiteral("planTarget"), 0));
         SelfTest::check(field && block.planPasses(n, target) && n == p.files.size(), block.planName.arg(n));
