@@ -621,6 +621,13 @@ std::optional<QList<FileItem>> SearchEngine::newestByName(const QuerySpec &spec,
     return rows;
 }
 
+QList<FileKey> SearchEngine::keys(
+    const QuerySpec &spec, const QList<qint64> &contentMatches, qint64 limit) const
+{
+    const Compiled compiled = compile(spec, contentMatches);
+    return m_db->fileKeys(compiled.whereSQL, compiled.arguments, compiled.orderSQL, limit);
+}
+
 FileTotals SearchEngine::count(const QuerySpec &spec, const QList<qint64> &contentMatches) const
 {
     const Compiled compiled = compile(spec, contentMatches);

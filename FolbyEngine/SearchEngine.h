@@ -2,6 +2,7 @@
 
 #include "FolbyCore/FileItem.h"
 #include "FolbyCore/QuerySpec.h"
+#include "FolbyStore/FileKey.h"
 #include "FolbyStore/FileTotals.h"
 #include "FolbyStore/Sql/SqlValue.h"
 
@@ -55,6 +56,9 @@ public:
     // (a common name newest first is read down the date index). Use it for pages.
     QList<FileItem> page(const QuerySpec &spec, const QList<qint64> &contentMatches,
         qint64 limit, qint64 offset = 0) const;
+    // The keys of the first `limit` files of the query, in its order: the same rows as
+    // run() and page() give, without their records.
+    QList<FileKey> keys(const QuerySpec &spec, const QList<qint64> &contentMatches, qint64 limit) const;
     FileTotals count(const QuerySpec &spec, const QList<qint64> &contentMatches = {}) const;
     // The number of matches alone, without their size total: a query of one name
     // is counted from the full-text indexes without reading the file rows.

@@ -11,6 +11,7 @@
 #include "FolbyStore/EnrichmentProgress.h"
 #include "FolbyStore/FileFingerprint.h"
 #include "FolbyStore/FileHashes.h"
+#include "FolbyStore/FileKey.h"
 #include "FolbyStore/FileTotals.h"
 #include "FolbyStore/FinishedActionItem.h"
 #include "FolbyStore/PlannedActionItem.h"
@@ -102,6 +103,9 @@ public:
     QList<FileItem> files(const QString &where, const QList<SqlValue> &arguments,
                           const QString &order, std::optional<qint64> limit = std::nullopt,
                           qint64 offset = 0) const;
+    // The keys of the same rows, in the same order: a list read whole without its records.
+    QList<FileKey> fileKeys(const QString &where, const QList<SqlValue> &arguments,
+                            const QString &order, qint64 limit) const;
     FileTotals count(const QString &where, const QList<SqlValue> &arguments = {}) const;
     // The number of rows matching, without a size total.
     qint64 countOnly(const QString &where, const QList<SqlValue> &arguments = {}) const;

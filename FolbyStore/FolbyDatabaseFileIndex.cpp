@@ -3,6 +3,7 @@
 #include "FolbyCore/Clock.h"
 #include "FolbyCore/PathText.h"
 #include "FolbyStore/DatabaseSql.h"
+#include "FolbyStore/EffectiveDate.h"
 
 #include <QSet>
 
@@ -282,6 +283,32 @@ QList<FileItem> FolbyDatabase::files(const QString &where, const QList<SqlValue>
         SqlStatement &statement = db.cached(sql);
         statement.bindAll(arguments);
         return readFiles(statement);
+    });
+}
+
+QList<FileKey> FolbyDatabase::fileKeys(const QString &where, const QList<SqlValue> &arguments,
+                                       const QString &order, qint64 limit) const
+{
+    const QString sql = u"SELECT id, "_s + EffectiveDate::sql()
+        + u", size, COALESCE(private_size, size) FROM files WHERE "_s + where + u" ORDER BY "_s
+        + order + u" LIMIT "_s + QString::number(limit);
+    return m_pool->read([&](SqlConnection &db) {
+        SqlStatement &statement = db.cached(sql);
+        statement.bindAll(arguments);
+        QList<FileKey> keys;
+        while (statement.step()) {
+            FileKey key;
+            key.id = statement.int64(0);
+            if (!statement.isNull(1)) {
+                const QDateTime date = DbDate::fromText(statement.text(1));
+                if (date.isValid())
+                    key.dateMs = date.toMSecsSinceEpoch();
+            }
+            key.size = statement.int64(2);
+            key.reclaimable = statement.int64(3);
+            keys.append(key);
+        }
+        return keys;
     });
 }
 

@@ -98,7 +98,8 @@ void FileCellView::prepareScaled()
 bool FileCellView::configure(const FileItem &file, CellDetail detail, int pointSize)
 {
     // Another file, another version of it, or a size that takes another pixel bucket.
-    const bool reload = !m_item || m_item->id != file.id || m_item->modifiedAt != file.modifiedAt
+    const bool reload = !m_item || m_item->id != file.id || m_item->path != file.path
+        || m_item->modifiedAt != file.modifiedAt
         || m_item->size != file.size
         || ThumbnailCache::bucket(ThumbnailCache::coveringPoints(m_pointSize))
             != ThumbnailCache::bucket(ThumbnailCache::coveringPoints(pointSize));

@@ -27,6 +27,7 @@ FileGrid::FileGrid(AppModel &model, QWidget *parent)
     m_coordinator->setCollectionView(m_view);
     connect(&model, &AppModel::selectedIDsChanged, this, &FileGrid::update);
     connect(&model, &AppModel::cellSizeChanged, this, &FileGrid::update);
+    connect(&model, &AppModel::fileItemsChanged, m_coordinator, &FileGridCoordinator::refreshVisible);
     connect(&model, &AppModel::reduceMotionChanged, m_view->viewport(), qOverload<>(&QWidget::update));
     update();
     // The grid takes the keyboard once it is on screen.
@@ -38,7 +39,7 @@ FileGrid::FileGrid(AppModel &model, QWidget *parent)
 
 FileGrid::~FileGrid() = default;
 
-void FileGrid::setContent(const FileList &files, bool groupedByDate, CellDetail detail)
+void FileGrid::setContent(const FileWindow &files, bool groupedByDate, CellDetail detail)
 {
     m_files = files;
     m_grouped = groupedByDate;
@@ -71,7 +72,7 @@ QString FileGrid::dateBucketTitle(const std::optional<QDateTime> &date, const QD
     return QStringLiteral("Earlier");
 }
 
-QList<SectionRows> FileGrid::dateSectionRows(const FileList &files, const QDateTime &now, const QTimeZone &zone)
+QList<SectionRows> FileGrid::dateSectionRows(const FileWindow &files, const QDateTime &now, const QTimeZone &zone)
 {
     const QDateTime start = QDateTime(now.toTimeZone(zone).date(), QTime(0, 0), zone);
     // The boundaries once, as instants; the same tests as dateBucketTitle.
@@ -82,11 +83,9 @@ QList<SectionRows> FileGrid::dateSectionRows(const FileList &files, const QDateT
     QList<SectionRows> sections;
     int indexOf[5] = {-1, -1, -1, -1, -1};
     for (int i = 0; i < files.size(); ++i) {
-        const FileItem &file = files[i];
-        const std::optional<QDateTime> &date = file.addedAt ? file.addedAt : file.createdAt ? file.createdAt : file.modifiedAt;
+        const qint64 ms = files.key(i).dateMs;
         int bucket = 4;
-        if (date && date->isValid()) {
-            const qint64 ms = date->toMSecsSinceEpoch();
+        if (ms != FileKey::noDate) {
             bucket = 0;
             while (bucket < 4 && ms < bounds[bucket])
                 ++bucket;
@@ -103,7 +102,8 @@ QList<SectionRows> FileGrid::dateSectionRows(const FileList &files, const QDateT
 QList<FileGrid::Section> FileGrid::dateSections(const FileList &files, const QDateTime &now, const QTimeZone &zone)
 {
     QList<Section> sections;
-    for (const SectionRows &rows : dateSectionRows(files, now, zone)) {
+    const FileWindow window(files);
+    for (const SectionRows &rows : dateSectionRows(window, now, zone)) {
         Section section {rows.title, {}};
         section.files.reserve(rows.rows.size());
         for (int row : rows.rows)

@@ -33,8 +33,8 @@ public:
     explicit FileGrid(AppModel &model, QWidget *parent = nullptr);
     ~FileGrid() override;
 
-    void setContent(const FileList &files, bool groupedByDate, CellDetail detail);
-    const FileList &files() const { return m_files; }
+    void setContent(const FileWindow &files, bool groupedByDate, CellDetail detail);
+    const FileWindow &files() const { return m_files; }
     bool groupedByDate() const { return m_grouped; }
     CellDetail detail() const { return m_detail; }
     void setThumbnails(CellThumbnails *thumbnails);
@@ -48,8 +48,8 @@ public:
     // "Today", "Yesterday", "Last 7 days", "Last 30 days" or "Earlier"; each boundary is
     // whole calendar days back from the start of today, in the start's time zone.
     static QString dateBucketTitle(const std::optional<QDateTime> &date, const QDateTime &startOfToday);
-    // The same sections as positions in `files`.
-    static QList<SectionRows> dateSectionRows(const FileList &files, const QDateTime &now,
+    // The same sections as positions in `files`, from the rows' keys.
+    static QList<SectionRows> dateSectionRows(const FileWindow &files, const QDateTime &now,
         const QTimeZone &zone = QTimeZone::systemTimeZone());
 
 private:
@@ -59,7 +59,7 @@ private:
     GridCollectionView *m_view;
     FileGridCoordinator *m_coordinator;
     std::unique_ptr<CellThumbnails> m_ownThumbnails;
-    FileList m_files;
+    FileWindow m_files;
     bool m_grouped = false;
     CellDetail m_detail = CellDetail::standard;
 };

@@ -41,19 +41,19 @@ QString FileGridCoordinator::signature(const FileGridSection &section)
     return signature(section.title, rows, section.files);
 }
 
-QString FileGridCoordinator::signature(const std::optional<QString> &title, const QList<int> &rows, const FileList &files)
+QString FileGridCoordinator::signature(const std::optional<QString> &title, const QList<int> &rows, const FileWindow &files)
 {
     QString text = title.value_or(QString());
     text.reserve(text.size() + rows.size() * 7 + 8);
     text += QLatin1Char(':');
     bool first = true;
     for (int row : rows) {
-        const FileItem &f = files[row];
-        if (!f.id)
+        const qint64 id = files.id(row);
+        if (!id)
             continue;
         if (!first)
             text += QLatin1Char(',');
-        text += QString::number(*f.id);
+        text += QString::number(id);
         first = false;
     }
     text += QLatin1Char(';') + QString::number(rows.size());
@@ -79,14 +79,13 @@ void FileGridCoordinator::rebuildPaths()
     for (int s = 0; s < m_rows.size(); ++s) {
         const QList<int> &rows = m_rows[s].rows;
         for (int i = 0; i < rows.size(); ++i) {
-            const FileItem &f = m_files.at(rows[i]);
-            if (f.id)
-                m_paths.insert(*f.id, IndexPath {s, i});
+            if (const qint64 id = m_files.id(rows[i]))
+                m_paths.insert(id, IndexPath {s, i});
         }
     }
 }
 
-void FileGridCoordinator::update(const FileList &files, bool grouped, CellDetail detail,
+void FileGridCoordinator::update(const FileWindow &files, bool grouped, CellDetail detail,
     const FileIDSet &selectedIDs, double cellSize)
 {
     GridCollectionView *view = m_collectionView;
@@ -132,32 +131,46 @@ void FileGridCoordinator::update(const FileList &files, bool grouped, CellDetail
             // cells on screen are told; the others hear of it when next shown.
             m_files = files;
             m_rows = std::move(rows);
-            for (const IndexPath &path : view->indexPathsForVisibleItems()) {
-                if (FileCellView *cell = view->cellForItem(path)) {
-                    if (configureCell(*cell, path))
-                        cell->loadThumbnail(view->thumbnails(), view, [view] { view->viewport()->update(); });
-                }
-            }
-            // The section headers on screen sum those fields (count and size): they
-            // are told too.
-            for (GridSectionHeader *header : view->headerViews())
-                configureHeader(*header, header->section());
-            ++m_refreshes;
-            view->viewport()->update();
-            emit refreshed();
+            refreshVisible();
         }
     }
     syncSelection(selectedIDs);
 }
 
+void FileGridCoordinator::refreshVisible()
+{
+    GridCollectionView *view = m_collectionView;
+    if (!view)
+        return;
+    for (const IndexPath &path : view->indexPathsForVisibleItems()) {
+        if (FileCellView *cell = view->cellForItem(path)) {
+            if (configureCell(*cell, path))
+                cell->loadThumbnail(view->thumbnails(), view, [view] { view->viewport()->update(); });
+        }
+    }
+    // The section headers on screen sum those fields (count and size): they are told too.
+    for (GridSectionHeader *header : view->headerViews())
+        configureHeader(*header, header->section());
+    ++m_refreshes;
+    view->viewport()->update();
+    emit refreshed();
+}
+
 std::optional<FileItem> FileGridCoordinator::file(const IndexPath &path) const
+{
+    if (const auto row = rowOf(path); row && m_files.isRead(*row))
+        return m_files.at(*row);
+    return std::nullopt;
+}
+
+std::optional<int> FileGridCoordinator::rowOf(const IndexPath &path) const
 {
     if (path.section < 0 || path.section >= m_rows.size())
         return std::nullopt;
     const QList<int> &rows = m_rows[path.section].rows;
     if (path.item < 0 || path.item >= rows.size())
         return std::nullopt;
-    return m_files[rows[path.item]];
+    return rows[path.item];
 }
 
 FileList FileGridCoordinator::selectedFiles() const
@@ -166,8 +179,8 @@ FileList FileGridCoordinator::selectedFiles() const
     if (!m_collectionView)
         return result;
     for (const IndexPath &path : m_collectionView->selectionIndexPaths()) {
-        if (auto f = file(path))
-            result.append(*f);
+        if (auto row = rowOf(path); row && m_files.isRead(*row))
+            result.append(m_files.at(*row));
     }
     return result;
 }
@@ -176,8 +189,8 @@ QSet<qint64> FileGridCoordinator::selectedIDsInGrid() const
 {
     QSet<qint64> ids;
     for (const IndexPath &path : m_collectionView->selectionIndexPaths()) {
-        if (auto f = file(path); f && f->id)
-            ids.insert(*f->id);
+        if (auto row = rowOf(path); row && m_files.id(*row))
+            ids.insert(m_files.id(*row));
     }
     return ids;
 }
@@ -288,7 +301,7 @@ void FileGridCoordinator::configureHeader(GridSectionHeader &header, int section
     const SectionRows &s = m_rows[section];
     qint64 bytes = 0;
     for (int row : s.rows)
-        bytes += m_files[row].size;
+        bytes += m_files.key(row).size;
     header.configure(s.title.value_or(QString()), s.rows.size(), bytes);
 }
 
@@ -303,15 +316,24 @@ bool FileGridCoordinator::configureCell(FileCellView &cell, const IndexPath &pat
     int size = int(m_cellSize);
     if (m_collectionView)
         size = std::max(size, m_collectionView->gridLayout().itemSize().width());
-    return cell.configure(m_files[rows[path.item]], m_detail, size);
+    // A row not read yet shows its stub (size and date) until its record arrives; its
+    // picture is loaded then.
+    const int row = rows[path.item];
+    if (!m_files.isCurrent(row))
+        m_model->needFile(row);
+    if (!m_files.isRead(row)) {
+        cell.configure(m_files.at(row), m_detail, size);
+        return false;
+    }
+    return cell.configure(m_files.at(row), m_detail, size);
 }
 
 QMimeData *FileGridCoordinator::dragData(const QList<IndexPath> &paths) const
 {
     FileList files;
     for (const IndexPath &path : paths) {
-        if (auto f = file(path))
-            files.append(*f);
+        if (auto row = rowOf(path); row && m_files.isRead(*row))
+            files.append(m_files.at(*row));
     }
     if (files.isEmpty())
         return nullptr;

@@ -40,15 +40,17 @@ public:
     GridCollectionView *collectionView() const;
     void setCollectionView(GridCollectionView *view);
 
-    void update(const FileList &files, bool grouped, CellDetail detail, const FileIDSet &selectedIDs,
+    void update(const FileWindow &files, bool grouped, CellDetail detail, const FileIDSet &selectedIDs,
         double cellSize);
 
     // "title:ids;count": the title (empty when absent), a colon, the ids of the files
     // that have one joined by commas, then the number of files, so a file without an id
     // that comes or goes also reloads the grid.
     static QString signature(const FileGridSection &section);
-    static QString signature(const std::optional<QString> &title, const QList<int> &rows, const FileList &files);
+    static QString signature(const std::optional<QString> &title, const QList<int> &rows, const FileWindow &files);
     void rebuildPaths();
+    // Configures again the cells and headers on screen: records of their rows arrived.
+    void refreshVisible();
 
     // The sections as lists of files (a copy; the grid keeps positions).
     QList<FileGridSection> sections() const;
@@ -60,8 +62,12 @@ public:
     int reloadCount() const { return m_reloads; }
     int refreshCount() const { return m_refreshes; }
 
+    // The record of a path; none while it is being read.
     std::optional<FileItem> file(const IndexPath &path) const;
+    // The list row of a path.
+    std::optional<int> rowOf(const IndexPath &path) const;
     std::optional<IndexPath> pathOf(qint64 id) const { return m_paths.contains(id) ? std::optional(m_paths.value(id)) : std::nullopt; }
+    // The records of the selected cells that are read.
     FileList selectedFiles() const;
     void syncSelection(const FileIDSet &ids);
     void selectionDidChange();
@@ -102,7 +108,7 @@ private:
 
     AppModel *m_model;
     QPointer<GridCollectionView> m_collectionView;
-    FileList m_files;
+    FileWindow m_files;
     QList<SectionRows> m_rows;
     QStringList m_signature;
     QHash<qint64, IndexPath> m_paths;

@@ -61,6 +61,7 @@ InspectorView::InspectorView(AppModel &model, QWidget *parent)
 
     connect(&model, &AppModel::selectedIDsChanged, this, &InspectorView::sync);
     connect(&model, &AppModel::filesChanged, this, &InspectorView::sync);
+    connect(&model, &AppModel::fileItemsChanged, this, &InspectorView::sync);
     sync();
 }
 

@@ -46,7 +46,7 @@ public:
         opt.text.clear();
         opt.widget->style()->drawControl(QStyle::CE_ItemViewItem, &opt, p, opt.widget);
 
-        const FileItem &file = m_rows->file(index.row());
+        const FileItem file = m_rows->file(index.row());
         const QWidget *w = m_table;
         const QRect r = option.rect.adjusted(8, 0, -6, 0);
         p->save();
@@ -135,6 +135,8 @@ FileTable::FileTable(AppModel &model, QWidget *parent)
     setObjectName(QStringLiteral("fileTable"));
     setAccessibleName(QStringLiteral("Files"));
     setModel(m_rows);
+    m_rows->setWantRow([this](qsizetype row) { m_model.needFile(row); });
+    connect(&m_model, &AppModel::fileItemsChanged, m_rows, &FileTableModel::recordsArrived);
     setItemDelegate(new FileCellDelegate(this, m_rows));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -189,7 +191,7 @@ FileTable::FileTable(AppModel &model, QWidget *parent)
     });
 }
 
-void FileTable::setFiles(const FileList &files)
+void FileTable::setFiles(const FileWindow &files)
 {
     m_syncing = true;
     m_rows->setFiles(files);
@@ -201,14 +203,11 @@ FileList FileTable::filesForClick(int row) const
 {
     if (row < 0 || row >= m_rows->rowCount())
         return {};
-    const FileItem &clicked = m_rows->file(row);
-    if (clicked.id && m_model.selectedIDs().contains(*clicked.id)) {
-        FileList files;
-        for (const FileItem &f : m_rows->files())
-            if (f.id && m_model.selectedIDs().contains(*f.id))
-                files << f;
-        return files;
-    }
+    if (!m_rows->files().isRead(row))
+        return {};
+    const FileItem clicked = m_rows->file(row);
+    if (clicked.id && m_model.selectedIDs().contains(*clicked.id))
+        return m_model.selectedFiles();
     return {clicked};
 }
 
@@ -218,8 +217,8 @@ void FileTable::pushSelection()
         return;
     FileIDSet ids;
     for (const QModelIndex &index : selectionModel()->selectedRows())
-        if (const auto &id = m_rows->file(index.row()).id)
-            ids.insert(*id);
+        if (const qint64 id = m_rows->files().id(index.row()))
+            ids.insert(id);
     m_syncing = true;
     m_model.setSelectedIDs(ids);
     m_syncing = false;

@@ -21,7 +21,7 @@ public:
     explicit FileTable(AppModel &model, QWidget *parent = nullptr);
 
     FileTableModel *tableModel() const { return m_rows; }
-    void setFiles(const FileList &files);
+    void setFiles(const FileWindow &files);
     // The files a click on `row` acts on: the selected rows when the row is one of
     // them, else that row alone; in list order.
     FileList filesForClick(int row) const;

@@ -11,16 +11,17 @@ FileTableModel::FileTableModel(QObject *parent)
 {
 }
 
-void FileTableModel::setFiles(const FileList &files)
+void FileTableModel::setFiles(const FileWindow &files)
 {
     beginResetModel();
     m_files = files;
-    m_rows.clear();
-    m_rows.reserve(m_files.size());
-    for (int row = 0; row < m_files.size(); ++row)
-        if (m_files.at(row).id)
-            m_rows.insert(*m_files.at(row).id, row);
     endResetModel();
+}
+
+void FileTableModel::recordsArrived()
+{
+    if (!m_files.isEmpty())
+        emit dataChanged(index(0, 0), index(int(m_files.size()) - 1, columnCount_ - 1));
 }
 
 QString FileTableModel::title(int column)
@@ -84,7 +85,9 @@ QVariant FileTableModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const FileItem &file = m_files.at(index.row());
+    if (m_wantRow && !m_files.isCurrent(index.row()))
+        m_wantRow(index.row());
+    const FileItem file = m_files.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
@@ -112,7 +115,7 @@ Qt::ItemFlags FileTableModel::flags(const QModelIndex &index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled;
-    if (m_files.at(index.row()).id)
+    if (m_files.id(index.row()))
         f |= Qt::ItemIsSelectable; // a file without an id cannot be selected
     return f;
 }

@@ -5,11 +5,14 @@
 #include <QAbstractTableModel>
 #include <QHash>
 
+#include <functional>
+
 namespace folby {
 
 // The rows of the file table: one per file, in the order given, with six columns
 // (Name, Kind, Size, Date Added, Last Opened, From). Every cell comes from its file
-// alone. A new list is one reset.
+// alone. A new list is one reset. A row whose record is not read yet shows its stub
+// and asks for the record through `wantRow`; recordsArrived() repaints the rows.
 class FileTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -19,11 +22,14 @@ public:
 
     explicit FileTableModel(QObject *parent = nullptr);
 
-    void setFiles(const FileList &files);
-    const FileList &files() const { return m_files; }
-    const FileItem &file(int row) const { return m_files.at(row); }
+    void setFiles(const FileWindow &files);
+    const FileWindow &files() const { return m_files; }
+    FileItem file(int row) const { return m_files.at(row); }
     // The row of a file id, -1 when it is not listed.
-    int rowOf(qint64 id) const { return m_rows.value(id, -1); }
+    int rowOf(qint64 id) const { return int(m_files.rowOf(id)); }
+    // Called with a row whose record is not current, as the row is shown.
+    void setWantRow(std::function<void(qsizetype)> want) { m_wantRow = std::move(want); }
+    void recordsArrived();
 
     static QString title(int column);
     static int minimumWidth(int column);
@@ -38,8 +44,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
-    FileList m_files;
-    QHash<qint64, int> m_rows;
+    FileWindow m_files;
+    std::function<void(qsizetype)> m_wantRow;
 };
 
 } // namespace folby

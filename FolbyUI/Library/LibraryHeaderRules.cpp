@@ -64,13 +64,18 @@ QString LibraryHeaderRules::subtitle(const AppModel &model, const QLocale &local
     static const QString dot = QStringLiteral(" \u00B7 ");
     const FileTotals total = model.filesTotal();
     if (!model.selectedIDs().isEmpty()) {
-        const FileList selected = model.selectedFiles();
         // What the selection takes on disk, as moving it to the Trash then reports
-        // and History records: the files' reclaimable sizes.
+        // and History records: the files' reclaimable sizes, from the listed rows' keys.
+        const FileWindow &files = model.files();
+        qint64 count = 0;
         qint64 bytes = 0;
-        for (const FileItem &f : selected)
-            bytes += f.reclaimableSize();
-        return QString::number(selected.size()) + QStringLiteral(" of ") + locale.toString(total.count)
+        for (qint64 id : model.selectedIDs()) {
+            if (const qsizetype row = files.rowOf(id); row >= 0) {
+                ++count;
+                bytes += files.key(row).reclaimable;
+            }
+        }
+        return QString::number(count) + QStringLiteral(" of ") + locale.toString(total.count)
             + QStringLiteral(" selected") + dot + ByteFormat::shortString(bytes);
     }
     QString text = itemCountPhrase(total.count, locale) + dot + ByteFormat::shortString(total.bytes);

@@ -50,6 +50,7 @@ SelectionBar::SelectionBar(AppModel &model, QWidget *parent)
     m_row->addWidget(m_count);
     connect(&m_model, &AppModel::selectedIDsChanged, this, &SelectionBar::rebuild);
     connect(&m_model, &AppModel::filesChanged, this, &SelectionBar::rebuild);
+    connect(&m_model, &AppModel::fileItemsChanged, this, &SelectionBar::rebuild);
     connect(&m_model, &AppModel::appearanceTickChanged, this, qOverload<>(&QWidget::update));
     rebuild();
 }
@@ -91,7 +92,7 @@ void SelectionBar::rebuild()
             w->deleteLater();
         }
         m_dynamic.clear();
-        m_count->setText(SelectionBarRules::countText(m_selected.size()));
+        m_count->setText(SelectionBarRules::countText(m_model.selectedCount()));
         if (!m_selected.isEmpty()) {
             auto *rule = new Rule(this);
             m_row->addWidget(rule);
@@ -133,8 +134,9 @@ void SelectionBar::rebuild()
 
 void SelectionBar::run(const QString &name)
 {
+    // Acts only on the whole selection: its records are still being read otherwise.
     const FileList files = m_selected;
-    if (files.isEmpty())
+    if (files.isEmpty() || !m_model.selectionRead())
         return;
     if (name == u"quickLook") {
         m_model.setQuickLookURL(QUrl::fromLocalFile(files.first().path));

@@ -20,6 +20,8 @@
 
 #include <QThreadPool>
 
+#include <algorithm>
+
 namespace folby {
 
 AppModel::AppModel(Engine &engine, QObject *parent)
@@ -160,16 +162,10 @@ void AppModel::searchTextSideEffect(const QString &old)
 
 void AppModel::setSearchSpec(const QuerySpec &v) { store(m_searchSpec, v, &AppModel::searchSpecChanged); }
 void AppModel::setSearchFocusToken(int v) { store(m_searchFocusToken, v, &AppModel::searchFocusTokenChanged); }
-void AppModel::setFiles(const FileList &v)
+void AppModel::setFiles(const FileWindow &v)
 {
-    FileList old = m_files;
-    if (!store(m_files, v, &AppModel::filesChanged))
-        return;
-    // Freeing a long list (up to 100,000 records of a dozen strings each) would hold the
-    // GUI thread for tens of milliseconds; a worker drops the last reference instead.
-    // (A list still shared elsewhere is freed by its last holder.)
-    if (old.size() >= 2000 && old.isDetached())
-        QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old.clear(); });
+    if (store(m_files, v, &AppModel::filesChanged) && m_fileList)
+        m_fileList->readSelected();
 }
 
 void AppModel::setFilesTotal(FileTotals v)
@@ -179,7 +175,16 @@ void AppModel::setFilesTotal(FileTotals v)
 }
 
 void AppModel::setIsLoadingFiles(bool v) { store(m_isLoadingFiles, v, &AppModel::isLoadingFilesChanged); }
-void AppModel::setSelectedIDs(const FileIDSet &v) { store(m_selectedIDs, v, &AppModel::selectedIDsChanged); }
+void AppModel::setSelectedIDs(const FileIDSet &v)
+{
+    if (v == m_selectedIDs)
+        return;
+    m_selectedIDs = v;
+    // The selected records are read before anything acts on them.
+    if (m_fileList)
+        m_fileList->readSelected();
+    emit selectedIDsChanged();
+}
 void AppModel::setSortOverride(OptionalSort v) { store(m_sortOverride, v, &AppModel::sortOverrideChanged); }
 
 void AppModel::setViewMode(ViewMode v)
@@ -314,26 +319,57 @@ bool AppModel::showsDateSections() const
     return sort == ResultSort::newest || sort == ResultSort::oldest;
 }
 
+// The listed rows of the selected files, in list order.
+static QList<qsizetype> selectedRows(const FileWindow &files, const FileIDSet &ids)
+{
+    QList<qsizetype> rows;
+    rows.reserve(ids.size());
+    for (qint64 id : ids) {
+        if (const qsizetype row = files.rowOf(id); row >= 0)
+            rows.append(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
 FileList AppModel::selectedFiles() const
 {
     FileList list;
-    for (const FileItem &f : m_files) {
-        if (f.id && m_selectedIDs.contains(*f.id))
-            list.append(f);
+    for (qsizetype row : selectedRows(m_files, m_selectedIDs)) {
+        if (m_files.isRead(row))
+            list.append(m_files.at(row));
     }
     return list;
+}
+
+qsizetype AppModel::selectedCount() const
+{
+    return selectedRows(m_files, m_selectedIDs).size();
+}
+
+bool AppModel::selectionRead() const
+{
+    for (qint64 id : m_selectedIDs) {
+        if (const qsizetype row = m_files.rowOf(id); row >= 0 && !m_files.isRead(row))
+            return false;
+    }
+    return true;
 }
 
 OptionalFile AppModel::singleSelection() const
 {
     if (m_selectedIDs.size() != 1)
         return std::nullopt;
-    const qint64 id = *m_selectedIDs.begin();
-    for (const FileItem &f : m_files) {
-        if (f.id == id)
-            return f;
-    }
-    return std::nullopt;
+    const qsizetype row = m_files.rowOf(*m_selectedIDs.begin());
+    if (row < 0 || !m_files.isRead(row))
+        return std::nullopt;
+    return m_files.at(row);
+}
+
+void AppModel::needFile(qsizetype row)
+{
+    if (m_fileList)
+        m_fileList->needFile(row);
 }
 
 qint64 AppModel::reclaimableBytes() const

@@ -49,7 +49,7 @@ class AppModel : public QObject
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     Q_PROPERTY(folby::QuerySpec searchSpec READ searchSpec WRITE setSearchSpec NOTIFY searchSpecChanged)
     Q_PROPERTY(int searchFocusToken READ searchFocusToken WRITE setSearchFocusToken NOTIFY searchFocusTokenChanged)
-    Q_PROPERTY(folby::FileList files READ files WRITE setFiles NOTIFY filesChanged)
+    Q_PROPERTY(folby::FileWindow files READ files WRITE setFiles NOTIFY filesChanged)
     Q_PROPERTY(folby::FileTotals filesTotal READ filesTotal WRITE setFilesTotal NOTIFY filesTotalChanged)
     Q_PROPERTY(bool isLoadingFiles READ isLoadingFiles WRITE setIsLoadingFiles NOTIFY isLoadingFilesChanged)
     Q_PROPERTY(folby::FileIDSet selectedIDs READ selectedIDs WRITE setSelectedIDs NOTIFY selectedIDsChanged)
@@ -125,7 +125,10 @@ public:
     // text then no longer says what is shown.
     bool searchSpecEdited() const { return m_searchSpecEdited; }
     int searchFocusToken() const { return m_searchFocusToken; }
-    const FileList &files() const { return m_files; }
+    // The listed files: every row's key, and the records of the rows read so far (those
+    // on screen and the selected ones). A row not read yet is read once a view asks for
+    // it through needFile(); fileItemsChanged() tells when records arrive.
+    const FileWindow &files() const { return m_files; }
     FileTotals filesTotal() const { return m_filesTotal; }
     bool isLoadingFiles() const { return m_isLoadingFiles; }
     const FileIDSet &selectedIDs() const { return m_selectedIDs; }
@@ -187,7 +190,7 @@ public:
     void setSearchText(const QString &v);             // side effect: parse and load
     void setSearchSpec(const QuerySpec &v);
     void setSearchFocusToken(int v);
-    void setFiles(const FileList &v);
+    void setFiles(const FileWindow &v);
     void setFilesTotal(FileTotals v);                 // always notifies
     void setIsLoadingFiles(bool v);
     void setSelectedIDs(const FileIDSet &v);
@@ -252,8 +255,18 @@ public:
     std::optional<QuerySpec> spec(const SidebarItem &item) const;
     ResultSort effectiveSort() const;
     bool showsDateSections() const;
+    // The records of the selected files that are listed, in list order. Rows selected
+    // but not read yet are left out until they are: see selectionRead().
     FileList selectedFiles() const;
+    // The number of selected files that are listed, read or not.
+    qsizetype selectedCount() const;
+    // Whether every selected, listed file has its record: actions on the selection
+    // wait for it.
+    bool selectionRead() const;
     OptionalFile singleSelection() const;
+    // Asks for the record of a listed row that a view is about to show; rows asked for
+    // together are read together, after the current event.
+    void needFile(qsizetype row);
     qint64 reclaimableBytes() const;
     int healthScore() const;
     QString healthAdvice() const;
@@ -333,6 +346,8 @@ signals:
     void searchSpecChanged();
     void searchFocusTokenChanged();
     void filesChanged();
+    // Records of listed rows were read (or read again): views refresh what they show.
+    void fileItemsChanged();
     void filesTotalChanged();
     void isLoadingFilesChanged();
     void selectedIDsChanged();
@@ -426,7 +441,7 @@ private:
     QuerySpec m_searchSpec;
     bool m_searchSpecEdited = false;
     int m_searchFocusToken = 0;
-    FileList m_files;
+    FileWindow m_files;
     FileTotals m_filesTotal;
     bool m_isLoadingFiles = false;
     FileIDSet m_selectedIDs;

@@ -17,6 +17,8 @@ FileListLoader::FileListLoader(AppModel &model)
     m_contentDelay.setSingleShot(true);
     m_contentDelay.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_contentDelay, &QTimer::timeout, &m_model, [this] { runContentSearch(); });
+    m_wantedSoon.setSingleShot(true);
+    QObject::connect(&m_wantedSoon, &QTimer::timeout, &m_model, [this] { readWanted(); });
     m_fullListDelay.setSingleShot(true);
     QObject::connect(&m_fullListDelay, &QTimer::timeout, &m_model, [this] {
         if (auto read = std::exchange(m_readFullList, {}))
@@ -39,6 +41,8 @@ void FileListLoader::cancelLoad()
     m_loadCancel.reset();
     m_loadRead.cancel();
     m_loadRead = {};
+    m_keysRead.cancel();
+    m_keysRead = {};
 }
 
 void FileListLoader::cancelContent()
@@ -57,6 +61,7 @@ void FileListLoader::supersede()
     ++m_contentGeneration;
     cancelLoad();
     cancelContent();
+    m_listed.reset();
     m_model.setIsLoadingFiles(false);
 }
 
@@ -74,6 +79,7 @@ void FileListLoader::reloadFiles(bool keepSelection)
 
     const std::optional<QuerySpec> spec = m_model.spec(selection);
     if (!spec) {
+        m_listed.reset();
         m_model.setFiles({});
         return;
     }
@@ -89,8 +95,14 @@ void FileListLoader::loadFiles(
     const quint64 generation = ++m_loadGeneration;
     m_loadCancel = ModelReads::newFlag();
     m_model.setIsLoadingFiles(true);
+    // The list shown, read again: its rows stay until the new keys arrive.
+    if (m_listed && m_listed->first == spec && m_listed->second == contentMatches
+        && !m_model.files().isEmpty()) {
+        readKeys(generation, spec, contentMatches, keepSelection);
+        return;
+    }
     // A first page comes back quickly even from a large index; when it holds the whole
-    // list it is the result, otherwise it is shown while the full list is read.
+    // list it is the result, otherwise it is shown while the keys of the list are read.
     QElapsedTimer asked;
     asked.start();
     m_loadRead = m_model.reads().files(spec, contentMatches, firstPage, m_loadCancel, false);
@@ -103,43 +115,130 @@ void FileListLoader::loadFiles(
                                      .arg(generation != m_loadGeneration ? QStringLiteral(", superseded") : QString()));
             if (generation != m_loadGeneration)
                 return;
+            m_loadRead = {};
+            m_cache->advance();
+            m_absent.clear();
+            m_cache->insert(page.files);
+            QList<FileKey> keys;
+            keys.reserve(page.files.size());
+            for (const FileItem &f : page.files)
+                keys.append(FileWindow::keyOf(f));
+            const FileWindow window(std::move(keys), m_cache);
+            m_listed = std::pair(spec, contentMatches);
             if (page.files.size() < firstPage) {
-                finishLoad(page, keepSelection);
+                finishLoad(window, page.total, keepSelection);
+                // The same rows may have new records (a rename, new facts).
+                emit m_model.fileItemsChanged();
                 return;
             }
-            m_model.setFiles(page.files);
-            m_loadRead = {};
+            m_model.setFiles(window);
+            emit m_model.fileItemsChanged();
             m_readFullList = [this, generation, spec, contentMatches, keepSelection] {
-                if (generation != m_loadGeneration)
-                    return;
-                m_loadRead = m_model.reads().files(
-                    spec, contentMatches, ModelReads::fileLimit, m_loadCancel);
-                onResult(&m_model, m_loadRead,
-                    [this, generation, keepSelection](const ModelReads::FilePage &full) {
-                        if (generation == m_loadGeneration)
-                            finishLoad(full, keepSelection);
-                    });
+                readKeys(generation, spec, contentMatches, keepSelection);
             };
             m_fullListDelay.start(m_model.timings().fullListDelayMs);
         });
 }
 
-void FileListLoader::finishLoad(const ModelReads::FilePage &page, bool keepSelection)
+void FileListLoader::readKeys(quint64 generation, const QuerySpec &spec,
+    const QList<qint64> &contentMatches, bool keepSelection)
+{
+    if (generation != m_loadGeneration)
+        return;
+    m_keysRead = m_model.reads().fileKeys(spec, contentMatches, ModelReads::fileLimit, m_loadCancel);
+    onResult(&m_model, m_keysRead,
+        [this, generation, spec, contentMatches, keepSelection](const ModelReads::KeyPage &page) {
+            if (generation != m_loadGeneration)
+                return;
+            m_keysRead = {};
+            // The records read before these keys may be out of date: each is read again
+            // when its row is next shown.
+            m_cache->advance();
+            m_absent.clear();
+            m_listed = std::pair(spec, contentMatches);
+            finishLoad(FileWindow(page.keys, m_cache), page.total, keepSelection);
+            emit m_model.fileItemsChanged();
+        });
+}
+
+void FileListLoader::finishLoad(const FileWindow &files, FileTotals total, bool keepSelection)
 {
     m_loadCancel.reset();
     m_loadRead = {};
-    m_model.setFiles(page.files);
-    m_model.setFilesTotal(page.total);
+    m_model.setFiles(files);
+    m_model.setFilesTotal(total);
     m_model.setIsLoadingFiles(false);
     if (keepSelection) {
-        FileIDSet listed;
-        for (const FileItem &f : page.files) {
-            if (f.id)
-                listed.insert(*f.id);
+        FileIDSet kept;
+        for (qint64 id : m_model.selectedIDs()) {
+            if (files.contains(id))
+                kept.insert(id);
         }
-        m_model.setSelectedIDs(m_model.selectedIDs() & listed);
+        m_model.setSelectedIDs(kept);
     }
     emit m_model.filesLoaded();
+}
+
+void FileListLoader::needFile(qsizetype row)
+{
+    const FileWindow &files = m_model.files();
+    if (row < 0 || row >= files.size() || files.cache() != m_cache)
+        return;
+    const qint64 id = files.id(row);
+    if (m_cache->isCurrent(id) || m_absent.contains(id))
+        return;
+    m_wanted.insert(id);
+    if (!m_recordsRead.isRunning() && !m_wantedSoon.isActive())
+        m_wantedSoon.start(0);
+}
+
+void FileListLoader::readSelected()
+{
+    const FileWindow &files = m_model.files();
+    m_cache->setPinned(m_model.selectedIDs());
+    if (files.cache() != m_cache)
+        return;
+    bool asked = false;
+    for (qint64 id : m_model.selectedIDs()) {
+        if (files.contains(id) && !m_cache->find(id) && !m_absent.contains(id)) {
+            m_wanted.insert(id);
+            asked = true;
+        }
+    }
+    if (asked && !m_recordsRead.isRunning() && !m_wantedSoon.isActive())
+        m_wantedSoon.start(0);
+}
+
+void FileListLoader::readWanted()
+{
+    if (m_wanted.isEmpty() || m_recordsRead.isRunning())
+        return;
+    // The rows asked for last are the ones on screen now; any batch will do, since all
+    // of them are read in turn.
+    QList<qint64> ids;
+    ids.reserve(std::min(recordBatch, m_wanted.size()));
+    for (auto it = m_wanted.begin(); it != m_wanted.end() && ids.size() < recordBatch;) {
+        ids.append(*it);
+        it = m_wanted.erase(it);
+    }
+    const quint64 epoch = m_cache->epoch();
+    m_recordsRead = m_model.reads().filesByID(ids);
+    onResult(&m_model, m_recordsRead, [this, ids, epoch](const QList<FileItem> &items) {
+        m_recordsRead = {};
+        // Read before the list was read again: the rows on screen will ask once more.
+        if (epoch == m_cache->epoch()) {
+            m_cache->insert(items);
+            QSet<qint64> found;
+            for (const FileItem &f : items)
+                found.insert(f.id.value_or(0));
+            for (qint64 id : ids) {
+                if (!found.contains(id))
+                    m_absent.insert(id);
+            }
+            emit m_model.fileItemsChanged();
+        }
+        readWanted();
+    });
 }
 
 void FileListLoader::searchContent(const QuerySpec &spec)
@@ -204,11 +303,14 @@ void FileListLoader::syncQuickLook()
         emit m_model.quickLookCloseRequested();
         return;
     }
+    // The listed files whose records are read, around the one previewed.
     QList<QUrl> urls;
-    urls.reserve(m_model.files().size());
     qsizetype index = -1;
-    for (const FileItem &f : m_model.files()) {
-        urls.append(QUrl::fromLocalFile(f.path));
+    const FileWindow &files = m_model.files();
+    for (qsizetype row = 0; row < files.size(); ++row) {
+        if (!files.isRead(row))
+            continue;
+        urls.append(QUrl::fromLocalFile(files.at(row).path));
         if (index < 0 && urls.last() == url)
             index = urls.size() - 1;
     }

@@ -2,8 +2,10 @@
 
 #include "FolbyCore/DatePreset.h"
 #include "FolbyCore/QuerySpec.h"
+#include "FolbyUI/Model/FileWindow.h"
 #include "FolbyUI/Model/ModelReads.h"
 
+#include <QSet>
 #include <QTimer>
 
 #include <functional>
@@ -19,9 +21,13 @@ class AppModel;
 // COUNT only when the limit is reached), and for a search with words, after a typing
 // pause, the files whose content holds them, which load the list again.
 //
-// A long list shows its first page at once; the rest is read only after a typing pause
-// (ModelTimings::fullListDelayMs), so a keystroke's page never waits behind the whole
-// list of the keystroke before it.
+// A list is a window (FileWindow): the keys of all its rows, and the records of the rows
+// a view shows or the selection holds, read on demand in small batches into a cache of
+// stated size. A new list shows its first page of records at once; the keys of the rest
+// are read only after a typing pause (ModelTimings::fullListDelayMs), so a keystroke's
+// page never waits behind the list of the keystroke before it. The same list read again
+// (the library changed) keeps its rows until the new keys arrive, then reads again the
+// records on screen.
 //
 // Every request has a generation. A list load applies only while it is the newest
 // load; a content search applies only while no reload or newer search came after it
@@ -46,8 +52,22 @@ public:
     // Makes every pending load and content search stale (the list is being set directly).
     void supersede();
 
+    // Reads the record of a listed row soon (with the others asked for meanwhile),
+    // unless it was read in the current epoch.
+    void needFile(qsizetype row);
+    // Pins the selected records in the cache and reads the ones not read yet.
+    void readSelected();
+    // The records read, by id: shared with the windows the model lists.
+    const std::shared_ptr<FileItemCache> &cache() const { return m_cache; }
+
+    // Records read per batch: one screenful of small cells, a few screens of list rows.
+    static constexpr qsizetype recordBatch = 500;
+
 private:
-    void finishLoad(const ModelReads::FilePage &page, bool keepSelection);
+    void readKeys(quint64 generation, const QuerySpec &spec, const QList<qint64> &contentMatches,
+        bool keepSelection);
+    void finishLoad(const FileWindow &files, FileTotals total, bool keepSelection);
+    void readWanted();
     void runContentSearch();
     void cancelLoad();
     void cancelContent();
@@ -64,6 +84,15 @@ private:
     QuerySpec m_contentSpec;
     QTimer m_fullListDelay; // the pause before the rest of a long list is read
     std::function<void()> m_readFullList;
+    QFuture<ModelReads::KeyPage> m_keysRead;
+    // What the listed window is the result of: a load of the same is a refresh.
+    std::optional<std::pair<QuerySpec, QList<qint64>>> m_listed;
+
+    std::shared_ptr<FileItemCache> m_cache = std::make_shared<FileItemCache>();
+    QSet<qint64> m_wanted; // records asked for, not yet being read
+    QSet<qint64> m_absent; // asked for this epoch and not found: not asked for again
+    QFuture<QList<FileItem>> m_recordsRead;
+    QTimer m_wantedSoon;
 };
 
 } // namespace folby

@@ -105,6 +105,37 @@ QFuture<ModelReads::FilePage> ModelReads::files(const QuerySpec &spec,
         });
 }
 
+QFuture<ModelReads::KeyPage> ModelReads::fileKeys(const QuerySpec &spec,
+    const QList<qint64> &contentMatches, qint64 limit, const CancelFlag &cancelled)
+{
+    return libraryRead<KeyPage>(m_engine, [&engine = m_engine, spec, contentMatches, limit, cancelled] {
+        KeyPage page;
+        if (isCancelled(cancelled))
+            return page;
+        page.keys = guarded<QList<FileKey>>(
+            "file list keys", [&] { return engine.search().keys(spec, contentMatches, limit); });
+        if (page.keys.size() >= limit) {
+            if (isCancelled(cancelled))
+                return page;
+            page.total = guarded<FileTotals>(
+                "file list count", [&] { return engine.search().count(spec, contentMatches); },
+                FileTotals { limit, 0 });
+        } else {
+            page.total.count = page.keys.size();
+            for (const FileKey &k : std::as_const(page.keys))
+                page.total.bytes += k.size;
+        }
+        return page;
+    });
+}
+
+QFuture<QList<FileItem>> ModelReads::filesByID(const QList<qint64> &ids)
+{
+    return libraryRead<QList<FileItem>>(m_engine, [&engine = m_engine, ids] {
+        return guarded<QList<FileItem>>("file records", [&] { return engine.db().files(ids); });
+    });
+}
+
 QFuture<QList<qint64>> ModelReads::contentMatches(
     const QStringList &needles, const QStringList &scopes, int limit, const CancelFlag &cancelled)
 {

@@ -6,6 +6,7 @@
 #include "FolbyEngine/CleanupCard.h"
 #include "FolbyEngine/DuplicateGroup.h"
 #include "FolbyStore/ActionBatch.h"
+#include "FolbyStore/FileKey.h"
 #include "FolbyStore/FileTotals.h"
 #include "FolbyStore/SavedSearch.h"
 #include "FolbyUI/Model/Overview.h"
@@ -48,6 +49,11 @@ public:
         QList<FileItem> files;
         FileTotals total;
     };
+    struct KeyPage
+    {
+        QList<FileKey> keys;
+        FileTotals total;
+    };
     struct Lists
     {
         QList<IndexRoot> roots;
@@ -76,6 +82,12 @@ public:
     // `limit`; the total comes from a COUNT only when the limit was reached.
     QFuture<FilePage> files(const QuerySpec &spec, const QList<qint64> &contentMatches, qint64 limit,
                             const CancelFlag &cancelled, bool countBeyond = true);
+    // The keys of the files the query finds, at most `limit`, and their total (from a
+    // COUNT only when the limit was reached).
+    QFuture<KeyPage> fileKeys(const QuerySpec &spec, const QList<qint64> &contentMatches, qint64 limit,
+                              const CancelFlag &cancelled);
+    // The records of these files, in the order given; ids without a row are left out.
+    QFuture<QList<FileItem>> filesByID(const QList<qint64> &ids);
     // The ids of indexed files whose content holds every needle, below the scopes.
     QFuture<QList<qint64>> contentMatches(const QStringList &needles, const QStringList &scopes, int limit,
                                           const CancelFlag &cancelled);

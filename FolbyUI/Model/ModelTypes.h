@@ -10,6 +10,7 @@
 #include "FolbyStore/CategoryStat.h"
 #include "FolbyStore/SavedSearch.h"
 #include "FolbyStore/SourceStat.h"
+#include "FolbyUI/Model/FileWindow.h"
 #include "FolbyUI/Model/SearchSuggestion.h"
 #include "FolbyUI/Model/Toast.h"
 

@@ -172,9 +172,9 @@ private:
 
     void selectFirstFile()
     {
-        const FileList &files = m_model.files();
-        if (!files.isEmpty() && files.first().id)
-            m_model.setSelectedIDs({ *files.first().id });
+        const FileWindow &files = m_model.files();
+        if (!files.isEmpty() && files.id(0))
+            m_model.setSelectedIDs({ files.id(0) });
     }
 
     void take(QWidget *view, const Pass &pass, const QString &stem, QSize size)

@@ -43,6 +43,11 @@ QStringList names(const FileList &files)
     return list;
 }
 
+QStringList names(const FileWindow &files)
+{
+    return names(files.items());
+}
+
 // A model over a scratch library whose home holds a few files of each kind.
 struct ScratchLibrary
 {

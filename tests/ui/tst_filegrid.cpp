@@ -488,7 +488,7 @@ void TestFileGrid::trashFromKeyboard()
     g.scratch.indexHome();
     g.model.setSelection(SidebarItem::recents);
     QTRY_COMPARE(g.model.files().size(), 4);
-    FileList files = g.model.files();
+    FileList files = g.model.files().items();
     std::sort(files.begin(), files.end(), [](const FileItem &a, const FileItem &b) { return a.name < b.name; });
     g.grid.setContent(files, false, CellDetail::standard);
     g.view->setFocus();

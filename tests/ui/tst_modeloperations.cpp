@@ -49,7 +49,7 @@ struct ScratchLibrary
 
     FileItem file(const QString &name) const
     {
-        for (const FileItem &f : model->files()) {
+        for (const FileItem &f : model->files().items()) {
             if (f.name == name)
                 return f;
         }

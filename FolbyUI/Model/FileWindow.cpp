@@ -1,0 +1,152 @@
+#include "FolbyUI/Model/FileWindow.h"
+
+#include <QTimeZone>
+
+#include <algorithm>
+
+namespace folby {
+
+const FileItem *FileItemCache::find(qint64 id) const
+{
+    const auto it = m_items.constFind(id);
+    if (it == m_items.constEnd())
+        return nullptr;
+    it->used = ++m_clock;
+    return &it->item;
+}
+
+bool FileItemCache::isCurrent(qint64 id) const
+{
+    const auto it = m_items.constFind(id);
+    return it != m_items.constEnd() && it->epoch == m_epoch;
+}
+
+void FileItemCache::insert(const QList<FileItem> &items)
+{
+    for (const FileItem &item : items) {
+        if (item.id)
+            m_items.insert(*item.id, Entry {item, m_epoch, ++m_clock});
+    }
+    trim();
+}
+
+void FileItemCache::trim()
+{
+    if (m_items.size() <= capacity + m_pinned.size())
+        return;
+    // Down to three quarters of the room, least recently used first, so that a scroll
+    // does not trim at every page.
+    QList<std::pair<quint64, qint64>> byUse;
+    byUse.reserve(m_items.size());
+    for (auto it = m_items.cbegin(); it != m_items.cend(); ++it) {
+        if (!m_pinned.contains(it.key()))
+            byUse.append({it->used, it.key()});
+    }
+    const qsizetype drop = byUse.size() - capacity * 3 / 4;
+    if (drop <= 0)
+        return;
+    std::nth_element(byUse.begin(), byUse.begin() + drop, byUse.end());
+    for (qsizetype i = 0; i < drop; ++i)
+        m_items.remove(byUse.at(i).second);
+}
+
+FileWindow::FileWindow()
+    : m_keys(std::make_shared<const QList<FileKey>>())
+    , m_cache(std::make_shared<FileItemCache>())
+    , m_rows(std::make_shared<QHash<qint64, qsizetype>>())
+{
+}
+
+FileWindow::FileWindow(const QList<FileItem> &files)
+    : m_cache(std::make_shared<FileItemCache>())
+    , m_given(std::make_shared<const QList<FileItem>>(files))
+    , m_rows(std::make_shared<QHash<qint64, qsizetype>>())
+{
+    QList<FileKey> keys;
+    keys.reserve(files.size());
+    for (const FileItem &f : files)
+        keys.append(keyOf(f));
+    m_keys = std::make_shared<const QList<FileKey>>(std::move(keys));
+}
+
+FileWindow::FileWindow(QList<FileKey> keys, std::shared_ptr<FileItemCache> cache)
+    : m_keys(std::make_shared<const QList<FileKey>>(std::move(keys)))
+    , m_cache(std::move(cache))
+    , m_rows(std::make_shared<QHash<qint64, qsizetype>>())
+{
+}
+
+FileItem FileWindow::at(qsizetype row) const
+{
+    if (m_given)
+        return m_given->at(row);
+    const FileKey &k = m_keys->at(row);
+    if (const FileItem *item = m_cache->find(k.id))
+        return *item;
+    return stub(k);
+}
+
+bool FileWindow::isCurrent(qsizetype row) const
+{
+    if (m_given)
+        return true;
+    return m_cache->isCurrent(m_keys->at(row).id);
+}
+
+bool FileWindow::isRead(qsizetype row) const
+{
+    if (m_given)
+        return true;
+    return m_cache->find(m_keys->at(row).id) != nullptr;
+}
+
+void FileWindow::buildRows() const
+{
+    if (!m_rows->isEmpty() || m_keys->isEmpty())
+        return;
+    m_rows->reserve(m_keys->size());
+    for (qsizetype row = 0; row < m_keys->size(); ++row)
+        m_rows->insert(m_keys->at(row).id, row);
+}
+
+qsizetype FileWindow::rowOf(qint64 id) const
+{
+    buildRows();
+    return m_rows->value(id, -1);
+}
+
+QList<FileItem> FileWindow::items() const
+{
+    if (m_given)
+        return *m_given;
+    QList<FileItem> list;
+    list.reserve(size());
+    for (qsizetype row = 0; row < size(); ++row)
+        list.append(at(row));
+    return list;
+}
+
+FileItem FileWindow::stub(const FileKey &key)
+{
+    FileItem item;
+    item.id = key.id;
+    item.size = key.size;
+    if (key.reclaimable != key.size)
+        item.privateSize = key.reclaimable;
+    if (key.dateMs != FileKey::noDate)
+        item.addedAt = QDateTime::fromMSecsSinceEpoch(key.dateMs, Qt::UTC);
+    return item;
+}
+
+FileKey FileWindow::keyOf(const FileItem &file)
+{
+    FileKey key;
+    key.id = file.id.value_or(0);
+    key.size = file.size;
+    key.reclaimable = file.reclaimableSize();
+    if (const auto date = file.effectiveAddedAt(); date && date->isValid())
+        key.dateMs = date->toMSecsSinceEpoch();
+    return key;
+}
+
+} // namespace folby

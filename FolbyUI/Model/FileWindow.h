@@ -1,0 +1,111 @@
+#pragma once
+
+#include "FolbyCore/FileItem.h"
+#include "FolbyStore/FileKey.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+
+#include <memory>
+
+namespace folby {
+
+// The records read for the rows of the model's list, by file id: the rows on screen and
+// the selected files. It holds at most `capacity` records besides the selected ones;
+// past that, the ones used least recently go. Every record carries the epoch it was read
+// in: a record of an older epoch is still shown, but is read again when its row comes
+// into view. GUI thread only.
+class FileItemCache
+{
+public:
+    // About a kibibyte a record (a path, a name and a dozen small fields): 4 MiB.
+    static constexpr qsizetype capacity = 4096;
+
+    quint64 epoch() const { return m_epoch; }
+    // Makes every record stale (the list was read again).
+    void advance() { ++m_epoch; }
+
+    const FileItem *find(qint64 id) const;
+    bool isCurrent(qint64 id) const;
+    void insert(const QList<FileItem> &items);
+    // Records of these ids are never dropped for room.
+    void setPinned(const QSet<qint64> &ids) { m_pinned = ids; }
+    qsizetype size() const { return m_items.size(); }
+
+private:
+    struct Entry
+    {
+        FileItem item;
+        quint64 epoch = 0;
+        mutable quint64 used = 0;
+    };
+    void trim();
+
+    QHash<qint64, Entry> m_items;
+    QSet<qint64> m_pinned;
+    quint64 m_epoch = 1;
+    mutable quint64 m_clock = 0;
+};
+
+// The model's list of files as a window onto its query: the keys of every row (id,
+// effective date, sizes: 40 bytes a row) in the query's order, and the records of the
+// rows read so far, from a cache shared with the model. A row whose record is not read
+// yet shows as its stub: the id, size and date, no name. A value: copies share the
+// keys and the cache.
+class FileWindow
+{
+public:
+    FileWindow();
+    // A list whose every record is given (tests, snapshots, small lists).
+    FileWindow(const QList<FileItem> &files); // NOLINT: converts on purpose
+    FileWindow(std::initializer_list<FileItem> files) : FileWindow(QList<FileItem>(files)) {}
+    FileWindow(QList<FileKey> keys, std::shared_ptr<FileItemCache> cache);
+
+    qsizetype size() const { return m_keys->size(); }
+    bool isEmpty() const { return m_keys->isEmpty(); }
+    const QList<FileKey> &keys() const { return *m_keys; }
+    const FileKey &key(qsizetype row) const { return m_keys->at(row); }
+    qint64 id(qsizetype row) const { return m_keys->at(row).id; }
+    // The row's record as read (perhaps in an earlier epoch), else its stub.
+    FileItem at(qsizetype row) const;
+    FileItem operator[](qsizetype row) const { return at(row); }
+    FileItem first() const { return at(0); }
+    // Whether the row's record was read in the cache's current epoch.
+    bool isCurrent(qsizetype row) const;
+    bool isRead(qsizetype row) const;
+    // The row of a file id, -1 when it is not listed.
+    qsizetype rowOf(qint64 id) const;
+    bool contains(qint64 id) const { return rowOf(id) >= 0; }
+    // Every row's record or stub, in order. For short lists.
+    QList<FileItem> items() const;
+
+    const std::shared_ptr<FileItemCache> &cache() const { return m_cache; }
+
+    static FileItem stub(const FileKey &key);
+    // The key of a record, as the index's key read gives it.
+    static FileKey keyOf(const FileItem &file);
+
+    // Same rows in the same order; for lists given whole, the same records too. (Records
+    // read into the cache later are told apart by the model's fileItemsChanged.)
+    friend bool operator==(const FileWindow &a, const FileWindow &b)
+    {
+        if (a.m_keys != b.m_keys && *a.m_keys != *b.m_keys)
+            return false;
+        if (!a.m_given || !b.m_given)
+            return !a.m_given == !b.m_given || a.isEmpty();
+        return a.m_given == b.m_given || *a.m_given == *b.m_given;
+    }
+
+private:
+    void buildRows() const;
+
+    std::shared_ptr<const QList<FileKey>> m_keys;
+    std::shared_ptr<FileItemCache> m_cache;
+    // The records of a list given whole, row by row (files without an id included).
+    std::shared_ptr<const QList<FileItem>> m_given;
+    // id → row, built on first use and shared by copies.
+    std::shared_ptr<QHash<qint64, qsizetype>> m_rows;
+};
+
+} // namespace folby
