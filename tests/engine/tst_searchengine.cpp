@@ -664,10 +664,23 @@ void SearchEngineTest::pagesMatchTheQueryAsWritten()
         db->files(compiled.whereSQL, compiled.arguments, compiled.orderSQL, limit, offset))
         expected << item.name;
     QStringList names;
-    for (const FileItem &item : engine.page(spec, {}, limit, offset))
+    const QList<FileItem> page = engine.page(spec, {}, limit, offset);
+    for (const FileItem &item : page)
         names << item.name;
     QCOMPARE(names, expected);
     QCOMPARE(engine.matchCount(spec), engine.count(spec).count);
+
+    // The keys of a list read whole are those of the same rows, in the same order.
+    const QList<FileKey> keys = engine.keys(spec, {}, offset + limit).mid(offset);
+    QCOMPARE(keys.size(), page.size());
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const FileItem &item = page.at(i);
+        QCOMPARE(keys.at(i).id, *item.id);
+        QCOMPARE(keys.at(i).size, item.size);
+        QCOMPARE(keys.at(i).reclaimable, item.reclaimableSize());
+        const auto date = item.effectiveAddedAt();
+        QCOMPARE(keys.at(i).dateMs, date ? date->toMSecsSinceEpoch() : FileKey::noDate);
+    }
 }
 
 void SearchEngineTest::pagesFollowOneAnother_data()

@@ -3,6 +3,7 @@
 #include "FolbyEngine/EventHub.h"
 #include "FolbyStore/SizeSnapshot.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Model/FileListLoader.h"
 #include "FolbyUI/Model/DestinationSpec.h"
 #include "FolbyUI/Model/OverviewLoader.h"
 #include "tests/support/ScratchEngine.h"
@@ -191,6 +192,86 @@ private slots:
         m.setSelection(SidebarItem::home);
         QVERIFY(m.files().isEmpty());
         QCOMPARE(m.previousSelection(), SidebarItem(SidebarItem::home));
+    }
+
+    // A list longer than its first page: every row is listed from its key, in the query's
+    // order, but only the records asked for are read; selected rows are read before
+    // anything acts on them.
+    void aLongListReadsOnlyTheRecordsAskedFor()
+    {
+        ScratchLibrary lib(false);
+        const int count = int(FileListLoader::firstPage) + 250;
+        for (int i = 0; i < count; ++i)
+            lib.scratch.write(u"Documents/note-%1.txt"_s.arg(i, 4, 10, QChar(u'0')), QByteArray(i + 1, 'n'));
+        lib.scratch.indexHome();
+        AppModel &m = *lib.model;
+        QSignalSpy loaded(&m, &AppModel::filesLoaded);
+        m.setSortOverride(ResultSort::largest);
+        m.setSelection(SidebarItem::forCategory(FileCategory::documents));
+        QVERIFY(arrived(loaded));
+        const FileWindow files = m.files();
+        QCOMPARE(files.size(), count);
+        QCOMPARE(m.filesTotal().count, count);
+        QCOMPARE(m.filesTotal().bytes, qint64(count) * (count + 1) / 2);
+        // Largest first: the keys hold every row's size in order.
+        for (int row = 0; row < count; ++row)
+            QCOMPARE(files.key(row).size, count - row);
+        QVERIFY(files.isRead(0));
+        const qsizetype far = count - 1;
+        QVERIFY(!files.isRead(far));
+        QCOMPARE(files.at(far).name, QString()); // a stub until its record is read
+        QCOMPARE(files.at(far).size, 1);
+
+        QSignalSpy records(&m, &AppModel::fileItemsChanged);
+        m.needFile(far);
+        QVERIFY(QTest::qWaitFor([&] { return m.files().isCurrent(far); }, 10000));
+        QCOMPARE(m.files().at(far).name, u"note-0000.txt"_s);
+        QVERIFY(!records.isEmpty());
+
+        // Selecting every row: the count is known at once, the records follow.
+        FileIDSet all;
+        for (const FileKey &k : m.files().keys())
+            all.insert(k.id);
+        m.setSelectedIDs(all);
+        QCOMPARE(m.selectedCount(), count);
+        QVERIFY(QTest::qWaitFor([&] { return m.selectionRead(); }, 10000));
+        const FileList selected = m.selectedFiles();
+        QCOMPARE(selected.size(), count);
+        QCOMPARE(selected.first().size, count);
+        QCOMPARE(selected.last().name, u"note-0000.txt"_s);
+    }
+
+    void theRecordCacheKeepsItsSizeAndTheSelection()
+    {
+        FileItemCache cache;
+        auto record = [](qint64 id) {
+            FileItem f;
+            f.id = id;
+            f.name = u"f%1"_s.arg(id);
+            return f;
+        };
+        QList<FileItem> batch;
+        for (qint64 id = 1; id <= FileItemCache::capacity; ++id)
+            batch << record(id);
+        cache.setPinned({1, 2});
+        cache.insert(batch);
+        QCOMPARE(cache.size(), FileItemCache::capacity);
+        QVERIFY(cache.find(3)); // used last: kept
+        const quint64 before = cache.epoch();
+        cache.advance();
+        QVERIFY(!cache.isCurrent(3));
+        QVERIFY(cache.find(3)); // still shown while read again
+        QCOMPARE(cache.epoch(), before + 1);
+
+        QList<FileItem> more;
+        for (qint64 id = FileItemCache::capacity + 1; id <= FileItemCache::capacity + 10; ++id)
+            more << record(id);
+        cache.insert(more);
+        QVERIFY(cache.size() <= FileItemCache::capacity);
+        QVERIFY(cache.find(1) && cache.find(2)); // selected
+        QVERIFY(cache.find(3));
+        QVERIFY(cache.isCurrent(FileItemCache::capacity + 10));
+        QVERIFY(!cache.find(4)); // among the least recently used
     }
 
     void searchTextParsesLoadsAndReturns()
