@@ -179,8 +179,13 @@ FileList FileGridCoordinator::selectedFiles() const
     if (!m_collectionView)
         return result;
     for (const IndexPath &path : m_collectionView->selectionIndexPaths()) {
-        if (auto row = rowOf(path); row && m_files.isRead(*row))
-            result.append(m_files.at(*row));
+        const auto row = rowOf(path);
+        if (!row)
+            continue;
+        // Nothing acts on part of a selection: none until every record is read.
+        if (!m_files.isRead(*row))
+            return {};
+        result.append(m_files.at(*row));
     }
     return result;
 }

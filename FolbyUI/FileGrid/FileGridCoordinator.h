@@ -67,7 +67,7 @@ public:
     // The list row of a path.
     std::optional<int> rowOf(const IndexPath &path) const;
     std::optional<IndexPath> pathOf(qint64 id) const { return m_paths.contains(id) ? std::optional(m_paths.value(id)) : std::nullopt; }
-    // The records of the selected cells that are read.
+    // The records of the selected cells; none while some are still being read.
     FileList selectedFiles() const;
     void syncSelection(const FileIDSet &ids);
     void selectionDidChange();

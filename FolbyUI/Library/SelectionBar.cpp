@@ -134,9 +134,8 @@ void SelectionBar::rebuild()
 
 void SelectionBar::run(const QString &name)
 {
-    // Acts only on the whole selection: its records are still being read otherwise.
     const FileList files = m_selected;
-    if (files.isEmpty() || !m_model.selectionRead())
+    if (files.isEmpty())
         return;
     if (name == u"quickLook") {
         m_model.setQuickLookURL(QUrl::fromLocalFile(files.first().path));

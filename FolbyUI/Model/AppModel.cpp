@@ -335,9 +335,13 @@ static QList<qsizetype> selectedRows(const FileWindow &files, const FileIDSet &i
 FileList AppModel::selectedFiles() const
 {
     FileList list;
-    for (qsizetype row : selectedRows(m_files, m_selectedIDs)) {
-        if (m_files.isRead(row))
-            list.append(m_files.at(row));
+    const QList<qsizetype> rows = selectedRows(m_files, m_selectedIDs);
+    list.reserve(rows.size());
+    for (qsizetype row : rows) {
+        // Nothing acts on part of a selection.
+        if (!m_files.isRead(row))
+            return {};
+        list.append(m_files.at(row));
     }
     return list;
 }

@@ -255,8 +255,9 @@ public:
     std::optional<QuerySpec> spec(const SidebarItem &item) const;
     ResultSort effectiveSort() const;
     bool showsDateSections() const;
-    // The records of the selected files that are listed, in list order. Rows selected
-    // but not read yet are left out until they are: see selectionRead().
+    // The records of the selected files that are listed, in list order; none while some
+    // of them are still being read (see selectionRead()), so that nothing acts on part
+    // of a selection.
     FileList selectedFiles() const;
     // The number of selected files that are listed, read or not.
     qsizetype selectedCount() const;

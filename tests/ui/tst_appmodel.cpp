@@ -234,6 +234,9 @@ private slots:
             all.insert(k.id);
         m.setSelectedIDs(all);
         QCOMPARE(m.selectedCount(), count);
+        // Nothing acts on part of a selection.
+        QVERIFY(!m.selectionRead());
+        QVERIFY(m.selectedFiles().isEmpty());
         QVERIFY(QTest::qWaitFor([&] { return m.selectionRead(); }, 10000));
         const FileList selected = m.selectedFiles();
         QCOMPARE(selected.size(), count);
