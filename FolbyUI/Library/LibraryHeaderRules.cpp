@@ -75,7 +75,7 @@ QString LibraryHeaderRules::subtitle(const AppModel &model, const QLocale &local
                 bytes += files.key(row).reclaimable;
             }
         }
-        return QString::number(count) + QStringLiteral(" of ") + locale.toString(total.count)
+        return locale.toString(count) + QStringLiteral(" of ") + locale.toString(total.count)
             + QStringLiteral(" selected") + dot + ByteFormat::shortString(bytes);
     }
     QString text = itemCountPhrase(total.count, locale) + dot + ByteFormat::shortString(total.bytes);

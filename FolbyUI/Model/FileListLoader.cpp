@@ -215,9 +215,11 @@ void FileListLoader::readWanted()
         return;
     // The rows asked for last are the ones on screen now; any batch will do, since all
     // of them are read in turn.
+    // A large selection is read in larger batches: fewer reads, fewer refreshes.
+    const qsizetype batch = m_wanted.size() > 4 * recordBatch ? 10 * recordBatch : recordBatch;
     QList<qint64> ids;
-    ids.reserve(std::min(recordBatch, m_wanted.size()));
-    for (auto it = m_wanted.begin(); it != m_wanted.end() && ids.size() < recordBatch;) {
+    ids.reserve(std::min(batch, m_wanted.size()));
+    for (auto it = m_wanted.begin(); it != m_wanted.end() && ids.size() < batch;) {
         ids.append(*it);
         it = m_wanted.erase(it);
     }
@@ -225,9 +227,10 @@ void FileListLoader::readWanted()
     m_recordsRead = m_model.reads().filesByID(ids);
     onResult(&m_model, m_recordsRead, [this, ids, epoch](const QList<FileItem> &items) {
         m_recordsRead = {};
-        // Read before the list was read again: the rows on screen will ask once more.
+        // Records read before the list was read again are kept as stale ones: the rows
+        // on screen ask for them once more, a selection can be acted on.
+        m_cache->insert(items, epoch);
         if (epoch == m_cache->epoch()) {
-            m_cache->insert(items);
             QSet<qint64> found;
             for (const FileItem &f : items)
                 found.insert(f.id.value_or(0));
@@ -235,8 +238,8 @@ void FileListLoader::readWanted()
                 if (!found.contains(id))
                     m_absent.insert(id);
             }
-            emit m_model.fileItemsChanged();
         }
+        emit m_model.fileItemsChanged();
         readWanted();
     });
 }

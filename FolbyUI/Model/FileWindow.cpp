@@ -23,9 +23,19 @@ bool FileItemCache::isCurrent(qint64 id) const
 
 void FileItemCache::insert(const QList<FileItem> &items)
 {
+    insert(items, m_epoch);
+}
+
+void FileItemCache::insert(const QList<FileItem> &items, quint64 epoch)
+{
     for (const FileItem &item : items) {
-        if (item.id)
-            m_items.insert(*item.id, Entry {item, m_epoch, ++m_clock});
+        if (!item.id)
+            continue;
+        // A record read since is not replaced by an older one.
+        auto it = m_items.find(*item.id);
+        if (it != m_items.end() && it->epoch > epoch)
+            continue;
+        m_items.insert(*item.id, Entry {item, epoch, ++m_clock});
     }
     trim();
 }

@@ -28,7 +28,10 @@ public:
 
     const FileItem *find(qint64 id) const;
     bool isCurrent(qint64 id) const;
+    // Records read in `epoch` (the current one by default): an older epoch's records
+    // are kept as stale ones, shown and acted on, and read again when next on screen.
     void insert(const QList<FileItem> &items);
+    void insert(const QList<FileItem> &items, quint64 epoch);
     // Records of these ids are never dropped for room.
     void setPinned(const QSet<qint64> &ids) { m_pinned = ids; }
     qsizetype size() const { return m_items.size(); }
