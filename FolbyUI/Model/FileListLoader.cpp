@@ -83,7 +83,12 @@ void FileListLoader::reloadFiles(bool keepSelection)
         m_model.setFiles({});
         return;
     }
-    loadFiles(*spec, {}, keepSelection);
+    // A refresh of the list shown keeps the content matches it was read with until the
+    // content search below finds them again: the list keeps its rows meanwhile.
+    QList<qint64> matches;
+    if (keepSelection && m_listed && m_listed->first == *spec)
+        matches = m_listed->second;
+    loadFiles(*spec, matches, keepSelection);
     if (selection.kind() == SidebarItem::search && !spec->textNeedles().isEmpty())
         searchContent(*spec);
 }

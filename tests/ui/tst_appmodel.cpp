@@ -228,6 +228,17 @@ private slots:
         QCOMPARE(m.files().at(far).name, u"note-0000.txt"_s);
         QVERIFY(!records.isEmpty());
 
+        // Read again after a change of the library, the list keeps its rows: it never
+        // falls back to its first page meanwhile.
+        QList<qsizetype> sizes;
+        connect(&m, &AppModel::filesChanged, this, [&] { sizes << m.files().size(); });
+        QSignalSpy reloaded(&m, &AppModel::filesLoaded);
+        m.reloadFiles(true);
+        QVERIFY(arrived(reloaded));
+        for (qsizetype size : std::as_const(sizes))
+            QCOMPARE(size, count);
+        QCOMPARE(m.files().size(), count);
+
         // Selecting every row: the count is known at once, the records follow.
         FileIDSet all;
         for (const FileKey &k : m.files().keys())
