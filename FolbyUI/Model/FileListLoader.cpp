@@ -100,9 +100,10 @@ void FileListLoader::loadFiles(
     const quint64 generation = ++m_loadGeneration;
     m_loadCancel = ModelReads::newFlag();
     m_model.setIsLoadingFiles(true);
-    // The list shown, read again: its rows stay until the new keys arrive.
+    // The long list shown, read again: its rows stay until the new keys arrive. (A list
+    // that fits in a first page is read again whole, records and all.)
     if (m_listed && m_listed->first == spec && m_listed->second == contentMatches
-        && !m_model.files().isEmpty()) {
+        && m_model.files().size() >= firstPage) {
         readKeys(generation, spec, contentMatches, keepSelection);
         return;
     }
