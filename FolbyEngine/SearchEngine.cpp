@@ -32,6 +32,10 @@ constexpr qint64 kStepsPerRow = 5;
 // (1 / n) before it is given up for a read of every name.
 constexpr qint64 kShortNeedleShare = 8;
 
+// The condition of the screenshots' and screen recordings' partial index, which reads
+// them from it alone.
+const QString flaggedFiles = u"is_screenshot = 1"_s;
+
 // A size floor at or above which matches are rare (a few in a hundred files at most).
 constexpr qint64 kRareSize = 10'000'000;
 
@@ -91,6 +95,20 @@ bool isPlainToken(const QString &needle)
             return false;
     }
     return SearchTokens::of(needle) == QStringList { needle.toLower() };
+}
+
+// A text matched literally by "LIKE ? ESCAPE '\'": its wildcards and the escape
+// character itself escaped. A typed "_" is a character of the name, not "any one".
+QString likeLiteral(const QString &text)
+{
+    QString escaped;
+    escaped.reserve(text.size() + 4);
+    for (QChar c : text) {
+        if (c == u'\\' || c == u'%' || c == u'_')
+            escaped += u'\\';
+        escaped += c;
+    }
+    return escaped;
 }
 
 QString placeUpperBound(const QString &prefix)
@@ -193,8 +211,9 @@ std::optional<QString> SearchEngine::relevanceTest(const QuerySpec &spec)
     QString first = needles.first();
     first.remove(u'%');
     first.remove(QChar(0));
+    first = likeLiteral(first);
     first.replace(u'\'', u"''"_s);
-    return u"name LIKE '%"_s + first + u"%'"_s;
+    return u"name LIKE '%"_s + first + u"%' ESCAPE '\\'"_s;
 }
 
 SearchEngine::Compiled SearchEngine::compile(
@@ -427,10 +446,10 @@ SearchEngine::Parts SearchEngine::build(
         }
         for (const QString &token : tokens(needle)) {
             if (characterCount(token) <= 2) {
-                group << u"name LIKE ?"_s;
+                group << u"name LIKE ? ESCAPE '\\'"_s;
                 rowGroup << group.last();
                 otherGroup << group.last();
-                arguments << SqlValue(u'%' + token + u'%');
+                arguments << SqlValue(u'%' + likeLiteral(token) + u'%');
             }
         }
         if (const auto expression = textMatch(needle)) {
@@ -500,8 +519,7 @@ std::optional<QList<FileItem>> SearchEngine::newestInFewFiles(const Parts &parts
     if (parts.flaggedKindsOnly) {
         // Matches the partial index's own condition, so the flagged files are read
         // from it alone.
-        if (auto rows = newestAmong(
-                u"is_screenshot = 1"_s, {}, compiled, threshold, limit, offset))
+        if (auto rows = newestAmong(flaggedFiles, {}, compiled, threshold, limit, offset))
             return rows;
     }
     return std::nullopt;
@@ -546,13 +564,23 @@ std::optional<QList<FileItem>> SearchEngine::newestByName(const QuerySpec &spec,
         return std::nullopt;
     // The name test stands in for the needle's whole clause, so a name holding the
     // needle must satisfy the clause. With a full-text expression that holds for a
-    // needle of printable ASCII without LIKE wildcards (LIKE ignores the case of ASCII
-    // letters only). A short needle's clause tests its tokens with LIKE: a needle that
-    // is one token, with no letter whose case LIKE would not ignore, is tested alike.
+    // needle whose letters beyond ASCII are all small: LIKE ignores the case of ASCII
+    // letters only, and the name index folds the name and the expression alike, one
+    // character at a time, so a name holding the needle holds the expression's
+    // tokens ("日本 report"). A short needle's clause tests its tokens with LIKE: a
+    // needle that is one token, with no letter whose case LIKE would not ignore, is
+    // tested alike.
     for (QChar c : needle) {
-        if (c.unicode() < 0x20 || c == u'_' || c == u'%')
+        if (c.unicode() < 0x20 || c == u'%')
             return std::nullopt;
-        if (expression && c.unicode() > 0x7e)
+    }
+    if (expression) {
+        QString asciiLower = needle;
+        for (QChar &c : asciiLower) {
+            if (c.unicode() < 0x80)
+                c = c.toLower();
+        }
+        if (asciiLower != needle.toLower())
             return std::nullopt;
     }
     if (!expression) {
@@ -623,8 +651,23 @@ std::optional<QList<FileItem>> SearchEngine::newestByName(const QuerySpec &spec,
 
 FileTotals SearchEngine::count(const QuerySpec &spec, const QList<qint64> &contentMatches) const
 {
-    const Compiled compiled = compile(spec, contentMatches);
-    return m_db->count(compiled.whereSQL, compiled.arguments);
+    const Parts parts = build(spec, contentMatches, m_home);
+    if (countsFlaggedFiles(parts))
+        return m_db->countAmong(flaggedFiles, {}, parts.where(), parts.arguments());
+    return m_db->count(parts.where(), parts.arguments());
+}
+
+// Counting screenshots or screen recordings as written, the planner walks every image
+// or video testing the flag. Their partial index holds every match: when it is the
+// query's only narrow condition, or it holds few files, the count reads it instead.
+bool SearchEngine::countsFlaggedFiles(const Parts &parts) const
+{
+    if (!parts.flaggedKindsOnly)
+        return false;
+    if (parts.firstNeedleClause < 0 && parts.placeClause < 0)
+        return true;
+    const qint64 threshold = walkThreshold(50, std::max<qint64>(1, m_db->fileIDBound()));
+    return m_db->countUpTo(flaggedFiles, {}, threshold) < threshold;
 }
 
 qint64 SearchEngine::matchCount(const QuerySpec &spec, const QList<qint64> &contentMatches) const
@@ -644,6 +687,8 @@ qint64 SearchEngine::matchCount(const QuerySpec &spec, const QList<qint64> &cont
         if (longTokensOnly && names && texts)
             return m_db->nameOrTextMatchCount(*names, *texts);
     }
+    if (countsFlaggedFiles(parts))
+        return m_db->countAmong(flaggedFiles, {}, parts.where(), parts.arguments()).count;
     return m_db->countOnly(parts.where(), parts.arguments());
 }
 

@@ -130,6 +130,8 @@ private:
     std::optional<QList<FileItem>> newestAmong(const QString &among,
         const QList<SqlValue> &amongArguments, const Compiled &compiled, qint64 threshold,
         qint64 limit, qint64 offset) const;
+    // Whether the query is best counted over the flagged files' partial index.
+    bool countsFlaggedFiles(const Parts &parts) const;
     std::optional<QList<FileItem>> newestByName(const QuerySpec &spec, const Parts &parts,
         const Compiled &compiled, qint64 threshold, qint64 limit, qint64 offset) const;
 

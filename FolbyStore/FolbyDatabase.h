@@ -118,6 +118,10 @@ public:
     QList<FileItem> filesAmong(const QString &among, const QList<SqlValue> &amongArguments,
                                const QString &where, const QList<SqlValue> &arguments,
                                const QString &order, qint64 limit, qint64 offset) const;
+    // Like count(where:…), over the rows where `among` holds only, found through the
+    // index that serves `among` (as filesAmong() reads them).
+    FileTotals countAmong(const QString &among, const QList<SqlValue> &amongArguments,
+                          const QString &where, const QList<SqlValue> &arguments) const;
     // The rows where `where` holds, counted up to `cap` at most.
     qint64 countUpTo(const QString &where, const QList<SqlValue> &arguments, qint64 cap) const;
     // Files whose name matches a name-index expression, read from the name index

@@ -126,6 +126,24 @@ QList<FileItem> FolbyDatabase::filesAmong(const QString &among,
     });
 }
 
+FileTotals FolbyDatabase::countAmong(const QString &among, const QList<SqlValue> &amongArguments,
+                                      const QString &where, const QList<SqlValue> &arguments) const
+{
+    const QString sql = u"WITH among(among_id) AS MATERIALIZED (SELECT id FROM files WHERE "_s
+        + among + u") SELECT COUNT(*), COALESCE(SUM(size), 0) FROM among"_s
+        + u" CROSS JOIN files ON files.id = among.among_id WHERE "_s + where;
+    return m_pool->read([&](SqlConnection &db) {
+        SqlStatement &statement = db.cached(sql);
+        statement.bindAll(amongArguments + arguments);
+        FileTotals totals;
+        if (statement.step()) {
+            totals.count = statement.isNull(0) ? 0 : statement.int64(0);
+            totals.bytes = statement.isNull(1) ? 0 : statement.int64(1);
+        }
+        return totals;
+    });
+}
+
 qint64 FolbyDatabase::countUpTo(const QString &where, const QList<SqlValue> &arguments,
                                 qint64 cap) const
 {

@@ -253,6 +253,8 @@ int runAppBench(const QStringList &args)
     };
     QList<double> latencies;
     int unchanged = 0, unpainted = 0;
+    // Each keystroke's search text and what became of it, for the listing per key.
+    QStringList perKey;
     // Sends one keystroke and waits up to `waitMs` for its results on screen.
     auto measure = [&](const std::function<void()> &send, int waitMs) {
         filesAt = -1;
@@ -268,6 +270,10 @@ int runAppBench(const QStringList &args)
             ++unchanged;
         else
             ++unpainted;
+        perKey << u"| “"_s + field->text() + u"” | "_s
+                + (painted ? fmtMs(latencies.last())
+                           : filesAt < 0 ? u"list unchanged"_s : u"not painted"_s)
+                + u" |"_s;
         const double spent = double(clock.nsecsElapsed()) / 1e6 - at;
         if (spent < gapMs)
             pause(int(gapMs - spent));
@@ -301,6 +307,8 @@ int runAppBench(const QStringList &args)
     stalls.reset();
     runScript(3000);
     const QList<double> waited = latencies;
+    const QStringList waitedPerKey = perKey;
+    perKey.clear();
     const int waitedUnchanged = unchanged, waitedUnpainted = unpainted;
     const double typingStall = stalls.longestMs();
     // The same script typed at a steady pace: a key every gapMs whatever is on screen.
@@ -395,6 +403,9 @@ int runAppBench(const QStringList &args)
     table.add(u"quit: the application's objects destroyed"_s, fmtMs(quitMs), u"≤ 1 s"_s, QString());
     Q_UNUSED(pacedUnpainted);
     out() << "| measure | Folby | budget |\n|---|---|---|\n" << rows.join(u'\n') << "\n";
+    out() << "\nEach keystroke, waiting for its results (search text after the key):\n\n"
+          << "| search text | keystroke → results painted |\n|---|---|\n"
+          << waitedPerKey.join(u'\n') << "\n";
     out().flush();
     return 0;
 }

@@ -119,6 +119,15 @@ int runSearchBench(const QStringList &args)
     // --as-written times the compiled query read as it stands (the reading before the
     // search chose its own plan), for a figure beside the engine's.
     const bool asWritten = args.contains(QStringLiteral("--as-written"));
+    // --only WORD[,WORD…] keeps the query classes whose name holds one of the words.
+    const QStringList only = option(args, QStringLiteral("--only")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    QList<QueryClass> classes;
+    for (const QueryClass &qc : queryClasses()) {
+        if (only.isEmpty() || std::any_of(only.cbegin(), only.cend(), [&](const QString &word) {
+                return qc.name.contains(word, Qt::CaseInsensitive);
+            }))
+            classes << qc;
+    }
 
     // Every query's first page, read the engine's way, beside the compiled query read
     // as written. Files with the same effective date may come in either order, so
@@ -128,7 +137,7 @@ int runSearchBench(const QStringList &args)
     QFile dump(option(args, QStringLiteral("--dump")));
     if (!dump.fileName().isEmpty() && !dump.open(QIODevice::WriteOnly | QIODevice::Truncate))
         out() << "cannot write " << dump.fileName() << "\n";
-    for (const QueryClass &qc : queryClasses()) {
+    for (const QueryClass &qc : std::as_const(classes)) {
         for (const QString &text : qc.queries) {
             const QuerySpec spec = parser.parse(text);
             const SearchEngine::Compiled compiled = search.compile(spec);
@@ -178,7 +187,7 @@ int runSearchBench(const QStringList &args)
           << " differing\n";
 
     Table table;
-    for (const QueryClass &qc : queryClasses()) {
+    for (const QueryClass &qc : std::as_const(classes)) {
         QList<double> ours, tool;
         for (int run = 0; run < runs; ++run) {
             for (const QString &text : qc.queries) {
