@@ -339,6 +339,8 @@ SearchEngine::Parts SearchEngine::build(
         clauses << (*spec.minSize >= kRareSize ? u"likelihood(size >= ?, 0.001)"_s : u"size >= ?"_s);
         arguments << SqlValue(qint64(*spec.minSize));
         close();
+        if (*spec.minSize >= kRareSize)
+            built.sizeFloorClause = built.clauses.size() - 1;
     }
     if (spec.maxSize) {
         clauses << u"size <= ?"_s;
@@ -489,13 +491,16 @@ QList<FileItem> SearchEngine::page(const QuerySpec &spec, const QList<qint64> &c
     const Parts parts = build(spec, contentMatches, m_home);
     const Compiled compiled = joined(spec, parts);
     if (limit > 0 && spec.sort.value_or(ResultSort::newest) == ResultSort::newest
-        && (parts.placeClause >= 0 || parts.firstNeedleClause >= 0 || parts.flaggedKindsOnly)) {
+        && (parts.placeClause >= 0 || parts.firstNeedleClause >= 0 || parts.flaggedKindsOnly
+            || parts.sizeFloorClause >= 0)) {
         // Reading down a date-ordered index pays once the rows to pass over for a page
         // outnumber this (see walkThreshold()).
         const qint64 threshold = walkThreshold(offset + limit, std::max<qint64>(1, m_db->fileIDBound()));
         if (auto rows = newestInFewFiles(parts, compiled, threshold, limit, offset))
             return *rows;
         if (auto rows = newestByName(spec, parts, compiled, threshold, limit, offset))
+            return *rows;
+        if (auto rows = newestLarge(parts, threshold, limit, offset))
             return *rows;
     }
     return m_db->files(compiled.whereSQL, compiled.arguments, compiled.orderSQL, limit, offset);
@@ -647,6 +652,23 @@ std::optional<QList<FileItem>> SearchEngine::newestByName(const QuerySpec &spec,
     }
     rows << *others;
     return rows;
+}
+
+// A size floor is read through the size index (see build()): every file that large is
+// fetched and sorted. When many files are that large ("large videos"), a walk down the
+// date index (of a kind's, or of all files) testing the size row by row finds a page
+// after a few rows; the attempt is bounded, and the query read as written after it.
+std::optional<QList<FileItem>> SearchEngine::newestLarge(
+    const Parts &parts, qint64 threshold, qint64 limit, qint64 offset) const
+{
+    if (parts.sizeFloorClause < 0 || parts.firstNeedleClause >= 0)
+        return std::nullopt;
+    const Parts::Clause &floor = parts.clauses.at(parts.sizeFloorClause);
+    if (m_db->countUpTo(u"size >= ?"_s, floor.arguments, threshold) < threshold)
+        return std::nullopt;
+    // "+size" keeps the planner off the size index, on the date-ordered one.
+    return m_db->filesWithin(parts.where(parts.sizeFloorClause, u"+size >= ?"_s),
+        parts.arguments(), newestOrder, limit, offset, threshold * 4 * kStepsPerRow);
 }
 
 FileTotals SearchEngine::count(const QuerySpec &spec, const QList<qint64> &contentMatches) const

@@ -105,6 +105,7 @@ private:
         QList<Clause> clauses;
         qsizetype firstNeedleClause = -1; // the first needle's clause, if it has one
         qsizetype placeClause = -1; // the folders' clause, if the query has one
+        qsizetype sizeFloorClause = -1; // a size floor few files reach, if the query has one
         // Whether every kind asked for is a flagged one (screenshots, screen recordings):
         // the flagged files, few in most libraries, have a partial index of their own.
         bool flaggedKindsOnly = false;
@@ -130,6 +131,8 @@ private:
     std::optional<QList<FileItem>> newestAmong(const QString &among,
         const QList<SqlValue> &amongArguments, const Compiled &compiled, qint64 threshold,
         qint64 limit, qint64 offset) const;
+    std::optional<QList<FileItem>> newestLarge(
+        const Parts &parts, qint64 threshold, qint64 limit, qint64 offset) const;
     // Whether the query is best counted over the flagged files' partial index.
     bool countsFlaggedFiles(const Parts &parts) const;
     std::optional<QList<FileItem>> newestByName(const QuerySpec &spec, const Parts &parts,

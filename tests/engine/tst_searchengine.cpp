@@ -547,6 +547,13 @@ void SearchEngineTest::pagesMatchTheQueryAsWritten_data()
     screenshots.kinds = { FileKind::screenshot };
     QuerySpec screenCaptures;
     screenCaptures.kinds = { FileKind::screenshot, FileKind::screenRecording };
+    QuerySpec largeVideos;
+    largeVideos.kinds = { FileKind::video };
+    largeVideos.minSize = 100'000'000;
+    QuerySpec largeFiles;
+    largeFiles.minSize = 100'000'000;
+    QuerySpec hugeFiles;
+    hugeFiles.minSize = 250'000'000;
     QuerySpec namedScreenshots = terms({ u"sh"_s });
     namedScreenshots.kinds = { FileKind::screenshot };
     const struct
@@ -581,6 +588,9 @@ void SearchEngineTest::pagesMatchTheQueryAsWritten_data()
         { "an underscore and a digit", terms({ u"_1"_s }) },
         { "two CJK characters and a common name", terms({ u"日本 report"_s }) },
         { "a small accented letter and a common name", terms({ u"é report"_s }) },
+        { "large videos", largeVideos },
+        { "large files", largeFiles },
+        { "a size floor one file reaches", hugeFiles },
         { "screenshots", screenshots },
         { "screenshots and screen recordings", screenCaptures },
         { "screenshots with a short needle", namedScreenshots },
@@ -605,10 +615,10 @@ const test::TempDatabase &pageFixture()
         QList<FileItem> items;
         int minute = 0;
         auto add = [&](const QString &name, std::optional<QDateTime> modified = {},
-                       bool screenshot = false) {
+                       bool screenshot = false, qint64 size = 10) {
             if (!modified)
                 modified = utc(2024, 1, 1).addSecs(60 * ++minute);
-            items << FileItem(std::nullopt, root, u"local"_s, home + u"/f/"_s + name, 1, 10,
+            items << FileItem(std::nullopt, root, u"local"_s, home + u"/f/"_s + name, 1, size,
                 std::nullopt, modified, std::nullopt, std::nullopt, false, screenshot, false, 0);
         };
         for (int i = 0; i < 40; ++i) {
@@ -634,6 +644,10 @@ const test::TempDatabase &pageFixture()
             add(u"Screenshot %1.png"_s.arg(i), {}, true);
         }
         add(u"Screen recording 1.mov"_s, {}, true);
+        // Large files: most of the videos, and one document.
+        for (int i = 0; i < 60; ++i)
+            add(u"clip %1.mp4"_s.arg(i), {}, false, i % 5 == 0 ? 1'000 : 200'000'000);
+        add(u"scan archive.pdf"_s, {}, false, 300'000'000);
         add(u"école.txt"_s);
         add(u"zq one.txt"_s);
         add(u"a zq.txt"_s);
