@@ -241,9 +241,25 @@ int runAppBench(const QStringList &args)
     // Keystrokes: each waits for its results to be painted (up to 3 s) before the next,
     // at most one key every gapMs. A key whose list did not change is not counted.
     double filesAt = -1;
+    // The first files of the list on screen. A key whose first files are those already
+    // shown ("repo" after "rep") changes nothing to paint: its results are on screen
+    // once they are in.
+    QList<qint64> shownIDs;
+    bool alreadyShown = false;
+    auto firstIDs = [&] {
+        QList<qint64> ids;
+        for (const FileItem &file : model.files()) {
+            if (ids.size() == 50)
+                break;
+            ids << file.id.value_or(-1);
+        }
+        return ids;
+    };
     QObject::connect(&model, &AppModel::filesChanged, &model, [&] {
-        if (filesAt < 0)
+        if (filesAt < 0) {
             filesAt = double(clock.nsecsElapsed()) / 1e6;
+            alreadyShown = !shownIDs.isEmpty() && firstIDs() == shownIDs;
+        }
     });
     auto key = [&](int code, const QString &text, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QKeyEvent press(QEvent::KeyPress, code, modifiers, text);
@@ -258,20 +274,26 @@ int runAppBench(const QStringList &args)
     // Sends one keystroke and waits up to `waitMs` for its results on screen.
     auto measure = [&](const std::function<void()> &send, int waitMs) {
         filesAt = -1;
+        alreadyShown = false;
         const double at = double(clock.nsecsElapsed()) / 1e6;
         send();
-        if (model.searchText().trimmed().isEmpty())
+        if (model.searchText().trimmed().isEmpty()) {
+            shownIDs.clear();
             return waitUntil([] { return false; }, gapMs);
+        }
         const bool painted = waitUntil(
-            [&] { return filesAt >= 0 && paints.lastWindowPaintMs >= filesAt; }, waitMs);
+            [&] { return filesAt >= 0 && (alreadyShown || paints.lastWindowPaintMs >= filesAt); },
+            waitMs);
         if (painted)
-            latencies << paints.lastWindowPaintMs - at;
+            latencies << (alreadyShown ? filesAt : paints.lastWindowPaintMs) - at;
+        if (filesAt >= 0)
+            shownIDs = firstIDs();
         else if (filesAt < 0)
             ++unchanged;
         else
             ++unpainted;
         perKey << u"| “"_s + field->text() + u"” | "_s
-                + (painted ? fmtMs(latencies.last())
+                + (painted ? fmtMs(latencies.last()) + (alreadyShown ? u" (already shown)"_s : QString())
                            : filesAt < 0 ? u"list unchanged"_s : u"not painted"_s)
                 + u" |"_s;
         const double spent = double(clock.nsecsElapsed()) / 1e6 - at;

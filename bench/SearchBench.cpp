@@ -121,6 +121,8 @@ int runSearchBench(const QStringList &args)
     const bool asWritten = args.contains(QStringLiteral("--as-written"));
     // --only WORD[,WORD…] keeps the query classes whose name holds one of the words.
     const QStringList only = option(args, QStringLiteral("--only")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    // --page N times first pages of N files (the comparison reads 50).
+    const qint64 pageSize = option(args, QStringLiteral("--page"), QStringLiteral("50")).toLongLong();
     QList<QueryClass> classes;
     for (const QueryClass &qc : queryClasses()) {
         if (only.isEmpty() || std::any_of(only.cbegin(), only.cend(), [&](const QString &word) {
@@ -195,9 +197,9 @@ int runSearchBench(const QStringList &args)
                 const double ms = timeMs([&] {
                     if (asWritten) {
                         const SearchEngine::Compiled c = search.compile(spec);
-                        db.files(c.whereSQL, c.arguments, c.orderSQL, 50, 0);
+                        db.files(c.whereSQL, c.arguments, c.orderSQL, pageSize, 0);
                     } else {
-                        search.run(spec, {}, 50);
+                        search.run(spec, {}, pageSize);
                     }
                 });
                 ours << ms;
@@ -210,7 +212,7 @@ int runSearchBench(const QStringList &args)
                                        QStringLiteral("-i"), QStringLiteral("-l"), QStringLiteral("50"), word},
                                        {}, 1);
         }
-        const QString what = QStringLiteral("%1, first 50 (%2 queries)").arg(qc.name).arg(qc.queries.size());
+        const QString what = QStringLiteral("%1, first %3 (%2 queries)").arg(qc.name).arg(qc.queries.size()).arg(pageSize);
         table.add(what + QStringLiteral(", p50"), fmtMs(median(ours)), tool.isEmpty() ? QString() : fmtMs(median(tool)),
                   tool.isEmpty() ? QString() : QStringLiteral("plocate -i -l 50"),
                   tool.isEmpty() ? QString() : ratio(median(ours), median(tool)));
