@@ -36,6 +36,10 @@ constexpr qint64 kShortNeedleShare = 8;
 // them from it alone.
 const QString flaggedFiles = u"is_screenshot = 1"_s;
 
+// A two-character needle is looked up through the name index when the index's pieces
+// beginning with it are at most this many; more, and its names are common.
+constexpr qsizetype kShortNeedleTerms = 64;
+
 // A size floor at or above which matches are rare (a few in a hundred files at most).
 constexpr qint64 kRareSize = 10'000'000;
 
@@ -435,6 +439,9 @@ SearchEngine::Parts SearchEngine::build(
         QStringList group;
         QStringList rowGroup;
         QStringList otherGroup;
+        // The alternatives that do not test the name, with their arguments.
+        QStringList unnamedGroup;
+        QList<SqlValue> unnamedArguments;
         if (const auto expression = nameMatch(needle)) {
             group << u"id IN (SELECT rowid FROM files_fts WHERE files_fts MATCH ?)"_s;
             rowGroup << u"EXISTS (SELECT 1 FROM files_fts WHERE files_fts MATCH ? AND rowid = files.id)"_s;
@@ -458,12 +465,15 @@ SearchEngine::Parts SearchEngine::build(
             group << u"id IN (SELECT rowid FROM ocr_fts WHERE ocr_fts MATCH ?)"_s;
             rowGroup << u"EXISTS (SELECT 1 FROM ocr_fts WHERE ocr_fts MATCH ? AND rowid = files.id)"_s;
             otherGroup << u"+id IN (SELECT rowid FROM ocr_fts WHERE ocr_fts MATCH ?)"_s;
+            unnamedGroup << group.last();
             arguments << SqlValue(*expression);
+            unnamedArguments << arguments.last();
         }
         if (!idList.isEmpty()) {
             group << idList;
             rowGroup << idList;
             otherGroup << idList;
+            unnamedGroup << idList;
         }
         if (!group.isEmpty()) {
             clauses << u'(' + group.join(u" OR "_s) + u')';
@@ -472,6 +482,8 @@ SearchEngine::Parts SearchEngine::build(
             if (firstNeedle) {
                 built.firstNeedleClause = built.clauses.size() - 1;
                 built.clauses.last().otherTest = u'(' + otherGroup.join(u" OR "_s) + u')';
+                built.firstNeedleUnnamed = unnamedGroup.isEmpty() ? u"0"_s : unnamedGroup.join(u" OR "_s);
+                built.firstNeedleUnnamedArguments = unnamedArguments;
             }
         }
         firstNeedle = false;
@@ -627,10 +639,24 @@ std::optional<QList<FileItem>> SearchEngine::newestByName(const QuerySpec &spec,
 
     // Names holding the needle, read down the date index. Their test stands in for the
     // needle's whole clause (see above).
-    const std::optional<QList<FileItem>> named
-        = m_db->filesWithin(parts.rowWhere(parts.firstNeedleClause, *test),
+    // A two-character needle that few names hold is found through the name index: the
+    // walk is given the budget of a common name first, that being the usual case.
+    std::optional<QList<FileItem>> named;
+    if (!expression && budget > threshold * 4 * kStepsPerRow) {
+        named = m_db->filesWithin(parts.rowWhere(parts.firstNeedleClause, *test),
             parts.arguments(parts.firstNeedleClause), newestOrder, wanted, 0,
-            budget);
+            threshold * 4 * kStepsPerRow);
+        if (!named) {
+            if (const auto among = shortNeedleAmong(parts, needle, threshold * 4)) {
+                return m_db->filesAmong(among->first, among->second, compiled.whereSQL,
+                    compiled.arguments, compiled.orderSQL, limit, offset);
+            }
+        }
+    }
+    if (!named) {
+        named = m_db->filesWithin(parts.rowWhere(parts.firstNeedleClause, *test),
+            parts.arguments(parts.firstNeedleClause), newestOrder, wanted, 0, budget);
+    }
     if (!named)
         return std::nullopt;
     const qint64 found = named->size();
@@ -652,6 +678,54 @@ std::optional<QList<FileItem>> SearchEngine::newestByName(const QuerySpec &spec,
     }
     rows << *others;
     return rows;
+}
+
+// The files that may match the first needle when it is one token of two characters,
+// found through the indexes: names holding it before their last two characters hold
+// a piece of the name index beginning with it; names ending with it have an extension
+// ending with it, or none; and the needle's other alternatives (recognised text,
+// content matches). The extensions are the names' own ends in small letters, and the
+// index's pieces are folded: only needles whose characters beyond ASCII have no case
+// are looked up so. None when the needle is another, or when many pieces begin with
+// it or more than `maxNames` names hold them: each candidate's row is read to test it,
+// which costs more than testing every name once the candidates are many.
+std::optional<std::pair<QString, QList<SqlValue>>> SearchEngine::shortNeedleAmong(
+    const Parts &parts, const QString &needle, qint64 maxNames) const
+{
+    if (parts.firstNeedleClause < 0)
+        return std::nullopt;
+    const QStringList needleTokens = tokens(needle);
+    if (needleTokens.size() != 1 || needleTokens.first().size() != 2
+        || characterCount(needleTokens.first()) != 2)
+        return std::nullopt;
+    const QString &token = needleTokens.first();
+    for (QChar c : token) {
+        if (c.unicode() >= 0x80 && (c.isSurrogate() || c.toUpper() != c || c.toLower() != c))
+            return std::nullopt;
+    }
+    const auto found = m_db->nameTermsStartingWith(token, kShortNeedleTerms);
+    if (!found || found->second > maxNames)
+        return std::nullopt;
+    const QStringList *terms = &found->first;
+    QStringList alternatives;
+    QList<SqlValue> arguments;
+    if (!terms->isEmpty()) {
+        QStringList quotedTerms;
+        for (QString term : *terms)
+            quotedTerms << u'"' + term.replace(u'"', u"\"\""_s) + u'"';
+        alternatives << u"id IN (SELECT rowid FROM files_fts WHERE files_fts MATCH ?)"_s;
+        arguments << SqlValue(quotedTerms.join(u" OR "_s));
+    }
+    QSet<QString> endings;
+    for (const QString &extension : m_db->extensions()) {
+        if (extension.isEmpty() || extension.endsWith(token))
+            endings.insert(extension);
+    }
+    if (!endings.isEmpty())
+        alternatives << u"ext IN ("_s + literalList(endings) + u')';
+    alternatives << parts.firstNeedleUnnamed;
+    arguments << parts.firstNeedleUnnamedArguments;
+    return std::pair { u'(' + alternatives.join(u" OR "_s) + u')', arguments };
 }
 
 // A size floor is read through the size index (see build()): every file that large is
@@ -676,7 +750,20 @@ FileTotals SearchEngine::count(const QuerySpec &spec, const QList<qint64> &conte
     const Parts parts = build(spec, contentMatches, m_home);
     if (countsFlaggedFiles(parts))
         return m_db->countAmong(flaggedFiles, {}, parts.where(), parts.arguments());
+    if (const auto among = bareShortNeedleAmong(spec, parts))
+        return m_db->countAmong(among->first, among->second, parts.where(), parts.arguments());
     return m_db->count(parts.where(), parts.arguments());
+}
+
+// A query that is one short needle alone, counted as written, tests every name.
+std::optional<std::pair<QString, QList<SqlValue>>> SearchEngine::bareShortNeedleAmong(
+    const QuerySpec &spec, const Parts &parts) const
+{
+    const QStringList needles = spec.textNeedles();
+    if (parts.clauses.size() != 1 || parts.firstNeedleClause != 0 || needles.size() != 1)
+        return std::nullopt;
+    return shortNeedleAmong(parts, needles.first(),
+        walkThreshold(50, std::max<qint64>(1, m_db->fileIDBound())));
 }
 
 // Counting screenshots or screen recordings as written, the planner walks every image
@@ -711,6 +798,8 @@ qint64 SearchEngine::matchCount(const QuerySpec &spec, const QList<qint64> &cont
     }
     if (countsFlaggedFiles(parts))
         return m_db->countAmong(flaggedFiles, {}, parts.where(), parts.arguments()).count;
+    if (const auto among = bareShortNeedleAmong(spec, parts))
+        return m_db->countAmong(among->first, among->second, parts.where(), parts.arguments()).count;
     return m_db->countOnly(parts.where(), parts.arguments());
 }
 

@@ -293,7 +293,7 @@ int runAppBench(const QStringList &args)
         else
             ++unpainted;
         perKey << u"| “"_s + field->text() + u"” | "_s
-                + (painted ? fmtMs(latencies.last()) + (alreadyShown ? u" (already shown)"_s : QString())
+                + (painted ? fmtMs(latencies.last()) + (alreadyShown ? u" (first files as before)"_s : QString())
                            : filesAt < 0 ? u"list unchanged"_s : u"not painted"_s)
                 + u" |"_s;
         const double spent = double(clock.nsecsElapsed()) / 1e6 - at;

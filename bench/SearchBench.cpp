@@ -224,7 +224,7 @@ int runSearchBench(const QStringList &args)
     // Counting every match of a name: names against names (plocate -b matches the
     // last path component only, as Folby's name index does).
     for (const QString &word : {QStringLiteral("report"), QStringLiteral("notes"), QStringLiteral("zq37xv"),
-             QStringLiteral("r"), QStringLiteral("v2"), QStringLiteral("日本")}) {
+             QStringLiteral("r"), QStringLiteral("v2"), QStringLiteral("日本"), QStringLiteral("zq")}) {
         QList<double> ours, tool;
         qint64 matches = 0;
         const QuerySpec spec = parser.parse(word);

@@ -650,6 +650,10 @@ const test::TempDatabase &pageFixture()
         add(u"scan archive.pdf"_s, {}, false, 300'000'000);
         add(u"école.txt"_s);
         add(u"zq one.txt"_s);
+        // Names ending with a short needle: in their extension, or without one.
+        for (const QString &name :
+            { u"notes.zq"_s, u"old.ZQ"_s, u"plain zq"_s, u".zq"_s, u"報告 日本"_s, u"x.日本"_s })
+            add(name);
         add(u"a zq.txt"_s);
         add(u"a b c.txt"_s);
         // Folders of a few files: "g", and "h" with three files of one date.
