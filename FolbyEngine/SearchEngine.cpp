@@ -10,6 +10,7 @@
 #include "FolbyPlatform/ThreadPools.h"
 #include "FolbyStore/EffectiveDate.h"
 #include "FolbyStore/FolbyDatabase.h"
+#include "FolbyStore/LikePattern.h"
 
 #include <algorithm>
 #include <cmath>
@@ -99,20 +100,6 @@ bool isPlainToken(const QString &needle)
             return false;
     }
     return SearchTokens::of(needle) == QStringList { needle.toLower() };
-}
-
-// A text matched literally by "LIKE ? ESCAPE '\'": its wildcards and the escape
-// character itself escaped. A typed "_" is a character of the name, not "any one".
-QString likeLiteral(const QString &text)
-{
-    QString escaped;
-    escaped.reserve(text.size() + 4);
-    for (QChar c : text) {
-        if (c == u'\\' || c == u'%' || c == u'_')
-            escaped += u'\\';
-        escaped += c;
-    }
-    return escaped;
 }
 
 QString placeUpperBound(const QString &prefix)

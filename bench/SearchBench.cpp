@@ -88,7 +88,16 @@ QList<QueryClass> queryClasses()
         QStringLiteral("presentations"), QStringLiteral("screenshots from last week"),
         QStringLiteral("pdfs from last month"), QStringLiteral("large videos"), QStringLiteral("r pdfs"),
         QStringLiteral("screenshots 2")};
-    return {rare, frequent, misses, filtered, natural, shortNeedles, cjk, bareKinds};
+    // The application bench's keystrokes, as the search field holds them after each key.
+    QueryClass keystrokes{QStringLiteral("app keystrokes"), {}, {}};
+    for (const QString &typed : {QStringLiteral("report"), QStringLiteral("screenshot"),
+             QStringLiteral("pdfs from last month"), QStringLiteral("large videos")}) {
+        for (qsizetype n = 1; n <= typed.size(); ++n)
+            keystrokes.queries << typed.left(n);
+    }
+    keystrokes.queries << QStringLiteral("日本") << QStringLiteral("invoice") << QStringLiteral("invoic")
+                       << QStringLiteral("invoi") << QStringLiteral("invo");
+    return {rare, frequent, misses, filtered, natural, shortNeedles, cjk, bareKinds, keystrokes};
 }
 
 } // namespace
@@ -203,8 +212,12 @@ int runSearchBench(const QStringList &args)
                     }
                 });
                 ours << ms;
-                if (run == 0 && args.contains(QStringLiteral("--each")))
-                    out() << fmtMs(ms) << "  " << text << "  WHERE " << search.compile(spec).whereSQL << "\n";
+                if (run == 0 && args.contains(QStringLiteral("--each"))) {
+                    // The count the list shows, read as the search counts it.
+                    const double countMs = timeMs([&] { search.count(spec); });
+                    out() << fmtMs(ms) << "  (count " << fmtMs(countMs) << ")  " << text << "  WHERE "
+                          << search.compile(spec).whereSQL << "\n";
+                }
             }
             if (havePlocate)
                 for (const QString &word : qc.plocateWords)
