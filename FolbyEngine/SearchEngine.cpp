@@ -10,6 +10,7 @@
 #include "FolbyPlatform/ThreadPools.h"
 #include "FolbyStore/EffectiveDate.h"
 #include "FolbyStore/FolbyDatabase.h"
+#include "FolbyStore/LikePattern.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,6 +32,14 @@ constexpr qint64 kStepsPerRow = 5;
 // A short needle's walk down the date index may pass over this share of the library
 // (1 / n) before it is given up for a read of every name.
 constexpr qint64 kShortNeedleShare = 8;
+
+// The condition of the screenshots' and screen recordings' partial index, which reads
+// them from it alone.
+const QString flaggedFiles = u"is_screenshot = 1"_s;
+
+// A two-character needle is looked up through the name index when the index's pieces
+// beginning with it are at most this many; more, and its names are common.
+constexpr qsizetype kShortNeedleTerms = 64;
 
 // A size floor at or above which matches are rare (a few in a hundred files at most).
 constexpr qint64 kRareSize = 10'000'000;
@@ -193,8 +202,9 @@ std::optional<QString> SearchEngine::relevanceTest(const QuerySpec &spec)
     QString first = needles.first();
     first.remove(u'%');
     first.remove(QChar(0));
+    first = likeLiteral(first);
     first.replace(u'\'', u"''"_s);
-    return u"name LIKE '%"_s + first + u"%'"_s;
+    return u"name LIKE '%"_s + first + u"%' ESCAPE '\\'"_s;
 }
 
 SearchEngine::Compiled SearchEngine::compile(
@@ -320,6 +330,8 @@ SearchEngine::Parts SearchEngine::build(
         clauses << (*spec.minSize >= kRareSize ? u"likelihood(size >= ?, 0.001)"_s : u"size >= ?"_s);
         arguments << SqlValue(qint64(*spec.minSize));
         close();
+        if (*spec.minSize >= kRareSize)
+            built.sizeFloorClause = built.clauses.size() - 1;
     }
     if (spec.maxSize) {
         clauses << u"size <= ?"_s;
@@ -414,6 +426,9 @@ SearchEngine::Parts SearchEngine::build(
         QStringList group;
         QStringList rowGroup;
         QStringList otherGroup;
+        // The alternatives that do not test the name, with their arguments.
+        QStringList unnamedGroup;
+        QList<SqlValue> unnamedArguments;
         if (const auto expression = nameMatch(needle)) {
             group << u"id IN (SELECT rowid FROM files_fts WHERE files_fts MATCH ?)"_s;
             rowGroup << u"EXISTS (SELECT 1 FROM files_fts WHERE files_fts MATCH ? AND rowid = files.id)"_s;
@@ -427,22 +442,25 @@ SearchEngine::Parts SearchEngine::build(
         }
         for (const QString &token : tokens(needle)) {
             if (characterCount(token) <= 2) {
-                group << u"name LIKE ?"_s;
+                group << u"name LIKE ? ESCAPE '\\'"_s;
                 rowGroup << group.last();
                 otherGroup << group.last();
-                arguments << SqlValue(u'%' + token + u'%');
+                arguments << SqlValue(u'%' + likeLiteral(token) + u'%');
             }
         }
         if (const auto expression = textMatch(needle)) {
             group << u"id IN (SELECT rowid FROM ocr_fts WHERE ocr_fts MATCH ?)"_s;
             rowGroup << u"EXISTS (SELECT 1 FROM ocr_fts WHERE ocr_fts MATCH ? AND rowid = files.id)"_s;
             otherGroup << u"+id IN (SELECT rowid FROM ocr_fts WHERE ocr_fts MATCH ?)"_s;
+            unnamedGroup << group.last();
             arguments << SqlValue(*expression);
+            unnamedArguments << arguments.last();
         }
         if (!idList.isEmpty()) {
             group << idList;
             rowGroup << idList;
             otherGroup << idList;
+            unnamedGroup << idList;
         }
         if (!group.isEmpty()) {
             clauses << u'(' + group.join(u" OR "_s) + u')';
@@ -451,6 +469,8 @@ SearchEngine::Parts SearchEngine::build(
             if (firstNeedle) {
                 built.firstNeedleClause = built.clauses.size() - 1;
                 built.clauses.last().otherTest = u'(' + otherGroup.join(u" OR "_s) + u')';
+                built.firstNeedleUnnamed = unnamedGroup.isEmpty() ? u"0"_s : unnamedGroup.join(u" OR "_s);
+                built.firstNeedleUnnamedArguments = unnamedArguments;
             }
         }
         firstNeedle = false;
@@ -470,13 +490,16 @@ QList<FileItem> SearchEngine::page(const QuerySpec &spec, const QList<qint64> &c
     const Parts parts = build(spec, contentMatches, m_home);
     const Compiled compiled = joined(spec, parts);
     if (limit > 0 && spec.sort.value_or(ResultSort::newest) == ResultSort::newest
-        && (parts.placeClause >= 0 || parts.firstNeedleClause >= 0 || parts.flaggedKindsOnly)) {
+        && (parts.placeClause >= 0 || parts.firstNeedleClause >= 0 || parts.flaggedKindsOnly
+            || parts.sizeFloorClause >= 0)) {
         // Reading down a date-ordered index pays once the rows to pass over for a page
         // outnumber this (see walkThreshold()).
         const qint64 threshold = walkThreshold(offset + limit, std::max<qint64>(1, m_db->fileIDBound()));
         if (auto rows = newestInFewFiles(parts, compiled, threshold, limit, offset))
             return *rows;
         if (auto rows = newestByName(spec, parts, compiled, threshold, limit, offset))
+            return *rows;
+        if (auto rows = newestLarge(parts, threshold, limit, offset))
             return *rows;
     }
     return m_db->files(compiled.whereSQL, compiled.arguments, compiled.orderSQL, limit, offset);
@@ -500,8 +523,7 @@ std::optional<QList<FileItem>> SearchEngine::newestInFewFiles(const Parts &parts
     if (parts.flaggedKindsOnly) {
         // Matches the partial index's own condition, so the flagged files are read
         // from it alone.
-        if (auto rows = newestAmong(
-                u"is_screenshot = 1"_s, {}, compiled, threshold, limit, offset))
+        if (auto rows = newestAmong(flaggedFiles, {}, compiled, threshold, limit, offset))
             return rows;
     }
     return std::nullopt;
@@ -546,13 +568,23 @@ std::optional<QList<FileItem>> SearchEngine::newestByName(const QuerySpec &spec,
         return std::nullopt;
     // The name test stands in for the needle's whole clause, so a name holding the
     // needle must satisfy the clause. With a full-text expression that holds for a
-    // needle of printable ASCII without LIKE wildcards (LIKE ignores the case of ASCII
-    // letters only). A short needle's clause tests its tokens with LIKE: a needle that
-    // is one token, with no letter whose case LIKE would not ignore, is tested alike.
+    // needle whose letters beyond ASCII are all small: LIKE ignores the case of ASCII
+    // letters only, and the name index folds the name and the expression alike, one
+    // character at a time, so a name holding the needle holds the expression's
+    // tokens ("日本 report"). A short needle's clause tests its tokens with LIKE: a
+    // needle that is one token, with no letter whose case LIKE would not ignore, is
+    // tested alike.
     for (QChar c : needle) {
-        if (c.unicode() < 0x20 || c == u'_' || c == u'%')
+        if (c.unicode() < 0x20 || c == u'%')
             return std::nullopt;
-        if (expression && c.unicode() > 0x7e)
+    }
+    if (expression) {
+        QString asciiLower = needle;
+        for (QChar &c : asciiLower) {
+            if (c.unicode() < 0x80)
+                c = c.toLower();
+        }
+        if (asciiLower != needle.toLower())
             return std::nullopt;
     }
     if (!expression) {
@@ -594,10 +626,24 @@ std::optional<QList<FileItem>> SearchEngine::newestByName(const QuerySpec &spec,
 
     // Names holding the needle, read down the date index. Their test stands in for the
     // needle's whole clause (see above).
-    const std::optional<QList<FileItem>> named
-        = m_db->filesWithin(parts.rowWhere(parts.firstNeedleClause, *test),
+    // A two-character needle that few names hold is found through the name index: the
+    // walk is given the budget of a common name first, that being the usual case.
+    std::optional<QList<FileItem>> named;
+    if (!expression && budget > threshold * 4 * kStepsPerRow) {
+        named = m_db->filesWithin(parts.rowWhere(parts.firstNeedleClause, *test),
             parts.arguments(parts.firstNeedleClause), newestOrder, wanted, 0,
-            budget);
+            threshold * 4 * kStepsPerRow);
+        if (!named) {
+            if (const auto among = shortNeedleAmong(parts, needle, threshold * 4)) {
+                return m_db->filesAmong(among->first, among->second, compiled.whereSQL,
+                    compiled.arguments, compiled.orderSQL, limit, offset);
+            }
+        }
+    }
+    if (!named) {
+        named = m_db->filesWithin(parts.rowWhere(parts.firstNeedleClause, *test),
+            parts.arguments(parts.firstNeedleClause), newestOrder, wanted, 0, budget);
+    }
     if (!named)
         return std::nullopt;
     const qint64 found = named->size();
@@ -628,10 +674,103 @@ QList<FileKey> SearchEngine::keys(
     return m_db->fileKeys(compiled.whereSQL, compiled.arguments, compiled.orderSQL, limit);
 }
 
+// The files that may match the first needle when it is one token of two characters,
+// found through the indexes: names holding it before their last two characters hold
+// a piece of the name index beginning with it; names ending with it have an extension
+// ending with it, or none; and the needle's other alternatives (recognised text,
+// content matches). The extensions are the names' own ends in small letters, and the
+// index's pieces are folded: only needles whose characters beyond ASCII have no case
+// are looked up so. None when the needle is another, or when many pieces begin with
+// it or more than `maxNames` names hold them: each candidate's row is read to test it,
+// which costs more than testing every name once the candidates are many.
+std::optional<std::pair<QString, QList<SqlValue>>> SearchEngine::shortNeedleAmong(
+    const Parts &parts, const QString &needle, qint64 maxNames) const
+{
+    if (parts.firstNeedleClause < 0)
+        return std::nullopt;
+    const QStringList needleTokens = tokens(needle);
+    if (needleTokens.size() != 1 || needleTokens.first().size() != 2
+        || characterCount(needleTokens.first()) != 2)
+        return std::nullopt;
+    const QString &token = needleTokens.first();
+    for (QChar c : token) {
+        if (c.unicode() >= 0x80 && (c.isSurrogate() || c.toUpper() != c || c.toLower() != c))
+            return std::nullopt;
+    }
+    const auto found = m_db->nameTermsStartingWith(token, kShortNeedleTerms);
+    if (!found || found->second > maxNames)
+        return std::nullopt;
+    const QStringList *terms = &found->first;
+    QStringList alternatives;
+    QList<SqlValue> arguments;
+    if (!terms->isEmpty()) {
+        QStringList quotedTerms;
+        for (QString term : *terms)
+            quotedTerms << u'"' + term.replace(u'"', u"\"\""_s) + u'"';
+        alternatives << u"id IN (SELECT rowid FROM files_fts WHERE files_fts MATCH ?)"_s;
+        arguments << SqlValue(quotedTerms.join(u" OR "_s));
+    }
+    QSet<QString> endings;
+    for (const QString &extension : m_db->extensions()) {
+        if (extension.isEmpty() || extension.endsWith(token))
+            endings.insert(extension);
+    }
+    if (!endings.isEmpty())
+        alternatives << u"ext IN ("_s + literalList(endings) + u')';
+    alternatives << parts.firstNeedleUnnamed;
+    arguments << parts.firstNeedleUnnamedArguments;
+    return std::pair { u'(' + alternatives.join(u" OR "_s) + u')', arguments };
+}
+
+// A size floor is read through the size index (see build()): every file that large is
+// fetched and sorted. When many files are that large ("large videos"), a walk down the
+// date index (of a kind's, or of all files) testing the size row by row finds a page
+// after a few rows; the attempt is bounded, and the query read as written after it.
+std::optional<QList<FileItem>> SearchEngine::newestLarge(
+    const Parts &parts, qint64 threshold, qint64 limit, qint64 offset) const
+{
+    if (parts.sizeFloorClause < 0 || parts.firstNeedleClause >= 0)
+        return std::nullopt;
+    const Parts::Clause &floor = parts.clauses.at(parts.sizeFloorClause);
+    if (m_db->countUpTo(u"size >= ?"_s, floor.arguments, threshold) < threshold)
+        return std::nullopt;
+    // "+size" keeps the planner off the size index, on the date-ordered one.
+    return m_db->filesWithin(parts.where(parts.sizeFloorClause, u"+size >= ?"_s),
+        parts.arguments(), newestOrder, limit, offset, threshold * 4 * kStepsPerRow);
+}
+
 FileTotals SearchEngine::count(const QuerySpec &spec, const QList<qint64> &contentMatches) const
 {
-    const Compiled compiled = compile(spec, contentMatches);
-    return m_db->count(compiled.whereSQL, compiled.arguments);
+    const Parts parts = build(spec, contentMatches, m_home);
+    if (countsFlaggedFiles(parts))
+        return m_db->countAmong(flaggedFiles, {}, parts.where(), parts.arguments());
+    if (const auto among = bareShortNeedleAmong(spec, parts))
+        return m_db->countAmong(among->first, among->second, parts.where(), parts.arguments());
+    return m_db->count(parts.where(), parts.arguments());
+}
+
+// A query that is one short needle alone, counted as written, tests every name.
+std::optional<std::pair<QString, QList<SqlValue>>> SearchEngine::bareShortNeedleAmong(
+    const QuerySpec &spec, const Parts &parts) const
+{
+    const QStringList needles = spec.textNeedles();
+    if (parts.clauses.size() != 1 || parts.firstNeedleClause != 0 || needles.size() != 1)
+        return std::nullopt;
+    return shortNeedleAmong(parts, needles.first(),
+        walkThreshold(50, std::max<qint64>(1, m_db->fileIDBound())));
+}
+
+// Counting screenshots or screen recordings as written, the planner walks every image
+// or video testing the flag. Their partial index holds every match: when it is the
+// query's only narrow condition, or it holds few files, the count reads it instead.
+bool SearchEngine::countsFlaggedFiles(const Parts &parts) const
+{
+    if (!parts.flaggedKindsOnly)
+        return false;
+    if (parts.firstNeedleClause < 0 && parts.placeClause < 0)
+        return true;
+    const qint64 threshold = walkThreshold(50, std::max<qint64>(1, m_db->fileIDBound()));
+    return m_db->countUpTo(flaggedFiles, {}, threshold) < threshold;
 }
 
 qint64 SearchEngine::matchCount(const QuerySpec &spec, const QList<qint64> &contentMatches) const
@@ -651,6 +790,10 @@ qint64 SearchEngine::matchCount(const QuerySpec &spec, const QList<qint64> &cont
         if (longTokensOnly && names && texts)
             return m_db->nameOrTextMatchCount(*names, *texts);
     }
+    if (countsFlaggedFiles(parts))
+        return m_db->countAmong(flaggedFiles, {}, parts.where(), parts.arguments()).count;
+    if (const auto among = bareShortNeedleAmong(spec, parts))
+        return m_db->countAmong(among->first, among->second, parts.where(), parts.arguments()).count;
     return m_db->countOnly(parts.where(), parts.arguments());
 }
 

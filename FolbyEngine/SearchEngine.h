@@ -108,7 +108,12 @@ private:
         };
         QList<Clause> clauses;
         qsizetype firstNeedleClause = -1; // the first needle's clause, if it has one
+        // The first needle's alternatives that do not test the name (its recognised
+        // text, content matches; "0" when none), with their arguments.
+        QString firstNeedleUnnamed;
+        QList<SqlValue> firstNeedleUnnamedArguments;
         qsizetype placeClause = -1; // the folders' clause, if the query has one
+        qsizetype sizeFloorClause = -1; // a size floor few files reach, if the query has one
         // Whether every kind asked for is a flagged one (screenshots, screen recordings):
         // the flagged files, few in most libraries, have a partial index of their own.
         bool flaggedKindsOnly = false;
@@ -134,6 +139,14 @@ private:
     std::optional<QList<FileItem>> newestAmong(const QString &among,
         const QList<SqlValue> &amongArguments, const Compiled &compiled, qint64 threshold,
         qint64 limit, qint64 offset) const;
+    std::optional<QList<FileItem>> newestLarge(
+        const Parts &parts, qint64 threshold, qint64 limit, qint64 offset) const;
+    std::optional<std::pair<QString, QList<SqlValue>>> shortNeedleAmong(
+        const Parts &parts, const QString &needle, qint64 maxNames) const;
+    std::optional<std::pair<QString, QList<SqlValue>>> bareShortNeedleAmong(
+        const QuerySpec &spec, const Parts &parts) const;
+    // Whether the query is best counted over the flagged files' partial index.
+    bool countsFlaggedFiles(const Parts &parts) const;
     std::optional<QList<FileItem>> newestByName(const QuerySpec &spec, const Parts &parts,
         const Compiled &compiled, qint64 threshold, qint64 limit, qint64 offset) const;
 

@@ -122,6 +122,10 @@ public:
     QList<FileItem> filesAmong(const QString &among, const QList<SqlValue> &amongArguments,
                                const QString &where, const QList<SqlValue> &arguments,
                                const QString &order, qint64 limit, qint64 offset) const;
+    // Like count(where:…), over the rows where `among` holds only, found through the
+    // index that serves `among` (as filesAmong() reads them).
+    FileTotals countAmong(const QString &among, const QList<SqlValue> &amongArguments,
+                          const QString &where, const QList<SqlValue> &arguments) const;
     // The rows where `where` holds, counted up to `cap` at most.
     qint64 countUpTo(const QString &where, const QList<SqlValue> &arguments, qint64 cap) const;
     // Files whose name matches a name-index expression, read from the name index
@@ -131,6 +135,13 @@ public:
     // `textExpression`, from the two full-text indexes (the file rows are read only
     // for text matches that the name does not already count).
     qint64 nameOrTextMatchCount(const QString &nameExpression, const QString &textExpression) const;
+    // The name index's terms (three-character pieces of names, folded) that begin with
+    // `prefix`, in order, and the sum of the names holding each; none when there are
+    // more than `maxTerms`.
+    std::optional<std::pair<QStringList, qint64>> nameTermsStartingWith(
+        const QString &prefix, qsizetype maxTerms) const;
+    // The files' distinct extensions, the empty one included.
+    QStringList extensions() const;
     // The largest file id: a cheap upper bound of the number of files.
     qint64 fileIDBound() const;
     // Refreshes the statistics the query planner weighs indexes by (a sampled

@@ -4,6 +4,7 @@
 #include "FolbyCore/PathText.h"
 #include "FolbyStore/DatabaseSql.h"
 #include "FolbyStore/EffectiveDate.h"
+#include "FolbyStore/LikePattern.h"
 
 #include <QSet>
 
@@ -331,13 +332,7 @@ FileTotals FolbyDatabase::count(const QString &where, const QList<SqlValue> &arg
 QStringList FolbyDatabase::folders(const QString &name) const
 {
     // The typed name is matched literally: its LIKE wildcards are escaped.
-    QString escaped;
-    escaped.reserve(name.size() + 8);
-    for (QChar c : name) {
-        if (c == u'\\' || c == u'%' || c == u'_')
-            escaped += u'\\';
-        escaped += c;
-    }
+    const QString escaped = likeLiteral(name);
     return m_pool->read([&](SqlConnection &db) {
         SqlStatement &statement = db.cached(
             u"SELECT DISTINCT dir_path FROM files WHERE dir_path LIKE ? ESCAPE '\\' "

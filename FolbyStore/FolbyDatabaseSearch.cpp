@@ -126,6 +126,24 @@ QList<FileItem> FolbyDatabase::filesAmong(const QString &among,
     });
 }
 
+FileTotals FolbyDatabase::countAmong(const QString &among, const QList<SqlValue> &amongArguments,
+                                      const QString &where, const QList<SqlValue> &arguments) const
+{
+    const QString sql = u"WITH among(among_id) AS MATERIALIZED (SELECT id FROM files WHERE "_s
+        + among + u") SELECT COUNT(*), COALESCE(SUM(size), 0) FROM among"_s
+        + u" CROSS JOIN files ON files.id = among.among_id WHERE "_s + where;
+    return m_pool->read([&](SqlConnection &db) {
+        SqlStatement &statement = db.cached(sql);
+        statement.bindAll(amongArguments + arguments);
+        FileTotals totals;
+        if (statement.step()) {
+            totals.count = statement.isNull(0) ? 0 : statement.int64(0);
+            totals.bytes = statement.isNull(1) ? 0 : statement.int64(1);
+        }
+        return totals;
+    });
+}
+
 qint64 FolbyDatabase::countUpTo(const QString &where, const QList<SqlValue> &arguments,
                                 qint64 cap) const
 {
@@ -169,6 +187,48 @@ qint64 FolbyDatabase::nameOrTextMatchCount(const QString &nameExpression,
         const qint64 byTextOnly = texts.step() ? texts.int64(0) : 0;
         texts.reset();
         return byName + byTextOnly;
+    });
+}
+
+std::optional<std::pair<QStringList, qint64>> FolbyDatabase::nameTermsStartingWith(
+    const QString &prefix, qsizetype maxTerms) const
+{
+    return m_pool->read([&](SqlConnection &db) -> std::optional<std::pair<QStringList, qint64>> {
+        // The index's own list of terms, made on each connection (in its temporary
+        // schema, so a read-only one can hold it too).
+        db.execute(u"CREATE VIRTUAL TABLE IF NOT EXISTS temp.files_fts_terms "
+                   "USING fts5vocab(main, files_fts, row)"_s);
+        // Every term beginning with the prefix sorts between it and the prefix followed
+        // by the last code point.
+        SqlStatement &statement = db.cached(
+            u"SELECT term, doc FROM temp.files_fts_terms WHERE term >= ?1 AND term <= ?2 LIMIT ?3"_s);
+        statement.bindText(1, prefix);
+        statement.bindText(2, prefix + QString::fromUcs4(U"\U0010FFFF", 1));
+        statement.bindInt64(3, maxTerms + 1);
+        QStringList terms;
+        qint64 names = 0;
+        while (statement.step()) {
+            terms << statement.text(0);
+            names += statement.int64(1);
+        }
+        if (terms.size() > maxTerms)
+            return std::nullopt;
+        return std::pair { terms, names };
+    });
+}
+
+QStringList FolbyDatabase::extensions() const
+{
+    return m_pool->read([](SqlConnection &db) {
+        // One step down the extension index per distinct extension.
+        SqlStatement &statement = db.cached(
+            u"WITH RECURSIVE e(x) AS (SELECT MIN(ext) FROM files UNION ALL "
+            "SELECT (SELECT MIN(ext) FROM files WHERE ext > e.x) FROM e WHERE e.x IS NOT NULL) "
+            "SELECT x FROM e WHERE x IS NOT NULL"_s);
+        QStringList extensions;
+        while (statement.step())
+            extensions << statement.text(0);
+        return extensions;
     });
 }
 

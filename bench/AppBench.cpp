@@ -241,7 +241,9 @@ int runAppBench(const QStringList &args)
     // Keystrokes: each waits for its results to be painted (up to 3 s) before the next,
     // at most one key every gapMs. A key whose list did not change is not counted.
     double filesAt = -1;
-    QObject::connect(&model, &AppModel::filesChanged, &model, [&] {
+    // A keystroke's first page is in once the model applies it, whether or not its rows
+    // differ from those shown (the views then refresh what they show).
+    QObject::connect(&model, &AppModel::firstPageApplied, &model, [&] {
         if (filesAt < 0)
             filesAt = double(clock.nsecsElapsed()) / 1e6;
     });
@@ -253,6 +255,8 @@ int runAppBench(const QStringList &args)
     };
     QList<double> latencies;
     int unchanged = 0, unpainted = 0;
+    // Each keystroke's search text and what became of it, for the listing per key.
+    QStringList perKey;
     // Sends one keystroke and waits up to `waitMs` for its results on screen.
     auto measure = [&](const std::function<void()> &send, int waitMs) {
         filesAt = -1;
@@ -268,6 +272,10 @@ int runAppBench(const QStringList &args)
             ++unchanged;
         else
             ++unpainted;
+        perKey << u"| “"_s + field->text() + u"” | "_s
+                + (painted ? fmtMs(latencies.last())
+                           : filesAt < 0 ? u"list unchanged"_s : u"not painted"_s)
+                + u" |"_s;
         const double spent = double(clock.nsecsElapsed()) / 1e6 - at;
         if (spent < gapMs)
             pause(int(gapMs - spent));
@@ -301,6 +309,8 @@ int runAppBench(const QStringList &args)
     stalls.reset();
     runScript(3000);
     const QList<double> waited = latencies;
+    const QStringList waitedPerKey = perKey;
+    perKey.clear();
     const int waitedUnchanged = unchanged, waitedUnpainted = unpainted;
     const double typingStall = stalls.longestMs();
     // The same script typed at a steady pace: a key every gapMs whatever is on screen.
@@ -395,6 +405,9 @@ int runAppBench(const QStringList &args)
     table.add(u"quit: the application's objects destroyed"_s, fmtMs(quitMs), u"≤ 1 s"_s, QString());
     Q_UNUSED(pacedUnpainted);
     out() << "| measure | Folby | budget |\n|---|---|---|\n" << rows.join(u'\n') << "\n";
+    out() << "\nEach keystroke, waiting for its results (search text after the key):\n\n"
+          << "| search text | keystroke → results painted |\n|---|---|\n"
+          << waitedPerKey.join(u'\n') << "\n";
     out().flush();
     return 0;
 }

@@ -88,7 +88,16 @@ QList<QueryClass> queryClasses()
         QStringLiteral("presentations"), QStringLiteral("screenshots from last week"),
         QStringLiteral("pdfs from last month"), QStringLiteral("large videos"), QStringLiteral("r pdfs"),
         QStringLiteral("screenshots 2")};
-    return {rare, frequent, misses, filtered, natural, shortNeedles, cjk, bareKinds};
+    // The application bench's keystrokes, as the search field holds them after each key.
+    QueryClass keystrokes{QStringLiteral("app keystrokes"), {}, {}};
+    for (const QString &typed : {QStringLiteral("report"), QStringLiteral("screenshot"),
+             QStringLiteral("pdfs from last month"), QStringLiteral("large videos")}) {
+        for (qsizetype n = 1; n <= typed.size(); ++n)
+            keystrokes.queries << typed.left(n);
+    }
+    keystrokes.queries << QStringLiteral("日本") << QStringLiteral("invoice") << QStringLiteral("invoic")
+                       << QStringLiteral("invoi") << QStringLiteral("invo");
+    return {rare, frequent, misses, filtered, natural, shortNeedles, cjk, bareKinds, keystrokes};
 }
 
 } // namespace
@@ -119,6 +128,17 @@ int runSearchBench(const QStringList &args)
     // --as-written times the compiled query read as it stands (the reading before the
     // search chose its own plan), for a figure beside the engine's.
     const bool asWritten = args.contains(QStringLiteral("--as-written"));
+    // --only WORD[,WORD…] keeps the query classes whose name holds one of the words.
+    const QStringList only = option(args, QStringLiteral("--only")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    // --page N times first pages of N files (the comparison reads 50).
+    const qint64 pageSize = option(args, QStringLiteral("--page"), QStringLiteral("50")).toLongLong();
+    QList<QueryClass> classes;
+    for (const QueryClass &qc : queryClasses()) {
+        if (only.isEmpty() || std::any_of(only.cbegin(), only.cend(), [&](const QString &word) {
+                return qc.name.contains(word, Qt::CaseInsensitive);
+            }))
+            classes << qc;
+    }
 
     // Every query's first page, read the engine's way, beside the compiled query read
     // as written. Files with the same effective date may come in either order, so
@@ -128,7 +148,7 @@ int runSearchBench(const QStringList &args)
     QFile dump(option(args, QStringLiteral("--dump")));
     if (!dump.fileName().isEmpty() && !dump.open(QIODevice::WriteOnly | QIODevice::Truncate))
         out() << "cannot write " << dump.fileName() << "\n";
-    for (const QueryClass &qc : queryClasses()) {
+    for (const QueryClass &qc : std::as_const(classes)) {
         for (const QString &text : qc.queries) {
             const QuerySpec spec = parser.parse(text);
             const SearchEngine::Compiled compiled = search.compile(spec);
@@ -178,7 +198,7 @@ int runSearchBench(const QStringList &args)
           << " differing\n";
 
     Table table;
-    for (const QueryClass &qc : queryClasses()) {
+    for (const QueryClass &qc : std::as_const(classes)) {
         QList<double> ours, tool;
         for (int run = 0; run < runs; ++run) {
             for (const QString &text : qc.queries) {
@@ -186,14 +206,18 @@ int runSearchBench(const QStringList &args)
                 const double ms = timeMs([&] {
                     if (asWritten) {
                         const SearchEngine::Compiled c = search.compile(spec);
-                        db.files(c.whereSQL, c.arguments, c.orderSQL, 50, 0);
+                        db.files(c.whereSQL, c.arguments, c.orderSQL, pageSize, 0);
                     } else {
-                        search.run(spec, {}, 50);
+                        search.run(spec, {}, pageSize);
                     }
                 });
                 ours << ms;
-                if (run == 0 && args.contains(QStringLiteral("--each")))
-                    out() << fmtMs(ms) << "  " << text << "  WHERE " << search.compile(spec).whereSQL << "\n";
+                if (run == 0 && args.contains(QStringLiteral("--each"))) {
+                    // The count the list shows, read as the search counts it.
+                    const double countMs = timeMs([&] { search.count(spec); });
+                    out() << fmtMs(ms) << "  (count " << fmtMs(countMs) << ")  " << text << "  WHERE "
+                          << search.compile(spec).whereSQL << "\n";
+                }
             }
             if (havePlocate)
                 for (const QString &word : qc.plocateWords)
@@ -201,7 +225,7 @@ int runSearchBench(const QStringList &args)
                                        QStringLiteral("-i"), QStringLiteral("-l"), QStringLiteral("50"), word},
                                        {}, 1);
         }
-        const QString what = QStringLiteral("%1, first 50 (%2 queries)").arg(qc.name).arg(qc.queries.size());
+        const QString what = QStringLiteral("%1, first %3 (%2 queries)").arg(qc.name).arg(qc.queries.size()).arg(pageSize);
         table.add(what + QStringLiteral(", p50"), fmtMs(median(ours)), tool.isEmpty() ? QString() : fmtMs(median(tool)),
                   tool.isEmpty() ? QString() : QStringLiteral("plocate -i -l 50"),
                   tool.isEmpty() ? QString() : ratio(median(ours), median(tool)));
@@ -213,7 +237,7 @@ int runSearchBench(const QStringList &args)
     // Counting every match of a name: names against names (plocate -b matches the
     // last path component only, as Folby's name index does).
     for (const QString &word : {QStringLiteral("report"), QStringLiteral("notes"), QStringLiteral("zq37xv"),
-             QStringLiteral("r"), QStringLiteral("v2"), QStringLiteral("日本")}) {
+             QStringLiteral("r"), QStringLiteral("v2"), QStringLiteral("日本"), QStringLiteral("zq")}) {
         QList<double> ours, tool;
         qint64 matches = 0;
         const QuerySpec spec = parser.parse(word);

@@ -410,6 +410,9 @@ signals:
     void overviewApplied();
     // Emitted after a file list load has been applied.
     void filesLoaded();
+    // Emitted when the first page of a new list is applied (the rest of a long list
+    // follows with filesLoaded()).
+    void firstPageApplied();
     // Emitted when a file operation has reported its outcome (toast or not).
     void operationFinished();
 

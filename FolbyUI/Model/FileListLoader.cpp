@@ -135,10 +135,12 @@ void FileListLoader::loadFiles(
                 finishLoad(window, page.total, keepSelection);
                 // The same rows may have new records (a rename, new facts).
                 emit m_model.fileItemsChanged();
+                emit m_model.firstPageApplied();
                 return;
             }
             m_model.setFiles(window);
             emit m_model.fileItemsChanged();
+            emit m_model.firstPageApplied();
             m_readFullList = [this, generation, spec, contentMatches, keepSelection] {
                 readKeys(generation, spec, contentMatches, keepSelection);
             };

@@ -39,8 +39,9 @@ public:
     ~FileListLoader();
 
     static constexpr int contentLimit = 300;
-    // The rows of the quick first read of a list.
-    static constexpr qint64 firstPage = 200;
+    // The rows of the quick first read of a list: a screenful of cells or rows; the
+    // rest of a long list comes as keys after a typing pause.
+    static constexpr qint64 firstPage = 50;
 
     void reloadFiles(bool keepSelection);
     void loadFiles(const QuerySpec &spec, const QList<qint64> &contentMatches, bool keepSelection);

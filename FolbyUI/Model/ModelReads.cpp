@@ -86,7 +86,6 @@ QFuture<ModelReads::FilePage> ModelReads::files(const QuerySpec &spec,
             FilePage page;
             if (isCancelled(cancelled))
                 return page;
-            const SearchEngine::Compiled compiled = engine.search().compile(spec, contentMatches);
             page.files = guarded<QList<FileItem>>("file list query",
                 [&] { return engine.search().page(spec, contentMatches, limit); });
             if (page.files.size() >= limit) {
@@ -94,7 +93,7 @@ QFuture<ModelReads::FilePage> ModelReads::files(const QuerySpec &spec,
                     return page;
                 page.total = guarded<FileTotals>(
                     "file list count",
-                    [&] { return engine.db().count(compiled.whereSQL, compiled.arguments); },
+                    [&] { return engine.search().count(spec, contentMatches); },
                     FileTotals { limit, 0 });
             } else {
                 page.total.count = page.files.size();

@@ -273,7 +273,7 @@ void SearchEngineTest::compile_data()
             << QStringList { u"%aadhaar%"_s, u"%apiKey%"_s, u"%password%"_s };
     }
     QTest::newRow("short token falls back to LIKE")
-        << terms({ u"ab tax"_s }) << QList<qint64>() << u"(%1 OR name LIKE ? OR %2)"_s.arg(fts, ocr)
+        << terms({ u"ab tax"_s }) << QList<qint64>() << u"(%1 OR name LIKE ? ESCAPE '\\' OR %2)"_s.arg(fts, ocr)
         << QStringList { uR"("tax")"_s, u"%ab%"_s, uR"(("ab"*) AND ("tax"*))"_s };
     QTest::newRow("separators only: no clause")
         << terms({ u"!!!"_s }) << QList<qint64>() << u"1"_s << QStringList();
@@ -287,7 +287,7 @@ void SearchEngineTest::compile_data()
         spec.terms = { u"tax"_s };
         QTest::newRow("phrases before terms, ids in every group")
             << spec << QList<qint64> { 7 }
-            << u"(%1 OR name LIKE ? OR %2 OR id IN (7)) AND (%1 OR %2 OR id IN (7))"_s.arg(fts, ocr)
+            << u"(%1 OR name LIKE ? ESCAPE '\\' OR %2 OR id IN (7)) AND (%1 OR %2 OR id IN (7))"_s.arg(fts, ocr)
             << QStringList { uR"("plan")"_s, u"%q4%"_s, uR"(("q4"*) AND ("plan"*))"_s,
                    uR"("tax")"_s, tax };
     }
@@ -316,13 +316,13 @@ void SearchEngineTest::order_data()
     QTest::newRow("no sort, no needles") << none << QStringList() << byDate;
     QTest::newRow("newest with a needle: name hits first")
         << std::optional<ResultSort>(ResultSort::newest) << QStringList { u"Tax"_s, u"x"_s }
-        << u"(CASE WHEN name LIKE '%Tax%' THEN 0 ELSE 1 END), "_s + byDate;
-    QTest::newRow("percent removed, underscore kept")
-        << none << QStringList { u"50%_off"_s }
-        << u"(CASE WHEN name LIKE '%50_off%' THEN 0 ELSE 1 END), "_s + byDate;
+        << u"(CASE WHEN name LIKE '%Tax%' ESCAPE '\\' THEN 0 ELSE 1 END), "_s + byDate;
+    QTest::newRow("percent removed, underscore and backslash matched as themselves")
+        << none << QStringList { u"50%_off\\"_s }
+        << u"(CASE WHEN name LIKE '%50\\_off\\\\%' ESCAPE '\\' THEN 0 ELSE 1 END), "_s + byDate;
     QTest::newRow("quote doubled")
         << none << QStringList { u"it's"_s }
-        << u"(CASE WHEN name LIKE '%it''s%' THEN 0 ELSE 1 END), "_s + byDate;
+        << u"(CASE WHEN name LIKE '%it''s%' ESCAPE '\\' THEN 0 ELSE 1 END), "_s + byDate;
     QTest::newRow("oldest") << std::optional<ResultSort>(ResultSort::oldest)
                             << QStringList { u"x"_s }
                             << u"COALESCE(added_at, created_at, modified_at) ASC, id ASC"_s;
@@ -367,6 +367,8 @@ void SearchEngineTest::run_data()
         << terms({ u"RESUME"_s }) << QStringList() << QStringList { u"receipt.png"_s };
     QTest::newRow("two letters through LIKE")
         << terms({ u"ab"_s }) << QStringList() << QStringList { u"ab-report.docx"_s };
+    QTest::newRow("an underscore is a character of the name, not any one")
+        << terms({ u"_2"_s }) << QStringList() << QStringList { u"taxes_2024.xlsx"_s };
     QTest::newRow("every word must match")
         << terms({ u"tax"_s, u"plan"_s }) << QStringList() << QStringList { u"tax plan.txt"_s };
     {
@@ -545,6 +547,13 @@ void SearchEngineTest::pagesMatchTheQueryAsWritten_data()
     screenshots.kinds = { FileKind::screenshot };
     QuerySpec screenCaptures;
     screenCaptures.kinds = { FileKind::screenshot, FileKind::screenRecording };
+    QuerySpec largeVideos;
+    largeVideos.kinds = { FileKind::video };
+    largeVideos.minSize = 100'000'000;
+    QuerySpec largeFiles;
+    largeFiles.minSize = 100'000'000;
+    QuerySpec hugeFiles;
+    hugeFiles.minSize = 250'000'000;
     QuerySpec namedScreenshots = terms({ u"sh"_s });
     namedScreenshots.kinds = { FileKind::screenshot };
     const struct
@@ -576,6 +585,12 @@ void SearchEngineTest::pagesMatchTheQueryAsWritten_data()
         { "two letters held by a few names only", terms({ u"zq"_s }) },
         { "two letters and a space", terms({ u"a b"_s }) },
         { "two letters held in recognised text", terms({ u"qu"_s }) },
+        { "an underscore and a digit", terms({ u"_1"_s }) },
+        { "two CJK characters and a common name", terms({ u"日本 report"_s }) },
+        { "a small accented letter and a common name", terms({ u"é report"_s }) },
+        { "large videos", largeVideos },
+        { "large files", largeFiles },
+        { "a size floor one file reaches", hugeFiles },
         { "screenshots", screenshots },
         { "screenshots and screen recordings", screenCaptures },
         { "screenshots with a short needle", namedScreenshots },
@@ -600,10 +615,10 @@ const test::TempDatabase &pageFixture()
         QList<FileItem> items;
         int minute = 0;
         auto add = [&](const QString &name, std::optional<QDateTime> modified = {},
-                       bool screenshot = false) {
+                       bool screenshot = false, qint64 size = 10) {
             if (!modified)
                 modified = utc(2024, 1, 1).addSecs(60 * ++minute);
-            items << FileItem(std::nullopt, root, u"local"_s, home + u"/f/"_s + name, 1, 10,
+            items << FileItem(std::nullopt, root, u"local"_s, home + u"/f/"_s + name, 1, size,
                 std::nullopt, modified, std::nullopt, std::nullopt, false, screenshot, false, 0);
         };
         for (int i = 0; i < 40; ++i) {
@@ -623,12 +638,22 @@ const test::TempDatabase &pageFixture()
         // Short needles: CJK, accented capitals, a pair held by two names only.
         for (int i = 0; i < 12; ++i) {
             add(u"日本 %1.txt"_s.arg(i));
+            if (i % 4 == 0)
+                add(u"日本 report %1.txt"_s.arg(i));
             add(u"École %1.pdf"_s.arg(i));
             add(u"Screenshot %1.png"_s.arg(i), {}, true);
         }
         add(u"Screen recording 1.mov"_s, {}, true);
+        // Large files: most of the videos, and one document.
+        for (int i = 0; i < 60; ++i)
+            add(u"clip %1.mp4"_s.arg(i), {}, false, i % 5 == 0 ? 1'000 : 200'000'000);
+        add(u"scan archive.pdf"_s, {}, false, 300'000'000);
         add(u"école.txt"_s);
         add(u"zq one.txt"_s);
+        // Names ending with a short needle: in their extension, or without one.
+        for (const QString &name :
+            { u"notes.zq"_s, u"old.ZQ"_s, u"plain zq"_s, u".zq"_s, u"報告 日本"_s, u"x.日本"_s })
+            add(name);
         add(u"a zq.txt"_s);
         add(u"a b c.txt"_s);
         // Folders of a few files: "g", and "h" with three files of one date.
@@ -668,7 +693,11 @@ void SearchEngineTest::pagesMatchTheQueryAsWritten()
     for (const FileItem &item : page)
         names << item.name;
     QCOMPARE(names, expected);
-    QCOMPARE(engine.matchCount(spec), engine.count(spec).count);
+    const FileTotals written = db->count(compiled.whereSQL, compiled.arguments);
+    const FileTotals counted = engine.count(spec);
+    QCOMPARE(counted.count, written.count);
+    QCOMPARE(counted.bytes, written.bytes);
+    QCOMPARE(engine.matchCount(spec), written.count);
 
     // The keys of a list read whole are those of the same rows, in the same order.
     const QList<FileKey> keys = engine.keys(spec, {}, offset + limit).mid(offset);
