@@ -50,10 +50,10 @@ public:
     // the process's resident memory once per reader that touched it, and with the
     // interface's reads kept busy by every change of the library, the maps of a
     // 1 GB index grew past 1.2 GB together. Copying costs a search's first page about
-    // twice the time (7 → 15 ms at a million rows); the file stays in the system's
-    // cache either way. A reader's cache is emptied whenever it begins a read after a
-    // commit, so it helps within a read more than across them: five readers keep 40 MiB
-    // at most.
+    // twice the time (a common name at a million rows: 7 ms mapped, 16–20 ms copied);
+    // the file stays in the system's cache either way. A reader's cache is emptied
+    // whenever it begins a read after a commit, so it helps within a read more than
+    // across them: five readers keep 40 MiB at most.
     static constexpr qint64 readerMapBytes = 0;
     static constexpr qint64 readerCacheBytes = qint64(8) * 1024 * 1024;
 
