@@ -30,34 +30,28 @@ const QString kEndlessCount = QStringLiteral(
     "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT 4000000000) "
     "SELECT count(*) FROM c");
 
-// How many times the file is mapped into this process.
-int mapsOf(const QString &path)
+// The maps of the file in this process: how many, and their bytes together.
+struct FileMaps
 {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray native = QFile::encodeName(path);
     int count = 0;
-    for (const QByteArray &line : maps.readAll().split('\n'))
-        count += line.endsWith(native) ? 1 : 0;
-    return count;
-}
+    qint64 bytes = 0;
+};
 
-// How many bytes of the file this process maps, all maps together.
-qint64 mappedBytesOf(const QString &path)
+FileMaps mapsOf(const QString &path)
 {
+    FileMaps found;
     QFile maps(QStringLiteral("/proc/self/maps"));
     if (!maps.open(QIODevice::ReadOnly))
-        return -1;
+        return { -1, -1 };
     const QByteArray native = QFile::encodeName(path);
-    qint64 bytes = 0;
     for (const QByteArray &line : maps.readAll().split('\n')) {
         if (!line.endsWith(native))
             continue;
         const QList<QByteArray> range = line.left(line.indexOf(' ')).split('-');
-        bytes += range.value(1).toLongLong(nullptr, 16) - range.value(0).toLongLong(nullptr, 16);
+        ++found.count;
+        found.bytes += range.value(1).toLongLong(nullptr, 16) - range.value(0).toLongLong(nullptr, 16);
     }
-    return bytes;
+    return found;
 }
 
 // Runs a read of the whole table on a thread of its own, lowered like background work
@@ -234,26 +228,26 @@ private slots:
         SqlPool::Configuration mapping;
         mapping.readerMapBytes = qint64(64) << 20;
         SqlPool pool(file, mapping);
-        QCOMPARE(mapsOf(file), 0);
+        QCOMPARE(mapsOf(file).count, 0);
         readOnThread(pool, false);
-        QCOMPARE(mapsOf(file), 1);
+        QCOMPARE(mapsOf(file).count, 1);
         readOnThread(pool, true);
         readOnThread(pool, true);
-        QCOMPARE(mapsOf(file), 1);
+        QCOMPARE(mapsOf(file).count, 1);
         readOnThread(pool, false);
-        QCOMPARE(mapsOf(file), 1);
+        QCOMPARE(mapsOf(file).count, 1);
 
         int released = -1;
         std::thread idle([&] { released = pool.releaseIdleMemory(std::chrono::hours(1)); });
         idle.join();
         QCOMPARE(released, 0);
-        QCOMPARE(mapsOf(file), 1);
+        QCOMPARE(mapsOf(file).count, 1);
         std::thread trim([&] { released = pool.releaseIdleMemory(std::chrono::milliseconds(0)); });
         trim.join();
         QCOMPARE(released, 2);
-        QCOMPARE(mapsOf(file), 0);
+        QCOMPARE(mapsOf(file).count, 0);
         readOnThread(pool, false);
-        QCOMPARE(mapsOf(file), 1);
+        QCOMPARE(mapsOf(file).count, 1);
     }
 
     // Whatever a reader reads, it keeps at most the stated bytes of the file: its page
@@ -297,7 +291,8 @@ private slots:
         // A page or two in use may stand beyond the cache's limit while it is read.
         QVERIFY2(cacheUsed >= 0 && cacheUsed <= FolbyDatabase::readerCacheBytes + 2 * (pageSize + 1024),
             qPrintable(QStringLiteral("%1 bytes cached").arg(cacheUsed)));
-        QVERIFY(mappedBytesOf(db->path()) <= (lowered ? 0 : FolbyDatabase::readerMapBytes));
+        const FileMaps maps = mapsOf(db->path());
+        QVERIFY(maps.count >= 0 && maps.bytes <= (lowered ? 0 : FolbyDatabase::readerMapBytes));
     }
 
 private:
