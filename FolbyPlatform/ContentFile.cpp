@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -98,6 +99,11 @@ QByteArray ContentFile::readHead(qint64 maxBytes) const
     QByteArray out;
     if (m_fd < 0 || maxBytes <= 0)
         return out;
+    // A buffer as large as the file (and a byte more, to see one that grew), not of the
+    // largest head asked for: a text of a few kilobytes takes a few kilobytes.
+    const qint64 known = size();
+    if (known >= 0)
+        maxBytes = std::min(maxBytes, known + 1);
     out.resize(maxBytes);
     qint64 got = 0;
     while (got < maxBytes) {

@@ -15,12 +15,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// How much of the file a reader maps while it serves the interface's reads (background
-// work reads unmapped). A mapped page counts in the resident memory once per
-// reader that touched it, but reading through a page cache of its own instead (16 MiB
-// a reader) made first pages three to seven times slower at half a million rows.
-constexpr qint64 kReaderMapBytes = qint64(1) << 30;
-
 constexpr int kNewFilePageSize = 16 * 1024;
 
 // Creates the database file readable and writable by its owner only when it is
@@ -55,10 +49,8 @@ FolbyDatabase::FolbyDatabase(const QString &path)
         connection.execute(u"PRAGMA synchronous = NORMAL"_s);
         connection.execute(u"PRAGMA temp_store = MEMORY"_s);
     };
-    // The interface's readers map the file rather than copying each page through a
-    // small cache: a search touches thousands of scattered pages. The mapped pages are
-    // the system's file cache, given back when the readers are idle.
-    configuration.readerMapBytes = kReaderMapBytes;
+    configuration.readerMapBytes = readerMapBytes;
+    configuration.readerCacheBytes = readerCacheBytes;
     m_pool = std::make_unique<SqlPool>(path, std::move(configuration));
 
     SqlMigrator migrator;

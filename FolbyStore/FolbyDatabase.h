@@ -46,6 +46,18 @@ namespace folby {
 class FolbyDatabase
 {
 public:
+    // What each reader keeps of the file, at most. Readers copy the pages they read
+    // into a page cache of their own rather than map the file: a mapped page counts in
+    // the process's resident memory once per reader that touched it, and with the
+    // interface's reads kept busy by every change of the library, the maps of a
+    // 1 GB index grew past 1.2 GB together. Copying costs a search's first page about
+    // twice the time (a common name at a million rows: 7 ms mapped, 16–20 ms copied);
+    // the file stays in the system's cache either way. A reader's cache is emptied
+    // whenever it begins a read after a commit, so it helps within a read more than
+    // across them: five readers keep 40 MiB at most.
+    static constexpr qint64 readerMapBytes = 0;
+    static constexpr qint64 readerCacheBytes = qint64(8) * 1024 * 1024;
+
     // Opens or creates the database at `path` and brings its schema up to date. A new
     // file is created readable by its owner only (the index holds recognised text).
     // Throws on any failure, leaving nothing open.

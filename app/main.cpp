@@ -2,6 +2,7 @@
 #include "FolbyCore/Error.h"
 #include "FolbyCore/Logging.h"
 #include "FolbyCore/PathText.h"
+#include "FolbyPlatform/HeapSettings.h"
 #include "FolbyStore/LibraryLock.h"
 #include "FolbyUI/App/CommandLine.h"
 #include "FolbyUI/App/FolbyApp.h"
@@ -101,6 +102,7 @@ int runApplication(int &argc, char **argv)
 
 int main(int argc, char *argv[])
 {
+    folby::HeapSettings::apply();
     // Line-buffered before anything prints: the tools' lines reach a pipe as they happen.
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     QCoreApplication::setApplicationVersion(QStringLiteral(FOLBY_VERSION));

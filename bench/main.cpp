@@ -15,6 +15,7 @@
 
 #include "FolbyCore/Error.h"
 #include "FolbyCore/PathText.h"
+#include "FolbyPlatform/HeapSettings.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -75,6 +76,7 @@ int runCommand(int argc, char *argv[]);
 
 int main(int argc, char *argv[])
 {
+    folby::HeapSettings::apply();
     // A library that can't be opened (another process works on it, say) ends the run
     // with its reason.
     try {

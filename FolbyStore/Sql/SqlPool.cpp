@@ -165,8 +165,13 @@ SqlPool::~SqlPool()
 std::unique_ptr<SqlConnection> SqlPool::openConnection(SqlConnection::Mode mode)
 {
     auto connection = std::make_unique<SqlConnection>(m_path, mode);
-    if (mode == SqlConnection::Mode::ReadOnly)
+    if (mode == SqlConnection::Mode::ReadOnly) {
         connection->setBusyTimeout(m_configuration.readerBusyTimeoutMs);
+        // A negative size is in KiB rather than pages.
+        if (m_configuration.readerCacheBytes > 0)
+            connection->execute(QStringLiteral("PRAGMA cache_size = -%1")
+                                    .arg(std::max<qint64>(1, m_configuration.readerCacheBytes / 1024)));
+    }
     // The writer never waits: a busy file fails at once.
     if (m_configuration.foreignKeys)
         connection->execute(QStringLiteral("PRAGMA foreign_keys = ON"));

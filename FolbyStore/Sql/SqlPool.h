@@ -75,6 +75,9 @@ public:
         // own priority (0: none). A mapped page counts in the resident memory once per
         // connection that touched it.
         qint64 readerMapBytes = 0;
+        // The most each reader keeps in its page cache, in bytes (0: SQLite's default,
+        // about 2 MB). Pages read without a map are copied there.
+        qint64 readerCacheBytes = 0;
     };
 
     // Opens the writer (creating the file when missing) and switches the file to the

@@ -9,6 +9,8 @@
 #include <QGuiApplication>
 #include <QtTest>
 
+#include <sqlite3.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -28,27 +30,38 @@ const QString kEndlessCount = QStringLiteral(
     "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT 4000000000) "
     "SELECT count(*) FROM c");
 
-// How many times the file is mapped into this process.
-int mapsOf(const QString &path)
+// The maps of the file in this process: how many, and their bytes together.
+struct FileMaps
 {
+    int count = 0;
+    qint64 bytes = 0;
+};
+
+FileMaps mapsOf(const QString &path)
+{
+    FileMaps found;
     QFile maps(QStringLiteral("/proc/self/maps"));
     if (!maps.open(QIODevice::ReadOnly))
-        return -1;
+        return { -1, -1 };
     const QByteArray native = QFile::encodeName(path);
-    int count = 0;
-    for (const QByteArray &line : maps.readAll().split('\n'))
-        count += line.endsWith(native) ? 1 : 0;
-    return count;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        if (!line.endsWith(native))
+            continue;
+        const QList<QByteArray> range = line.left(line.indexOf(' ')).split('-');
+        ++found.count;
+        found.bytes += range.value(1).toLongLong(nullptr, 16) - range.value(0).toLongLong(nullptr, 16);
+    }
+    return found;
 }
 
 // Runs a read of the whole table on a thread of its own, lowered like background work
 // when asked.
-void readOnThread(FolbyDatabase &db, bool lowered)
+void readOnThread(SqlPool &pool, bool lowered)
 {
     std::thread thread([&] {
         if (lowered)
             ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
-        db.writer().read([](SqlConnection &c) { return c.queryText(QStringLiteral("SELECT count(*) FROM files")); });
+        pool.read([](SqlConnection &c) { return c.queryText(QStringLiteral("SELECT count(*) FROM files")); });
     });
     thread.join();
 }
@@ -200,37 +213,86 @@ private slots:
         QCOMPARE(inside, 5);
     }
 
-    // The interface's readers map the file; background work reads without a map, and
-    // readers left idle unmap it, to be mapped again by their next read.
+    // A pool told to map the file maps it for the interface's readers only; background
+    // work reads without a map, and readers left idle unmap it, to be mapped again by
+    // their next read.
     void onlyTheInterfaceKeepsTheFileMapped()
     {
-        auto db = test::temporaryDatabase();
+        auto database = test::temporaryDatabase();
         // Pages still in the log are read from it, never through the map.
         SqlPool::AllowGuiThread seeding;
+        database->writer().withWriter([](SqlConnection &c) {
+            c.execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        });
+        const QString file = database->path();
+        SqlPool::Configuration mapping;
+        mapping.readerMapBytes = qint64(64) << 20;
+        SqlPool pool(file, mapping);
+        QCOMPARE(mapsOf(file).count, 0);
+        readOnThread(pool, false);
+        QCOMPARE(mapsOf(file).count, 1);
+        readOnThread(pool, true);
+        readOnThread(pool, true);
+        QCOMPARE(mapsOf(file).count, 1);
+        readOnThread(pool, false);
+        QCOMPARE(mapsOf(file).count, 1);
+
+        int released = -1;
+        std::thread idle([&] { released = pool.releaseIdleMemory(std::chrono::hours(1)); });
+        idle.join();
+        QCOMPARE(released, 0);
+        QCOMPARE(mapsOf(file).count, 1);
+        std::thread trim([&] { released = pool.releaseIdleMemory(std::chrono::milliseconds(0)); });
+        trim.join();
+        QCOMPARE(released, 2);
+        QCOMPARE(mapsOf(file).count, 0);
+        readOnThread(pool, false);
+        QCOMPARE(mapsOf(file).count, 1);
+    }
+
+    // Whatever a reader reads, it keeps at most the stated bytes of the file: its page
+    // cache and its map, for the interface's reads and for background work alike.
+    void aReaderKeepsWithinItsStatedMemory_data()
+    {
+        QTest::addColumn<bool>("lowered");
+        QTest::newRow("the interface's reads") << false;
+        QTest::newRow("background work") << true;
+    }
+    void aReaderKeepsWithinItsStatedMemory()
+    {
+        QFETCH(bool, lowered);
+        auto db = test::temporaryDatabase();
+        SqlPool::AllowGuiThread seeding;
+        // A file several times larger than what a reader may keep, all of it in the file.
+        const qint64 fileBytes = 3 * (FolbyDatabase::readerCacheBytes + FolbyDatabase::readerMapBytes);
+        db->writer().write([&](SqlConnection &c) {
+            c.execute(QStringLiteral("CREATE TABLE filler(b BLOB)"));
+            for (qint64 written = 0; written < fileBytes; written += 256 * 1024)
+                c.execute(QStringLiteral("INSERT INTO filler VALUES (randomblob(256 * 1024))"));
+        });
         db->writer().withWriter([](SqlConnection &c) {
             c.execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         });
-        const QString file = db->path();
-        QCOMPARE(mapsOf(file), 0);
-        readOnThread(*db, false);
-        QCOMPARE(mapsOf(file), 1);
-        readOnThread(*db, true);
-        readOnThread(*db, true);
-        QCOMPARE(mapsOf(file), 1);
-        readOnThread(*db, false);
-        QCOMPARE(mapsOf(file), 1);
-
-        int released = -1;
-        std::thread idle([&] { released = db->releaseIdleMemory(std::chrono::hours(1)); });
-        idle.join();
-        QCOMPARE(released, 0);
-        QCOMPARE(mapsOf(file), 1);
-        std::thread trim([&] { released = db->releaseIdleMemory(std::chrono::milliseconds(0)); });
-        trim.join();
-        QCOMPARE(released, 2);
-        QCOMPARE(mapsOf(file), 0);
-        readOnThread(*db, false);
-        QCOMPARE(mapsOf(file), 1);
+        int cacheUsed = -1;
+        int pageSize = 0;
+        std::thread thread([&] {
+            if (lowered)
+                ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
+            db->writer().read([&](SqlConnection &c) {
+                QVERIFY(c.queryText(QStringLiteral("SELECT sum(length(b)) FROM filler")).toLongLong() >= fileBytes);
+                pageSize = c.queryText(QStringLiteral("PRAGMA page_size")).toInt();
+                QCOMPARE(c.queryText(QStringLiteral("PRAGMA cache_size")).toLongLong(),
+                    -FolbyDatabase::readerCacheBytes / 1024);
+                int highest = 0;
+                sqlite3_db_status(c.handle(), SQLITE_DBSTATUS_CACHE_USED, &cacheUsed, &highest, 0);
+            });
+        });
+        thread.join();
+        // A page or two in use may stand beyond the cache's limit while it is read.
+        QVERIFY2(cacheUsed >= 0 && cacheUsed <= FolbyDatabase::readerCacheBytes + 2 * (pageSize + 1024),
+            qPrintable(QStringLiteral("%1 bytes cached").arg(cacheUsed)));
+        const FileMaps maps = mapsOf(db->path());
+        QVERIFY(maps.count >= 0 && maps.bytes <= (lowered ? 0 : FolbyDatabase::readerMapBytes));
     }
 
 private:

@@ -1,0 +1,17 @@
+#include "FolbyPlatform/HeapSettings.h"
+
+#include "FolbyCore/Logging.h"
+
+#include <malloc.h>
+
+namespace folby {
+
+void HeapSettings::apply()
+{
+    if (::mallopt(M_ARENA_MAX, arenas) != 1)
+        qCWarning(lcPlatform, "the heap's arena limit could not be set");
+    if (::mallopt(M_MMAP_THRESHOLD, mappedBlockBytes) != 1)
+        qCWarning(lcPlatform, "the heap's mapped-block threshold could not be set");
+}
+
+} // namespace folby

@@ -1,0 +1,23 @@
+#pragma once
+
+namespace folby {
+
+// How the process's heap gives memory back to the system. Called once, first thing in
+// main(), before any thread starts.
+class HeapSettings
+{
+public:
+    // At most this many heaps ("arenas") shared by all threads. Each heap keeps the
+    // memory freed in it for its own later use; with one per thread (up to eight per
+    // core by default) the lists a dozen reading threads freed stay resident many times.
+    static constexpr int arenas = 4;
+    // Blocks of this many bytes or more are mapped on their own and unmapped as soon as
+    // they are freed (a list of thousands of records, a file's text). Left to itself the
+    // heap raises this threshold up to 32 MiB after the first such block is freed, and
+    // from then on keeps every block below it once freed.
+    static constexpr int mappedBlockBytes = 1024 * 1024;
+
+    static void apply();
+};
+
+} // namespace folby
