@@ -62,8 +62,8 @@ AppModel::AppModel(Engine &engine, Settings &settings, QObject *parent)
     m_libraryOps = std::make_unique<LibraryOperations>(*this);
     m_searchMode = std::make_unique<SearchModeController>(*this);
 
-    // The maps a search left in its readers and the lists it freed are given back
-    // once nothing has used them for a while; the next search maps what it reads again.
+    // The page caches a search left in its readers and the memory it freed are given
+    // back once nothing has used them for a while.
     m_idleMemory.setInterval(m_timings.idleMemoryCheckMs);
     connect(&m_idleMemory, &QTimer::timeout, this, [this] {
         m_reads->releaseIdleMemory(std::chrono::milliseconds(m_timings.idleMemoryAfterMs));

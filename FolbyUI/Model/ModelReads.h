@@ -104,9 +104,9 @@ public:
     // Which of the ids still have a row in the index.
     QFuture<QSet<qint64>> presentIDs(const QList<qint64> &ids);
 
-    // Gives back memory nothing uses now: the maps and page caches of readers idle for
-    // `idleFor`, and the heap's free pages. Background work, on a thread of its own so
-    // that it never waits behind a scan.
+    // Gives back memory nothing uses now: the page caches (and maps, if any) of readers
+    // idle for `idleFor`, and the heap's free pages. Background work, on a thread of its
+    // own so that it never waits behind a scan.
     QFuture<void> releaseIdleMemory(std::chrono::milliseconds idleFor);
 
     QFuture<bool> dismissSensitive(const QList<qint64> &ids);
