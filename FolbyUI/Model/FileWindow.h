@@ -52,7 +52,7 @@ private:
 };
 
 // The model's list of files as a window onto its query: the keys of every row (id,
-// effective date, sizes: 40 bytes a row) in the query's order, and the records of the
+// effective date, sizes: 32 bytes a row) in the query's order, and the records of the
 // rows read so far, from a cache shared with the model. A row whose record is not read
 // yet shows as its stub: the id, size and date, no name. A value: copies share the
 // keys and the cache.
