@@ -214,11 +214,9 @@ int runAppBench(const QStringList &args)
 
     auto app = std::make_unique<FolbyApp>();
     double startMs = 0, showMs = 0;
-    startMs = timeMs([&] {
-        if (!app->start())
-            startMs = -1;
-    });
-    if (startMs < 0) {
+    bool started = false;
+    startMs = timeMs([&] { started = app->start(); });
+    if (!started) {
         out() << "app: the library could not be opened\n";
         return 1;
     }
