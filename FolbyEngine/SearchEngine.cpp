@@ -618,10 +618,16 @@ std::optional<QList<FileItem>> SearchEngine::newestByName(const QuerySpec &spec,
     }
     // A size floor that few files reach is read through the size index (see build()):
     // the attempt reads every file that large, about ten steps each, then sorts them.
+    // When many files are that large ("large v"), the walk tests the size row by row
+    // down the date index instead ("+size" keeps the planner off the size index, which
+    // would read every large file and sort them before the first row).
+    Parts walked = parts;
     if (spec.minSize && *spec.minSize >= kRareSize) {
         const qint64 large = m_db->countUpTo(
             u"size >= ?"_s, { SqlValue(qint64(*spec.minSize)) }, threshold * 4);
         budget = std::max(budget, large * kStepsPerRow * 4);
+        if (large >= threshold && parts.sizeFloorClause >= 0)
+            walked.clauses[parts.sizeFloorClause].sql = u"+size >= ?"_s;
     }
 
     // Names holding the needle, read down the date index. Their test stands in for the
@@ -629,8 +635,18 @@ std::optional<QList<FileItem>> SearchEngine::newestByName(const QuerySpec &spec,
     // A two-character needle that few names hold is found through the name index: the
     // walk is given the budget of a common name first, that being the usual case.
     std::optional<QList<FileItem>> named;
+    // With a filter besides the needle ("pdfs fr") the walk passes over every row
+    // the filter rejects too, and a pair that no such file holds costs a walk of the
+    // whole index: a pair few names hold is then looked up through the name index
+    // before any walk.
+    if (!expression && parts.clauses.size() > 1) {
+        if (const auto among = shortNeedleAmong(parts, needle, threshold)) {
+            return m_db->filesAmong(among->first, among->second, compiled.whereSQL,
+                compiled.arguments, compiled.orderSQL, limit, offset);
+        }
+    }
     if (!expression && budget > threshold * 4 * kStepsPerRow) {
-        named = m_db->filesWithin(parts.rowWhere(parts.firstNeedleClause, *test),
+        named = m_db->filesWithin(walked.rowWhere(parts.firstNeedleClause, *test),
             parts.arguments(parts.firstNeedleClause), newestOrder, wanted, 0,
             threshold * 4 * kStepsPerRow);
         if (!named) {
@@ -641,7 +657,7 @@ std::optional<QList<FileItem>> SearchEngine::newestByName(const QuerySpec &spec,
         }
     }
     if (!named) {
-        named = m_db->filesWithin(parts.rowWhere(parts.firstNeedleClause, *test),
+        named = m_db->filesWithin(walked.rowWhere(parts.firstNeedleClause, *test),
             parts.arguments(parts.firstNeedleClause), newestOrder, wanted, 0, budget);
     }
     if (!named)
@@ -657,7 +673,7 @@ std::optional<QList<FileItem>> SearchEngine::newestByName(const QuerySpec &spec,
     const QString notNamed = u"NOT ("_s + *test + u") AND ("_s;
     const qint64 rest = limit - rows.size();
     const qint64 skip = std::max<qint64>(0, offset - found);
-    std::optional<QList<FileItem>> others = m_db->filesWithin(notNamed + parts.otherWhere() + u')',
+    std::optional<QList<FileItem>> others = m_db->filesWithin(notNamed + walked.otherWhere() + u')',
         parts.arguments(), newestOrder, rest, skip, budget);
     if (!others) {
         others = m_db->files(

@@ -543,6 +543,15 @@ void SearchEngineTest::pagesMatchTheQueryAsWritten_data()
     QuerySpec shortPdfs = terms({ u"re"_s });
     shortPdfs.kinds = { FileKind::pdf };
     QuerySpec shortTwice = terms({ u"re"_s, u"t"_s });
+    QuerySpec rarePairPdfs = terms({ u"zq"_s });
+    rarePairPdfs.kinds = { FileKind::pdf };
+    QuerySpec largeRarePair = terms({ u"zq"_s });
+    largeRarePair.kinds = { FileKind::video };
+    largeRarePair.minSize = 100'000'000;
+    QuerySpec largePair = largeRarePair;
+    largePair.terms = { u"li"_s };
+    QuerySpec pairPdfs = rarePairPdfs;
+    pairPdfs.terms = { u"ta"_s };
     QuerySpec screenshots;
     screenshots.kinds = { FileKind::screenshot };
     QuerySpec screenCaptures;
@@ -583,6 +592,10 @@ void SearchEngineTest::pagesMatchTheQueryAsWritten_data()
         { "two letters, an accented capital", terms({ u"Éc"_s }) },
         { "two letters, an accented small letter", terms({ u"éc"_s }) },
         { "two letters held by a few names only", terms({ u"zq"_s }) },
+        { "two letters held by a few names only and a kind", rarePairPdfs },
+        { "two letters held by a few names only, large videos", largeRarePair },
+        { "two letters and a kind, in few names", pairPdfs },
+        { "two letters and large videos, in few names", largePair },
         { "two letters and a space", terms({ u"a b"_s }) },
         { "two letters held in recognised text", terms({ u"qu"_s }) },
         { "an underscore and a digit", terms({ u"_1"_s }) },
