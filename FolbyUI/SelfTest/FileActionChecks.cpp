@@ -152,18 +152,26 @@ void cleanUp(const SelfTest::Context &c)
     I::click(I::find(QStringLiteral("review.trashSelected"), 1));
     const bool trashed = file && SelfTest::waitUntil(5, [&] { return !P::exists(file->path); });
     SelfTest::check(trashed, QStringLiteral("review \u2192 Move to Trash (%1)").arg(quoted(chosen)));
-    // History lists the action first; its Put Back brings the file home.
+    // History lists the action; its Put Back brings the file home. The action's card is
+    // found by its batch: another batch (an automatic rename) may have come after it.
     S::openDestination(SidebarItem::history);
-    SelfTest::waitUntil(15, [&] { return newestID() != before; });
-    // The card on top is this action's (named by its batch), not the one before it.
-    const QString newest = model.batches().isEmpty()
-        ? QString()
-        : QStringLiteral("batch.") + QString::number(model.batches().first().id);
+    const auto trashBatch = [&model, before] {
+        for (const ActionBatch &b : model.batches()) {
+            if (b.id > before && b.kind == u"trash")
+                return b.id;
+        }
+        return qint64(-1);
+    };
+    SelfTest::waitUntil(15, [&] { return trashBatch() >= 0; });
+    const QString newest = QStringLiteral("batch.") + QString::number(trashBatch());
     QWidget *card = nullptr;
     SelfTest::waitUntil(15, [&] {
-        const QList<QWidget *> shown = I::shown(QStringLiteral("batch."), true);
-        card = shown.isEmpty() ? nullptr : shown.first();
-        return card && card->objectName() == newest && I::find(QStringLiteral("putAllBack"), 0, card);
+        card = nullptr;
+        for (QWidget *shown : I::shown(QStringLiteral("batch."), true)) {
+            if (shown->objectName() == newest)
+                card = shown;
+        }
+        return card && I::find(QStringLiteral("putAllBack"), 0, card);
     });
     const bool clicked = card && I::click(I::find(QStringLiteral("putAllBack"), 0, card));
     SelfTest::check(trashed && clicked && card->objectName() == newest
