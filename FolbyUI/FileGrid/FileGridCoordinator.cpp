@@ -326,11 +326,8 @@ bool FileGridCoordinator::configureCell(FileCellView &cell, const IndexPath &pat
     const int row = rows[path.item];
     if (!m_files.isCurrent(row))
         m_model->needFile(row);
-    if (!m_files.isRead(row)) {
-        cell.configure(m_files.at(row), m_detail, size);
-        return false;
-    }
-    return cell.configure(m_files.at(row), m_detail, size);
+    const bool reload = cell.configure(m_files.at(row), m_detail, size);
+    return reload && m_files.isRead(row);
 }
 
 QMimeData *FileGridCoordinator::dragData(const QList<IndexPath> &paths) const
