@@ -69,6 +69,10 @@ public:
         DoneWritten,  // trash: a group of moved files has been written "done"
         CopyPlaced,   // across file systems: the complete copy has its final name, the
                       // journal does not know it is complete yet
+        CopyMade,     // across file systems: the complete copy lies under its hidden
+                      // name and is recorded, not yet placed
+        RecoveryHalfway, // recovery: the trash records of items that never arrived are
+                         // dropped, the items not yet settled
     };
 
     // `rootsProvider` is called at the start of each trash, move and rename, from the

@@ -115,9 +115,16 @@ void FileActions::runRecoverPending()
         }
         bool atTarget = target && !target->isEmpty() && FileMover::exists(*target);
         const bool inPlace = FileMover::exists(item.originalPath);
-        if (atTarget && inPlace && item.stamp != ActionItem::copiedStamp()
-            && dropUnrecordedCopy(*target, item.originalPath))
-            atTarget = false;
+        // Across file systems, with the copy complete and not yet known placed: only
+        // that very copy is the item's; it is dropped while the original is whole.
+        // Anything else at the place (a backup of the same name, size and time) is
+        // not touched, and is not the item.
+        if (const CopyMark mark = CopyMark::ofStamp(item.stamp); atTarget && mark.isValid()) {
+            if (!mark.isAt(*target))
+                atTarget = false;
+            else if (inPlace && dropPlacedCopy(*target, mark, item.originalPath))
+                atTarget = false;
+        }
         if (atTarget && item.stamp == ActionItem::copiedStamp()) {
             // The complete copy was in place and the original being removed: finish.
             std::optional<QString> note;
@@ -149,24 +156,41 @@ void FileActions::runRecoverPending()
         settle(item, inPlace ? ActionItem::Status::skipped : ActionItem::Status::gone, std::nullopt,
                inPlace ? textInterruptedBefore() : textInterruptedAfter(), std::nullopt);
     }
-    writeSettled();
-    // Every trash folder is looked through once for all the places reserved in it.
+    // What the interrupted actions left half made goes before their items are
+    // settled: a recovery stopped in between finds the items still pending, with
+    // the places that name the debris, and does it again. (Settled first, the items
+    // would no longer point at it, and trash records of files still in their
+    // folders would stay for ever.) Every trash folder is looked through once for
+    // all the places reserved in it.
     if (!reservedTrash.isEmpty())
         m_trash->dropReservations(reservedTrash);
     if (!unplacedTrash.isEmpty())
         m_trash->dropOrphans(unplacedTrash);
+    for (const QString &folder : std::as_const(partialFolders))
+        FileMover::removePartials(folder);
+    partialFolders.clear();
+    checkpoint(Checkpoint::RecoveryHalfway);
+    writeSettled();
 
     // Restores that stopped midway: the file is back, or it is still where the
     // action left it; a copy across file systems that was complete is finished.
     for (const ActionItem &item : std::as_const(undoing)) {
-        const bool copied = item.undoPath->startsWith(QLatin1Char('+'));
-        const QString back = copied ? item.undoPath->mid(1) : *item.undoPath;
-        partialFolders.insert(parentOf(back));
+        const UndoPlace place = UndoPlace::decoded(*item.undoPath);
+        if (!place.path.isEmpty())
+            FileMover::removePartials(parentOf(place.path));
+    }
+    for (const ActionItem &item : std::as_const(undoing)) {
+        const UndoPlace place = UndoPlace::decoded(*item.undoPath);
+        const QString &back = place.path;
+        const bool copied = place.copied;
         const bool atResult = item.resultPath && FileMover::exists(*item.resultPath);
-        bool isBack = FileMover::exists(back);
+        bool isBack = !back.isEmpty() && FileMover::exists(back);
         // A copy back across file systems placed but not yet known complete: the
-        // item is still whole where the action left it.
-        if (isBack && atResult && !copied && dropUnrecordedCopy(back, *item.resultPath))
+        // item is still whole where the action left it, and only that very copy is
+        // dropped; anything else at its place (a copy the user made) is not the item.
+        if (isBack && place.mark.isValid() && !place.mark.isAt(back))
+            isBack = false;
+        if (isBack && atResult && !copied && dropPlacedCopy(back, place.mark, *item.resultPath))
             isBack = false;
         try {
             if (isBack && (!atResult || copied)) {
@@ -184,8 +208,6 @@ void FileActions::runRecoverPending()
                                  << failureText(std::current_exception());
         }
     }
-    for (const QString &folder : std::as_const(partialFolders))
-        FileMover::removePartials(folder);
 }
 
 } // namespace folby

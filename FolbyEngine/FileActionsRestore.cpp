@@ -203,9 +203,10 @@ FileActions::RestoreOutcome FileActions::runRestore(qint64 batchID, const std::o
 
         // A restore that was interrupted after the file was back: settle it.
         if (item.undoPath) {
-            const bool copied = item.undoPath->startsWith(QLatin1Char('+'));
-            const QString back = copied ? item.undoPath->mid(1) : *item.undoPath;
-            if (!FileMover::exists(resultPath) && FileMover::exists(back)) {
+            const UndoPlace place = UndoPlace::decoded(*item.undoPath);
+            const QString &back = place.path;
+            if (!back.isEmpty() && !FileMover::exists(resultPath) && FileMover::exists(back)
+                && (!place.mark.isValid() || place.mark.isAt(back))) {
                 if (item.action == QLatin1String("trash"))
                     m_trash->forget(resultPath);
                 setStatus(item.id, ActionItem::Status::restored);

@@ -403,7 +403,7 @@ struct ItemStamp
     static ItemStamp decoded(const std::optional<QString> &text)
     {
         ItemStamp stamp;
-        if (!text || *text == ActionItem::copiedStamp())
+        if (!text || *text == ActionItem::copiedStamp() || text->startsWith(ActionItem::copyingPrefix()))
             return stamp;
         for (const QString &field : text->split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             const QString value = QUrl::fromPercentEncoding(field.mid(1).toLatin1());
@@ -428,6 +428,76 @@ struct ItemStamp
     }
 };
 
+// Across file systems, what tells the complete copy Folby made from anything else
+// that lies under the name it is to take: the hidden name it was written under and
+// its identity (FileMover::identity). One line, tab-separated.
+struct CopyMark
+{
+    QString partial;
+    QString identity;
+
+    bool isValid() const
+    {
+        return FileMover::isPartialName(partial) && !partial.contains(QLatin1Char('/')) && !identity.isEmpty();
+    }
+    QString encoded() const { return partial + QLatin1Char('\t') + identity; }
+    static CopyMark decoded(QStringView text)
+    {
+        const qsizetype tab = text.indexOf(QLatin1Char('\t'));
+        if (tab < 0)
+            return {};
+        return {text.left(tab).toString(), text.mid(tab + 1).toString()};
+    }
+    // The mark a pending item's stamp holds, if any.
+    static CopyMark ofStamp(const std::optional<QString> &stamp)
+    {
+        if (!stamp || !stamp->startsWith(ActionItem::copyingPrefix()))
+            return {};
+        return decoded(QStringView(*stamp).mid(ActionItem::copyingPrefix().size()));
+    }
+
+    // True when the item at `path` is that copy: it has left its hidden name and it is
+    // the very item that was written there. The same name, size, mode and times are
+    // no proof: a backup the user made has them too.
+    bool isAt(const QString &path) const
+    {
+        if (!isValid())
+            return false;
+        const QString folder = parentOf(path);
+        if (FileMover::exists((folder == QLatin1String("/") ? QString() : folder) + QLatin1Char('/') + partial))
+            return false;
+        return FileMover::identity(path) == identity;
+    }
+};
+
+// Where an unsettled restore is putting an item back, as recorded on the item (see
+// ActionItem::undoPath).
+struct UndoPlace
+{
+    QString path;
+    bool copied = false; // the complete copy lies at `path`
+    CopyMark mark;       // the complete copy, about to take `path`
+
+    static UndoPlace decoded(const QString &text)
+    {
+        UndoPlace place;
+        if (text.startsWith(QLatin1Char('+'))) {
+            place.path = text.mid(1);
+            place.copied = true;
+        } else if (text.startsWith(QLatin1Char('~'))) {
+            const qsizetype first = text.indexOf(QLatin1Char('\t'));
+            const qsizetype second = first < 0 ? -1 : text.indexOf(QLatin1Char('\t'), first + 1);
+            if (second < 0)
+                return place; // unreadable: no path, nothing is touched
+            place.mark = CopyMark::decoded(QStringView(text).mid(1, second - 1));
+            place.path = text.mid(second + 1);
+        } else {
+            place.path = text;
+        }
+        return place;
+    }
+};
+
 // Follows one item's move in the journal: the place it is about to take, and
 // across file systems the moment its complete copy is in place.
 class ItemJournal : public MoveObserver
@@ -442,21 +512,27 @@ public:
 
     void aboutToPlace(const QString &target) override
     {
-        record(target, false);
+        record(target, m_copying);
         m_checkpoint(FileActions::Checkpoint::FileIntended);
+    }
+    void copyMade(const QString &target, const QString &partial, const QString &identity) override
+    {
+        m_copying = ActionItem::copyingPrefix() + CopyMark{partial, identity}.encoded();
+        record(target, m_copying);
+        m_checkpoint(FileActions::Checkpoint::CopyMade);
     }
     void copied(const QString &target) override
     {
         m_checkpoint(FileActions::Checkpoint::CopyPlaced);
-        record(target, true);
+        record(target, ActionItem::copiedStamp());
         m_checkpoint(FileActions::Checkpoint::FileCopied);
     }
 
 private:
-    void record(const QString &target, bool copied)
+    void record(const QString &target, const std::optional<QString> &stamp)
     {
         try {
-            m_db.intendItem(m_itemID, target, copied);
+            m_db.intendItem(m_itemID, target, stamp);
         } catch (const Error &e) {
             qCWarning(lcActions) << "journal: could not record the place of item" << m_itemID << target << ":"
                                  << e.message();
@@ -467,6 +543,7 @@ private:
     FolbyDatabase &m_db;
     qint64 m_itemID;
     std::function<void(FileActions::Checkpoint)> m_checkpoint;
+    std::optional<QString> m_copying; // the copy's mark, once it is complete
 };
 
 // Follows a restore: where the item is about to be put back, recorded on the item
@@ -487,9 +564,15 @@ public:
     void aboutToPlace(const QString &target) override
     {
         if (target != m_recorded)
-            record(target);
+            record(m_copying.isEmpty() ? target : QLatin1Char('~') + m_copying + QLatin1Char('\t') + target);
         m_recorded.clear();
         m_checkpoint(FileActions::Checkpoint::FileIntended);
+    }
+    void copyMade(const QString &target, const QString &partial, const QString &identity) override
+    {
+        m_copying = CopyMark{partial, identity}.encoded();
+        record(QLatin1Char('~') + m_copying + QLatin1Char('\t') + target);
+        m_checkpoint(FileActions::Checkpoint::CopyMade);
     }
     void copied(const QString &target) override
     {
@@ -513,6 +596,7 @@ private:
     qint64 m_itemID;
     std::function<void(FileActions::Checkpoint)> m_checkpoint;
     QString m_recorded;
+    QString m_copying; // the copy's mark, once it is complete
 };
 
 // Removes the folders an action made that are empty now, from `folder` up to and
@@ -560,19 +644,14 @@ inline dev_t deviceOf(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_dev : dev_t(0);
 }
 
-// Across file systems a complete copy is first placed under its final name and only
-// then recorded as complete, and the original is removed only after that. A copy at
-// `copy` on another file system than `original` with the digest of the original is
-// that copy, made while the original is still whole: it is removed, so nothing is
-// left doubled. True when it was.
-inline bool dropUnrecordedCopy(const QString &copy, const QString &original)
+// Across file systems a complete copy is placed under its final name before the
+// journal knows it is complete, and the original is removed only after that. When
+// the item at `copy` is that copy (`mark`), made while the original is still whole,
+// it is removed, so nothing is left doubled; anything else there is left alone. True
+// when it was removed.
+inline bool dropPlacedCopy(const QString &copy, const CopyMark &mark, const QString &original)
 {
-    const dev_t copyDevice = deviceOf(copy);
-    const dev_t originalDevice = deviceOf(original);
-    if (copyDevice == 0 || originalDevice == 0 || copyDevice == originalDevice)
-        return false;
-    const QString stamp = FileMover::treeStamp(copy);
-    if (stamp.isEmpty() || stamp != FileMover::treeStamp(original))
+    if (!mark.isAt(copy))
         return false;
     try {
         FileMover::removeTree(copy);

@@ -6,7 +6,6 @@
 #include "FolbyPlatform/MoveObserver.h"
 
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QStringList>
@@ -223,8 +222,13 @@ void copyMetadata(int out, const struct stat &st)
     // chown may be refused to an ordinary user; the copy then belongs to us.
     if (::fchown(out, st.st_uid, st.st_gid) != 0 && errno != EPERM)
         qCDebug(lcPlatform) << "copy: owner not kept" << errno;
-    if (::fchmod(out, st.st_mode & 07777) != 0)
-        fail(errno);
+    // A file system without modes (FAT, exFAT) refuses or does not offer a mode
+    // change: the copy then has the modes that file system gives everything.
+    if (::fchmod(out, st.st_mode & 07777) != 0) {
+        if (errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP)
+            fail(errno);
+        qCDebug(lcPlatform) << "copy: mode not kept" << errno;
+    }
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     if (::futimens(out, times) != 0)
         fail(errno);
@@ -557,6 +561,11 @@ FileMover::Moved FileMover::moveAt(const Folder &from, const QString &name, cons
         const QByteArray temp = encoded(partialName());
         try {
             copyAt(from.fd(), source, to.fd(), temp, true);
+            // The journal learns what tells the copy from anything else that may come
+            // to lie under its name, before the copy takes that name.
+            if (observer)
+                observer->copyMade(to.child(nameCandidate(toName, k, naming)), QFile::decodeName(temp),
+                                   identityAt(to.fd(), QFile::decodeName(temp)));
         } catch (...) {
             removeAt(to.fd(), temp);
             throw;
@@ -684,51 +693,23 @@ void FileMover::copy(const QString &from, const QString &to)
            false);
 }
 
-namespace {
-
-// Adds the entry `name` of `dirfd` (and, for a folder, everything below it, in name
-// order) to `hash`. False when something could not be read.
-bool addToStamp(int dirfd, const QByteArray &name, const QByteArray &relative, QCryptographicHash &hash)
+QString FileMover::identityAt(int dirfd, const QString &name)
 {
-    struct stat st;
-    if (::fstatat(dirfd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return false;
-    const qint64 size = S_ISDIR(st.st_mode) ? 0 : qint64(st.st_size);
-    hash.addData(relative);
-    hash.addData(QByteArray::number(quint32(st.st_mode)) + ' ' + QByteArray::number(size) + ' '
-                 + QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' + QByteArray::number(qint64(st.st_mtim.tv_nsec))
-                 + '\n');
-    if (!S_ISDIR(st.st_mode))
-        return true;
-    Fd dir(::openat(dirfd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (dir.get() < 0)
-        return false;
-    try {
-        std::vector<QByteArray> names = entriesOf(dir.get());
-        std::sort(names.begin(), names.end());
-        for (const QByteArray &child : names) {
-            if (!addToStamp(dir.get(), child, relative + '/' + child, hash))
-                return false;
-        }
-    } catch (const FsError &) {
-        return false;
-    }
-    return true;
+    struct statx sx;
+    if (::statx(dirfd, encoded(name).constData(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &sx) != 0)
+        return {};
+    QString identity = QStringLiteral("d%1:%2 i%3")
+                           .arg(quint32(sx.stx_dev_major))
+                           .arg(quint32(sx.stx_dev_minor))
+                           .arg(quint64(sx.stx_ino));
+    if (sx.stx_mask & STATX_BTIME)
+        identity += QStringLiteral(" b%1.%2").arg(qint64(sx.stx_btime.tv_sec)).arg(quint32(sx.stx_btime.tv_nsec));
+    return identity;
 }
 
-} // namespace
-
-QString FileMover::treeStamp(const QString &path)
+QString FileMover::identity(const QString &path)
 {
-    try {
-        const Folder folder = Folder::open(PathText::deletingLastComponent(path));
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        if (!addToStamp(folder.fd(), encoded(PathText::lastComponent(path)), QByteArray("."), hash))
-            return {};
-        return QString::fromLatin1(hash.result().toHex().left(32));
-    } catch (const FsError &) {
-        return {};
-    }
+    return identityAt(AT_FDCWD, path);
 }
 
 void FileMover::removeTree(const QString &path)

@@ -97,11 +97,13 @@ public:
     // extended attributes; folders are copied with everything inside.
     static void copy(const QString &from, const QString &to);
 
-    // A digest of what lies at `path` (not following a link there): for a folder,
-    // of every entry below it (relative name, type, mode, size, modification time),
-    // for anything else of the item itself. A complete copy made by moveAt() has the
-    // digest of its original. Empty when nothing lies there or it cannot be read.
-    static QString treeStamp(const QString &path);
+    // What identifies the item at `path` (not following a link there) while it lives,
+    // whatever its name: its device, inode and, where the file system keeps one, its
+    // birth time. A copy keeps it through the rename that places it; another file
+    // with the same name, size, mode and times (a backup) does not have it. Empty
+    // when nothing lies there.
+    static QString identity(const QString &path);
+    static QString identityAt(int dirfd, const QString &name);
 
     // Removes a file, a symbolic link or a folder with everything inside.
     static void removeTree(const QString &path);

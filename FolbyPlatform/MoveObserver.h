@@ -16,6 +16,19 @@ public:
     // systems begins): after a crash the item is at its old place or at `target`.
     virtual void aboutToPlace(const QString &target) = 0;
 
+    // Across file systems: the complete copy lies under the hidden name `partial`
+    // beside `target`, identified by `identity` (FileMover::identity), and is about to
+    // take `target` (or, when that is taken, a later name, each announced through
+    // aboutToPlace() first). After a crash from here on, what lies at the recorded
+    // place is the copy only when nothing is left under `partial` and it has that
+    // identity: a file of the same name, size and time (a backup) is not the copy.
+    virtual void copyMade(const QString &target, const QString &partial, const QString &identity)
+    {
+        (void)target;
+        (void)partial;
+        (void)identity;
+    }
+
     // Across file systems: the complete copy now lies at `target` and the original
     // is about to be removed. After a crash from here on the copy is the item.
     virtual void copied(const QString &target) { (void)target; }

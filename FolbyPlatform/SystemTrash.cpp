@@ -288,6 +288,11 @@ public:
     {
     }
     void aboutToPlace(const QString &) override { }
+    void copyMade(const QString &target, const QString &partial, const QString &identity) override
+    {
+        if (m_observer)
+            m_observer->copyMade(target, partial, identity);
+    }
     void copied(const QString &target) override
     {
         if (m_observer)

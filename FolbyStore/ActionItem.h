@@ -27,12 +27,17 @@ struct ActionItem
     bool reversible = true;
     // What identified the item at its result path when the action left it there
     // (see TrashBackend::stamp); on a pending item, copiedStamp() says that the
-    // complete copy lies at the result path and the original is being removed.
+    // complete copy lies at the result path and the original is being removed, and
+    // a stamp beginning with copyingPrefix() says what tells the complete copy, not
+    // yet known placed, from anything else at the result path.
     std::optional<QString> stamp;
-    // Where a restore begun and not settled is putting the item back.
+    // Where a restore begun and not settled is putting the item back: the path; "+"
+    // and the path once its complete copy lies there; "~", what tells the complete
+    // copy from anything else there, a tab and the path while that copy is placed.
     std::optional<QString> undoPath;
 
     static QString copiedStamp() { return QStringLiteral("copied"); }
+    static QString copyingPrefix() { return QStringLiteral("copying\t"); }
 
     // The file name the history shows: the last component of the original path.
     QString name() const;

@@ -299,6 +299,8 @@ public:
     // touched), or with `copied` that the complete copy lies there and the original
     // is being removed. Throws when the item is not pending any more.
     void intendItem(qint64 id, const QString &target, bool copied = false);
+    // The same with the item's stamp as given (see ActionItem::stamp).
+    void intendItem(qint64 id, const QString &target, const std::optional<QString> &stamp);
     // The same for many items in one transaction (item id, target).
     void intendItems(const QList<QPair<qint64, QString>> &targets);
     // Records on a done item where restore is about to put it back, or clears it.

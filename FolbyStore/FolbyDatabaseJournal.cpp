@@ -86,10 +86,15 @@ void FolbyDatabase::settleItems(const QList<FinishedActionItem> &items)
 
 void FolbyDatabase::intendItem(qint64 id, const QString &target, bool copied)
 {
+    intendItem(id, target, copied ? std::optional<QString>(ActionItem::copiedStamp()) : std::nullopt);
+}
+
+void FolbyDatabase::intendItem(qint64 id, const QString &target, const std::optional<QString> &stamp)
+{
     m_pool->write([&](SqlConnection &db) {
         SqlStatement &statement = db.cached(
             u"UPDATE action_items SET result_path = ?, stamp = ? WHERE id = ? AND status = 'pending'"_s);
-        statement.bindAll({target, copied ? std::optional<QString>(ActionItem::copiedStamp()) : std::nullopt, id});
+        statement.bindAll({target, stamp, id});
         statement.run();
         if (db.changes() != 1)
             throw Error(u"The action's item is not pending."_s);

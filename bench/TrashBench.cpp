@@ -15,6 +15,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 namespace folby::bench {
 
 namespace {
@@ -62,80 +64,175 @@ int trashedCount(const QString &dataHome)
 
 } // namespace
 
-int runTrashBench(const QStringList &args)
+// One run of the file-action service in its own folder: trash, the undo of that
+// batch, then recovery of a batch stopped right after its places were recorded.
+struct ServiceRun
 {
-    const int count = option(args, QStringLiteral("--files"), QStringLiteral("10000")).toInt();
-    QTemporaryDir work(QDir::tempPath() + QStringLiteral("/folby-trash-bench-XXXXXX"));
-    if (!work.isValid())
-        return 1;
-    Table table;
+    double trashMs = -1;
+    double undoMs = -1;
+    double recoveryMs = -1;
+};
 
-    // Through the file-action service: checks, journal, records, moves, index; then
-    // the undo of that batch; then recovery of a batch stopped right after its places
-    // were recorded.
-    double serviceMs = 0;
-    double undoMs = 0;
-    double recoveryMs = 0;
-    {
-        const QString dataHome = work.path() + QStringLiteral("/service-data");
-        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
-        qputenv("FOLBY_DATA_DIR", QFile::encodeName(work.path() + QStringLiteral("/folby")));
-        const QString root = work.path() + QStringLiteral("/service");
-        const QStringList paths = layOut(root, count);
-        FolbyDatabase db(work.path() + QStringLiteral("/index.sqlite"));
-        const qint64 rootID = db.addRoot(root, QStringLiteral("local"), QStringLiteral("folder")).id.value_or(0);
-        QList<FileItem> files;
-        files.reserve(count);
-        for (const QString &path : paths) {
-            const auto st = FileFacts::stat(path);
-            files.append(FileItem(std::nullopt, rootID, QStringLiteral("local"), path, st ? st->inode : 0,
-                                  st ? st->size : 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false,
-                                  false, false, 1));
-        }
-        db.upsert(files);
-        EventHub events;
-        FileActions actions(db, events, std::make_shared<SystemTrash>(), [root] { return QStringList{root}; });
-        ActionOutcome outcome;
-        serviceMs = timeMs([&] { outcome = actions.trash(files, QStringLiteral("bench"), QStringLiteral("you")).result(); });
-        out() << "service: " << outcome.done << " trashed, " << outcome.failed.size() << " failed, "
-              << trashedCount(dataHome) << " records\n";
-        if (outcome.batchID) {
-            FileActions::RestoreOutcome back;
-            undoMs = timeMs([&] { back = actions.restore(*outcome.batchID).result(); });
-            out() << "undo: " << back.restored << " put back, " << back.failed.size() << " failed, "
-                  << trashedCount(dataHome) << " records left\n";
-        }
-
-        // The state a crash leaves once every place is reserved and recorded, no file moved.
-        SystemTrash reserving;
-        QList<PlannedActionItem> planned;
-        for (const QString &path : paths)
-            planned.append({QStringLiteral("trash"), path, 9});
-        const BegunBatch begun = db.beginBatch(QStringLiteral("trash"), QStringLiteral("bench"), QStringLiteral("you"), planned);
-        QList<QPair<qint64, QString>> intents;
-        for (qsizetype i = 0; i < paths.size(); ++i) {
-            try {
-                const FileMover::Folder folder = FileMover::Folder::open(QFileInfo(paths[i]).path());
-                intents.append({begun.items.value(i), reserving.reserve(folder, QFileInfo(paths[i]).fileName())});
-            } catch (...) {
-            }
-        }
-        reserving.syncReservations();
-        db.intendItems(intents);
-        recoveryMs = timeMs([&] { actions.recoverPending().waitForFinished(); });
-        out() << "recovery: " << intents.size() << " reserved, " << db.pendingItems().size() << " still pending, "
+ServiceRun serviceRun(const QString &folder, int count)
+{
+    ServiceRun run;
+    const QString dataHome = folder + QStringLiteral("/data");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    qputenv("FOLBY_DATA_DIR", QFile::encodeName(folder + QStringLiteral("/folby")));
+    const QString root = folder + QStringLiteral("/files");
+    const QStringList paths = layOut(root, count);
+    FolbyDatabase db(folder + QStringLiteral("/index.sqlite"));
+    const qint64 rootID = db.addRoot(root, QStringLiteral("local"), QStringLiteral("folder")).id.value_or(0);
+    QList<FileItem> files;
+    files.reserve(count);
+    for (const QString &path : paths) {
+        const auto st = FileFacts::stat(path);
+        files.append(FileItem(std::nullopt, rootID, QStringLiteral("local"), path, st ? st->inode : 0,
+                              st ? st->size : 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false,
+                              false, false, 1));
+    }
+    db.upsert(files);
+    EventHub events;
+    FileActions actions(db, events, std::make_shared<SystemTrash>(), [root] { return QStringList{root}; });
+    ActionOutcome outcome;
+    run.trashMs = timeMs([&] { outcome = actions.trash(files, QStringLiteral("bench"), QStringLiteral("you")).result(); });
+    out() << "  Folby: " << outcome.done << " trashed, " << outcome.failed.size() << " failed, "
+          << trashedCount(dataHome) << " records\n";
+    if (outcome.done != count)
+        run.trashMs = -1;
+    if (outcome.batchID) {
+        FileActions::RestoreOutcome back;
+        run.undoMs = timeMs([&] { back = actions.restore(*outcome.batchID).result(); });
+        out() << "  undo: " << back.restored << " put back, " << back.failed.size() << " failed, "
               << trashedCount(dataHome) << " records left\n";
     }
 
-    // The trash back-end alone.
-    double backendMs = 0;
-    {
+    // The state a crash leaves once every place is reserved and recorded, no file moved.
+    SystemTrash reserving;
+    QList<PlannedActionItem> planned;
+    for (const QString &path : paths)
+        planned.append({QStringLiteral("trash"), path, 9});
+    const BegunBatch begun
+        = db.beginBatch(QStringLiteral("trash"), QStringLiteral("bench"), QStringLiteral("you"), planned);
+    QList<QPair<qint64, QString>> intents;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        try {
+            const FileMover::Folder opened = FileMover::Folder::open(QFileInfo(paths[i]).path());
+            intents.append({begun.items.value(i), reserving.reserve(opened, QFileInfo(paths[i]).fileName())});
+        } catch (...) {
+        }
+    }
+    reserving.syncReservations();
+    db.intendItems(intents);
+    run.recoveryMs = timeMs([&] { actions.recoverPending().waitForFinished(); });
+    out() << "  recovery: " << intents.size() << " reserved, " << db.pendingItems().size() << " still pending, "
+          << trashedCount(dataHome) << " records left\n";
+    return run;
+}
+
+// The machine's load average over the last minute, as the kernel reports it.
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(file.readAll().split(' ').value(0));
+}
+
+// The median of the runs that gave a figure; negative when none did.
+double validMedian(const QList<double> &values)
+{
+    QList<double> valid;
+    for (double v : values) {
+        if (v >= 0)
+            valid.append(v);
+    }
+    return valid.isEmpty() ? -1 : median(valid);
+}
+
+QString minMedian(const QList<double> &values)
+{
+    QList<double> valid;
+    for (double v : values) {
+        if (v >= 0)
+            valid.append(v);
+    }
+    if (valid.isEmpty())
+        return QStringLiteral("n/a");
+    return fmtMs(*std::min_element(valid.begin(), valid.end())) + QStringLiteral(" / ") + fmtMs(median(valid));
+}
+
+} // namespace
+
+int runTrashBench(const QStringList &args)
+{
+    const int count = option(args, QStringLiteral("--files"), QStringLiteral("10000")).toInt();
+    const int runs = qMax(1, option(args, QStringLiteral("--runs"), QStringLiteral("5")).toInt());
+    const bool extras = args.contains(QStringLiteral("--all"));
+    QTemporaryDir work(QDir::tempPath() + QStringLiteral("/folby-trash-bench-XXXXXX"));
+    if (!work.isValid())
+        return 1;
+    const bool haveGio = haveCommand(QStringLiteral("gio"));
+    if (!haveGio)
+        out() << "gio is not installed: Folby's figures only\n";
+
+    // Folby and gio take turns on fresh files of the same layout, Folby first in odd
+    // runs and gio first in even ones, so a change of the machine's load falls on
+    // both alike; each run's own ratio is printed.
+    QList<double> folbyMs, gioMs, undoMs, recoveryMs, ratios;
+    for (int r = 0; r < runs; ++r) {
+        const QString folder = work.path() + QStringLiteral("/run%1").arg(r);
+        out() << "run " << (r + 1) << " of " << runs << ", load " << loadAverage() << "\n";
+        ServiceRun service;
+        double gio = -1;
+        auto runGio = [&] {
+            if (!haveGio)
+                return;
+            const QString dataHome = folder + QStringLiteral("/gio-data");
+            QDir().mkpath(dataHome);
+            const QStringList paths = layOut(folder + QStringLiteral("/gio"), count);
+            gio = toolMs(QStringList{QStringLiteral("gio"), QStringLiteral("trash")} + paths, dataHome);
+            out() << "  gio: " << trashedCount(dataHome) << " records\n";
+        };
+        if (r % 2 == 1)
+            runGio();
+        service = serviceRun(folder, count);
+        if (r % 2 == 0)
+            runGio();
+        folbyMs.append(service.trashMs);
+        gioMs.append(gio);
+        undoMs.append(service.undoMs);
+        recoveryMs.append(service.recoveryMs);
+        if (service.trashMs >= 0 && gio > 0)
+            ratios.append(service.trashMs / gio);
+        out() << "  trash: Folby " << fmtMs(service.trashMs) << ", gio " << fmtMs(gio) << ", ratio "
+              << ratio(service.trashMs, gio) << "; undo " << fmtMs(service.undoMs) << ", recovery "
+              << fmtMs(service.recoveryMs) << "; load " << loadAverage() << "\n";
+        QDir(folder).removeRecursively();
+    }
+
+    Table table;
+    const QString what = QStringLiteral("trash %1 files, file-action service, min / median of %2").arg(count).arg(runs);
+    QString ratioText = QStringLiteral("n/a");
+    if (!ratios.isEmpty()) {
+        ratioText = QString::number(median(ratios), 'f', 2) + QStringLiteral("× (")
+            + QString::number(*std::min_element(ratios.begin(), ratios.end()), 'f', 2) + QStringLiteral("–")
+            + QString::number(*std::max_element(ratios.begin(), ratios.end()), 'f', 2) + QStringLiteral("×)");
+    }
+    table.add(what, minMedian(folbyMs), minMedian(gioMs), QStringLiteral("gio trash"), ratioText);
+    table.add(QStringLiteral("undo of that trash, %1 files").arg(count), minMedian(undoMs), fmtMs(5000),
+              QStringLiteral("goal"), ratio(validMedian(undoMs), 5000));
+    table.add(QStringLiteral("recovery of %1 reserved, unmoved trash items").arg(count), minMedian(recoveryMs),
+              fmtMs(2000), QStringLiteral("goal"), ratio(validMedian(recoveryMs), 2000));
+
+    if (extras) {
+        // The trash back-end alone, one synced record per file, and trash-put.
         const QString dataHome = work.path() + QStringLiteral("/backend-data");
         qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
         const QStringList paths = layOut(work.path() + QStringLiteral("/backend"), count);
         SystemTrash trash;
         int failed = 0;
-        backendMs = timeMs([&] {
+        const double backendMs = timeMs([&] {
             for (const QString &path : paths) {
                 try {
                     trash.trash(path);
@@ -145,34 +242,18 @@ int runTrashBench(const QStringList &args)
             }
         });
         out() << "back-end: " << failed << " failed, " << trashedCount(dataHome) << " records\n";
-    }
-
-    auto tool = [&](const QString &name, const QStringList &command) {
-        if (!haveCommand(command.first())) {
-            out() << name << " is not installed\n";
-            return -1.0;
+        double trashPutMs = -1;
+        if (haveCommand(QStringLiteral("trash-put"))) {
+            const QString putHome = work.path() + QStringLiteral("/trash-put-data");
+            QDir().mkpath(putHome);
+            trashPutMs = toolMs(QStringList{QStringLiteral("trash-put")} + layOut(work.path() + QStringLiteral("/trash-put"), count),
+                                putHome);
         }
-        const QString dataHome = work.path() + QStringLiteral("/%1-data").arg(name);
-        QDir().mkpath(dataHome);
-        const QStringList paths = layOut(work.path() + QLatin1Char('/') + name, count);
-        const double ms = toolMs(command + paths, dataHome);
-        out() << name << ": " << trashedCount(dataHome) << " records\n";
-        return ms;
-    };
-    const double trashPutMs = tool(QStringLiteral("trash-put"), {QStringLiteral("trash-put")});
-    const double gioMs = tool(QStringLiteral("gio"), {QStringLiteral("gio"), QStringLiteral("trash")});
-
-    const QString what = QStringLiteral("trash %1 files").arg(count);
-    table.add(what + QStringLiteral(", file-action service"), fmtMs(serviceMs), fmtMs(gioMs), QStringLiteral("gio trash"),
-              ratio(serviceMs, gioMs));
-    table.add(what + QStringLiteral(", file-action service"), fmtMs(serviceMs), fmtMs(trashPutMs),
-              QStringLiteral("trash-put"), ratio(serviceMs, trashPutMs));
-    table.add(what + QStringLiteral(", trash back-end alone"), fmtMs(backendMs), fmtMs(gioMs), QStringLiteral("gio trash"),
-              ratio(backendMs, gioMs));
-    table.add(QStringLiteral("undo of that trash, %1 files").arg(count), fmtMs(undoMs), fmtMs(5000),
-              QStringLiteral("goal"), ratio(undoMs, 5000));
-    table.add(QStringLiteral("recovery of %1 reserved, unmoved trash items").arg(count), fmtMs(recoveryMs),
-              fmtMs(2000), QStringLiteral("goal"), ratio(recoveryMs, 2000));
+        table.add(QStringLiteral("trash %1 files, trash back-end alone").arg(count), fmtMs(backendMs),
+                  fmtMs(validMedian(gioMs)), QStringLiteral("gio trash (median)"), ratio(backendMs, validMedian(gioMs)));
+        table.add(QStringLiteral("trash %1 files, file-action service (median)").arg(count), fmtMs(validMedian(folbyMs)),
+                  fmtMs(trashPutMs), QStringLiteral("trash-put"), ratio(validMedian(folbyMs), trashPutMs));
+    }
     out() << "\n" << table.markdown();
     out().flush();
     return 0;

@@ -42,7 +42,7 @@ int usage()
              "  folby-bench ocr DIR [--images N] [--cores C] text recognition beside tesseract\n"
              "  folby-bench store [--files N]                index writes and reads beside sqlite3\n"
              "  folby-bench threads [--roots N] [--idle S]   the engine's threads with N roots watched\n"
-             "  folby-bench trash [--files N]                trashing beside trash-put and gio trash\n"
+             "  folby-bench trash [--files N] [--runs R] [--all]  trashing, alternating with gio trash\n"
              "  folby-bench text [--runs N]                  parser, titles and scan on large texts\n"
              "  folby-bench first-crawl-resume DIR [--after N] [--runs N]\n"
              "                                               an interrupted first crawl completed\n"

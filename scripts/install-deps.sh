@@ -25,6 +25,8 @@ packages=(
   # fixture and comparison tools used by tests and benchmarks
   ffmpeg imagemagick exiv2 attr e2fsprogs trash-cli libglib2.0-bin jdupes rdfind plocate poppler-utils
   xvfb xauth hyperfine
+  # FAT and exFAT volumes (through FUSE) for the file-action tests on coarse file systems
+  dosfstools fusefat exfatprogs exfat-fuse
   # the desktop entry and metainfo validators, and a session bus for the portal tests
   desktop-file-utils appstream dbus
   # an XEmbed tray host the tray test starts and stops

@@ -1,0 +1,361 @@
+// Crashes of file actions between file systems and of recovery itself: a process is
+// stopped dead at a checkpoint, and the next start must remove only what Folby made,
+// recognise what it placed, and finish what an interrupted recovery began.
+
+#include "FolbyEngine/EventHub.h"
+#include "FolbyEngine/FileActions.h"
+#include "FolbyPlatform/FileFacts.h"
+#include "FolbyPlatform/FileMover.h"
+#include "FolbyPlatform/FolderTrash.h"
+#include "FolbyPlatform/SystemTrash.h"
+#include "FolbyStore/FolbyDatabase.h"
+#include "tests/support/LoopVolume.h"
+#include "tests/support/TempDatabase.h"
+#include "tests/support/TempTree.h"
+
+#include <QProcess>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace folby;
+using folby::test::LoopVolume;
+using folby::test::readAll;
+using folby::test::TempTree;
+
+namespace {
+
+// A scratch library: one root folder, an index of its files, the service.
+struct Library
+{
+    TempTree tree;
+    test::TempDatabase db = test::temporaryDatabase();
+    EventHub events;
+    std::shared_ptr<TrashBackend> trash;
+    std::unique_ptr<FileActions> actions;
+    qint64 rootID = 0;
+
+    Library()
+    {
+        trash = std::make_shared<SystemTrash>();
+        const QString root = tree.mkdir(QStringLiteral("root"));
+        rootID = db->addRoot(root, QStringLiteral("local"), QStringLiteral("folder")).id.value_or(0);
+        actions = std::make_unique<FileActions>(*db, events, trash, [root] { return QStringList{root}; });
+    }
+
+    QString root() const { return tree.path(QStringLiteral("root")); }
+    QString path(const QString &relative) const { return root() + QLatin1Char('/') + relative; }
+
+    FileItem indexed(const QString &full)
+    {
+        const auto st = FileFacts::stat(full);
+        FileItem item(std::nullopt, rootID, QStringLiteral("local"), full, st ? st->inode : 0, st ? st->size : 0,
+                      std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, false, false, 1);
+        db->upsert({item});
+        return db->file(full).value_or(item);
+    }
+
+    // Runs the crash helper on this library; true when it stopped at its checkpoint.
+    bool crash(const QString &action, FileActions::Checkpoint point, int reached, const QStringList &extra)
+    {
+        QProcess helper;
+        helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        helper.start(QCoreApplication::applicationFilePath(),
+                     QStringList{QStringLiteral("--crash-helper"), db->path(), root(), action,
+                                 QString::number(int(point)), QString::number(reached)}
+                         + extra);
+        return helper.waitForFinished(120000) && helper.exitStatus() == QProcess::NormalExit
+            && helper.exitCode() == 9;
+    }
+};
+
+// Every entry below `folder`, relative, sorted (hidden ones included), each with its
+// content for files.
+QStringList contents(const QString &folder)
+{
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QString entry = QDir(folder).relativeFilePath(path);
+        if (it.fileInfo().isFile())
+            entry += QLatin1Char('=') + QString::fromUtf8(readAll(path));
+        entries.append(entry);
+    }
+    entries.sort();
+    return entries;
+}
+
+// A copy as `cp -a` makes it: same content, mode and times.
+bool copyAsUserDoes(const QString &from, const QString &to)
+{
+    return QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), from, to}) == 0;
+}
+
+// The trash records (in the home trash) that name a file below `folder`.
+QStringList trashRecordsFor(const QString &folder)
+{
+    QStringList names;
+    const QString info = SystemTrash::homeTrash() + QStringLiteral("/info");
+    for (const QString &record : QDir(info).entryList({QStringLiteral("*.trashinfo")}, QDir::Files | QDir::Hidden)) {
+        QFile file(info + QLatin1Char('/') + record);
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(QFile::encodeName(folder).toPercentEncoding("/")))
+            names.append(record);
+    }
+    return names;
+}
+
+} // namespace
+
+class TestActionCrashes : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_env;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_env.isValid());
+        qputenv("FOLBY_DATA_DIR", QFile::encodeName(m_env.path() + QStringLiteral("/data")));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_env.path() + QStringLiteral("/share")));
+    }
+
+    // A backup the user made at the destination (`cp -a`: same name, content, mode
+    // and times) is never taken for Folby's copy: a move across file systems, or an
+    // undo across them, killed before its copy is placed leaves the backup alone.
+    void backupAtTheDestinationIsKept_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<int>("checkpoint");
+        const int intended = int(FileActions::Checkpoint::FileIntended);
+        const int made = int(FileActions::Checkpoint::CopyMade);
+        QTest::newRow("file moved, killed before the copy") << "move" << false << intended;
+        QTest::newRow("file moved, killed with the copy made") << "move" << false << made;
+        QTest::newRow("folder moved, killed before the copy") << "move" << true << intended;
+        QTest::newRow("folder moved, killed with the copy made") << "move" << true << made;
+        QTest::newRow("undo onto the user's copy, killed before the copy") << "restore" << false << intended;
+        QTest::newRow("undo onto the user's copy, killed with the copy made") << "restore" << false << made;
+        QTest::newRow("folder undo onto the user's copy, killed before the copy") << "restore" << true << intended;
+    }
+    void backupAtTheDestinationIsKept()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, folder);
+        QFETCH(int, checkpoint);
+        QTemporaryDir other(QStringLiteral("/dev/shm/folby-test-XXXXXX"));
+        if (!other.isValid())
+            QSKIP("no tmpfs at /dev/shm");
+        Library lib;
+        QString original;
+        if (folder) {
+            original = lib.tree.mkdir(QStringLiteral("root/report"));
+            for (int i = 0; i < 6; ++i)
+                lib.tree.write(QStringLiteral("root/report/page-%1.txt").arg(i), "page " + QByteArray::number(i));
+        } else {
+            original = lib.tree.write(QStringLiteral("root/report.txt"), "the report");
+        }
+        QVERIFY(TempTree::setTimes(original, QDateTime::fromString(QStringLiteral("2024-03-04T05:06:07.123Z"), Qt::ISODateWithMs)));
+        const FileItem item = lib.indexed(original);
+        const QString dest = other.path() + QStringLiteral("/dest");
+        QVERIFY(QDir().mkpath(dest));
+        const QString there = dest + QLatin1Char('/') + item.name;
+
+        QString backup; // the user's own copy, where the interrupted action was to put the item
+        QString itemAt; // where the item lies when the action is killed
+        QStringList extra;
+        if (action == QLatin1String("move")) {
+            QVERIFY(copyAsUserDoes(original, dest + QLatin1Char('/')));
+            backup = there;
+            itemAt = original;
+            extra = QStringList{dest, original};
+        } else {
+            const ActionOutcome moved
+                = lib.actions->move({item}, dest, QStringLiteral("m"), QStringLiteral("you")).result();
+            QCOMPARE(moved.done, 1);
+            QVERIFY(copyAsUserDoes(there, lib.root() + QLatin1Char('/')));
+            backup = original;
+            itemAt = there;
+            extra = QStringList{QString::number(*moved.batchID)};
+        }
+        const QStringList backupContents = folder ? contents(backup) : QStringList{QString::fromUtf8(readAll(backup))};
+        const QStringList itemContents = folder ? contents(itemAt) : QStringList{QString::fromUtf8(readAll(itemAt))};
+
+        QVERIFY(lib.crash(action, FileActions::Checkpoint(checkpoint), 1, extra));
+        lib.actions->recoverPending().waitForFinished();
+        QVERIFY(lib.db->pendingItems().isEmpty());
+        QVERIFY(lib.db->itemsBeingUndone().isEmpty());
+
+        // The backup is as the user made it, the item whole where it was, and no
+        // partial copy is left on either side.
+        QCOMPARE(folder ? contents(backup) : QStringList{QString::fromUtf8(readAll(backup))}, backupContents);
+        QCOMPARE(folder ? contents(itemAt) : QStringList{QString::fromUtf8(readAll(itemAt))}, itemContents);
+        QCOMPARE(QDir(dest).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{item.name});
+        QCOMPARE(QDir(lib.root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{item.name});
+
+        // Undo, or the undo tried again, leaves the backup and brings the item back
+        // beside it.
+        const qint64 batch = lib.db->batches(1).first().id;
+        const FileActions::RestoreOutcome back = lib.actions->restore(batch).result();
+        if (action == QLatin1String("move")) {
+            QCOMPARE(back.restored, 0);
+            QCOMPARE(lib.db->items(batch).first().status, ActionItem::Status::skipped);
+        } else {
+            QCOMPARE(back.restored, 1);
+            const QString restoredAs = lib.root() + QLatin1Char('/') + back.renamed.value(0);
+            QCOMPARE(folder ? contents(restoredAs) : QStringList{QString::fromUtf8(readAll(restoredAs))}, itemContents);
+        }
+        QCOMPARE(folder ? contents(backup) : QStringList{QString::fromUtf8(readAll(backup))}, backupContents);
+    }
+
+    // A copy placed under its final name, on a file system with whole-second times,
+    // without birth times or without modes, and killed before the journal knew it
+    // complete, is recognised as Folby's own and dropped: one copy is left.
+    void placedCopyIsRecognisedOnCoarseFileSystems_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("folder");
+        const QList<QPair<const char *, LoopVolume::Kind>> kinds{
+            {"ext4 -I 128", LoopVolume::Kind::Ext4WholeSeconds},
+            {"exFAT", LoopVolume::Kind::ExFat},
+            {"FAT", LoopVolume::Kind::Fat},
+        };
+        for (const auto &[name, kind] : kinds) {
+            QTest::addRow("%s, a file", name) << int(kind) << false;
+            QTest::addRow("%s, a folder of 6", name) << int(kind) << true;
+        }
+    }
+    void placedCopyIsRecognisedOnCoarseFileSystems()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, folder);
+        if (folder && LoopVolume::Kind(kind) == LoopVolume::Kind::Fat)
+            QSKIP("fusefat has no no-replace rename and refuses to rename a folder over the empty one reserved "
+                  "for it, so a folder can't be put in place there without risking what is there");
+        LoopVolume volume{LoopVolume::Kind(kind)};
+        if (!volume.isMounted())
+            QSKIP(qPrintable(volume.skipReason()));
+        Library lib;
+        QString original;
+        if (folder) {
+            original = lib.tree.mkdir(QStringLiteral("root/shots"));
+            for (int i = 0; i < 6; ++i)
+                lib.tree.write(QStringLiteral("root/shots/shot-%1.png").arg(i), "shot " + QByteArray::number(i));
+        } else {
+            original = lib.tree.write(QStringLiteral("root/notes.txt"), "notes");
+        }
+        QVERIFY(::chmod(QFile::encodeName(original).constData(), folder ? 0750 : 0640) == 0);
+        QVERIFY(TempTree::setTimes(original, QDateTime::fromString(QStringLiteral("2024-03-04T05:06:07.123Z"), Qt::ISODateWithMs)));
+        const FileItem item = lib.indexed(original);
+        const QStringList before = folder ? contents(original) : QStringList{QString::fromUtf8(readAll(original))};
+        const QString dest = volume.path(QStringLiteral("dest"));
+        QVERIFY(QDir().mkpath(dest));
+
+        QVERIFY(lib.crash(QStringLiteral("move"), FileActions::Checkpoint::CopyPlaced, 1, {dest, original}));
+        QVERIFY(FileMover::exists(dest + QLatin1Char('/') + item.name)); // placed, not yet recorded complete
+        lib.actions->recoverPending().waitForFinished();
+        QVERIFY(lib.db->pendingItems().isEmpty());
+        const qint64 batch = lib.db->batches(1).first().id;
+        QCOMPARE(lib.db->items(batch).first().status, ActionItem::Status::skipped);
+        QCOMPARE(folder ? contents(original) : QStringList{QString::fromUtf8(readAll(original))}, before);
+        QCOMPARE(QDir(dest).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+
+        // And the move done again, then undone, ends with the one item where it began.
+        const ActionOutcome moved = lib.actions->move({lib.indexed(original)}, dest, QStringLiteral("m"),
+                                                      QStringLiteral("you")).result();
+        QCOMPARE(moved.done, 1);
+        QVERIFY(!FileMover::exists(original));
+        QCOMPARE(lib.actions->restore(*moved.batchID).result().restored, 1);
+        QCOMPARE(folder ? contents(original) : QStringList{QString::fromUtf8(readAll(original))}, before);
+        QCOMPARE(QDir(dest).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+    }
+
+    // Recovery is itself interruptible: killed after it dropped the trash records of
+    // files that never moved and before it settled the items, the next start finishes
+    // it, and no record is left for a file that is still in its folder.
+    void interruptedRecoveryIsFinishedLater()
+    {
+        Library lib;
+        QStringList paths;
+        for (int i = 0; i < 20; ++i) {
+            const QString path = lib.tree.write(QStringLiteral("root/batch/file-%1.txt").arg(i, 2, 10, QLatin1Char('0')),
+                                                "file " + QByteArray::number(i));
+            lib.indexed(path);
+            paths.append(path);
+        }
+        QVERIFY(lib.crash(QStringLiteral("trash"), FileActions::Checkpoint::FileChanged, 10, paths));
+        QCOMPARE(trashRecordsFor(lib.path(QStringLiteral("batch"))).size(), 20); // 10 moved, 10 reserved
+        QVERIFY(lib.crash(QStringLiteral("recover"), FileActions::Checkpoint::RecoveryHalfway, 1, {}));
+
+        lib.actions->recoverPending().waitForFinished();
+        QVERIFY(lib.db->pendingItems().isEmpty());
+        const qint64 batch = lib.db->batches(1).first().id;
+        int done = 0;
+        for (const ActionItem &item : lib.db->items(batch)) {
+            if (item.status == ActionItem::Status::done)
+                ++done;
+            else
+                QCOMPARE(item.status, ActionItem::Status::skipped);
+        }
+        QCOMPARE(done, 10);
+        QCOMPARE(trashRecordsFor(lib.path(QStringLiteral("batch"))).size(), 10); // only the files in the trash
+        QCOMPARE(lib.actions->restore(batch).result().restored, 10);
+        QCOMPARE(trashRecordsFor(lib.path(QStringLiteral("batch"))), QStringList{});
+        for (int i = 0; i < 20; ++i)
+            QCOMPARE(readAll(paths[i]), "file " + QByteArray::number(i));
+    }
+};
+
+// Runs one action (or recovery) on a library in a separate process and stops that
+// process dead the n-th time it reaches a checkpoint, as a crash or a power cut would.
+// Arguments: database, root, action, checkpoint, n, then the action's own.
+static int runCrashHelper(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    FolbyDatabase db(args.value(2));
+    const QString root = args.value(3);
+    const QString action = args.value(4);
+    const auto stopAt = FileActions::Checkpoint(args.value(5).toInt());
+    const int stopAfter = args.value(6).toInt();
+    const QStringList extra = args.mid(7);
+    EventHub events;
+    FileActions actions(db, events, std::make_shared<SystemTrash>(), [root] { return QStringList{root}; });
+    actions.setCheckpointForTesting([stopAt, stopAfter, reached = 0](FileActions::Checkpoint point) mutable {
+        if (point == stopAt && ++reached == stopAfter)
+            ::_exit(9);
+    });
+    auto filesAt = [&db](const QStringList &paths) {
+        QList<FileItem> files;
+        for (const QString &path : paths) {
+            if (const std::optional<FileItem> file = db.file(path))
+                files.append(*file);
+        }
+        return files;
+    };
+    if (action == QLatin1String("move"))
+        actions.move(filesAt(extra.mid(1)), extra.value(0), QStringLiteral("m"), QStringLiteral("you")).waitForFinished();
+    else if (action == QLatin1String("restore"))
+        actions.restore(extra.value(0).toLongLong()).waitForFinished();
+    else if (action == QLatin1String("trash"))
+        actions.trash(filesAt(extra), QStringLiteral("t"), QStringLiteral("you")).waitForFinished();
+    else if (action == QLatin1String("recover"))
+        actions.recoverPending().waitForFinished();
+    return 0;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], "--crash-helper") == 0)
+        return runCrashHelper(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestActionCrashes test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_actioncrashes.moc"
