@@ -86,10 +86,15 @@ void FolbyDatabase::settleItems(const QList<FinishedActionItem> &items)
 
 void FolbyDatabase::intendItem(qint64 id, const QString &target, bool copied)
 {
+    intendItem(id, target, copied ? std::optional<QString>(ActionItem::copiedStamp()) : std::nullopt);
+}
+
+void FolbyDatabase::intendItem(qint64 id, const QString &target, const std::optional<QString> &stamp)
+{
     m_pool->write([&](SqlConnection &db) {
         SqlStatement &statement = db.cached(
             u"UPDATE action_items SET result_path = ?, stamp = ? WHERE id = ? AND status = 'pending'"_s);
-        statement.bindAll({target, copied ? std::optional<QString>(ActionItem::copiedStamp()) : std::nullopt, id});
+        statement.bindAll({target, stamp, id});
         statement.run();
         if (db.changes() != 1)
             throw Error(u"The action's item is not pending."_s);
@@ -140,6 +145,32 @@ void FolbyDatabase::setItemsStatus(const QList<qint64> &ids, ActionItem::Status 
         SqlStatement &statement = db.cached(u"UPDATE action_items SET status = ? WHERE id = ?"_s);
         for (const qint64 id : ids) {
             statement.bindAll({ActionItem::rawValue(status), id});
+            statement.run();
+        }
+    });
+}
+
+QList<ActionItem> FolbyDatabase::stampedItems() const
+{
+    return m_pool->read([](SqlConnection &db) {
+        SqlStatement &statement = db.cached(
+            u"SELECT * FROM action_items WHERE stamp IS NOT NULL AND result_path IS NOT NULL "
+            "AND status IN ('done', 'failed')"_s);
+        QList<ActionItem> result;
+        while (statement.step())
+            result.append(ActionItem::decode(statement));
+        return result;
+    });
+}
+
+void FolbyDatabase::setItemStamps(const QList<QPair<qint64, QString>> &stamps)
+{
+    if (stamps.isEmpty())
+        return;
+    m_pool->write([&](SqlConnection &db) {
+        SqlStatement &statement = db.cached(u"UPDATE action_items SET stamp = ? WHERE id = ?"_s);
+        for (const auto &[id, stamp] : stamps) {
+            statement.bindAll({stamp, id});
             statement.run();
         }
     });

@@ -26,15 +26,49 @@ bool run(const QString &program, const QStringList &arguments, QString *error)
 } // namespace
 
 LoopVolume::LoopVolume(int megabytes)
+    : LoopVolume(Kind::Ext4, megabytes)
+{
+}
+
+LoopVolume::LoopVolume(Kind kind, int megabytes)
+    : m_kind(kind)
 {
     if (::geteuid() != 0) {
         m_reason = QStringLiteral("a loop-mounted volume needs root");
         return;
     }
-    const QString mkfs = QStandardPaths::findExecutable(QStringLiteral("mkfs.ext4"), {QStringLiteral("/usr/sbin"),
-                                                                                       QStringLiteral("/sbin")});
+    const QStringList sbin{QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"), QStringLiteral("/usr/bin")};
+    QString mkfs;
+    QStringList options;
+    switch (kind) {
+    case Kind::Ext4:
+    case Kind::Ext4WholeSeconds:
+        mkfs = QStandardPaths::findExecutable(QStringLiteral("mkfs.ext4"), sbin);
+        options = {QStringLiteral("-q"), QStringLiteral("-F")};
+        if (kind == Kind::Ext4WholeSeconds)
+            options << QStringLiteral("-I") << QStringLiteral("128");
+        break;
+    case Kind::ExFat:
+        mkfs = QStandardPaths::findExecutable(QStringLiteral("mkfs.exfat"), sbin);
+        if (QStandardPaths::findExecutable(QStringLiteral("mount.exfat-fuse"), sbin).isEmpty()) {
+            m_reason = QStringLiteral("mount.exfat-fuse (exfat-fuse) is not installed");
+            return;
+        }
+        break;
+    case Kind::Fat:
+        mkfs = QStandardPaths::findExecutable(QStringLiteral("mkfs.vfat"), sbin);
+        if (QStandardPaths::findExecutable(QStringLiteral("fusefat"), sbin).isEmpty()) {
+            m_reason = QStringLiteral("fusefat is not installed");
+            return;
+        }
+        break;
+    }
     if (mkfs.isEmpty()) {
-        m_reason = QStringLiteral("mkfs.ext4 (e2fsprogs) is not installed");
+        m_reason = QStringLiteral("the tool that makes this kind of file system is not installed");
+        return;
+    }
+    if (!QFile::exists(QStringLiteral("/dev/fuse")) && (kind == Kind::ExFat || kind == Kind::Fat)) {
+        m_reason = QStringLiteral("FUSE is not available (no /dev/fuse)");
         return;
     }
     if (!m_dir.isValid()) {
@@ -50,7 +84,7 @@ LoopVolume::LoopVolume(int megabytes)
         return;
     }
     image.close();
-    if (!run(mkfs, {QStringLiteral("-q"), QStringLiteral("-F"), m_image}, &m_reason))
+    if (!run(mkfs, options << m_image, &m_reason))
         return;
     mount();
 }
@@ -58,14 +92,40 @@ LoopVolume::LoopVolume(int megabytes)
 LoopVolume::~LoopVolume()
 {
     unmount();
+    if (!m_loopDevice.isEmpty()) {
+        QString error;
+        run(QStringLiteral("losetup"), {QStringLiteral("-d"), m_loopDevice}, &error);
+    }
 }
 
 bool LoopVolume::mount()
 {
     if (m_mounted)
         return true;
-    m_mounted = run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), m_image, m_mountPoint},
-                    &m_reason);
+    switch (m_kind) {
+    case Kind::Ext4:
+    case Kind::Ext4WholeSeconds:
+        m_mounted = run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), m_image, m_mountPoint},
+                        &m_reason);
+        break;
+    case Kind::ExFat:
+        // The FUSE driver wants a block device.
+        if (m_loopDevice.isEmpty()) {
+            QProcess losetup;
+            losetup.start(QStringLiteral("losetup"), {QStringLiteral("-f"), QStringLiteral("--show"), m_image});
+            if (!losetup.waitForFinished(60000) || losetup.exitCode() != 0) {
+                m_reason = QStringLiteral("losetup: ") + QString::fromLocal8Bit(losetup.readAllStandardError()).trimmed();
+                return false;
+            }
+            m_loopDevice = QString::fromLocal8Bit(losetup.readAllStandardOutput()).trimmed();
+        }
+        m_mounted = run(QStringLiteral("mount.exfat-fuse"), {m_loopDevice, m_mountPoint}, &m_reason);
+        break;
+    case Kind::Fat:
+        m_mounted = run(QStringLiteral("fusefat"), {QStringLiteral("-o"), QStringLiteral("rw+"), m_image, m_mountPoint},
+                        &m_reason);
+        break;
+    }
     return m_mounted;
 }
 
