@@ -85,6 +85,7 @@ ActionOutcome FileActions::runMove(const QList<FileItem> &files, const QString &
         const qint64 itemID = begun.items.value(i);
         FileMover::Moved moved;
         QString realFolder;
+        QString before; // what identified the file where it was
         try {
             if (!targetFailure.isEmpty())
                 throw Error(targetFailure);
@@ -94,6 +95,7 @@ ActionOutcome FileActions::runMove(const QList<FileItem> &files, const QString &
             if (const auto refused = safety.refusal(from.child(name)))
                 throw Error(*refused);
             realFolder = from.path();
+            before = identityAt(from.fd(), name, false);
             ItemJournal journal(m_db, itemID, [this](Checkpoint p) { checkpoint(p); });
             moved = FileMover::moveAt(from, name, target, file.name, FileMover::Naming::Restored, true, &journal);
         } catch (const JournalUnavailable &) {
@@ -109,6 +111,8 @@ ActionOutcome FileActions::runMove(const QList<FileItem> &files, const QString &
         checkpoint(Checkpoint::FileChanged);
         ItemStamp stamp;
         stamp.identity = identityAt(target.fd(), lastComponent(moved.path), false);
+        if (before != stamp.identity)
+            stamp.before = before; // copied across file systems: a new inode
         stamp.resultVolume = volumeOf(target.path());
         stamp.originalVolume = volumeOf(realFolder);
         stamp.made = made;
@@ -116,7 +120,7 @@ ActionOutcome FileActions::runMove(const QList<FileItem> &files, const QString &
                                             moved.note.isEmpty() ? std::nullopt : std::optional<QString>(moved.note),
                                             stamp.encoded());
         try {
-            m_db.movePath(file.path, moved.path);
+            m_db.movePath(file.path, moved.path, inodeAt(target.fd(), lastComponent(moved.path)));
         } catch (...) {
             qCWarning(lcActions) << "move: the index could not follow" << file.path << ":"
                                  << failureText(std::current_exception());

@@ -73,6 +73,7 @@ void FileActions::runRecoverPending()
     VolumeCache volumes;
     auto settledStamp = [&](const ActionItem &item) {
         ItemStamp stamp;
+        stamp.made = ItemStamp::decoded(item.stamp).made; // recorded when the action began
         if (item.action == QLatin1String("trash"))
             stamp.identity = m_trash->stamp(*item.resultPath);
         else
@@ -85,6 +86,7 @@ void FileActions::runRecoverPending()
     QStringList unplacedTrash; // trash items stopped before their place was recorded
     QStringList reservedTrash; // places in the trash taken for pending items
     QSet<QString> partialFolders;
+    QList<QPair<QString, QString>> madeFolders; // (folder, topmost folder made) of archives never made
     for (const ActionItem &item : std::as_const(pending)) {
         const std::optional<QString> &target = item.resultPath;
         if (target && !target->isEmpty()) {
@@ -111,6 +113,8 @@ void FileActions::runRecoverPending()
             const bool inPlace = FileMover::exists(item.originalPath);
             settle(item, inPlace ? ActionItem::Status::skipped : ActionItem::Status::gone, item.resultPath,
                    inPlace ? textInterruptedBefore() : textInterruptedAfter(), std::nullopt);
+            if (const QString made = ItemStamp::decoded(item.stamp).made; !made.isEmpty())
+                madeFolders.append({parentOf(item.originalPath), made});
             continue;
         }
         bool atTarget = target && !target->isEmpty() && FileMover::exists(*target);
@@ -145,7 +149,7 @@ void FileActions::runRecoverPending()
             settle(item, ActionItem::Status::done, target, std::nullopt, settledStamp(item));
             try {
                 if (item.action != QLatin1String("trash"))
-                    m_db.movePath(item.originalPath, *target);
+                    m_db.movePath(item.originalPath, *target, inodeAt(AT_FDCWD, *target));
             } catch (...) {
                 qCWarning(lcActions) << "recovery: the index could not follow" << item.originalPath;
             }
@@ -174,6 +178,7 @@ void FileActions::runRecoverPending()
 
     // Restores that stopped midway: the file is back, or it is still where the
     // action left it; a copy across file systems that was complete is finished.
+    QList<NewIdentity> newIdentities;
     for (const ActionItem &item : std::as_const(undoing)) {
         const UndoPlace place = UndoPlace::decoded(*item.undoPath);
         if (!place.path.isEmpty())
@@ -199,8 +204,11 @@ void FileActions::runRecoverPending()
                 if (item.action == QLatin1String("trash"))
                     m_trash->forget(*item.resultPath);
                 else
-                    m_db.movePath(*item.resultPath, back);
+                    m_db.movePath(*item.resultPath, back, inodeAt(AT_FDCWD, back));
                 m_db.setItemStatus(item.id, ActionItem::Status::restored, std::nullopt);
+                // Copied back, it is a new inode that earlier actions must know.
+                if (const auto change = newIdentityAt(item, ItemStamp::decoded(item.stamp).before, AT_FDCWD, back))
+                    newIdentities.append(*change);
             }
             m_db.setUndoPath(item.id, std::nullopt);
         } catch (...) {
@@ -208,6 +216,9 @@ void FileActions::runRecoverPending()
                                  << failureText(std::current_exception());
         }
     }
+    followNewIdentities(m_db, newIdentities);
+    for (const auto &[folder, made] : std::as_const(madeFolders))
+        removeEmptyMadeFolders(folder, made);
 }
 
 } // namespace folby

@@ -126,29 +126,16 @@ FileActions::RestoreOutcome FileActions::runRestore(qint64 batchID, const std::o
         }
         restoredIDs.clear();
     };
-    // The folders of one restore, each opened (and judged) once.
-    struct OpenFolder
-    {
-        std::shared_ptr<FileMover::Folder> folder;
-        QString failure;
-    };
-    QHash<QString, OpenFolder> intoFolders;
-    QHash<QString, OpenFolder> fromFolders;
-    auto openFolder = [](QHash<QString, OpenFolder> &cache, const QString &path, auto open) {
-        auto it = cache.find(path);
-        if (it == cache.end()) {
-            OpenFolder opened;
-            try {
-                opened.folder = std::make_shared<FileMover::Folder>(open(path));
-            } catch (...) {
-                opened.failure = failureText(std::current_exception());
-            }
-            it = cache.insert(path, opened);
-        }
-        if (!it->failure.isEmpty())
-            throw Error(it->failure);
-        return it->folder;
-    };
+    // The folders of one restore, each opened (and judged) once while it is in use,
+    // a bounded number of them open at a time.
+    FolderCache intoFolders([&safety](const QString &path) {
+        FileMover::Folder folder = FileMover::Folder::create(path);
+        if (const auto refused = safety.destinationRefusal(folder.path()))
+            throw Error(*refused);
+        return folder;
+    });
+    FolderCache fromFolders([](const QString &path) { return FileMover::Folder::open(path); });
+    QList<NewIdentity> newIdentities; // files that came back as new inodes
     QHash<QString, bool> connectedVolumes;
     auto connected = [&](const QString &top) {
         auto it = connectedVolumes.find(top);
@@ -209,6 +196,8 @@ FileActions::RestoreOutcome FileActions::runRestore(qint64 batchID, const std::o
                 && (!place.mark.isValid() || place.mark.isAt(back))) {
                 if (item.action == QLatin1String("trash"))
                     m_trash->forget(resultPath);
+                if (const auto change = newIdentityAt(item, stamp.before, AT_FDCWD, back))
+                    newIdentities.append(*change);
                 setStatus(item.id, ActionItem::Status::restored);
                 unrecordedDone(item.id);
                 ++outcome.restored;
@@ -244,20 +233,14 @@ FileActions::RestoreOutcome FileActions::runRestore(qint64 batchID, const std::o
             continue;
         }
         QString target;
+        std::shared_ptr<FileMover::Folder> into;
         try {
             if (isMalformedPath(item.originalPath))
                 throw Error(SafetyPolicy::Refusal(SafetyPolicy::Refusal::outsideScope).reason());
             // The original folder is opened once (made when missing) and judged as
             // opened: a folder swapped for a link cannot take the file elsewhere.
-            const std::shared_ptr<FileMover::Folder> into
-                = openFolder(intoFolders, parentOf(item.originalPath), [&safety](const QString &path) {
-                      FileMover::Folder folder = FileMover::Folder::create(path);
-                      if (const auto refused = safety.destinationRefusal(folder.path()))
-                          throw Error(*refused);
-                      return folder;
-                  });
-            const std::shared_ptr<FileMover::Folder> from = openFolder(
-                fromFolders, parentOf(resultPath), [](const QString &path) { return FileMover::Folder::open(path); });
+            into = intoFolders.get(parentOf(item.originalPath)).folder;
+            const std::shared_ptr<FileMover::Folder> from = fromFolders.get(parentOf(resultPath)).folder;
             UndoJournal journal(m_db, item.id, [this](Checkpoint p) { checkpoint(p); }, planned.value(item.id));
             target = FileMover::moveAt(*from, lastComponent(resultPath), *into, lastComponent(item.originalPath),
                                        FileMover::Naming::Restored, true, &journal)
@@ -277,6 +260,10 @@ FileActions::RestoreOutcome FileActions::runRestore(qint64 batchID, const std::o
             continue;
         }
         checkpoint(Checkpoint::FileRestored);
+        // Copied back across file systems, the file is a new inode: the actions before
+        // this one know it by the inode it had here before.
+        if (const auto change = newIdentityAt(item, stamp.before, into->fd(), lastComponent(target)))
+            newIdentities.append(*change);
         if (item.action == QLatin1String("trash"))
             toForget.append(resultPath);
         // The file is back: that counts, whatever the journal says. A status that
@@ -286,7 +273,7 @@ FileActions::RestoreOutcome FileActions::runRestore(qint64 batchID, const std::o
         unrecordedDone(item.id);
         if (item.action != QLatin1String("trash")) {
             try {
-                m_db.movePath(resultPath, target);
+                m_db.movePath(resultPath, target, inodeAt(into->fd(), lastComponent(target)));
             } catch (...) {
                 qCWarning(lcActions) << "restore: the index could not follow" << resultPath << ":"
                                      << failureText(std::current_exception());
@@ -298,6 +285,7 @@ FileActions::RestoreOutcome FileActions::runRestore(qint64 batchID, const std::o
             outcome.renamed.append(lastComponent(target));
     }
     writeRestored();
+    followNewIdentities(m_db, newIdentities);
 
     try {
         const QList<ActionItem> after = m_db.items(batchID);

@@ -26,7 +26,10 @@
 #include <fcntl.h>
 #include <functional>
 #include <optional>
+#include <exception>
+#include <memory>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace folby::detail {
@@ -377,14 +380,18 @@ inline bool isConnected(const QString &top)
 }
 
 // What the journal keeps about a done item beside its result path: what identified
-// the item there (trash items), the volumes of its two places, and the topmost
-// folder the action made for it. One line of space-separated fields.
+// the item there, what identified the file before the action when that differs (a
+// move across file systems gives it a new inode), the volumes of its two places, and
+// the topmost folder the action made for it. One line of space-separated fields;
+// fields it does not know are kept as they are.
 struct ItemStamp
 {
-    QString identity;       // the trash back-end's stamp of the item
+    QString identity;       // the item at its result path (the trash back-end's stamp for trash items)
+    QString before;         // the file at its original path, when that was another identity
     QString resultVolume;   // top folder of the result path's volume
     QString originalVolume; // top folder of the original path's volume
     QString made;           // topmost folder the action created for the item
+    QStringList others;     // fields written by others, kept as they are
 
     QString encoded() const
     {
@@ -397,6 +404,8 @@ struct ItemStamp
         add(u'v', resultVolume);
         add(u'o', originalVolume);
         add(u'm', made);
+        add(u'p', before);
+        fields += others;
         return fields.join(QLatin1Char(' '));
     }
 
@@ -420,7 +429,11 @@ struct ItemStamp
             case 'm':
                 stamp.made = value;
                 break;
+            case 'p':
+                stamp.before = value;
+                break;
             default:
+                stamp.others.append(field);
                 break;
             }
         }
@@ -618,7 +631,8 @@ inline void removeEmptyMadeFolders(QString folder, const QString &made)
 // where the file system keeps it, its birth time, so a file deleted and another
 // saved under its name (which may get the same inode) is told apart; `withSize`
 // adds the size, for items nobody edits (archives). Empty when nothing lies there.
-inline QString identityAt(int dirfd, const QString &name, bool withSize)
+// `device` receives the file system the item lies on.
+inline QString identityAt(int dirfd, const QString &name, bool withSize, dev_t *device = nullptr)
 {
     struct statx sx;
     if (::statx(dirfd, QFile::encodeName(name).constData(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME | STATX_SIZE,
@@ -630,12 +644,238 @@ inline QString identityAt(int dirfd, const QString &name, bool withSize)
         identity += QStringLiteral(" b%1.%2").arg(qint64(sx.stx_btime.tv_sec)).arg(quint32(sx.stx_btime.tv_nsec));
     if (withSize)
         identity += QStringLiteral(" s%1").arg(quint64(sx.stx_size));
+    if (device)
+        *device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
     return identity;
 }
 
 inline QString identityOf(const QString &path)
 {
     return identityAt(AT_FDCWD, path, false);
+}
+
+// The inode of the entry `name` of `dirfd` (not following a link), for the index.
+inline std::optional<qint64> inodeAt(int dirfd, const QString &name)
+{
+    struct stat st;
+    if (::fstatat(dirfd, QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return qint64(st.st_ino);
+}
+
+// The part of an identity that names the file itself (inode and birth time), without
+// what describes its content.
+inline QString namingPart(const QString &identity)
+{
+    QStringList parts;
+    for (const QString &field : identity.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (field.startsWith(QLatin1Char('i')) || field.startsWith(QLatin1Char('b')))
+            parts.append(field);
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+// `identity` with its naming part replaced by `naming`, the rest kept.
+inline QString withNaming(const QString &identity, const QString &naming)
+{
+    QStringList parts{naming};
+    for (const QString &field : identity.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!field.startsWith(QLatin1Char('i')) && !field.startsWith(QLatin1Char('b')))
+            parts.append(field);
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+// The file system of `folder`, or of its nearest folder that exists; 0 when none.
+inline dev_t deviceNear(QString folder)
+{
+    struct stat st;
+    while (::stat(QFile::encodeName(folder).constData(), &st) != 0) {
+        if (folder == QLatin1String("/") || folder.isEmpty())
+            return 0;
+        folder = parentOf(folder);
+    }
+    return st.st_dev;
+}
+
+// deviceNear(), each folder looked up once.
+inline dev_t deviceNear(QHash<QString, dev_t> &cache, const QString &folder)
+{
+    auto it = cache.constFind(folder);
+    if (it == cache.cend())
+        it = cache.insert(folder, deviceNear(folder));
+    return *it;
+}
+
+// A file that Folby itself gave a new identity (copied back across file systems by
+// the undo of an item of batch `batchID` to `place`, that item's original path): the
+// items of earlier actions that left it there know it by `from`, it is `to` now.
+struct NewIdentity
+{
+    QString from;
+    QString to;
+    QString place;
+    qint64 batchID = 0;
+};
+
+// The new identity of a file put back as the entry `name` of `dirfd` by the undo of
+// `item`, when it is not the `before` the item recorded (the file was copied across
+// file systems); else nothing.
+inline std::optional<NewIdentity> newIdentityAt(const ActionItem &item, const QString &before, int dirfd,
+                                                const QString &name)
+{
+    if (before.isEmpty())
+        return std::nullopt;
+    NewIdentity change;
+    change.from = before;
+    change.to = identityAt(dirfd, name, false);
+    change.place = item.originalPath;
+    change.batchID = item.batchID;
+    if (change.to.isEmpty() || namingPart(change.to) == namingPart(before))
+        return std::nullopt;
+    return change;
+}
+
+// Folders one action works in, each opened on first use and kept open for the next
+// items from it, but never more than `capacity` at once: a batch may take files from
+// more folders than the process may hold open. The folder used longest ago is closed
+// first (a caller still holding it keeps it open until it lets go). A folder that
+// could not be opened fails again the same way without being tried again.
+class FolderCache
+{
+public:
+    struct Opened
+    {
+        std::shared_ptr<FileMover::Folder> folder;
+        dev_t device = 0; // what the folder was when opened
+        ino_t inode = 0;
+    };
+    using Opener = std::function<FileMover::Folder(const QString &)>;
+
+    explicit FolderCache(Opener open, qsizetype capacity = 32)
+        : m_opener(std::move(open))
+        , m_capacity(capacity)
+    {
+    }
+
+    // Throws what opening the folder threw.
+    Opened get(const QString &path)
+    {
+        if (const auto failed = m_failures.constFind(path); failed != m_failures.cend())
+            std::rethrow_exception(*failed);
+        auto it = m_open.find(path);
+        if (it == m_open.end()) {
+            Entry entry;
+            try {
+                entry.opened.folder = std::make_shared<FileMover::Folder>(m_opener(path));
+            } catch (...) {
+                m_failures.insert(path, std::current_exception());
+                throw;
+            }
+            struct stat st;
+            if (::fstat(entry.opened.folder->fd(), &st) == 0) {
+                entry.opened.device = st.st_dev;
+                entry.opened.inode = st.st_ino;
+            }
+            if (m_open.size() >= m_capacity)
+                closeOldest();
+            it = m_open.insert(path, entry);
+        }
+        it->lastUse = ++m_uses;
+        return it->opened;
+    }
+
+    void clear() { m_open.clear(); }
+
+private:
+    struct Entry
+    {
+        Opened opened;
+        quint64 lastUse = 0;
+    };
+
+    void closeOldest()
+    {
+        auto oldest = m_open.begin();
+        for (auto it = m_open.begin(); it != m_open.end(); ++it) {
+            if (it->lastUse < oldest->lastUse)
+                oldest = it;
+        }
+        if (oldest != m_open.end())
+            m_open.erase(oldest);
+    }
+
+    Opener m_opener;
+    qsizetype m_capacity;
+    QHash<QString, Entry> m_open;
+    QHash<QString, std::exception_ptr> m_failures;
+    quint64 m_uses = 0;
+};
+
+// The items of earlier actions follow the files Folby gave a new identity, so that
+// putting them back finds their files. From the place the file came back to, the
+// file's own history is followed back: the latest earlier item that left it at that
+// place under its old identity, then the one that left it at that item's original
+// place, and so on, until the item that brought it onto this file system. Each of
+// them knows the file by its new identity; other items that happen to hold the same
+// old identity (an inode used again) are left as they are.
+inline void followNewIdentities(FolbyDatabase &db, const QList<NewIdentity> &changes)
+{
+    if (changes.isEmpty())
+        return;
+    QList<ActionItem> stamped;
+    try {
+        stamped = db.stampedItems();
+    } catch (...) {
+        qCWarning(lcActions) << "journal: the items that know" << changes.size()
+                             << "put-back files could not be read:" << FileActions::failureText(std::current_exception());
+        return;
+    }
+    QHash<QString, QList<qsizetype>> byResult; // index in `stamped`, by result path
+    for (qsizetype i = 0; i < stamped.size(); ++i) {
+        if (stamped[i].action != QLatin1String("trash")) // known by what lies in the trash
+            byResult[*stamped[i].resultPath].append(i);
+    }
+    QHash<qint64, QString> rewritten;
+    for (const NewIdentity &change : changes) {
+        const QString old = namingPart(change.from);
+        QString place = change.place;
+        qint64 before = change.batchID;
+        for (;;) {
+            const ActionItem *latest = nullptr;
+            ItemStamp latestStamp;
+            for (const qsizetype i : byResult.value(place)) {
+                const ActionItem &item = stamped[i];
+                if (item.batchID >= before || (latest && item.batchID <= latest->batchID))
+                    continue;
+                ItemStamp stamp = ItemStamp::decoded(rewritten.contains(item.id) ? std::optional(rewritten[item.id])
+                                                                                  : item.stamp);
+                if (namingPart(stamp.identity) != old)
+                    continue;
+                latest = &item;
+                latestStamp = stamp;
+            }
+            if (!latest)
+                break;
+            latestStamp.identity = withNaming(latestStamp.identity, namingPart(change.to));
+            rewritten.insert(latest->id, latestStamp.encoded());
+            // That item brought the file here from another file system: before it,
+            // the file was known otherwise.
+            if (!latestStamp.before.isEmpty())
+                break;
+            place = latest->originalPath;
+            before = latest->batchID;
+        }
+    }
+    QList<QPair<qint64, QString>> stamps;
+    for (auto it = rewritten.cbegin(); it != rewritten.cend(); ++it)
+        stamps.append({it.key(), it.value()});
+    try {
+        db.setItemStamps(stamps);
+    } catch (...) {
+        qCWarning(lcActions) << "journal:" << stamps.size() << "items could not learn the new identity of their file:"
+                             << FileActions::failureText(std::current_exception());
+    }
 }
 
 inline dev_t deviceOf(const QString &path)

@@ -69,32 +69,32 @@ ActionOutcome FileActions::runTrash(const QList<FileItem> &files, const QString 
     struct Reserved
     {
         QString realFolder;
+        dev_t folderDevice = 0; // the folder judged, as opened
+        ino_t folderInode = 0;
         QString name;
         QString slot; // empty: the back-end takes the file in one step
         QString failure;
     };
     QList<Reserved> reserved(chosen.size());
     QList<QPair<qint64, QString>> intents;
-    // The folders the files come from, each opened once; before each file moves, its
-    // folder's path must still lead to the very folder opened.
-    QHash<QString, std::shared_ptr<FileMover::Folder>> sources;
-    auto sourceFolder = [&sources](const QString &path) {
-        std::shared_ptr<FileMover::Folder> &folder = sources[path];
-        if (!folder)
-            folder = std::make_shared<FileMover::Folder>(FileMover::Folder::open(path));
-        return folder;
-    };
+    // The folders the files come from, opened as they are needed, a bounded number at
+    // a time; before each file moves, its folder's path must still lead to the very
+    // folder judged.
+    FolderCache sources([](const QString &path) { return FileMover::Folder::open(path); });
     for (qsizetype i = 0; i < chosen.size(); ++i) {
         const FileItem &file = chosen[i];
         Reserved &r = reserved[i];
         r.name = lastComponent(file.path);
         try {
             ensureStillIndexed(file);
-            const FileMover::Folder &folder = *sourceFolder(parentOf(file.path));
+            const FolderCache::Opened opened = sources.get(parentOf(file.path));
+            const FileMover::Folder &folder = *opened.folder;
             // Judged again through the folder as opened, which is what is acted on.
             if (const auto refused = safety.refusal(folder.child(r.name)))
                 throw Error(*refused);
             r.realFolder = folder.path();
+            r.folderDevice = opened.device;
+            r.folderInode = opened.inode;
             r.slot = m_trash->reserve(folder, r.name);
             if (!r.slot.isEmpty())
                 intents.append({begun.items.value(i), r.slot});
@@ -170,21 +170,26 @@ ActionOutcome FileActions::runTrash(const QList<FileItem> &files, const QString 
         stopBatch(outcome, chosen, begun.items, next);
     };
     VolumeCache volumes;
+    QHash<QString, dev_t> trashFolders; // the file system of each trash folder
     QStringList trashedPaths;
     for (qsizetype i = 0; i < chosen.size(); ++i) {
         const FileItem &file = chosen[i];
         const Reserved &r = reserved[i];
         const qint64 itemID = begun.items.value(i);
         QString trashed;
+        QString before; // what identified the file in its folder
+        dev_t device = 0;
         try {
             if (!r.failure.isEmpty())
                 throw Error(r.failure);
             // Still the folder that was judged, reached by the path it was judged at.
-            const std::shared_ptr<FileMover::Folder> opened = sourceFolder(r.realFolder);
-            if (!leadsTo(r.realFolder, *opened))
+            const FolderCache::Opened opened = sources.get(r.realFolder);
+            if (opened.device != r.folderDevice || opened.inode != r.folderInode
+                || !leadsTo(r.realFolder, *opened.folder))
                 throw Error(textReplaced());
-            const FileMover::Folder &folder = *opened;
+            const FileMover::Folder &folder = *opened.folder;
             ensureStillIndexed(file);
+            before = identityAt(folder.fd(), r.name, false, &device);
             ItemJournal journal(m_db, itemID, [this](Checkpoint p) { checkpoint(p); });
             trashed = r.slot.isEmpty() ? m_trash->trashAt(folder, r.name, &journal)
                                        : m_trash->place(folder, r.name, r.slot, &journal);
@@ -206,6 +211,9 @@ ActionOutcome FileActions::runTrash(const QList<FileItem> &files, const QString 
         checkpoint(Checkpoint::FileChanged);
         ItemStamp stamp;
         stamp.identity = m_trash->stamp(trashed);
+        // Copied into a trash on another file system, it comes back as a new inode.
+        if (deviceNear(trashFolders, parentOf(trashed)) != device)
+            stamp.before = before;
         stamp.resultVolume = volumes.of(parentOf(trashed));
         stamp.originalVolume = volumes.of(r.realFolder);
         unwritten.append({itemID, trashed, stamp.encoded(), ActionItem::Status::done, std::nullopt});

@@ -1,6 +1,7 @@
 #include "FolbyEngine/FileActions.h"
 
 #include "FolbyEngine/FileActionsShared.h"
+#include "FolbyPlatform/FsError.h"
 #include "FolbyPlatform/ZipWriter.h"
 
 namespace folby {
@@ -8,6 +9,23 @@ namespace folby {
 using namespace detail;
 
 // Zip --------------------------------------------------------------------------------
+
+namespace {
+
+// Why no archive could be made: a file-system failure is told as every action tells
+// it (no permission, a full disk, …); anything else is the zip's own failure.
+QString zipFailureText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const FsError &) {
+        return FileActions::failureText(error);
+    } catch (...) {
+    }
+    return textCouldntZip();
+}
+
+} // namespace
 
 QFuture<ActionOutcome> FileActions::zip(const QList<FileItem> &files, const QString &archive, const QString &title,
                                         const QString &source)
@@ -42,27 +60,33 @@ ActionOutcome FileActions::runZip(const QList<FileItem> &files, const QString &a
     try {
         folder = FileMover::Folder::create(parentOf(archivePath), &made);
         if (const auto refused = safety.destinationRefusal(folder.path())) {
+            removeEmptyMadeFolders(folder.path(), made);
             outcome.failed.append({zipName, *refused});
             return outcome;
         }
     } catch (...) {
-        qCWarning(lcActions) << "zip: the folder of" << archivePath << "could not be used:"
-                             << failureText(std::current_exception());
-        outcome.failed.append({zipName, textCouldntZip()});
+        const QString reason = zipFailureText(std::current_exception());
+        qCWarning(lcActions) << "zip: the folder of" << archivePath << "could not be used:" << reason;
+        outcome.failed.append({zipName, reason});
         return outcome;
     }
 
     // Recorded before the archive is written, so a crash leaves a record that says
-    // where its partial archive lies.
+    // where its partial archive lies and which folder was made for it.
     const QString planned = FileMover::freeName(folder.child(lastComponent(archivePath)), FileMover::Naming::Restored);
     BegunBatch begun;
     try {
         begun = m_db.beginBatch(QStringLiteral("zip"), title, source, {{QStringLiteral("create"), planned, 0}});
-        m_db.intendItem(begun.items.value(0), planned);
+        ItemStamp intended;
+        intended.made = made;
+        const QString intendedStamp = intended.encoded();
+        m_db.intendItem(begun.items.value(0), planned,
+                        intendedStamp.isEmpty() ? std::nullopt : std::optional<QString>(intendedStamp));
     } catch (...) {
         qCWarning(lcActions) << "zip: the batch could not be recorded:" << failureText(std::current_exception());
         if (begun.batch != 0)
             finishFailed(begun.items.value(0), textCouldntRecord());
+        removeEmptyMadeFolders(folder.path(), made);
         outcome.failed.append({zipName, textCouldntZip()});
         return outcome;
     }
@@ -72,10 +96,11 @@ ActionOutcome FileActions::runZip(const QList<FileItem> &files, const QString &a
     try {
         written = ZipWriter::write(folder, lastComponent(planned), kept);
     } catch (...) {
-        const QString reason = failureText(std::current_exception());
+        const QString reason = zipFailureText(std::current_exception());
         qCWarning(lcActions) << "zip:" << planned << "could not be written:" << reason;
         finishFailed(begun.items.value(0), reason);
-        outcome.failed.append({zipName, textCouldntZip()});
+        removeEmptyMadeFolders(folder.path(), made);
+        outcome.failed.append({zipName, reason});
         return outcome;
     }
     checkpoint(Checkpoint::FileChanged);

@@ -100,8 +100,9 @@ public:
     // rolls everything back and is rethrown.
     void writeTogether(const std::function<void()> &writes);
     // Moves a file's row to a new path (name settled). A row already at the new path
-    // is deleted first.
-    void movePath(const QString &from, const QString &to);
+    // is deleted first. `inode`, when given, is the file's inode at its new path (a
+    // move across file systems gives it a new one).
+    void movePath(const QString &from, const QString &to, std::optional<qint64> inode = std::nullopt);
 
     // File queries, statistics and size snapshots ----------------------------------
 
@@ -307,6 +308,11 @@ public:
     void setUndoPath(qint64 id, const std::optional<QString> &path);
     // The same for many items, in one transaction.
     void setUndoPaths(const QList<QPair<qint64, QString>> &paths);
+    // The items that may still be put back (done, or failed with a result path) and
+    // carry a stamp, of every batch.
+    QList<ActionItem> stampedItems() const;
+    // Replaces the stamp of each item (item id, stamp), in one transaction.
+    void setItemStamps(const QList<QPair<qint64, QString>> &stamps);
     // Done items whose restore was begun and not settled.
     QList<ActionItem> itemsBeingUndone() const;
     // Changes the status, keeping the earlier error when none is given.

@@ -185,7 +185,7 @@ void FolbyDatabase::writeTogether(const std::function<void()> &writes)
     m_pool->write([&](SqlConnection &) { writes(); });
 }
 
-void FolbyDatabase::movePath(const QString &from, const QString &to)
+void FolbyDatabase::movePath(const QString &from, const QString &to, std::optional<qint64> inode)
 {
     m_pool->write([&](SqlConnection &db) {
         // A row already at the new path is deleted as a row of its own, so the delete
@@ -198,11 +198,16 @@ void FolbyDatabase::movePath(const QString &from, const QString &to)
             displace.run();
         }
         SqlStatement &move = db.cached(
-            u"UPDATE files SET path = ?, dir_path = ?, name = ?, name_state = 3 WHERE path = ?"_s);
+            u"UPDATE files SET path = ?, dir_path = ?, name = ?, name_state = 3, inode = COALESCE(?, inode) "
+            "WHERE path = ?"_s);
         move.bindText(1, to);
         move.bindText(2, PathText::deletingLastComponent(to));
         move.bindText(3, PathText::lastComponent(to));
-        move.bindText(4, from);
+        if (inode)
+            move.bindInt64(4, *inode);
+        else
+            move.bindNull(4);
+        move.bindText(5, from);
         move.run();
     });
 }

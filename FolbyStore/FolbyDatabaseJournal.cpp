@@ -150,6 +150,32 @@ void FolbyDatabase::setItemsStatus(const QList<qint64> &ids, ActionItem::Status 
     });
 }
 
+QList<ActionItem> FolbyDatabase::stampedItems() const
+{
+    return m_pool->read([](SqlConnection &db) {
+        SqlStatement &statement = db.cached(
+            u"SELECT * FROM action_items WHERE stamp IS NOT NULL AND result_path IS NOT NULL "
+            "AND status IN ('done', 'failed')"_s);
+        QList<ActionItem> result;
+        while (statement.step())
+            result.append(ActionItem::decode(statement));
+        return result;
+    });
+}
+
+void FolbyDatabase::setItemStamps(const QList<QPair<qint64, QString>> &stamps)
+{
+    if (stamps.isEmpty())
+        return;
+    m_pool->write([&](SqlConnection &db) {
+        SqlStatement &statement = db.cached(u"UPDATE action_items SET stamp = ? WHERE id = ?"_s);
+        for (const auto &[id, stamp] : stamps) {
+            statement.bindAll({stamp, id});
+            statement.run();
+        }
+    });
+}
+
 QList<ActionItem> FolbyDatabase::itemsBeingUndone() const
 {
     return m_pool->read([](SqlConnection &db) {

@@ -1,0 +1,389 @@
+#include "FolbyEngine/EventHub.h"
+#include "FolbyEngine/FileActions.h"
+#include "FolbyPlatform/FileFacts.h"
+#include "FolbyPlatform/FolderTrash.h"
+#include "FolbyStore/FolbyDatabase.h"
+#include "tests/support/LoopVolume.h"
+#include "tests/support/TempDatabase.h"
+#include "tests/support/TempTree.h"
+
+#include <QDirIterator>
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+// Files that Folby moves across file systems and puts back stay the same items: every
+// later put-back finds them, and the index knows them by their new inodes. Three file
+// systems take part: the temporary folder's, a tmpfs and a small ext4 whose inodes
+// have no room for birth times and keep whole seconds.
+
+using namespace folby;
+using folby::test::LoopVolume;
+using folby::test::readAll;
+using folby::test::TempTree;
+
+namespace {
+
+// Three places on three file systems, each in the library's scope, an index, a trash
+// folder (on the first one, so trashing from the other two copies) and the service.
+struct Volumes
+{
+    TempTree tree;
+    QTemporaryDir shm{QStringLiteral("/dev/shm/folby-chain-XXXXXX")};
+    LoopVolume coarse{LoopVolume::Kind::Ext4WholeSeconds};
+    test::TempDatabase db = test::temporaryDatabase();
+    EventHub events;
+    std::shared_ptr<TrashBackend> trash = std::make_shared<FolderTrash>(tree.path(QStringLiteral(".trash")));
+    std::unique_ptr<FileActions> actions;
+    qint64 rootID = 0;
+    QString skipReason;
+
+    Volumes()
+    {
+        if (!shm.isValid())
+            skipReason = QStringLiteral("no tmpfs at /dev/shm");
+        else if (!coarse.isMounted())
+            skipReason = coarse.skipReason();
+        if (!skipReason.isEmpty())
+            return;
+        tree.mkdir(QStringLiteral("home"));
+        rootID = db->addRoot(top(QStringLiteral("home")), QStringLiteral("local"), QStringLiteral("folder")).id.value_or(0);
+        const QStringList roots = tops();
+        actions = std::make_unique<FileActions>(*db, events, trash, [roots] { return roots; });
+    }
+
+    // The top folder of a place: "home", "shm" or "coarse".
+    QString top(const QString &place) const
+    {
+        if (place == QLatin1String("shm"))
+            return shm.path();
+        if (place == QLatin1String("coarse"))
+            return coarse.root();
+        return tree.path(QStringLiteral("home"));
+    }
+    QStringList tops() const { return {top(QStringLiteral("home")), top(QStringLiteral("shm")), top(QStringLiteral("coarse"))}; }
+    // "coarse/Stick/a.txt" → the path on the coarse volume.
+    QString path(const QString &placed) const
+    {
+        const qsizetype slash = placed.indexOf(QLatin1Char('/'));
+        return slash < 0 ? top(placed) : top(placed.left(slash)) + placed.mid(slash);
+    }
+
+    QString write(const QString &placed, const QByteArray &content)
+    {
+        const QString full = path(placed);
+        QDir().mkpath(QFileInfo(full).path());
+        QFile file(full);
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+            return {};
+        return full;
+    }
+
+    // The file as the index knows it, indexed now when it isn't yet (as the watcher
+    // would after a trashed file came back).
+    FileItem item(const QString &full)
+    {
+        if (const auto known = db->file(full))
+            return *known;
+        const auto st = FileFacts::stat(full);
+        FileItem item(std::nullopt, rootID, QStringLiteral("local"), full, st ? st->inode : 0, st ? st->size : 0,
+                      std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, false, false, 1);
+        db->upsert({item});
+        return db->file(full).value_or(item);
+    }
+};
+
+// What lies in the three places: every entry by its path, files with their content
+// and modification time in whole seconds (what every one of the three keeps).
+QStringList snapshot(const Volumes &v)
+{
+    QStringList lines;
+    for (const QString &place : {QStringLiteral("home"), QStringLiteral("shm"), QStringLiteral("coarse")}) {
+        const QString top = v.top(place);
+        QDirIterator it(top, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString full = it.next();
+            const QString name = place + QLatin1Char('/') + QDir(top).relativeFilePath(full);
+            struct stat st;
+            if (::lstat(QFile::encodeName(full).constData(), &st) == 0 && S_ISREG(st.st_mode))
+                lines.append(name + QStringLiteral(" = ") + QString::fromLatin1(readAll(full).toHex()) + QLatin1Char(' ')
+                             + QString::number(st.st_mtim.tv_sec));
+            else
+                lines.append(name + QLatin1Char('/'));
+        }
+    }
+    lines.sort();
+    return lines;
+}
+
+// Puts back every batch, newest first; each must come back whole. Empty when all
+// did, else what went wrong.
+QString undoAll(Volumes &v, const QList<qint64> &batches)
+{
+    for (auto it = batches.crbegin(); it != batches.crend(); ++it) {
+        const QList<ActionItem> items = v.db->items(*it);
+        const auto done = std::count_if(items.begin(), items.end(),
+                                        [](const ActionItem &item) { return item.status == ActionItem::Status::done; });
+        const FileActions::RestoreOutcome back = v.actions->restore(*it).result();
+        if (!back.failed.isEmpty())
+            return QStringLiteral("undo of batch %1: %2 failed: %3").arg(*it).arg(back.failed.first().name, back.failed.first().reason);
+        if (back.gone != 0 || back.restored != done || !back.renamed.isEmpty()) {
+            if (qEnvironmentVariableIsSet("FOLBY_CHAIN_DEBUG")) {
+                for (qint64 b = 1; b <= *it; ++b)
+                    for (const ActionItem &item : v.db->items(b))
+                        qWarning().noquote() << b << item.action << ActionItem::rawValue(item.status) << item.originalPath
+                                             << "->" << item.resultPath.value_or(QString()) << "|" << item.stamp.value_or(QString());
+            }
+            return QStringLiteral("undo of batch %1: %2 of %3 restored, %4 gone, renamed %5")
+                .arg(*it)
+                .arg(back.restored)
+                .arg(done)
+                .arg(back.gone)
+                .arg(back.renamed.join(u','));
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+class TestUndoChain : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_env;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_env.isValid());
+        qputenv("FOLBY_DATA_DIR", QFile::encodeName(m_env.path() + QStringLiteral("/data")));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_env.path() + QStringLiteral("/share")));
+    }
+
+    // One file through a chain of actions, then every batch undone, newest first: the
+    // file ends where it began, under its own name, and no undo finds it gone.
+    void chainEndsWhereItBegan_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("rename, then move to another file system")
+            << "home/Photos/IMG_1.jpg" << QStringLiteral("rename Beach.jpg|move shm/Trip").split(u'|');
+        QTest::newRow("move, rename, move across")
+            << "home/Inbox/a.txt" << QStringLiteral("move home/Docs|rename b.txt|move coarse/Stick").split(u'|');
+        QTest::newRow("from the coarse volume out and back by moves")
+            << "coarse/Stick/c.txt" << QStringLiteral("move home/Docs|rename d.txt|move shm/X|move coarse/Back").split(u'|');
+        QTest::newRow("across twice in a row")
+            << "home/Inbox/e.txt" << QStringLiteral("rename f.txt|move shm/One|move coarse/Two|rename g.txt").split(u'|');
+        QTest::newRow("rename, then trash by copy")
+            << "shm/Stash/h.txt" << QStringLiteral("rename i.txt|trash").split(u'|');
+        QTest::newRow("a folder across and back")
+            << "coarse/Album" << QStringLiteral("rename Holiday|move home/Pictures|move coarse/Old|rename Trip").split(u'|');
+    }
+    void chainEndsWhereItBegan()
+    {
+        QFETCH(QString, start);
+        QFETCH(QStringList, steps);
+        Volumes v;
+        if (!v.skipReason.isEmpty())
+            QSKIP(qPrintable(v.skipReason));
+        const QString original = v.path(start);
+        if (start.endsWith(QLatin1String("Album"))) {
+            v.write(start + QStringLiteral("/one.jpg"), "one");
+            v.write(start + QStringLiteral("/two.jpg"), "two");
+        } else {
+            QVERIFY(!v.write(start, "precious " + start.toUtf8()).isEmpty());
+        }
+        const QStringList before = snapshot(v);
+
+        QString current = original;
+        QList<qint64> batches;
+        for (const QString &step : std::as_const(steps)) {
+            const QString verb = step.section(QLatin1Char(' '), 0, 0);
+            const QString argument = step.section(QLatin1Char(' '), 1);
+            const FileItem file = v.item(current);
+            ActionOutcome outcome;
+            if (verb == QLatin1String("rename")) {
+                const Result<FileActions::Renamed> renamed = v.actions->rename(file, argument, QStringLiteral("you")).result();
+                QVERIFY2(renamed.isOk(), qPrintable(step + QStringLiteral(": ") + renamed.error()));
+                batches.append(renamed.value().batchID);
+                current = renamed.value().path;
+                continue;
+            }
+            if (verb == QLatin1String("move"))
+                outcome = v.actions->move({file}, v.path(argument), QStringLiteral("m"), QStringLiteral("you")).result();
+            else
+                outcome = v.actions->trash({file}, QStringLiteral("t"), QStringLiteral("you")).result();
+            if (outcome.done != 1)
+                QFAIL(qPrintable(step + QStringLiteral(": ") + (outcome.failed + outcome.skipped).value(0).reason));
+            batches.append(*outcome.batchID);
+            current = *v.db->items(*outcome.batchID).first().resultPath;
+        }
+        const QString undone = undoAll(v, batches);
+        QVERIFY2(undone.isEmpty(), qPrintable(undone));
+        QCOMPARE(snapshot(v), before);
+    }
+
+    // A file put back across file systems is a new inode, which the index takes: the
+    // next action on it as the index knows it goes ahead.
+    void indexFollowsTheNewInode_data()
+    {
+        QTest::addColumn<QString>("elsewhere");
+        QTest::addColumn<bool>("undo");
+        QTest::newRow("moved to tmpfs") << "shm/Inbox" << false;
+        QTest::newRow("moved to tmpfs and put back") << "shm/Inbox" << true;
+        QTest::newRow("moved to the coarse volume and put back") << "coarse/Inbox" << true;
+    }
+    void indexFollowsTheNewInode()
+    {
+        QFETCH(QString, elsewhere);
+        QFETCH(bool, undo);
+        Volumes v;
+        if (!v.skipReason.isEmpty())
+            QSKIP(qPrintable(v.skipReason));
+        const QString original = v.write(QStringLiteral("home/Docs/report.txt"), "report");
+        const FileItem file = v.item(original);
+        const ActionOutcome moved
+            = v.actions->move({file}, v.path(elsewhere), QStringLiteral("m"), QStringLiteral("you")).result();
+        QCOMPARE(moved.done, 1);
+        QString now = *v.db->items(*moved.batchID).first().resultPath;
+        if (undo) {
+            QCOMPARE(v.actions->restore(*moved.batchID).result().restored, 1);
+            now = original;
+        }
+        const std::optional<FileItem> known = v.db->file(now);
+        QVERIFY(known);
+        QCOMPARE(known->inode, FileFacts::stat(now)->inode);
+
+        const ActionOutcome trashed = v.actions->trash({*known}, QStringLiteral("t"), QStringLiteral("you")).result();
+        QCOMPARE(trashed.skipped, QList<ActionOutcome::Entry>{});
+        QCOMPARE(trashed.done, 1);
+        QVERIFY(!QFile::exists(now));
+    }
+
+    // Fifty actions chosen at random (moves within and across the three file systems,
+    // into new folders too, renames of one and of several, trash, zip) and then every
+    // batch undone: the three places are as they were, for every seed.
+    void randomChainEndsWhereItBegan_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        for (quint32 seed = 1; seed <= 10; ++seed)
+            QTest::addRow("seed %u", seed) << seed;
+    }
+    void randomChainEndsWhereItBegan()
+    {
+        QFETCH(quint32, seed);
+        Volumes v;
+        if (!v.skipReason.isEmpty())
+            QSKIP(qPrintable(v.skipReason));
+        const QStringList places{QStringLiteral("home"), QStringLiteral("shm"), QStringLiteral("coarse")};
+        for (const QString &place : places) {
+            for (const QString &name : {QStringLiteral("A/one.txt"), QStringLiteral("A/two.jpg"), QStringLiteral("B/three.pdf"),
+                                        QStringLiteral("B/Album/x.jpg"), QStringLiteral("B/Album/y.jpg")})
+                QVERIFY(!v.write(place + QLatin1Char('/') + name, (place + QLatin1Char('/') + name).toUtf8()).isEmpty());
+        }
+        const QStringList before = snapshot(v);
+        QRandomGenerator random(seed);
+
+        // The items actions take: what lies in the folders at the top of each place.
+        auto folders = [&] {
+            QStringList found;
+            for (const QString &place : places) {
+                for (const QFileInfo &info : QDir(v.top(place)).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+                    if (info.fileName() != QLatin1String("lost+found"))
+                        found.append(info.filePath());
+                }
+            }
+            return found;
+        };
+        auto items = [&] {
+            QStringList found;
+            for (const QString &folder : folders()) {
+                for (const QFileInfo &info : QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name))
+                    found.append(info.filePath());
+            }
+            return found;
+        };
+        auto pick = [&](int most) {
+            QStringList all = items();
+            QList<FileItem> chosen;
+            const int n = 1 + int(random.bounded(most));
+            for (int i = 0; i < n && !all.isEmpty(); ++i)
+                chosen.append(v.item(all.takeAt(random.bounded(int(all.size())))));
+            return chosen;
+        };
+        auto destination = [&](int step) {
+            if (random.bounded(4) == 0)
+                return v.top(places[random.bounded(3)]) + QStringLiteral("/New %1").arg(step);
+            const QStringList all = folders();
+            return all[random.bounded(int(all.size()))];
+        };
+        auto extension = [](const QString &path) {
+            const QString name = QFileInfo(path).fileName();
+            const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+            return dot <= 0 ? QString() : name.mid(dot);
+        };
+
+        QList<qint64> batches;
+        QStringList log;
+        for (int step = 0; step < 50; ++step) {
+            ActionOutcome outcome;
+            const quint32 kind = random.bounded(20);
+            if (kind < 8) {
+                const QList<FileItem> files = pick(3);
+                const QString to = destination(step);
+                log.append(QStringLiteral("move %1 item(s) to %2").arg(files.size()).arg(to));
+                outcome = v.actions->move(files, to, QStringLiteral("m"), QStringLiteral("you")).result();
+            } else if (kind < 11) {
+                const QList<FileItem> one = pick(1);
+                if (one.isEmpty())
+                    continue;
+                const FileItem &file = one.first();
+                log.append(QStringLiteral("rename %1").arg(file.path));
+                const auto renamed = v.actions->rename(file, QStringLiteral("r%1%2").arg(step).arg(extension(file.path)),
+                                                       QStringLiteral("you")).result();
+                if (!renamed.isOk())
+                    QFAIL(qPrintable(log.join(u'\n') + u'\n' + renamed.error()));
+                batches.append(renamed.value().batchID);
+                continue;
+            } else if (kind < 13) {
+                QList<QPair<FileItem, QString>> renames;
+                for (const FileItem &file : pick(2))
+                    renames.append({file, QStringLiteral("s%1%2").arg(step).arg(extension(file.path))});
+                log.append(QStringLiteral("rename %1 item(s)").arg(renames.size()));
+                outcome = v.actions->renameBatch(renames, QStringLiteral("r"), QStringLiteral("you")).result();
+            } else if (kind < 16) {
+                const QList<FileItem> files = pick(1);
+                log.append(QStringLiteral("trash %1 item(s)").arg(files.size()));
+                outcome = v.actions->trash(files, QStringLiteral("t"), QStringLiteral("you")).result();
+            } else {
+                const QList<FileItem> files = pick(2);
+                const QString to = destination(step) + QStringLiteral("/Z%1.zip").arg(step);
+                log.append(QStringLiteral("zip %1 item(s) to %2").arg(files.size()).arg(to));
+                outcome = v.actions->zip(files, to, QStringLiteral("z"), QStringLiteral("you")).result();
+            }
+            if (!outcome.failed.isEmpty())
+                QFAIL(qPrintable(log.join(u'\n') + u'\n' + outcome.failed.first().name + u' ' + outcome.failed.first().reason));
+            for (const ActionOutcome::Entry &skipped : std::as_const(outcome.skipped)) {
+                if (skipped.reason != QLatin1String("It's already in that folder."))
+                    QFAIL(qPrintable(log.join(u'\n') + u'\n' + skipped.name + u' ' + skipped.reason));
+            }
+            if (outcome.batchID)
+                batches.append(*outcome.batchID);
+        }
+        const QString undone = undoAll(v, batches);
+        if (!undone.isEmpty())
+            qWarning().noquote() << log.join(u'\n');
+        QVERIFY2(undone.isEmpty(), qPrintable(undone));
+        const QStringList after = snapshot(v);
+        if (after != before)
+            qWarning().noquote() << log.join(u'\n');
+        QCOMPARE(after, before);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUndoChain)
+#include "tst_undochain.moc"
