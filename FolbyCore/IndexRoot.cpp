@@ -56,6 +56,24 @@ QString IndexRoot::name() const
     return PathText::lastComponent(path);
 }
 
+bool IndexRoot::holds(const QString &file) const
+{
+    if (path == u"/"_s)
+        return file.size() > 1 && file.startsWith(u'/');
+    return file.size() > path.size() + 1 && file.startsWith(path) && file.at(path.size()) == u'/';
+}
+
+std::optional<IndexRoot> IndexRoot::innermostHolding(const QList<IndexRoot> &roots,
+                                                     const QString &file)
+{
+    std::optional<IndexRoot> best;
+    for (const IndexRoot &root : roots) {
+        if (root.holds(file) && (!best || root.path.size() > best->path.size()))
+            best = root;
+    }
+    return best;
+}
+
 size_t qHash(const IndexRoot &r, size_t seed) noexcept
 {
     HashCombine h(seed);

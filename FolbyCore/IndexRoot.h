@@ -39,6 +39,12 @@ struct IndexRoot
     // the last component of the path.
     QString name() const;
 
+    // Whether `path` lies below this root's folder (the folder itself does not).
+    bool holds(const QString &path) const;
+    // Among `roots`, the innermost one holding `path`, if any.
+    static std::optional<IndexRoot> innermostHolding(const QList<IndexRoot> &roots,
+                                                     const QString &path);
+
     friend bool operator==(const IndexRoot &, const IndexRoot &) = default;
 };
 

@@ -2,6 +2,7 @@
 
 #include "FolbyCore/Clock.h"
 #include "FolbyCore/FileItem.h"
+#include "FolbyCore/Logging.h"
 #include "FolbyCore/TitleGenerator.h"
 #include "FolbyPlatform/TextExtractor.h"
 #include "FolbyPlatform/ThreadPools.h"
@@ -79,7 +80,12 @@ std::optional<QString> AutoNamer::modelSuggestion(const QString &text,
         try {
             if (const auto reply = model->respond(instructions(), prompt, race->cancelled))
                 answer = cleanReply(*reply);
-        } catch (...) { }
+        } catch (const std::exception &error) {
+            // The name comes from the text alone; the model's failure is logged.
+            qCWarning(lcEnricher) << "The language model could not suggest a name:" << error.what();
+        } catch (...) {
+            qCWarning(lcEnricher) << "The language model could not suggest a name";
+        }
         std::lock_guard lock(race->mutex);
         race->answer = std::move(answer);
         race->finished = true;

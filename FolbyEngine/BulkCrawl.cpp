@@ -59,6 +59,13 @@ void BulkCrawl::writing(qint64 written)
     }
 }
 
+void BulkCrawl::leave()
+{
+    if (m_active)
+        qCInfo(lcIndexer) << "Quitting during a bulk load; the next start rebuilds the indexes";
+    m_active = false;
+}
+
 void BulkCrawl::finish(const std::function<void()> &searchable)
 {
     if (!m_active)

@@ -43,6 +43,9 @@ public:
     // then stays recorded and the next open of the database finishes it.
     // `searchable` as FolbyDatabase::finishBulkLoad calls it.
     void finish(const std::function<void()> &searchable = {});
+    // Lets the load go unfinished (the process is quitting): it stays recorded, and
+    // the next open of the database rebuilds the indexes.
+    void leave();
 
 private:
     FolbyDatabase &m_db;

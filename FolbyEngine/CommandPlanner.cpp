@@ -3,6 +3,7 @@
 #include "FolbyCore/Calendar.h"
 #include "FolbyCore/Clock.h"
 #include "FolbyCore/PathText.h"
+#include "FolbyCore/Place.h"
 #include "FolbyCore/QueryParser.h"
 #include "FolbyStore/FolbyDatabase.h"
 
@@ -63,13 +64,10 @@ CommandPlan CommandPlanner::plan(
     plan.spec = QueryParser(now, calendar).parse(command.query);
 
     if (!plan.spec.isEmpty()) {
+        // A failing read is the plan's failure: a plan of no files would read as a
+        // query that found nothing.
         const SearchEngine::Compiled compiled = m_search.compile(plan.spec, {});
-        try {
-            plan.files
-                = m_db->files(compiled.whereSQL, compiled.arguments, compiled.orderSQL, limit, 0);
-        } catch (const std::exception &) {
-            plan.files.clear();
-        }
+        plan.files = m_db->files(compiled.whereSQL, compiled.arguments, compiled.orderSQL, limit, 0);
     }
 
     switch (command.verb.value()) {
@@ -105,6 +103,35 @@ CommandPlan CommandPlanner::plan(
     return plan;
 }
 
+std::optional<QString> CommandPlanner::knownPlace(const QString &name) const
+{
+    struct Known
+    {
+        Place::Kind kind;
+        QStringList names; // the fixed names it answers to
+    };
+    const Known known[] = {
+        { Place::desktop, { u"Desktop"_s } },
+        { Place::documents, { u"Documents"_s } },
+        { Place::downloads, { u"Downloads"_s } },
+        { Place::pictures, { u"Pictures"_s } },
+        { Place::movies, { u"Videos"_s, u"Movies"_s } },
+        { Place::music, { u"Music"_s } },
+    };
+    for (const Known &place : known) {
+        QString folder = Place(place.kind).pathPrefixes(m_search.home()).value(0);
+        if (folder.size() > 1 && folder.endsWith(u'/'))
+            folder.chop(1);
+        if (folder.isEmpty())
+            continue;
+        const bool named = PathText::lastComponent(folder).compare(name, Qt::CaseInsensitive) == 0
+            || place.names.contains(name, Qt::CaseInsensitive);
+        if (named)
+            return folder;
+    }
+    return std::nullopt;
+}
+
 QString CommandPlanner::expandTilde(const QString &path) const
 {
     if (!path.startsWith(u'~'))
@@ -127,17 +154,26 @@ CommandPlanner::Destination CommandPlanner::resolveDestination(const QString &ta
         return { path, isDirectory(path) };
     }
 
-    // The name is matched literally (the store escapes LIKE wildcards), so
-    // "2024_taxes" never finds "2024-taxes".
-    try {
-        const QStringList folders = m_db->folders(target);
-        if (!folders.isEmpty())
-            return { folders.first(), true };
-    } catch (const std::exception &) {
-        // Fall through to the home folders.
+    const QString &home = m_search.home();
+    // "Pictures/Screens": a path that starts with a standard folder of the home folder
+    // goes there, under the folder's name on this desktop ("Bilder/Screens" too).
+    const qsizetype slash = target.indexOf(u'/');
+    if (slash > 0) {
+        const QString first = target.left(slash);
+        const QString rest = target.mid(slash + 1);
+        if (const std::optional<QString> place = knownPlace(first)) {
+            const QString path = QDir::cleanPath(*place + u'/' + rest);
+            return { path, isDirectory(path) };
+        }
     }
 
-    const QString &home = m_search.home();
+    // The name is matched literally (the store escapes LIKE wildcards), so
+    // "2024_taxes" never finds "2024-taxes". A failing read is the plan's failure,
+    // never a new folder in place of the indexed one.
+    const QStringList folders = m_db->folders(target);
+    if (!folders.isEmpty())
+        return { folders.first(), true };
+
     for (const char16_t *folder : { u"Documents", u"Desktop", u"Downloads", u"Pictures" }) {
         const QString path = home + u'/' + QString::fromUtf16(folder) + u'/' + target;
         if (isDirectory(path))

@@ -31,17 +31,21 @@ public:
 
     CommandPlanner(const FolbyDatabase &db, SearchEngine search);
 
-    // Parses the query for the current moment in the user's calendar. Never throws:
-    // a failing file query gives a plan without files.
+    // Parses the query for the current moment in the user's calendar. Throws the
+    // store's error when the files or the destination cannot be read: no plan is
+    // better than one of no files or of a new folder in place of an indexed one.
     CommandPlan plan(const DoCommand &command, qint64 limit) const;
     // The same with the moment and calendar given, for callers that fix them.
     CommandPlan plan(const DoCommand &command, qint64 limit, const QDateTime &now,
         const Calendar &calendar) const;
 
     // A move's destination folder from the name or path as typed: an absolute (or
-    // "~") path as it is; else the shortest indexed folder of that name; else the
-    // first of Documents, Desktop, Downloads and Pictures in the home folder that
-    // holds it; else a new folder in Documents.
+    // "~") path as it is; a path whose first folder is a standard folder of the home
+    // folder (Desktop, Documents, Downloads, Pictures, Videos or Movies, Music, or the
+    // name the desktop's user directories give one) below that folder; else the
+    // shortest indexed folder of that name; else the first of Documents, Desktop,
+    // Downloads and Pictures in the home folder that holds it; else a new folder in
+    // Documents. Throws the store's error.
     Destination resolveDestination(const QString &target) const;
 
     // The archive file name for a zip of this query ("screenshots on desktop" gives
@@ -52,6 +56,8 @@ public:
 
 private:
     QString expandTilde(const QString &path) const;
+    // The folder of the standard place called `name`, if it is one.
+    std::optional<QString> knownPlace(const QString &name) const;
 
     const FolbyDatabase *m_db;
     SearchEngine m_search;

@@ -129,8 +129,8 @@ struct Worker
 // the folder index below the root; when the rows accounted for that way do not add up
 // to what the root held (rows outside the root's own folder, or rows written by
 // others meanwhile), every row of the root is gone through instead.
-QList<qint64> vanished(
-    FingerprintReader &rows, qint64 stored, std::vector<Worker> &workers, const QString &rootPath)
+QList<qint64> vanished(FingerprintReader &rows, qint64 stored, std::vector<Worker> &workers,
+    const QString &rootPath, const QSet<QString> &innerRoots)
 {
     QList<qint64> gone;
     std::vector<QString> listed;
@@ -147,8 +147,17 @@ QList<qint64> vanished(
         = [&](const QString &folder) { return std::binary_search(listed.begin(), listed.end(), folder); };
 
     QStringList unlisted;
+    // The folders of the roots inside this one hold none of its rows.
+    const auto inInnerRoot = [&](const QString &folder) {
+        for (const QString &inner : innerRoots) {
+            if (folder.startsWith(inner)
+                && (folder.size() == inner.size() || folder.at(inner.size()) == u'/'))
+                return true;
+        }
+        return false;
+    };
     rows.eachFolderBelow(folderKey(rootPath), [&](const QString &folder) {
-        if (!wasListed(folder))
+        if (!wasListed(folder) && (innerRoots.isEmpty() || !inInnerRoot(folder)))
             unlisted.push_back(folder);
     });
     QList<qint64> below;
@@ -184,7 +193,8 @@ Crawler::Result Crawler::run(const Progress &progress, const IsCancelled &isCanc
     const qint64 rootID = *m_root.id;
     m_skippedSoFar->store(0, std::memory_order_relaxed);
 
-    const TreeWalker walker(m_home, CrawlFilter::dataDirectory(), m_threads);
+    TreeWalker walker(m_home, CrawlFilter::dataDirectory(), m_threads);
+    walker.setPruned(m_innerRoots);
 
     // The root's stored rows are compared folder by folder as the walk lists them, each
     // walk thread reading through its own connection; a root without rows (its first
@@ -362,13 +372,18 @@ Crawler::Result Crawler::run(const Progress &progress, const IsCancelled &isCanc
         return Result {};
     }
 
+    const bool ended = cancelled || (isCancelled && isCancelled());
+    if (ended && bulk.isActive() && m_quitting && m_quitting()) {
+        bulk.leave();
+        return result;
+    }
     write();
     bulk.finish(m_onSearchable);
-    if (cancelled || (isCancelled && isCancelled()))
+    if (ended || (isCancelled && isCancelled()))
         return result;
 
     if (stored > 0) {
-        const QList<qint64> gone = vanished(rows, stored, workers, m_root.path);
+        const QList<qint64> gone = vanished(rows, stored, workers, m_root.path, m_innerRoots);
         m_db.deleteFiles(gone);
         result.deleted = gone.size();
     }

@@ -3,6 +3,7 @@
 #include "FolbyCore/IndexRoot.h"
 #include "FolbyEngine/TreeWalker.h"
 
+#include <QSet>
 #include <QString>
 
 #include <atomic>
@@ -48,6 +49,13 @@ public:
     // `home` is the home folder handed to the crawl filter (the process's real home).
     Crawler(FolbyDatabase &db, IndexRoot root, QString home);
 
+    // Asked when the crawl ends early: true when the process is quitting. A bulk load
+    // in progress is then left to the next open of the database (which finishes it)
+    // with the records gathered since its last write, so quitting never waits for the
+    // indexes to be rebuilt.
+    void setQuitting(std::function<bool()> quitting) { m_quitting = std::move(quitting); }
+    // The roots inside this one: their folders are left to their own crawls.
+    void setInnerRoots(QSet<QString> folders) { m_innerRoots = std::move(folders); }
     // Walk threads (default TreeWalker::defaultThreads()).
     void setThreads(int threads) { m_threads = threads; }
     // A first crawl (no rows stored for the root) that writes at least this many
@@ -81,8 +89,10 @@ private:
     IndexRoot m_root;
     QString m_home;
     int m_threads;
+    QSet<QString> m_innerRoots;
     qint64 m_bulkAfter = -1;
     std::function<void()> m_onSearchable;
+    std::function<bool()> m_quitting;
     std::function<void(const QString &)> m_folderOpened;
     std::function<void(const QString &)> m_folderNotEntered;
     std::shared_ptr<std::atomic<qint64>> m_skippedSoFar = std::make_shared<std::atomic<qint64>>(0);

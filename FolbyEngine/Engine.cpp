@@ -20,6 +20,7 @@
 #include "FolbyStore/LibraryLock.h"
 #include "FolbyCore/Logging.h"
 
+#include <QElapsedTimer>
 #include <QPromise>
 
 #include <atomic>
@@ -36,6 +37,8 @@ struct Engine::Lifetime
     std::mutex mutex;
     bool alive = true;
     std::atomic<bool> starting = false;
+    // The start in progress, under `mutex`: cancelled when the engine goes first.
+    std::shared_ptr<QPromise<void>> start;
 
     template <typename F>
     void ifAlive(F &&job)
@@ -102,19 +105,52 @@ Engine::Engine(const QString &databasePath, std::shared_ptr<TrashBackend> trash,
 
 Engine::~Engine()
 {
+    std::shared_ptr<QPromise<void>> start;
     {
         std::lock_guard lock(m_lifetime->mutex);
         m_lifetime->alive = false;
+        start = std::exchange(m_lifetime->start, nullptr);
+    }
+    // A start still in progress is cancelled here, not left to finish on some thread
+    // after the engine is gone: whoever waits on it hears of it now.
+    if (start && !start->future().isFinished()) {
+        qCDebug(lcEngine, "start cancelled: the engine is going");
+        start->future().cancel();
+        start->finish();
     }
     // Everything is told to stop before anything is waited for: the crawl and the
     // change notices, then the enricher (its current file finishes), then the
     // services go in reverse order of creation. The log is checkpointed no more: what
     // is committed is safe in it, and quitting never waits on the disk's syncs.
+    QElapsedTimer clock;
+    clock.start();
+    QList<std::pair<const char *, qint64>> steps; // what quitting waited for, in order
+    const auto step = [&](const char *what) { steps.append({ what, clock.restart() }); };
     m_db->stopCheckpoints();
     m_indexer->close();
     m_library.reset(); // its reads use the services below
+    step("screen reads");
     m_enricher->stop();
+    step("enricher's current file");
     m_indexer.reset();
+    step("indexer (crawl and watchers)");
+    // The rest in the order the members would go, so each wait can be told apart.
+    m_duplicates.reset();
+    m_cleanup.reset();
+    m_search.reset();
+    m_actions.reset();
+    step("file actions (recovery, an action under way)");
+    m_rootPaths.reset();
+    m_enricher.reset();
+    step("enricher");
+    qint64 total = 0;
+    QStringList parts;
+    for (const auto &[what, ms] : std::as_const(steps)) {
+        total += ms;
+        parts << QStringLiteral("%1 %2 ms").arg(QLatin1String(what)).arg(ms);
+    }
+    if (total >= 250)
+        qCInfo(lcEngine).noquote() << "Quitting took" << total << "ms:" << parts.join(QStringLiteral(", "));
 }
 
 std::shared_ptr<TrashBackend> Engine::defaultTrash()
@@ -134,7 +170,16 @@ QFuture<void> Engine::start()
     QFuture<void> future = promise->future();
     promise->start();
     const std::shared_ptr<Lifetime> lifetime = m_lifetime;
+    {
+        std::lock_guard lock(lifetime->mutex);
+        lifetime->start = promise;
+    }
     const auto finish = [lifetime, promise] {
+        {
+            std::lock_guard lock(lifetime->mutex);
+            if (lifetime->start == promise)
+                lifetime->start.reset();
+        }
         lifetime->starting = false;
         promise->finish();
     };

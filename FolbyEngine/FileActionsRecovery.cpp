@@ -103,6 +103,8 @@ void FileActions::runRecoverPending()
                 const FileMover::Folder folder = FileMover::Folder::openWithoutLinks(parentOf(item.originalPath));
                 whole = ZipWriter::isWhole(folder, lastComponent(item.originalPath));
             } catch (...) {
+                qCWarning(lcActions) << "recovery: the archive" << item.originalPath
+                                     << "could not be checked:" << failureText(std::current_exception());
             }
             if (whole) {
                 ActionItem made = item;

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QPromise>
 
+#include <algorithm>
 #include <climits>
 #include <optional>
 
@@ -115,6 +116,7 @@ Indexer::~Indexer()
 void Indexer::close()
 {
     m_closing = true;
+    m_quit.interrupt();
     m_changeNotice->cancel();
     {
         std::lock_guard lock(m_retryMutex);
@@ -144,7 +146,13 @@ QFuture<IndexRoot> Indexer::addRoot(const QString &folder, const QString &kind)
         QString volume = FileFacts::volumeID(real);
         if (volume.isEmpty())
             volume = QStringLiteral("local");
-        return m_db.addRoot(real, volume, kind);
+        IndexRoot root = m_db.addRoot(real, volume, kind);
+        try {
+            noteRoots(m_db.roots());
+        } catch (const std::exception &error) {
+            qCWarning(lcIndexer) << "Couldn't read the roots:" << error.what();
+        }
+        return root;
     });
 }
 
@@ -157,6 +165,28 @@ QFuture<void> Indexer::removeRoot(qint64 id)
         setIssue(id, {});
         m_db.removeRoot(id); // throws: no event, the watcher stays stopped
         m_removed.insert(id);
+        // Its folders are the next root's around it now (which took its rows): that
+        // root's watcher follows them from here on.
+        QList<IndexRoot> roots = knownRoots();
+        const auto removed = std::find_if(roots.cbegin(), roots.cend(),
+                                          [id](const IndexRoot &root) { return root.id == id; });
+        if (removed != roots.cend()) {
+            const QString path = removed->path;
+            roots.removeIf([id](const IndexRoot &root) { return root.id == id; });
+            noteRoots(roots);
+            const std::optional<IndexRoot> heir = IndexRoot::innermostHolding(roots, path);
+            if (heir && heir->id && QFileInfo(path).isDir()) {
+                FsEventWatcher *watcher = nullptr;
+                {
+                    std::lock_guard lock(m_watchMutex);
+                    const auto it = m_watchers.find(*heir->id);
+                    if (it != m_watchers.end())
+                        watcher = it->second.get();
+                }
+                if (watcher) // watchers go only on this queue
+                    watcher->watchTree(path);
+            }
+        }
         endBackOff(id, {});
         setPassedOver(id, std::nullopt);
         m_events.send(EngineEvent::libraryChanged());
@@ -200,6 +230,41 @@ QList<qint64> Indexer::watchedRoots() const
     return ids;
 }
 
+void Indexer::noteRoots(const QList<IndexRoot> &roots)
+{
+    std::lock_guard lock(m_rootsMutex);
+    m_knownRoots = roots;
+}
+
+QList<IndexRoot> Indexer::knownRoots() const
+{
+    std::lock_guard lock(m_rootsMutex);
+    return m_knownRoots;
+}
+
+QSet<QString> Indexer::innerRoots(const QString &rootPath) const
+{
+    IndexRoot outer;
+    outer.path = rootPath;
+    QSet<QString> inner;
+    std::lock_guard lock(m_rootsMutex);
+    for (const IndexRoot &root : m_knownRoots) {
+        if (outer.holds(root.path))
+            inner.insert(root.path);
+    }
+    return inner;
+}
+
+bool Indexer::isInInnerRoot(const QString &path, const QString &rootPath) const
+{
+    IndexRoot outer;
+    outer.path = rootPath;
+    std::lock_guard lock(m_rootsMutex);
+    return std::any_of(m_knownRoots.cbegin(), m_knownRoots.cend(), [&](const IndexRoot &root) {
+        return outer.holds(root.path) && root.holds(path);
+    });
+}
+
 void Indexer::setIssue(qint64 rootID, const QString &issue)
 {
     std::lock_guard lock(m_watchMutex);
@@ -229,9 +294,11 @@ std::unique_ptr<FsEventWatcher> Indexer::makeWatcher(const IndexRoot &root)
     options.watchSubfolders = false;
     options.latency = m_options.latency;
     options.limitedRescanInterval = m_options.limitedRescanInterval;
-    options.skipDirectory = [home = m_options.home, dataDir = m_options.dataDir](
-                                const QString &name, const QString &path) {
-        return CrawlFilter::skipsDirectory(name, path, home, dataDir);
+    // A root inside this one watches its own folders.
+    options.skipDirectory = [this, home = m_options.home, dataDir = m_options.dataDir,
+                             rootPath = root.path](const QString &name, const QString &path) {
+        return CrawlFilter::skipsDirectory(name, path, home, dataDir)
+            || innerRoots(rootPath).contains(path);
     };
     const qint64 id = *root.id;
     const QString path = root.path;
@@ -308,6 +375,7 @@ void Indexer::startNextRun()
     QList<IndexRoot> roots;
     try {
         roots = m_db.roots();
+        noteRoots(roots);
     } catch (const std::exception &error) {
         // An unreadable root list counts as no roots.
         qCWarning(lcIndexer) << "Couldn't read the roots:" << error.what();
@@ -381,6 +449,8 @@ void Indexer::crawlRoot(const std::shared_ptr<Run> &run, const IndexRoot &root, 
         const QString name = root.name();
         Crawler crawler(m_db, root, m_options.home);
         crawler.setBulkAfter(m_options.bulkAfter);
+        crawler.setInnerRoots(innerRoots(root.path));
+        crawler.setQuitting([this] { return m_closing.load(); });
         // A bulk load's rows are searched by name and date as soon as those indexes are
         // back; the interface reads them again then, not only once the last index is.
         crawler.setOnSearchable([this, path = root.path] {
@@ -391,6 +461,7 @@ void Indexer::crawlRoot(const std::shared_ptr<Run> &run, const IndexRoot &root, 
             crawler.setFolderHooks([watcher](const QString &folder) { watcher->watchFolder(folder); },
                                    [watcher](const QString &folder) { watcher->watchTree(folder); });
         }
+        const SqlInterruption::Scope quittable(m_quit);
         crawled->result = crawler.run(
             [this, base, report, name, &crawler](qint64 seen) {
                 if (report)
@@ -402,8 +473,8 @@ void Indexer::crawlRoot(const std::shared_ptr<Run> &run, const IndexRoot &root, 
     } catch (const std::exception &error) {
         // What the crawl wrote stays; its watcher still starts. The interface learns
         // why it stopped (a full disk, a read-only index).
-        if (cancel->load()) {
-            qCDebug(lcIndexer) << "Crawl of removed root" << root.path << "ended:" << error.what();
+        if (cancel->load() || m_closing) {
+            qCDebug(lcIndexer) << "Crawl of" << root.path << "ended early:" << error.what();
         } else {
             qCWarning(lcIndexer) << "Crawl of" << root.path << "failed:" << error.what();
             crawled->failure = EngineEvent::crawlFailed(root.name(), error);
@@ -604,6 +675,8 @@ void Indexer::applyNow(const QList<Event> &batch, qint64 rootID, const QString &
             path.chop(1);
         if (isDataPath(path))
             continue;
+        if (isInInnerRoot(path, rootPath))
+            continue; // the inner root's own watcher reports it
         if (event.flags & (FsEventWatcher::MustScanSubDirs | FsEventWatcher::RootChanged)) {
             if (path == rootPath) {
                 rescanRoot = true;
@@ -659,6 +732,7 @@ void Indexer::applyNow(const QList<Event> &batch, qint64 rootID, const QString &
 
     // Phase 2: walk the folders that appeared, the way a crawl would.
     TreeWalker walker(home, dataDir, 1);
+    walker.setPruned(innerRoots(rootPath));
     std::mutex itemsMutex;
     for (const QString &folder : std::as_const(rescan)) {
         const std::optional<FileFacts::Stat> stat = FileFacts::stat(folder);

@@ -4,6 +4,7 @@
 #include "FolbyCore/SerialQueue.h"
 #include "FolbyEngine/EngineEvent.h"
 #include "FolbyPlatform/FsEventWatcher.h"
+#include "FolbyStore/Sql/SqlInterruption.h"
 
 #include <QDate>
 #include <QFuture>
@@ -166,6 +167,13 @@ private:
     void endBackOff(qint64 rootID, const QString &rootPath);
     void setPassedOver(qint64 rootID, std::optional<qint64> count);
     bool isDataPath(const QString &path) const;
+    // Roots may lie inside one another: each one's folders are crawled and watched by
+    // the innermost root that holds them. The paths of every root, kept for the walks.
+    void noteRoots(const QList<IndexRoot> &roots);
+    QList<IndexRoot> knownRoots() const;
+    // The roots lying below `rootPath`, whose folders its crawl and watcher leave alone.
+    QSet<QString> innerRoots(const QString &rootPath) const;
+    bool isInInnerRoot(const QString &path, const QString &rootPath) const;
 
     FolbyDatabase &m_db;
     EventHub &m_events;
@@ -194,6 +202,9 @@ private:
     std::mutex m_inboxMutex;
     QHash<qint64, Inbox> m_inbox;
 
+    mutable std::mutex m_rootsMutex;
+    QList<IndexRoot> m_knownRoots; // under m_rootsMutex
+
     // Written on the queue only; read elsewhere under the lock.
     mutable std::mutex m_watchMutex;
     std::map<qint64, std::unique_ptr<FsEventWatcher>> m_watchers;
@@ -215,6 +226,9 @@ private:
     std::condition_variable m_crawlDone;
     QList<std::shared_ptr<CrawlTicket>> m_crawlTickets; // not over yet; under m_crawlMutex
     std::shared_ptr<std::atomic<bool>> m_crawlCancel;   // queue only
+    // Interrupted by close(): the crawl's rebuild of the indexes after a bulk load stops
+    // at once (the next open of the database finishes it).
+    SqlInterruption m_quit;
     std::unique_ptr<Debouncer> m_changeNotice;
     SerialQueue m_queue{QStringLiteral("folby.indexer")}; // declared last: destroyed first
 };

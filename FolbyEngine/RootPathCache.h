@@ -16,15 +16,16 @@ class RootPathCache
 public:
     explicit RootPathCache(FolbyDatabase &db);
 
-    // Reloads the paths from the database, oldest root first; a failed read
-    // leaves an empty list.
-    void refresh();
-    // A copy of the current list.
+    // Reloads the paths from the database, oldest root first. A failed read is logged
+    // and keeps the list read last; the next paths() reads again.
+    void refresh() const;
+    // A copy of the current list (read again first when the last read failed).
     QStringList paths() const;
 
 private:
     mutable std::mutex m_lock;
-    QStringList m_paths;
+    mutable QStringList m_paths;
+    mutable bool m_failed = false; // the last read failed; under m_lock
     FolbyDatabase &m_db;
 };
 

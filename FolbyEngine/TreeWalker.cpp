@@ -248,7 +248,8 @@ TreeWalker::Counts TreeWalker::walk(const QString &folder, const Visit &visit,
                     visit(Entry { std::move(path), *stat, true }, worker);
                     continue;
                 }
-                if (CrawlFilter::skipsDirectory(childName, path, m_home, m_dataDir))
+                if (CrawlFilter::skipsDirectory(childName, path, m_home, m_dataDir)
+                    || (!m_pruned.isEmpty() && m_pruned.contains(path)))
                     continue;
                 QByteArray encoded = here.encoded;
                 if (!rootIsSlash)

@@ -2,6 +2,7 @@
 
 #include "FolbyPlatform/FileFacts.h"
 
+#include <QSet>
 #include <QString>
 
 #include <atomic>
@@ -66,6 +67,10 @@ public:
     // `home` and `dataDir` are handed to the crawl filter.
     TreeWalker(QString home, QString dataDir, int threads = defaultThreads());
 
+    // Folders the walk never enters (nor reports), by their full path: the roots that
+    // lie inside the one walked are walked on their own.
+    void setPruned(QSet<QString> folders) { m_pruned = std::move(folders); }
+
     int threads() const { return m_threads; }
     static int defaultThreads();
 
@@ -82,6 +87,7 @@ private:
     QString m_home;
     QString m_dataDir;
     int m_threads;
+    QSet<QString> m_pruned;
 };
 
 } // namespace folby

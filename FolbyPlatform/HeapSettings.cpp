@@ -12,6 +12,8 @@ void HeapSettings::apply()
         qCWarning(lcPlatform, "the heap's arena limit could not be set");
     if (::mallopt(M_MMAP_THRESHOLD, mappedBlockBytes) != 1)
         qCWarning(lcPlatform, "the heap's mapped-block threshold could not be set");
+    if (::mallopt(M_TRIM_THRESHOLD, trimThresholdBytes) != 1)
+        qCWarning(lcPlatform, "the heap's trim threshold could not be set");
 }
 
 } // namespace folby

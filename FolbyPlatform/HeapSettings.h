@@ -16,6 +16,12 @@ public:
     // heap raises this threshold up to 32 MiB after the first such block is freed, and
     // from then on keeps every block below it once freed.
     static constexpr int mappedBlockBytes = 1024 * 1024;
+    // Free memory at the top of a heap is given back to the system once it exceeds this
+    // many bytes. Setting the mapped-block threshold also fixes this one, at 128 KiB
+    // unless it is set too: a heap that shrinks past 128 KiB after nearly every record
+    // of a crawl is given back and faulted in again row after row (a crawl resumed
+    // after a kill took 47–62 s instead of 7–8 s).
+    static constexpr int trimThresholdBytes = 64 * 1024 * 1024;
 
     static void apply();
 };

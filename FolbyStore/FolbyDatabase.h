@@ -80,9 +80,14 @@ public:
 
     // Every root, oldest first.
     QList<IndexRoot> roots() const;
-    // The root with this exact path if there is one (unchanged), else a new root.
+    // Roots may lie inside one another; each file row belongs to the innermost root
+    // that holds it (the upsert and movePath choose it, whatever root the caller names).
+    //
+    // The root with this exact path if there is one (unchanged), else a new root, which
+    // takes over the rows below it from the roots around it.
     IndexRoot addRoot(const QString &path, const QString &volumeID, const QString &kind);
-    // Removes the root and, with it, its files.
+    // Removes the root. Its rows move to the innermost root around it; only when no
+    // other root covers them do they go with it.
     void removeRoot(qint64 id);
     void updateRootEventID(qint64 id, qint64 eventID);
     // One fingerprint per file of the root, keyed by path.
@@ -180,6 +185,9 @@ public:
     std::optional<qint64> bulkLoadRoot() const;
     // `searchable` is called once the name index and the effective-date index are back
     // (a search by name and date is fast again), before the other indexes are built.
+    // Run under a SqlInterruption::Scope, an interruption stops it between two indexes
+    // or within one (throwing the "interrupted" error); the load stays recorded and the
+    // next open finishes it.
     void finishBulkLoad(const std::function<void()> &searchable = {});
 
     QList<CategoryStat> categoryStats() const;

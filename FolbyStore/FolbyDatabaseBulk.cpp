@@ -166,6 +166,7 @@ void FolbyDatabase::finishBulkLoad(const std::function<void()> &searchable)
     // The name index first, rebuilt from every row and given back its triggers in one
     // transaction: no write can fall between the two.
     m_pool->write([&](SqlConnection &db) {
+        const SqlInterruption::Attachment interruptible(db);
         db.execute(u"INSERT INTO files_fts(files_fts) VALUES ('rebuild')"_s);
         for (const Dropped &d : std::as_const(dropped)) {
             if (d.type == u"trigger"_s && !exists(db, d.name))
@@ -190,6 +191,7 @@ void FolbyDatabase::finishBulkLoad(const std::function<void()> &searchable)
         if (buildRank(d.name) > 0)
             tellSearchable();
         m_pool->write([&](SqlConnection &db) {
+            const SqlInterruption::Attachment interruptible(db);
             if (!exists(db, d.name))
                 db.execute(d.sql);
             SqlStatement &done = db.cached(u"DELETE FROM bulk_load_dropped WHERE name = ?"_s);

@@ -15,10 +15,24 @@ using namespace databasesql;
 
 namespace {
 
+// The innermost root whose folder holds the path `file` (an SQL expression): a file
+// belongs to the deepest listed location that covers it. NULL when none does.
+QString innermostRoot(const QString &file)
+{
+    return u"(SELECT r.id FROM roots r WHERE r.path = '/' OR ("_s + file + u" >= r.path || '/' AND "_s
+        + file + u" < r.path || '0') ORDER BY length(r.path) DESC LIMIT 1)"_s;
+}
+
+// The roots strictly around the folder bound as %1, innermost first.
+const QString kOuterRoots = uR"(SELECT id FROM roots
+    WHERE path != %1 AND (path = '/' OR (%1 >= path || '/' AND %1 < path || '0'))
+    ORDER BY length(path) DESC)"_s;
+
 const QString kUpsert = uR"(INSERT INTO files(root_id, volume_id, path, dir_path, inode, name, ext, category, size,
     created_at, modified_at, added_at, last_opened_at, source_kind, source_name, source_domain,
     source_url, is_screenshot, is_cloud_only, ocr_state, facts_state, seen_generation)
-VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)
+VALUES (COALESCE()"_s + innermostRoot(u"?3"_s) + uR"(, ?1),
+    ?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,?17,?18,?19,?20,?21,?22)
 ON CONFLICT(path) DO UPDATE SET
     root_id = excluded.root_id,
     volume_id = excluded.volume_id,
@@ -85,6 +99,17 @@ IndexRoot FolbyDatabase::addRoot(const QString &path, const QString &volumeID, c
         insert.bindText(6, DbDate::toText(root.addedAt));
         insert.run();
         root.id = db.lastInsertRowId();
+        // Files below the new root that belonged to a root around it are the new one's
+        // now; those of roots inside it stay theirs.
+        const auto [low, high] = subtreeRange(path);
+        SqlStatement &adopt = db.cached(
+            u"UPDATE files SET root_id = ?1 WHERE path >= ?2 AND path < ?3 AND root_id IN ("_s
+            + kOuterRoots.arg(u"?4"_s) + u")"_s);
+        adopt.bindInt64(1, *root.id);
+        adopt.bindText(2, low);
+        adopt.bindText(3, high);
+        adopt.bindText(4, path);
+        adopt.run();
         return root;
     });
 }
@@ -92,6 +117,28 @@ IndexRoot FolbyDatabase::addRoot(const QString &path, const QString &volumeID, c
 void FolbyDatabase::removeRoot(qint64 id)
 {
     m_pool->write([&](SqlConnection &db) {
+        // The root's files stay indexed when another root still covers them: they move
+        // to the innermost root around it. Only files no other root covers go with it.
+        SqlStatement &find = db.cached(u"SELECT path FROM roots WHERE id = ?"_s);
+        find.bindInt64(1, id);
+        std::optional<QString> path;
+        if (find.step())
+            path = find.text(0);
+        find.reset();
+        if (path) {
+            SqlStatement &outer = db.cached(kOuterRoots.arg(u"?1"_s) + u" LIMIT 1"_s);
+            outer.bindText(1, *path);
+            std::optional<qint64> heir;
+            if (outer.step())
+                heir = outer.int64(0);
+            outer.reset();
+            if (heir && *heir != id) {
+                SqlStatement &move = db.cached(u"UPDATE files SET root_id = ? WHERE root_id = ?"_s);
+                move.bindInt64(1, *heir);
+                move.bindInt64(2, id);
+                move.run();
+            }
+        }
         SqlStatement &statement = db.cached(u"DELETE FROM roots WHERE id = ?"_s);
         statement.bindInt64(1, id);
         statement.run();
@@ -197,9 +244,11 @@ void FolbyDatabase::movePath(const QString &from, const QString &to, std::option
             displace.bindText(2, from);
             displace.run();
         }
+        // The row follows the file into whichever root now holds it.
         SqlStatement &move = db.cached(
-            u"UPDATE files SET path = ?, dir_path = ?, name = ?, name_state = 3, inode = COALESCE(?, inode) "
-            "WHERE path = ?"_s);
+            u"UPDATE files SET path = ?1, dir_path = ?2, name = ?3, name_state = 3, inode = COALESCE(?4, inode), "
+            "root_id = COALESCE("_s
+            + innermostRoot(u"?1"_s) + u", root_id) WHERE path = ?5"_s);
         move.bindText(1, to);
         move.bindText(2, PathText::deletingLastComponent(to));
         move.bindText(3, PathText::lastComponent(to));

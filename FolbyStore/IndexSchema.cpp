@@ -203,6 +203,25 @@ void v7BulkLoad(SqlConnection &db)
 ))"));
 }
 
+// Roots may lie inside one another, and each file row belongs to the innermost root
+// that holds it. Rows written before that rule are given to it: root by root, the
+// outer ones first, so a deeper root takes its rows last.
+void v8InnermostRoots(SqlConnection &db)
+{
+    db.execute(QStringLiteral(R"(UPDATE files SET root_id = (
+    SELECT r.id FROM roots r
+    WHERE r.path = '/' OR (files.path >= r.path || '/' AND files.path < r.path || '0')
+    ORDER BY length(r.path) DESC LIMIT 1)
+WHERE EXISTS (
+    SELECT 1 FROM roots inner_root JOIN roots outer_root ON inner_root.id != outer_root.id
+    WHERE outer_root.path = '/' OR (inner_root.path >= outer_root.path || '/'
+                                    AND inner_root.path < outer_root.path || '0'))
+  AND root_id != (
+    SELECT r.id FROM roots r
+    WHERE r.path = '/' OR (files.path >= r.path || '/' AND files.path < r.path || '0')
+    ORDER BY length(r.path) DESC LIMIT 1))"));
+}
+
 } // namespace
 
 void registerMigrations(SqlMigrator &migrator, const QString &through)
@@ -215,6 +234,7 @@ void registerMigrations(SqlMigrator &migrator, const QString &through)
         {QStringLiteral("v5-journal-stages"), v5JournalStages},
         {QStringLiteral("v6-statistics-indexes"), v6StatisticsIndexes},
         {QStringLiteral("v7-bulk-load"), v7BulkLoad},
+        {QStringLiteral("v8-innermost-roots"), v8InnermostRoots},
     };
     for (const auto &[identifier, migration] : all) {
         migrator.registerMigration(identifier, migration);

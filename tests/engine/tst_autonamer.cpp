@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <stdexcept>
 #include <condition_variable>
 #include <mutex>
 
@@ -19,6 +20,7 @@ public:
     bool available = true;
     std::optional<QString> reply;
     bool waitForCancel = false; // answers only once the caller has given up
+    bool throws = false;
     std::atomic<int> calls = 0;
     std::atomic<bool> ended = false;
     QString lastPrompt;
@@ -31,6 +33,8 @@ public:
         ++calls;
         lastInstructions = instructions;
         lastPrompt = prompt;
+        if (throws)
+            throw std::runtime_error("the model is not loaded");
         if (waitForCancel) {
             while (!cancelled.load())
                 std::this_thread::yield();
@@ -137,6 +141,18 @@ private slots:
             QCOMPARE(model->lastInstructions, u"You name files. Reply with the name only."_qs);
             QVERIFY(model->lastPrompt.startsWith(AutoNamer::promptPrefix()));
         }
+    }
+
+    // A model that throws leaves the name to the text, and its failure is logged.
+    void throwingModelIsLogged()
+    {
+        auto model = std::make_shared<FakeModel>();
+        model->throws = true;
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(u"language model could not suggest a name: the model is not loaded"_qs));
+        const auto suggestion = AutoNamer::suggestion(item(u"Scan 12.pdf"_qs), reportText, model);
+        QCOMPARE(suggestion.value_or(QString()), u"Quarterly Revenue Report Mar 2024.pdf"_qs);
+        QCOMPARE(model->calls.load(), 1);
     }
 
     void switchedOffByEnvironmentEvenWhenEmpty()

@@ -3,6 +3,7 @@
 #include "FolbyEngine/Crawler.h"
 #include "FolbyEngine/SearchEngine.h"
 #include "FolbyStore/FolbyDatabase.h"
+#include "FolbyStore/Sql/SqlInterruption.h"
 #include "FolbyStore/Sql/SqlPool.h"
 #include "tests/support/CrawlFixture.h"
 #include "tests/support/TempDatabase.h"
@@ -171,6 +172,65 @@ private slots:
             return c.cached(u"SELECT COUNT(*) FROM sqlite_stat1"_s).firstInt64().value_or(0);
         });
         QVERIFY(analysed > 0); // the planner's statistics were taken after the load
+    }
+
+    // Quitting during a bulk load leaves it to the next open: the crawl returns without
+    // rebuilding the indexes, whether it stops while the rows stream in or while the
+    // indexes are being built, and the next open of the library completes the load.
+    void quittingLeavesTheLoadToTheNextOpen_data()
+    {
+        QTest::addColumn<bool>("whileBuilding");
+        QTest::newRow("while the rows stream in") << false;
+        QTest::newRow("while the indexes are built") << true;
+    }
+
+    void quittingLeavesTheLoadToTheNextOpen()
+    {
+        QFETCH(bool, whileBuilding);
+        TempTree tree;
+        QVERIFY(buildTree(tree));
+        auto db = temporaryDatabase();
+        const QStringList schema = schemaOfFiles(*db);
+        const IndexRoot root = db->addRoot(tree.root(), u"vol-1"_s, u"folder"_s);
+        Crawler crawler(*db, root, QDir::homePath());
+        crawler.setBulkAfter(0);
+        std::atomic<bool> quitting = false;
+        crawler.setQuitting([&] { return quitting.load(); });
+        SqlInterruption quit;
+        int asked = 0;
+        if (whileBuilding) {
+            // The quit comes once the rows are in, as the name index is rebuilt.
+            crawler.setOnSearchable([&] { quitting = true; quit.interrupt(); });
+            const SqlInterruption::Scope scope(quit);
+            QVERIFY_THROWS_EXCEPTION(Error, crawler.run());
+        } else {
+            const Crawler::Result result = crawler.run({}, [&] {
+                quitting = ++asked > 550; // after the first write began the load
+                return quitting.load();
+            });
+            QVERIFY(result.written > 0);
+        }
+        QCOMPARE(db->bulkLoadRoot(), root.id); // left recorded, the indexes not rebuilt
+        QVERIFY(schemaOfFiles(*db) != schema);
+
+        // The next open finishes the load: the indexes and the name index are whole.
+        const QString path = db->path();
+        const TempDatabaseDeleter deleter = db.get_deleter();
+        delete db.release(); // closed; its folder stays
+        const TempDatabase again(new FolbyDatabase(path), deleter);
+        FolbyDatabase &reopened = *again;
+        QCOMPARE(reopened.bulkLoadRoot(), std::nullopt);
+        QCOMPARE(schemaOfFiles(reopened), schema);
+        QCOMPARE(nameIndexCheck(reopened), u"ok"_s);
+        const QString integrity = reopened.writer().read([](SqlConnection &c) {
+            SqlStatement &check = c.cached(u"PRAGMA integrity_check"_s);
+            return check.step() ? check.text(0) : QString();
+        });
+        QCOMPARE(integrity, u"ok"_s);
+        // And a crawl completes the rows.
+        Crawler rest(reopened, root, QDir::homePath());
+        rest.run();
+        QCOMPARE(searches(reopened, tree.root()).size(), queries.size());
     }
 
     // A crawl that ends early, or a root that already has rows, leaves the indexes whole.

@@ -1,3 +1,4 @@
+#include "FolbyCore/Error.h"
 #include "FolbyEngine/CommandPlanner.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "tests/support/TempTree.h"
@@ -26,7 +27,8 @@ private slots:
     void moveDestination();
     void otherVerbsHaveNoDestination_data();
     void otherVerbsHaveNoDestination();
-    void failingQueryGivesNoFiles();
+    void failingReadIsTheFailure_data();
+    void failingReadIsTheFailure();
 
 private:
     CommandPlanner planner() const { return CommandPlanner(*m_db, SearchEngine(*m_db, m_home)); }
@@ -155,6 +157,14 @@ void CommandPlannerTest::moveDestination_data()
         << u"Receipts"_s << u"@/Desktop/Receipts"_s << true;
     QTest::newRow("unknown: a new folder in Documents")
         << u"Clients/Acme"_s << u"@/Documents/Clients/Acme"_s << false;
+    QTest::newRow("a standard folder first: below it")
+        << u"Pictures/Screens"_s << u"@/Pictures/Screens"_s << false;
+    QTest::newRow("a standard folder in any case, there")
+        << u"pictures/Receipts"_s << u"@/Pictures/Receipts"_s << true;
+    QTest::newRow("Documents first: below it, not below Documents again")
+        << u"Documents/Clients/Acme"_s << u"@/Documents/Clients/Acme"_s << false;
+    QTest::newRow("a plain standard name keeps the folder rule")
+        << u"Receipts/2024"_s << u"@/Documents/Receipts/2024"_s << false;
 }
 
 void CommandPlannerTest::moveDestination()
@@ -195,15 +205,28 @@ void CommandPlannerTest::otherVerbsHaveNoDestination()
     QVERIFY(!plan.destinationExists);
 }
 
-void CommandPlannerTest::failingQueryGivesNoFiles()
+void CommandPlannerTest::failingReadIsTheFailure_data()
 {
+    QTest::addColumn<QString>("breaking"); // the statement that breaks the index
+    QTest::addColumn<QString>("command");
+    QTest::newRow("zip: the files can't be read")
+        << u"DROP TABLE files_fts"_s << u"zip taxes"_s;
+    QTest::newRow("move: the indexed folder can't be looked up")
+        << u"ALTER TABLE files RENAME TO files_elsewhere"_s << u"move pdfs to Taxes"_s;
+}
+
+// A database error while planning is the plan's failure: never a plan of no files, nor a
+// new folder in place of the indexed one.
+void CommandPlannerTest::failingReadIsTheFailure()
+{
+    QFETCH(QString, breaking);
+    QFETCH(QString, command);
     const auto broken = test::temporaryDatabase();
-    broken->writer().write([](SqlConnection &db) { db.execute(u"DROP TABLE files_fts"_s); });
+    broken->writer().write([&](SqlConnection &db) { db.execute(breaking); });
     const CommandPlanner planner(*broken, SearchEngine(*broken, m_home));
-    CommandPlan plan;
-    plan = planner.plan(DoCommand(DoCommand::Verb::zip, u"taxes"_s), 10);
-    QVERIFY(plan.files.isEmpty());
-    QCOMPARE(plan.destination.value_or(QString()), m_home + u"/Desktop/Taxes.zip"_s);
+    const std::optional<DoCommand> parsed = DoCommand::parse(command);
+    QVERIFY(parsed);
+    QVERIFY_THROWS_EXCEPTION(Error, planner.plan(*parsed, 10));
 }
 
 QTEST_GUILESS_MAIN(CommandPlannerTest)

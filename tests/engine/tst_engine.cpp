@@ -116,6 +116,36 @@ private slots:
                                                std::make_shared<FolderTrash>(tree.path(QStringLiteral("trash")))));
     }
 
+    // A failed read of the roots is logged and keeps the list read before; the next
+    // file action reads again. Never an empty list that refuses every action unsaid.
+    void rootCacheOutlivesAFailedRead()
+    {
+        TempTree tree;
+        EnvVar data("FOLBY_DATA_DIR", tree.path(QStringLiteral("data")));
+        const QString real = tree.mkdir(QStringLiteral("Documents"));
+        Engine engine(DataDirectory::database(), std::make_shared<FolderTrash>(tree.path(QStringLiteral("trash"))));
+        engine.addRoots({real}, QStringLiteral("folder")).waitForFinished();
+        QCOMPARE(engine.rootPaths().paths(), QStringList{real});
+        const auto rename = [&](const char *from, const char *to) {
+            engine.db().writer().write([&](SqlConnection &db) {
+                db.execute(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(QLatin1String(from), QLatin1String(to)));
+            });
+        };
+        rename("roots", "roots_elsewhere");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Couldn't read the roots for the file actions")));
+        engine.refreshRoots();
+        rename("roots_elsewhere", "roots");
+        QCOMPARE(engine.rootPaths().paths(), QStringList{real});
+
+        // The file-action service still acts within the root.
+        const QString file = tree.write(QStringLiteral("Documents/a.txt"), "a");
+        FileItem item;
+        item.path = file;
+        item.name = QStringLiteral("a.txt");
+        const ActionOutcome outcome = engine.actions().trash({item}, QStringLiteral("t"), QStringLiteral("you")).result();
+        QCOMPARE(outcome.done, 1);
+    }
+
     void rootsAndTheirCache()
     {
         TempTree tree;
@@ -259,13 +289,16 @@ private slots:
         QTRY_COMPARE(gate.entered(), 1);
 
         auto destroyed = std::make_shared<std::atomic<bool>>(false);
-        std::thread([engine = std::move(engine), destroyed]() mutable {
+        auto startSettled = std::make_shared<std::atomic<bool>>(false);
+        std::thread([engine = std::move(engine), destroyed, startSettled, started]() mutable {
             engine.reset();
+            // The unfinished start is cancelled with the engine, not left to finish later.
+            *startSettled = started.isFinished() && started.isCanceled();
             *destroyed = true;
         }).detach();
         QTRY_VERIFY_WITH_TIMEOUT(destroyed->load(), 10000);
         QCOMPARE(gate.cancelled(), 1);
-        QTRY_VERIFY(started.isFinished());
+        QVERIFY(startSettled->load());
     }
 
     // Quitting never waits on the disk's syncs: the log is not checkpointed on the way

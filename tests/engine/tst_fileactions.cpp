@@ -587,6 +587,21 @@ private slots:
 
     // A folder moved to another file system whose original cannot be removed
     // entirely stays whole where it was, and leaves no copy behind.
+    // An archive whose folder cannot be opened to check it is settled as not made, and
+    // why is logged.
+    void recoveryLogsAnArchiveItCannotCheck()
+    {
+        Library lib;
+        const QString archive = lib.path(QStringLiteral("gone/Photos.zip"));
+        const BegunBatch begun = lib.db->beginBatch(QStringLiteral("zip"), QStringLiteral("z"),
+            QStringLiteral("you"), {{QStringLiteral("create"), archive, 0}});
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(QStringLiteral("recovery: the archive .*Photos.zip.* could not be checked")));
+        lib.actions->recoverPending().waitForFinished();
+        QVERIFY(lib.db->pendingItems().isEmpty());
+        QVERIFY(lib.db->items(begun.batch).first().status != ActionItem::Status::done);
+    }
+
     void crossDeviceFolderThatCannotBeRemovedStaysWhole_data()
     {
         QTest::addColumn<bool>("toTrash");

@@ -21,6 +21,7 @@
 
 using namespace folby;
 using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
 using Event = FsEventWatcher::Event;
 
 namespace {
@@ -261,6 +262,84 @@ private slots:
         f.indexer->removeRoot(4711).waitForFinished(); // no such root: no error
         QCOMPARE(f.drain(), QList<EngineEvent>{EngineEvent::libraryChanged()});
         QCOMPARE(f.db->totalCount(), qint64(0));
+    }
+
+    // Locations may lie inside one another. A file stays indexed while any location
+    // covers it, belongs to the innermost one, and moves to the next covering one when
+    // that one is removed; only files no other location covers leave with it.
+    void nestedRootsKeepTheirFiles_data()
+    {
+        QTest::addColumn<QStringList>("roots"); // relative to the tree ("" is the tree)
+        QTest::addColumn<QString>("removed");
+        QTest::addColumn<QStringList>("gone"); // files that leave the index
+        QTest::newRow("a folder inside Home, removed")
+            << QStringList{u"home"_s, u"home/Documents/Invoices"_s} << u"home/Documents/Invoices"_s
+            << QStringList{};
+        QTest::newRow("applications inside Home, removed")
+            << QStringList{u"home"_s, u"home/Applications"_s} << u"home/Applications"_s << QStringList{};
+        QTest::newRow("a parent of Home, removed")
+            << QStringList{u"home"_s, u""_s} << u""_s << QStringList{u"outside.txt"_s};
+        QTest::newRow("Home removed, a folder inside it kept")
+            << QStringList{u"home"_s, u"home/Documents/Invoices"_s} << u"home"_s
+            << QStringList{u"home/a.txt"_s, u"home/Applications/Editor.AppImage"_s};
+    }
+
+    void nestedRootsKeepTheirFiles()
+    {
+        using namespace Qt::StringLiterals;
+        QFETCH(QStringList, roots);
+        QFETCH(QString, removed);
+        QFETCH(QStringList, gone);
+        Fixture f;
+        QStringList files{u"outside.txt"_s, u"home/a.txt"_s, u"home/Applications/Editor.AppImage"_s};
+        for (int i = 1; i <= 12; ++i)
+            files << u"home/Documents/Invoices/invoice-%1.pdf"_s.arg(i);
+        for (const QString &file : std::as_const(files))
+            f.tree.write(file, "x");
+        const auto full = [&](const QString &relative) {
+            return relative.isEmpty() ? f.tree.root() : f.tree.path(relative);
+        };
+        const auto innermostIsTheirs = [&] {
+            const QList<IndexRoot> listed = f.db->roots();
+            for (const FileItem &file : f.db->files(u"1"_s, {}, u"id"_s)) {
+                const std::optional<IndexRoot> holder = IndexRoot::innermostHolding(listed, file.path);
+                if (!holder || holder->id != file.rootID)
+                    return false;
+            }
+            return true;
+        };
+
+        // The roots one after another, each crawled: the later ones inside or around.
+        QHash<QString, qint64> ids;
+        for (const QString &root : std::as_const(roots)) {
+            ids.insert(root, *f.addRoot(full(root)).id);
+            f.indexer->indexAll().waitForFinished();
+        }
+        QStringList covered;
+        for (const QString &file : std::as_const(files)) {
+            if (f.has(f.tree.path(file)))
+                covered << file;
+        }
+        QVERIFY(innermostIsTheirs());
+        f.drain();
+        // Each file is counted once, however many roots hold it.
+        f.indexer->indexAll().waitForFinished();
+        QCOMPARE(f.drain().last(), EngineEvent::indexFinished(int(covered.size())));
+
+        f.indexer->removeRoot(ids.value(removed)).waitForFinished();
+        for (const QString &file : std::as_const(covered))
+            QVERIFY2(f.has(f.tree.path(file)) != gone.contains(file), qPrintable(file));
+        QVERIFY(innermostIsTheirs());
+        f.indexer->indexAll().waitForFinished();
+        for (const QString &file : std::as_const(covered))
+            QVERIFY2(f.has(f.tree.path(file)) != gone.contains(file), qPrintable(file));
+        QVERIFY(innermostIsTheirs());
+
+        // The root that took the files over follows their changes.
+        if (gone.isEmpty()) {
+            const QString later = f.tree.write(removed + u"/Later/later.pdf"_s, "y");
+            QTRY_VERIFY(f.has(later));
+        }
     }
 
     void failedWatcherIsVisibleAndRetried()

@@ -91,7 +91,7 @@ private slots:
 
         QCOMPARE(column(pool, u"SELECT identifier FROM schema_migrations ORDER BY rowid"_s),
                  QStringList({u"v1"_s, u"v2-sensitive"_s, u"v3-autoname"_s, u"v4-effective-date"_s, u"v5-journal-stages"_s,
-                              u"v6-statistics-indexes"_s, u"v7-bulk-load"_s}));
+                              u"v6-statistics-indexes"_s, u"v7-bulk-load"_s, u"v8-innermost-roots"_s}));
         QStringList indexes = column(pool, u"SELECT name FROM sqlite_master WHERE type = 'index' "
                                             "AND sql IS NOT NULL ORDER BY name"_s);
         QCOMPARE(indexes, kIndexes);
@@ -153,7 +153,7 @@ private slots:
         QCOMPARE(column(db.writer(), u"PRAGMA page_size"_s), QStringList({u"4096"_s}));
         QCOMPARE(column(db.writer(), u"SELECT identifier FROM schema_migrations ORDER BY rowid"_s),
                  QStringList({u"v1"_s, u"v2-sensitive"_s, u"v3-autoname"_s, u"v4-effective-date"_s, u"v5-journal-stages"_s,
-                              u"v6-statistics-indexes"_s, u"v7-bulk-load"_s}));
+                              u"v6-statistics-indexes"_s, u"v7-bulk-load"_s, u"v8-innermost-roots"_s}));
         const auto file = db.file(u"/r/a.png"_s);
         QVERIFY(file);
         QCOMPARE(file->sensitiveState, 0);
@@ -164,6 +164,38 @@ private slots:
         QCOMPARE(file->ocrState, 1);
         QCOMPARE(db.roots().value(0).addedAt,
                  QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 120), Qt::UTC));
+    }
+
+    // Rows written before roots could nest (each crawl gave its own root's id) go to
+    // the innermost root holding them; rows outside any inner root stay.
+    void migrationGivesRowsToTheInnermostRoot()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"nested.sqlite"_s);
+        {
+            SqlPool pool(path, {});
+            SqlMigrator migrator;
+            IndexSchema::registerMigrations(migrator, u"v7-bulk-load"_s);
+            pool.withWriter([&](SqlConnection &c) { migrator.migrate(c); });
+            pool.write([](SqlConnection &c) {
+                c.execute(u"INSERT INTO roots(path, volume_id, kind, added_at) VALUES "
+                          "('/h', 'local', 'folder', '2024-03-05 14:07:09.120'),"
+                          "('/h/Docs/Invoices', 'local', 'folder', '2024-03-05 14:07:10.120');"_s);
+                for (const auto &[root, file] : {std::pair{1, "/h/a.txt"}, {1, "/h/Docs/Invoices/i1.pdf"},
+                                                 {2, "/h/Docs/Invoices/i2.pdf"}, {1, "/h/Docs/InvoicesOld/o.pdf"}}) {
+                    SqlStatement &insert = c.cached(u"INSERT INTO files(root_id, volume_id, path, dir_path, "
+                                                    "inode, name, ext, category, size) VALUES (?, 'local', ?, "
+                                                    "'/d', 1, 'n', 'pdf', 'documents', 1)"_s);
+                    insert.bindInt64(1, root);
+                    insert.bindText(2, QString::fromUtf8(file));
+                    insert.run();
+                }
+            });
+        }
+        FolbyDatabase db(path);
+        QCOMPARE(column(db.writer(), u"SELECT path || ' ' || root_id FROM files ORDER BY path"_s),
+                 QStringList({u"/h/Docs/Invoices/i1.pdf 2"_s, u"/h/Docs/Invoices/i2.pdf 2"_s,
+                              u"/h/Docs/InvoicesOld/o.pdf 1"_s, u"/h/a.txt 1"_s}));
     }
 
     void reopeningChangesNothing()
@@ -180,7 +212,7 @@ private slots:
         FolbyDatabase db(path);
         QCOMPARE(db.files(u"1"_s, {}, u"id"_s), before);
         QCOMPARE(column(db.writer(), u"SELECT COUNT(*) FROM schema_migrations"_s),
-                 QStringList({u"7"_s}));
+                 QStringList({u"8"_s}));
     }
 
     void conflictingTableFailsAndLeavesTheFileAlone()
