@@ -7,7 +7,6 @@
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Theme/Theme.h"
 
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -17,6 +16,8 @@ namespace folby {
 namespace {
 
 constexpr int kCardMinimumWidth = 120;
+// 14 between the cards' edges; each card keeps room for its shadow around its edge.
+constexpr int kGap = 14 - 2 * CardButton::shadowMargin;
 
 // The used part of the home volume as a small linear bar in the disk blue.
 class DiskUsageBar : public QWidget
@@ -59,9 +60,9 @@ OverviewRow::OverviewRow(AppModel &model, QWidget *parent)
     , m_model(model)
 {
     setObjectName(QStringLiteral("home.overview"));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(14 - 2 * CardButton::shadowMargin);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     m_diskBar = new DiskUsageBar(model);
     const auto specs = HomeDashboard::overviewCards(HomeDashboard::factsOf(model));
     static const char *names[] = { "library", "free", "canFree", "sensitive" };
@@ -81,18 +82,13 @@ OverviewRow::OverviewRow(AppModel &model, QWidget *parent)
             action = [this, target = *spec.target] { m_model.setSelection(target); };
         auto *card = new StatCard(spec.symbol, spec.color, spec.label,
             spec.isBytes ? StatCard::Value::bytes(spec.value) : StatCard::Value::count(spec.value),
-            spec.caption, action, extra);
+            spec.caption, action, extra, this);
         card->setObjectName(QStringLiteral("home.stat.") + QLatin1String(names[i]));
-        // The four cards share the row equally whatever their texts; a label or
-        // caption too long for its card is elided instead of widening it.
-        card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        card->setMinimumWidth(kCardMinimumWidth);
-        for (ThemedLabel *label : card->findChildren<ThemedLabel *>()) {
-            if (label->objectName() != u"figure")
-                label->setSizePolicy(QSizePolicy::Ignored, label->sizePolicy().verticalPolicy());
-        }
+        // The four cards share the row equally whatever their captions: a caption too
+        // long for its card is elided instead of widening it. The label keeps its width.
+        if (auto *caption = card->findChild<ThemedLabel *>(QStringLiteral("caption")))
+            caption->setSizePolicy(QSizePolicy::Ignored, caption->sizePolicy().verticalPolicy());
         m_cards.append(card);
-        row->addWidget(card, 1);
     }
     for (auto signal : { &AppModel::totalCountChanged, &AppModel::totalBytesChanged,
              &AppModel::growthChanged, &AppModel::diskFreeChanged, &AppModel::diskTotalChanged,
@@ -113,6 +109,67 @@ void OverviewRow::refresh()
     }
     m_diskBar->setVisible(specs[1].extra == HomeDashboard::StatCardSpec::Extra::diskBar);
     m_diskBar->update();
+    // A wider figure may need wider cards.
+    updateGeometry();
+    placeCards();
+}
+
+int OverviewRow::cardMinimumWidth() const
+{
+    int widest = kCardMinimumWidth;
+    for (StatCard *card : m_cards)
+        widest = std::max(widest, card->minimumSizeHint().width());
+    return widest;
+}
+
+int OverviewRow::cardHeight() const
+{
+    return m_cards.isEmpty() ? 0 : m_cards.first()->height();
+}
+
+int OverviewRow::columnsFor(int width) const
+{
+    const int four = int(m_cards.size());
+    return four * cardMinimumWidth() + (four - 1) * kGap <= width ? four : 2;
+}
+
+int OverviewRow::heightForWidth(int width) const
+{
+    const int columns = columnsFor(width);
+    const int rows = (int(m_cards.size()) + columns - 1) / columns;
+    return rows * cardHeight() + (rows - 1) * kGap;
+}
+
+QSize OverviewRow::sizeHint() const
+{
+    const int width = int(m_cards.size()) * cardMinimumWidth() + (int(m_cards.size()) - 1) * kGap;
+    return QSize(width, heightForWidth(width));
+}
+
+QSize OverviewRow::minimumSizeHint() const
+{
+    const int width = 2 * cardMinimumWidth() + kGap;
+    return QSize(width, heightForWidth(width));
+}
+
+void OverviewRow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeCards();
+}
+
+void OverviewRow::placeCards()
+{
+    const int columns = columnsFor(width());
+    const int room = width() - (columns - 1) * kGap;
+    for (int i = 0; i < m_cards.size(); ++i) {
+        const int column = i % columns;
+        const int row = i / columns;
+        // Equal shares, the odd pixels to the first cards.
+        const int x = column * (room / columns) + std::min(column, room % columns) + column * kGap;
+        const int w = room / columns + (column < room % columns ? 1 : 0);
+        m_cards[i]->setGeometry(x, row * (cardHeight() + kGap), w, cardHeight());
+    }
 }
 
 } // namespace folby

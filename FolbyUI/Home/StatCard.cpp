@@ -29,9 +29,12 @@ StatCard::StatCard(const QString &symbol, ThemeColor color, const QString &label
     head->setSpacing(8);
     head->addWidget(new IconTile(symbol, color, 26));
     auto *title = new ThemedLabel(label, Theme::textSecondary);
+    title->setObjectName(QStringLiteral("label"));
     title->setFont(Theme::plainFont(12.5, QFont::Medium));
-    head->addWidget(title);
-    head->addStretch(1);
+    // The label takes the room the row has left, which is never less than it needs
+    // (the card's minimum width holds it whole).
+    title->setMinimumWidth(title->sizeHint().width());
+    head->addWidget(title, 1);
     if (m_action) {
         m_chevron = new SymbolGlyph(QStringLiteral("chevron.right"), 10, Theme::textTertiary.withOpacity(0.5));
         head->addWidget(m_chevron);

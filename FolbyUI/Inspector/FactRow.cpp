@@ -1,8 +1,7 @@
 #include "FolbyUI/Inspector/FactRow.h"
 
-#include "FolbyUI/Inspector/BreakAnywhere.h"
-
 #include "FolbyUI/Kit/ThemedLabel.h"
+#include "FolbyUI/Kit/WrappingText.h"
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QAbstractButton>
@@ -13,13 +12,14 @@ namespace folby {
 
 FactRow::FactRow(const QString &label, const QString &value, QWidget *parent)
     : FactRow(label, [&value] {
-        auto *text = new ThemedLabel(breakAnywhere(value), Theme::text);
+        // One line at the trailing edge; a value too long for the column ends in "…" and
+        // its tooltip holds it whole.
+        auto *text = new WrappingText(value, Theme::text);
         text->setFont(Theme::plainFont(12));
-        text->setWordWrap(true);
-        text->setAlignment(Qt::AlignRight | Qt::AlignTop);
-        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        text->setMaximumLines(1);
+        text->setAlignment(Qt::AlignRight);
+        text->setSelectable(true);
         text->setObjectName(QStringLiteral("factValue"));
-        text->setAccessibleName(value);
         return text;
     }(), parent)
 {
@@ -39,7 +39,7 @@ FactRow::FactRow(const QString &label, QWidget *value, QWidget *parent)
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     row->addWidget(m_label, 0, Qt::AlignTop);
-    if (qobject_cast<QLabel *>(m_value)) {
+    if (qobject_cast<QLabel *>(m_value) || qobject_cast<WrappingText *>(m_value)) {
         // Stretch factor 1 so long values wrap instead of pushing the label out.
         row->addWidget(m_value, 1);
     } else {
@@ -55,6 +55,8 @@ QString FactRow::label() const
 
 QString FactRow::valueText() const
 {
+    if (auto *text = qobject_cast<WrappingText *>(m_value))
+        return text->text();
     if (auto *text = qobject_cast<QLabel *>(m_value))
         return text->text();
     if (auto *button = qobject_cast<QAbstractButton *>(m_value))

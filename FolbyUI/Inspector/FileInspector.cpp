@@ -1,7 +1,5 @@
 #include "FolbyUI/Inspector/FileInspector.h"
 
-#include "FolbyUI/Inspector/BreakAnywhere.h"
-
 #include "FolbyCore/ByteFormat.h"
 #include "FolbyCore/Logging.h"
 #include "FolbyCore/Settings.h"
@@ -10,7 +8,6 @@
 #include "FolbyUI/Inspector/ChipButton.h"
 #include "FolbyUI/Inspector/DisclosureSection.h"
 #include "FolbyUI/Inspector/FactRow.h"
-#include "FolbyUI/Inspector/FlowLayout.h"
 #include "FolbyUI/Inspector/InspectorFacts.h"
 #include "FolbyUI/Inspector/InspectorLink.h"
 #include "FolbyUI/Inspector/InspectorNotice.h"
@@ -18,9 +15,11 @@
 #include "FolbyUI/Inspector/RoundAction.h"
 #include "FolbyUI/Inspector/TextExcerpt.h"
 #include "FolbyUI/Kit/CardBackground.h"
+#include "FolbyUI/Kit/FlowLayout.h"
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Kit/SourceMonogram.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
+#include "FolbyUI/Kit/WrappingText.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Model/CopyText.h"
 #include "FolbyUI/Model/SharedFileActions.h"
@@ -203,12 +202,13 @@ QWidget *FileInspector::makeTitle()
     auto *column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(5);
-    auto *name = label(breakAnywhere(m_item.displayName()), Theme::text, Theme::roundedFont(15, QFont::DemiBold));
+    // Three lines at most, wrapping inside a long name; the name itself is what a
+    // selection copies.
+    auto *name = new WrappingText(m_item.displayName(), Theme::text);
+    name->setFont(Theme::roundedFont(15, QFont::DemiBold));
     name->setObjectName(QStringLiteral("inspectorName"));
-    name->setAccessibleName(m_item.displayName());
-    name->setWordWrap(true);
-    name->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    name->setMaximumHeight(QFontMetrics(name->font()).lineSpacing() * 3 + 2);
+    name->setMaximumLines(3);
+    name->setSelectable(true);
     column->addWidget(name);
     auto *kind = new QHBoxLayout;
     kind->setSpacing(5);
@@ -260,10 +260,10 @@ QWidget *FileInspector::makeSuggestedNotice()
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
     texts->addWidget(label(QStringLiteral("Suggested name"), Theme::textTertiary, Theme::plainFont(10.5, QFont::Medium)));
-    auto *name = label(breakAnywhere(*m_item.suggestedName), Theme::text, Theme::plainFont(12.5, QFont::Medium));
-    name->setAccessibleName(*m_item.suggestedName);
+    auto *name = new WrappingText(*m_item.suggestedName, Theme::text);
+    name->setFont(Theme::plainFont(12.5, QFont::Medium));
     name->setObjectName(QStringLiteral("suggestedName"));
-    name->setWordWrap(true);
+    name->setMaximumLines(2);
     texts->addWidget(name);
     notice->row()->addLayout(texts, 1);
     notice->row()->addSpacing(6);
@@ -369,13 +369,12 @@ QWidget *FileInspector::makeMoreDetails()
     QFont mono = Theme::plainFont(11);
     mono.setFamilies({ QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace") });
     mono.setStyleHint(QFont::Monospace);
-    auto *path = label(InspectorFacts::tildePath(m_item.path, InspectorFacts::home()), Theme::textSecondary, mono);
+    // Four lines at most, broken wherever the column ends (a path has few spaces).
+    auto *path = new WrappingText(InspectorFacts::tildePath(m_item.path, InspectorFacts::home()), Theme::textSecondary);
+    path->setFont(mono);
     path->setObjectName(QStringLiteral("inspectorPath"));
-    path->setWordWrap(true);
-    path->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    path->setMaximumHeight(QFontMetrics(mono).lineSpacing() * 4 + 2);
-    // Paths have no spaces to wrap at: allow a break anywhere.
-    path->setText(InspectorFacts::tildePath(m_item.path, InspectorFacts::home()).replace(u'/', QStringLiteral("/\u200B")));
+    path->setMaximumLines(4);
+    path->setSelectable(true);
     pathBlock->addWidget(path);
     column->addLayout(pathBlock);
     auto *section = new DisclosureSection(QStringLiteral("More details"), m_model.settings(), moreOpenKey, content);

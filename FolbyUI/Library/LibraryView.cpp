@@ -10,8 +10,10 @@
 #include "FolbyUI/Library/SelectionBar.h"
 #include "FolbyUI/Library/UnderstoodRow.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Preview/QuickLook.h"
 #include "FolbyUI/Theme/Theme.h"
 #if __has_include("FolbyUI/FileGrid/FileGridScreen.h")
+#include "FolbyUI/FileGrid/FileGridCoordinator.h"
 #include "FolbyUI/FileGrid/FileGridScreen.h"
 #include "FolbyUI/FileGrid/FileGrid.h"
 #include "FolbyUI/FileGrid/GridCollectionView.h"
@@ -97,6 +99,11 @@ LibraryView::LibraryView(AppModel &model, QWidget *parent)
     m_pages->addWidget(m_table);
 #ifdef FOLBY_HAS_FILE_GRID
     m_grid = new FileGridScreen(model, m_pages); // follows the model itself
+    // Space and a new selection ask whether the preview window is showing: the person
+    // may have closed it with its own keys while the model still names its file.
+    static_cast<FileGridScreen *>(m_grid)->grid()->coordinator()->previewVisible = [] {
+        return QuickLook::shared().isVisible();
+    };
 #else
     m_grid = new QWidget(m_pages); // until the grid is built: the table stands in
 #endif
@@ -202,6 +209,8 @@ int LibraryView::barBottomPadding() const
 
 void LibraryView::placeBar()
 {
+    // The bar gives up its words, then actions, rather than pass the view's edges.
+    m_bar->setAvailableWidth(width());
     const QSize size = m_bar->sizeHint();
     const int restY = height() - barBottomPadding() - size.height() + SelectionBar::shadowMargin;
     const int hiddenY = height();

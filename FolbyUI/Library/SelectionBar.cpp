@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -69,14 +70,78 @@ QStringList SelectionBar::buttonNames() const
 {
     QStringList names;
     for (QWidget *w : m_dynamic)
-        if (auto *b = qobject_cast<BarButton *>(w); b && b->objectName() != u"selectionBar.clear")
+        if (auto *b = qobject_cast<BarButton *>(w); b && b != m_more && b->objectName() != u"selectionBar.clear")
             names << b->objectName().mid(int(qstrlen("selectionBar.")));
+    return names;
+}
+
+QStringList SelectionBar::overflowNames() const
+{
+    QStringList names;
+    if (!m_more || m_more->isHidden())
+        return names;
+    for (const QString &name : buttonNames())
+        if (button(name)->isHidden())
+            names << name;
     return names;
 }
 
 QString SelectionBar::countText() const
 {
-    return m_count->text();
+    return m_countPhrase;
+}
+
+void SelectionBar::setAvailableWidth(int width)
+{
+    if (width == m_available)
+        return;
+    m_available = width;
+    fit();
+}
+
+void SelectionBar::fit()
+{
+    if (m_selected.isEmpty() || !m_more)
+        return;
+    m_count->setText(m_countPhrase);
+    m_count->setToolTip(QString());
+    for (QWidget *w : std::as_const(m_dynamic))
+        w->setVisible(w != m_more);
+    const auto fits = [this] {
+        m_row->invalidate();
+        return m_row->sizeHint().width() <= m_available;
+    };
+    if (fits())
+        return;
+    // As the header does: first the words go (the count keeps its number; its tooltip
+    // still says it), then the actions that fit least move into "More", last first.
+    m_count->setText(QLocale().toString(m_model.selectedCount()));
+    m_count->setToolTip(m_countPhrase);
+    if (fits())
+        return;
+    m_more->setVisible(true);
+    for (const char *name : { "reveal", "zip", "move", "autoName", "rename", "copyText", "share", "open" }) {
+        if (BarButton *b = button(QLatin1String(name))) {
+            b->setVisible(false);
+            if (fits())
+                return;
+        }
+    }
+}
+
+void SelectionBar::showOverflow()
+{
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("selectionBar.moreMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const QString &name : overflowNames()) {
+        BarButton *b = button(name);
+        QAction *action = menu->addAction(Symbols::icon(b->symbol(), Theme::color(b->tint(), this)),
+            b->accessibleName());
+        action->setObjectName(QStringLiteral("selectionBar.moreMenu.") + name);
+        connect(action, &QAction::triggered, this, [this, name] { run(name); });
+    }
+    menu->popup(m_more->mapToGlobal(QPoint(0, 0)) - QPoint(0, menu->sizeHint().height()));
 }
 
 void SelectionBar::rebuild()
@@ -92,12 +157,25 @@ void SelectionBar::rebuild()
             w->deleteLater();
         }
         m_dynamic.clear();
-        m_count->setText(SelectionBarRules::countText(m_model.selectedCount()));
+        m_more = nullptr;
+        m_countPhrase = SelectionBarRules::countText(m_model.selectedCount());
+        m_count->setText(m_countPhrase);
+        m_count->setAccessibleName(m_countPhrase);
         if (!m_selected.isEmpty()) {
             auto *rule = new Rule(this);
             m_row->addWidget(rule);
             m_dynamic << rule;
-            for (const SelectionBarRules::Button &b : SelectionBarRules::entries(m_selected)) {
+            const QList<SelectionBarRules::Button> entries = SelectionBarRules::entries(m_selected);
+            for (qsizetype i = 0; i < entries.size(); ++i) {
+                const SelectionBarRules::Button &b = entries[i];
+                if (b.name.isEmpty() && i + 1 < entries.size() && entries[i + 1].name == u"trash") {
+                    // Where the actions that do not fit go, before the rule of the Trash.
+                    m_more = new BarButton(QStringLiteral("ellipsis"), QStringLiteral("More"), Theme::text, this);
+                    m_more->setObjectName(QStringLiteral("selectionBar.more"));
+                    connect(m_more, &QAbstractButton::clicked, this, &SelectionBar::showOverflow);
+                    m_row->addWidget(m_more);
+                    m_dynamic << m_more;
+                }
                 QWidget *w;
                 if (b.name.isEmpty()) {
                     w = new Rule(this);
@@ -121,7 +199,8 @@ void SelectionBar::rebuild()
             // A child added to a shown bar stays hidden until the event loop comes round,
             // and a hidden child takes no room: show each now so the bar is sized for it.
             for (QWidget *w : std::as_const(m_dynamic))
-                w->setVisible(true);
+                w->setVisible(w != m_more);
+            fit();
         }
         m_row->invalidate();
         m_row->activate();

@@ -29,7 +29,13 @@ public:
     BarButton *button(const QString &name) const;
     // The action buttons shown, in order (without the clear button).
     QStringList buttonNames() const;
+    // What the count says ("3 selected"), also when the bar shows the number alone.
     QString countText() const;
+    // The width the bar may take. When its buttons do not fit, the count keeps its
+    // number alone, then the actions that fit least go into the "More" menu.
+    void setAvailableWidth(int width);
+    // The actions shown in the "More" menu, in order (empty while every one fits).
+    QStringList overflowNames() const;
 
     // Room around the capsule for its shadow.
     static constexpr int shadowMargin = 14;
@@ -45,6 +51,8 @@ protected:
 
 private:
     void rebuild();
+    void fit();
+    void showOverflow();
     void run(const QString &name);
 
     AppModel &m_model;
@@ -52,6 +60,9 @@ private:
     ThemedLabel *m_count;
     FileList m_selected;
     QList<QWidget *> m_dynamic;
+    BarButton *m_more = nullptr;
+    QString m_countPhrase;
+    int m_available = QWIDGETSIZE_MAX;
 };
 
 } // namespace folby

@@ -34,6 +34,8 @@ public:
         setFont(Theme::plainFont(13));
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
+        // A click leaves the keyboard in the field; Tab still reaches the row.
+        setFocusPolicy(Qt::TabFocus);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     QSize sizeHint() const override
@@ -154,7 +156,11 @@ void CommandPalette::syncBody()
         for (const CommandPaletteController::Example &example : CommandPaletteController::examples()) {
             auto *row = new ExampleRow(example);
             const QString text = example.text;
-            connect(row, &QAbstractButton::clicked, this, [this, text] { m_controller->setText(text); });
+            connect(row, &QAbstractButton::clicked, this, [this, text] {
+                // The rows go with the examples: the field takes the keyboard before that.
+                m_field->setFocus(Qt::OtherFocusReason);
+                m_controller->setText(text);
+            });
             rows->addWidget(row);
         }
         column->addLayout(rows);

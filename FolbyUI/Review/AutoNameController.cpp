@@ -52,8 +52,10 @@ bool AutoNameController::isChecked(const FileItem &file) const { return m_checke
 
 void AutoNameController::setChecked(const FileItem &file, bool on)
 {
-    if (m_checked.set(file, on))
+    if (m_checked.set(file, on)) {
+        m_untickedByChoice = false;
         emit changed();
+    }
 }
 
 bool AutoNameController::allSelected() const { return m_checked.coversAll(m_items); }
@@ -61,6 +63,7 @@ bool AutoNameController::allSelected() const { return m_checked.coversAll(m_item
 void AutoNameController::setAllSelected(bool on)
 {
     m_checked.setAll(m_items, on);
+    m_untickedByChoice = false;
     emit changed();
 }
 
@@ -102,10 +105,14 @@ void AutoNameController::apply(const QList<FileItem> &files)
             m_items.append(f);
     }
     const QSet<qint64> ids = TickedFiles::idsOf(m_items);
-    if (m_checked.isEmpty())
+    if (m_checked.isEmpty() && !m_untickedByChoice) {
         m_checked.assign(ids);
-    else
-        m_checked.keepOnly(ids);
+        return;
+    }
+    // Ticks survive for the files still listed. When none does (the ticked files were
+    // renamed), the rows left were unticked by the person and stay so at later loads.
+    m_checked.keepOnly(ids);
+    m_untickedByChoice = m_checked.isEmpty() && !m_items.isEmpty();
 }
 
 void AutoNameController::keepCurrentNames()
@@ -117,6 +124,7 @@ void AutoNameController::keepCurrentNames()
     m_hidden.unite(ids);
     m_items.removeIf([&](const FileItem &f) { return ids.contains(*f.id); });
     m_checked.clear();
+    m_untickedByChoice = false; // the rows left are ticked by the next load
     emit changed();
     QPointer<AutoNameController> self(this);
     m_model.keepCurrentNames(files, [self, ids](bool stored) {

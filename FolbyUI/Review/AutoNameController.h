@@ -64,6 +64,9 @@ private:
     TickedFiles m_checked;
     QSet<qint64> m_hidden; // kept names the store has not answered yet
     bool m_loading = true;
+    // No row is ticked because the ticked ones left the list (renamed): the rows the
+    // person left unticked stay so at the next load, instead of all being ticked.
+    bool m_untickedByChoice = false;
     AutoNameMode m_mode;
     quint64 m_sequence = 0;
 };

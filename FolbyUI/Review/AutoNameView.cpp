@@ -173,6 +173,8 @@ void AutoNameView::sync()
         m_selectAll->setChecked(c.allSelected());
         m_selectedCount->setText(QString::number(c.checked().size()) + QStringLiteral(" selected"));
         m_rename->setText(c.renameTitle());
+        // A button's new text sets its shortcut to the text's mnemonic: Ctrl+Return again.
+        m_rename->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
         m_rename->setAccessibleName(c.renameTitle());
         m_rename->updateGeometry();
         m_keep->setEnabled(!c.checked().isEmpty());

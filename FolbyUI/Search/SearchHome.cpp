@@ -2,6 +2,7 @@
 
 #include "FolbyUI/Kit/ButtonStyles.h"
 #include "FolbyUI/Kit/CardBackground.h"
+#include "FolbyUI/Kit/FlowLayout.h"
 #include "FolbyUI/Kit/HoverLift.h"
 #include "FolbyUI/Kit/IconTile.h"
 #include "FolbyUI/Kit/SectionHeader.h"
@@ -263,6 +264,8 @@ SearchHome::SearchHome(AppModel &model, QWidget *parent)
     auto *title = new ThemedLabel(u"What are you looking for?"_s, Theme::text);
     title->setObjectName(u"searchHome.title"_s);
     title->setFont(Theme::roundedFont(30, QFont::Bold));
+    // In a narrow column the title takes a second line; Done keeps its room.
+    title->setWordWrap(true);
     titles->addWidget(title);
     auto *subtitle = new ThemedLabel(u"Type anything in plain English, or start with one of these."_s,
         Theme::textSecondary);
@@ -295,14 +298,13 @@ SearchHome::SearchHome(AppModel &model, QWidget *parent)
     QVBoxLayout *browse = nullptr;
     m_browse = section(u"Browse"_s, 12, &browse);
     m_browse->setObjectName(u"searchHome.browse"_s);
-    auto *chipRow = new QHBoxLayout;
-    chipRow->setSpacing(10 - 4);
+    // One line of chips where the column has room; a narrower column wraps them.
+    auto *chipRow = new FlowLayout(10 - 4);
     for (const Chip &chip : chips()) {
         auto *button = new BrowseChip(chip);
         connect(button, &QAbstractButton::clicked, this, [this, query = chip.query] { m_model.search(query); });
         chipRow->addWidget(button);
     }
-    chipRow->addStretch(1);
     browse->addLayout(chipRow);
     column->addWidget(m_browse);
 

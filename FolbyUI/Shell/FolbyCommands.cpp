@@ -12,6 +12,7 @@
 #include <QAbstractSpinBox>
 #include <QActionGroup>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -25,6 +26,24 @@ namespace {
 
 QKeySequence keys(QKeyCombination combination) { return QKeySequence(combination); }
 
+bool isTextEditor(const QObject *w)
+{
+    return qobject_cast<const QLineEdit *>(w) || qobject_cast<const QTextEdit *>(w)
+        || qobject_cast<const QPlainTextEdit *>(w);
+}
+
+// Whether a text field holds typing of its own that its undo would take back.
+bool hasOwnUndo(const QObject *w)
+{
+    if (const auto *line = qobject_cast<const QLineEdit *>(w))
+        return !line->isReadOnly() && line->isUndoAvailable();
+    if (const auto *text = qobject_cast<const QTextEdit *>(w))
+        return !text->isReadOnly() && text->document()->isUndoAvailable();
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(w))
+        return !plain->isReadOnly() && plain->document()->isUndoAvailable();
+    return false;
+}
+
 } // namespace
 
 FolbyCommands::FolbyCommands(AppModel &model, QMainWindow &window, Hooks hooks)
@@ -33,6 +52,10 @@ FolbyCommands::FolbyCommands(AppModel &model, QMainWindow &window, Hooks hooks)
     , m_window(window)
     , m_hooks(std::move(hooks))
 {
+    // A text field takes Ctrl+Z before the menu sees it; the filter lets one with nothing
+    // to undo pass it on.
+    qApp->installEventFilter(this);
+
     QMenuBar *bar = window.menuBar();
     bar->setObjectName(QStringLiteral("menuBar"));
     constexpr auto Ctrl = Qt::CTRL;
@@ -184,20 +207,30 @@ void FolbyCommands::syncEnabled()
             : QStringLiteral("Show Sidebar"));
 }
 
+bool FolbyCommands::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Undo)
+        && watched == QApplication::focusWidget() && isTextEditor(watched)
+        && static_cast<QWidget *>(watched)->window() == &m_window && !hasOwnUndo(watched)) {
+        // Not taken by the field: the window's Undo shortcut runs.
+        event->ignore();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void FolbyCommands::undo()
 {
-    // Text editing keeps its own undo; everywhere else Undo puts back the latest action.
+    // Typing in the focused field is undone first; once it has nothing of its own to
+    // undo (an empty search field, say), Undo puts back the latest action.
     QWidget *focus = QApplication::focusWidget();
-    if (auto *line = qobject_cast<QLineEdit *>(focus)) {
-        line->undo();
-        return;
-    }
-    if (auto *text = qobject_cast<QTextEdit *>(focus)) {
-        text->undo();
-        return;
-    }
-    if (auto *plain = qobject_cast<QPlainTextEdit *>(focus)) {
-        plain->undo();
+    if (hasOwnUndo(focus)) {
+        if (auto *line = qobject_cast<QLineEdit *>(focus))
+            line->undo();
+        else if (auto *text = qobject_cast<QTextEdit *>(focus))
+            text->undo();
+        else if (auto *plain = qobject_cast<QPlainTextEdit *>(focus))
+            plain->undo();
         return;
     }
     m_model.undoLatest();

@@ -39,6 +39,10 @@ public:
     // Starts the waiting shell, then quits.
     static void restartApp();
 
+protected:
+    // Ctrl+Z in a text field with nothing of its own to undo goes on to Undo.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QAction *add(QMenu *menu, const QString &name, const QString &title, const QKeySequence &keys,
         std::function<void()> run);

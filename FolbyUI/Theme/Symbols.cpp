@@ -63,6 +63,7 @@ const std::pair<const char16_t *, const char16_t *> kRegistry[] = {
     { u"doc.text.magnifyingglass", u"edit-find-replace" },
     { u"doc.zipper", u"package-x-generic" },
     { u"dot.radiowaves.left.and.right", u"network-wireless" },
+    { u"ellipsis", u"view-more-horizontal" },
     { u"envelope", u"mail-unread" },
     { u"exclamationmark.triangle.fill", u"dialog-warning" },
     { u"externaldrive", u"drive-harddisk" },

@@ -9,6 +9,7 @@
 #include "FolbyUI/Review/NameRow.h"
 #include "tests/support/SeededModel.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QtTest>
@@ -165,6 +166,61 @@ private slots:
         QCOMPARE(c.items().size(), 2);
         QVERIFY(!c.isChecked(n.files[1]));
         QVERIFY(!n.model->toast());
+    }
+
+    // Ctrl+Return renames the ticked rows, as the button does.
+    void ctrlReturnRenames()
+    {
+        ScratchNames n;
+        AutoNameView view(*n.model);
+        view.resize(900, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        AutoNameController &c = view.controller();
+        QTRY_VERIFY_WITH_TIMEOUT(!c.isLoading(), 10000);
+        QCOMPARE(c.checked().size(), 3);
+        QTest::mouseClick(view.row(*n.files[0].id)->field(), Qt::LeftButton);
+        QVERIFY(QApplication::focusWidget());
+        QVERIFY(n.run([&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier); }));
+        QCOMPARE(n.model->toast()->message, u"Renamed 3 items"_s);
+        QVERIFY(QFileInfo::exists(n.scratch.home() + u"/Pictures/Receipt.png"_s));
+    }
+
+    // Untick every row, tick two, rename them: the rows left unticked stay unticked
+    // through every reload that follows.
+    void untickedRowsStayUnticked()
+    {
+        ScratchNames n;
+        n.model->refreshStats();
+        QTRY_COMPARE_WITH_TIMEOUT(n.model->renameSuggestionCount(), 3, 10000);
+        const FileItem pdf = n.file(u"Downloads/document.pdf"_s);
+        n.scratch.engine().db().saveNameSuggestion(*pdf.id, u"Lease.pdf"_s);
+        AutoNameView view(*n.model);
+        view.resize(900, 600);
+        view.show();
+        AutoNameController &c = view.controller();
+        QTRY_COMPARE_WITH_TIMEOUT(c.items().size(), 4, 10000);
+        auto *all = view.findChild<QCheckBox *>(u"selectAll"_s);
+        QVERIFY(all->isChecked());
+        QTest::mouseClick(all, Qt::LeftButton);
+        QVERIFY(c.checked().isEmpty());
+        for (int i : { 0, 1 })
+            QTest::mouseClick(view.row(*n.files[i].id)->tick(), Qt::LeftButton);
+        auto *rename = view.findChild<KitButton *>(u"renameChecked"_s);
+        QCOMPARE(rename->text(), u"Rename 2"_s);
+        QVERIFY(n.run([&] { QTest::mouseClick(rename, Qt::LeftButton); }));
+        // The list follows the new batch and the lower count.
+        n.model->refreshStats();
+        QTRY_COMPARE_WITH_TIMEOUT(n.model->renameSuggestionCount(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(c.items().size(), 2, 10000);
+        QVERIFY(n.load(c));
+        QVERIFY(n.load(c));
+        QCOMPARE(c.items().size(), 2);
+        QVERIFY(c.checked().isEmpty());
+        QVERIFY(!view.row(*n.files[2].id)->tick()->isChecked());
+        QVERIFY(!view.row(*pdf.id)->tick()->isChecked());
+        QCOMPARE(rename->text(), u"Rename 0"_s);
+        QVERIFY(!rename->isEnabled());
     }
 };
 

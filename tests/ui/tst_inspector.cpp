@@ -8,7 +8,7 @@
 #include "FolbyUI/Inspector/DetectedChips.h"
 #include "FolbyUI/Inspector/DisclosureSection.h"
 #include "FolbyUI/Inspector/FileInspector.h"
-#include "FolbyUI/Inspector/FlowLayout.h"
+#include "FolbyUI/Kit/FlowLayout.h"
 #include "FolbyUI/Inspector/InspectorFacts.h"
 #include "FolbyUI/Inspector/InspectorText.h"
 #include "FolbyUI/Inspector/InspectorView.h"

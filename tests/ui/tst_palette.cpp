@@ -11,6 +11,7 @@
 #include "FolbyUI/Palette/PlanPreviewText.h"
 #include "tests/support/SeededModel.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QtTest>
@@ -277,6 +278,36 @@ private slots:
         QTest::keyClick(sheet.field(), Qt::Key_Return);
         QTRY_VERIFY(!sheet.isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!done.isEmpty(), 10000);
+    }
+
+    // Click an example, then type and press Return: the keys reach the field, and
+    // Return runs the plan.
+    void exampleClickKeepsTheKeyboard()
+    {
+        ScratchPalette p;
+        CommandPalette sheet(*p.model);
+        sheet.controller().setDelay(0);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowActive(&sheet));
+        QTRY_COMPARE(QApplication::focusWidget(), sheet.field());
+        QWidget *example = nullptr;
+        for (QWidget *row : sheet.findChildren<QWidget *>(u"example"_s))
+            if (row->accessibleName() == u"Show zip files downloaded"_s)
+                example = row;
+        QVERIFY(example);
+        QTest::mouseClick(example, Qt::LeftButton);
+        QCOMPARE(sheet.field()->text(), u"Show zip files downloaded"_s);
+        QTRY_COMPARE(QApplication::focusWidget(), sheet.field());
+        // Edit it into another command, as typed.
+        for (int i = 0; i < int(qstrlen("zip files downloaded")); ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+        QTest::keyClicks(QApplication::focusWidget(), u"txt"_s);
+        QCOMPARE(sheet.field()->text(), u"Show txt"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.controller().plan()
+                && sheet.controller().plan()->command == *DoCommand::parse(u"Show txt"_s), 10000);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(!sheet.isVisible());
+        QCOMPARE(p.model->searchText(), u"txt"_s);
     }
 };
 

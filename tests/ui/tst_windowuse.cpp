@@ -6,15 +6,19 @@
 #include "FolbyUI/Kit/ConfirmDialog.h"
 #include "FolbyUI/Desktop/DesktopSettings.h"
 #include "FolbyUI/FileGrid/FileCellView.h"
+#include "FolbyUI/FileGrid/FileGridCoordinator.h"
 #include "FolbyUI/FileGrid/GridCollectionView.h"
 #include "FolbyUI/FileGrid/GridSectionHeader.h"
 #include "FolbyUI/History/BatchCard.h"
 #include "FolbyUI/History/HistoryView.h"
 #include "FolbyUI/Home/ShelfTile.h"
 #include "FolbyUI/Home/StatCard.h"
+#include "FolbyUI/Inspector/DisclosureSection.h"
 #include "FolbyUI/Inspector/FileInspector.h"
+#include "FolbyUI/Inspector/InspectorFacts.h"
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Kit/Pill.h"
+#include "FolbyUI/Kit/WrappingText.h"
 #include "FolbyUI/Library/BarButton.h"
 #include "FolbyUI/Kit/ChipLabel.h"
 #include "FolbyUI/Library/FileTable.h"
@@ -23,7 +27,13 @@
 #include "FolbyUI/Library/SelectionBar.h"
 #include "FolbyUI/Library/UnderstoodRow.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Palette/CommandPalette.h"
+#include "FolbyUI/Palette/PlanPreview.h"
+#include "FolbyUI/Preview/PreviewWindow.h"
+#include "FolbyUI/Preview/QuickLook.h"
 #include "FolbyUI/Search/SearchField.h"
+#include "FolbyUI/Search/SearchHome.h"
+#include "FolbyUI/Search/SuggestionCard.h"
 #include "FolbyUI/Shell/FolbyCommands.h"
 #include "FolbyUI/Shell/MainToolbar.h"
 #include "FolbyUI/Shell/MainWindow.h"
@@ -159,6 +169,45 @@ QString widestChain(QWidget *w)
         w = widest;
     }
     return chain;
+}
+
+// A key as a keyboard sends it: to the widget with the focus (the active window when
+// none has it).
+void press(int key, Qt::KeyboardModifiers mods = {})
+{
+    QWidget *to = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    QVERIFY(to);
+    QTest::keyClick(to, Qt::Key(key), mods);
+}
+
+void type(const QString &text)
+{
+    QWidget *to = QApplication::focusWidget();
+    QVERIFY(to);
+    QTest::keyClicks(to, text);
+}
+
+// The width of what a widget paints: from its first to its last column with ink.
+int paintedExtent(QWidget *w)
+{
+    const QImage image = w->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    int first = -1, last = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (qAlpha(image.pixel(x, y)) > 40) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+    return first < 0 ? 0 : int((last - first + 1) / image.devicePixelRatio());
+}
+
+// Whether `w` lies across the whole of its width inside `area` (both in `window`).
+bool insideHorizontally(QWidget *w, QWidget *area)
+{
+    const QRect r(w->mapTo(area, QPoint()), w->size());
+    return r.left() >= 0 && r.right() <= area->width() - 1 && w->width() > 0;
 }
 
 } // namespace
@@ -307,6 +356,7 @@ private slots:
         QTest::newRow("250-byte name") << QString(246, u'n') + u".png"_s << QString();
         QTest::newRow("e-mail in the suggested name")
             << u"Screenshot.png"_s << u"Invoice-for-someone.with.a.long.address@example-mail-domain.com.png"_s;
+        QTest::newRow("chat photo") << u"signal-2026-12-14-093012_002_photo_from_family_group.jpg"_s << QString();
     }
     void inspectorKeepsItsWidth()
     {
@@ -319,18 +369,84 @@ private slots:
         f.height = 800;
         if (!suggested.isEmpty())
             f.suggestedName = suggested;
+        f.cameraMake = u"A camera maker whose name is longer than any column holds"_s;
         FileInspector inspector(*lib.model, f);
         inspector.resize(300, 800);
         inspector.show();
         QVERIFY(QTest::qWaitForWindowExposed(&inspector));
+        auto *more = inspector.findChild<DisclosureSection *>(u"moreDetails"_s);
+        QVERIFY(more);
+        if (!more->isOpen())
+            QTest::mouseClick(more->header(), Qt::LeftButton);
+        QTRY_VERIFY(more->isOpen());
         QWidget *column = inspector.widget();
         QTRY_VERIFY(column->width() <= inspector.viewport()->width());
+        QApplication::processEvents();
         QVERIFY(!inspector.horizontalScrollBar()->isVisible());
         for (QWidget *w : column->findChildren<QWidget *>()) {
             if (!w->isVisibleTo(column))
                 continue;
             const QRect r(w->mapTo(column, QPoint(0, 0)), w->size());
             QVERIFY2(r.right() <= inspector.viewport()->width(), qPrintable(w->objectName()));
+        }
+        // The name takes three lines at most, its last ending in "…" when cut short;
+        // the path four; a value that does not fit ends in "…" with its whole text in
+        // the tooltip. What is painted stays inside each.
+        auto *title = inspector.findChild<WrappingText *>(u"inspectorName"_s);
+        QVERIFY(title);
+        QVERIFY(title->lineCount() <= 3);
+        QVERIFY(title->height() >= title->heightForWidth(title->width()));
+        if (title->isElided()) {
+            QVERIFY(title->shownText().endsWith(QChar(0x2026)));
+            QCOMPARE(title->toolTip(), name);
+        }
+        auto *path = inspector.findChild<WrappingText *>(u"inspectorPath"_s);
+        QVERIFY(path && path->isVisible());
+        QVERIFY(path->lineCount() <= 4);
+        QVERIFY(path->height() >= path->heightForWidth(path->width()));
+        bool elidedValue = false;
+        for (WrappingText *value : inspector.findChildren<WrappingText *>(u"factValue"_s)) {
+            if (!value->isVisible())
+                continue;
+            QVERIFY2(value->paintedWidth() <= value->width(), qPrintable(value->text()));
+            if (value->isElided()) {
+                elidedValue = true;
+                QVERIFY(value->shownText().endsWith(QChar(0x2026)));
+                QCOMPARE(value->toolTip(), value->text());
+            }
+        }
+        QVERIFY(elidedValue); // the camera maker's name
+    }
+
+    // Select the inspector's name or path with the mouse and copy it: the clipboard
+    // holds the name and the path exactly, whatever the lines they were broken into.
+    void inspectorCopiesExactText()
+    {
+        Scratch lib;
+        FileItem f = listed(1, u"signal-2026-12-14-093012_002_photo_from_family_group.jpg"_s, 300'000);
+        f.path = u"/home/u/Pictures/Signal/Family and friends group/"_s + f.name;
+        f.dirPath = QFileInfo(f.path).path();
+        f.category = FileCategory::images;
+        FileInspector inspector(*lib.model, f);
+        inspector.resize(300, 800);
+        inspector.show();
+        QVERIFY(QTest::qWaitForWindowActive(&inspector));
+        auto *more = inspector.findChild<DisclosureSection *>(u"moreDetails"_s);
+        if (!more->isOpen())
+            QTest::mouseClick(more->header(), Qt::LeftButton);
+        QTRY_VERIFY(more->isOpen());
+        QApplication::processEvents();
+        const QString tildePath = InspectorFacts::tildePath(f.path, InspectorFacts::home());
+        for (const auto &[objectName, exact] : { std::pair { u"inspectorName"_s, f.name },
+                 std::pair { u"inspectorPath"_s, tildePath } }) {
+            auto *text = inspector.findChild<QWidget *>(objectName);
+            QVERIFY(text && text->isVisible());
+            QApplication::clipboard()->clear();
+            QTest::mousePress(text, Qt::LeftButton, {}, QPoint(0, 2));
+            QTest::mouseMove(text, QPoint(text->width() - 1, text->height() - 1));
+            QTest::mouseRelease(text, Qt::LeftButton, {}, QPoint(text->width() - 1, text->height() - 1));
+            press(Qt::Key_C, Qt::ControlModifier);
+            QCOMPARE(QApplication::clipboard()->text(), exact);
         }
     }
 
@@ -702,6 +818,17 @@ private slots:
         }
         for (int w : cardWidths)
             QVERIFY2(qAbs(w - cardWidths.first()) <= 1, qPrintable(u"card widths differ"_s));
+        // Each card's label is painted whole: what it paints is as wide as its text.
+        for (const char *name : { "library", "free", "canFree", "sensitive" }) {
+            auto *card = window.findChild<StatCard *>(u"home.stat."_s + QLatin1String(name));
+            auto *label = card->findChild<QLabel *>(u"label"_s);
+            QVERIFY2(label && label->isVisible(), name);
+            const int needed = label->fontMetrics().horizontalAdvance(label->text());
+            const int painted = paintedExtent(label);
+            QVERIFY2(painted >= needed - 3 && label->width() >= needed,
+                qPrintable(u"%1: %2 px painted, %3 wide, %4 needed"_s.arg(label->text()).arg(painted)
+                               .arg(label->width()).arg(needed)));
+        }
     }
 
     // Every screen at the smallest window: none asks for more width than the window has
@@ -787,6 +914,196 @@ private slots:
             if (auto *remove = chip->findChild<QAbstractButton *>())
                 QVERIFY(chip->rect().contains(remove->geometry()));
         }
+    }
+
+    // Click a file, Space, then Escape in the preview; then the next file by its key
+    // or a click: the preview stays closed, and one Space opens it again.
+    void previewClosedByItsOwnKeys()
+    {
+        Scratch lib({ u"Notes/a.txt"_s, u"Notes/b.txt"_s, u"Notes/c.txt"_s });
+        lib.model->setViewMode(ViewMode::grid);
+        lib.model->setGroupByDate(false);
+        lib.go(SidebarItem::recents);
+        QuickLook::shared().attach(*lib.model);
+        LibraryView view(*lib.model);
+        view.resize(1000, 700);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        auto *grid = view.findChild<GridCollectionView *>();
+        QVERIFY(grid);
+        QTRY_VERIFY(grid->isVisible() && grid->visualRect(IndexPath { 0, 2 }).isValid());
+        const auto clickCell = [&](int i) {
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(IndexPath { 0, i }).center());
+        };
+        const auto backToTheWindow = [&] {
+            view.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&view));
+        };
+        PreviewWindow *preview = nullptr;
+        const auto closeWithEscape = [&] {
+            QTRY_VERIFY(QuickLook::shared().isVisible());
+            preview = QuickLook::shared().window();
+            QVERIFY(QTest::qWaitForWindowActive(preview));
+            press(Qt::Key_Escape);
+            QTRY_VERIFY(!QuickLook::shared().isVisible());
+            backToTheWindow();
+        };
+
+        clickCell(0);
+        QTRY_COMPARE(lib.model->selectedIDs().size(), 1);
+        press(Qt::Key_Space);
+        closeWithEscape();
+        press(Qt::Key_Right);
+        QTRY_COMPARE(lib.model->selectedIDs().size(), 1);
+        QApplication::processEvents();
+        QVERIFY(!QuickLook::shared().isVisible());
+        QVERIFY(!preview->isVisible());
+
+        press(Qt::Key_Space); // once
+        QTRY_VERIFY(QuickLook::shared().isVisible());
+        const QList<IndexPath> selected = grid->selectionIndexPaths();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(QuickLook::shared().item(QuickLook::shared().currentIndex()).toLocalFile(),
+            grid->coordinator()->file(selected.first())->path);
+        closeWithEscape();
+        clickCell(2);
+        QApplication::processEvents();
+        QVERIFY(!QuickLook::shared().isVisible());
+        QuickLook::shared().close();
+    }
+
+    // Ctrl+K, a trash command, Ctrl+Return, then Ctrl+Z wherever the focus landed:
+    // the files come back.
+    void undoAfterThePalette()
+    {
+        Scratch lib({ u"Downloads/a.txt"_s, u"Downloads/b.txt"_s });
+        AppModel &m = *lib.model;
+        m.setOnboardingNeeded(false);
+        MainWindow window(&m);
+        window.resize(1300, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        lib.go(SidebarItem::home);
+        const QString a = lib.scratch.home() + u"/Downloads/a.txt"_s;
+
+        press(Qt::Key_K, Qt::ControlModifier);
+        CommandPalette *palette = nullptr;
+        QTRY_VERIFY((palette = window.findChild<CommandPalette *>()) && palette->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), palette->field());
+        type(u"trash txt"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(palette->preview() && palette->preview()->runButton(), 10000);
+        QVERIFY(lib.run([&] { press(Qt::Key_Return, Qt::ControlModifier); }));
+        QTRY_VERIFY(!QFileInfo::exists(a));
+        QTRY_VERIFY(!window.findChild<CommandPalette *>());
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        // The window hands the focus to its search field, empty, as the desktop does.
+        auto *root = window.findChild<RootView *>();
+        QLineEdit *field = root->toolbar()->searchField();
+        if (!qobject_cast<QLineEdit *>(QApplication::focusWidget()))
+            field->setFocus(Qt::ActiveWindowFocusReason);
+        QVERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+        QVERIFY(static_cast<QLineEdit *>(QApplication::focusWidget())->text().isEmpty());
+
+        QVERIFY(lib.run([&] { press(Qt::Key_Z, Qt::ControlModifier); }));
+        QTRY_VERIFY(QFileInfo::exists(a));
+
+        // Typing of its own in a field is undone first.
+        field->setFocus(Qt::MouseFocusReason);
+        type(u"x"_s);
+        press(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(field->text(), QString());
+    }
+
+    // Ctrl+F in the smallest window with the inspector: the search home's Done and its
+    // suggestion cards and browse chips are whole, inside what the window shows.
+    void searchHomeFitsTheSmallestWindow()
+    {
+        Scratch lib({ u"Pictures/Screenshot 2026-12-14 at 09.41.12.png"_s, u"Documents/report.pdf"_s,
+            u"Downloads/archive.zip"_s });
+        AppModel &m = *lib.model;
+        m.setOnboardingNeeded(false);
+        m.setShowInspector(true);
+        m.setColumnVisibility(ColumnVisibility::all);
+        MainWindow window(&m);
+        window.resize(MainWindow::minimumWindowSize);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        lib.go(SidebarItem::recents);
+        m.setSelectedIDs({ *m.files().first().id });
+        press(Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(m.isSearchMode());
+        SearchHome *home = nullptr;
+        QTRY_VERIFY((home = window.findChild<SearchHome *>()) && home->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!home->cards().isEmpty(), 10000);
+        QApplication::processEvents();
+        QCOMPARE(window.width(), MainWindow::minimumWindowSize.width());
+        QWidget *shown = home->scrollArea()->viewport();
+        QAbstractButton *done = home->doneButton();
+        QVERIFY(done->isVisible());
+        QVERIFY2(insideHorizontally(done, shown), qPrintable(u"Done at %1, width %2 of %3"_s
+                .arg(done->mapTo(shown, QPoint()).x()).arg(done->width()).arg(shown->width())));
+        QVERIFY(done->width() >= done->sizeHint().width());
+        for (QAbstractButton *chip : home->chipButtons())
+            QVERIFY2(insideHorizontally(chip, shown) && chip->width() >= chip->sizeHint().width(),
+                qPrintable(chip->objectName()));
+        for (SuggestionCard *card : home->cards())
+            QVERIFY2(insideHorizontally(card, shown), qPrintable(card->objectName()));
+    }
+
+    // The smallest window, Images, one file selected, the inspector open: the selection
+    // bar lies inside its view, its count and its buttons whole, none over another.
+    void selectionBarFitsTheSmallestWindow()
+    {
+        Scratch lib({ u"Pictures/one.png"_s, u"Pictures/two.png"_s, u"Pictures/three.png"_s });
+        AppModel &m = *lib.model;
+        m.setOnboardingNeeded(false);
+        m.setShowInspector(true);
+        m.setColumnVisibility(ColumnVisibility::all);
+        m.setViewMode(ViewMode::grid);
+        MainWindow window(&m);
+        window.resize(MainWindow::minimumWindowSize);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        lib.go(SidebarItem::forCategory(FileCategory::images));
+        GridCollectionView *grid = nullptr;
+        QTRY_VERIFY((grid = window.findChild<GridCollectionView *>()) && grid->isVisible());
+        QTRY_VERIFY(grid->visualRect(IndexPath { 0, 0 }).isValid());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(IndexPath { 0, 0 }).center());
+        QTRY_COMPARE(m.selectedIDs().size(), 1);
+        auto *view = window.findChild<LibraryView *>();
+        SelectionBar *bar = view->selectionBar();
+        QTRY_VERIFY(bar->isVisible());
+        QTRY_VERIFY(window.findChild<FileInspector *>());
+        QApplication::processEvents();
+        QCOMPARE(window.width(), MainWindow::minimumWindowSize.width());
+        QVERIFY2(view->rect().contains(bar->geometry()),
+            qPrintable(u"bar %1 wide in a view %2 wide"_s.arg(bar->width()).arg(view->width())));
+        auto *count = bar->findChild<QLabel *>(u"selectionBar.count"_s);
+        QVERIFY(count && count->isVisible());
+        const QMargins inset = count->contentsMargins();
+        QVERIFY2(count->width() - inset.left() - inset.right() >= count->fontMetrics().horizontalAdvance(count->text()),
+            qPrintable(count->text()));
+        QCOMPARE(bar->countText(), u"1 selected"_s);
+        QList<QWidget *> shown { count };
+        for (QWidget *w : bar->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (w != count && w->isVisible())
+                shown << w;
+        std::sort(shown.begin(), shown.end(), [](QWidget *x, QWidget *y) { return x->x() < y->x(); });
+        QVERIFY(bar->button(u"clear"_s)->isVisible());
+        QVERIFY(bar->button(u"trash"_s)->isVisible());
+        for (int i = 0; i < shown.size(); ++i) {
+            const QRect r = shown[i]->geometry();
+            QVERIFY2(bar->rect().contains(r) && r.width() >= shown[i]->minimumSizeHint().width(),
+                qPrintable(shown[i]->objectName() + u" cut"_s));
+            if (i > 0)
+                QVERIFY2(r.left() > shown[i - 1]->geometry().right(), qPrintable(shown[i]->objectName()));
+        }
+        // What no longer fits is in the "More" menu, in the bar's order.
+        const QStringList overflow = bar->overflowNames();
+        for (const QString &name : bar->buttonNames())
+            QCOMPARE(bar->button(name)->isVisible(), !overflow.contains(name));
+        if (!overflow.isEmpty())
+            QVERIFY(bar->button(u"more"_s) && bar->button(u"more"_s)->isVisible());
     }
 };
 

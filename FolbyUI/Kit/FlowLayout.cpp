@@ -1,4 +1,4 @@
-#include "FolbyUI/Inspector/FlowLayout.h"
+#include "FolbyUI/Kit/FlowLayout.h"
 
 #include <QWidget>
 
