@@ -55,7 +55,15 @@ QString DataDirectory::database()
 
 QString DataDirectory::thumbnails()
 {
-    return joined(root(), u"Thumbs"_s);
+    // Thumbnails can be thrown away and made again: they live in the user's cache, apart
+    // from the index. A scratch library keeps its own beside it, so nothing of a test run
+    // reaches the user's folders.
+    if (!qEnvironmentVariable("FOLBY_DATA_DIR").isEmpty())
+        return joined(root(), u"Thumbs"_s);
+    QString cacheHome = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (!cacheHome.startsWith(u'/'))
+        cacheHome = QDir::homePath() + u"/.cache"_s;
+    return joined(joined(withoutTrailingSlashes(cacheHome), bundleID()), u"Thumbs"_s);
 }
 
 bool DataDirectory::isScratch()

@@ -22,7 +22,8 @@ public:
     static QString root();
     // root + "/Folby.sqlite"
     static QString database();
-    // root + "/Thumbs"
+    // root + "/Thumbs" when FOLBY_DATA_DIR names a folder, else $XDG_CACHE_HOME (default
+    // ~/.cache) + "/" + bundleID + "/Thumbs".
     static QString thumbnails();
     static bool isScratch();
     static QString home();

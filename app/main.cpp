@@ -136,6 +136,16 @@ int main(int argc, char *argv[])
     const folby::CommandLine line = folby::CommandLine::parse(arguments);
 
     switch (line.mode) {
+    case folby::CommandLine::Mode::help:
+        std::fputs(qPrintable(folby::CommandLine::usage()), stdout);
+        return 0;
+    case folby::CommandLine::Mode::version:
+        std::printf("Folby %s\n", FOLBY_VERSION);
+        return 0;
+    case folby::CommandLine::Mode::unknownOption:
+        std::fprintf(stderr, "Folby: unknown option \"%s\".\n\n%s", qPrintable(line.unknown),
+            qPrintable(folby::CommandLine::usage()));
+        return 2;
     case folby::CommandLine::Mode::snapshot:
         return runTool(argc, argv,
             [&line] { return folby::SnapshotTool::run(line.outputFolder, line.only, line.windowSize); });

@@ -36,6 +36,12 @@ file(STRINGS "${entry}" icon REGEX "^Icon=")
 if(NOT exec STREQUAL "Exec=folby" OR NOT icon STREQUAL "Icon=${id}")
   message(FATAL_ERROR "the entry names ${exec} and ${icon}")
 endif()
+# The desktop ties Folby's windows to this entry: Folby's window class ("Folby", its
+# application name) is the entry's StartupWMClass.
+file(STRINGS "${entry}" wmclass REGEX "^StartupWMClass=")
+if(NOT wmclass STREQUAL "StartupWMClass=Folby")
+  message(FATAL_ERROR "the entry's window class is \"${wmclass}\", not StartupWMClass=Folby")
+endif()
 file(READ "${PREFIX}/share/icons/hicolor/scalable/apps/${id}.svg" svg)
 if(NOT svg MATCHES "^<svg ")
   message(FATAL_ERROR "the icon is not an SVG image")

@@ -1,27 +1,36 @@
 #!/usr/bin/env bash
-# Installs every Debian package Folby needs to build, run, test and benchmark.
-# Idempotent and quiet: packages already installed are skipped.
+# Installs the Debian packages Folby needs, skipping those already installed.
+#   install-deps.sh app   what the application needs to build and run (make run, make install)
+#   install-deps.sh       that, and what the tests, fixtures and benchmarks use (make test)
+# Packages are installed with apt-get, through sudo unless run as root; the script says
+# which before it asks.
 set -euo pipefail
 
-packages=(
+app_packages=(
   # toolchain
-  build-essential cmake ninja-build pkg-config git ccache
+  build-essential cmake ninja-build pkg-config ccache
   # Qt 6
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins
   # storage and file formats
-  libsqlite3-dev sqlite3
+  libsqlite3-dev
   libtesseract-dev tesseract-ocr tesseract-ocr-eng
   libpoppler-qt6-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   libexiv2-dev libheif-dev
   libzip-dev libssl-dev libicu-dev
   libphonenumber-dev
-  # the global hot key (an X key grab) and its test's synthetic key presses
-  libxcb1-dev libxcb-xtest0-dev
+  # the global hot key (an X key grab)
+  libxcb1-dev
   # the desktop's applications for a file type (GIO)
   libglib2.0-dev
   # icons and fonts
   adwaita-icon-theme fonts-dejavu-core
+)
+
+test_packages=(
+  git sqlite3
+  # the hot key test's synthetic key presses
+  libxcb-xtest0-dev
   # fixture and comparison tools used by tests and benchmarks
   ffmpeg imagemagick exiv2 attr e2fsprogs trash-cli libglib2.0-bin jdupes rdfind plocate poppler-utils
   xvfb xauth hyperfine
@@ -33,6 +42,12 @@ packages=(
   trayer
 )
 
+case "${1:-all}" in
+  app) packages=("${app_packages[@]}") ;;
+  all) packages=("${app_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 [app|all]" >&2; exit 2 ;;
+esac
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -42,7 +57,17 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo=""
-if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "Folby needs ${#missing[@]} Debian packages: ${missing[*]}" >&2
+    echo "Install them as root (apt-get install ...), or install sudo, then run this again." >&2
+    exit 1
+  fi
+  sudo="sudo"
+  echo "Installing ${#missing[@]} Debian packages with sudo apt-get: ${missing[*]}"
+else
+  echo "Installing ${#missing[@]} Debian packages with apt-get: ${missing[*]}"
+fi
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

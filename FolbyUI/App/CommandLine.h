@@ -12,9 +12,12 @@ namespace folby {
 // included; whole arguments, compared exactly and case-sensitively).
 struct CommandLine
 {
-    enum class Mode { application, snapshot, selfTest };
+    // help and version print and end; unknownOption prints the usage as an error.
+    enum class Mode { application, snapshot, selfTest, help, version, unknownOption };
 
     Mode mode = Mode::application;
+    // unknownOption: the first argument that is no option of Folby's nor of Qt's.
+    QString unknown;
     // Snapshot mode: the argument after the first "--snapshot" when it is no option,
     // else "build/snapshots".
     QString outputFolder;
@@ -27,6 +30,9 @@ struct CommandLine
     std::optional<QSize> windowSize;
 
     static CommandLine parse(const QStringList &arguments);
+
+    // The text --help prints (and an unknown option prints to the error stream).
+    static QString usage();
 
     friend bool operator==(const CommandLine &, const CommandLine &) = default;
 };

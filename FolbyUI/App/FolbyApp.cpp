@@ -8,6 +8,7 @@
 #include "FolbyEngine/Library.h"
 #include "FolbyUI/App/AlertPresenter.h"
 #include "FolbyUI/Desktop/DesktopSettings.h"
+#include "FolbyUI/Desktop/StatusNotifierItem.h"
 #include "FolbyUI/Desktop/TrayHost.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/QuickFind/QuickFindController.h"
@@ -188,25 +189,32 @@ void FolbyApp::buildTrayMenu()
 
 void FolbyApp::updateTray()
 {
-    // The menu follows the setting; the icon shows it while the desktop has a tray.
+    // The menu follows the setting; the icon shows it while the desktop has a tray:
+    // Qt's icon where Qt reaches the tray, else Folby's own D-Bus item.
     const bool wanted = menuBarEnabled();
-    const bool hosted = TrayHost::isAvailable();
+    const bool qtTray = TrayHost::qtReachesTray();
+    const bool hosted = qtTray || TrayHost::hasStatusNotifierHost();
     if (wanted && !m_trayMenu) {
         buildTrayMenu();
     } else if (!wanted && m_trayMenu) {
         m_trayMenu->deleteLater();
         m_trayMenu = nullptr;
     }
-    if (m_tray && (!wanted || !hosted)) {
+    if (m_tray && (!wanted || !qtTray)) {
         delete m_tray;
         m_tray = nullptr;
     }
-    if (wanted && hosted && !m_tray) {
+    if (m_statusItem && (!wanted || qtTray || !hosted)) {
+        delete m_statusItem;
+        m_statusItem = nullptr;
+    }
+    const QIcon icon = Symbols::icon(QStringLiteral("sparkles.rectangle.stack.fill"),
+        Theme::accent.resolve(Theme::applicationAppearance()));
+    if (wanted && qtTray && !m_tray) {
         m_tray = new QSystemTrayIcon(this);
         m_tray->setObjectName(QStringLiteral("trayIcon"));
         m_tray->setToolTip(QStringLiteral("Folby"));
-        m_tray->setIcon(Symbols::icon(QStringLiteral("sparkles.rectangle.stack.fill"),
-            Theme::accent.resolve(Theme::applicationAppearance())));
+        m_tray->setIcon(icon);
         m_tray->setContextMenu(m_trayMenu);
         connect(m_tray, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
@@ -214,6 +222,16 @@ void FolbyApp::updateTray()
                     showTrayContent();
             });
         m_tray->show();
+    }
+    if (wanted && hosted && !qtTray && !m_statusItem) {
+        m_statusItem = new StatusNotifierItem(QStringLiteral("Folby"), icon, this);
+        connect(m_statusItem, &StatusNotifierItem::activated, this,
+            [this](const QPoint &at) { showTrayContent(at); });
+        connect(m_statusItem, &StatusNotifierItem::secondaryActivated, this, &FolbyApp::openMainWindow);
+        connect(m_statusItem, &StatusNotifierItem::contextMenuRequested, this, [this](const QPoint &at) {
+            if (m_trayMenu)
+                m_trayMenu->popup(at);
+        });
     }
     QApplication::setQuitOnLastWindowClosed(
         AppDelegate::shouldQuitAfterLastWindowClosed(wanted, hosted));
@@ -245,20 +263,22 @@ MenuBarContent *FolbyApp::trayContent()
     return m_trayContent;
 }
 
-void FolbyApp::showTrayContent()
+void FolbyApp::showTrayContent(std::optional<QPoint> at)
 {
     MenuBarContent *content = trayContent();
     content->adjustSize();
     // Below the tray icon (above it when the icon sits at the bottom of the screen).
-    const QRect icon = m_tray && m_tray->geometry().isValid() ? m_tray->geometry() : QRect(QCursor::pos(), QSize(1, 1));
+    const QRect icon = m_tray && m_tray->geometry().isValid() ? m_tray->geometry()
+        : at && !at->isNull()                                  ? QRect(*at, QSize(1, 1))
+                                                               : QRect(QCursor::pos(), QSize(1, 1));
     QScreen *screen = QGuiApplication::screenAt(icon.center());
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 4096, 4096);
-    QPoint at(icon.center().x() - content->width() / 2, icon.bottom() + 4);
-    if (at.y() + content->height() > area.bottom())
-        at.setY(icon.top() - 4 - content->height());
-    at.setX(qBound(area.left(), at.x(), area.right() - content->width()));
-    at.setY(qBound(area.top(), at.y(), area.bottom() - content->height()));
-    content->move(at);
+    QPoint place(icon.center().x() - content->width() / 2, icon.bottom() + 4);
+    if (place.y() + content->height() > area.bottom())
+        place.setY(icon.top() - 4 - content->height());
+    place.setX(qBound(area.left(), place.x(), area.right() - content->width()));
+    place.setY(qBound(area.top(), place.y(), area.bottom() - content->height()));
+    content->move(place);
     content->show();
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
 class QMenu;
 class QSystemTrayIcon;
@@ -15,6 +17,7 @@ class Engine;
 class MainWindow;
 class MenuBarContent;
 class SettingsWindow;
+class StatusNotifierItem;
 class TrayHost;
 
 // The application: opens the library, seeds roots from FOLBY_ROOTS, applies the saved
@@ -44,10 +47,13 @@ public:
     MainWindow *mainWindow() const;
     SettingsWindow *settingsWindow() const;
     QSystemTrayIcon *trayIcon() const { return m_tray; }
+    // Folby's own icon in a D-Bus tray that appeared after Qt looked for one.
+    StatusNotifierItem *statusNotifierItem() const { return m_statusItem; }
     QMenu *trayMenu() const { return m_trayMenu; }
-    // What a click on the tray icon shows (made on first use), and showing it there.
+    // What a click on the tray icon shows (made on first use), and showing it there
+    // (beside `at` when the tray gives the click's point).
     MenuBarContent *trayContent();
-    void showTrayContent();
+    void showTrayContent(std::optional<QPoint> at = std::nullopt);
 
     void openMainWindow();
     void openSettings();
@@ -69,6 +75,7 @@ private:
     QPointer<MainWindow> m_mainWindow;
     QPointer<SettingsWindow> m_settingsWindow;
     QSystemTrayIcon *m_tray = nullptr;
+    StatusNotifierItem *m_statusItem = nullptr;
     QMenu *m_trayMenu = nullptr;
     QPointer<MenuBarContent> m_trayContent;
     TrayHost *m_trayHost = nullptr;

@@ -8,6 +8,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QGuiApplication>
 #include <QPalette>
@@ -69,10 +70,10 @@ DesktopSettings::DesktopSettings()
     m_envDark = envFlag("FOLBY_COLOR_SCHEME", "dark", "light");
     m_envReduceMotion = envFlag("FOLBY_REDUCE_MOTION", "1", "0");
     if (!m_envDark || !m_envReduceMotion)
-        readPortal();
+        followPortal();
 }
 
-void DesktopSettings::readPortal()
+void DesktopSettings::followPortal()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
@@ -85,6 +86,21 @@ void DesktopSettings::readPortal()
     if (!bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
             SLOT(onSettingChanged(QString, QString, QDBusVariant))))
         qCWarning(lcUi) << "desktop portal: cannot follow setting changes:" << bus.lastError().message();
+    // A portal that restarts (the desktop's session restarting it, an update) may answer
+    // differently without saying so in a change signal: read its values again whenever
+    // its name gets a new owner.
+    auto *owner = new QDBusServiceWatcher(kService, bus, QDBusServiceWatcher::WatchForRegistration, this);
+    connect(owner, &QDBusServiceWatcher::serviceRegistered, this, [this] {
+        qCInfo(lcUi) << "desktop portal: a new portal took the name; reading its settings again";
+        m_changedKeys.clear();
+        readPortal();
+    });
+    readPortal();
+}
+
+void DesktopSettings::readPortal()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
     const std::pair<QString, QString> keys[] = { { kAppearance, kColorScheme },
         { kInterfaceNs, kAnimations } };
     for (const auto &[ns, key] : keys) {

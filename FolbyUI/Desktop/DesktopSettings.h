@@ -38,6 +38,7 @@ signals:
 
 private:
     DesktopSettings();
+    void followPortal();
     void readPortal();
     void apply(const QString &ns, const QString &key, const QVariant &value);
 private slots:
@@ -51,7 +52,7 @@ private:
     std::optional<bool> m_envReduceMotion;
     std::optional<bool> m_testDark;
     std::optional<bool> m_testReduceMotion;
-    QSet<QString> m_changedKeys; // keys a change signal has set since the first read
+    QSet<QString> m_changedKeys; // keys a change signal has set since the last read
 };
 
 } // namespace folby

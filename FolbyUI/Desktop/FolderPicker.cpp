@@ -4,6 +4,7 @@
 
 #include <QAbstractItemView>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 
@@ -13,6 +14,23 @@ namespace {
 std::optional<QStringList> g_next;
 FolderPicker::Request g_last;
 int g_asked = 0;
+QString g_lastChosen; // the folder chosen last in this run
+
+// Where a picker with no start folder of its own opens: the folder chosen last while it
+// still exists, else the home folder (never the folder Folby was started from).
+QString defaultStart()
+{
+    if (!g_lastChosen.isEmpty() && QFileInfo(g_lastChosen).isDir())
+        return g_lastChosen;
+    return DataDirectory::home();
+}
+
+QStringList remembered(const QStringList &chosen)
+{
+    if (!chosen.isEmpty())
+        g_lastChosen = chosen.first();
+    return chosen;
+}
 } // namespace
 
 QStringList FolderPicker::ask(QWidget *parent, const Request &request)
@@ -22,7 +40,7 @@ QStringList FolderPicker::ask(QWidget *parent, const Request &request)
     if (g_next) {
         const QStringList answer = *g_next;
         g_next.reset();
-        return request.several ? answer : answer.mid(0, 1);
+        return remembered(request.several ? answer : answer.mid(0, 1));
     }
     QFileDialog dialog(parent, request.message);
     dialog.setObjectName(QStringLiteral("folderPicker"));
@@ -48,12 +66,12 @@ QStringList FolderPicker::ask(QWidget *parent, const Request &request)
     }
     if (dialog.exec() != QDialog::Accepted)
         return {};
-    return request.several ? dialog.selectedFiles() : dialog.selectedFiles().mid(0, 1);
+    return remembered(request.several ? dialog.selectedFiles() : dialog.selectedFiles().mid(0, 1));
 }
 
 QStringList FolderPicker::chooseFolders(QWidget *parent, const QString &prompt, const QString &message)
 {
-    return ask(parent, Request {prompt, message, {}, true});
+    return ask(parent, Request {prompt, message, defaultStart(), true});
 }
 
 QStringList FolderPicker::chooseLocations(QWidget *parent)
@@ -65,7 +83,7 @@ std::optional<QString> FolderPicker::choose(QWidget *parent, const QString &prom
     const QString &startIn)
 {
     const QStringList chosen
-        = ask(parent, Request {prompt, message, startIn.isEmpty() ? DataDirectory::home() : startIn, false});
+        = ask(parent, Request {prompt, message, startIn.isEmpty() ? defaultStart() : startIn, false});
     if (chosen.isEmpty())
         return std::nullopt;
     return chosen.first();

@@ -26,7 +26,8 @@ public:
         bool several = false;
     };
 
-    // Several folders at once, no start folder of its own; the accept button reads
+    // Several folders at once, starting in the folder chosen last (the home folder
+    // before any was chosen); the accept button reads
     // `prompt` and the dialog shows `message` where they are given. An empty list means
     // the user cancelled.
     static QStringList chooseFolders(QWidget *parent, const QString &prompt = {}, const QString &message = {});
@@ -35,7 +36,8 @@ public:
     static QStringList chooseLocations(QWidget *parent);
     static QString locationPrompt() { return QStringLiteral("Add to Folby"); }
     static QString locationMessage() { return QStringLiteral("Choose folders or drives for Folby to show."); }
-    // One folder, starting in `startIn` (the home folder when empty); the accept button
+    // One folder, starting in `startIn` (when empty, the folder chosen last, else the
+    // home folder); the accept button
     // reads `prompt`, the title `message`. None when the user cancels.
     static std::optional<QString> choose(QWidget *parent, const QString &prompt, const QString &message,
         const QString &startIn = {});

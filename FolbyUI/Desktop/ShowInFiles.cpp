@@ -1,6 +1,8 @@
 #include "FolbyUI/Desktop/ShowInFiles.h"
 
 #include "FolbyCore/Logging.h"
+#include "FolbyPlatform/ThreadPools.h"
+#include "FolbyUI/Desktop/FileOpener.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -16,12 +18,21 @@ namespace {
 int g_count = 0;
 QStringList g_last;
 
+// The folder in the desktop's default application for folders (GIO's, as Open With),
+// else through the desktop's opener; started off the GUI thread.
 void openFolder(const QString &folder)
 {
-    if (QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
-        return;
-    qCWarning(lcUi) << "show in files: no file manager and no handler opened" << folder;
-    emit ShowInFiles::instance().failed(folder);
+    ThreadPools::runUserInitiated([folder] {
+        QString reason;
+        if (FileOpener::openWithDefault(QUrl::fromLocalFile(folder), &reason))
+            return;
+        QMetaObject::invokeMethod(&ShowInFiles::instance(), [folder, reason] {
+            if (QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+                return;
+            qCWarning(lcUi) << "show in files: no file manager and no handler opened" << folder << reason;
+            emit ShowInFiles::instance().failed(folder);
+        }, Qt::QueuedConnection);
+    });
 }
 } // namespace
 

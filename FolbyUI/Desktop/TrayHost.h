@@ -15,14 +15,23 @@ class TrayHost : public QObject
 public:
     explicit TrayHost(QObject *parent = nullptr);
 
-    // What QSystemTrayIcon::isSystemTrayAvailable() says now.
+    // Whether the desktop has a tray now: Qt's answer (an XEmbed tray, or the D-Bus tray
+    // Qt found at start-up), or a StatusNotifierWatcher with a host on the session bus.
     static bool isAvailable();
+    // Whether Qt's own tray icon reaches the tray. Qt decides once per process whether a
+    // D-Bus tray exists; a watcher that arrived later is served by Folby's own item.
+    static bool qtReachesTray();
+    // A StatusNotifierWatcher on the session bus with a host registered.
+    static bool hasStatusNotifierHost();
 
     // What closing the last window does where the desktop has no tray.
     static QString noTrayCaption();
+    // Where Quick Find opens without a global key: the tray icon where the desktop has a
+    // tray, else the main window's View menu ("Quick Find Anywhere").
+    static QString quickFindPlace();
 
 signals:
-    // A host appeared or went away; isAvailable() tells which.
+    // A host appeared, went away or changed kind; isAvailable() tells which.
     void availabilityChanged(bool available);
 
 private slots:
@@ -31,7 +40,8 @@ private slots:
 private:
 
     QDBusServiceWatcher *m_watcher = nullptr;
-    bool m_available = false;
+    bool m_qtTray = false;
+    bool m_statusNotifierHost = false;
 };
 
 } // namespace folby

@@ -8,7 +8,7 @@
 #include "FolbyUI/Thumbnails/FilePicture.h"
 
 #include <QApplication>
-#include <QDesktopServices>
+
 #include <QDrag>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -56,7 +56,7 @@ void MiniThumb::preview()
 
 void MiniThumb::open()
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(m_item.path));
+    SharedFileActions::openFiles({ m_item });
 }
 
 QSize MiniThumb::sizeHint() const

@@ -1,11 +1,11 @@
 #include "FolbyUI/Inspector/ChipButton.h"
 
 #include "FolbyCore/Logging.h"
+#include "FolbyUI/Desktop/FileOpener.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QPainter>
 
@@ -19,10 +19,7 @@ QFont chipFont() { return Theme::plainFont(11, QFont::Medium); }
 
 std::function<void(const QUrl &)> &opener()
 {
-    static std::function<void(const QUrl &)> open = [](const QUrl &url) {
-        if (!QDesktopServices::openUrl(url))
-            qCWarning(lcUi) << "chip: opening a" << url.scheme() << "address failed";
-    };
+    static std::function<void(const QUrl &)> open = [](const QUrl &url) { FileOpener::open(url); };
     return open;
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include "FolbyCore/Settings.h"
 #include "FolbyEngine/Engine.h"
 #include "FolbyEngine/Library.h"
+#include "FolbyUI/Desktop/FileOpener.h"
 #include "FolbyUI/Inspector/ChipButton.h"
 #include "FolbyUI/Inspector/DisclosureSection.h"
 #include "FolbyUI/Inspector/FactRow.h"
@@ -26,7 +27,6 @@
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
 
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -318,8 +318,7 @@ QWidget *FileInspector::sourceValue()
         button->setObjectName(QStringLiteral("sourceLink"));
         button->setToolTip(link->toDisplayString());
         connect(button, &QAbstractButton::clicked, this, [url = *link] {
-            if (!QDesktopServices::openUrl(url))
-                qCWarning(lcUi) << "inspector: opening the source address failed";
+            FileOpener::open(url);
         });
         row->addWidget(button);
     } else {

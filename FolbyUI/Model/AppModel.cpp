@@ -5,6 +5,7 @@
 #include "FolbyEngine/Engine.h"
 #include "FolbyEngine/Enricher.h"
 #include "FolbyUI/Desktop/DesktopSettings.h"
+#include "FolbyUI/Desktop/FileOpener.h"
 #include "FolbyUI/Desktop/ShowInFiles.h"
 #include "FolbyUI/Model/DestinationSpec.h"
 #include "FolbyUI/Model/FileListLoader.h"
@@ -18,6 +19,7 @@
 #include "FolbyUI/Model/ToastCenter.h"
 #include "FolbyUI/Model/ViewSettings.h"
 
+#include <QFileInfo>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -47,6 +49,11 @@ AppModel::AppModel(Engine &engine, Settings &settings, QObject *parent)
     // "Show in Files" with nothing on the desktop to show the folder says so.
     connect(&ShowInFiles::instance(), &ShowInFiles::failed, this, [this](const QString &folder) {
         showToast(Toast::error(QStringLiteral("Couldn't open a file manager"), folder));
+    });
+    // So does a file, a folder or an address that nothing on the desktop opens.
+    connect(&FileOpener::instance(), &FileOpener::failed, this, [this](const QUrl &url, const QString &reason) {
+        const QString name = url.isLocalFile() ? QFileInfo(url.toLocalFile()).fileName() : url.toDisplayString();
+        showToast(Toast::error(QStringLiteral("Couldn't open \u201C%1\u201D").arg(name), reason));
     });
 
     // One small read, on a worker like every other; the window cannot be chosen before

@@ -6,6 +6,7 @@
 #include "FolbyEngine/Library.h"
 #include "FolbyPlatform/ThreadPools.h"
 #include "FolbyStore/FolbyDatabase.h"
+#include "FolbyUI/Desktop/FileOpener.h"
 #include "FolbyUI/Desktop/ShowInFiles.h"
 #include "FolbyUI/Kit/Wording.h"
 #include "FolbyUI/Model/AppModel.h"
@@ -14,7 +15,6 @@
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
@@ -46,10 +46,7 @@ QList<QUrl> urlsOf(const FileList &files)
 SharedFileActions::Desktop SharedFileActions::systemDesktop()
 {
     Desktop d;
-    d.open = [](const QUrl &url) {
-        if (!QDesktopServices::openUrl(url))
-            qCWarning(lcUi) << "open: no application opened" << url.toLocalFile();
-    };
+    d.open = [](const QUrl &url) { FileOpener::open(url); };
     d.reveal = [](const QList<QUrl> &urls) {
         QStringList paths;
         for (const QUrl &u : urls)

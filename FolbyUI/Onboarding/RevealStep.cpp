@@ -23,7 +23,6 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
 namespace folby {
@@ -34,7 +33,7 @@ namespace {
 QString trayText()
 {
     return GlobalHotKey::isPossible() ? QStringLiteral("Press Shift+Super+Space anywhere to find a file")
-                                      : QStringLiteral("Find a file from Folby\u2019s icon in the tray");
+                                      : QStringLiteral("Find a file from ") + TrayHost::quickFindPlace();
 }
 
 const QString kMenuBar = QStringLiteral("menuBarEnabled");
@@ -144,7 +143,7 @@ RevealStep::RevealStep(AppModel &model, std::function<void()> finish, QWidget *p
     m_tray = new SwitchRow(QStringLiteral("menubar.arrow.up.rectangle"), Theme::accent,
         QStringLiteral("Quick Find in the tray"), trayText());
     m_tray->toggle()->setObjectName(QStringLiteral("reveal.menuBar"));
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (!TrayHost::isAvailable()) {
         m_tray->showProblem(TrayHost::noTrayCaption());
         m_tray->problem()->setColor(Theme::textSecondary);
         m_tray->problem()->setObjectName(QStringLiteral("reveal.noTray"));

@@ -2,16 +2,13 @@
 
 #include "FolbyCore/DataDirectory.h"
 #include "FolbyUI/Desktop/FolderPicker.h"
-#include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Kit/Motion.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
-#include "FolbyUI/Kit/WorkingDots.h"
 #include "FolbyUI/Onboarding/BigButton.h"
 #include "FolbyUI/Onboarding/FolderChip.h"
 #include "FolbyUI/Onboarding/GlassPanel.h"
 #include "FolbyUI/Onboarding/OptionCard.h"
 #include "FolbyUI/Onboarding/StepTitle.h"
-#include "FolbyUI/Onboarding/SystemAccess.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
 
@@ -21,10 +18,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
-#include <QPushButton>
 #include <QShowEvent>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace folby {
@@ -157,11 +152,9 @@ ScopeStep::ScopeStep(std::function<void(const QStringList &)> start, QWidget *pa
     , m_onStart(std::move(start))
     , m_folders(StandardFolders::current())
     , m_home(DataDirectory::home())
-    , m_poll(new QTimer(this))
 {
     setObjectName(QStringLiteral("scopeStep"));
     m_choice.mode = ScopeChoice::pickFolders;
-    m_choice.hasFullDiskAccess = hasFullDiskAccess();
     for (const StandardFolder &f : m_folders)
         m_choice.picked.insert(f.key);
 
@@ -210,9 +203,6 @@ ScopeStep::ScopeStep(std::function<void(const QStringList &)> start, QWidget *pa
     column->addWidget(m_startButton, 0, Qt::AlignHCenter);
     column->addStretch(1);
 
-    m_poll->setInterval(1500);
-    m_poll->setTimerType(Qt::PreciseTimer);
-    connect(m_poll, &QTimer::timeout, this, &ScopeStep::poll);
     sync();
 }
 
@@ -285,49 +275,19 @@ QWidget *ScopeStep::makeAccessCard()
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(18);
-    // Where the permission exists: how to grant it. Here, where it does not, what
-    // indexing the home folder means.
-    m_stepsMissing = stepsRow({ QStringLiteral("Open system settings"),
-        QStringLiteral("Turn on Folby under Full Disk Access"),
-        QStringLiteral("Come back. Folby notices on its own") });
-    m_stepsGranted = stepsRow({ QStringLiteral("Folby reads the files you can open"),
+    // There is no permission to grant on Linux (a program reads what its user may
+    // read): what indexing the home folder means.
+    column->addWidget(stepsRow({ QStringLiteral("Folby reads the files you can open"),
         QStringLiteral("Hidden folders and caches stay out"),
-        QStringLiteral("Change it any time in Settings") });
-    column->addWidget(m_stepsMissing);
-    column->addWidget(m_stepsGranted);
+        QStringLiteral("Change it any time in Settings") }));
 
     auto *actions = new QHBoxLayout;
     actions->setSpacing(12);
     actions->addStretch(1);
-    auto *open = KitButton::primary(QStringLiteral("Open system settings"), Theme::accent, false);
-    open->setObjectName(QStringLiteral("scope.openSettings"));
-    connect(open, &QAbstractButton::clicked, this, [] { openFullDiskAccessSettings(); });
-    m_openSettings = open;
-    actions->addWidget(open);
-    m_granted = new SymbolText(QStringLiteral("checkmark.circle.fill"), QStringLiteral("Access granted"),
+    auto *granted = new SymbolText(QStringLiteral("checkmark.circle.fill"), QStringLiteral("Access granted"),
         Theme::plainFont(12.5, QFont::DemiBold), Theme::accent);
-    m_granted->setObjectName(QStringLiteral("scope.accessGranted"));
-    actions->addWidget(m_granted);
-    m_waiting = new QWidget;
-    m_waiting->setObjectName(QStringLiteral("scope.waiting"));
-    auto *waiting = new QHBoxLayout(m_waiting);
-    waiting->setContentsMargins(0, 0, 0, 0);
-    waiting->setSpacing(6);
-    waiting->addWidget(new WorkingDots);
-    auto *waitingText = new ThemedLabel(QStringLiteral("Waiting for access"), Theme::textTertiary);
-    waitingText->setFont(Theme::plainFont(12.5, QFont::Medium));
-    waiting->addWidget(waitingText);
-    auto *notListed = new QPushButton(QStringLiteral("Not in the list?"));
-    notListed->setObjectName(QStringLiteral("scope.notInList"));
-    notListed->setAccessibleName(notListed->text());
-    notListed->setFlat(true);
-    notListed->setCursor(Qt::PointingHandCursor);
-    notListed->setFont(Theme::plainFont(12));
-    notListed->setToolTip(QStringLiteral("Shows Folby in Files so you can drag it into the Full "
-                                         "Disk Access list, or add it with +"));
-    connect(notListed, &QPushButton::clicked, this, [] { revealAppInFinder(); });
-    waiting->addWidget(notListed);
-    actions->addWidget(m_waiting);
+    granted->setObjectName(QStringLiteral("scope.accessGranted"));
+    actions->addWidget(granted);
     actions->addStretch(1);
     column->addLayout(actions);
     column->addStretch(1);
@@ -345,10 +305,6 @@ FolderChip *ScopeStep::chip(const QString &key) const
 
 QStringList ScopeStep::urls() const { return m_choice.urls(m_home, m_folders); }
 
-QString ScopeStep::accessStatus() const
-{
-    return m_choice.hasFullDiskAccess ? QStringLiteral("Access granted") : QStringLiteral("Waiting for access");
-}
 
 void ScopeStep::setMode(ScopeChoice::Mode mode)
 {
@@ -392,32 +348,15 @@ void ScopeStep::chooseExtraFolders()
         addFolders(folders);
 }
 
-void ScopeStep::poll()
-{
-    const bool granted = hasFullDiskAccess();
-    if (granted != m_choice.hasFullDiskAccess) {
-        m_choice.hasFullDiskAccess = granted;
-        sync();
-    }
-}
-
 void ScopeStep::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    if (m_choice.hasFullDiskAccess && m_choice.mode != ScopeChoice::everything) {
+    if (m_choice.mode != ScopeChoice::everything) {
         m_choice.mode = ScopeChoice::everything;
         sync();
     }
-    m_poll->start();
-}
-
-void ScopeStep::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    if (!event->spontaneous())
-        m_poll->stop();
 }
 
 void ScopeStep::sync()
@@ -432,12 +371,6 @@ void ScopeStep::sync()
                                             : QStringLiteral("%1 more added").arg(m_choice.extra.size()));
     m_add->setAccessibleName(m_add->text());
     m_add->updateGeometry();
-    const bool granted = m_choice.hasFullDiskAccess;
-    m_stepsGranted->setVisible(granted);
-    m_stepsMissing->setVisible(!granted);
-    m_openSettings->setVisible(!granted);
-    m_granted->setVisible(granted);
-    m_waiting->setVisible(!granted);
     m_startButton->setText(m_choice.buttonTitle());
     m_startButton->setAccessibleName(m_startButton->text());
     const bool any = !urls().isEmpty();

@@ -9,7 +9,6 @@
 
 class QAbstractButton;
 class QStackedWidget;
-class QTimer;
 
 namespace folby {
 
@@ -37,21 +36,16 @@ public:
     void addFolders(const QStringList &folders);
     // The add button's action: the open panel, then addFolders.
     void chooseExtraFolders();
-    void poll();
 
     BigButton *startButton() const { return m_startButton; }
     OptionCard *everythingCard() const { return m_everything; }
     OptionCard *pickCard() const { return m_pick; }
     FolderChip *chip(const QString &key) const;
     QAbstractButton *addButton() const { return m_add; }
-    QTimer *pollTimer() const { return m_poll; }
     QStackedWidget *panelPages() const { return m_pages; }
-    // The access card's status line ("Access granted" / "Waiting for access").
-    QString accessStatus() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 
 private:
     QWidget *makeFolderGrid();
@@ -62,18 +56,12 @@ private:
     QList<StandardFolder> m_folders;
     QString m_home;
     ScopeChoice m_choice;
-    QTimer *m_poll;
     OptionCard *m_everything;
     OptionCard *m_pick;
     QStackedWidget *m_pages;
     QList<FolderChip *> m_chips;
     QAbstractButton *m_add;
     BigButton *m_startButton;
-    QWidget *m_granted = nullptr;
-    QWidget *m_waiting = nullptr;
-    QWidget *m_openSettings = nullptr;
-    QWidget *m_stepsGranted = nullptr;
-    QWidget *m_stepsMissing = nullptr;
 };
 
 } // namespace folby

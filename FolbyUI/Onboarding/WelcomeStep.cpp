@@ -1,6 +1,7 @@
 #include "FolbyUI/Onboarding/WelcomeStep.h"
 
 #include "FolbyUI/Desktop/GlobalHotKey.h"
+#include "FolbyUI/Desktop/TrayHost.h"
 #include "FolbyUI/Kit/AppMark.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Onboarding/BigButton.h"
@@ -44,8 +45,12 @@ const Feature kFeatures[] = {
         u"Press Shift+Super+Space in any app and start typing." },
 };
 
-// Where no application may take a global key, Quick Find opens from the tray.
-constexpr const char16_t *kQuickFindFromTray = u"Open it from Folby\u2019s icon in the tray and start typing.";
+// Where no application may take a global key, Quick Find opens from the tray, or from
+// the main window where there is no tray either.
+QString quickFindWithoutKey()
+{
+    return QStringLiteral("Open it from %1 and start typing.").arg(TrayHost::quickFindPlace());
+}
 
 // "Everything stays on your computer" with its lock, in 12 medium tertiary text.
 class LockNote : public QWidget
@@ -100,7 +105,7 @@ WelcomeStep::WelcomeStep(std::function<void()> next, QWidget *parent)
     for (const Feature &f : kFeatures) {
         const bool keyPromised = &f != &kFeatures[std::size(kFeatures) - 1] || GlobalHotKey::isPossible();
         grid->addWidget(new FeatureRow(QString::fromUtf16(f.symbol), f.color, QString::fromUtf16(f.title),
-                            QString::fromUtf16(keyPromised ? f.text : kQuickFindFromTray)),
+                            keyPromised ? QString::fromUtf16(f.text) : quickFindWithoutKey()),
             i / 2, i % 2);
         ++i;
     }

@@ -20,7 +20,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
 namespace folby {
@@ -91,7 +90,7 @@ QString GeneralSettings::noTrayCaption()
 QString GeneralSettings::noShortcutCaption()
 {
     return QStringLiteral("This desktop doesn\u2019t let applications use a global shortcut. "
-                          "Quick Find opens from Folby\u2019s icon in the tray.");
+                          "Quick Find opens from %1.").arg(TrayHost::quickFindPlace());
 }
 
 QString GeneralSettings::shortcutCaption()
@@ -144,7 +143,7 @@ GeneralSettings::GeneralSettings(AppModel &model, QWidget *parent)
         [this](bool on) { m_model.settings().setValue(kMenuBar, on); });
     switches->addRow(switchRow(QStringLiteral("Show Quick Find in the tray"), m_tray,
         QStringLiteral("settings.menuBar")));
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
+    if (!TrayHost::isAvailable())
         switches->addCaption(noTrayCaption())->setObjectName(QStringLiteral("settings.noTray"));
     column->addWidget(switches);
 

@@ -5,8 +5,6 @@
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Model/AppModel.h"
-#include "FolbyUI/Onboarding/SystemAccess.h"
-#include "FolbyUI/Settings/FullDiskAccessHelp.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
 
@@ -120,12 +118,6 @@ LocationsSettings::LocationsSettings(AppModel &model, QWidget *parent)
     buttons->addWidget(add);
     buttons->addStretch(1);
     column->addLayout(buttons);
-
-    // Decided once, when the pane is built.
-    if (!hasFullDiskAccess()) {
-        m_help = new FullDiskAccessHelp;
-        column->addWidget(m_help);
-    }
 
     connect(&model, &AppModel::rootsChanged, this, &LocationsSettings::rebuild);
     rebuild();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "FolbyCore/IndexRoot.h"
-#include "FolbyUI/Settings/FullDiskAccessHelp.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -12,8 +11,7 @@ namespace folby {
 
 class AppModel;
 
-// The Locations pane: the indexed folders with a Remove button each, "Add Location…"
-// and, while broad file access is missing, the help box. The rows follow the model's
+// The Locations pane: the indexed folders with a Remove button each and "Add Location…". The rows follow the model's
 // roots; adding and removing go through the model, which touches nothing on disk.
 class LocationsSettings : public QWidget
 {
@@ -23,7 +21,6 @@ public:
 
     void addLocation();
     void remove(const IndexRoot &root);
-    FullDiskAccessHelp *accessHelp() const { return m_help; }
     int rowCount() const;
 
     // "externaldrive" for a root under "/Volumes/" or a mounted medium ("/media/",
@@ -38,7 +35,6 @@ private:
     AppModel &m_model;
     QWidget *m_list;
     QVBoxLayout *m_rows;
-    QPointer<FullDiskAccessHelp> m_help;
 };
 
 } // namespace folby

@@ -150,6 +150,7 @@ private slots:
         EnvGuard env;
         env.set("HOME", QFile::encodeName(tree.root()));
         env.set("XDG_DATA_HOME", QByteArray());
+        env.set("XDG_CACHE_HOME", QByteArray());
         env.set("FOLBY_DATA_DIR", dataDir);
         env.set("FOLBY_HOME", folbyHome == "<link>" ? QFile::encodeName(link) : folbyHome);
 
@@ -157,7 +158,11 @@ private slots:
         const QString expectedRoot = root == u"<xdg>" ? xdg : root;
         QCOMPARE(DataDirectory::root(), expectedRoot);
         QCOMPARE(DataDirectory::database(), expectedRoot + u"/Folby.sqlite"_s);
-        QCOMPARE(DataDirectory::thumbnails(), expectedRoot + u"/Thumbs"_s);
+        // Thumbnails are a cache: the user's cache folder, or the scratch library's own.
+        const QString expectedThumbs = dataDir.isEmpty()
+            ? tree.root() + u"/.cache/app.folby.Folby/Thumbs"_s
+            : expectedRoot + u"/Thumbs"_s;
+        QCOMPARE(DataDirectory::thumbnails(), expectedThumbs);
         QTEST(DataDirectory::isScratch(), "scratch");
         const QString expectedHome = home == u"<home>" ? tree.root()
                                      : home == u"<target>" ? target : home;
@@ -172,6 +177,8 @@ private slots:
         QCOMPARE(DataDirectory::root(), u"/srv/data/app.folby.Folby"_s);
         env.set("XDG_DATA_HOME", "relative/ignored");
         QCOMPARE(DataDirectory::root(), QDir::homePath() + u"/.local/share/app.folby.Folby"_s);
+        env.set("XDG_CACHE_HOME", "/srv/cache/");
+        QCOMPARE(DataDirectory::thumbnails(), u"/srv/cache/app.folby.Folby/Thumbs"_s);
     }
 
     void realPath()

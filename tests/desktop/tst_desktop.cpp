@@ -16,7 +16,9 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDBusArgument>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDBusVariant>
 #include <QLineEdit>
 #include <QMenu>
@@ -28,6 +30,7 @@
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 using namespace folby;
@@ -69,13 +72,16 @@ signals:
     void SettingChanged(const QString &ns, const QString &key, const QDBusVariant &value);
 };
 
-// The fake portal's process: owns the portal's name, says "ready", then emits the colour
-// scheme given on each line of its input, and ends with its input.
+// The fake portal's process: owns the portal's name, answering the colour scheme given
+// after --fake-portal (light without one), says "ready", then emits the colour scheme given
+// on each line of its input, and ends with its input.
 int runFakePortal(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     qRegisterMetaType<QDBusVariant>(); // to relay the signal before any call has used the type
     FakePortal portal;
+    if (argc > 2)
+        portal.colorScheme = QByteArray(argv[2]).toUInt();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.registerObject(u"/org/freedesktop/portal/desktop"_s, &portal,
             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals)
@@ -91,6 +97,108 @@ int runFakePortal(int argc, char **argv)
             app.quit();
         else
             portal.switchScheme(line.trimmed().toUInt());
+    });
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    return app.exec();
+}
+
+// A panel's tray on the session bus: the StatusNotifierWatcher with its host registered.
+// It takes items' registrations, reads each item's title and pictures and says so on a
+// line ("registered <service> title=<title> pixmaps=<count>"), and on an input line
+// "activate" clicks the newest item, as a panel does. It runs in its own process (the
+// test binary started with --fake-watcher) and ends with its input.
+class FakeWatcher : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
+    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
+public:
+    QStringList items() const { return m_items; }
+    bool hostRegistered() const { return true; }
+    int protocolVersion() const { return 0; }
+
+    void activateNewest()
+    {
+        if (m_items.isEmpty())
+            return;
+        QDBusMessage click = QDBusMessage::createMethodCall(m_items.last(), u"/StatusNotifierItem"_s,
+            u"org.kde.StatusNotifierItem"_s, u"Activate"_s);
+        click << 100 << 5;
+        QDBusConnection::sessionBus().call(click, QDBus::NoBlock);
+    }
+
+public slots:
+    void RegisterStatusNotifierItem(const QString &service)
+    {
+        m_items << service;
+        emit StatusNotifierItemRegistered(service);
+        QTimer::singleShot(0, this, [service] {
+            const QVariant title = property(service, u"Title"_s);
+            int pixmaps = 0;
+            const QVariant icon = property(service, u"IconPixmap"_s);
+            if (icon.userType() == qMetaTypeId<QDBusArgument>()) {
+                const auto array = icon.value<QDBusArgument>();
+                array.beginArray();
+                while (!array.atEnd()) {
+                    int width = 0;
+                    int height = 0;
+                    QByteArray bytes;
+                    array.beginStructure();
+                    array >> width >> height >> bytes;
+                    array.endStructure();
+                    pixmaps += width > 0 && bytes.size() == qsizetype(width) * height * 4;
+                }
+                array.endArray();
+            }
+            std::printf("registered %s title=%s pixmaps=%d\n", qPrintable(service),
+                qPrintable(title.toString()), pixmaps);
+            std::fflush(stdout);
+        });
+    }
+    void RegisterStatusNotifierHost(const QString &) { }
+
+signals:
+    void StatusNotifierItemRegistered(const QString &service);
+    void StatusNotifierItemUnregistered(const QString &service);
+    void StatusNotifierHostRegistered();
+
+private:
+    static QVariant property(const QString &service, const QString &name)
+    {
+        QDBusMessage get = QDBusMessage::createMethodCall(service, u"/StatusNotifierItem"_s,
+            u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
+        get << u"org.kde.StatusNotifierItem"_s << name;
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, 5000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return {};
+        return reply.arguments().first().value<QDBusVariant>().variant();
+    }
+
+    QStringList m_items;
+};
+
+int runFakeWatcher(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    FakeWatcher watcher;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.registerObject(u"/StatusNotifierWatcher"_s, &watcher,
+            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals | QDBusConnection::ExportAllProperties)
+        || !bus.registerService(u"org.kde.StatusNotifierWatcher"_s))
+        return 1;
+    QFile input;
+    if (!input.open(stdin, QIODevice::ReadOnly))
+        return 1;
+    QSocketNotifier lines(0, QSocketNotifier::Read);
+    QObject::connect(&lines, &QSocketNotifier::activated, &app, [&] {
+        const QByteArray line = input.readLine();
+        if (line.isEmpty())
+            app.quit();
+        else if (line.trimmed() == "activate")
+            watcher.activateNewest();
     });
     std::fputs("ready\n", stdout);
     std::fflush(stdout);
@@ -131,6 +239,9 @@ private slots:
         QVERIFY2(QDBusConnection::sessionBus().isConnected(), "Needs a session bus (run under dbus-run-session)");
         qunsetenv("FOLBY_COLOR_SCHEME");
         qunsetenv("FOLBY_REDUCE_MOTION");
+        // A desktop of its own: one application, the default for plain text, that notes
+        // what it was asked to open (GIO reads these once per process).
+        QVERIFY(writeOpener());
         // The portal is on the bus before Folby first asks it anything.
         QVERIFY(startPortal());
         Theme::install();
@@ -143,6 +254,10 @@ private slots:
         QVERIFY(invoice.open(QIODevice::WriteOnly));
         invoice.write("Invoice 2026-11\n");
         invoice.close();
+        QFile sketch(m_scratch.filePath(u"home/sketch.folbyunknown"_s));
+        QVERIFY(sketch.open(QIODevice::WriteOnly));
+        sketch.write("\x01\x02\x03");
+        sketch.close();
         qputenv("FOLBY_ROOTS", m_scratch.filePath(u"home"_s).toUtf8());
         m_app = std::make_unique<FolbyApp>();
         QVERIFY(m_app->start());
@@ -187,6 +302,14 @@ private slots:
         QTRY_VERIFY(QApplication::palette().color(QPalette::Window).lightness() < 128);
         m_portal->write("2\n");
         QTRY_COMPARE(Theme::applicationAppearance(), Appearance::light);
+
+        // A portal that restarts answering dark, and never signals it: read again.
+        stopPortal();
+        QVERIFY(startPortal(1));
+        QTRY_COMPARE(Theme::applicationAppearance(), Appearance::dark);
+        stopPortal();
+        QVERIFY(startPortal(2));
+        QTRY_COMPARE(Theme::applicationAppearance(), Appearance::light);
     }
 
     // "Show in Files" with no file manager on the bus and no program to open a folder:
@@ -210,6 +333,45 @@ private slots:
         QVERIFY(m_app->model()->toast()->isError);
         QCOMPARE(m_app->model()->toast()->detail, std::optional<QString>(m_scratch.filePath(u"home"_s)));
         m_app->model()->dismissToast(m_app->model()->toast()->id);
+    }
+
+    // Opening a file where no xdg-open is installed: Quick Find's Return starts the
+    // desktop's default application for the type (as Open With would); a file nothing
+    // opens says so in a toast.
+    void openWithoutXdgOpen()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->model()->totalCount() >= 2, 30000); // the first scan
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(m_scratch.filePath(u"bin"_s))); // holds no opener
+        QVERIFY(QStandardPaths::findExecutable(u"xdg-open"_s).isEmpty());
+
+        QuickFindController &qf = QuickFindController::shared();
+        qf.show();
+        QVERIFY(QTest::qWaitForWindowActive(qf.panel()));
+        QTest::keyClicks(QApplication::focusWidget(), u"invoice"_s);
+        QTRY_COMPARE(qf.state().results().size(), 1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        const QString opened = m_scratch.filePath(u"opened.txt"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(opened).size() > 0, 15000);
+        QFile note(opened);
+        QVERIFY(note.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(note.readAll()).trimmed(), m_scratch.filePath(u"home/invoice.txt"_s));
+        QVERIFY(!m_app->model()->toast().has_value());
+
+        qf.show();
+        QVERIFY(QTest::qWaitForWindowActive(qf.panel()));
+        QLineEdit *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(field);
+        field->clear();
+        QTest::keyClicks(field, u"sketch"_s);
+        QTRY_COMPARE(qf.state().results().size(), 1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->model()->toast().has_value(), 15000);
+        qputenv("PATH", path);
+        QCOMPARE(m_app->model()->toast()->message, u"Couldn't open \u201Csketch.folbyunknown\u201D"_s);
+        QVERIFY(m_app->model()->toast()->isError);
+        m_app->model()->dismissToast(m_app->model()->toast()->id);
+        qf.hide();
     }
 
     // Without a compositor, Quick Find and the quick settings are square, painted to
@@ -299,11 +461,82 @@ private slots:
         QVERIFY(!QApplication::quitOnLastWindowClosed());
     }
 
+    // A D-Bus tray whose watcher starts after Qt looked for one (a panel started late at
+    // login): Folby's icon registers with it, a click on it opens the tray panel, and
+    // closing the window then keeps Folby running; when the watcher goes, so does that.
+    void trayItemForALateWatcher()
+    {
+        if (m_tray.state() != QProcess::NotRunning) {
+            m_tray.terminate();
+            m_tray.waitForFinished();
+        }
+        m_app->showScenes();
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->trayIcon() == nullptr, 20000);
+        QVERIFY(!m_app->statusNotifierItem());
+        QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable()); // Qt has looked, and found none
+        QVERIFY(QApplication::quitOnLastWindowClosed());
+
+        QProcess watcher;
+        watcher.start(QCoreApplication::applicationFilePath(), { u"--fake-watcher"_s });
+        QVERIFY(watcher.waitForStarted());
+        QVERIFY(watcher.waitForReadyRead(10000));
+        QCOMPARE(watcher.readLine().trimmed(), QByteArray("ready"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->statusNotifierItem() || m_app->trayIcon(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(watcher.canReadLine(), 10000);
+        const QByteArray registered = watcher.readLine().trimmed();
+        QVERIFY2(registered.startsWith("registered org.kde.StatusNotifierItem-"), registered.constData());
+        QVERIFY2(registered.endsWith(" title=Folby pixmaps=6"), registered.constData());
+        QVERIFY(!QApplication::quitOnLastWindowClosed());
+
+        watcher.write("activate\n");
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->trayContent()->isVisible(), 10000);
+        m_app->trayContent()->hide();
+
+        watcher.closeWriteChannel();
+        QVERIFY(watcher.waitForFinished(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->statusNotifierItem() && !m_app->trayIcon(), 10000);
+        QVERIFY(QApplication::quitOnLastWindowClosed());
+    }
+
 private:
-    bool startPortal()
+    // The scratch desktop's data and configuration folders: an application that writes
+    // the path it was given into "opened.txt", the default for plain text.
+    bool writeOpener()
+    {
+        const QString data = m_scratch.filePath(u"xdg-data"_s);
+        const QString config = m_scratch.filePath(u"xdg-config"_s);
+        if (!QDir().mkpath(data + u"/applications"_s) || !QDir().mkpath(config)
+            || !QDir().mkpath(m_scratch.filePath(u"bin"_s)))
+            return false;
+        const QString script = m_scratch.filePath(u"record-open.sh"_s);
+        QFile program(script);
+        if (!program.open(QIODevice::WriteOnly))
+            return false;
+        program.write("#!/bin/sh\nprintf '%s\\n' \"$1\" > \"$(dirname \"$0\")/opened.txt\"\n");
+        program.close();
+        program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile entry(data + u"/applications/folby-test-opener.desktop"_s);
+        if (!entry.open(QIODevice::WriteOnly))
+            return false;
+        entry.write("[Desktop Entry]\nType=Application\nName=Test Opener\nMimeType=text/plain;\nExec=");
+        entry.write(QFile::encodeName(script) + " %f\n");
+        entry.close();
+        QFile defaults(config + u"/mimeapps.list"_s);
+        if (!defaults.open(QIODevice::WriteOnly))
+            return false;
+        defaults.write("[Default Applications]\ntext/plain=folby-test-opener.desktop\n");
+        defaults.close();
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+        qputenv("XDG_DATA_DIRS", "/usr/share"); // the MIME database; its entries need programs on the PATH
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_scratch.filePath(u"xdg-system"_s)));
+        return true;
+    }
+
+    bool startPortal(uint scheme = 2)
     {
         m_portal = std::make_unique<QProcess>();
-        m_portal->start(QCoreApplication::applicationFilePath(), { u"--fake-portal"_s });
+        m_portal->start(QCoreApplication::applicationFilePath(), { u"--fake-portal"_s, QString::number(scheme) });
         return m_portal->waitForStarted() && m_portal->waitForReadyRead(10000)
             && m_portal->readLine().trimmed() == "ready";
     }
@@ -329,6 +562,8 @@ int main(int argc, char **argv)
 {
     if (argc > 1 && qstrcmp(argv[1], "--fake-portal") == 0)
         return runFakePortal(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--fake-watcher") == 0)
+        return runFakeWatcher(argc, argv);
     if (!qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);

@@ -74,48 +74,39 @@ class TestOnboarding : public QObject
 private slots:
     void cleanup()
     {
-        setFullDiskAccessForTesting(std::nullopt);
         setLoginItemForTesting(std::nullopt);
     }
 
     void scopeUrls_data()
     {
         QTest::addColumn<ScopeChoice::Mode>("mode");
-        QTest::addColumn<bool>("access");
         QTest::addColumn<QStringList>("picked");
         QTest::addColumn<QStringList>("extra");
         QTest::addColumn<QStringList>("urls");
         QTest::addColumn<QString>("button");
-        const QStringList six { u"/h/Desktop"_s, u"/h/Documents"_s, u"/h/Downloads"_s,
-            u"/h/Pictures"_s, u"/h/Videos"_s, u"/h/Music"_s };
-        QTest::newRow("everything with access: the home folder")
-            << ScopeChoice::everything << true << QStringList { u"Music"_s } << QStringList { u"/x"_s }
+        QTest::newRow("everything: the home folder")
+            << ScopeChoice::everything << QStringList { u"Music"_s } << QStringList { u"/x"_s }
             << QStringList { u"/h"_s } << u"Start Scanning"_s;
-        QTest::newRow("everything without access: all six, no extras")
-            << ScopeChoice::everything << false << QStringList { u"Music"_s } << QStringList { u"/x"_s }
-            << six << u"Continue"_s;
         QTest::newRow("picked in table order, then extras as added")
-            << ScopeChoice::pickFolders << false << QStringList { u"Music"_s, u"Desktop"_s }
+            << ScopeChoice::pickFolders << QStringList { u"Music"_s, u"Desktop"_s }
             << QStringList { u"/y"_s, u"/x"_s, u"/y"_s }
             << QStringList { u"/h/Desktop"_s, u"/h/Music"_s, u"/y"_s, u"/x"_s, u"/y"_s } << u"Start Scanning"_s;
         QTest::newRow("nothing picked: nothing to start")
-            << ScopeChoice::pickFolders << true << QStringList {} << QStringList {} << QStringList {}
+            << ScopeChoice::pickFolders << QStringList {} << QStringList {} << QStringList {}
             << u"Start Scanning"_s;
         QTest::newRow("one extra folder alone")
-            << ScopeChoice::pickFolders << false << QStringList {} << QStringList { u"/x"_s }
+            << ScopeChoice::pickFolders << QStringList {} << QStringList { u"/x"_s }
             << QStringList { u"/x"_s } << u"Start Scanning"_s;
     }
     void scopeUrls()
     {
         QFETCH(ScopeChoice::Mode, mode);
-        QFETCH(bool, access);
         QFETCH(QStringList, picked);
         QFETCH(QStringList, extra);
         QFETCH(QStringList, urls);
         QFETCH(QString, button);
         ScopeChoice choice;
         choice.mode = mode;
-        choice.hasFullDiskAccess = access;
         choice.picked = QSet<QString>(picked.begin(), picked.end());
         choice.extra = extra;
         QCOMPARE(choice.urls(u"/h"_s, StandardFolders::under(u"/h"_s, u"/nonexistent"_s)), urls);
@@ -447,12 +438,14 @@ private slots:
         const QStringList revealTexts = shownTexts(reveal);
         QCOMPARE(welcomeTexts.filter(key).isEmpty(), !promised);
         QCOMPARE(revealTexts.filter(key).isEmpty(), !promised);
-        if (!promised) {
-            QVERIFY(welcomeTexts.contains(u"Open it from Folby\u2019s icon in the tray and start typing."_s));
-            QVERIFY(revealTexts.contains(u"Find a file from Folby\u2019s icon in the tray"_s));
-        }
-        // Offscreen there is no tray: the row says what that means.
+        // Offscreen there is no tray: the words point to the main window instead.
         QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+        if (!promised) {
+            QVERIFY(welcomeTexts.contains(u"Open it from Folby\u2019s View menu and start typing."_s));
+            QVERIFY(revealTexts.contains(u"Find a file from Folby\u2019s View menu"_s));
+            QVERIFY(welcomeTexts.filter(u"in the tray"_s).isEmpty());
+            QVERIFY(revealTexts.filter(u"icon in the tray"_s).isEmpty());
+        }
         auto *noTray = reveal.findChild<QLabel *>(u"reveal.noTray"_s);
         QVERIFY(noTray && noTray->isVisibleTo(&reveal));
         QCOMPARE(noTray->text(), GeneralSettings::noTrayCaption());
@@ -484,26 +477,28 @@ private slots:
         QVERIFY(step.loginRow()->problem()->isVisibleTo(&step));
     }
 
-    void scopeStepWithAndWithoutAccess()
+    // Everything is the home folder: no permission to wait for, no system page to open.
+    // Picking folders takes the picked ones and the added ones.
+    void scopeStep()
     {
         ScratchEngine scratch;
         QStringList started;
-        {
-            ScopeStep step([&started](const QStringList &urls) { started = urls; });
-            step.show();
-            QVERIFY(QTest::qWaitForWindowActive(&step));
-            QVERIFY(step.everythingCard()->isSelected()); // granted here: the whole home
-            QCOMPARE(step.urls(), QStringList { scratch.home() });
-            QCOMPARE(step.startButton()->text(), u"Start Scanning"_s);
-            QCOMPARE(step.accessStatus(), u"Access granted"_s);
-            QTest::keyClick(&step, Qt::Key_Return);
-            QCOMPARE(started, QStringList { scratch.home() });
-        }
-        setFullDiskAccessForTesting(false);
         ScopeStep step([&started](const QStringList &urls) { started = urls; });
         step.show();
         QVERIFY(QTest::qWaitForWindowActive(&step));
-        QVERIFY(step.pickCard()->isSelected());
+        QVERIFY(step.everythingCard()->isSelected());
+        QCOMPARE(step.urls(), QStringList { scratch.home() });
+        QCOMPARE(step.startButton()->text(), u"Start Scanning"_s);
+        auto *granted = step.findChild<QWidget *>(u"scope.accessGranted"_s);
+        QVERIFY(granted && granted->isVisibleTo(&step));
+        const QStringList texts = shownTexts(step);
+        QVERIFY(texts.filter(u"Full Disk Access"_s).isEmpty());
+        QVERIFY(texts.filter(u"Waiting for access"_s).isEmpty());
+        QVERIFY(texts.filter(u"Open system settings"_s).isEmpty());
+        QTest::keyClick(&step, Qt::Key_Return);
+        QCOMPARE(started, QStringList { scratch.home() });
+
+        step.pickCard()->click();
         QCOMPARE(step.urls().size(), 6);
         for (const QString &key : StandardFolders::keys()) {
             QVERIFY(step.chip(key)->isOn());
@@ -518,14 +513,10 @@ private slots:
         step.addButton()->click();
         QCOMPARE(step.addButton()->text(), u"2 more added"_s);
         QVERIFY(step.startButton()->isEnabled());
+        QCOMPARE(step.urls(), (QStringList { u"/data/projects"_s, u"/data/photos"_s }));
         step.everythingCard()->click();
-        QCOMPARE(step.startButton()->text(), u"Continue"_s);
-        QCOMPARE(step.urls().size(), 6);
-        setFullDiskAccessForTesting(true);
-        QSignalSpy tick(step.pollTimer(), &QTimer::timeout);
-        QVERIFY(tick.wait(5000));
-        QCOMPARE(step.urls(), QStringList { scratch.home() });
         QCOMPARE(step.startButton()->text(), u"Start Scanning"_s);
+        QCOMPARE(step.urls(), QStringList { scratch.home() });
     }
 };
 

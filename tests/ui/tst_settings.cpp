@@ -12,7 +12,6 @@
 #include "FolbyUI/Onboarding/SystemAccess.h"
 #include "FolbyUI/Settings/AppearancePicker.h"
 #include "FolbyUI/Settings/CleanupSettings.h"
-#include "FolbyUI/Settings/FullDiskAccessHelp.h"
 #include "FolbyUI/Settings/GeneralSettings.h"
 #include "FolbyUI/Settings/LocationsSettings.h"
 #include "FolbyUI/Settings/PrivacySettings.h"
@@ -20,7 +19,9 @@
 #include "FolbyUI/Theme/Theme.h"
 #include "tests/support/ScratchModel.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QListWidget>
 #include <QLabel>
 #include <QPushButton>
@@ -58,7 +59,6 @@ private slots:
     void cleanup()
     {
         setLoginItemForTesting(std::nullopt);
-        setFullDiskAccessForTesting(std::nullopt);
         Theme::setApplicationOverride(std::nullopt);
     }
 
@@ -269,7 +269,6 @@ private slots:
         Q_UNUSED(music);
         LocationsSettings pane(*f.model);
         QCOMPARE(pane.rowCount(), 0);
-        QVERIFY(!pane.accessHelp()); // access is granted here
         FolderPicker::setNextAnswer(QStringList { f.scratch.home() + u"/Documents"_s,
             f.scratch.home() + u"/Music"_s });
         pane.addLocation();
@@ -312,28 +311,39 @@ private slots:
         QCOMPARE(LocationsSettings::abbreviated(path), shown);
     }
 
-    void accessHelpWhenAccessIsMissing()
+    // "Add Location…" opens the folder picker at home, or at the folder chosen last,
+    // wherever the program was started from.
+    void addLocationPickerStartsAtHome()
     {
-        setFullDiskAccessForTesting(false);
         Fixture f;
+        const QString docs = QFileInfo(f.scratch.write(u"Documents/a.txt"_s, "a")).absolutePath();
+        QTemporaryDir elsewhere;
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(elsewhere.path());
         LocationsSettings pane(*f.model);
-        FullDiskAccessHelp *help = pane.accessHelp();
-        QVERIFY(help);
-        QVERIFY(!help->granted());
-        auto *grant = help->findChild<QPushButton *>(u"fullDiskAccess.grant"_s);
-        auto *reveal = help->findChild<QPushButton *>(u"fullDiskAccess.showInFiles"_s);
-        QVERIFY(grant->isVisibleTo(help));
-        QVERIFY(!reveal->isVisibleTo(help));
-        const int opened = fullDiskAccessSettingsOpenCount();
-        grant->click();
-        QCOMPARE(fullDiskAccessSettingsOpenCount(), opened + 1);
-        QVERIFY(reveal->isVisibleTo(help));
-        setFullDiskAccessForTesting(true);
-        QSignalSpy tick(help->pollTimer(), &QTimer::timeout);
-        QVERIFY(tick.wait(5000));
-        QVERIFY(help->granted());
-        QVERIFY(!grant->isVisibleTo(help));
-        QVERIFY(!reveal->isVisibleTo(help));
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        auto *add = pane.findChild<QPushButton *>(u"locations.add"_s);
+        QVERIFY(add);
+        const auto pickerDirectory = [&](const std::function<void(QFileDialog *)> &answer) {
+            QString shown;
+            QTimer::singleShot(0, &pane, [&] {
+                QTRY_VERIFY(qobject_cast<QFileDialog *>(QApplication::activeModalWidget()));
+                auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                shown = QDir(dialog->directory()).canonicalPath();
+                answer(dialog);
+            });
+            QTest::mouseClick(add, Qt::LeftButton);
+            return shown;
+        };
+        QCOMPARE(pickerDirectory([](QFileDialog *d) { d->reject(); }), QDir(f.scratch.home()).canonicalPath());
+        pickerDirectory([&](QFileDialog *d) {
+            d->selectFile(docs);
+            d->accept();
+        });
+        QTRY_COMPARE(pane.rowCount(), 1);
+        QCOMPARE(pickerDirectory([](QFileDialog *d) { d->reject(); }), QDir(docs).canonicalPath());
+        QDir::setCurrent(before);
     }
 
     // On Wayland the Quick Find section shows no key cap and no key caption, and says
@@ -366,7 +376,9 @@ private slots:
             auto *instead = pane.findChild<QLabel *>(u"settings.shortcutUnavailable"_s);
             QVERIFY(instead->isVisibleTo(&pane));
             QCOMPARE(instead->text(), GeneralSettings::noShortcutCaption());
-            QVERIFY(instead->text().contains(u"tray"_s));
+            // No tray offscreen: the main window's menu, never a missing tray.
+            QVERIFY(instead->text().endsWith(u"Quick Find opens from Folby\u2019s View menu."_s));
+            QVERIFY(!instead->text().contains(u"tray"_s));
         }
         qputenv("XDG_SESSION_TYPE", saved);
     }

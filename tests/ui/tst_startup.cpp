@@ -55,9 +55,19 @@ private slots:
         row("selftest is no folder", { "--snapshot", "--selftest" }, Mode::snapshot, "build/snapshots", "-");
         row("only value is no mode", { "--only", "--selftest" }, Mode::application, "", "-");
         row("second only ignored", { "--snapshot", "o", "--only", "a", "--only", "b" }, Mode::snapshot, "o", "a");
-        row("other case", { "--Snapshot", "--SELFTEST" }, Mode::application, "", "-");
-        row("equals sign", { "--snapshot=out", "--selftest=1" }, Mode::application, "", "-");
-        row("single dash", { "-snapshot", "-selftest" }, Mode::application, "", "-");
+        row("other case", { "--Snapshot", "--SELFTEST" }, Mode::unknownOption, "", "-");
+        row("equals sign", { "--snapshot=out", "--selftest=1" }, Mode::unknownOption, "", "-");
+        row("single dash", { "-snapshot", "-selftest" }, Mode::unknownOption, "", "-");
+        row("help", { "--help" }, Mode::help, "", "-");
+        row("short help", { "-h" }, Mode::help, "", "-");
+        row("help beats snapshot", { "--snapshot", "out", "--help" }, Mode::help, "", "-");
+        row("version", { "--version" }, Mode::version, "", "-");
+        row("unknown beats help", { "--help", "--verbose" }, Mode::unknownOption, "", "-");
+        row("unknown after snapshot", { "--snapshot", "--x" }, Mode::unknownOption, "", "-");
+        row("lone dash", { "-" }, Mode::unknownOption, "", "-");
+        row("Qt's platform option", { "-platform", "offscreen", "--selftest" }, Mode::selfTest, "", "-");
+        row("Qt's style with equals", { "--style=fusion" }, Mode::application, "", "-");
+        row("Qt's flag", { "-reverse", "--snapshot", "out" }, Mode::snapshot, "out", "-");
         row("selftest", { "--selftest" }, Mode::selfTest, "", "-");
         row("size", { "--snapshot", "out", "--size", "940x600" }, Mode::snapshot, "out", "-", "940x600");
         row("size before folder", { "--snapshot", "--size", "1000x700", "out" }, Mode::snapshot, "out", "-",
