@@ -13,6 +13,7 @@
 #include "FolbyStore/FolbyDatabase.h"
 
 #include <QCoreApplication>
+#include <QDirIterator>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -23,6 +24,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <csignal>
 #include <thread>
 
 namespace folby::bench {
@@ -118,11 +120,17 @@ int runIndex(const QStringList &args)
         double searchableMs = -1;
         QElapsedTimer clock;
         clock.start();
+        // --kill-at N: the process is killed (SIGKILL) once the crawl has met N files,
+        // as a crash or a kill in the middle of a first crawl would stop it.
+        const qint64 killAt = option(args, QStringLiteral("--kill-at"), QStringLiteral("-1")).toLongLong();
         std::thread listener([&] {
             while (!indexed) {
                 const auto event = engine.events().next(std::chrono::milliseconds(50));
                 if (event && event->kind() == EngineEvent::Kind::LibraryChanged && searchableMs < 0)
                     searchableMs = double(clock.nsecsElapsed()) / 1e6;
+                if (event && killAt >= 0 && event->kind() == EngineEvent::Kind::Indexing
+                    && event->found() >= killAt)
+                    ::raise(SIGKILL);
             }
         });
         const double ms = timeMs([&] { engine.indexer().indexAll().waitForFinished(); });
@@ -155,6 +163,50 @@ int runIndex(const QStringList &args)
     return 0;
 }
 
+namespace {
+
+// Gives `count` files of the tree (the first in path order) a new modification time, so a
+// re-crawl finds them changed.
+qint64 touchFiles(const QString &dir, qint64 count)
+{
+    QStringList files;
+    QDirIterator it(dir, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    const QDateTime when = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    qint64 touched = 0;
+    for (const QString &file : std::as_const(files)) {
+        if (touched >= count)
+            break;
+        QFile f(file);
+        if (f.open(QIODevice::ReadWrite) && f.setFileTime(when.addSecs(touched % 3000), QFileDevice::FileModificationTime))
+            ++touched;
+    }
+    return touched;
+}
+
+QString fmtList(const QList<double> &values)
+{
+    QStringList parts;
+    for (double v : values)
+        parts << QString::number(v, 'f', 0);
+    return parts.join(QStringLiteral(", "));
+}
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromLatin1(file.readAll()).section(u' ', 0, 2);
+}
+
+} // namespace
+
+// Through the real engine in child processes, as the application runs it: a first crawl
+// from nothing; a first crawl killed (SIGKILL) after N files and the next start's crawl
+// that completes it; and a re-crawl of the first library after M files changed.
 int runFirstCrawlResumeBench(const QStringList &args)
 {
     if (args.size() < 3)
@@ -162,41 +214,53 @@ int runFirstCrawlResumeBench(const QStringList &args)
     const QString dir = QFileInfo(args[2]).canonicalFilePath();
     const qint64 after = option(args, QStringLiteral("--after"), QStringLiteral("7000")).toLongLong();
     const int runs = option(args, QStringLiteral("--runs"), QStringLiteral("3")).toInt();
-    constexpr qint64 bulkAfter = 20000; // the indexer's own
-    QList<double> fresh;
-    QList<double> completing;
-    QList<double> stoppedAt;
+    const qint64 changed = option(args, QStringLiteral("--changed"), QStringLiteral("20000")).toLongLong();
+    QTemporaryDir scratch;
+    QList<double> fresh, completing, recrawl, stoppedAt, freshRss, completingRss, recrawlRss;
+    QStringList loads;
     qint64 rows = 0;
+    qint64 touched = 0;
     for (int run = 0; run < std::max(runs, 1); ++run) {
+        loads << loadAverage();
+        const QString first = scratch.path() + QStringLiteral("/first%1").arg(run);
+        const IndexFigures a = indexInChild(dir, first);
+        fresh << a.ms;
+        freshRss << a.peakRss;
+        rows = a.rows;
+
+        const QString killed = scratch.path() + QStringLiteral("/killed%1").arg(run);
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+            { QStringLiteral("index"), dir, QStringLiteral("--data"), killed, QStringLiteral("--kill-at"),
+              QString::number(after) });
+        child.waitForFinished(-1);
         {
-            QTemporaryDir data;
-            FolbyDatabase db(data.filePath(QStringLiteral("Folby.sqlite")));
-            const IndexRoot root = db.addRoot(dir, QStringLiteral("local"), QStringLiteral("folder"));
-            Crawler crawler(db, root, QDir::homePath());
-            crawler.setBulkAfter(bulkAfter);
-            fresh << timeMs([&] { crawler.run(); });
-            rows = db.totalCount();
-        }
-        QTemporaryDir data;
-        FolbyDatabase db(data.filePath(QStringLiteral("Folby.sqlite")));
-        const IndexRoot root = db.addRoot(dir, QStringLiteral("local"), QStringLiteral("folder"));
-        {
-            // Stopped once `after` rows are in, as a quit or a crash would stop it.
-            Crawler first(db, root, QDir::homePath());
-            first.setBulkAfter(bulkAfter);
-            qint64 seen = 0;
-            first.run([&](qint64 n) { seen = n; }, [&] { return seen >= after; });
+            FolbyDatabase db(killed + QStringLiteral("/Folby.sqlite"));
             stoppedAt << double(db.totalCount());
         }
-        Crawler rest(db, root, QDir::homePath());
-        rest.setBulkAfter(bulkAfter);
-        completing << timeMs([&] { rest.run(); });
+        const IndexFigures b = indexInChild(dir, killed);
+        completing << b.ms;
+        completingRss << b.peakRss;
+
+        touched = touchFiles(dir, changed);
+        const IndexFigures c = indexInChild(dir, first);
+        recrawl << c.ms;
+        recrawlRss << c.peakRss;
     }
     Table table;
     table.add(QStringLiteral("first crawl, %1 rows").arg(rows), fmtMs(median(fresh)), {}, {});
-    table.add(QStringLiteral("completing a first crawl stopped at %1 rows").arg(qint64(median(stoppedAt))),
+    table.add(QStringLiteral("completing a first crawl killed at %1 rows").arg(qint64(median(stoppedAt))),
         fmtMs(median(completing)), {}, {});
+    table.add(QStringLiteral("re-crawl with %1 files changed").arg(touched), fmtMs(median(recrawl)), {}, {});
+    table.add(QStringLiteral("peak RSS: first crawl / completing / re-crawl"),
+        QStringLiteral("%1 / %2 / %3 MiB")
+            .arg(median(freshRss), 0, 'f', 0)
+            .arg(median(completingRss), 0, 'f', 0)
+            .arg(median(recrawlRss), 0, 'f', 0),
+        {}, {});
     out() << table.markdown();
+    out() << "runs (ms): first " << fmtList(fresh) << "; completing " << fmtList(completing) << "; re-crawl "
+          << fmtList(recrawl) << "\nload average at each run: " << loads.join(QStringLiteral(" | ")) << "\n";
     out().flush();
     return 0;
 }

@@ -17,6 +17,8 @@
 #include "FolbyCore/PathText.h"
 #include "FolbyPlatform/HeapSettings.h"
 
+#include <malloc.h>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -44,8 +46,8 @@ int usage()
              "  folby-bench threads [--roots N] [--idle S]   the engine's threads with N roots watched\n"
              "  folby-bench trash [--files N] [--runs R] [--all]  trashing, alternating with gio trash\n"
              "  folby-bench text [--runs N]                  parser, titles and scan on large texts\n"
-             "  folby-bench first-crawl-resume DIR [--after N] [--runs N]\n"
-             "                                               an interrupted first crawl completed\n"
+             "  folby-bench first-crawl-resume DIR [--after N] [--runs N] [--changed M]\n"
+             "                                               a killed first crawl completed, a re-crawl\n"
              "  folby-bench model [--files N] [--runs N] [--overview-runs N] [--keep DIR]\n"
              "                                               the application model over a generated index\n"
              "  folby-bench grid [--files N] [--steps N] [--shot DIR]  the file grid: first paint, scrolling\n"
@@ -77,6 +79,10 @@ int runCommand(int argc, char *argv[]);
 int main(int argc, char *argv[])
 {
     folby::HeapSettings::apply();
+    // FOLBY_BENCH_TRIM_THRESHOLD=BYTES replaces the heap's trim threshold, to compare
+    // with another setting (131072: the heap as it was before the threshold was set).
+    if (const QByteArray trim = qgetenv("FOLBY_BENCH_TRIM_THRESHOLD"); !trim.isEmpty())
+        ::mallopt(M_TRIM_THRESHOLD, trim.toInt());
     // A library that can't be opened (another process works on it, say) ends the run
     // with its reason.
     try {

@@ -180,6 +180,19 @@ void CommandPalette::syncBody()
         column->addWidget(detail);
         break;
     }
+    case CommandPaletteController::Body::error: {
+        content->setObjectName(QStringLiteral("paletteError"));
+        column->setSpacing(6);
+        auto *title = new ThemedLabel(QStringLiteral("Couldn’t plan this"), Theme::text);
+        title->setFont(Theme::plainFont(13, QFont::DemiBold));
+        column->addWidget(title);
+        auto *detail = new ThemedLabel(m_controller->error().value_or(QString()), Theme::textSecondary);
+        detail->setObjectName(QStringLiteral("paletteErrorDetail"));
+        detail->setFont(Theme::plainFont(12.5));
+        detail->setWordWrap(true);
+        column->addWidget(detail);
+        break;
+    }
     case CommandPaletteController::Body::preview:
         m_preview = new PlanPreview(*m_controller->plan(), m_controller->total(), [this] { m_controller->run(); });
         column->addWidget(m_preview);

@@ -3,6 +3,7 @@
 #include "FolbyEngine/CommandPlanner.h"
 #include "FolbyEngine/Engine.h"
 #include "FolbyEngine/Library.h"
+#include "FolbyCore/Logging.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Model/ReadInto.h"
 
@@ -66,6 +67,8 @@ CommandPaletteController::Body CommandPaletteController::body() const
 {
     if (isBlank(m_text))
         return Body::examples;
+    if (m_error)
+        return Body::error;
     return m_plan ? Body::preview : Body::hint;
 }
 
@@ -76,9 +79,10 @@ void CommandPaletteController::textDidChange()
     m_delay->stop();
     m_pending = DoCommand::parse(m_text);
     if (!m_pending) {
-        if (m_plan || m_total) {
+        if (m_plan || m_total || m_error) {
             m_plan.reset();
             m_total.reset();
+            m_error.reset();
             emit planChanged();
         }
         return;
@@ -96,8 +100,8 @@ void CommandPaletteController::startPlanning()
     const DoCommand command = *m_pending;
     Library &library = m_model.engine().library();
     const qint64 limit = m_limit;
-    // The planner gives a plan without files on a store error, so a failed read (only
-    // when the library closes) just publishes nothing.
+    // A plan that cannot be made is said so, and no other plan (the previous text's, or
+    // one of no files) stands in for it.
     library
         .read<CommandPlan>([planner, command, limit](const FolbyDatabase &) { return planner.plan(command, limit); })
         .then(this, [this, generation, limit, &library](const CommandPlan &plan) {
@@ -105,6 +109,7 @@ void CommandPaletteController::startPlanning()
                 return;
             m_plan = plan;
             m_total.reset();
+            m_error.reset();
             emit planChanged();
             if (plan.files.size() < limit)
                 return;
@@ -116,6 +121,15 @@ void CommandPaletteController::startPlanning()
                     m_total = totals.count;
                     emit planChanged();
                 });
+        })
+        .onFailed(this, [this, generation](const std::exception &error) {
+            if (generation != m_generation)
+                return;
+            qCWarning(lcUi) << "Couldn't plan the command:" << error.what();
+            m_plan.reset();
+            m_total.reset();
+            m_error = QString::fromUtf8(error.what());
+            emit planChanged();
         });
 }
 

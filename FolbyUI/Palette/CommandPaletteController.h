@@ -23,7 +23,7 @@ class CommandPaletteController : public QObject
 {
     Q_OBJECT
 public:
-    enum class Body { examples, hint, preview };
+    enum class Body { examples, hint, preview, error };
 
     struct Example
     {
@@ -43,6 +43,9 @@ public:
     const std::optional<CommandPlan> &plan() const { return m_plan; }
     // The files the query finds when the plan was cut at its limit.
     std::optional<qint64> total() const { return m_total; }
+    // Why the newest command could not be planned (the index could not be read); no
+    // plan stands meanwhile.
+    const std::optional<QString> &error() const { return m_error; }
     Body body() const;
     // Whether run() would act now.
     bool canRun() const;
@@ -68,6 +71,7 @@ private:
     std::optional<DoCommand> m_pending;
     std::optional<CommandPlan> m_plan;
     std::optional<qint64> m_total;
+    std::optional<QString> m_error;
     quint64 m_generation = 0;
     qint64 m_limit = planLimit;
     QTimer *m_delay;

@@ -83,6 +83,31 @@ QString LocationsSettings::abbreviated(const QString &path)
     return path;
 }
 
+QString LocationsSettings::overlapNote(const IndexRoot &root, const QList<IndexRoot> &roots)
+{
+    QStringList parts;
+    if (const std::optional<IndexRoot> outer = IndexRoot::innermostHolding(roots, root.path))
+        parts << QStringLiteral("Inside %1, which shows its files too.").arg(outer->name());
+    // The roots directly inside this one (none between them).
+    QStringList inner;
+    for (const IndexRoot &other : roots) {
+        if (!root.holds(other.path))
+            continue;
+        const std::optional<IndexRoot> holder = IndexRoot::innermostHolding(roots, other.path);
+        if (holder && holder->path == root.path)
+            inner << other.name();
+    }
+    if (!inner.isEmpty()) {
+        const QString names = inner.size() == 1
+            ? inner.first()
+            : inner.mid(0, inner.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ")
+                + inner.last();
+        parts << QStringLiteral("Includes %1, listed on %2 own.")
+                     .arg(names, inner.size() == 1 ? QStringLiteral("its") : QStringLiteral("their"));
+    }
+    return parts.join(u' ');
+}
+
 LocationsSettings::LocationsSettings(AppModel &model, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
@@ -138,7 +163,8 @@ void LocationsSettings::rebuild()
         row->deleteLater();
     }
     int index = 0;
-    for (const IndexRoot &root : m_model.roots()) {
+    const QList<IndexRoot> roots = m_model.roots();
+    for (const IndexRoot &root : roots) {
         auto *row = new QWidget;
         row->setObjectName(QStringLiteral("locations.row"));
         row->setProperty("rowIndex", index);
@@ -155,6 +181,15 @@ void LocationsSettings::rebuild()
         path->setFont(Theme::plainFont(11));
         texts->addWidget(name);
         texts->addWidget(path);
+        // A location inside or around another: its files are shown while either is listed.
+        const QString note = overlapNote(root, roots);
+        if (!note.isEmpty()) {
+            auto *noteLabel = new ThemedLabel(note, Theme::textSecondary);
+            noteLabel->setObjectName(QStringLiteral("locations.note"));
+            noteLabel->setFont(Theme::plainFont(11));
+            noteLabel->setWordWrap(true);
+            texts->addWidget(noteLabel);
+        }
         line->addLayout(texts, 1);
         auto *remove = KitButton::quiet(QStringLiteral("Remove"));
         remove->setObjectName(QStringLiteral("locations.remove"));

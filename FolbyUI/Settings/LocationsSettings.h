@@ -28,6 +28,10 @@ public:
     static QString symbolFor(const QString &path);
     // The path with the home folder written "~".
     static QString abbreviated(const QString &path);
+    // The row's note when the root lies inside another listed root ("Inside Home,
+    // which shows its files too.") or holds others ("Includes Invoices, listed on its
+    // own."); empty when it does neither.
+    static QString overlapNote(const IndexRoot &root, const QList<IndexRoot> &roots);
 
 private:
     void rebuild();

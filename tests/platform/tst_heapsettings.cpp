@@ -1,27 +1,23 @@
 #include "FolbyPlatform/HeapSettings.h"
 
-#include <QFile>
 #include <QtTest>
 
 #include <cstdlib>
 #include <cstring>
 #include <thread>
-#include <vector>
 
-#include <unistd.h>
+#include <sys/resource.h>
 
 using namespace folby;
 
 namespace {
 
-// The process's resident memory in bytes (/proc/self/statm).
-qint64 residentBytes()
+// Page faults of the calling thread so far.
+long threadFaults()
 {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toLongLong() * ::sysconf(_SC_PAGESIZE) : -1;
+    rusage usage {};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
 }
 
 } // namespace
@@ -30,35 +26,34 @@ class TestHeapSettings : public QObject
 {
     Q_OBJECT
 private slots:
-    // Memory a worker thread frees stays with its heap for the next records instead of
-    // going back to the system block by block (and being faulted in again): blocks
-    // under the mapped-block threshold are kept up to the trim threshold.
+    // A block a worker thread frees stays with its heap for the next record instead of
+    // going back to the system and being faulted in again, record after record: the
+    // trim threshold is not left at 128 KiB by the mapped-block threshold.
     void freedBlocksStayWithTheThreadsHeap()
     {
         HeapSettings::apply();
-        constexpr size_t block = 256 * 1024;
-        constexpr int blocks = 64; // 16 MiB, well under the trim threshold
+        constexpr size_t block = 512 * 1024;
+        constexpr int cycles = 50;
+        constexpr long pagesPerBlock = long(block / 4096);
         static_assert(block < size_t(HeapSettings::mappedBlockBytes));
-        static_assert(block * blocks < size_t(HeapSettings::trimThresholdBytes));
-        qint64 whileHeld = 0;
-        qint64 afterFree = 0;
+        long faults = 0;
         std::thread worker([&] {
-            std::vector<void *> held;
-            for (int i = 0; i < blocks; ++i) {
-                void *p = std::malloc(block);
+            void *keep = std::malloc(64);
+            const auto cycle = [] {
+                char *volatile p = static_cast<char *>(std::malloc(block));
                 std::memset(p, 1, block);
-                held.push_back(p);
-            }
-            whileHeld = residentBytes();
-            for (auto it = held.rbegin(); it != held.rend(); ++it)
-                std::free(*it);
-            afterFree = residentBytes();
+                std::free(p);
+            };
+            cycle(); // the heap grows once
+            const long before = threadFaults();
+            for (int i = 0; i < cycles; ++i)
+                cycle();
+            faults = threadFaults() - before;
+            std::free(keep);
         });
         worker.join();
-        QVERIFY(whileHeld > 0 && afterFree > 0);
-        const qint64 givenBack = whileHeld - afterFree;
-        QVERIFY2(givenBack < qint64(block * blocks / 4),
-                 qPrintable(QStringLiteral("%1 KiB given back").arg(givenBack / 1024)));
+        // Given back each time, every cycle faults the whole block in again.
+        QVERIFY2(faults < cycles * pagesPerBlock / 4, qPrintable(QStringLiteral("%1 page faults").arg(faults)));
     }
 };
 

@@ -195,6 +195,35 @@ private slots:
         QCOMPARE(c.body(), Body::hint);
     }
 
+    // A command that cannot be planned (the index cannot be read) says so, and no
+    // other plan stands in for it: not the earlier text's, not one of no files.
+    void failedPlanIsShownAsAFailure()
+    {
+        ScratchPalette p;
+        CommandPaletteController &c = *p.palette;
+        QVERIFY(p.planned(u"trash txt"_s));
+        const auto rename = [&](const QString &from, const QString &to) {
+            const SqlPool::AllowGuiThread allowed;
+            p.scratch.engine().db().writer().write([&](SqlConnection &db) {
+                db.execute(u"ALTER TABLE "_s + from + u" RENAME TO "_s + to);
+            });
+        };
+        rename(u"files"_s, u"files_elsewhere"_s);
+        QSignalSpy changed(&c, &CommandPaletteController::planChanged);
+        c.setText(u"trash pdf"_s);
+        QVERIFY(changed.wait(10000));
+        rename(u"files_elsewhere"_s, u"files"_s);
+        QCOMPARE(c.body(), Body::error);
+        QVERIFY(!c.plan());
+        QVERIFY(c.error() && !c.error()->isEmpty());
+        QVERIFY(!c.canRun());
+        QVERIFY(!c.run());
+        // The next plan that can be made replaces the failure.
+        QVERIFY(p.planned(u"trash txt"_s));
+        QCOMPARE(c.body(), Body::preview);
+        QVERIFY(!c.error());
+    }
+
     // Only the newest request publishes: earlier texts never show their plans.
     void onlyTheFinalTextIsPlanned()
     {

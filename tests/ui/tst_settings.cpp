@@ -285,6 +285,30 @@ private slots:
         QCOMPARE(pane.rowCount(), 1);
     }
 
+    // A location inside or around another says so on its row.
+    void locationsInsideOthersAreNoted()
+    {
+        Fixture f;
+        f.scratch.write(u"Documents/Invoices/a.pdf"_s, "a");
+        f.scratch.write(u"Documents/Old/b.pdf"_s, "b");
+        LocationsSettings pane(*f.model);
+        FolderPicker::setNextAnswer(QStringList { f.scratch.home() + u"/Documents"_s });
+        pane.addLocation();
+        QTRY_COMPARE(pane.rowCount(), 1);
+        QVERIFY(pane.findChildren<QLabel *>(u"locations.note"_s).isEmpty());
+        FolderPicker::setNextAnswer(QStringList { f.scratch.home() + u"/Documents/Invoices"_s,
+            f.scratch.home() + u"/Documents/Old"_s });
+        pane.addLocation();
+        QTRY_COMPARE(pane.rowCount(), 3);
+        QStringList notes;
+        for (QLabel *note : pane.findChildren<QLabel *>(u"locations.note"_s))
+            notes << note->text();
+        notes.sort();
+        QCOMPARE(notes, QStringList({ u"Includes Invoices and Old, listed on their own."_s,
+                                      u"Inside Documents, which shows its files too."_s,
+                                      u"Inside Documents, which shows its files too."_s }));
+    }
+
     void locationRowTexts_data()
     {
         QTest::addColumn<QString>("relative");
