@@ -66,7 +66,8 @@ ActionOutcome FileActions::runZip(const QList<FileItem> &files, const QString &a
         }
     } catch (...) {
         const QString reason = zipFailureText(std::current_exception());
-        qCWarning(lcActions) << "zip: the folder of" << archivePath << "could not be used:" << reason;
+        qCWarning(lcActions) << "zip: the folder of" << archivePath << "could not be used:"
+                             << failureText(std::current_exception());
         outcome.failed.append({zipName, reason});
         return outcome;
     }
@@ -97,7 +98,7 @@ ActionOutcome FileActions::runZip(const QList<FileItem> &files, const QString &a
         written = ZipWriter::write(folder, lastComponent(planned), kept);
     } catch (...) {
         const QString reason = zipFailureText(std::current_exception());
-        qCWarning(lcActions) << "zip:" << planned << "could not be written:" << reason;
+        qCWarning(lcActions) << "zip:" << planned << "could not be written:" << failureText(std::current_exception());
         finishFailed(begun.items.value(0), reason);
         removeEmptyMadeFolders(folder.path(), made);
         outcome.failed.append({zipName, reason});

@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 // Files that Folby moves across file systems and puts back stay the same items: every
 // later put-back finds them, and the index knows them by their new inodes. Three file
@@ -246,6 +247,10 @@ private slots:
             QSKIP(qPrintable(v.skipReason));
         const QString original = v.write(QStringLiteral("home/Docs/report.txt"), "report");
         const FileItem file = v.item(original);
+        // A second name outside the library holds the file's first inode, so the copy
+        // put back cannot be given that number again.
+        const QString pin = v.tree.path(QStringLiteral("pin"));
+        QVERIFY(::link(QFile::encodeName(original).constData(), QFile::encodeName(pin).constData()) == 0);
         const ActionOutcome moved
             = v.actions->move({file}, v.path(elsewhere), QStringLiteral("m"), QStringLiteral("you")).result();
         QCOMPARE(moved.done, 1);
