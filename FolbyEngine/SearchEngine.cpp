@@ -876,7 +876,9 @@ std::optional<SearchEngine::NamedMatches> SearchEngine::namedMatches(const Query
             }
             return true;
         };
-        Bits contentBits((n + 63) / 64, 0);
+        // The sets are buffers of the thread's own, kept from one read to the next.
+        thread_local Bits contentBits;
+        contentBits.assign((n + 63) / 64, 0);
         for (qint64 id : contentMatches) {
             const quint32 slot = catalog.slotOf(id);
             if (slot != NameCatalog::dead)
@@ -886,12 +888,15 @@ std::optional<SearchEngine::NamedMatches> SearchEngine::namedMatches(const Query
         const QString nameIDs = u"SELECT rowid FROM files_fts WHERE files_fts MATCH ?"_s;
 
         // The first needle: the names holding it, then its other alternatives.
-        std::vector<quint32> named;
+        thread_local std::vector<quint32> named;
+        named.clear();
         catalog.slotsHolding(alternatives.first().pieces.first(), named);
-        Bits isNamed((n + 63) / 64, 0);
+        thread_local Bits isNamed;
+        isNamed.assign((n + 63) / 64, 0);
         for (quint32 slot : named)
             set(isNamed, slot);
-        Bits candidates = isNamed;
+        thread_local Bits candidates;
+        candidates = isNamed;
         if (alternatives.first().texts)
             readIDs(textIDs, *alternatives.first().texts, candidates, std::numeric_limits<qint64>::max());
         for (size_t w = 0; w < candidates.size(); ++w)
@@ -900,7 +905,8 @@ std::optional<SearchEngine::NamedMatches> SearchEngine::namedMatches(const Query
         // Each other needle: the candidates matching one of its alternatives.
         for (qsizetype i = 1; i < alternatives.size(); ++i) {
             const Alternatives &a = alternatives.at(i);
-            Bits matching = contentBits;
+            thread_local Bits matching;
+            matching = contentBits;
             if (a.names && !readIDs(nameIDs, *a.names, matching, kNameIndexIDs))
                 return;
             if (a.texts)
@@ -921,14 +927,11 @@ std::optional<SearchEngine::NamedMatches> SearchEngine::namedMatches(const Query
 
         NamedMatches matches;
         matches.exact = exact;
-        // The relevance order's first part (newest first): the names holding the first
-        // needle. The key's reclaimable bytes stand in for it while sorting.
-        struct Ranked
-        {
-            FileKey key;
-            bool named;
-        };
-        std::vector<Ranked> ranked;
+        // The matches' slots, the relevance order's first part (newest first) being
+        // the names holding the first needle. A buffer of the thread's own, kept from
+        // one read to the next: fresh memory costs a page fault every 4 KiB.
+        thread_local std::vector<quint32> ranked;
+        ranked.clear();
         // A count wants no keys.
         const bool keyed = !exact || wanted != 0;
         for (size_t w = 0; w < candidates.size(); ++w) {
@@ -938,39 +941,45 @@ std::optional<SearchEngine::NamedMatches> SearchEngine::namedMatches(const Query
                 word &= word - 1;
                 const FileKey &key = catalog.entry(slot).key;
                 if (keyed)
-                    ranked.push_back({ key, has(isNamed, slot) != 0 });
+                    ranked.push_back(slot);
                 matches.totals.count += 1;
                 matches.totals.bytes += key.size;
             }
         }
         if (!exact && qint64(ranked.size()) > maxCandidates)
             return;
-        auto before = [sort](const Ranked &a, const Ranked &b) {
+        auto before = [&catalog, &isNamed, &has, sort](quint32 left, quint32 right) {
+            const FileKey &a = catalog.entry(left).key;
+            const FileKey &b = catalog.entry(right).key;
             switch (sort.value()) {
             case ResultSort::oldest:
-                return a.key.dateMs != b.key.dateMs ? a.key.dateMs < b.key.dateMs : a.key.id < b.key.id;
+                return a.dateMs != b.dateMs ? a.dateMs < b.dateMs : a.id < b.id;
             case ResultSort::largest:
-                return a.key.size != b.key.size ? a.key.size > b.key.size : a.key.id > b.key.id;
+                return a.size != b.size ? a.size > b.size : a.id > b.id;
             case ResultSort::smallest:
-                return a.key.size != b.key.size ? a.key.size < b.key.size : a.key.id < b.key.id;
-            default:
-                if (a.named != b.named)
-                    return a.named;
-                return a.key.dateMs != b.key.dateMs ? a.key.dateMs > b.key.dateMs : a.key.id > b.key.id;
+                return a.size != b.size ? a.size < b.size : a.id < b.id;
+            default: {
+                const bool namedA = has(isNamed, left) != 0;
+                const bool namedB = has(isNamed, right) != 0;
+                if (namedA != namedB)
+                    return namedA;
+                return a.dateMs != b.dateMs ? a.dateMs > b.dateMs : a.id > b.id;
+            }
             }
         };
         size_t sorted = ranked.size();
         if (exact && wanted >= 0 && size_t(wanted) < ranked.size()) {
             sorted = size_t(wanted);
-            std::partial_sort(ranked.begin(), ranked.begin() + qsizetype(sorted), ranked.end(), before);
+            if (sorted > 0) {
+                std::nth_element(ranked.begin(), ranked.begin() + qsizetype(sorted - 1), ranked.end(), before);
+                std::sort(ranked.begin(), ranked.begin() + qsizetype(sorted), before);
+            }
         } else {
             std::sort(ranked.begin(), ranked.end(), before);
         }
-        if (!exact || wanted < 0)
-            sorted = ranked.size();
         matches.keys.reserve(sorted);
         for (size_t i = 0; i < sorted; ++i)
-            matches.keys.push_back(ranked[i].key);
+            matches.keys.push_back(catalog.entry(ranked[i]).key);
         result = std::move(matches);
     });
     return result;
