@@ -51,8 +51,10 @@ constexpr qint64 kRareSize = 10'000'000;
 
 // The most candidates of a query with filters beside its needles that the names in
 // memory hand to the database to test, for a page and for the whole list and count.
-constexpr qint64 kPageCandidates = 200'000;
-constexpr qint64 kListCandidates = 150'000;
+// Each candidate costs the database a read of its row (about 2 µs), where the plans
+// for a page of a filtered query read a few thousand rows at most.
+constexpr qint64 kPageCandidates = 20'000;
+constexpr qint64 kListCandidates = 50'000;
 
 // The most matches of a needle's name-index expression read as ids when another needle
 // is looked up in memory; more, and the query is read another way.
@@ -932,6 +934,13 @@ std::optional<SearchEngine::NamedMatches> SearchEngine::namedMatches(const Query
         // one read to the next: fresh memory costs a page fault every 4 KiB.
         thread_local std::vector<quint32> ranked;
         ranked.clear();
+        if (!exact) {
+            qint64 found = 0;
+            for (quint64 word : candidates)
+                found += __builtin_popcountll(word);
+            if (found > maxCandidates)
+                return;
+        }
         // A count wants no keys.
         const bool keyed = !exact || wanted != 0;
         for (size_t w = 0; w < candidates.size(); ++w) {
