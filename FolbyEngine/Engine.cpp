@@ -166,6 +166,8 @@ QFuture<void> Engine::start()
         qCDebug(lcEngine, "start refused: an indexing run is in progress");
         return QtFuture::makeReadyFuture();
     }
+    // Names of one or two characters are looked up in memory: read them in meanwhile.
+    m_db->loadNameCatalogLater();
     auto promise = std::make_shared<QPromise<void>>();
     QFuture<void> future = promise->future();
     promise->start();

@@ -11,9 +11,14 @@
 #include "FolbyStore/EffectiveDate.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "FolbyStore/LikePattern.h"
+#include "FolbyStore/NameCatalog.h"
+#include "FolbyStore/Sql/SqlConnection.h"
+#include "FolbyStore/Sql/SqlStatement.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <type_traits>
 
 namespace folby {
 
@@ -43,6 +48,65 @@ constexpr qsizetype kShortNeedleTerms = 64;
 
 // A size floor at or above which matches are rare (a few in a hundred files at most).
 constexpr qint64 kRareSize = 10'000'000;
+
+// The most candidates of a query with filters beside its needles that the names in
+// memory hand to the database to test, for a page and for the whole list and count.
+// Each candidate costs the database a read of its row (about 2 µs), where the plans
+// for a page of a filtered query read a few thousand rows at most.
+constexpr qint64 kPageCandidates = 20'000;
+constexpr qint64 kListCandidates = 50'000;
+
+// The most matches of a needle's name-index expression read as ids when another needle
+// is looked up in memory; more, and the query is read another way.
+constexpr qint64 kNameIndexIDs = 400'000;
+
+// The ids of candidates, as the JSON array that "json_each(?)" reads.
+QString idArray(std::vector<FileKey>::const_iterator from, std::vector<FileKey>::const_iterator to)
+{
+    QString text;
+    text.reserve(qsizetype(to - from) * 8 + 2);
+    text += u'[';
+    for (auto it = from; it != to; ++it) {
+        if (it != from)
+            text += u',';
+        text += QString::number(it->id);
+    }
+    text += u']';
+    return text;
+}
+
+const QString amongIDs = u"id IN (SELECT value FROM json_each(?))"_s;
+
+// The database's reads of records (FileItem) or of keys alone (FileKey), one plan for both.
+template<class Row>
+QList<Row> readAll(const FolbyDatabase &db, const QString &where, const QList<SqlValue> &arguments,
+    const QString &order, qint64 limit, qint64 offset)
+{
+    if constexpr (std::is_same_v<Row, FileItem>)
+        return db.files(where, arguments, order, limit, offset);
+    else
+        return db.fileKeys(where, arguments, order, limit, offset);
+}
+
+template<class Row>
+std::optional<QList<Row>> readWithin(const FolbyDatabase &db, const QString &where,
+    const QList<SqlValue> &arguments, const QString &order, qint64 limit, qint64 offset, qint64 budget)
+{
+    if constexpr (std::is_same_v<Row, FileItem>)
+        return db.filesWithin(where, arguments, order, limit, offset, budget);
+    else
+        return db.fileKeysWithin(where, arguments, order, limit, offset, budget);
+}
+
+template<class Row>
+QList<Row> readAmong(const FolbyDatabase &db, const QString &among, const QList<SqlValue> &amongArguments,
+    const QString &where, const QList<SqlValue> &arguments, const QString &order, qint64 limit, qint64 offset)
+{
+    if constexpr (std::is_same_v<Row, FileItem>)
+        return db.filesAmong(among, amongArguments, where, arguments, order, limit, offset);
+    else
+        return db.fileKeysAmong(among, amongArguments, where, arguments, order, limit, offset);
+}
 
 // The most files one content search considers.
 constexpr qint64 contentCandidates = 20'000;
@@ -487,22 +551,53 @@ QList<FileItem> SearchEngine::run(
 QList<FileItem> SearchEngine::page(const QuerySpec &spec, const QList<qint64> &contentMatches,
     qint64 limit, qint64 offset) const
 {
+    return planned<FileItem>(spec, contentMatches, limit, offset);
+}
+
+QList<FileKey> SearchEngine::keys(
+    const QuerySpec &spec, const QList<qint64> &contentMatches, qint64 limit) const
+{
+    return planned<FileKey>(spec, contentMatches, limit, 0);
+}
+
+template<class Row>
+QList<Row> SearchEngine::planned(const QuerySpec &spec, const QList<qint64> &contentMatches,
+    qint64 limit, qint64 offset) const
+{
     const Parts parts = build(spec, contentMatches, m_home);
     const Compiled compiled = joined(spec, parts);
+    if (limit > 0) {
+        const qint64 candidates = std::is_same_v<Row, FileItem> ? kPageCandidates : kListCandidates;
+        if (auto named = namedMatches(spec, parts, contentMatches, offset + limit, candidates)) {
+            if (!named->exact)
+                return amongCandidates<Row>(named->keys, compiled, limit, offset);
+            const qint64 end = std::min<qint64>(offset + limit, qint64(named->keys.size()));
+            if constexpr (std::is_same_v<Row, FileItem>) {
+                QList<qint64> ids;
+                for (qint64 i = offset; i < end; ++i)
+                    ids << named->keys[size_t(i)].id;
+                return m_db->files(ids);
+            } else {
+                if (offset >= end)
+                    return {};
+                return QList<FileKey>(named->keys.begin() + offset, named->keys.begin() + end);
+            }
+        }
+    }
     if (limit > 0 && spec.sort.value_or(ResultSort::newest) == ResultSort::newest
         && (parts.placeClause >= 0 || parts.firstNeedleClause >= 0 || parts.flaggedKindsOnly
             || parts.sizeFloorClause >= 0)) {
         // Reading down a date-ordered index pays once the rows to pass over for a page
         // outnumber this (see walkThreshold()).
         const qint64 threshold = walkThreshold(offset + limit, std::max<qint64>(1, m_db->fileIDBound()));
-        if (auto rows = newestInFewFiles(parts, compiled, threshold, limit, offset))
+        if (auto rows = newestInFewFiles<Row>(parts, compiled, threshold, limit, offset))
             return *rows;
-        if (auto rows = newestByName(spec, parts, compiled, threshold, limit, offset))
+        if (auto rows = newestByName<Row>(spec, parts, compiled, threshold, limit, offset))
             return *rows;
-        if (auto rows = newestLarge(parts, threshold, limit, offset))
+        if (auto rows = newestLarge<Row>(parts, threshold, limit, offset))
             return *rows;
     }
-    return m_db->files(compiled.whereSQL, compiled.arguments, compiled.orderSQL, limit, offset);
+    return readAll<Row>(*m_db, compiled.whereSQL, compiled.arguments, compiled.orderSQL, limit, offset);
 }
 
 // Newest first, the planner walks an index in date order (of a kind's, or of all
@@ -511,19 +606,20 @@ QList<FileItem> SearchEngine::page(const QuerySpec &spec, const QList<qint64> &c
 // through the path index and sorted instead. Screenshots and screen recordings alike:
 // the planner walks every image or video in date order testing the flag, while the
 // flagged files, when few, are read through their partial index and sorted.
-std::optional<QList<FileItem>> SearchEngine::newestInFewFiles(const Parts &parts,
+template<class Row>
+std::optional<QList<Row>> SearchEngine::newestInFewFiles(const Parts &parts,
     const Compiled &compiled, qint64 threshold, qint64 limit, qint64 offset) const
 {
     if (parts.placeClause >= 0) {
         const Parts::Clause &place = parts.clauses.at(parts.placeClause);
         if (auto rows
-            = newestAmong(place.sql, place.arguments, compiled, threshold, limit, offset))
+            = newestAmong<Row>(place.sql, place.arguments, compiled, threshold, limit, offset))
             return rows;
     }
     if (parts.flaggedKindsOnly) {
         // Matches the partial index's own condition, so the flagged files are read
         // from it alone.
-        if (auto rows = newestAmong(flaggedFiles, {}, compiled, threshold, limit, offset))
+        if (auto rows = newestAmong<Row>(flaggedFiles, {}, compiled, threshold, limit, offset))
             return rows;
     }
     return std::nullopt;
@@ -532,13 +628,14 @@ std::optional<QList<FileItem>> SearchEngine::newestInFewFiles(const Parts &parts
 // The files matching `among`, when fewer than `threshold`, gathered and sorted: sorting
 // them pays where they are fewer than the rows a walk in date order would pass over
 // for a page. `among` must hold for every match of the compiled query.
-std::optional<QList<FileItem>> SearchEngine::newestAmong(const QString &among,
+template<class Row>
+std::optional<QList<Row>> SearchEngine::newestAmong(const QString &among,
     const QList<SqlValue> &amongArguments, const Compiled &compiled, qint64 threshold,
     qint64 limit, qint64 offset) const
 {
     if (m_db->countUpTo(among, amongArguments, threshold) >= threshold)
         return std::nullopt;
-    return m_db->filesAmong(among, amongArguments, compiled.whereSQL, compiled.arguments,
+    return readAmong<Row>(*m_db, among, amongArguments, compiled.whereSQL, compiled.arguments,
         compiled.orderSQL, limit, offset);
 }
 
@@ -552,7 +649,8 @@ std::optional<QList<FileItem>> SearchEngine::newestAmong(const QString &among,
 // index first, until the page is full or the attempt's budget is spent.
 //
 // The second half, rarely needed, is read as written.
-std::optional<QList<FileItem>> SearchEngine::newestByName(const QuerySpec &spec,
+template<class Row>
+std::optional<QList<Row>> SearchEngine::newestByName(const QuerySpec &spec,
     const Parts &parts, const Compiled &compiled, qint64 threshold, qint64 limit,
     qint64 offset) const
 {
@@ -634,36 +732,36 @@ std::optional<QList<FileItem>> SearchEngine::newestByName(const QuerySpec &spec,
     // needle's whole clause (see above).
     // A two-character needle that few names hold is found through the name index: the
     // walk is given the budget of a common name first, that being the usual case.
-    std::optional<QList<FileItem>> named;
+    std::optional<QList<Row>> named;
     // With a filter besides the needle ("pdfs fr") the walk passes over every row
     // the filter rejects too, and a pair that no such file holds costs a walk of the
     // whole index: a pair few names hold is then looked up through the name index
     // before any walk.
     if (!expression && parts.clauses.size() > 1) {
         if (const auto among = shortNeedleAmong(parts, needle, threshold)) {
-            return m_db->filesAmong(among->first, among->second, compiled.whereSQL,
+            return readAmong<Row>(*m_db, among->first, among->second, compiled.whereSQL,
                 compiled.arguments, compiled.orderSQL, limit, offset);
         }
     }
     if (!expression && budget > threshold * 4 * kStepsPerRow) {
-        named = m_db->filesWithin(walked.rowWhere(parts.firstNeedleClause, *test),
+        named = readWithin<Row>(*m_db, walked.rowWhere(parts.firstNeedleClause, *test),
             parts.arguments(parts.firstNeedleClause), newestOrder, wanted, 0,
             threshold * 4 * kStepsPerRow);
         if (!named) {
             if (const auto among = shortNeedleAmong(parts, needle, threshold * 4)) {
-                return m_db->filesAmong(among->first, among->second, compiled.whereSQL,
+                return readAmong<Row>(*m_db, among->first, among->second, compiled.whereSQL,
                     compiled.arguments, compiled.orderSQL, limit, offset);
             }
         }
     }
     if (!named) {
-        named = m_db->filesWithin(walked.rowWhere(parts.firstNeedleClause, *test),
+        named = readWithin<Row>(*m_db, walked.rowWhere(parts.firstNeedleClause, *test),
             parts.arguments(parts.firstNeedleClause), newestOrder, wanted, 0, budget);
     }
     if (!named)
         return std::nullopt;
     const qint64 found = named->size();
-    QList<FileItem> rows = named->mid(std::min(found, offset));
+    QList<Row> rows = named->mid(std::min(found, offset));
     if (found == wanted)
         return rows;
     // Fewer name matches than the page: the other matches follow, newest first. They
@@ -673,21 +771,227 @@ std::optional<QList<FileItem>> SearchEngine::newestByName(const QuerySpec &spec,
     const QString notNamed = u"NOT ("_s + *test + u") AND ("_s;
     const qint64 rest = limit - rows.size();
     const qint64 skip = std::max<qint64>(0, offset - found);
-    std::optional<QList<FileItem>> others = m_db->filesWithin(notNamed + walked.otherWhere() + u')',
+    std::optional<QList<Row>> others = readWithin<Row>(*m_db, notNamed + walked.otherWhere() + u')',
         parts.arguments(), newestOrder, rest, skip, budget);
     if (!others) {
-        others = m_db->files(
+        others = readAll<Row>(*m_db,
             notNamed + compiled.whereSQL + u')', compiled.arguments, newestOrder, rest, skip);
     }
     rows << *others;
     return rows;
 }
 
-QList<FileKey> SearchEngine::keys(
-    const QuerySpec &spec, const QList<qint64> &contentMatches, qint64 limit) const
+// The candidates are in the query's order, so the rows of each run, read in that order,
+// follow those of the run before.
+template<class Row>
+QList<Row> SearchEngine::amongCandidates(const std::vector<FileKey> &candidates,
+    const Compiled &compiled, qint64 limit, qint64 offset) const
 {
-    const Compiled compiled = compile(spec, contentMatches);
-    return m_db->fileKeys(compiled.whereSQL, compiled.arguments, compiled.orderSQL, limit);
+    QList<Row> rows;
+    qint64 skip = offset;
+    size_t at = 0;
+    size_t run = size_t(std::max<qint64>(512, 2 * (offset + limit)));
+    while (at < candidates.size() && qint64(rows.size()) < limit) {
+        const size_t end = std::min(candidates.size(), at + run);
+        const QString ids = idArray(candidates.begin() + qsizetype(at), candidates.begin() + qsizetype(end));
+        QList<Row> found = readAmong<Row>(*m_db, amongIDs, { SqlValue(ids) }, compiled.whereSQL,
+            compiled.arguments, compiled.orderSQL, limit - rows.size() + skip, 0);
+        const qint64 dropped = std::min<qint64>(skip, found.size());
+        skip -= dropped;
+        rows << found.mid(dropped);
+        at = end;
+        run *= 4;
+    }
+    if (qint64(rows.size()) > limit)
+        rows.resize(limit);
+    return rows;
+}
+
+std::optional<SearchEngine::NamedMatches> SearchEngine::namedMatches(const QuerySpec &spec,
+    const Parts &parts, const QList<qint64> &contentMatches, qint64 wanted,
+    qint64 maxCandidates) const
+{
+    if (parts.firstNeedleClause < 0)
+        return std::nullopt;
+    const ResultSort sort = spec.sort.value_or(ResultSort::newest);
+    if (sort == ResultSort::name || sort == ResultSort::recentlyOpened)
+        return std::nullopt;
+    const QStringList needles = spec.textNeedles();
+    if (needles.isEmpty())
+        return std::nullopt;
+    // The first needle is one piece of one or two characters as typed, letter case
+    // aside: a name holds it exactly where the relevance order's test holds.
+    const QString &needle = needles.first();
+    const QStringList firstTokens = tokens(needle);
+    if (firstTokens.size() != 1 || characterCount(firstTokens.first()) > 2
+        || firstTokens.first() != needle.toLower())
+        return std::nullopt;
+    for (QChar c : needle) {
+        if (c.unicode() < 0x20 || (c.unicode() > 0x7e && c != c.toLower()))
+            return std::nullopt;
+    }
+
+    // Each needle's alternatives, as build() writes its clause.
+    struct Alternatives
+    {
+        std::optional<QString> names;
+        QList<QByteArray> pieces;
+        std::optional<QString> texts;
+    };
+    QList<Alternatives> alternatives;
+    for (const QString &text : needles) {
+        Alternatives a;
+        a.names = nameMatch(text);
+        for (const QString &token : tokens(text)) {
+            if (characterCount(token) <= 2)
+                a.pieces << NameCatalog::folded(token);
+        }
+        a.texts = textMatch(text);
+        if (!a.names && a.pieces.isEmpty() && !a.texts && contentMatches.isEmpty())
+            continue;
+        alternatives << a;
+    }
+    if (alternatives.isEmpty() || alternatives.first().pieces.size() != 1 || alternatives.first().names)
+        return std::nullopt;
+    // The needles are the last clauses: with none before them, they are the whole query.
+    const bool exact = parts.firstNeedleClause == 0;
+
+    std::optional<NamedMatches> result;
+    m_db->withNameCatalog([&](const NameCatalog &catalog, SqlConnection &db) {
+        const size_t n = size_t(catalog.size());
+        using Bits = std::vector<quint64>;
+        auto set = [](Bits &bits, quint32 slot) { bits[slot >> 6] |= quint64(1) << (slot & 63); };
+        auto has = [](const Bits &bits, quint32 slot) { return (bits[slot >> 6] >> (slot & 63)) & 1; };
+        // The live files among ids read from a full-text index; false past `cap`.
+        auto readIDs = [&](const QString &sql, const QString &expression, Bits &bits, qint64 cap) {
+            SqlStatement &statement = db.cached(sql);
+            statement.bindText(1, expression);
+            qint64 read = 0;
+            while (statement.step()) {
+                if (++read > cap) {
+                    statement.reset();
+                    return false;
+                }
+                const quint32 slot = catalog.slotOf(statement.int64(0));
+                if (slot != NameCatalog::dead)
+                    set(bits, slot);
+            }
+            return true;
+        };
+        // The sets are buffers of the thread's own, kept from one read to the next.
+        thread_local Bits contentBits;
+        contentBits.assign((n + 63) / 64, 0);
+        for (qint64 id : contentMatches) {
+            const quint32 slot = catalog.slotOf(id);
+            if (slot != NameCatalog::dead)
+                set(contentBits, slot);
+        }
+        const QString textIDs = u"SELECT rowid FROM ocr_fts WHERE ocr_fts MATCH ?"_s;
+        const QString nameIDs = u"SELECT rowid FROM files_fts WHERE files_fts MATCH ?"_s;
+
+        // The first needle: the names holding it, then its other alternatives.
+        thread_local std::vector<quint32> named;
+        named.clear();
+        catalog.slotsHolding(alternatives.first().pieces.first(), named);
+        thread_local Bits isNamed;
+        isNamed.assign((n + 63) / 64, 0);
+        for (quint32 slot : named)
+            set(isNamed, slot);
+        thread_local Bits candidates;
+        candidates = isNamed;
+        if (alternatives.first().texts)
+            readIDs(textIDs, *alternatives.first().texts, candidates, std::numeric_limits<qint64>::max());
+        for (size_t w = 0; w < candidates.size(); ++w)
+            candidates[w] |= contentBits[w];
+
+        // Each other needle: the candidates matching one of its alternatives.
+        for (qsizetype i = 1; i < alternatives.size(); ++i) {
+            const Alternatives &a = alternatives.at(i);
+            thread_local Bits matching;
+            matching = contentBits;
+            if (a.names && !readIDs(nameIDs, *a.names, matching, kNameIndexIDs))
+                return;
+            if (a.texts)
+                readIDs(textIDs, *a.texts, matching, std::numeric_limits<qint64>::max());
+            for (size_t w = 0; w < candidates.size(); ++w) {
+                quint64 word = candidates[w] & ~matching[w];
+                while (word) {
+                    const quint32 slot = quint32(w * 64 + size_t(__builtin_ctzll(word)));
+                    word &= word - 1;
+                    bool holds = false;
+                    for (const QByteArray &piece : a.pieces)
+                        holds = holds || catalog.holds(slot, piece);
+                    if (!holds)
+                        candidates[w] &= ~(quint64(1) << (slot & 63));
+                }
+            }
+        }
+
+        NamedMatches matches;
+        matches.exact = exact;
+        // The matches' slots, the relevance order's first part (newest first) being
+        // the names holding the first needle. A buffer of the thread's own, kept from
+        // one read to the next: fresh memory costs a page fault every 4 KiB.
+        thread_local std::vector<quint32> ranked;
+        ranked.clear();
+        if (!exact) {
+            qint64 found = 0;
+            for (quint64 word : candidates)
+                found += __builtin_popcountll(word);
+            if (found > maxCandidates)
+                return;
+        }
+        // A count wants no keys.
+        const bool keyed = !exact || wanted != 0;
+        for (size_t w = 0; w < candidates.size(); ++w) {
+            quint64 word = candidates[w];
+            while (word) {
+                const quint32 slot = quint32(w * 64 + size_t(__builtin_ctzll(word)));
+                word &= word - 1;
+                const FileKey &key = catalog.entry(slot).key;
+                if (keyed)
+                    ranked.push_back(slot);
+                matches.totals.count += 1;
+                matches.totals.bytes += key.size;
+            }
+        }
+        if (!exact && qint64(ranked.size()) > maxCandidates)
+            return;
+        auto before = [&catalog, &isNamed, &has, sort](quint32 left, quint32 right) {
+            const FileKey &a = catalog.entry(left).key;
+            const FileKey &b = catalog.entry(right).key;
+            switch (sort.value()) {
+            case ResultSort::oldest:
+                return a.dateMs != b.dateMs ? a.dateMs < b.dateMs : a.id < b.id;
+            case ResultSort::largest:
+                return a.size != b.size ? a.size > b.size : a.id > b.id;
+            case ResultSort::smallest:
+                return a.size != b.size ? a.size < b.size : a.id < b.id;
+            default: {
+                const bool namedA = has(isNamed, left) != 0;
+                const bool namedB = has(isNamed, right) != 0;
+                if (namedA != namedB)
+                    return namedA;
+                return a.dateMs != b.dateMs ? a.dateMs > b.dateMs : a.id > b.id;
+            }
+            }
+        };
+        size_t sorted = ranked.size();
+        if (exact && wanted >= 0 && size_t(wanted) < ranked.size()) {
+            sorted = size_t(wanted);
+            if (sorted > 0) {
+                std::nth_element(ranked.begin(), ranked.begin() + qsizetype(sorted - 1), ranked.end(), before);
+                std::sort(ranked.begin(), ranked.begin() + qsizetype(sorted), before);
+            }
+        } else {
+            std::sort(ranked.begin(), ranked.end(), before);
+        }
+        matches.keys.reserve(sorted);
+        for (size_t i = 0; i < sorted; ++i)
+            matches.keys.push_back(catalog.entry(ranked[i]).key);
+        result = std::move(matches);
+    });
+    return result;
 }
 
 // The files that may match the first needle when it is one token of two characters,
@@ -742,7 +1046,8 @@ std::optional<std::pair<QString, QList<SqlValue>>> SearchEngine::shortNeedleAmon
 // fetched and sorted. When many files are that large ("large videos"), a walk down the
 // date index (of a kind's, or of all files) testing the size row by row finds a page
 // after a few rows; the attempt is bounded, and the query read as written after it.
-std::optional<QList<FileItem>> SearchEngine::newestLarge(
+template<class Row>
+std::optional<QList<Row>> SearchEngine::newestLarge(
     const Parts &parts, qint64 threshold, qint64 limit, qint64 offset) const
 {
     if (parts.sizeFloorClause < 0 || parts.firstNeedleClause >= 0)
@@ -751,13 +1056,19 @@ std::optional<QList<FileItem>> SearchEngine::newestLarge(
     if (m_db->countUpTo(u"size >= ?"_s, floor.arguments, threshold) < threshold)
         return std::nullopt;
     // "+size" keeps the planner off the size index, on the date-ordered one.
-    return m_db->filesWithin(parts.where(parts.sizeFloorClause, u"+size >= ?"_s),
+    return readWithin<Row>(*m_db, parts.where(parts.sizeFloorClause, u"+size >= ?"_s),
         parts.arguments(), newestOrder, limit, offset, threshold * 4 * kStepsPerRow);
 }
 
 FileTotals SearchEngine::count(const QuerySpec &spec, const QList<qint64> &contentMatches) const
 {
     const Parts parts = build(spec, contentMatches, m_home);
+    if (auto named = namedMatches(spec, parts, contentMatches, 0, kListCandidates)) {
+        if (named->exact)
+            return named->totals;
+        return m_db->countAmong(amongIDs, { SqlValue(idArray(named->keys.begin(), named->keys.end())) },
+            parts.where(), parts.arguments());
+    }
     if (countsFlaggedFiles(parts))
         return m_db->countAmong(flaggedFiles, {}, parts.where(), parts.arguments());
     if (const auto among = bareShortNeedleAmong(spec, parts))
@@ -805,6 +1116,12 @@ qint64 SearchEngine::matchCount(const QuerySpec &spec, const QList<qint64> &cont
         const auto texts = textMatch(needle);
         if (longTokensOnly && names && texts)
             return m_db->nameOrTextMatchCount(*names, *texts);
+    }
+    if (auto named = namedMatches(spec, parts, contentMatches, 0, kListCandidates)) {
+        if (named->exact)
+            return named->totals.count;
+        return m_db->countAmong(amongIDs, { SqlValue(idArray(named->keys.begin(), named->keys.end())) },
+            parts.where(), parts.arguments()).count;
     }
     if (countsFlaggedFiles(parts))
         return m_db->countAmong(flaggedFiles, {}, parts.where(), parts.arguments()).count;

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <optional>
+#include <vector>
 
 namespace folby {
 
@@ -133,21 +134,51 @@ private:
     // "name LIKE '%<first needle>%'", the test of the relevance order.
     static std::optional<QString> relevanceTest(const QuerySpec &spec);
     // Plans for a newest-first page (`compiled` is `parts` joined); none when the query
-    // is better read as written. `threshold` is walkThreshold() for the page.
-    std::optional<QList<FileItem>> newestInFewFiles(const Parts &parts,
-        const Compiled &compiled, qint64 threshold, qint64 limit, qint64 offset) const;
-    std::optional<QList<FileItem>> newestAmong(const QString &among,
+    // is better read as written. `threshold` is walkThreshold() for the page. Each reads
+    // the rows' records (FileItem) or their keys alone (FileKey).
+    template<class Row>
+    QList<Row> planned(const QuerySpec &spec, const QList<qint64> &contentMatches, qint64 limit,
+        qint64 offset) const;
+    template<class Row>
+    std::optional<QList<Row>> newestInFewFiles(const Parts &parts, const Compiled &compiled,
+        qint64 threshold, qint64 limit, qint64 offset) const;
+    template<class Row>
+    std::optional<QList<Row>> newestAmong(const QString &among,
         const QList<SqlValue> &amongArguments, const Compiled &compiled, qint64 threshold,
         qint64 limit, qint64 offset) const;
-    std::optional<QList<FileItem>> newestLarge(
+    template<class Row>
+    std::optional<QList<Row>> newestLarge(
         const Parts &parts, qint64 threshold, qint64 limit, qint64 offset) const;
     std::optional<std::pair<QString, QList<SqlValue>>> shortNeedleAmong(
         const Parts &parts, const QString &needle, qint64 maxNames) const;
     std::optional<std::pair<QString, QList<SqlValue>>> bareShortNeedleAmong(
         const QuerySpec &spec, const Parts &parts) const;
+    // The files matching the needles, found through the names held in memory
+    // (NameCatalog) when the first needle is one piece of one or two characters, which
+    // the name index cannot find: the rows whose name holds it, with the needles' other
+    // alternatives (their name-index and recognised-text matches, content matches),
+    // as exact sets of ids. `exact` when the query is its needles alone: the keys are
+    // then the matches, the first `wanted` of them in the query's order (all of them
+    // when `wanted` is negative), and `totals` counts them all. Otherwise every match is
+    // among the keys (all of them, in the query's order), and the rest of the query
+    // is for the database to test; none when they are more than `maxCandidates`.
+    struct NamedMatches
+    {
+        std::vector<FileKey> keys;
+        FileTotals totals;
+        bool exact = false;
+    };
+    std::optional<NamedMatches> namedMatches(const QuerySpec &spec, const Parts &parts,
+        const QList<qint64> &contentMatches, qint64 wanted, qint64 maxCandidates) const;
+    // The rows of the compiled query among ordered candidates, read in growing runs
+    // until `offset` + `limit` are found.
+    template<class Row>
+    QList<Row> amongCandidates(const std::vector<FileKey> &candidates, const Compiled &compiled,
+        qint64 limit, qint64 offset) const;
     // Whether the query is best counted over the flagged files' partial index.
     bool countsFlaggedFiles(const Parts &parts) const;
-    std::optional<QList<FileItem>> newestByName(const QuerySpec &spec, const Parts &parts,
+    template<class Row>
+    std::optional<QList<Row>> newestByName(const QuerySpec &spec, const Parts &parts,
         const Compiled &compiled, qint64 threshold, qint64 limit, qint64 offset) const;
 
     const FolbyDatabase *m_db;

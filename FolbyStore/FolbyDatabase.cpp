@@ -2,8 +2,13 @@
 
 #include "FolbyCore/Error.h"
 #include "FolbyStore/IndexSchema.h"
+#include "FolbyStore/NameCatalog.h"
 #include "FolbyStore/Sql/SqlMigrator.h"
 
+#include "FolbyCore/Logging.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <fcntl.h>
@@ -52,6 +57,7 @@ FolbyDatabase::FolbyDatabase(const QString &path)
     configuration.readerMapBytes = readerMapBytes;
     configuration.readerCacheBytes = readerCacheBytes;
     m_pool = std::make_unique<SqlPool>(path, std::move(configuration));
+    m_names = std::make_unique<SharedNameCatalog>();
 
     SqlMigrator migrator;
     IndexSchema::registerMigrations(migrator);
@@ -72,7 +78,62 @@ FolbyDatabase::FolbyDatabase(const QString &path)
     });
 }
 
-FolbyDatabase::~FolbyDatabase() = default;
+FolbyDatabase::~FolbyDatabase()
+{
+    m_stopping = true;
+    std::lock_guard lock(m_namesLoaderLock);
+    if (m_namesLoader.joinable())
+        m_namesLoader.join();
+}
+
+bool FolbyDatabase::withNameCatalog(
+    const std::function<void(const NameCatalog &, SqlConnection &)> &use) const
+{
+    const bool used = m_pool->read([&](SqlConnection &db) {
+        return m_names->use(db, [&](const NameCatalog &catalog) { use(catalog, db); });
+    });
+    if (!used)
+        loadNameCatalogLater();
+    return used;
+}
+
+bool FolbyDatabase::loadNameCatalog() const
+{
+    if (m_names->isLoaded())
+        return true;
+    QElapsedTimer timer;
+    timer.start();
+    const bool loaded = m_pool->read([&](SqlConnection &db) { return m_names->load(db, &m_stopping); });
+    if (loaded)
+        qCDebug(lcStore) << "Names in memory read in" << timer.elapsed() << "ms";
+    return loaded;
+}
+
+qint64 FolbyDatabase::nameCatalogBytes() const
+{
+    return m_names->bytes();
+}
+
+void FolbyDatabase::loadNameCatalogLater() const
+{
+    std::lock_guard lock(m_namesLoaderLock);
+    if (m_stopping)
+        return;
+    // One attempt every few seconds at most: none succeeds while a bulk load is under way.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - m_namesTriedAt < 3000)
+        return;
+    m_namesTriedAt = now;
+    if (m_namesLoader.joinable())
+        m_namesLoader.join();
+    m_namesLoader = std::thread([this] {
+        try {
+            loadNameCatalog();
+        } catch (const std::exception &error) {
+            qCWarning(lcStore) << "Couldn't read the names into memory:" << error.what();
+        }
+    });
+}
 
 const QString &FolbyDatabase::path() const
 {

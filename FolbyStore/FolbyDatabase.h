@@ -28,12 +28,20 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace folby {
+
+class NameCatalog;
+class SharedNameCatalog;
+class SqlConnection;
+class SqlStatement;
 
 // The index database: roots, files, recognised text, size snapshots, saved searches
 // and the action journal in one SQLite file.
@@ -123,7 +131,15 @@ public:
                           qint64 offset = 0) const;
     // The keys of the same rows, in the same order: a list read whole without its records.
     QList<FileKey> fileKeys(const QString &where, const QList<SqlValue> &arguments,
-                            const QString &order, qint64 limit) const;
+                            const QString &order, qint64 limit, qint64 offset = 0) const;
+    // As filesWithin() and filesAmong(), the keys of the rows alone.
+    std::optional<QList<FileKey>> fileKeysWithin(const QString &where,
+                                                 const QList<SqlValue> &arguments,
+                                                 const QString &order, qint64 limit,
+                                                 qint64 offset, qint64 budget) const;
+    QList<FileKey> fileKeysAmong(const QString &among, const QList<SqlValue> &amongArguments,
+                                 const QString &where, const QList<SqlValue> &arguments,
+                                 const QString &order, qint64 limit, qint64 offset) const;
     FileTotals count(const QString &where, const QList<SqlValue> &arguments = {}) const;
     // The number of rows matching, without a size total.
     qint64 countOnly(const QString &where, const QList<SqlValue> &arguments = {}) const;
@@ -158,6 +174,20 @@ public:
     // more than `maxTerms`.
     std::optional<std::pair<QStringList, qint64>> nameTermsStartingWith(
         const QString &prefix, qsizetype maxTerms) const;
+    // Runs `use` on every file's name and key held in memory (NameCatalog), brought up
+    // to date, in one read transaction whose connection it is given for further reads
+    // of the same state. False, without running it, while they are not in memory: they
+    // are then read in the background (see loadNameCatalog()).
+    bool withNameCatalog(
+        const std::function<void(const NameCatalog &, SqlConnection &)> &use) const;
+    // Reads every file's name and key into memory now, unless they are there already:
+    // for start-up work and tests. False when it could not (a bulk load under way).
+    bool loadNameCatalog() const;
+    // The bytes the names in memory hold (none when not read).
+    qint64 nameCatalogBytes() const;
+    // The same on a thread of its own, returning at once (at most one attempt every
+    // few seconds).
+    void loadNameCatalogLater() const;
     // The files' distinct extensions, the empty one included.
     QStringList extensions() const;
     // The largest file id: a cheap upper bound of the number of files.
@@ -339,8 +369,17 @@ public:
 
 private:
     void finishInterruptedBulkLoad();
+    // The columns of a FileKey, and a row of them read.
+    static QString keyColumns();
+    static FileKey readKey(const SqlStatement &statement);
 
     std::unique_ptr<SqlPool> m_pool;
+    std::unique_ptr<SharedNameCatalog> m_names;
+    // The background read of the names (loadNameCatalogLater()), stopped on closing.
+    mutable std::mutex m_namesLoaderLock;
+    mutable std::thread m_namesLoader;
+    mutable std::atomic_bool m_stopping = false;
+    mutable qint64 m_namesTriedAt = 0;
 };
 
 } // namespace folby

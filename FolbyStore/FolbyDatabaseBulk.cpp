@@ -88,12 +88,12 @@ bool FolbyDatabase::beginBulkLoad(qint64 rootID, const QStringList &kept)
 
         // Every index of the table that has a definition of its own (the path's unique
         // index belongs to the table and stays) and every trigger that writes the name
-        // index, as the schema holds them now: one added by any later migration is
-        // covered too. Other triggers on files stay.
+        // index or the change log, as the schema holds them now: one added by any later
+        // migration is covered too. Other triggers on files stay.
         QList<Dropped> dropped;
         SqlStatement &schema = db.cached(
             u"SELECT name, type, sql FROM sqlite_master WHERE tbl_name = 'files' AND sql IS NOT NULL "
-            "AND (type = 'index' OR (type = 'trigger' AND sql LIKE '%files_fts%')) ORDER BY rowid"_s);
+            "AND (type = 'index' OR (type = 'trigger' AND (sql LIKE '%files_fts%' OR sql LIKE '%files_changes%'))) ORDER BY rowid"_s);
         while (schema.step()) {
             if (!kept.contains(schema.text(0)))
                 dropped.append({schema.text(0), schema.text(1), schema.text(2)});
@@ -173,6 +173,9 @@ void FolbyDatabase::finishBulkLoad(const std::function<void()> &searchable)
                 db.execute(d.sql);
         }
         db.execute(u"DELETE FROM bulk_load_dropped WHERE type = 'trigger'"_s);
+        // Every row may be new to what follows the change log: it reads them all again.
+        if (exists(db, u"files_changes"_s))
+            db.execute(u"INSERT INTO files_changes(file_id) VALUES (0)"_s);
     });
 
     const qint64 nameIndexMs = timer.elapsed();

@@ -341,28 +341,37 @@ QList<FileItem> FolbyDatabase::files(const QString &where, const QList<SqlValue>
     });
 }
 
-QList<FileKey> FolbyDatabase::fileKeys(const QString &where, const QList<SqlValue> &arguments,
-                                       const QString &order, qint64 limit) const
+QString FolbyDatabase::keyColumns()
 {
-    const QString sql = u"SELECT id, "_s + EffectiveDate::sql()
-        + u", size, COALESCE(private_size, size) FROM files WHERE "_s + where + u" ORDER BY "_s
-        + order + u" LIMIT "_s + QString::number(limit);
+    return u"id, "_s + EffectiveDate::sql() + u", size, COALESCE(private_size, size)"_s;
+}
+
+FileKey FolbyDatabase::readKey(const SqlStatement &statement)
+{
+    FileKey key;
+    key.id = statement.int64(0);
+    if (!statement.isNull(1)) {
+        const QDateTime date = DbDate::fromText(statement.text(1));
+        if (date.isValid())
+            key.dateMs = date.toMSecsSinceEpoch();
+    }
+    key.size = statement.int64(2);
+    key.reclaimable = statement.int64(3);
+    return key;
+}
+
+QList<FileKey> FolbyDatabase::fileKeys(const QString &where, const QList<SqlValue> &arguments,
+                                       const QString &order, qint64 limit, qint64 offset) const
+{
+    const QString sql = u"SELECT "_s + keyColumns() + u" FROM files WHERE "_s + where
+        + u" ORDER BY "_s + order + u" LIMIT "_s + QString::number(limit) + u" OFFSET "_s
+        + QString::number(offset);
     return m_pool->read([&](SqlConnection &db) {
         SqlStatement &statement = db.cached(sql);
         statement.bindAll(arguments);
         QList<FileKey> keys;
-        while (statement.step()) {
-            FileKey key;
-            key.id = statement.int64(0);
-            if (!statement.isNull(1)) {
-                const QDateTime date = DbDate::fromText(statement.text(1));
-                if (date.isValid())
-                    key.dateMs = date.toMSecsSinceEpoch();
-            }
-            key.size = statement.int64(2);
-            key.reclaimable = statement.int64(3);
-            keys.append(key);
-        }
+        while (statement.step())
+            keys.append(readKey(statement));
         return keys;
     });
 }

@@ -126,6 +126,52 @@ QList<FileItem> FolbyDatabase::filesAmong(const QString &among,
     });
 }
 
+std::optional<QList<FileKey>> FolbyDatabase::fileKeysWithin(const QString &where,
+                                                            const QList<SqlValue> &arguments,
+                                                            const QString &order, qint64 limit,
+                                                            qint64 offset, qint64 budget) const
+{
+    const QString sql = u"SELECT "_s + keyColumns() + u" FROM files WHERE "_s + where
+        + u" ORDER BY "_s + order + u" LIMIT "_s + QString::number(limit) + u" OFFSET "_s
+        + QString::number(offset);
+    return m_pool->read([&](SqlConnection &db) -> std::optional<QList<FileKey>> {
+        SqlStatement &statement = db.cached(sql);
+        statement.bindAll(arguments);
+        BudgetGuard guard(db, budget);
+        QList<FileKey> result;
+        try {
+            while (statement.step())
+                result.append(readKey(statement));
+        } catch (const DatabaseError &error) {
+            if (error.code() == SQLITE_INTERRUPT && guard.spent())
+                return std::nullopt;
+            throw;
+        }
+        return result;
+    });
+}
+
+QList<FileKey> FolbyDatabase::fileKeysAmong(const QString &among,
+                                            const QList<SqlValue> &amongArguments,
+                                            const QString &where, const QList<SqlValue> &arguments,
+                                            const QString &order, qint64 limit, qint64 offset) const
+{
+    // As filesAmong(): the gathered column has its own name, so "id" is the file's.
+    const QString sql = u"WITH among(among_id) AS MATERIALIZED (SELECT id FROM files WHERE "_s
+        + among + u") SELECT "_s + keyColumns()
+        + u" FROM among CROSS JOIN files ON files.id = among.among_id"_s
+        + u" WHERE "_s + where + u" ORDER BY "_s + order + u" LIMIT "_s + QString::number(limit)
+        + u" OFFSET "_s + QString::number(offset);
+    return m_pool->read([&](SqlConnection &db) {
+        SqlStatement &statement = db.cached(sql);
+        statement.bindAll(amongArguments + arguments);
+        QList<FileKey> result;
+        while (statement.step())
+            result.append(readKey(statement));
+        return result;
+    });
+}
+
 FileTotals FolbyDatabase::countAmong(const QString &among, const QList<SqlValue> &amongArguments,
                                       const QString &where, const QList<SqlValue> &arguments) const
 {

@@ -222,6 +222,34 @@ WHERE EXISTS (
     ORDER BY length(r.path) DESC LIMIT 1))"));
 }
 
+// A log of the files whose name or list key (effective date, size, what trashing frees)
+// changed, for what keeps the names in memory (NameCatalog): it reads the rows logged
+// since it last looked rather than the whole table. Only real changes are logged (a
+// re-crawl rewrites every row unchanged), and the log keeps its last 64 Ki entries or
+// so. A bulk load drops the triggers with the name index's and logs id 0 when done.
+void v9FileChanges(SqlConnection &db)
+{
+    db.execute(QStringLiteral(R"(
+CREATE TABLE files_changes (seq INTEGER PRIMARY KEY, file_id INTEGER NOT NULL);
+CREATE TRIGGER files_changes_insert AFTER INSERT ON files BEGIN
+    INSERT INTO files_changes(file_id) VALUES (new.id);
+END;
+CREATE TRIGGER files_changes_delete AFTER DELETE ON files BEGIN
+    INSERT INTO files_changes(file_id) VALUES (old.id);
+END;
+CREATE TRIGGER files_changes_update AFTER UPDATE ON files
+WHEN old.name IS NOT new.name OR old.added_at IS NOT new.added_at
+    OR old.created_at IS NOT new.created_at OR old.modified_at IS NOT new.modified_at
+    OR old.size IS NOT new.size OR old.private_size IS NOT new.private_size OR old.id IS NOT new.id
+BEGIN
+    INSERT INTO files_changes(file_id) VALUES (new.id);
+END;
+CREATE TRIGGER files_changes_trim AFTER INSERT ON files_changes WHEN new.seq % 4096 = 0 BEGIN
+    DELETE FROM files_changes WHERE seq <= new.seq - 65536;
+END;
+)"));
+}
+
 } // namespace
 
 void registerMigrations(SqlMigrator &migrator, const QString &through)
@@ -235,6 +263,7 @@ void registerMigrations(SqlMigrator &migrator, const QString &through)
         {QStringLiteral("v6-statistics-indexes"), v6StatisticsIndexes},
         {QStringLiteral("v7-bulk-load"), v7BulkLoad},
         {QStringLiteral("v8-innermost-roots"), v8InnermostRoots},
+        {QStringLiteral("v9-file-changes"), v9FileChanges},
     };
     for (const auto &[identifier, migration] : all) {
         migrator.registerMigration(identifier, migration);

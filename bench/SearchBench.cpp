@@ -125,6 +125,13 @@ int runSearchBench(const QStringList &args)
 
     const SearchEngine search(db, QDir::homePath());
     const QueryParser parser = QueryParser::current();
+    // The names held in memory for needles of one or two characters, read as the
+    // application reads them at start (unless --as-written).
+    if (!args.contains(QStringLiteral("--as-written"))) {
+        const double ms = timeMs([&] { db.loadNameCatalog(); });
+        out() << "names in memory: read in " << fmtMs(ms) << ", "
+              << QString::number(double(db.nameCatalogBytes()) / (1024.0 * 1024.0), 'f', 1) << " MiB\n";
+    }
     // --as-written times the compiled query read as it stands (the reading before the
     // search chose its own plan), for a figure beside the engine's.
     const bool asWritten = args.contains(QStringLiteral("--as-written"));
@@ -198,6 +205,48 @@ int runSearchBench(const QStringList &args)
           << " differing\n";
 
     Table table;
+    // --list N times the whole list the application reads after a typing pause: the
+    // keys of the first N files, then the count and size total when there are more.
+    const qint64 listSize = option(args, QStringLiteral("--list"), QStringLiteral("0")).toLongLong();
+    if (listSize > 0) {
+        for (const QueryClass &qc : std::as_const(classes)) {
+            QList<double> lists, counts;
+            for (const QString &text : qc.queries) {
+                const QuerySpec spec = parser.parse(text);
+                qsizetype listed = 0;
+                FileTotals totals;
+                const double ms = timeMs([&] {
+                    if (asWritten) {
+                        const SearchEngine::Compiled c = search.compile(spec);
+                        listed = db.fileKeys(c.whereSQL, c.arguments, c.orderSQL, listSize).size();
+                    } else {
+                        listed = search.keys(spec, {}, listSize).size();
+                    }
+                });
+                const double countMs = timeMs([&] {
+                    if (asWritten) {
+                        const SearchEngine::Compiled c = search.compile(spec);
+                        totals = db.count(c.whereSQL, c.arguments);
+                    } else {
+                        totals = search.count(spec);
+                    }
+                });
+                lists << ms;
+                counts << countMs;
+                if (args.contains(QStringLiteral("--each")))
+                    out() << "list " << fmtMs(ms) << " (" << listed << " keys), count " << fmtMs(countMs)
+                          << " (" << totals.count << ")  " << text << "\n";
+            }
+            table.add(QStringLiteral("%1, keys of the first %2, p50 / p95 / max").arg(qc.name).arg(listSize),
+                      fmtMs(median(lists)) + QStringLiteral(" / ") + fmtMs(percentile(lists, 0.95))
+                          + QStringLiteral(" / ") + fmtMs(percentile(lists, 1.0)),
+                      QString(), QString());
+            table.add(QStringLiteral("%1, count and size total, p50 / p95 / max").arg(qc.name),
+                      fmtMs(median(counts)) + QStringLiteral(" / ") + fmtMs(percentile(counts, 0.95))
+                          + QStringLiteral(" / ") + fmtMs(percentile(counts, 1.0)),
+                      QString(), QString());
+        }
+    }
     for (const QueryClass &qc : std::as_const(classes)) {
         QList<double> ours, tool;
         for (int run = 0; run < runs; ++run) {

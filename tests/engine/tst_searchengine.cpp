@@ -72,6 +72,7 @@ private slots:
     void pagesMatchTheQueryAsWritten();
     void pagesFollowOneAnother_data();
     void pagesFollowOneAnother();
+    void namesInMemoryFollowTheTable();
 
 private:
     qint64 idOf(const QString &path) const;
@@ -523,6 +524,7 @@ void SearchEngineTest::pagesMatchTheQueryAsWritten_data()
     QTest::addColumn<QuerySpec>("spec");
     QTest::addColumn<qint64>("limit");
     QTest::addColumn<qint64>("offset");
+    QTest::addColumn<bool>("inMemory");
 
     QuerySpec pdfs = terms({ u"report"_s });
     pdfs.kinds = { FileKind::pdf };
@@ -612,7 +614,55 @@ void SearchEngineTest::pagesMatchTheQueryAsWritten_data()
     for (const auto &query : queries) {
         for (const auto &[limit, offset] : pages)
             QTest::addRow("%s, %lld from %lld", query.name, limit, offset)
-                << query.spec << limit << offset;
+                << query.spec << limit << offset << false;
+    }
+
+    // The same and more, read through the names held in memory: exactly (needles
+    // alone, in each order), or as candidates the database tests (beside filters).
+    QuerySpec largest = terms({ u"r"_s });
+    largest.sort = ResultSort::largest;
+    QuerySpec smallest = terms({ u"日本"_s });
+    smallest.sort = ResultSort::smallest;
+    QuerySpec oldestPair = terms({ u"re"_s });
+    oldestPair.sort = ResultSort::oldest;
+    QuerySpec byName = terms({ u"re"_s });
+    byName.sort = ResultSort::name;
+    QuerySpec dated = terms({ u"e"_s });
+    dated.date = DateFilter(utc(2024, 1, 1).addSecs(60 * 40), utc(2024, 1, 1).addSecs(60 * 200), u"test"_s);
+    QuerySpec folderPair = terms({ u"re"_s });
+    folderPair.places = folder.places;
+    const struct
+    {
+        const char *name;
+        QuerySpec spec;
+    } inMemory[] = {
+        { "one letter", terms({ u"r"_s }) },
+        { "one capital letter", terms({ u"R"_s }) },
+        { "two letters", terms({ u"re"_s }) },
+        { "two CJK characters", terms({ u"日本"_s }) },
+        { "two letters held by a few names only", terms({ u"zq"_s }) },
+        { "two letters held in recognised text", terms({ u"qu"_s }) },
+        { "an underscore and a digit", terms({ u"_1"_s }) },
+        { "two short needles", shortTwice },
+        { "two letters and a space", terms({ u"a b"_s }) },
+        { "two CJK characters and a common name", terms({ u"日本 report"_s }) },
+        { "a letter and a needle of two tokens", terms({ u"e"_s, u"tax-report"_s }) },
+        { "a letter and a needle held in recognised text", terms({ u"q"_s, u"quarterly"_s }) },
+        { "no name holds it", terms({ u"qé"_s }) },
+        { "one letter, largest first", largest },
+        { "two CJK characters, smallest first", smallest },
+        { "two letters, oldest first", oldestPair },
+        { "two letters, by name", byName },
+        { "two letters and a kind", shortPdfs },
+        { "one letter and a date range", dated },
+        { "two letters in a folder", folderPair },
+        { "two letters held by a few names only, large videos", largeRarePair },
+        { "screenshots with a short needle", namedScreenshots },
+    };
+    for (const auto &query : inMemory) {
+        for (const auto &[limit, offset] : pages)
+            QTest::addRow("in memory: %s, %lld from %lld", query.name, limit, offset)
+                << query.spec << limit << offset << true;
     }
 }
 
@@ -693,8 +743,11 @@ void SearchEngineTest::pagesMatchTheQueryAsWritten()
     QFETCH(QuerySpec, spec);
     QFETCH(qint64, limit);
     QFETCH(qint64, offset);
+    QFETCH(bool, inMemory);
 
     const test::TempDatabase &db = pageFixture();
+    if (inMemory)
+        QVERIFY(db->loadNameCatalog());
     const SearchEngine engine(*db, home);
     const SearchEngine::Compiled compiled = engine.compile(spec);
     QStringList expected;
@@ -760,6 +813,65 @@ void SearchEngineTest::pagesFollowOneAnother()
     for (const FileItem &item : db->files(compiled.whereSQL, compiled.arguments, compiled.orderSQL))
         written << item.path;
     QCOMPARE(all, written);
+}
+
+// The names in memory follow every change of the table: files added, renamed, moved,
+// redated, resized and removed, and a bulk load, each seen by the next read.
+void SearchEngineTest::namesInMemoryFollowTheTable()
+{
+    test::TempDatabase db = test::temporaryDatabase();
+    const qint64 root = *db->addRoot(home, u"local"_s, u"folder"_s).id;
+    int minute = 0;
+    auto file = [&](const QString &name, qint64 size = 10) {
+        return FileItem(std::nullopt, root, u"local"_s, home + u"/m/"_s + name, 1, size, std::nullopt,
+            utc(2024, 1, 1).addSecs(60 * ++minute), std::nullopt, std::nullopt, false, false, false, 0);
+    };
+    QList<FileItem> items;
+    for (int i = 0; i < 30; ++i)
+        items << file(u"Re %1.txt"_s.arg(i)) << file(u"other %1.txt"_s.arg(i));
+    db->upsert(items);
+    QVERIFY(db->loadNameCatalog());
+    const SearchEngine engine(*db, home);
+
+    auto check = [&](const char *step) {
+        for (const QString &needle : { u"re"_s, u"x"_s, u"日本"_s }) {
+            const QuerySpec spec = terms({ needle });
+            const SearchEngine::Compiled compiled = engine.compile(spec);
+            QList<qint64> expected;
+            for (const FileKey &key : db->fileKeys(compiled.whereSQL, compiled.arguments, compiled.orderSQL, 1000))
+                expected << key.id;
+            QList<qint64> keys;
+            for (const FileKey &key : engine.keys(spec, {}, 1000))
+                keys << key.id;
+            QList<qint64> page;
+            for (const FileItem &item : engine.page(spec, {}, 7, 2))
+                page << *item.id;
+            const FileTotals totals = db->count(compiled.whereSQL, compiled.arguments);
+            if (keys != expected || page != expected.mid(2, 7) || engine.count(spec) != totals)
+                qWarning() << step << needle << keys << expected << page;
+            QCOMPARE(keys, expected);
+            QCOMPARE(page, expected.mid(2, 7));
+            QCOMPARE(engine.count(spec), totals);
+        }
+    };
+    check("loaded");
+    db->upsert({ file(u"x 日本.txt"_s), file(u"Re new.txt"_s, 99) });
+    check("added");
+    db->movePath(home + u"/m/Re 3.txt"_s, home + u"/m/three.txt"_s);
+    db->movePath(home + u"/m/other 4.txt"_s, home + u"/m/RE four, x.txt"_s);
+    check("renamed");
+    FileItem redated = file(u"Re 5.txt"_s, 12345);
+    redated.modifiedAt = utc(2030, 1, 1);
+    db->upsert({ redated });
+    check("redated and resized");
+    db->deleteFiles({ home + u"/m/Re 7.txt"_s, home + u"/m/x 日本.txt"_s });
+    check("removed");
+    QVERIFY(db->beginBulkLoad(root));
+    db->upsert({ file(u"bulk re.txt"_s), file(u"bulk x.txt"_s) });
+    db->finishBulkLoad();
+    check("after a bulk load");
+    QVERIFY(db->loadNameCatalog());
+    check("loaded again");
 }
 
 QTEST_GUILESS_MAIN(SearchEngineTest)

@@ -91,7 +91,8 @@ private slots:
 
         QCOMPARE(column(pool, u"SELECT identifier FROM schema_migrations ORDER BY rowid"_s),
                  QStringList({u"v1"_s, u"v2-sensitive"_s, u"v3-autoname"_s, u"v4-effective-date"_s, u"v5-journal-stages"_s,
-                              u"v6-statistics-indexes"_s, u"v7-bulk-load"_s, u"v8-innermost-roots"_s}));
+                              u"v6-statistics-indexes"_s, u"v7-bulk-load"_s, u"v8-innermost-roots"_s,
+                              u"v9-file-changes"_s}));
         QStringList indexes = column(pool, u"SELECT name FROM sqlite_master WHERE type = 'index' "
                                             "AND sql IS NOT NULL ORDER BY name"_s);
         QCOMPARE(indexes, kIndexes);
@@ -153,7 +154,8 @@ private slots:
         QCOMPARE(column(db.writer(), u"PRAGMA page_size"_s), QStringList({u"4096"_s}));
         QCOMPARE(column(db.writer(), u"SELECT identifier FROM schema_migrations ORDER BY rowid"_s),
                  QStringList({u"v1"_s, u"v2-sensitive"_s, u"v3-autoname"_s, u"v4-effective-date"_s, u"v5-journal-stages"_s,
-                              u"v6-statistics-indexes"_s, u"v7-bulk-load"_s, u"v8-innermost-roots"_s}));
+                              u"v6-statistics-indexes"_s, u"v7-bulk-load"_s, u"v8-innermost-roots"_s,
+                              u"v9-file-changes"_s}));
         const auto file = db.file(u"/r/a.png"_s);
         QVERIFY(file);
         QCOMPARE(file->sensitiveState, 0);
