@@ -62,8 +62,6 @@ int trashedCount(const QString &dataHome)
     return QDir(dataHome + QStringLiteral("/Trash/info")).entryList({QStringLiteral("*.trashinfo")}, QDir::Files).size();
 }
 
-} // namespace
-
 // One run of the file-action service in its own folder: trash, the undo of that
 // batch, then recovery of a batch stopped right after its places were recorded.
 struct ServiceRun
