@@ -22,6 +22,8 @@ QString SafetyPolicy::Refusal::reason() const
         return u"It's outside the folders Folby can see."_s;
     case folbyData:
         return u"It's Folby's own data."_s;
+    case trashFolder:
+        return u"It's in the Trash."_s;
     }
     return QString();
 }
@@ -91,10 +93,26 @@ static QString nfc(const QString &text)
     return text.normalized(QString::NormalizationForm_C);
 }
 
+bool SafetyPolicy::isVolumeTrashName(const QString &component)
+{
+    if (component == u".Trash")
+        return true;
+    static const QString prefix = u".Trash-"_s;
+    if (!component.startsWith(prefix) || component.size() == prefix.size())
+        return false;
+    for (qsizetype i = prefix.size(); i < component.size(); ++i) {
+        const char16_t c = component.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    return true;
+}
+
 std::optional<SafetyPolicy::Refusal> SafetyPolicy::check(const QString &path,
                                                          const QStringList &roots,
                                                          const QString &home,
-                                                         const QString &dataDir)
+                                                         const QString &dataDir,
+                                                         const QStringList &trashFolders)
 {
     const QString p = nfc(PathText::standardized(path));
     const QString h = nfc(home);
@@ -126,6 +144,18 @@ std::optional<SafetyPolicy::Refusal> SafetyPolicy::check(const QString &path,
     // A library as a whole is protected; an app or package as a whole is not.
     if (libraryExtensions().contains(PathText::extension(p).toLower()))
         return Refusal::protectedLibrary;
+
+    // A trash holds what it records: a file put there, or taken out, by anything but
+    // the trash itself leaves a record without its file or a file without its record.
+    for (const QString &component : components) {
+        if (isVolumeTrashName(component))
+            return Refusal::trashFolder;
+    }
+    for (const QString &trashText : trashFolders + QStringList { h + u"/.local/share/Trash"_s }) {
+        const QString trash = nfc(PathText::standardized(trashText));
+        if (!trash.isEmpty() && trash != u"/" && (p == trash || p.startsWith(trash + u'/')))
+            return Refusal::trashFolder;
+    }
 
     // The hidden configuration folders of the home folder play the part of the
     // user's Library folder.

@@ -27,6 +27,7 @@ public:
             userLibrary,
             outsideScope,
             folbyData,
+            trashFolder,
         };
 
         constexpr Refusal() = default;
@@ -44,11 +45,18 @@ public:
     // Absent when the path may be acted on. Rules, first match decides:
     // the root folder and system folders (temporary folders and removable media
     // excepted), Folby's own data, anything inside a media library or a package, a
-    // media library itself, the hidden configuration folders of the home folder
-    // (mail stores as media libraries), the roots, single-file applications in
+    // media library itself, a trash folder or anything in one (a volume's ".Trash",
+    // ".Trash-<uid>", the home's default one, or one of `trashFolders`: the home trash
+    // where XDG_DATA_HOME puts it), the hidden configuration folders of the home
+    // folder (mail stores as media libraries), the roots, single-file applications in
     // ~/Applications; everything else is outside the scope.
     static std::optional<Refusal> check(const QString &path, const QStringList &roots,
-                                        const QString &home, const QString &dataDir);
+                                        const QString &home, const QString &dataDir,
+                                        const QStringList &trashFolders = {});
+
+    // Whether a path component names a volume's trash folder: ".Trash" (a shared
+    // trash made by an administrator) or ".Trash-" followed by a user id.
+    static bool isVolumeTrashName(const QString &component);
 
     // Prefixes that lift the system-location rule.
     static const QStringList &temporaryPrefixes();

@@ -13,6 +13,7 @@
 #include "FolbyPlatform/FileFacts.h"
 #include "FolbyPlatform/FileMover.h"
 #include "FolbyPlatform/MoveObserver.h"
+#include "FolbyPlatform/SystemTrash.h"
 #include "FolbyStore/FolbyDatabase.h"
 
 #include <QDir>
@@ -185,13 +186,14 @@ inline std::optional<QString> normalizedFolder(const QString &given)
 }
 
 // The safety context of one action: the roots are read once per action. Every path
-// is judged as it really is (links resolved), against the roots, the home folder
-// and the data folder both as given and as they really are.
+// is judged as it really is (links resolved), against the roots, the home folder,
+// the data folder and the home trash both as given and as they really are.
 struct Safety
 {
     QStringList roots;
     QString home = QDir::homePath();
     QString dataDir = DataDirectory::root();
+    QStringList trashes { SystemTrash::homeTrash() };
 
     explicit Safety(const QStringList &given)
     {
@@ -204,6 +206,8 @@ struct Safety
             home = *real;
         if (const auto real = realPathOf(dataDir))
             dataDir = *real;
+        if (const auto real = normalizedFolder(trashes.first()); real && *real != trashes.first())
+            trashes.append(*real);
     }
 
     std::optional<QString> refusal(const QString &path) const
@@ -214,7 +218,7 @@ struct Safety
         if (!realPath)
             return PathText::unreadableText();
         const QString &real = *realPath;
-        if (const auto refused = SafetyPolicy::check(real, roots, home, dataDir))
+        if (const auto refused = SafetyPolicy::check(real, roots, home, dataDir, trashes))
             return refused->reason();
         // Folby's own data, reached under another name, is never touched.
         if (const auto refused = SafetyPolicy::check(PathText::standardized(path), roots, home,
@@ -231,7 +235,7 @@ struct Safety
     {
         if (!realFolder)
             return PathText::unreadableText();
-        const auto refused = SafetyPolicy::check(*realFolder, roots, home, dataDir);
+        const auto refused = SafetyPolicy::check(*realFolder, roots, home, dataDir, trashes);
         if (refused && *refused != SafetyPolicy::Refusal::outsideScope)
             return refused->reason();
         return std::nullopt;

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace folby {
@@ -50,9 +51,35 @@ QString holderOf(int fd)
     return ok && pid > 0 ? QString::number(pid) : QString();
 }
 
+// The text for a lock file that is something else than a plain file (a folder, a link).
+QString notAPlainFile(const QString &path)
+{
+    return QStringLiteral("The library's lock file “%1” isn't a plain file, so Folby can't tell whether "
+                          "another Folby is using this library. Remove it and start Folby again.")
+        .arg(path);
+}
+
+// Opens (making it when missing) the lock file: never through a link, never a folder,
+// a pipe or a device. Throws folby::Error with a text for the user when it can't.
 int openLockFile(const QString &path)
 {
-    return ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // Non-blocking: a pipe put in its place must not hang the open.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+    if (fd < 0) {
+        const int err = errno;
+        qCWarning(lcStore) << "library lock: can't open" << path << ":" << std::strerror(err);
+        if (err == ELOOP || err == EISDIR || err == ENXIO)
+            throw Error(notAPlainFile(path));
+        throw Error(QStringLiteral("The library's lock file can't be used: %1").arg(QString::fromLocal8Bit(std::strerror(err))));
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        qCWarning(lcStore) << "library lock:" << path << "isn't a plain file";
+        ::close(fd);
+        throw Error(notAPlainFile(path));
+    }
+    return fd;
 }
 
 } // namespace
@@ -89,13 +116,8 @@ std::shared_ptr<LibraryLock> LibraryLock::acquire(const QString &databasePath)
     QMutexLocker locker(&held().mutex);
     if (std::shared_ptr<LibraryLock> mine = held().locks.value(path).lock())
         return mine;
+    // Without its lock a library is not opened: two processes would work on it at once.
     const int fd = openLockFile(path);
-    if (fd < 0) {
-        // A folder nobody can write to holds no library anyone works on; opening the
-        // database there says what is wrong.
-        qCWarning(lcStore) << "library lock: can't open" << path << ":" << std::strerror(errno);
-        return nullptr;
-    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         const QString holder = holderOf(fd);
@@ -123,9 +145,14 @@ bool LibraryLock::isHeldElsewhere(const QString &databasePath)
     QMutexLocker locker(&held().mutex);
     if (held().locks.value(path).lock())
         return false;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return false; // nobody ever locked it
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false; // not a lock anyone holds: taking it says what is wrong
+    }
     const bool heldElsewhere = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     ::close(fd); // lets a shared lock taken here go
     return heldElsewhere;

@@ -20,8 +20,8 @@ public:
 
     // Takes the lock of the library whose database is `databasePath`. Throws
     // folby::Error with a text for the user when another process holds it, or when
-    // the lock can't be taken. Null (logged) when the lock file can't be made at all
-    // (a folder that is missing or can't be written).
+    // the lock can't be taken: the lock file can't be made or opened, or something
+    // else than a plain file (a folder, a link) stands in its place. Never null.
     static std::shared_ptr<LibraryLock> acquire(const QString &databasePath);
 
     // True when another process holds the lock of that library right now.

@@ -122,9 +122,9 @@ int main(int argc, char *argv[])
         }
         arguments << *argument;
     }
-    // The same for the folders the environment names: the library and the home would
-    // be another folder's.
-    for (const char *name : { "FOLBY_DATA_DIR", "FOLBY_HOME", "XDG_DATA_HOME", "HOME" }) {
+    // The same for the folders the environment names: the library, the home and the
+    // folders to index would be another folder's.
+    for (const char *name : { "FOLBY_DATA_DIR", "FOLBY_HOME", "FOLBY_ROOTS", "XDG_DATA_HOME", "HOME" }) {
         const QByteArray value = qgetenv(name);
         if (folby::PathText::fromLocalBytes(value))
             continue;

@@ -201,6 +201,8 @@ int runAppBench(const QStringList &args)
     const int gapMs = option(args, u"--gap"_s, u"120"_s).toInt();
     const int scrollSteps = option(args, u"--steps"_s, u"200"_s).toInt();
     const int idleSeconds = option(args, u"--idle"_s, u"10"_s).toInt();
+    // A library another Folby works on stops the run with the reason, before a window.
+    const auto lock = lockLibrary(data);
     qputenv("FOLBY_DATA_DIR", QFileInfo(data).absoluteFilePath().toLocal8Bit());
 
     QApplication::setApplicationName(u"Folby"_s);

@@ -94,6 +94,8 @@ int runLiveBench(const QStringList &args)
     // (its index kept in --data between runs), so every write meets a large index.
     const QString large = option(args, QStringLiteral("--root"));
     const QString dataDir = option(args, QStringLiteral("--data"), scratch.path() + QStringLiteral("/data"));
+    // A library another Folby works on stops the run before anything is written.
+    const auto lock = lockLibrary(dataDir);
     const QString root = large.isEmpty() ? scratch.path() + QStringLiteral("/tree")
                                          : QFileInfo(large).canonicalFilePath();
     if (root.isEmpty()) {
@@ -103,7 +105,6 @@ int runLiveBench(const QStringList &args)
     const QString work = large.isEmpty() ? root : root + QStringLiteral("/live-bench-work");
     for (int i = 0; i < 50; ++i)
         QDir().mkpath(work + QStringLiteral("/folder%1/sub").arg(i));
-    QDir().mkpath(dataDir);
     FolbyDatabase db(dataDir + QStringLiteral("/Folby.sqlite"));
     EventHub hub;
     Indexer::Options options;

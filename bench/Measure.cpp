@@ -1,5 +1,8 @@
 #include "Measure.h"
 
+#include "FolbyStore/LibraryLock.h"
+
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -117,6 +120,12 @@ QString ratio(double ours, double tool)
     if (ours < 0 || tool <= 0)
         return QStringLiteral("n/a");
     return QString::number(ours / tool, 'f', 2) + QStringLiteral("×");
+}
+
+std::shared_ptr<LibraryLock> lockLibrary(const QString &dataDir)
+{
+    QDir().mkpath(dataDir);
+    return LibraryLock::acquire(QDir(dataDir).absoluteFilePath(QStringLiteral("Folby.sqlite")));
 }
 
 } // namespace folby::bench

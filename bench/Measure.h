@@ -6,6 +6,11 @@
 #include <QTextStream>
 
 #include <functional>
+#include <memory>
+
+namespace folby {
+class LibraryLock;
+}
 
 namespace folby::bench {
 
@@ -27,6 +32,12 @@ double percentile(QList<double> values, double p);
 bool dropCaches();
 // Peak resident set of this process in MiB.
 double peakRssMiB();
+
+// Takes the lock of the library in `dataDir` (made when missing) before the bench
+// opens it, as the application does; held while the result lives. Throws
+// folby::Error with the reason when another process works on that library or the
+// lock can't be taken: the run then stops with that message.
+std::shared_ptr<LibraryLock> lockLibrary(const QString &dataDir);
 
 // A Markdown table of figures: ours, the tool's, and the ratio.
 class Table

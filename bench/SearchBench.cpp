@@ -110,7 +110,7 @@ int runSearchBench(const QStringList &args)
     const int runs = option(args, QStringLiteral("--runs"), QStringLiteral("5")).toInt();
     QTemporaryDir scratch;
     const QString dataDir = option(args, QStringLiteral("--data"), scratch.path() + QStringLiteral("/data"));
-    QDir().mkpath(dataDir);
+    const auto lock = lockLibrary(dataDir); // a library another Folby works on stops the run
     FolbyDatabase db(dataDir + QStringLiteral("/Folby.sqlite"));
     if (db.totalCount() == 0) {
         const IndexRoot root = db.addRoot(dir, Fs::system().volumeID(dir), QStringLiteral("folder"));

@@ -8,7 +8,8 @@ class QWidget;
 
 namespace folby {
 
-// Where the application's fatal and modal alerts go. By default a modal message box;
+// Where the application's fatal and modal alerts go. By default a modal message box,
+// or, without a display to show one on (off the screen, no GUI), the standard error;
 // tests install a handler that records the alert and answers at once, so no test
 // ever waits on a dialog.
 class AlertPresenter

@@ -3,6 +3,7 @@
 #include "FolbyCore/DataDirectory.h"
 #include "FolbyCore/Error.h"
 #include "FolbyCore/Logging.h"
+#include "FolbyCore/PathText.h"
 #include "FolbyCore/Settings.h"
 #include "FolbyEngine/Engine.h"
 #include "FolbyEngine/Library.h"
@@ -99,10 +100,16 @@ void FolbyApp::seedRootsFromEnvironment()
     }
     if (hasRoots)
         return;
-    const QString value = qEnvironmentVariable("FOLBY_ROOTS");
+    // Bytes that aren't valid text would decode to another folder's name (an invalid
+    // byte becomes U+FFFD): no root is taken from them.
+    const std::optional<QString> value = PathText::fromLocalBytes(qgetenv("FOLBY_ROOTS"));
+    if (!value) {
+        qCWarning(lcUi) << "start-up: FOLBY_ROOTS isn't valid text; no root taken from it";
+        return;
+    }
     QStringList folders;
     const QDir here = QDir::current();
-    for (const QString &piece : value.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+    for (const QString &piece : value->split(QLatin1Char(':'), Qt::SkipEmptyParts))
         folders << here.absoluteFilePath(piece);
     // The roots are recorded on the engine's queue; the GUI thread waits for them so
     // the model starts with them, but no longer than the store's busy timeout.

@@ -73,7 +73,13 @@ int SelfTest::run()
 {
     s_clock.start();
     QString problem;
-    const std::unique_ptr<ScratchSpace> space = ScratchSpace::prepare(&problem);
+    ScratchSpace::Problem kind = ScratchSpace::Problem::folders;
+    // Holds the library's lock for the whole run.
+    const std::unique_ptr<ScratchSpace> space = ScratchSpace::prepare(&problem, &kind);
+    if (!space && kind == ScratchSpace::Problem::library) {
+        ToolOutput::line(QStringLiteral("\u2717 ") + problem);
+        return 1;
+    }
     if (!space) {
         ToolOutput::line(QStringLiteral("\u2717 Set FOLBY_DATA_DIR and FOLBY_HOME (a fixture folder) first."));
         ToolOutput::line(QStringLiteral("  ") + problem);
@@ -81,6 +87,7 @@ int SelfTest::run()
     }
     // The fixture is written fresh every run (its dates are relative to now), and so is
     // its library: what a run dismissed, renamed and put back stays out of the next.
+    // The space holds no library but one the tools made, and holds its lock.
     for (const QString &suffix : { QString(), QStringLiteral("-wal"), QStringLiteral("-shm") }) {
         const QString file = DataDirectory::database() + suffix;
         if (QFile::exists(file) && !QFile::remove(file)) {

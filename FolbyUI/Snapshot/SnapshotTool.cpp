@@ -284,12 +284,15 @@ int SnapshotTool::run(const QString &outDir, const std::optional<QString> &only,
         return 2;
     }
     QString problem;
-    const std::unique_ptr<ScratchSpace> space = ScratchSpace::prepare(&problem);
+    ScratchSpace::Problem kind = ScratchSpace::Problem::folders;
+    // Holds the library's lock for the whole run.
+    const std::unique_ptr<ScratchSpace> space = ScratchSpace::prepare(&problem, &kind);
     if (!space) {
         say(QStringLiteral("\u2717 ") + problem);
-        return 2;
+        return kind == ScratchSpace::Problem::library ? 1 : 2;
     }
-    // A data folder that already holds the fixture's library is used as it stands.
+    // A data folder that already holds the fixture's library (one the tools made) is
+    // used as it stands.
     const bool reuse = QDir(space->home()).exists(SelfTestFixture::markerName)
         && QFileInfo::exists(DataDirectory::database());
     if (!reuse && !SelfTestFixture::write(space->home(), QDateTime::currentDateTime(), &problem)) {

@@ -11,6 +11,8 @@ using namespace Qt::StringLiterals;
 namespace {
 const QString kHome = u"/home/x"_s;
 const QString kDataDir = u"/home/x/.local/share/app.folby.Folby"_s;
+// The home trash where XDG_DATA_HOME lies outside the hidden folders of the home.
+const QStringList kTrashes{u"/data/xdg/Trash"_s};
 
 QString refusalName(std::optional<SafetyPolicy::Refusal> refusal)
 {
@@ -23,6 +25,7 @@ QString refusalName(std::optional<SafetyPolicy::Refusal> refusal)
     case SafetyPolicy::Refusal::userLibrary: return u"userLibrary"_s;
     case SafetyPolicy::Refusal::outsideScope: return u"outsideScope"_s;
     case SafetyPolicy::Refusal::folbyData: return u"folbyData"_s;
+    case SafetyPolicy::Refusal::trashFolder: return u"trashFolder"_s;
     }
     return QString();
 }
@@ -94,6 +97,22 @@ private slots:
         QTest::newRow("thunderbird") << u"/home/x/.thunderbird/abc.default/Mail/Inbox"_s << home << u"protectedLibrary"_s;
         QTest::newRow("evolution mail") << u"/home/x/.local/share/evolution/mail/local/a"_s << home << u"protectedLibrary"_s;
         QTest::newRow("hidden below a folder") << u"/home/x/Documents/.notes/a.txt"_s << home << u"allowed"_s;
+        // Trash folders, in a root or not, and what merely looks like one.
+        const QStringList usb{u"/media/x/USB"_s};
+        QTest::newRow("volume trash files") << u"/media/x/USB/.Trash-1000/files"_s << usb << u"trashFolder"_s;
+        QTest::newRow("volume trash itself") << u"/media/x/USB/.Trash-1000"_s << usb << u"trashFolder"_s;
+        QTest::newRow("in a volume trash") << u"/media/x/USB/.Trash-1000/info/a.jpg.trashinfo"_s << usb << u"trashFolder"_s;
+        QTest::newRow("shared volume trash") << u"/media/x/USB/.Trash/1000/files"_s << usb << u"trashFolder"_s;
+        QTest::newRow("removable media trash") << u"/run/media/x/USB/.Trash-1000/files"_s << QStringList{u"/run/media/x/USB"_s} << u"trashFolder"_s;
+        QTest::newRow("volume trash, dotdot") << u"/media/x/USB/a/../.Trash-1000/files/"_s << usb << u"trashFolder"_s;
+        QTest::newRow("home trash") << u"/home/x/.local/share/Trash/files"_s << home << u"trashFolder"_s;
+        QTest::newRow("home trash outside hidden folders") << u"/data/xdg/Trash/files"_s << none << u"trashFolder"_s;
+        QTest::newRow("home trash itself, in a root") << u"/data/xdg/Trash"_s << QStringList{u"/data"_s} << u"trashFolder"_s;
+        QTest::newRow("package in a trash") << u"/media/x/USB/.Trash-1000/files/Tool.app/x"_s << usb << u"insidePackage"_s;
+        QTest::newRow("home trash sibling") << u"/data/xdg/Trashcan/a"_s << QStringList{u"/data"_s} << u"allowed"_s;
+        QTest::newRow("trash-like name") << u"/media/x/USB/.Trash-me/a"_s << usb << u"allowed"_s;
+        QTest::newRow("trash prefix alone") << u"/media/x/USB/.Trash-/a"_s << usb << u"allowed"_s;
+        QTest::newRow("visible Trash folder") << u"/media/x/USB/Trash/a"_s << usb << u"allowed"_s;
         // Roots.
         QTest::newRow("root without slash") << u"/home/x/Downloads/a.pdf"_s << downloads << u"allowed"_s;
         QTest::newRow("root with slash") << u"/home/x/Downloads/a.pdf"_s << QStringList{u"/home/x/Downloads/"_s} << u"allowed"_s;
@@ -111,7 +130,7 @@ private slots:
     {
         QFETCH(QString, path);
         QFETCH(QStringList, roots);
-        QTEST(refusalName(SafetyPolicy::check(path, roots, kHome, kDataDir)), "expected");
+        QTEST(refusalName(SafetyPolicy::check(path, roots, kHome, kDataDir, kTrashes)), "expected");
     }
 
     void refusalTexts()
@@ -123,6 +142,7 @@ private slots:
         QCOMPARE(R(R::userLibrary).reason(), u"It's in your Library folder."_s);
         QCOMPARE(R(R::outsideScope).reason(), u"It's outside the folders Folby can see."_s);
         QCOMPARE(R(R::folbyData).reason(), u"It's Folby's own data."_s);
+        QCOMPARE(R(R::trashFolder).reason(), u"It's in the Trash."_s);
         QVERIFY(SafetyPolicy::packageExtensions().contains(SafetyPolicy::libraryExtensions()));
         QCOMPARE(SafetyPolicy::packageExtensions().size(), 19);
     }

@@ -4,10 +4,13 @@
 #include "FolbyUI/Snapshot/SnapshotTool.h"
 #include "FolbyUI/Theme/Theme.h"
 
+#include "tests/support/TempTree.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -42,7 +45,15 @@ private:
 };
 
 const QList<QByteArray> kToolVariables { "FOLBY_DATA_DIR", "FOLBY_HOME", "FOLBY_ROOTS",
-    "FOLBY_FAKE_TRASH" };
+    "FOLBY_FAKE_TRASH", "XDG_DATA_HOME", "HOME" };
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), content.size());
+}
 
 } // namespace
 
@@ -163,6 +174,106 @@ private slots:
         QVERIFY(qEnvironmentVariableIsSet("FOLBY_FAKE_TRASH"));
         QVERIFY(space->home() != QDir::homePath());
         QVERIFY(QFileInfo(space->home()).isDir());
+    }
+
+    // A library the tools find is never theirs to start afresh: the user's real one
+    // reached through a link, one made by a Folby run on that folder, one another
+    // process holds. Each is refused before anything is written, and stays as it was;
+    // a folder the tools marked as their own (or an empty one) is taken.
+    void scratchLibrary_data()
+    {
+        QTest::addColumn<QString>("data");     // below the test's folder
+        QTest::addColumn<QString>("home");     // below the test's folder
+        QTest::addColumn<QString>("library"); // a library file laid in the data folder first, or ""
+        QTest::addColumn<bool>("marked");      // the data folder carries the tools' marker
+        QTest::addColumn<bool>("held");        // another process holds the library's lock
+        QTest::addColumn<QString>("refusal");  // "" when taken
+        QTest::newRow("empty data folder") << u"data"_s << u"fixture"_s << u""_s << false << false << u""_s;
+        QTest::newRow("its own earlier library")
+            << u"data"_s << u"fixture"_s << u"Folby.sqlite"_s << true << false << u""_s;
+        QTest::newRow("a library it didn't make")
+            << u"data"_s << u"fixture"_s << u"Folby.sqlite"_s << false << false << u"didn't make"_s;
+        QTest::newRow("only a journal it didn't make")
+            << u"data"_s << u"fixture"_s << u"Folby.sqlite-wal"_s << false << false << u"didn't make"_s;
+        QTest::newRow("link to the real data folder")
+            << u"to-library"_s << u"fixture"_s << u"Folby.sqlite"_s << false << false << u"scratch folders"_s;
+        QTest::newRow("real data folder through a linked parent")
+            << u"to-share/app.folby.Folby"_s << u"fixture"_s << u"Folby.sqlite"_s << false << false
+            << u"scratch folders"_s;
+        QTest::newRow("home a link to the real home")
+            << u"data"_s << u"to-home"_s << u""_s << false << false << u"scratch folders"_s;
+        QTest::newRow("home above the real home through a link")
+            << u"data"_s << u"to-top"_s << u""_s << false << false << u"scratch folders"_s;
+        QTest::newRow("held by another process")
+            << u"data"_s << u"fixture"_s << u"Folby.sqlite"_s << true << true << u"is using this library"_s;
+    }
+    void scratchLibrary()
+    {
+        QFETCH(QString, data);
+        QFETCH(QString, home);
+        QFETCH(QString, library);
+        QFETCH(bool, marked);
+        QFETCH(bool, held);
+        QFETCH(QString, refusal);
+        EnvironmentGuard guard(kToolVariables);
+        QTemporaryDir tmp;
+        const auto at = [&](const QString &relative) { return tmp.filePath(relative); };
+        // The user's real home and data folder, both inside the test's folder.
+        qputenv("HOME", QFile::encodeName(at(u"top/user"_s)));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(at(u"share"_s)));
+        QVERIFY(QDir().mkpath(at(u"top/user/Documents"_s)));
+        QVERIFY(QDir().mkpath(at(u"share/app.folby.Folby"_s)));
+        QVERIFY(QFile::link(at(u"share/app.folby.Folby"_s), at(u"to-library"_s)));
+        QVERIFY(QFile::link(at(u"share"_s), at(u"to-share"_s)));
+        QVERIFY(QFile::link(at(u"top/user"_s), at(u"to-home"_s)));
+        QVERIFY(QFile::link(at(u"top"_s), at(u"to-top"_s)));
+        const QString folder = QFileInfo(at(data)).canonicalFilePath().isEmpty()
+            ? at(data)
+            : QFileInfo(at(data)).canonicalFilePath();
+        QVERIFY(QDir().mkpath(folder));
+        if (!library.isEmpty())
+            writeFile(folder + u'/' + library, "the user's library");
+        if (marked)
+            writeFile(folder + u'/' + ScratchSpace::libraryMarkerName, "Folby scratch library\n");
+        QProcess holder;
+        if (held) {
+            // flock(1) takes the same lock the application takes, from another process.
+            holder.start(u"flock"_s, { u"-n"_s, folder + u"/Folby.sqlite.lock"_s, u"-c"_s, u"echo held; read x"_s });
+            QVERIFY(holder.waitForReadyRead(10000));
+            QCOMPARE(holder.readAll(), QByteArray("held\n"));
+        }
+        const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        qputenv("FOLBY_DATA_DIR", QFile::encodeName(at(data)));
+        qputenv("FOLBY_HOME", QFile::encodeName(at(home)));
+
+        QString problem;
+        ScratchSpace::Problem kind = ScratchSpace::Problem::folders;
+        auto space = ScratchSpace::prepare(&problem, &kind);
+        if (held) {
+            holder.write("go\n");
+            holder.closeWriteChannel();
+            QVERIFY(holder.waitForFinished(10000));
+        }
+        if (!library.isEmpty())
+            QCOMPARE(test::readAll(folder + u'/' + library), QByteArray("the user's library"));
+        QVERIFY(QDir(at(u"top/user"_s)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                == QStringList { u"Documents"_s });
+        if (refusal.isEmpty()) {
+            QVERIFY2(space, qPrintable(problem));
+            QCOMPARE(space->dataDirectory(), QFileInfo(folder).canonicalFilePath());
+            QVERIFY(QFileInfo(folder + u'/' + ScratchSpace::libraryMarkerName).isFile());
+            return;
+        }
+        QVERIFY(!space);
+        QVERIFY2(problem.contains(refusal), qPrintable(problem));
+        QCOMPARE(kind, held ? ScratchSpace::Problem::library : ScratchSpace::Problem::folders);
+        // Nothing was added but the lock file a refused library may now have.
+        QStringList after = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        after.removeAll(u"Folby.sqlite.lock"_s);
+        QStringList expected = before;
+        expected.removeAll(u"Folby.sqlite.lock"_s);
+        QCOMPARE(after, expected);
+        QVERIFY(!QFileInfo::exists(at(home) + u'/' + SelfTestFixture::markerName));
     }
 
     // The fixture is written with dates relative to now, rewrites an earlier fixture,
