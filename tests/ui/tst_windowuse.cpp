@@ -191,10 +191,17 @@ void type(const QString &text)
 int paintedExtent(QWidget *w)
 {
     const QImage image = w->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    // Whatever the grab puts behind the text, its corner shows it.
+    const QRgb background = image.pixel(0, 0);
+    const auto ink = [&](QRgb p) {
+        return qAbs(qRed(p) - qRed(background)) + qAbs(qGreen(p) - qGreen(background))
+                + qAbs(qBlue(p) - qBlue(background)) + qAbs(qAlpha(p) - qAlpha(background))
+            > 60;
+    };
     int first = -1, last = -1;
     for (int x = 0; x < image.width(); ++x)
         for (int y = 0; y < image.height(); ++y)
-            if (qAlpha(image.pixel(x, y)) > 40) {
+            if (ink(image.pixel(x, y))) {
                 if (first < 0)
                     first = x;
                 last = x;
@@ -938,6 +945,7 @@ private slots:
         const auto backToTheWindow = [&] {
             view.activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(&view));
+            QTRY_VERIFY(grid->hasFocus() || grid->isAncestorOf(QApplication::focusWidget()));
         };
         PreviewWindow *preview = nullptr;
         const auto closeWithEscape = [&] {
@@ -995,6 +1003,7 @@ private slots:
         QVERIFY(lib.run([&] { press(Qt::Key_Return, Qt::ControlModifier); }));
         QTRY_VERIFY(!QFileInfo::exists(a));
         QTRY_VERIFY(!window.findChild<CommandPalette *>());
+        window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         // The window hands the focus to its search field, empty, as the desktop does.
         auto *root = window.findChild<RootView *>();
