@@ -435,7 +435,7 @@ private slots:
         f.dirPath = QFileInfo(f.path).path();
         f.category = FileCategory::images;
         FileInspector inspector(*lib.model, f);
-        inspector.resize(300, 800);
+        inspector.resize(300, 1100); // the path on screen with More details open
         inspector.show();
         QVERIFY(QTest::qWaitForWindowActive(&inspector));
         auto *more = inspector.findChild<DisclosureSection *>(u"moreDetails"_s);
@@ -448,6 +448,8 @@ private slots:
                  std::pair { u"inspectorPath"_s, tildePath } }) {
             auto *text = inspector.findChild<QWidget *>(objectName);
             QVERIFY(text && text->isVisible());
+            QVERIFY(inspector.viewport()->rect().contains(
+                QRect(text->mapTo(inspector.viewport(), QPoint()), text->size())));
             QApplication::clipboard()->clear();
             QTest::mousePress(text, Qt::LeftButton, {}, QPoint(0, 2));
             QTest::mouseMove(text, QPoint(text->width() - 1, text->height() - 1));
