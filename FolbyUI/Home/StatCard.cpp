@@ -33,7 +33,7 @@ StatCard::StatCard(const QString &symbol, ThemeColor color, const QString &label
     title->setFont(Theme::plainFont(12.5, QFont::Medium));
     // The label takes the room the row has left, which is never less than it needs
     // (the card's minimum width holds it whole).
-    title->setMinimumWidth(title->sizeHint().width());
+    title->setMinimumWidth(title->fontMetrics().horizontalAdvance(label) + 2);
     head->addWidget(title, 1);
     if (m_action) {
         m_chevron = new SymbolGlyph(QStringLiteral("chevron.right"), 10, Theme::textTertiary.withOpacity(0.5));

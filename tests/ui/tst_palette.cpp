@@ -336,7 +336,7 @@ private slots:
                 && sheet.controller().plan()->command == *DoCommand::parse(u"Show txt"_s), 10000);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTRY_VERIFY(!sheet.isVisible());
-        QCOMPARE(p.model->searchText(), u"txt"_s);
+        QTRY_COMPARE(p.model->searchText(), u"txt"_s);
     }
 };
 

@@ -191,10 +191,17 @@ void type(const QString &text)
 int paintedExtent(QWidget *w)
 {
     const QImage image = w->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    // Whatever the grab puts behind the text, its corner shows it.
+    const QRgb background = image.pixel(0, 0);
+    const auto ink = [&](QRgb p) {
+        return qAbs(qRed(p) - qRed(background)) + qAbs(qGreen(p) - qGreen(background))
+                + qAbs(qBlue(p) - qBlue(background)) + qAbs(qAlpha(p) - qAlpha(background))
+            > 60;
+    };
     int first = -1, last = -1;
     for (int x = 0; x < image.width(); ++x)
         for (int y = 0; y < image.height(); ++y)
-            if (qAlpha(image.pixel(x, y)) > 40) {
+            if (ink(image.pixel(x, y))) {
                 if (first < 0)
                     first = x;
                 last = x;
@@ -428,7 +435,7 @@ private slots:
         f.dirPath = QFileInfo(f.path).path();
         f.category = FileCategory::images;
         FileInspector inspector(*lib.model, f);
-        inspector.resize(300, 800);
+        inspector.resize(300, 1100); // the path on screen with More details open
         inspector.show();
         QVERIFY(QTest::qWaitForWindowActive(&inspector));
         auto *more = inspector.findChild<DisclosureSection *>(u"moreDetails"_s);
@@ -441,6 +448,8 @@ private slots:
                  std::pair { u"inspectorPath"_s, tildePath } }) {
             auto *text = inspector.findChild<QWidget *>(objectName);
             QVERIFY(text && text->isVisible());
+            QVERIFY(inspector.viewport()->rect().contains(
+                QRect(text->mapTo(inspector.viewport(), QPoint()), text->size())));
             QApplication::clipboard()->clear();
             QTest::mousePress(text, Qt::LeftButton, {}, QPoint(0, 2));
             QTest::mouseMove(text, QPoint(text->width() - 1, text->height() - 1));
@@ -938,6 +947,7 @@ private slots:
         const auto backToTheWindow = [&] {
             view.activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(&view));
+            QTRY_VERIFY(grid->hasFocus() || grid->isAncestorOf(QApplication::focusWidget()));
         };
         PreviewWindow *preview = nullptr;
         const auto closeWithEscape = [&] {
@@ -995,6 +1005,7 @@ private slots:
         QVERIFY(lib.run([&] { press(Qt::Key_Return, Qt::ControlModifier); }));
         QTRY_VERIFY(!QFileInfo::exists(a));
         QTRY_VERIFY(!window.findChild<CommandPalette *>());
+        window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         // The window hands the focus to its search field, empty, as the desktop does.
         auto *root = window.findChild<RootView *>();
