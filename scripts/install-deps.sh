@@ -24,6 +24,8 @@ packages=(
   adwaita-icon-theme fonts-dejavu-core
   # fixture and comparison tools used by tests and benchmarks
   ffmpeg imagemagick exiv2 attr e2fsprogs trash-cli libglib2.0-bin jdupes rdfind plocate poppler-utils
+  # the IBAN registry data the sensitive-data tests check the country table against
+  python3-stdnum
   xvfb xauth hyperfine
   # the desktop entry and metainfo validators, and a session bus for the portal tests
   desktop-file-utils appstream dbus
