@@ -2,6 +2,7 @@
 
 #include "FolbyCore/SensitiveKind.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QRegularExpression>
@@ -32,6 +33,9 @@ public:
     static const QList<QPair<QString, SensitiveKind>> &fileNameKeywords();
     static const QStringList &keyFileExtensions();
     static const QList<QRegularExpression> &tokenPatterns();
+    // The length of an account number (IBAN), by the two-letter code of each country
+    // in the IBAN registry.
+    static const QHash<QString, int> &ibanLengths();
 
     // The texts of the first `limit` matches of a pattern, in text order.
     static QStringList allMatches(

@@ -435,8 +435,9 @@ std::optional<QString> TitleGenerator::title(const QString &rawText, bool isScre
         });
         if (letters < 3 || letters * 100 <= 55 * characters)
             continue;
-        // The cleaned line is trimmed: a one-word line is its own word.
-        if (wordCount == 1 && interfaceWords().contains(cleaned->toLower()))
+        // Trimming edge punctuation may leave a space at either end ("- Edit" cleans to
+        // " Edit"): a one-word line is compared by its word.
+        if (wordCount == 1 && interfaceWords().contains(cleaned->trimmed().toLower()))
             continue;
         Candidate candidate;
         candidate.line = line;

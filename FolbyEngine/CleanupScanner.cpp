@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTextStream>
 
 #include <algorithm>
@@ -216,9 +217,8 @@ bool CleanupScanner::isOldOrUsedInstaller(
     return false;
 }
 
-CleanupCard CleanupScanner::makeCard(CleanupKind kind) const
+CleanupCard CleanupScanner::makeCard(CleanupKind kind, const QList<FileItem> &items) const
 {
-    const QList<FileItem> items = files(kind);
     CleanupCard card;
     card.kind = kind;
     card.count = int(items.size());
@@ -236,11 +236,25 @@ CleanupCard CleanupScanner::makeCard(CleanupKind kind) const
 
 QList<CleanupCard> CleanupScanner::cards() const
 {
-    QList<CleanupCard> result;
+    return scan().cards;
+}
+
+CleanupScanner::Scan CleanupScanner::scan() const
+{
+    Scan result;
+    // Files already counted, by their path (one row per path).
+    QSet<QString> counted;
     for (CleanupKind kind : CleanupKind::allCases()) {
         if (m_stop && m_stop->load(std::memory_order_relaxed))
             break;
-        result.append(makeCard(kind));
+        const QList<FileItem> items = files(kind);
+        result.cards.append(makeCard(kind, items));
+        for (const FileItem &file : items) {
+            if (!counted.contains(file.path)) {
+                counted.insert(file.path);
+                result.bytes += file.reclaimableSize();
+            }
+        }
     }
     return result;
 }

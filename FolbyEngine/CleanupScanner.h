@@ -31,6 +31,17 @@ public:
     // Seven cards, one per kind in CleanupKind::allCases() order. Throws the first error.
     QList<CleanupCard> cards() const;
 
+    // The cards, and what they would free together: a file that qualifies for more
+    // than one kind (an old screenshot among forgotten downloads, a large extra copy)
+    // is counted once, where each card counts it.
+    struct Scan
+    {
+        QList<CleanupCard> cards;
+        qint64 bytes = 0;
+    };
+    // Throws the first error.
+    Scan scan() const;
+
     // Installed application names, normalised: the Name= of the desktop entries in the
     // application folders (system first), then the AppImages in the applications folder.
     QStringList installedAppNames() const;
@@ -64,7 +75,7 @@ private:
     QDateTime cutoffDays(int days) const;
     QDateTime cutoffMonths(int months) const;
     QList<FileItem> oldInstallerFiles() const;
-    CleanupCard makeCard(CleanupKind kind) const;
+    CleanupCard makeCard(CleanupKind kind, const QList<FileItem> &items) const;
 
     FolbyDatabase *m_db;
     QString m_home;

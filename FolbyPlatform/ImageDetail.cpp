@@ -2,6 +2,10 @@
 #include "FolbyPlatform/ImagePrint.h"
 
 
+#include <QLineF>
+#include <QRectF>
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <cmath>
 
@@ -31,6 +35,22 @@ constexpr double clipped = 250;
 // Colour differences count a quarter as much as brightness: compression moves the
 // colour of dark pictures much more than their brightness.
 constexpr double colourWeight = 0.25;
+// A strong edge: a change of more than this many grey levels, which a shape or a
+// letter makes and grain does not.
+constexpr double strongStep = 16;
+// The square that shows the detail reaches this much beyond the strong edges.
+constexpr double focusReach = 1.3;
+// Pictures with few edges whose strong edges cover at least this share have clean
+// detail (shapes, letters); a night shot's lights give at most 0.2 %.
+constexpr double cleanDetail = 0.005;
+// Two pictures have their detail in the same place when the boxes of their strong
+// edges agree to within this share of the larger box's side.
+constexpr double focusPlace = 0.2;
+// Detail whose box reaches at most this share of the picture across or along is seen
+// again at its own scale.
+constexpr double focusPart = 0.75;
+// The correlation of the detail at its own scale that counts as the same picture.
+constexpr double focusSame = 0.85;
 // The layout similarity is 1 − (residual RMS in grey levels) / this scale.
 constexpr double layoutScale = 2;
 
@@ -95,7 +115,7 @@ double correlation(const Grey &a, const Grey &b, int margin)
 
 // The share of the picture's inner pixels where the blurred grey level changes by more
 // than an edge step.
-float edgeShare(const Grey &grey)
+float edgeShare(const Grey &grey, double step = edgeStep)
 {
     constexpr int margin = 2;
     int edges = 0;
@@ -105,7 +125,7 @@ float edgeShare(const Grey &grey)
             const int i = y * side + x;
             const double gx = grey[i + 1] - grey[i];
             const double gy = grey[i + side] - grey[i];
-            edges += gx * gx + gy * gy > edgeStep * edgeStep ? 1 : 0;
+            edges += gx * gx + gy * gy > step * step ? 1 : 0;
             ++n;
         }
     return float(edges) / float(n);
@@ -153,70 +173,44 @@ std::optional<double> layoutResidual(const Layout &a, const Layout &b)
     return std::sqrt(sum / (cells * cells));
 }
 
-} // namespace
-
-std::optional<ImageDetail> ImageDetail::of(const QImage &image)
+// The grey levels of a side × side picture, slightly blurred ([1 2 1] / 4 across and
+// along): every edge widens to a few pixels, so an alignment off by a pixel still
+// finds it.
+Grey blurredGrey(const QImage &small)
 {
-    const QImage small = ImagePrint::opaqueSquare(image, side);
-    if (small.isNull())
-        return std::nullopt;
     Grey grey {};
-    ImageDetail detail;
     for (int y = 0; y < side; ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(small.constScanLine(y));
-        for (int x = 0; x < side; ++x) {
+        for (int x = 0; x < side; ++x)
             grey[y * side + x]
                 = float(0.299 * qRed(line[x]) + 0.587 * qGreen(line[x]) + 0.114 * qBlue(line[x]));
-            float *mean = detail.m_layout.data() + 3 * ((y / cell) * cells + x / cell);
-            constexpr float share = 1.f / (cell * cell);
-            mean[0] += qRed(line[x]) * share;
-            mean[1] += qGreen(line[x]) * share;
-            mean[2] += qBlue(line[x]) * share;
-        }
     }
-    // A slight blur ([1 2 1] / 4 across and along) widens every edge to a few pixels,
-    // so that an alignment off by a pixel still finds it.
     Grey across {};
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) {
             const int l = std::max(x - 1, 0), r = std::min(x + 1, side - 1);
             across[y * side + x] = (grey[y * side + l] + 2 * grey[y * side + x] + grey[y * side + r]) / 4;
         }
+    Grey out {};
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) {
             const int u = std::max(y - 1, 0), d = std::min(y + 1, side - 1);
-            detail.m_grey[y * side + x]
-                = (across[u * side + x] + 2 * across[y * side + x] + across[d * side + x]) / 4;
+            out[y * side + x] = (across[u * side + x] + 2 * across[y * side + x] + across[d * side + x]) / 4;
         }
-    detail.m_edgeShare = edgeShare(detail.m_grey);
-    return detail;
+    return out;
 }
 
-bool ImageDetail::hasFewEdges() const { return m_edgeShare < fewEdges; }
-
-double ImageDetail::layoutSimilarity(const ImageDetail &other) const
+// The edge correlation of two grey maps at the best alignment.
+double edgeScore(const Grey &a, const Grey &b)
 {
-    // Either picture may be the re-exposed one; the closer reading counts.
-    const auto there = layoutResidual(m_layout, other.m_layout);
-    const auto back = layoutResidual(other.m_layout, m_layout);
-    if (!there && !back)
-        return -1;
-    const double residual = std::min(there.value_or(HUGE_VAL), back.value_or(HUGE_VAL));
-    return std::max(-1.0, 1 - residual / layoutScale);
-}
-
-double ImageDetail::similarity(const ImageDetail &other) const
-{
-    if (hasFewEdges() || other.hasFewEdges())
-        return layoutSimilarity(other);
     constexpr int margin = 6;
     Grey gx {}, gy {};
-    gradients(m_grey, gx, gy);
+    gradients(a, gx, gy);
     Grey moved {}, mx {}, my {};
     // Edges across and along must both agree: pages of one layout share their lines
     // (vertical differences) but not where their words break (horizontal ones).
     auto score = [&](double zoom, double dx, double dy) {
-        aligned(other.m_grey, zoom, dx, dy, moved);
+        aligned(b, zoom, dx, dy, moved);
         gradients(moved, mx, my);
         return std::min(correlation(gx, mx, margin), correlation(gy, my, margin));
     };
@@ -253,6 +247,222 @@ double ImageDetail::similarity(const ImageDetail &other) const
                 }
     }
     return best;
+}
+
+// The blurred grey levels of `square` of the picture, side × side; where the square
+// reaches beyond the picture, its edge repeats (a crop that cut into the margin then
+// shows the same square as the whole picture does).
+Grey focusGrey(const QImage &image, const QRectF &square)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    // Reduced to about the square's final scale first, so each sample stands for its
+    // area rather than one pixel.
+    const double scale = std::min(1.0, 2.0 * side / square.width());
+    const QImage source = scale < 1 ? rgb.scaled(std::max(1, int(rgb.width() * scale)),
+                                          std::max(1, int(rgb.height() * scale)), Qt::IgnoreAspectRatio,
+                                          Qt::SmoothTransformation)
+                                    : rgb;
+    const double sx = double(source.width()) / image.width(), sy = double(source.height()) / image.height();
+    QImage small(side, side, QImage::Format_RGB32);
+    for (int y = 0; y < side; ++y) {
+        auto *out = reinterpret_cast<QRgb *>(small.scanLine(y));
+        const double py = std::clamp((square.top() + (y + 0.5) * square.height() / side) * sy - 0.5, 0.0,
+            double(source.height() - 1));
+        const int y0 = std::min(int(py), std::max(0, source.height() - 2));
+        const int y1 = std::min(y0 + 1, source.height() - 1);
+        const double fy = py - y0;
+        const auto *top = reinterpret_cast<const QRgb *>(source.constScanLine(y0));
+        const auto *bottom = reinterpret_cast<const QRgb *>(source.constScanLine(y1));
+        for (int x = 0; x < side; ++x) {
+            const double px = std::clamp((square.left() + (x + 0.5) * square.width() / side) * sx - 0.5, 0.0,
+                double(source.width() - 1));
+            const int x0 = std::min(int(px), std::max(0, source.width() - 2));
+            const int x1 = std::min(x0 + 1, source.width() - 1);
+            const double fx = px - x0;
+            auto mix = [&](int (*channel)(QRgb)) {
+                const double t = channel(top[x0]) * (1 - fx) + channel(top[x1]) * fx;
+                const double b = channel(bottom[x0]) * (1 - fx) + channel(bottom[x1]) * fx;
+                return int(std::lround(t * (1 - fy) + b * fy));
+            };
+            out[x] = qRgb(mix(qRed), mix(qGreen), mix(qBlue));
+        }
+    }
+    return blurredGrey(small);
+}
+
+// The box (in shares of the picture's width and height) around the strong edges of a
+// blurred grey map; empty when there are none.
+QRectF strongEdgeBox(const Grey &grey)
+{
+    constexpr int margin = 2;
+    int x0 = side, y0 = side, x1 = -1, y1 = -1;
+    for (int y = margin; y < side - margin; ++y)
+        for (int x = margin; x < side - margin; ++x) {
+            const int i = y * side + x;
+            const double gx = grey[i + 1] - grey[i];
+            const double gy = grey[i + side] - grey[i];
+            if (gx * gx + gy * gy > strongStep * strongStep) {
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x);
+                y1 = std::max(y1, y);
+            }
+        }
+    if (x1 < 0)
+        return {};
+    return QRectF(double(x0) / side, double(y0) / side, double(x1 + 2 - x0) / side, double(y1 + 2 - y0) / side);
+}
+
+// A colour with its HSL lightness scaled by `factor` (and clipped), as image editors
+// brighten or darken; channels 0…255.
+std::array<double, 3> lightened(double r, double g, double b, double factor)
+{
+    const double mx = std::max({ r, g, b }), mn = std::min({ r, g, b });
+    const double l = (mx + mn) / 2 / 255;
+    const double c = (mx - mn) / 255;
+    const double sat = c <= 0 ? 0 : c / (1 - std::abs(2 * l - 1));
+    const double l2 = std::clamp(l * factor, 0.0, 1.0);
+    const double c2 = sat * (1 - std::abs(2 * l2 - 1));
+    // The hue is kept: each channel keeps its place between the largest and smallest.
+    auto channel = [&](double v) {
+        const double share = mx > mn ? (v - mn) / (mx - mn) : 0.5;
+        return 255 * (l2 - c2 / 2 + share * c2);
+    };
+    return { channel(r), channel(g), channel(b) };
+}
+
+// The residual of `b` seen as `a` with its lightness scaled, at the best factor within
+// reach of a re-exposure; brightness counting fully and colour a quarter, as in
+// layoutResidual. Cells either picture may have clipped are left out.
+std::optional<double> lightnessResidual(const Layout &a, const Layout &b)
+{
+    QVarLengthArray<int, cells * cells> used;
+    for (int c = 0; c < cells * cells; ++c) {
+        bool clip = false;
+        for (int k = 0; k < 3; ++k)
+            clip = clip || a[3 * c + k] >= clipped || b[3 * c + k] >= clipped;
+        if (!clip)
+            used.append(c);
+    }
+    if (used.size() < cells * cells / 4)
+        return std::nullopt;
+    std::optional<double> best;
+    for (double factor = 1 / maxGain; factor <= maxGain; factor *= 1.005) {
+        double sum = 0;
+        for (const int c : used) {
+            const auto p = lightened(a[3 * c], a[3 * c + 1], a[3 * c + 2], factor);
+            double d[3];
+            for (int k = 0; k < 3; ++k)
+                d[k] = b[3 * c + k] - p[k];
+            const double y = 0.299 * d[0] + 0.587 * d[1] + 0.114 * d[2];
+            const double cb = 0.564 * (d[2] - y);
+            const double cr = 0.713 * (d[0] - y);
+            sum += y * y + colourWeight * colourWeight * (cb * cb + cr * cr);
+        }
+        const double residual = std::sqrt(sum / used.size()) / factor;
+        if (!best || residual < *best)
+            best = residual;
+    }
+    return best;
+}
+
+} // namespace
+
+double ImageDetail::lightnessSimilarity(const ImageDetail &other) const
+{
+    const auto there = lightnessResidual(m_layout, other.m_layout);
+    const auto back = lightnessResidual(other.m_layout, m_layout);
+    if (!there && !back)
+        return -1;
+    const double residual = std::min(there.value_or(HUGE_VAL), back.value_or(HUGE_VAL));
+    return std::max(-1.0, 1 - residual / layoutScale);
+}
+
+std::optional<ImageDetail> ImageDetail::of(const QImage &image)
+{
+    const QImage small = ImagePrint::opaqueSquare(image, side);
+    if (small.isNull())
+        return std::nullopt;
+    ImageDetail detail;
+    for (int y = 0; y < side; ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(small.constScanLine(y));
+        for (int x = 0; x < side; ++x) {
+            float *mean = detail.m_layout.data() + 3 * ((y / cell) * cells + x / cell);
+            constexpr float share = 1.f / (cell * cell);
+            mean[0] += qRed(line[x]) * share;
+            mean[1] += qGreen(line[x]) * share;
+            mean[2] += qBlue(line[x]) * share;
+        }
+    }
+    detail.m_grey = blurredGrey(small);
+    detail.m_edgeShare = edgeShare(detail.m_grey);
+    detail.m_strongShare = edgeShare(detail.m_grey, strongStep);
+    // The detail there is, at the picture's own scale: a square around its strong
+    // edges, a little larger than they reach, as many pixels across as the whole.
+    const QRectF box = strongEdgeBox(detail.m_grey);
+    if (!box.isEmpty()) {
+        const QSizeF size = image.size();
+        const QRectF edges(box.x() * size.width(), box.y() * size.height(), box.width() * size.width(),
+            box.height() * size.height());
+        const double reach = std::max(edges.width(), edges.height()) * focusReach;
+        QRectF square(0, 0, reach, reach);
+        square.moveCenter(edges.center());
+        detail.m_focus = std::make_shared<const std::array<float, side * side>>(focusGrey(image, square));
+        detail.m_focusBox = box;
+    }
+    return detail;
+}
+
+bool ImageDetail::hasFewEdges() const { return m_edgeShare < fewEdges; }
+
+double ImageDetail::layoutSimilarity(const ImageDetail &other) const
+{
+    // Either picture may be the re-exposed one; the closer reading counts.
+    const auto there = layoutResidual(m_layout, other.m_layout);
+    const auto back = layoutResidual(other.m_layout, m_layout);
+    if (!there && !back)
+        return -1;
+    const double residual = std::min(there.value_or(HUGE_VAL), back.value_or(HUGE_VAL));
+    return std::max(-1.0, 1 - residual / layoutScale);
+}
+
+double ImageDetail::similarity(const ImageDetail &other) const
+{
+    const bool clean = hasCleanDetail() && other.hasCleanDetail();
+    double score;
+    if ((!hasFewEdges() && !other.hasFewEdges()) || clean)
+        score = edgeSimilarity(other); // few edges, but clean ones: they decide
+    else
+        return std::max(layoutSimilarity(other), lightnessSimilarity(other));
+    if (!clean)
+        return score;
+    // Detail that fills only part of the picture (a line of words on a near-blank
+    // page, a small drawing) is a smudge at 96 × 96. Where both pictures have it in
+    // the same place, it must also agree closely at its own scale: copies agree there
+    // to within 0.03, different words at one place do not.
+    const QRectF a = m_focusBox, b = other.m_focusBox;
+    const double reach = std::max({ a.width(), a.height(), b.width(), b.height() });
+    const bool samePlace = QLineF(a.center(), b.center()).length() <= focusPlace * reach
+        && std::abs(a.width() - b.width()) <= focusPlace * reach
+        && std::abs(a.height() - b.height()) <= focusPlace * reach;
+    if (!samePlace || reach > focusPart)
+        return score;
+    const double focus = 1 - (1 - focusSimilarity(other)) * (1 - sameThreshold) / (1 - focusSame);
+    return std::min(score, std::max(-1.0, focus));
+}
+
+bool ImageDetail::hasCleanDetail() const { return m_strongShare >= cleanDetail && m_focus; }
+
+double ImageDetail::edgeSimilarity(const ImageDetail &other) const
+{
+    return edgeScore(m_grey, other.m_grey);
+}
+
+double ImageDetail::focusSimilarity(const ImageDetail &other) const
+{
+    if (!m_focus || !other.m_focus)
+        return -1;
+    return edgeScore(*m_focus, *other.m_focus);
 }
 
 } // namespace folby

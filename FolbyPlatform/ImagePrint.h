@@ -27,9 +27,10 @@ public:
     // and 5 %-cropped copies stay within 12 bits (0.19) of the original; halved, q35,
     // brightened and PNG copies of plain skies and noisy night shots within 4 bits
     // (0.063; 16 bits before faint frequencies were left clear). The print does not
-    // separate alone: the closest two different pictures are 1 bit (0.016) apart, and
-    // 842 of 7,140 pairs of different pictures (scenes, scenes under
-    // the same light, text pages, skies, night shots) fall below the threshold. A pair
+    // separate alone: the closest two different pictures have the same print, and
+    // 1,257 of 14,706 pairs of different pictures (scenes, scenes under the same light,
+    // text pages, skies, night shots, near-blank pages, flat graphics) fall below the
+    // threshold. A pair
     // is therefore only joined when ImageDetail confirms it.
     static constexpr double lookAlikeThreshold = 0.25;
 

@@ -28,6 +28,9 @@ const QString kOuterRoots = uR"(SELECT id FROM roots
     WHERE path != %1 AND (path = '/' OR (%1 >= path || '/' AND %1 < path || '0'))
     ORDER BY length(path) DESC)"_s;
 
+// A row keeps its own facts where the file gives none: its download source, and the
+// screen-capture flag of a picture or video that is still the same file (its inode),
+// since on this system that flag comes from the name, which Folby's own renames change.
 const QString kUpsert = uR"(INSERT INTO files(root_id, volume_id, path, dir_path, inode, name, ext, category, size,
     created_at, modified_at, added_at, last_opened_at, source_kind, source_name, source_domain,
     source_url, is_screenshot, is_cloud_only, ocr_state, facts_state, seen_generation)
@@ -56,7 +59,9 @@ ON CONFLICT(path) DO UPDATE SET
     source_name = COALESCE(excluded.source_name, files.source_name),
     source_domain = COALESCE(excluded.source_domain, files.source_domain),
     source_url = COALESCE(excluded.source_url, files.source_url),
-    is_screenshot = excluded.is_screenshot,
+    is_screenshot = CASE WHEN files.inode = excluded.inode AND excluded.category IN ('images', 'videos')
+                         THEN MAX(files.is_screenshot, excluded.is_screenshot)
+                         ELSE excluded.is_screenshot END,
     is_cloud_only = excluded.is_cloud_only,
     seen_generation = excluded.seen_generation,
     sensitive_state = CASE WHEN files.size != excluded.size OR files.modified_at IS NOT excluded.modified_at

@@ -33,6 +33,8 @@ test_packages=(
   libxcb-xtest0-dev
   # fixture and comparison tools used by tests and benchmarks
   ffmpeg imagemagick exiv2 attr e2fsprogs trash-cli libglib2.0-bin jdupes rdfind plocate poppler-utils
+  # the IBAN registry data the sensitive-data tests check the country table against
+  python3-stdnum
   xvfb xauth hyperfine
   # FAT and exFAT volumes (through FUSE) for the file-action tests on coarse file systems
   dosfstools fusefat exfatprogs exfat-fuse

@@ -231,7 +231,21 @@ void AppModel::setShelfSamples(const ShelfSampleMap &v) { store(m_shelfSamples, 
 void AppModel::setRecentPhotos(const FileList &v) { store(m_recentPhotos, v, &AppModel::recentPhotosChanged); }
 void AppModel::setRecentVideos(const FileList &v) { store(m_recentVideos, v, &AppModel::recentVideosChanged); }
 void AppModel::setRecentDocuments(const FileList &v) { store(m_recentDocuments, v, &AppModel::recentDocumentsChanged); }
-void AppModel::setCleanupCards(const CleanupCardList &v) { store(m_cleanupCards, v, &AppModel::cleanupCardsChanged); }
+void AppModel::setCleanupCards(const CleanupCardList &v)
+{
+    const bool bytesChange = m_cleanupBytes.has_value();
+    m_cleanupBytes.reset();
+    if (!store(m_cleanupCards, v, &AppModel::cleanupCardsChanged) && bytesChange)
+        emit cleanupCardsChanged();
+}
+
+void AppModel::setCleanupCards(const CleanupCardList &v, qint64 bytesTogether)
+{
+    const bool bytesChange = m_cleanupBytes != bytesTogether;
+    m_cleanupBytes = bytesTogether;
+    if (!store(m_cleanupCards, v, &AppModel::cleanupCardsChanged) && bytesChange)
+        emit cleanupCardsChanged();
+}
 void AppModel::setCleanupSamples(const FileByID &v) { store(m_cleanupSamples, v, &AppModel::cleanupSamplesChanged); }
 void AppModel::setIsScanningCleanup(bool v) { store(m_isScanningCleanup, v, &AppModel::isScanningCleanupChanged); }
 void AppModel::setGrowth(const WeeklyGrowth &v) { store(m_growth, v, &AppModel::growthChanged); }
@@ -385,6 +399,8 @@ void AppModel::needFile(qsizetype row)
 
 qint64 AppModel::reclaimableBytes() const
 {
+    if (m_cleanupBytes)
+        return *m_cleanupBytes;
     qint64 sum = 0;
     for (const CleanupCard &card : m_cleanupCards)
         sum += card.bytes;

@@ -208,6 +208,9 @@ public:
     void setRecentVideos(const FileList &v);
     void setRecentDocuments(const FileList &v);
     void setCleanupCards(const CleanupCardList &v);
+    // The cards of a clean-up scan and the bytes they free together, each file counted
+    // once (a file may fit more than one card).
+    void setCleanupCards(const CleanupCardList &v, qint64 bytesTogether);
     void setCleanupSamples(const FileByID &v);
     void setIsScanningCleanup(bool v);
     void setGrowth(const WeeklyGrowth &v);
@@ -268,6 +271,8 @@ public:
     // Asks for the record of a listed row that a view is about to show; rows asked for
     // together are read together, after the current event.
     void needFile(qsizetype row);
+    // What the clean-up cards would free, each file counted once; the sum of the cards'
+    // bytes when the cards came without that figure.
     qint64 reclaimableBytes() const;
     int healthScore() const;
     QString healthAdvice() const;
@@ -463,6 +468,7 @@ private:
     FileList m_recentVideos;
     FileList m_recentDocuments;
     CleanupCardList m_cleanupCards;
+    std::optional<qint64> m_cleanupBytes;
     FileByID m_cleanupSamples;
     bool m_isScanningCleanup = false;
     WeeklyGrowth m_growth;

@@ -190,7 +190,9 @@ QFuture<ModelReads::CleanupScan> ModelReads::cleanup()
         CleanupScan scan;
         CleanupScanner scanner = engine.cleanup();
         scanner.setStopFlag(stop);
-        scan.cards = guarded<QList<CleanupCard>>("clean-up scan", [&] { return scanner.cards(); });
+        const auto found = guarded<CleanupScanner::Scan>("clean-up scan", [&] { return scanner.scan(); });
+        scan.cards = found.cards;
+        scan.bytes = found.bytes;
         QList<qint64> ids;
         for (const CleanupCard &card : std::as_const(scan.cards))
             ids += card.sampleIDs;

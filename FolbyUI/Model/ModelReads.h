@@ -63,6 +63,7 @@ public:
     struct CleanupScan
     {
         QList<CleanupCard> cards;
+        qint64 bytes = 0; // what the cards free together, each file once
         QList<FileItem> samples;
     };
     using NamePairs = QList<QPair<FileItem, QString>>;

@@ -36,7 +36,7 @@ void ScanRunner::scanCleanup()
             if (f.id)
                 samples.insert(*f.id, f);
         }
-        m_model.setCleanupCards(cards);
+        m_model.setCleanupCards(cards, scan.bytes);
         m_model.setCleanupSamples(samples);
         m_model.setIsScanningCleanup(false);
     });

@@ -36,10 +36,12 @@ QString TidyScore::advice(const Inputs &in)
                      .arg(in.sensitiveCount)
                      .arg(in.sensitiveCount == 1 ? QStringLiteral("file") : QStringLiteral("files"));
     }
+    // Every file with a suggested name counts, screenshots and downloaded PDFs alike:
+    // the words say files.
     if (in.renameSuggestionCount >= 1) {
         parts << QStringLiteral("name %1 %2")
                      .arg(in.renameSuggestionCount)
-                     .arg(in.renameSuggestionCount == 1 ? QStringLiteral("screenshot") : QStringLiteral("screenshots"));
+                     .arg(in.renameSuggestionCount == 1 ? QStringLiteral("file") : QStringLiteral("files"));
     }
     if (parts.isEmpty())
         return QStringLiteral("Everything's in order. Folby keeps watching.");

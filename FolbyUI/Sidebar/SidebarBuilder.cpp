@@ -38,7 +38,7 @@ SidebarSnapshot SidebarSnapshot::of(const AppModel &model)
     s.largeCount = model.largeCount();
     s.sourceStats = model.sourceStats();
     s.sensitiveCount = model.sensitiveCount();
-    s.cleanupCards = model.cleanupCards();
+    s.reclaimableBytes = model.reclaimableBytes();
     s.exactGroups = model.exactGroups();
     s.renameSuggestionCount = model.renameSuggestionCount();
     s.savedSearches = model.savedSearches();
@@ -73,15 +73,12 @@ QList<SidebarSectionSpec> SidebarBuilder::build(const SidebarSnapshot &s, const 
                           : SidebarTrailing::makeNone());
     sections << smart;
 
-    qint64 reclaimable = 0;
-    for (const CleanupCard &card : s.cleanupCards)
-        reclaimable += card.bytes;
     qint64 duplicateBytes = 0;
     for (const DuplicateGroup &group : s.exactGroups)
         if (!group.isLookAlike)
             duplicateBytes += group.reclaimable();
     SidebarSectionSpec tidy{u"Tidy"_s, {}, false};
-    tidy.rows << row(SidebarItem::cleanup, bytesOf(reclaimable))
+    tidy.rows << row(SidebarItem::cleanup, bytesOf(s.reclaimableBytes))
               << row(SidebarItem::duplicates, bytesOf(duplicateBytes))
               << row(SidebarItem::autoName, countOf(s.renameSuggestionCount))
               << row(SidebarItem::history);

@@ -15,7 +15,7 @@ struct SidebarSnapshot
     qint64 largeCount = 0;
     SourceStatList sourceStats;
     qint64 sensitiveCount = 0;
-    CleanupCardList cleanupCards;
+    qint64 reclaimableBytes = 0; // the clean-up cards together, each file once
     DuplicateGroupList exactGroups;
     qint64 renameSuggestionCount = 0;
     SavedSearchList savedSearches;

@@ -1,5 +1,8 @@
 #include "FolbyCore/SensitiveDetector.h"
 
+#include <QFile>
+#include <QMap>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <algorithm>
@@ -52,6 +55,73 @@ QString groupsOfFour(const QString &digits, QChar separator = u' ')
     for (int i = 0; i < digits.size(); i += 4)
         groups << digits.mid(i, 4);
     return groups.join(separator);
+}
+
+// An account number (IBAN) of the country whose account part has the registry's
+// format ("4!a20!n": 4 letters, then 20 digits; "c" any of both), with its check
+// digits computed here, written in groups of four.
+QString ibanOf(const QString &country, const QString &format)
+{
+    static const QRegularExpression piece(u"(\\d+)!([anc])"_s);
+    QString account;
+    int at = 0;
+    for (const auto &m : piece.globalMatch(format)) {
+        for (int i = m.captured(1).toInt(); i > 0; --i, ++at) {
+            const QChar kind = m.captured(2).at(0);
+            account += kind == u'n' || (kind == u'c' && at % 3 != 0)
+                ? QChar(u'0' + (7 * at + 3) % 10)
+                : QChar(u'A' + (5 * at + 2) % 26);
+        }
+    }
+    int remainder = 0;
+    for (const QChar c : account + country + u"00"_s) {
+        if (c.isDigit())
+            remainder = (remainder * 10 + c.digitValue()) % 97;
+        else
+            remainder = (remainder * 100 + (c.unicode() - u'A' + 10)) % 97;
+    }
+    return groupsOfFour(country + u"%1"_s.arg(98 - remainder, 2, 10, QChar(u'0')) + account);
+}
+
+// Countries registered after the registry data of the Debian release the tests run
+// on, with their account formats as the registry gives them.
+const QMap<QString, QString> &laterRegistrations()
+{
+    static const QMap<QString, QString> formats = {
+        { u"FK"_s, u"2!a12!n"_s },
+        { u"MN"_s, u"4!n12!n"_s },
+        { u"NI"_s, u"4!a20!n"_s },
+        { u"OM"_s, u"3!n16!c"_s },
+        { u"SO"_s, u"4!n3!n12!n"_s },
+        { u"YE"_s, u"4!a4!n18!c"_s },
+    };
+    return formats;
+}
+
+// The account formats of the IBAN registry, as python3-stdnum ships them; empty when
+// the package is not installed.
+QMap<QString, QString> registryFormats()
+{
+    QFile file(u"/usr/lib/python3/dist-packages/stdnum/iban.dat"_s);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    static const QRegularExpression entry(u"^([A-Z]{2}) .*bban=\"([^\"]*)\""_s);
+    QMap<QString, QString> formats;
+    while (!file.atEnd()) {
+        const auto m = entry.match(QString::fromUtf8(file.readLine()));
+        if (m.hasMatch())
+            formats.insert(m.captured(1), m.captured(2));
+    }
+    return formats;
+}
+
+int ibanLengthOf(const QString &format)
+{
+    static const QRegularExpression count(u"(\\d+)!"_s);
+    int length = 4;
+    for (const auto &m : count.globalMatch(format))
+        length += m.captured(1).toInt();
+    return length;
 }
 
 QString kinds(const QSet<SensitiveKind> &set)
@@ -247,6 +317,58 @@ private slots:
         };
         QVERIFY(scanWith(199).contains(SensitiveKind::card));
         QVERIFY(!scanWith(200).contains(SensitiveKind::card));
+    }
+
+    // Account numbers of countries that joined the registry in its later releases.
+    void ibansOfEveryRegisteredCountry_data()
+    {
+        QTest::addColumn<QString>("iban");
+        const QList<QPair<QString, QString>> countries = {
+            { u"LY"_s, u"3!n3!n15!n"_s }, { u"SD"_s, u"2!n12!n"_s },
+            { u"RU"_s, u"9!n5!n15!c"_s }, { u"MN"_s, u"4!n12!n"_s },
+            { u"SO"_s, u"4!n3!n12!n"_s }, { u"FK"_s, u"2!a12!n"_s },
+            { u"OM"_s, u"3!n16!c"_s }, { u"YE"_s, u"4!a4!n18!c"_s },
+            { u"DJ"_s, u"5!n5!n11!n2!n"_s }, { u"BI"_s, u"5!n5!n11!n2!n"_s },
+            { u"NI"_s, u"4!a20!n"_s },
+        };
+        for (const auto &[country, format] : countries)
+            QTest::newRow(qPrintable(country)) << ibanOf(country, format);
+    }
+
+    void ibansOfEveryRegisteredCountry()
+    {
+        QFETCH(QString, iban);
+        const auto found = [](const QString &text) {
+            return SensitiveDetector::scan(u"Pay to "_s + text, u"a.txt"_s).contains(SensitiveKind::bank);
+        };
+        QVERIFY(found(iban));
+        QVERIFY(found(QString(iban).remove(u' ')));
+        // One character short is no account number.
+        QVERIFY(!found(iban.chopped(1).trimmed()));
+    }
+
+    // The table of countries and lengths is the registry's: every country of the
+    // registry data, and the later registrations, with their lengths; no other.
+    void ibanTableMatchesTheRegistry()
+    {
+        QMap<QString, QString> registry = registryFormats();
+        if (registry.isEmpty())
+            QSKIP("the IBAN registry data of python3-stdnum is not installed");
+        for (auto it = laterRegistrations().cbegin(); it != laterRegistrations().cend(); ++it) {
+            if (registry.contains(it.key()))
+                QCOMPARE(ibanLengthOf(registry.value(it.key())), ibanLengthOf(it.value()));
+            registry.insert(it.key(), it.value());
+        }
+        const QHash<QString, int> &table = SensitiveDetector::ibanLengths();
+        for (auto it = registry.cbegin(); it != registry.cend(); ++it) {
+            QVERIFY2(table.contains(it.key()), qPrintable(it.key() + u" is missing"_s));
+            QCOMPARE(table.value(it.key()), ibanLengthOf(it.value()));
+            const QString iban = ibanOf(it.key(), it.value());
+            QVERIFY2(SensitiveDetector::scan(iban, u"a.txt"_s).contains(SensitiveKind::bank),
+                qPrintable(iban));
+        }
+        for (auto it = table.cbegin(); it != table.cend(); ++it)
+            QVERIFY2(registry.contains(it.key()), qPrintable(it.key() + u" is not in the registry"_s));
     }
 
     void tables()

@@ -107,6 +107,11 @@ private slots:
         QTest::newRow("nothing fit")
             << u"Scan.pdf"_s << lines({ u"ok"_s, u"a"_s, u"12 34 56"_s }) << false << kNone;
         QTest::newRow("interface word alone") << u"Scan.pdf"_s << u"OK"_s << false << kNone;
+        // Edge punctuation leaves a space before the word; it is still the one word.
+        QTest::newRow("interface word after a dash")
+            << u"Screenshot.png"_s << u"- Edit"_s << true << kNone;
+        QTest::newRow("interface word between marks")
+            << u"Scan.pdf"_s << lines({ u"! Settings -"_s, u". Cancel"_s }) << false << kNone;
         QTest::newRow("empty text") << u"Scan.pdf"_s << QString() << true << kNone;
         QTest::newRow("lower-case first letter raised")
             << u"IMG_1.jpg"_s << u"élan vital notes"_s << false

@@ -257,6 +257,26 @@ private slots:
         QVERIFY(!offered.contains(u"b1"_s) || !offered.contains(u"b2"_s));
     }
 
+    // A file that fits several kinds is on each of their cards, but what the cards free
+    // together counts it once.
+    void aFileOfSeveralKindsCountsOnceTogether()
+    {
+        // Forgotten download, old screenshot and large file.
+        add(u"Downloads/Screenshot_big.png"_s, 1'500'000'000, daysBack(100), {}, true);
+        // Forgotten download, big old video and large file.
+        add(u"Downloads/film.mp4"_s, 2'000'000'000, daysBack(300));
+        add(u"Pictures/Screenshot_1.png"_s, 1005, daysBack(61), {}, true);
+        add(u"Documents/notes.txt"_s, 10, daysBack(1));
+
+        const CleanupScanner::Scan scan = scanner().scan();
+        QCOMPARE(scan.cards, scanner().cards());
+        qint64 sum = 0;
+        for (const CleanupCard &card : scan.cards)
+            sum += card.bytes;
+        QCOMPARE(sum, 3 * 1'500'000'000LL + 3 * 2'000'000'000LL + 1005);
+        QCOMPARE(scan.bytes, 1'500'000'000LL + 2'000'000'000LL + 1005);
+    }
+
     // Samples are the four largest by reclaimable size; equal sizes keep the kind's order.
     void samplesAreTheLargestFourInAStableOrder()
     {

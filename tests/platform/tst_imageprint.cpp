@@ -216,6 +216,21 @@ private slots:
             QVERIFY(sky && night);
             others << *sky << *night;
         }
+        // Near-blank pages: eight different words at one place, in each of four layouts.
+        for (int layout = 1; layout <= 4; ++layout) {
+            for (int text = 1; text <= 8; ++text) {
+                const auto page = measure(SceneFixture::nearBlankPage(quint32(layout), quint32(100 * layout + text)),
+                    u"blank-%1-%2.jpg"_s.arg(layout).arg(text), V::same);
+                QVERIFY(page);
+                others << *page;
+            }
+        }
+        // Flat graphics.
+        for (int seed = 1; seed <= 20; ++seed) {
+            const auto flat = measure(SceneFixture::flatGraphic(quint32(seed)), u"flat-%1.png"_s.arg(seed), V::png);
+            QVERIFY(flat);
+            others << *flat;
+        }
         double closestPrint = 1;
         double closestDetail = -1; // among pairs whose prints are close
         int closePrints = 0;
@@ -232,8 +247,8 @@ private slots:
             }
         }
         qInfo("copies: print within %.3f, detail at least %.3f", worstCopyPrint, worstCopyDetail);
-        qInfo("different: closest print %.3f; %d pairs with close prints, detail at most %.3f",
-            closestPrint, closePrints, closestDetail);
+        qInfo("different: closest print %.3f; %d of %lld pairs with close prints, detail at most %.3f",
+            closestPrint, closePrints, qlonglong(others.size() * (others.size() - 1) / 2), closestDetail);
         QCOMPARE(falseJoins, 0);
         QVERIFY(closePrints > 0); // the set is hard enough to need the second measure
         QVERIFY2(worstCopyDetail >= ImageDetail::sameThreshold + 0.08,
@@ -258,6 +273,7 @@ private slots:
             QTest::addRow("%s, quality 35", kind) << night << V::lowQuality;
             QTest::addRow("%s, brighter", kind) << night << V::brighter;
             QTest::addRow("%s, png", kind) << night << V::png;
+            QTest::addRow("%s, lightness raised", kind) << night << V::modulated;
         }
     }
 
@@ -286,6 +302,85 @@ private slots:
         QVERIFY2(worstPrint < ImagePrint::lookAlikeThreshold - 0.04, qPrintable(u"a copy is %1 away"_s.arg(worstPrint)));
         QVERIFY2(worstDetail >= ImageDetail::sameThreshold + 0.08,
             qPrintable(u"a copy's detail is %1"_s.arg(worstDetail)));
+    }
+
+    // Pictures with few edges but clean ones (flat graphics, near-blank pages): their
+    // edited copies are joined, the shifted, cropped, grey and brightened ones too.
+    void cleanLowDetailCopiesAreJoined_data()
+    {
+        using V = SceneFixture::Variant;
+        QTest::addColumn<bool>("page");
+        QTest::addColumn<SceneFixture::Variant>("variant");
+        const QList<QPair<const char *, V>> variants = { { "half size", V::halfSize },
+            { "quality 35", V::lowQuality }, { "brighter", V::brighter }, { "lightness raised", V::modulated },
+            { "shifted", V::shifted }, { "cropped", V::cropped }, { "grey", V::grey }, { "png", V::png } };
+        for (const bool page : { false, true })
+            for (const auto &[name, variant] : variants)
+                QTest::addRow("%s, %s", page ? "near-blank page" : "flat graphic", name) << page << variant;
+    }
+
+    void cleanLowDetailCopiesAreJoined()
+    {
+        QFETCH(bool, page);
+        QFETCH(SceneFixture::Variant, variant);
+        int copies = 0, closePrints = 0, joined = 0;
+        double worstDetail = 1;
+        for (int seed = 1; seed <= 20; ++seed) {
+            const QImage picture = page ? SceneFixture::nearBlankPage(quint32(seed), quint32(100 * seed + 1))
+                                        : SceneFixture::flatGraphic(quint32(seed));
+            const auto a = measured(picture, path(u"clean-%1-%2.jpg"_s.arg(page).arg(seed)));
+            const auto b = measured(SceneFixture::variant(picture, variant),
+                path(u"clean-%1-%2-%3"_s.arg(page).arg(seed).arg(int(variant))), variant);
+            QVERIFY(a && b);
+            if (!a->detail.hasFewEdges() && !b->detail.hasFewEdges())
+                continue; // the edge measure's own calibration covers these
+            ++copies;
+            if (!a->detail.hasCleanDetail())
+                continue; // shapes of the background's brightness: a plain picture
+            if (ImagePrint::lookAlikeThreshold <= a->print.distance(b->print))
+                continue;
+            ++closePrints;
+            const double detail = a->detail.similarity(b->detail);
+            worstDetail = std::min(worstDetail, detail);
+            joined += detail >= ImageDetail::sameThreshold ? 1 : 0;
+        }
+        qInfo("%d of %d copies with few edges joined (%d with clean detail and a close print), detail at least %.3f",
+            joined, copies, closePrints, worstDetail);
+        QVERIFY(closePrints >= copies / 2);
+        QCOMPARE(joined, closePrints);
+    }
+
+    // Near-blank pages with different words at one place ("Thank you", "Draft copy")
+    // are different pictures, however close their prints and their colour layouts.
+    void nearBlankPagesStayApart()
+    {
+        int pairs = 0, closePrints = 0, joined = 0;
+        double closestDetail = -1;
+        for (int layout = 1; layout <= 6; ++layout) {
+            QList<Measured> pages;
+            for (int text = 1; text <= 8; ++text) {
+                const auto page = measured(SceneFixture::nearBlankPage(quint32(layout), quint32(100 * layout + text)),
+                    path(u"apart-blank-%1-%2.jpg"_s.arg(layout).arg(text)));
+                QVERIFY(page);
+                pages << *page;
+            }
+            for (qsizetype i = 0; i < pages.size(); ++i)
+                for (qsizetype j = i + 1; j < pages.size(); ++j) {
+                    ++pairs;
+                    if (ImagePrint::lookAlikeThreshold <= pages[i].print.distance(pages[j].print))
+                        continue;
+                    ++closePrints;
+                    const double detail = pages[i].detail.similarity(pages[j].detail);
+                    closestDetail = std::max(closestDetail, detail);
+                    joined += detail >= ImageDetail::sameThreshold ? 1 : 0;
+                }
+        }
+        qInfo("%d of %d pairs with close prints, %d joined, detail at most %.3f", closePrints, pairs, joined,
+            closestDetail);
+        QVERIFY(closePrints > pairs / 2); // the prints alone would join them
+        QCOMPARE(joined, 0);
+        QVERIFY2(closestDetail <= ImageDetail::sameThreshold - 0.08,
+            qPrintable(u"a different page's detail is %1"_s.arg(closestDetail)));
     }
 
     // Different pictures stay apart, low-detail ones included: every pair of the two

@@ -1,11 +1,13 @@
 #include "SceneFixture.h"
 
+#include <QColor>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPolygonF>
 #include <QRadialGradient>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <optional>
 
 namespace folby::test {
@@ -204,9 +206,111 @@ QImage SceneFixture::night(quint32 seed, int width, int height)
     return image;
 }
 
+QImage SceneFixture::nearBlankPage(quint32 layoutSeed, quint32 textSeed, int width, int height)
+{
+    QRandomGenerator layout(layoutSeed);
+    QRandomGenerator text(textSeed);
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient paper(0, 0, width, height);
+    paper.setColorAt(0, QColor(246, 245, 241));
+    paper.setColorAt(1, QColor(234, 233, 228));
+    painter.fillRect(image.rect(), paper);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(40, 40, 48));
+    // Letters of a tall line's size, each two to four strokes of a pen as wide as a
+    // seventh of their height.
+    const int letterHeight = height / 28 + layout.bounded(height / 40);
+    const int letterWidth = letterHeight * 3 / 5;
+    const int stroke = std::max(2, letterHeight / 7);
+    const int letters = 9 + layout.bounded(2);
+    const int lineWidth = letters * (letterWidth + letterHeight / 5);
+    int x = width / 10 + layout.bounded(std::max(1, width - lineWidth - width / 5));
+    const int y = height / 6 + layout.bounded(height / 2);
+    const int space = 3 + layout.bounded(4); // a space after this many letters
+    for (int i = 0; i < letters; ++i) {
+        if (i == space) {
+            x += letterWidth;
+            continue;
+        }
+        const QRect box(x, y, letterWidth, letterHeight);
+        const int strokes = 2 + text.bounded(3);
+        for (int k = 0; k < strokes; ++k) {
+            switch (text.bounded(7)) {
+            case 0: painter.drawRect(box.left(), box.top(), stroke, letterHeight); break;
+            case 1: painter.drawRect(box.right() - stroke, box.top(), stroke, letterHeight); break;
+            case 2: painter.drawRect(box.center().x() - stroke / 2, box.top(), stroke, letterHeight); break;
+            case 3: painter.drawRect(box.left(), box.top(), letterWidth, stroke); break;
+            case 4: painter.drawRect(box.left(), box.center().y() - stroke / 2, letterWidth, stroke); break;
+            case 5: painter.drawRect(box.left(), box.bottom() - stroke, letterWidth, stroke); break;
+            default: {
+                QPolygonF diagonal;
+                diagonal << QPointF(box.left(), box.bottom()) << QPointF(box.left() + stroke, box.bottom())
+                         << QPointF(box.right(), box.top()) << QPointF(box.right() - stroke, box.top());
+                painter.drawPolygon(diagonal);
+            }
+            }
+        }
+        x += letterWidth + letterHeight / 5;
+    }
+    painter.end();
+    for (int row = 0; row < height; ++row) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(row));
+        for (int col = 0; col < width; ++col) {
+            const int d = text.bounded(7) - 3;
+            line[col] = qRgb(qBound(0, qRed(line[col]) + d, 255), qBound(0, qGreen(line[col]) + d, 255),
+                qBound(0, qBlue(line[col]) + d, 255));
+        }
+    }
+    return image;
+}
+
+QImage SceneFixture::flatGraphic(quint32 seed, int width, int height)
+{
+    QRandomGenerator random(seed);
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(random.bounded(256), random.bounded(256), random.bounded(256)));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    for (int i = 1 + random.bounded(3); i > 0; --i) {
+        painter.setBrush(QColor(random.bounded(256), random.bounded(256), random.bounded(256)));
+        const int w = width / 10 + random.bounded(width / 8);
+        const int h = height / 10 + random.bounded(height / 8);
+        const int x = width / 10 + random.bounded(width * 8 / 10 - w);
+        const int y = height / 10 + random.bounded(height * 8 / 10 - h);
+        switch (random.bounded(3)) {
+        case 0:
+            painter.drawEllipse(x, y, w, h);
+            break;
+        case 1:
+            painter.drawRect(x, y, w, h);
+            break;
+        default: {
+            QPolygonF triangle;
+            triangle << QPointF(x, y + h) << QPointF(x + w, y + h) << QPointF(x + w / 2.0, y);
+            painter.drawPolygon(triangle);
+        }
+        }
+    }
+    return image;
+}
+
 QImage SceneFixture::variant(const QImage &scene, Variant variant)
 {
     switch (variant) {
+    case Variant::modulated: {
+        QImage image = scene.convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                float h, s, l;
+                QColor(line[x]).getHslF(&h, &s, &l);
+                line[x] = QColor::fromHslF(h, s, std::min(1.f, l * 1.1f)).rgb();
+            }
+        }
+        return image;
+    }
     case Variant::halfSize:
         return scene.scaled(scene.size() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     case Variant::brighter: {

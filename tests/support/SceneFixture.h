@@ -14,7 +14,8 @@ namespace folby::test {
 // one layout with different text.
 struct SceneFixture
 {
-    enum class Variant { same, halfSize, lowQuality, brighter, shifted, png, cropped, grey, quality40 };
+    // modulated: lightness raised by a tenth, as `convert -modulate 110` does (in HSL).
+    enum class Variant { same, halfSize, lowQuality, brighter, shifted, png, cropped, grey, quality40, modulated };
 
     static QImage scene(quint32 seed, int width = 640, int height = 480);
     // The scene of `seed` (its light and its first shapes) with its last `changed`
@@ -31,6 +32,14 @@ struct SceneFixture
     // and windows, heavy sensor noise).
     static QImage sky(quint32 seed, int width = 640, int height = 480);
     static QImage night(quint32 seed, int width = 640, int height = 480);
+    // A photographed near-blank page: white paper with a slight shade and fine grain,
+    // and one short line of large letters (a note, a stamp) at a place and size fixed
+    // by `layoutSeed`, the letters drawn from `textSeed`. Two pages of one layout differ
+    // only in their words, as "Thank you" and "Draft copy" at one place.
+    static QImage nearBlankPage(quint32 layoutSeed, quint32 textSeed, int width = 600, int height = 800);
+    // A flat graphic: a plain background with a few shapes in plain colours (an
+    // illustration, a slide), no gradient and no grain; few edges, all of them clean.
+    static QImage flatGraphic(quint32 seed, int width = 640, int height = 480);
     // The scene as the variant changes it (the picture, before encoding).
     static QImage variant(const QImage &scene, Variant variant);
     // Writes the picture: JPEG (quality 90, 35 for lowQuality, 40 for quality40) or PNG

@@ -82,6 +82,19 @@ private slots:
         QCOMPARE(c.checked().size(), 4);
     }
 
+    // Home's advice counts the files Auto-name offers names for, downloaded PDFs
+    // beside screenshots, and calls them files.
+    void adviceCountsEveryFileWithASuggestedName()
+    {
+        ScratchNames n;
+        const FileItem pdf = n.file(u"Downloads/document.pdf"_s);
+        n.scratch.engine().db().saveNameSuggestion(*pdf.id, u"Lease.pdf"_s);
+        n.model->refreshStats();
+        QTRY_COMPARE_WITH_TIMEOUT(n.model->renameSuggestionCount(), 4, 10000);
+        QVERIFY2(n.model->healthAdvice().contains(u"ame 4 files to reach 100%."_s),
+            qPrintable(n.model->healthAdvice()));
+    }
+
     void namesAndModes()
     {
         ScratchNames n;

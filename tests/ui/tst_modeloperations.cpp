@@ -3,6 +3,8 @@
 #include "FolbyEngine/Engine.h"
 #include "FolbyEngine/Enricher.h"
 #include "FolbyEngine/FileActions.h"
+#include "FolbyStore/FolbyDatabase.h"
+#include "FolbyStore/Sql/SqlPool.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Model/FileOperations.h"
 #include "FolbyUI/Model/TidyScore.h"
@@ -10,6 +12,8 @@
 #include "tests/support/ScratchEngine.h"
 
 #include <QtTest>
+
+#include <cstdio>
 
 using namespace folby;
 using namespace Qt::Literals::StringLiterals;
@@ -84,7 +88,7 @@ private slots:
         QTest::newRow("all clear") << 0LL << 0LL << 0LL << 0LL << 0 << 0 << 100
                                    << u"Everything's in order. Folby keeps watching."_s;
         QTest::newRow("one name, halves away from zero")
-            << 1000LL << 0LL << 0LL << 1LL << 0 << 0 << 99 << u"Name 1 screenshot to reach 100%."_s;
+            << 1000LL << 0LL << 0LL << 1LL << 0 << 0 << 99 << u"Name 1 file to reach 100%."_s;
         QTest::newRow("a tenth reclaimable is the cap") << 1000LL << 100LL << 0LL << 0LL << 0 << 0 << 65
                                                       << u"Free 100 bytes to reach 100%."_s;
         QTest::newRow("more reclaimable costs no more") << 1000LL << 900LL << 0LL << 0LL << 0 << 0 << 65
@@ -94,12 +98,12 @@ private slots:
         QTest::newRow("caps of sensitive and duplicates") << 0LL << 0LL << 7LL << 0LL << 0 << 11 << 70
                                                         << u"Review 7 sensitive files to reach 100%."_s;
         QTest::newRow("two parts") << 0LL << 0LL << 2LL << 1LL << 0 << 0 << 93
-                                   << u"Review 2 sensitive files and name 1 screenshot to reach 100%."_s;
+                                   << u"Review 2 sensitive files and name 1 file to reach 100%."_s;
         QTest::newRow("three parts, forgotten downloads")
             << 10'000LL << 10LL << 1LL << 2LL << 40 << 0 << 79
-            << u"Free 10 bytes, review 1 sensitive file and name 2 screenshots to reach 100%."_s;
+            << u"Free 10 bytes, review 1 sensitive file and name 2 files to reach 100%."_s;
         QTest::newRow("lowest") << 10LL << 10LL << 100LL << 100LL << 100 << 100 << 5
-                                << u"Free 10 bytes, review 100 sensitive files and name 100 screenshots to reach 100%."_s;
+                                << u"Free 10 bytes, review 100 sensitive files and name 100 files to reach 100%."_s;
     }
     void tidyScore()
     {
@@ -350,6 +354,67 @@ private slots:
         QCOMPARE(m.lookAlikeGroups().at(0).keeperID, a.id);
         m.setKeeper(u"none"_s, *b.id, false);
         QCOMPARE(exact.size(), 1);
+    }
+
+    // A file on two clean-up cards (an old screenshot among forgotten downloads) counts
+    // once in what the cards free together.
+    void reclaimableBytesCountEachFileOnce()
+    {
+        ScratchLibrary lib;
+        AppModel &m = *lib.model;
+        const QString old = lib.scratch.write(u"Downloads/Screenshot from 2024-01-01 10-00-00.png"_s,
+                                              QByteArray(5000, 'o'));
+        QFile file(old);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const QDateTime then = QDateTime::currentDateTimeUtc().addDays(-120);
+        QVERIFY(file.setFileTime(then, QFileDevice::FileAccessTime));
+        QVERIFY(file.setFileTime(then, QFileDevice::FileModificationTime));
+        file.close();
+        lib.scratch.reindex();
+        m.scanCleanup();
+        QTRY_VERIFY_WITH_TIMEOUT(!m.isScanningCleanup() && m.cleanupCards().size() >= 2, 10000);
+        qint64 sum = 0;
+        QSet<QString> kinds;
+        for (const CleanupCard &card : m.cleanupCards()) {
+            sum += card.bytes;
+            kinds.insert(card.kind.rawValue());
+        }
+        QVERIFY(kinds.contains(u"forgottenDownloads"_s) && kinds.contains(u"oldScreenshots"_s));
+        QCOMPARE(sum, 10000);
+        QCOMPARE(m.reclaimableBytes(), 5000);
+        QVERIFY(m.healthAdvice().startsWith(u"Free "_s + ByteFormat::shortString(5000)));
+    }
+
+    // A screenshot that Auto-name renames is still a screenshot when the index reads
+    // it again; another file later put at its path is judged by its own name.
+    void aRenamedScreenshotStaysOne()
+    {
+        ScratchLibrary lib;
+        AppModel &m = *lib.model;
+        m.refreshStats();
+        QTRY_COMPARE_WITH_TIMEOUT(m.screenshotCount(), 1, 10000);
+        const FileItem shot = lib.file(u"Screenshot from 2024-05-01 10-00-00.png"_s);
+        QVERIFY(shot.isScreenshot);
+        QVERIFY(lib.run([&] { m.applyNames({{shot, u"Boarding pass 2024-05-01.png"_s}}); }));
+        const QString renamed = lib.scratch.home() + u"/Pictures/Boarding pass 2024-05-01.png"_s;
+        QVERIFY(QFile::exists(renamed));
+        lib.scratch.reindex();
+        FolbyDatabase &db = lib.scratch.engine().db();
+        {
+            SqlPool::AllowGuiThread reading;
+            QVERIFY(db.file(renamed).value().isScreenshot);
+        }
+        m.refreshStats();
+        QTRY_COMPARE_WITH_TIMEOUT(m.screenshotCount(), 1, 10000);
+
+        // Another file (another inode) moved over it.
+        const QString other = lib.scratch.write(u"Pictures/other.png"_s, QByteArray(100, 'n'));
+        QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(renamed).constData()) == 0);
+        lib.scratch.reindex();
+        {
+            SqlPool::AllowGuiThread reading;
+            QVERIFY(!db.file(renamed).value().isScreenshot);
+        }
     }
 
     void scansRunOnceAtATime()

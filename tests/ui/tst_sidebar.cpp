@@ -143,11 +143,10 @@ private slots:
         QTest::newRow("sensitive zero") << SnapshotEdit([](SidebarSnapshot &) {})
                                         << SidebarItem(SidebarItem::sensitive) << T::none << QString();
         QTest::newRow("clean-up cards of 0 bytes") << SnapshotEdit([](SidebarSnapshot &s) {
-            s.cleanupCards = {{CleanupKind::oldInstallers, 4, 0, {}}};
+            s.reclaimableBytes = 0;
         }) << SidebarItem(SidebarItem::cleanup) << T::none << QString();
-        QTest::newRow("clean-up bytes summed in 64 bits") << SnapshotEdit([](SidebarSnapshot &s) {
-            s.cleanupCards = {{CleanupKind::oldInstallers, 1, 3'000'000'000, {}},
-                              {CleanupKind::largeFiles, 1, 3'000'000'000, {}}};
+        QTest::newRow("clean-up bytes in 64 bits") << SnapshotEdit([](SidebarSnapshot &s) {
+            s.reclaimableBytes = 6'000'000'000;
         }) << SidebarItem(SidebarItem::cleanup) << T::badge << ByteFormat::shortString(6'000'000'000);
         QTest::newRow("duplicates: look-alikes never count") << SnapshotEdit([](SidebarSnapshot &s) {
             s.exactGroups = {{u"look-1"_s, {file(1, 500), file(2, 500)}, 1, true}};
