@@ -27,7 +27,7 @@ public:
     // The similarity from which two pictures count as the same photo. Calibrated on
     // generated photos and documents (the calibration tests in tst_imageprint): resized,
     // recompressed, re-exposed, grey, 2 %-shifted and 5 %-cropped copies score at least
-    // 0.81 by their edges; of the different pictures whose prints are close (1,257 of
+    // 0.81 by their edges; of the different pictures whose prints are close (1,338 of
     // 14,706 pairs of scenes, scenes under the same light with half their shapes
     // changed, text pages, skies, night shots, near-blank pages with other words at one
     // place, and flat graphics) none is joined and none scores over 0.48; text pages of

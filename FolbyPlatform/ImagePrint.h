@@ -28,7 +28,7 @@ public:
     // brightened and PNG copies of plain skies and noisy night shots within 4 bits
     // (0.063; 16 bits before faint frequencies were left clear). The print does not
     // separate alone: the closest two different pictures have the same print, and
-    // 1,257 of 14,706 pairs of different pictures (scenes, scenes under the same light,
+    // 1,338 of 14,706 pairs of different pictures (scenes, scenes under the same light,
     // text pages, skies, night shots, near-blank pages, flat graphics) fall below the
     // threshold. A pair
     // is therefore only joined when ImageDetail confirms it.

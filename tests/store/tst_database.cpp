@@ -214,7 +214,7 @@ private slots:
         FolbyDatabase db(path);
         QCOMPARE(db.files(u"1"_s, {}, u"id"_s), before);
         QCOMPARE(column(db.writer(), u"SELECT COUNT(*) FROM schema_migrations"_s),
-                 QStringList({u"8"_s}));
+                 QStringList({u"9"_s}));
     }
 
     void conflictingTableFailsAndLeavesTheFileAlone()

@@ -187,7 +187,7 @@ private slots:
     void upsertIsAllOrNothing()
     {
         QList<FileItem> items = {test::makeFile(m_root, u"/r/1"_s), test::makeFile(m_root, u"/r/2"_s),
-                                 test::makeFile(m_root + 100, u"/r/3"_s)};
+                                 test::makeFile(m_root + 100, u"/elsewhere/3"_s)}; // no root holds it
         QVERIFY_THROWS_EXCEPTION(Error, m_db->upsert(items));
         QCOMPARE(m_db->totalCount(), 0);
     }

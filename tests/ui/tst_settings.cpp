@@ -363,7 +363,7 @@ private slots:
         QCOMPARE(pickerDirectory([](QFileDialog *d) { d->reject(); }), QDir(f.scratch.home()).canonicalPath());
         pickerDirectory([&](QFileDialog *d) {
             d->selectFile(docs);
-            d->accept();
+            QMetaObject::invokeMethod(d, "accept");
         });
         QTRY_COMPARE(pane.rowCount(), 1);
         QCOMPARE(pickerDirectory([](QFileDialog *d) { d->reject(); }), QDir(docs).canonicalPath());
