@@ -34,6 +34,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <functional>
+
 using namespace folby;
 using namespace Qt::StringLiterals;
 
@@ -73,6 +75,26 @@ signals:
     void SettingChanged(const QString &ns, const QString &key, const QDBusVariant &value);
 };
 
+// A fake service's process after it took its name: says "ready", hands each line of its
+// input to `onLine`, and ends with its input.
+int serveLines(QCoreApplication &app, const std::function<void(const QByteArray &)> &onLine)
+{
+    QFile input;
+    if (!input.open(stdin, QIODevice::ReadOnly))
+        return 1;
+    QSocketNotifier lines(0, QSocketNotifier::Read);
+    QObject::connect(&lines, &QSocketNotifier::activated, &app, [&] {
+        const QByteArray line = input.readLine();
+        if (line.isEmpty())
+            app.quit();
+        else
+            onLine(line.trimmed());
+    });
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    return app.exec();
+}
+
 // The fake portal's process: owns the portal's name, answering the colour scheme given
 // after --fake-portal (light without one), says "ready", then emits the colour scheme given
 // on each line of its input, and ends with its input.
@@ -88,20 +110,7 @@ int runFakePortal(int argc, char **argv)
             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals)
         || !bus.registerService(u"org.freedesktop.portal.Desktop"_s))
         return 1;
-    QFile input;
-    if (!input.open(stdin, QIODevice::ReadOnly))
-        return 1;
-    QSocketNotifier lines(0, QSocketNotifier::Read);
-    QObject::connect(&lines, &QSocketNotifier::activated, &app, [&] {
-        const QByteArray line = input.readLine();
-        if (line.isEmpty())
-            app.quit();
-        else
-            portal.switchScheme(line.trimmed().toUInt());
-    });
-    std::fputs("ready\n", stdout);
-    std::fflush(stdout);
-    return app.exec();
+    return serveLines(app, [&portal](const QByteArray &line) { portal.switchScheme(line.toUInt()); });
 }
 
 // A panel's tray on the session bus: the StatusNotifierWatcher with its host registered.
@@ -190,20 +199,10 @@ int runFakeWatcher(int argc, char **argv)
             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals | QDBusConnection::ExportAllProperties)
         || !bus.registerService(u"org.kde.StatusNotifierWatcher"_s))
         return 1;
-    QFile input;
-    if (!input.open(stdin, QIODevice::ReadOnly))
-        return 1;
-    QSocketNotifier lines(0, QSocketNotifier::Read);
-    QObject::connect(&lines, &QSocketNotifier::activated, &app, [&] {
-        const QByteArray line = input.readLine();
-        if (line.isEmpty())
-            app.quit();
-        else if (line.trimmed() == "activate")
+    return serveLines(app, [&watcher](const QByteArray &line) {
+        if (line == "activate")
             watcher.activateNewest();
     });
-    std::fputs("ready\n", stdout);
-    std::fflush(stdout);
-    return app.exec();
 }
 
 // The pixel of the screen at `point`, as the X server shows it.
