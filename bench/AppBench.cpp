@@ -247,12 +247,13 @@ int runAppBench(const QStringList &args)
         if (filesAt < 0)
             filesAt = double(clock.nsecsElapsed()) / 1e6;
     });
-    auto key = [&](int code, const QString &text, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QKeyEvent press(QEvent::KeyPress, code, modifiers, text);
-        QKeyEvent release(QEvent::KeyRelease, code, modifiers, text);
-        QCoreApplication::sendEvent(field, &press);
-        QCoreApplication::sendEvent(field, &release);
-    };
+    auto key
+        = [&](int code, const QString &text, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+              QKeyEvent press(QEvent::KeyPress, code, modifiers, text);
+              QKeyEvent release(QEvent::KeyRelease, code, modifiers, text);
+              QCoreApplication::sendEvent(field, &press);
+              QCoreApplication::sendEvent(field, &release);
+          };
     QList<double> latencies;
     int unchanged = 0, unpainted = 0;
     // Each keystroke's search text and what became of it, for the listing per key.
@@ -273,8 +274,9 @@ int runAppBench(const QStringList &args)
         else
             ++unpainted;
         perKey << u"| “"_s + field->text() + u"” | "_s
-                + (painted ? fmtMs(latencies.last())
-                           : filesAt < 0 ? u"list unchanged"_s : u"not painted"_s)
+                + (painted            ? fmtMs(latencies.last())
+                        : filesAt < 0 ? u"list unchanged"_s
+                                      : u"not painted"_s)
                 + u" |"_s;
         const double spent = double(clock.nsecsElapsed()) / 1e6 - at;
         if (spent < gapMs)
@@ -286,7 +288,11 @@ int runAppBench(const QStringList &args)
             switch (step.kind) {
             case Step::type:
                 for (QChar c : step.text)
-                    measure([&] { key(c == u' ' ? int(Qt::Key_Space) : int(c.toUpper().unicode()), QString(c)); },
+                    measure(
+                        [&] {
+                            key(c == u' ' ? int(Qt::Key_Space) : int(c.toUpper().unicode()),
+                                QString(c));
+                        },
                         waitMs);
                 break;
             case Step::paste:
@@ -375,19 +381,23 @@ int runAppBench(const QStringList &args)
         u"≤ 1.5 s"_s, QString());
     table.add(u"  of which FolbyApp::start / showScenes"_s,
         fmtMs(startMs) + u" / "_s + fmtMs(showMs), QString(), QString());
-    table.add(u"longest GUI stall, start-up and the 3 s after"_s, fmtMs(startupStall),
-        u"≤ 50 ms"_s, QString());
-    table.add(u"keystroke → results painted, p50 / p95 (%1 keys; %2 unchanged, %3 not painted in 3 s)"_s
-                  .arg(waited.size())
-                  .arg(waitedUnchanged)
-                  .arg(waitedUnpainted),
+    table.add(u"longest GUI stall, start-up and the 3 s after"_s, fmtMs(startupStall), u"≤ 50 ms"_s,
+        QString());
+    table.add(
+        u"keystroke → results painted, p50 / p95 (%1 keys; %2 unchanged, %3 not painted in 3 s)"_s
+            .arg(waited.size())
+            .arg(waitedUnchanged)
+            .arg(waitedUnpainted),
         p(waited, 0.5) + u" / "_s + p(waited, 0.95), u"p95 ≤ 50 ms"_s, QString());
     table.add(u"typed at a key every %1 ms: keys painted before the next, p50 / p95"_s.arg(gapMs),
-        u"%1 of %2; "_s.arg(paced.size()).arg(pacedKeys) + p(paced, 0.5) + u" / "_s + p(paced, 0.95),
+        u"%1 of %2; "_s.arg(paced.size()).arg(pacedKeys) + p(paced, 0.5) + u" / "_s
+            + p(paced, 0.95),
         u"all"_s, QString());
     table.add(u"longest GUI stall while typing (waiting / paced)"_s,
         fmtMs(typingStall) + u" / "_s + fmtMs(pacedStall), u"≤ 50 ms"_s, QString());
-    table.add(u"scroll step of 120 px, p50 / p95 (%1 steps over %2 listed files)"_s.arg(steps.size()).arg(listed),
+    table.add(
+        u"scroll step of 120 px, p50 / p95 (%1 steps over %2 listed files)"_s.arg(steps.size())
+            .arg(listed),
         p(steps, 0.5) + u" / "_s + p(steps, 0.95), u"p95 ≤ 16 ms"_s, QString());
     table.add(u"longest GUI stall while scrolling"_s, fmtMs(scrollStall), u"≤ 50 ms"_s, QString());
     const struct
@@ -397,7 +407,8 @@ int runAppBench(const QStringList &args)
     } samples[] = { { "after start-up", atStart }, { "after typing", afterTyping },
         { "after scrolling", afterScrolling }, { "after idling", afterIdle } };
     for (const auto &sample : samples) {
-        table.add(u"resident memory %1: anonymous + file-backed (+ shared)"_s.arg(QLatin1StringView(sample.when)),
+        table.add(u"resident memory %1: anonymous + file-backed (+ shared)"_s.arg(
+                      QLatin1StringView(sample.when)),
             fmtMiB(sample.memory.anonMiB) + u" + "_s + fmtMiB(sample.memory.fileMiB) + u" (+ "_s
                 + fmtMiB(sample.memory.shmemMiB) + u")"_s,
             u"≤ 350 MB together"_s, QString());

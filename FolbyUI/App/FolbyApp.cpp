@@ -24,9 +24,9 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QScreen>
 #include <QDir>
 #include <QMenu>
+#include <QScreen>
 #include <QSemaphore>
 #include <QSystemTrayIcon>
 
@@ -166,11 +166,11 @@ void FolbyApp::buildTrayMenu()
     m_trayMenu = new QMenu;
     m_trayMenu->setObjectName(QStringLiteral("trayMenu"));
     m_trayMenu->setAccessibleName(QStringLiteral("Folby"));
-    QAction *find = m_trayMenu->addAction(QStringLiteral("Find a file\u2026"), this,
-        [] { QuickFindController::shared().show(); });
+    QAction *find = m_trayMenu->addAction(
+        QStringLiteral("Find a file\u2026"), this, [] { QuickFindController::shared().show(); });
     find->setObjectName(QStringLiteral("trayMenuFind"));
-    QAction *open = m_trayMenu->addAction(QStringLiteral("Open Folby"), this,
-        &FolbyApp::openMainWindow);
+    QAction *open
+        = m_trayMenu->addAction(QStringLiteral("Open Folby"), this, &FolbyApp::openMainWindow);
     open->setObjectName(QStringLiteral("trayOpen"));
     m_trayMenu->addSeparator();
     QAction *pause = m_trayMenu->addAction(QStringLiteral("Pause scanning"));
@@ -186,11 +186,11 @@ void FolbyApp::buildTrayMenu()
             [pause, model = m_model.get()] { pause->setChecked(model->paused()); });
     }
     m_trayMenu->addSeparator();
-    QAction *settings = m_trayMenu->addAction(QStringLiteral("Settings\u2026"), this,
-        &FolbyApp::openSettings);
+    QAction *settings
+        = m_trayMenu->addAction(QStringLiteral("Settings\u2026"), this, &FolbyApp::openSettings);
     settings->setObjectName(QStringLiteral("traySettings"));
-    QAction *quit = m_trayMenu->addAction(QStringLiteral("Quit Folby"), qApp,
-        &QCoreApplication::quit);
+    QAction *quit
+        = m_trayMenu->addAction(QStringLiteral("Quit Folby"), qApp, &QCoreApplication::quit);
     quit->setObjectName(QStringLiteral("trayQuit"));
 }
 
@@ -234,11 +234,13 @@ void FolbyApp::updateTray()
         m_statusItem = new StatusNotifierItem(QStringLiteral("Folby"), icon, this);
         connect(m_statusItem, &StatusNotifierItem::activated, this,
             [this](const QPoint &at) { showTrayContent(at); });
-        connect(m_statusItem, &StatusNotifierItem::secondaryActivated, this, &FolbyApp::openMainWindow);
-        connect(m_statusItem, &StatusNotifierItem::contextMenuRequested, this, [this](const QPoint &at) {
-            if (m_trayMenu)
-                m_trayMenu->popup(at);
-        });
+        connect(
+            m_statusItem, &StatusNotifierItem::secondaryActivated, this, &FolbyApp::openMainWindow);
+        connect(m_statusItem, &StatusNotifierItem::contextMenuRequested, this,
+            [this](const QPoint &at) {
+                if (m_trayMenu)
+                    m_trayMenu->popup(at);
+            });
     }
     QApplication::setQuitOnLastWindowClosed(
         AppDelegate::shouldQuitAfterLastWindowClosed(wanted, hosted));
@@ -276,8 +278,8 @@ void FolbyApp::showTrayContent(std::optional<QPoint> at)
     content->adjustSize();
     // Below the tray icon (above it when the icon sits at the bottom of the screen).
     const QRect icon = m_tray && m_tray->geometry().isValid() ? m_tray->geometry()
-        : at && !at->isNull()                                  ? QRect(*at, QSize(1, 1))
-                                                               : QRect(QCursor::pos(), QSize(1, 1));
+        : at && !at->isNull()                                 ? QRect(*at, QSize(1, 1))
+                                                              : QRect(QCursor::pos(), QSize(1, 1));
     QScreen *screen = QGuiApplication::screenAt(icon.center());
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 4096, 4096);
     QPoint place(icon.center().x() - content->width() / 2, icon.bottom() + 4);

@@ -21,18 +21,11 @@ namespace folby {
 FileGridCoordinator::FileGridCoordinator(AppModel &model, QObject *parent)
     : QObject(parent)
     , m_model(&model)
-{
-}
+{ }
 
-GridCollectionView *FileGridCoordinator::collectionView() const
-{
-    return m_collectionView;
-}
+GridCollectionView *FileGridCoordinator::collectionView() const { return m_collectionView; }
 
-void FileGridCoordinator::setCollectionView(GridCollectionView *view)
-{
-    m_collectionView = view;
-}
+void FileGridCoordinator::setCollectionView(GridCollectionView *view) { m_collectionView = view; }
 
 QString FileGridCoordinator::signature(const FileGridSection &section)
 {
@@ -41,7 +34,8 @@ QString FileGridCoordinator::signature(const FileGridSection &section)
     return signature(section.title, rows, section.files);
 }
 
-QString FileGridCoordinator::signature(const std::optional<QString> &title, const QList<int> &rows, const FileWindow &files)
+QString FileGridCoordinator::signature(
+    const std::optional<QString> &title, const QList<int> &rows, const FileWindow &files)
 {
     QString text = title.value_or(QString());
     text.reserve(text.size() + rows.size() * 7 + 8);
@@ -64,7 +58,7 @@ QList<FileGridSection> FileGridCoordinator::sections() const
 {
     QList<FileGridSection> result;
     for (const SectionRows &section : m_rows) {
-        FileGridSection s {section.title, {}};
+        FileGridSection s { section.title, {} };
         for (int row : section.rows)
             s.files.append(m_files[row]);
         result.append(s);
@@ -80,7 +74,7 @@ void FileGridCoordinator::rebuildPaths()
         const QList<int> &rows = m_rows[s].rows;
         for (int i = 0; i < rows.size(); ++i) {
             if (const qint64 id = m_files.id(rows[i]))
-                m_paths.insert(id, IndexPath {s, i});
+                m_paths.insert(id, IndexPath { s, i });
         }
     }
 }
@@ -104,7 +98,7 @@ void FileGridCoordinator::update(const FileWindow &files, bool grouped, CellDeta
         SectionRows all;
         all.rows.resize(files.size());
         std::iota(all.rows.begin(), all.rows.end(), 0);
-        rows = {all};
+        rows = { all };
     }
     QStringList signatures;
     signatures.reserve(rows.size());
@@ -145,7 +139,8 @@ void FileGridCoordinator::refreshVisible()
     for (const IndexPath &path : view->indexPathsForVisibleItems()) {
         if (FileCellView *cell = view->cellForItem(path)) {
             if (configureCell(*cell, path))
-                cell->loadThumbnail(view->thumbnails(), view, [view] { view->viewport()->update(); });
+                cell->loadThumbnail(
+                    view->thumbnails(), view, [view] { view->viewport()->update(); });
         }
     }
     // The section headers on screen sum those fields (count and size): they are told too.
@@ -239,10 +234,7 @@ bool FileGridCoordinator::quickLookVisible() const
     return previewVisible ? previewVisible() : !m_model->quickLookURL().isEmpty();
 }
 
-bool FileGridCoordinator::reduceMotion() const
-{
-    return m_model->reduceMotion();
-}
+bool FileGridCoordinator::reduceMotion() const { return m_model->reduceMotion(); }
 
 void FileGridCoordinator::toggleQuickLook()
 {
@@ -264,25 +256,16 @@ void FileGridCoordinator::trashSelection()
     m_model->trash(files, ToastText::trashTitle(files));
 }
 
-void FileGridCoordinator::openSelection()
-{
-    openFiles(selectedFiles());
-}
+void FileGridCoordinator::openSelection() { openFiles(selectedFiles()); }
 
-void FileGridCoordinator::openFiles(const FileList &files)
-{
-    SharedFileActions::openFiles(files);
-}
+void FileGridCoordinator::openFiles(const FileList &files) { SharedFileActions::openFiles(files); }
 
 void FileGridCoordinator::quickLook(const FileItem &file)
 {
     m_model->setQuickLookURL(QUrl::fromLocalFile(file.path));
 }
 
-void FileGridCoordinator::copyText(const FileItem &file)
-{
-    CopyText::run({file}, *m_model);
-}
+void FileGridCoordinator::copyText(const FileItem &file) { CopyText::run({ file }, *m_model); }
 
 int FileGridCoordinator::numberOfItems(int section) const
 {

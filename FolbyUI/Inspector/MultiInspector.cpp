@@ -42,8 +42,8 @@ protected:
         const qreal side = 90;
         const QPointF centre(width() / 2.0, height() / 2.0);
         if (m_items.isEmpty()) {
-            Symbols::paint(p, QRectF(centre.x() - 24, centre.y() - 24, 48, 48), QStringLiteral("doc.on.doc"),
-                Theme::color(Theme::accent, this));
+            Symbols::paint(p, QRectF(centre.x() - 24, centre.y() - 24, 48, 48),
+                QStringLiteral("doc.on.doc"), Theme::color(Theme::accent, this));
             return;
         }
         // The first file lies on top, straight; the others fan out behind it.
@@ -93,8 +93,8 @@ MultiInspector::MultiInspector(AppModel &model, const FileList &items, QWidget *
     auto *buttons = new QVBoxLayout;
     buttons->setContentsMargins(20, 0, 20, 0);
     buttons->setSpacing(8);
-    auto add = [&](const QString &text, const QString &symbol, const QString &name, ThemeColor color,
-                   std::function<void()> action) {
+    auto add = [&](const QString &text, const QString &symbol, const QString &name,
+                   ThemeColor color, std::function<void()> action) {
         auto *b = KitButton::primary(text, color, false);
         b->setSymbol(symbol);
         b->setObjectName(name);
@@ -103,12 +103,13 @@ MultiInspector::MultiInspector(AppModel &model, const FileList &items, QWidget *
         connect(b, &QAbstractButton::clicked, this, std::move(action));
         buttons->addWidget(b);
     };
-    add(QStringLiteral("Copy Text"), QStringLiteral("text.viewfinder"), QStringLiteral("multiCopyText"), Theme::accent,
+    add(QStringLiteral("Copy Text"), QStringLiteral("text.viewfinder"),
+        QStringLiteral("multiCopyText"), Theme::accent,
         [this] { CopyText::run(m_items, m_model); });
-    add(QStringLiteral("Show in Files"), QStringLiteral("folder"), QStringLiteral("multiReveal"), Theme::accent,
-        [this] { SharedFileActions::revealInFiles(m_items); });
-    add(QStringLiteral("Move to Trash"), QStringLiteral("trash"), QStringLiteral("multiTrash"), Theme::danger,
-        [this] { m_model.trash(m_items, ToastText::trashTitle(m_items)); });
+    add(QStringLiteral("Show in Files"), QStringLiteral("folder"), QStringLiteral("multiReveal"),
+        Theme::accent, [this] { SharedFileActions::revealInFiles(m_items); });
+    add(QStringLiteral("Move to Trash"), QStringLiteral("trash"), QStringLiteral("multiTrash"),
+        Theme::danger, [this] { m_model.trash(m_items, ToastText::trashTitle(m_items)); });
     column->addLayout(buttons);
     column->addStretch(1);
     setItems(items);
@@ -137,8 +138,6 @@ qint64 MultiInspector::totalSize(const FileList &items)
     return total;
 }
 
-void MultiInspector::paintEvent(QPaintEvent *)
-{
-}
+void MultiInspector::paintEvent(QPaintEvent *) { }
 
 } // namespace folby

@@ -30,14 +30,16 @@ class FileCellDelegate : public QStyledItemDelegate
 {
 public:
     FileCellDelegate(FileTable *table, FileTableModel *rows)
-        : QStyledItemDelegate(table), m_table(table), m_rows(rows)
+        : QStyledItemDelegate(table)
+        , m_table(table)
+        , m_rows(rows)
     {
-        connect(&ThumbnailCache::shared(), &ThumbnailCache::thumbnailReady, this, [this] {
-            m_table->viewport()->update();
-        });
+        connect(&ThumbnailCache::shared(), &ThumbnailCache::thumbnailReady, this,
+            [this] { m_table->viewport()->update(); });
     }
 
-    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    void paint(
+        QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
@@ -169,7 +171,8 @@ FileTable::FileTable(AppModel &model, QWidget *parent)
             header->resizeSection(column, minimum);
     });
 
-    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &FileTable::pushSelection);
+    connect(
+        selectionModel(), &QItemSelectionModel::selectionChanged, this, &FileTable::pushSelection);
     connect(&m_model, &AppModel::selectedIDsChanged, this, &FileTable::pullSelection);
     connect(&m_model, &AppModel::appearanceTickChanged, viewport(), qOverload<>(&QWidget::update));
 
@@ -208,7 +211,7 @@ FileList FileTable::filesForClick(int row) const
     const FileItem clicked = m_rows->file(row);
     if (clicked.id && m_model.selectedIDs().contains(*clicked.id))
         return m_model.selectedFiles();
-    return {clicked};
+    return { clicked };
 }
 
 void FileTable::pushSelection()

@@ -23,7 +23,11 @@ namespace {
 class Rule : public QWidget
 {
 public:
-    explicit Rule(QWidget *parent) : QWidget(parent) { setFixedSize(9, 18); }
+    explicit Rule(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedSize(9, 18);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -42,7 +46,8 @@ SelectionBar::SelectionBar(AppModel &model, QWidget *parent)
     setObjectName(QStringLiteral("selectionBar"));
     setAccessibleName(QStringLiteral("Selection"));
     m_row = new QHBoxLayout(this);
-    m_row->setContentsMargins(shadowMargin + 4, shadowMargin + 4, shadowMargin + 4, shadowMargin + 4);
+    m_row->setContentsMargins(
+        shadowMargin + 4, shadowMargin + 4, shadowMargin + 4, shadowMargin + 4);
     m_row->setSpacing(2);
     m_count = new ThemedLabel(QString(), Theme::text, this);
     m_count->setObjectName(QStringLiteral("selectionBar.count"));
@@ -70,7 +75,8 @@ QStringList SelectionBar::buttonNames() const
 {
     QStringList names;
     for (QWidget *w : m_dynamic)
-        if (auto *b = qobject_cast<BarButton *>(w); b && b != m_more && b->objectName() != u"selectionBar.clear")
+        if (auto *b = qobject_cast<BarButton *>(w);
+            b && b != m_more && b->objectName() != u"selectionBar.clear")
             names << b->objectName().mid(int(qstrlen("selectionBar.")));
     return names;
 }
@@ -86,10 +92,7 @@ QStringList SelectionBar::overflowNames() const
     return names;
 }
 
-QString SelectionBar::countText() const
-{
-    return m_countPhrase;
-}
+QString SelectionBar::countText() const { return m_countPhrase; }
 
 void SelectionBar::setAvailableWidth(int width)
 {
@@ -120,7 +123,8 @@ void SelectionBar::fit()
     if (fits())
         return;
     m_more->setVisible(true);
-    for (const char *name : { "reveal", "zip", "move", "autoName", "rename", "copyText", "share", "open" }) {
+    for (const char *name :
+        { "reveal", "zip", "move", "autoName", "rename", "copyText", "share", "open" }) {
         if (BarButton *b = button(QLatin1String(name))) {
             b->setVisible(false);
             if (fits())
@@ -136,8 +140,8 @@ void SelectionBar::showOverflow()
     menu->setAttribute(Qt::WA_DeleteOnClose);
     for (const QString &name : overflowNames()) {
         BarButton *b = button(name);
-        QAction *action = menu->addAction(Symbols::icon(b->symbol(), Theme::color(b->tint(), this)),
-            b->accessibleName());
+        QAction *action = menu->addAction(
+            Symbols::icon(b->symbol(), Theme::color(b->tint(), this)), b->accessibleName());
         action->setObjectName(QStringLiteral("selectionBar.moreMenu.") + name);
         connect(action, &QAction::triggered, this, [this, name] { run(name); });
     }
@@ -170,7 +174,8 @@ void SelectionBar::rebuild()
                 const SelectionBarRules::Button &b = entries[i];
                 if (b.name.isEmpty() && i + 1 < entries.size() && entries[i + 1].name == u"trash") {
                     // Where the actions that do not fit go, before the rule of the Trash.
-                    m_more = new BarButton(QStringLiteral("ellipsis"), QStringLiteral("More"), Theme::text, this);
+                    m_more = new BarButton(
+                        QStringLiteral("ellipsis"), QStringLiteral("More"), Theme::text, this);
                     m_more->setObjectName(QStringLiteral("selectionBar.more"));
                     connect(m_more, &QAbstractButton::clicked, this, &SelectionBar::showOverflow);
                     m_row->addWidget(m_more);
@@ -180,9 +185,11 @@ void SelectionBar::rebuild()
                 if (b.name.isEmpty()) {
                     w = new Rule(this);
                 } else {
-                    auto *button = new BarButton(b.symbol, b.title, b.danger ? Theme::danger : Theme::text, this);
+                    auto *button = new BarButton(
+                        b.symbol, b.title, b.danger ? Theme::danger : Theme::text, this);
                     button->setObjectName(QStringLiteral("selectionBar.") + b.name);
-                    connect(button, &QAbstractButton::clicked, this, [this, name = b.name] { run(name); });
+                    connect(button, &QAbstractButton::clicked, this,
+                        [this, name = b.name] { run(name); });
                     w = button;
                 }
                 m_row->addWidget(w);
@@ -224,7 +231,8 @@ void SelectionBar::run(const QString &name)
         QWidget *host = window();
         if (!host)
             return;
-        SharedFileActions::share(files, host, host->mapToGlobal(QPoint(host->width() / 2, host->height() - 70)));
+        SharedFileActions::share(
+            files, host, host->mapToGlobal(QPoint(host->width() / 2, host->height() - 70)));
     } else if (name == u"copyText") {
         SharedFileActions::copyText(files, m_model);
     } else if (name == u"rename") {
@@ -251,15 +259,16 @@ void SelectionBar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF capsuleRect = QRectF(rect()).adjusted(shadowMargin, shadowMargin - 6 + 6, -shadowMargin,
-        -shadowMargin);
+    const QRectF capsuleRect
+        = QRectF(rect()).adjusted(shadowMargin, shadowMargin - 6 + 6, -shadowMargin, -shadowMargin);
     const qreal radius = capsuleRect.height() / 2;
     // Shadow: black at 14 %, 16 blur, 6 down, built from a few widening layers.
     p.setPen(Qt::NoPen);
     for (int i = 0; i < 6; ++i) {
         const qreal grow = 2.0 + i * 2.2;
         p.setBrush(QColor(0, 0, 0, int(255 * 0.14 / 6)));
-        const QRectF s = capsuleRect.translated(0, 6).adjusted(-grow / 2, -grow / 2, grow / 2, grow / 2);
+        const QRectF s
+            = capsuleRect.translated(0, 6).adjusted(-grow / 2, -grow / 2, grow / 2, grow / 2);
         p.drawRoundedRect(s, radius + grow / 2, radius + grow / 2);
     }
     QPainterPath capsule;

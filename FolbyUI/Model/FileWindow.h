@@ -62,7 +62,9 @@ public:
     FileWindow();
     // A list whose every record is given (tests, snapshots, small lists).
     FileWindow(const QList<FileItem> &files); // NOLINT: converts on purpose
-    FileWindow(std::initializer_list<FileItem> files) : FileWindow(QList<FileItem>(files)) {}
+    FileWindow(std::initializer_list<FileItem> files)
+        : FileWindow(QList<FileItem>(files))
+    { }
     FileWindow(QList<FileKey> keys, std::shared_ptr<FileItemCache> cache);
 
     qsizetype size() const { return m_keys->size(); }
