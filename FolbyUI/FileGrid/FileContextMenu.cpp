@@ -45,9 +45,11 @@ bool FileContextMenu::hasRecognisedText(const FileList &items)
 
 QAction *FileContextMenu::add(const QString &name, const QString &text, const QString &symbol)
 {
-    QAction *action
-        = addAction(Symbols::icon(symbol, Theme::color(Theme::text, parentWidget())), text);
-    action->setIconVisibleInMenu(true);
+    QAction *action = addAction(text);
+    if (m_look == Look::withSymbols) {
+        action->setIcon(Symbols::icon(symbol, Theme::color(Theme::text, parentWidget())));
+        action->setIconVisibleInMenu(true);
+    }
     action->setObjectName(name);
     return action;
 }
@@ -60,9 +62,10 @@ QAction *FileContextMenu::entry(const QString &objectName) const
     return nullptr;
 }
 
-FileContextMenu::FileContextMenu(
-    AppModel &model, const FileList &items, QWidget *parent, std::optional<QPoint> shareAt)
+FileContextMenu::FileContextMenu(AppModel &model, const FileList &items, QWidget *parent,
+    std::optional<QPoint> shareAt, Look look)
     : QMenu(parent)
+    , m_look(look)
 {
     setObjectName(QStringLiteral("fileContextMenu"));
     setAccessibleName(QStringLiteral("File actions"));
@@ -79,20 +82,25 @@ FileContextMenu::FileContextMenu(
     connect(add(QStringLiteral("fileMenu.open"), QStringLiteral("Open"),
                 QStringLiteral("arrow.up.forward.app")),
         &QAction::triggered, this, [items] { SharedFileActions::openFiles(items); });
-    m_openWith = addMenu(
-        Symbols::icon(QStringLiteral("square.grid.2x2"), Theme::color(Theme::text, parent)),
-        QStringLiteral("Open With"));
+    m_openWith = addMenu(QStringLiteral("Open With"));
     m_openWith->setObjectName(QStringLiteral("fileMenu.openWith"));
     m_openWith->menuAction()->setObjectName(QStringLiteral("fileMenu.openWithEntry"));
-    m_openWith->menuAction()->setIconVisibleInMenu(true);
+    if (m_look == Look::withSymbols) {
+        m_openWith->setIcon(
+            Symbols::icon(QStringLiteral("square.grid.2x2"), Theme::color(Theme::text, parent)));
+        m_openWith->menuAction()->setIconVisibleInMenu(true);
+    }
     QPointer<QMenu> submenu(m_openWith);
     SharedFileActions::applicationsToOpen(items.first().path)
         .then(this, [this, submenu, items](const QList<DesktopApp> &apps) {
             if (!submenu)
                 return;
             for (const DesktopApp &app : apps) {
-                QAction *a = submenu->addAction(applicationIcon(app), app.name);
-                a->setIconVisibleInMenu(true);
+                QAction *a = submenu->addAction(app.name);
+                if (m_look == Look::withSymbols) {
+                    a->setIcon(applicationIcon(app));
+                    a->setIconVisibleInMenu(true);
+                }
                 a->setObjectName(QStringLiteral("fileMenu.openWith.") + app.id);
                 a->setData(app.id);
                 connect(a, &QAction::triggered, this,

@@ -11,8 +11,9 @@ namespace folby {
 
 class AppModel;
 
-// The grid's context menu: the files' context menu the list shows too, built afresh
-// for each right-click from the files selected at that moment (in grid order).
+// The grid's context menu: the files' context menu the list shows too, with a symbol
+// before every entry, built afresh for each right-click from the files selected at
+// that moment (in grid order).
 class FileMenu
 {
 public:

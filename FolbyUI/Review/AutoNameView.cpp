@@ -148,6 +148,7 @@ AutoNameView::AutoNameView(AppModel &model, QWidget *parent)
     bar->row()->addWidget(m_keep);
     m_rename = KitButton::primary(QStringLiteral("Rename 0"), Theme::accent, true);
     m_rename->setObjectName(QStringLiteral("renameChecked"));
+    m_rename->setSymbol(QStringLiteral("character.cursor.ibeam"));
     m_rename->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
     connect(m_rename, &QAbstractButton::clicked, m_controller, &AutoNameController::renameChecked);
     bar->row()->addWidget(m_rename);

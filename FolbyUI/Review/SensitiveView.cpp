@@ -110,10 +110,12 @@ SensitiveView::SensitiveView(AppModel &model, QWidget *parent)
         [this] { m_controller->markSafe(m_controller->selectedFiles()); });
     auto *move = KitButton::primary(QStringLiteral("Move to Folder\u2026"), Theme::accent, true);
     move->setObjectName(QStringLiteral("moveToFolder"));
+    move->setSymbol(QStringLiteral("folder.badge.plus"));
     connect(move, &QAbstractButton::clicked, this,
         [this] { moveToFolder(m_controller->selectedFiles()); });
     auto *trash = KitButton::primary(QStringLiteral("Move to Trash"), Theme::danger, false);
     trash->setObjectName(QStringLiteral("moveToTrash"));
+    trash->setSymbol(QStringLiteral("trash"));
     connect(trash, &QAbstractButton::clicked, this, [this] { m_controller->trashSelected(); });
     m_actions = { safe, move, trash };
     for (KitButton *b : m_actions)

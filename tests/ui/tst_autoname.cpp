@@ -137,6 +137,8 @@ private slots:
         view.row(*n.files[2].id)->tick()->click();
         QCOMPARE(c.checked().size(), 2);
         QCOMPARE(view.findChild<KitButton *>(u"renameChecked"_s)->text(), u"Rename 2"_s);
+        QCOMPARE(
+            view.findChild<KitButton *>(u"renameChecked"_s)->symbol(), u"character.cursor.ibeam"_s);
         QVERIFY(n.run([&] { view.findChild<KitButton *>(u"renameChecked"_s)->click(); }));
         QCOMPARE(n.model->toast()->message, u"Renamed 2 items"_s);
         const QString pictures = n.scratch.home() + u"/Pictures/"_s;

@@ -4,6 +4,7 @@
 #include "FolbyStore/FolbyDatabase.h"
 #include "FolbyUI/Desktop/DesktopApp.h"
 #include "FolbyUI/FileGrid/FileContextMenu.h"
+#include "FolbyUI/FileGrid/FileMenu.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Model/SharedFileActions.h"
 #include "FolbyUI/Model/ToastText.h"
@@ -328,17 +329,20 @@ private slots:
         QTest::addColumn<bool>("withText");
         QTest::addColumn<QStringList>("entries");
         QTest::addColumn<QString>("trashTitle");
+        QTest::addColumn<bool>("grid");
         const QString ql = u"Quick Look"_s, op = u"Open"_s, ow = u"Open With"_s,
                       sf = u"Show in Files"_s, cp = u"Copy"_s, path = u"Copy Path"_s,
                       tx = u"Copy Text"_s, rn = u"Rename\u2026"_s,
                       pin = u"Pin \u201CReports\u201D to Sidebar"_s, sh = u"Share\u2026"_s,
                       tr = u"Move to Trash"_s, d = u"-"_s;
-        QTest::newRow("one file with text")
-            << 1 << true << QStringList { ql, op, ow, sf, d, cp, path, tx, d, rn, pin, sh, d, tr }
-            << u"Moved \u201Cf0.png\u201D to the Trash"_s;
-        QTest::newRow("two files without text")
-            << 2 << false << QStringList { ql, op, ow, sf, d, cp, path, d, sh, d, tr }
-            << u"Moved 2 items to the Trash"_s;
+        const QStringList one { ql, op, ow, sf, d, cp, path, tx, d, rn, pin, sh, d, tr };
+        const QStringList two { ql, op, ow, sf, d, cp, path, d, sh, d, tr };
+        const QString oneTitle = u"Moved \u201Cf0.png\u201D to the Trash"_s,
+                      twoTitle = u"Moved 2 items to the Trash"_s;
+        QTest::newRow("grid, one file with text") << 1 << true << one << oneTitle << true;
+        QTest::newRow("grid, two files without text") << 2 << false << two << twoTitle << true;
+        QTest::newRow("list, one file with text") << 1 << true << one << oneTitle << false;
+        QTest::newRow("list, two files without text") << 2 << false << two << twoTitle << false;
     }
     void contextMenu()
     {
@@ -346,6 +350,7 @@ private slots:
         QFETCH(bool, withText);
         QFETCH(QStringList, entries);
         QFETCH(QString, trashTitle);
+        QFETCH(bool, grid);
         ScratchEngine scratch;
         AppModel model(scratch.engine(), scratch.settings());
         FileList items;
@@ -353,12 +358,14 @@ private slots:
             items << file(u"/home/u/Reports/f%1.png"_s.arg(i), i + 1,
                 withText && i == count - 1 ? EnrichState::done : 0);
         // Menus show icons only where the interface gives them (Theme::install turns
-        // the toolkit's off); every entry of this menu has its symbol.
+        // the toolkit's off): the grid's menu has a symbol on every entry, the others none.
         QCoreApplication::setAttribute(Qt::AA_DontShowIconsInMenus, true);
-        FileContextMenu menu(model, items);
+        std::unique_ptr<QMenu> built(grid ? FileMenu::menu(items, model, nullptr, QPoint())
+                                          : new FileContextMenu(model, items));
+        auto &menu = *qobject_cast<FileContextMenu *>(built.get());
         QCOMPARE(entryNames(menu), entries);
         for (QAction *a : menu.actions())
-            QVERIFY2(a->isSeparator() || (!a->icon().isNull() && a->isIconVisibleInMenu()),
+            QVERIFY2(a->isSeparator() || (!a->icon().isNull() && a->isIconVisibleInMenu()) == grid,
                 qPrintable(a->text()));
         QCOMPARE(ToastText::trashTitle(items), trashTitle);
         QTRY_COMPARE(menu.openWithMenu()->actions().size(), SharedFileActions::maxApplications);

@@ -170,6 +170,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!c.isLoading(), 10000);
         QCOMPARE(view.findChild<GroupChip *>(u"group.all"_s)->count(), 2);
         QVERIFY(!view.findChild<KitButton *>(u"moveToTrash"_s)->isEnabled());
+        // The bar's buttons as drawn: the two moves with their symbols, the dismissal without.
+        QCOMPARE(view.findChild<KitButton *>(u"moveToFolder"_s)->symbol(), u"folder.badge.plus"_s);
+        QCOMPARE(view.findChild<KitButton *>(u"moveToTrash"_s)->symbol(), u"trash"_s);
+        QCOMPARE(view.findChild<KitButton *>(u"markNotSensitive"_s)->symbol(), QString());
 
         // Move: the folder question names the files; the model moves them.
         const QString vault = s.scratch.home() + u"/Vault"_s;
