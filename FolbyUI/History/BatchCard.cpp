@@ -6,6 +6,7 @@
 #include "FolbyEngine/Engine.h"
 #include "FolbyEngine/Library.h"
 #include "FolbyUI/History/BatchCardRules.h"
+#include "FolbyUI/History/BatchItemList.h"
 #include "FolbyUI/Kit/ElidedLabel.h"
 #include "FolbyUI/Kit/IconBadge.h"
 #include "FolbyUI/Kit/KitButton.h"
@@ -162,11 +163,12 @@ BatchCard::BatchCard(AppModel &model, const ActionBatch &batch, bool expanded, Q
     m_header->setSpacing(12);
     column->addWidget(headerBox);
 
-    m_itemsBox = new QWidget;
+    const qint64 batchID = batch.id;
+    m_itemsBox = new BatchItemList([this, batchID](const ActionItem &item) {
+        const qint64 itemID = item.id;
+        return itemRow(item, [this, batchID, itemID] { m_model.putBack(batchID, { itemID }); });
+    });
     m_itemsBox->setObjectName(QStringLiteral("batchItems"));
-    m_itemsLayout = new QVBoxLayout(m_itemsBox);
-    m_itemsLayout->setContentsMargins(0, 12, 0, 0);
-    m_itemsLayout->setSpacing(2);
     column->addWidget(m_itemsBox);
 
     rebuildHeader();
@@ -304,19 +306,6 @@ void BatchCard::loadItems()
         });
 }
 
-void BatchCard::rebuildItems()
-{
-    while (QLayoutItem *item = m_itemsLayout->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
-    const qint64 batchID = m_batch.id;
-    for (const ActionItem &item : m_items) {
-        const qint64 itemID = item.id;
-        m_itemsLayout->addWidget(
-            itemRow(item, [this, batchID, itemID] { m_model.putBack(batchID, { itemID }); }));
-    }
-}
+void BatchCard::rebuildItems() { m_itemsBox->setItems(m_items); }
 
 } // namespace folby

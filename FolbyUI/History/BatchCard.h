@@ -11,11 +11,11 @@
 
 class QAbstractButton;
 class QHBoxLayout;
-class QVBoxLayout;
 
 namespace folby {
 
 class AppModel;
+class BatchItemList;
 class ElidedLabel;
 class KitButton;
 
@@ -38,6 +38,8 @@ public:
     const QList<ActionItem> &items() const { return m_items; }
     // How many times the card has read its items (for tests).
     int itemReads() const { return m_reads; }
+    // The list of the open card's files; rows exist only for the files in view.
+    BatchItemList *itemList() const { return m_itemsBox; }
 
     // The History screen keeps the open set.
     std::function<void(bool)> onExpandedChanged;
@@ -65,8 +67,7 @@ private:
     QWidget *m_facts = nullptr;
     KitButton *m_putAllBack = nullptr;
     QAbstractButton *m_chevron = nullptr;
-    QWidget *m_itemsBox = nullptr;
-    QVBoxLayout *m_itemsLayout = nullptr;
+    BatchItemList *m_itemsBox = nullptr;
 };
 
 } // namespace folby

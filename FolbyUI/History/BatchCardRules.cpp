@@ -29,7 +29,7 @@ QStringList BatchCardRules::facts(
     out << timeOfDay(batch.createdAt.toTimeZone(zone).time(), locale) << kDot
         << itemCountPhrase(batch.itemCount, locale);
     if (batch.bytes > 0)
-        out << kDot << ByteFormat::shortString(batch.bytes);
+        out << kDot << ByteFormat::shortString(batch.bytes) + QStringLiteral(" freed");
     if (batch.unmovedCount > 0) {
         const qint64 moved = std::max<qint64>(0, batch.itemCount - batch.unmovedCount);
         out << kDot

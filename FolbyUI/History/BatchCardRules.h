@@ -46,8 +46,9 @@ public:
 
     static Badge badge(const ActionBatch &batch);
     // The facts in order, separators included: the time, "·", the item count, then
-    // "·" and the bytes when there are any, then "·" and who started it unless it was
-    // the user ("by a rule", else "automatic").
+    // "·" and the space it freed when there is any ("3 MB freed": a file's size is
+    // another figure), then "·" and who started it unless it was the user ("by a
+    // rule", else "automatic").
     static QStringList facts(const ActionBatch &batch,
         const QTimeZone &zone = QTimeZone::systemTimeZone(), const QLocale &locale = QLocale());
     // "Put back" once the batch is undone, "N put back" when some items came back.

@@ -130,11 +130,10 @@ QString MultiInspector::countText(qint64 count)
 
 qint64 MultiInspector::totalSize(const FileList &items)
 {
-    // The space they take on disk, as the header's selection line, the Trash's toast
-    // and History give it for the same files.
+    // Their sizes, as the header's selection line and the cells give them.
     qint64 total = 0;
     for (const FileItem &f : items)
-        total += f.reclaimableSize();
+        total += f.size;
     return total;
 }
 

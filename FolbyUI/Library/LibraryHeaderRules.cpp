@@ -63,15 +63,15 @@ QString LibraryHeaderRules::subtitle(const AppModel &model, const QLocale &local
     static const QString dot = QStringLiteral(" \u00B7 ");
     const FileTotals total = model.filesTotal();
     if (!model.selectedIDs().isEmpty()) {
-        // What the selection takes on disk, as moving it to the Trash then reports
-        // and History records: the files' reclaimable sizes, from the listed rows' keys.
+        // The files' sizes, as their cells, the inspector and a plan give them; the
+        // space a move to the Trash frees is another figure, labelled where it shows.
         const FileWindow &files = model.files();
         qint64 count = 0;
         qint64 bytes = 0;
         for (qint64 id : model.selectedIDs()) {
             if (const qsizetype row = files.rowOf(id); row >= 0) {
                 ++count;
-                bytes += files.key(row).reclaimable;
+                bytes += files.key(row).size;
             }
         }
         return locale.toString(count) + QStringLiteral(" of ") + locale.toString(total.count)

@@ -2,6 +2,7 @@
 #include "FolbyStore/FolbyDatabase.h"
 #include "FolbyUI/History/BatchCard.h"
 #include "FolbyUI/History/BatchCardRules.h"
+#include "FolbyUI/History/BatchItemList.h"
 #include "FolbyUI/History/HistoryDays.h"
 #include "FolbyUI/History/HistoryView.h"
 #include "FolbyUI/Kit/Pill.h"
@@ -10,6 +11,9 @@
 #include "tests/support/SeededModel.h"
 
 #include <QAbstractButton>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace folby;
@@ -126,7 +130,7 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::newRow("one trashed file")
             << u"trash"_s << u"you"_s << 1LL << 1LL << 0LL << 2000LL << false << u"trash"_s
-            << u"3:41 PM · 1 item · 2 KB"_s << QString() << u"Put Back"_s;
+            << u"3:41 PM · 1 item · 2 KB freed"_s << QString() << u"Put Back"_s;
         QTest::newRow("move, no bytes")
             << u"move"_s << u"you"_s << 3LL << 3LL << 0LL << 0LL << false << u"trash"_s
             << u"3:41 PM · 3 items"_s << QString() << u"Put All Back"_s;
@@ -136,7 +140,7 @@ private slots:
             << u"Put All Back"_s;
         QTest::newRow("by a rule, partly back")
             << u"zip"_s << u"rule"_s << 5LL << 2LL << 3LL << 10LL << false << u"trash"_s
-            << u"3:41 PM · 5 items · 10 bytes · by a rule"_s << u"3 put back"_s
+            << u"3:41 PM · 5 items · 10 bytes freed · by a rule"_s << u"3 put back"_s
             << u"Put All Back"_s;
         QTest::newRow("nothing done")
             << u"trash"_s << u"you"_s << 2LL << 0LL << 0LL << 0LL << false << u"trash"_s
@@ -275,6 +279,66 @@ private slots:
         card->findChild<QAbstractButton *>(u"batchChevron"_s)->click();
         QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 3, 10000);
         QCOMPARE(card->itemReads(), reads + 1);
+    }
+
+    // A batch of 2,000 files opens at once: its card makes rows only for the files in
+    // view and makes more as they scroll in; putting one back remakes that row alone.
+    void bigBatchOpensLazily()
+    {
+        ScratchHistory h;
+        AppModel &m = *h.model;
+        constexpr int n = 2000;
+        QList<PlannedActionItem> planned;
+        for (int i = 0; i < n; ++i)
+            planned.append(
+                { u"trash"_s, h.scratch.home() + u"/Downloads/disk-%1.iso"_s.arg(i), 10 });
+        FolbyDatabase &db = h.scratch.engine().db();
+        const BegunBatch begun
+            = db.beginBatch(u"trash"_s, u"Moved 2000 items to the Trash"_s, u"you"_s, planned);
+        QList<FinishedActionItem> done;
+        for (int i = 0; i < n; ++i) {
+            FinishedActionItem item;
+            item.id = begun.items[i];
+            item.resultPath = h.scratch.trashFolder() + u"/files/disk-%1.iso"_s.arg(i);
+            done.append(item);
+        }
+        db.finishItemsDone(done);
+
+        HistoryView view(m);
+        view.resize(900, 700);
+        view.show();
+        m.reloadBatches();
+        BatchCard *card = nullptr;
+        QTRY_VERIFY((card = view.card(begun.batch)));
+        QSignalSpy loaded(card, &BatchCard::itemsLoaded);
+        QTest::mouseClick(card->findChild<QAbstractButton *>(u"batchChevron"_s), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 10000);
+        BatchItemList *list = card->itemList();
+        QCOMPARE(list->items().size(), n);
+        QTRY_VERIFY(list->row(0));
+        QVERIFY2(list->builtRows() < 100, qPrintable(QString::number(list->builtRows())));
+        QTRY_VERIFY2(list->height() >= n * list->rowRect(0).height(),
+            qPrintable(u"%1 %2 %3"_s.arg(list->height())
+                           .arg(list->rowRect(0).height())
+                           .arg(list->sizeHint().height())));
+
+        // The end of the list, by the keyboard on the scroll bar: its rows are made.
+        QScrollBar *bar = view.findChild<QScrollArea *>(u"historyScroll"_s)->verticalScrollBar();
+        QTest::keyClick(bar, Qt::Key_End);
+        QTRY_VERIFY(list->row(n - 1));
+        QVERIFY(!list->row(0));
+        QVERIFY2(list->builtRows() < 200, qPrintable(QString::number(list->builtRows())));
+
+        // The last file went from the Trash meanwhile: putting it back turns its row to
+        // "Trash emptied"; its neighbour keeps its row.
+        QPointer<QWidget> neighbour = list->row(n - 2);
+        auto *button = list->row(n - 1)->findChild<QAbstractButton *>(u"putBackItem"_s);
+        QVERIFY(button);
+        QVERIFY(h.run([&] { QTest::mouseClick(button, Qt::LeftButton); }));
+        QTRY_VERIFY(list->row(n - 1) && list->row(n - 1)->findChild<Pill *>(u"itemStatus"_s));
+        QCOMPARE(list->row(n - 1)->findChild<Pill *>(u"itemStatus"_s)->text(), u"Trash emptied"_s);
+        QVERIFY(neighbour);
+        QCOMPARE(list->row(n - 2), neighbour.data());
     }
 
     // A put back that cannot be done says why, as the batch's undo does.

@@ -497,10 +497,10 @@ private slots:
             many << fileWith(i + 1, 1000);
         QCOMPARE(MultiInspector::totalSize(many), 250'000);
         QCOMPARE(MultiInspector::totalSize({ fileWith(1, 0), fileWith(2, 0) }), 0);
-        // The space taken on disk where it is known, as the header counts it.
+        // The files' sizes, as their cells give them, not the space a move would free.
         FileItem sparse = fileWith(3, 1'000'000);
         sparse.privateSize = 4096;
-        QCOMPARE(MultiInspector::totalSize({ sparse, fileWith(4, 1000) }), 5096);
+        QCOMPARE(MultiInspector::totalSize({ sparse, fileWith(4, 1000) }), 1'001'000);
         Scratch lib;
         MultiInspector view(*lib.model, { fileWith(1, 0), fileWith(2, 0) });
         QCOMPARE(view.findChild<QLabel *>(u"multiCount"_s)->text(), u"2 items"_s);

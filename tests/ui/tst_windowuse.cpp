@@ -15,6 +15,7 @@
 #include "FolbyUI/Inspector/DisclosureSection.h"
 #include "FolbyUI/Inspector/FileInspector.h"
 #include "FolbyUI/Inspector/InspectorFacts.h"
+#include "FolbyUI/Inspector/InspectorView.h"
 #include "FolbyUI/Kit/ChipLabel.h"
 #include "FolbyUI/Kit/ConfirmDialog.h"
 #include "FolbyUI/Kit/KitButton.h"
@@ -22,6 +23,7 @@
 #include "FolbyUI/Kit/WrappingText.h"
 #include "FolbyUI/Library/BarButton.h"
 #include "FolbyUI/Library/FileTable.h"
+#include "FolbyUI/Library/FileTableModel.h"
 #include "FolbyUI/Library/LibraryHeader.h"
 #include "FolbyUI/Library/LibraryView.h"
 #include "FolbyUI/Library/SelectionBar.h"
@@ -699,33 +701,55 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(review->rows().size(), 3, 10000);
     }
 
-    // Select files and trash them: the selection's size is the size the toast and
-    // History give.
+    // Two files of 500 bytes that take a block on disk each: the cells, the header, the
+    // inspector and a plan give one size for them; the toast and History give the
+    // space that moving them to the Trash freed, and say so.
     void oneSizeForOneSetOfFiles()
     {
-        Scratch lib({ u"Notes/a.txt"_s, u"Notes/b.txt"_s, u"Notes/c.txt"_s, u"Notes/d.txt"_s });
+        Scratch lib({ u"Notes/a.txt"_s, u"Notes/b.txt"_s });
         AppModel &m = *lib.model;
-        // As the facts pass measures them: a block on disk each.
+        // As the facts pass measures them.
         lib.exec(u"UPDATE files SET private_size = 4096"_s);
+        const QString size = ByteFormat::shortString(1000);
+        const QString freed = ByteFormat::shortString(8192) + u" freed"_s;
         lib.go(SidebarItem::recents);
         m.setViewMode(ViewMode::list);
         LibraryView view(m);
         view.resize(1100, 700);
         view.show();
-        QTRY_COMPARE(view.table()->model()->rowCount(), 4);
+        QAbstractItemModel *cells = view.table()->model();
+        QTRY_COMPARE(cells->rowCount(), 2);
+        for (int row = 0; row < 2; ++row)
+            QCOMPARE(cells->index(row, FileTableModel::size).data().toString(),
+                ByteFormat::shortString(500));
         view.table()->setFocus();
         QTest::keyClick(view.table(), Qt::Key_A, Qt::ControlModifier);
-        QTRY_COMPARE(m.selectedIDs().size(), 4);
+        QTRY_COMPARE(m.selectedIDs().size(), 2);
         auto *subtitle = view.header()->findChild<QLabel *>(u"libraryHeader.subtitle"_s);
-        QVERIFY(subtitle);
-        const QString selectedSize = subtitle->text().section(u" · "_s, 1);
+        QCOMPARE(subtitle->text().section(u" · "_s, 1), size);
+        InspectorView inspector(m);
+        QCOMPARE(inspector.findChild<QLabel *>(u"multiTotal"_s)->text(), size);
+
+        CommandPalette palette(m);
+        palette.show();
+        QTest::keyClicks(palette.field(), u"trash txt files"_s);
+        QLabel *sentence = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (sentence = palette.findChild<QLabel *>(u"planSentence"_s)), 10000);
+        QCOMPARE(sentence->text(), u"Move 2 items ("_s + size + u") to the Trash"_s);
+
         QTRY_VERIFY(view.selectionBar()->isVisible());
         QVERIFY(lib.run(
             [&] { QTest::mouseClick(view.selectionBar()->button(u"trash"_s), Qt::LeftButton); }));
         QVERIFY(m.toast());
-        QCOMPARE(*m.toast()->detail, selectedSize + u" freed"_s);
+        QCOMPARE(*m.toast()->detail, freed);
+        HistoryView history(m);
+        history.show();
         QTRY_VERIFY(!m.batches().isEmpty());
-        QCOMPARE(ByteFormat::shortString(m.batches().first().bytes), selectedSize);
+        BatchCard *card = nullptr;
+        QTRY_VERIFY((card = history.card(m.batches().first().id)));
+        QVERIFY(
+            card->findChild<QWidget *>(u"batchFacts"_s)->accessibleName().contains(u" "_s + freed));
     }
 
     // An action cut short (40 of 500 moved, then the app was killed): the card tells
