@@ -4,6 +4,7 @@
 #include "FolbyUI/Preview/PreviewWindow.h"
 
 #include <QTimer>
+#include <QWindow>
 
 namespace folby {
 
@@ -35,16 +36,20 @@ void QuickLook::show(const QList<QUrl> &urls, int index)
     m_window->setItems(urls, at);
     if (!m_window->isVisible()) {
         // Above an always-on-top panel, the preview stays on top too, and the panel keeps
-        // the keyboard: its arrows page the preview, its Escape closes it.
+        // the keyboard: its arrows page the preview, its Escape closes it. The preview
+        // belongs to the panel, so the window manager keeps it above the panel, also when
+        // the panel is raised or activated; it never takes the focus, so the panel is
+        // not activated again (which would raise the panel over it).
         const bool above = m_anchor && m_anchor->isVisible();
         m_window->setWindowFlag(Qt::WindowStaysOnTopHint, above);
         m_window->setWindowFlag(Qt::WindowDoesNotAcceptFocus, above);
         m_window->setAttribute(Qt::WA_ShowWithoutActivating, above);
+        m_window->winId();
+        if (QWindow *handle = m_window->windowHandle())
+            handle->setTransientParent(above ? m_anchor->window()->windowHandle() : nullptr);
         m_window->show();
         m_window->raise();
-        if (above)
-            m_anchor->activateWindow();
-        else
+        if (!above)
             m_window->activateWindow();
     }
     if (!m_visible) {

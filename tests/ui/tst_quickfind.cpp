@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <QtTest>
 
 #include <algorithm>
@@ -310,6 +311,8 @@ private slots:
         QVERIFY(preview.window()->isVisible());
         QVERIFY(preview.window()->windowFlags() & Qt::WindowStaysOnTopHint);
         QVERIFY(preview.window()->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+        // It belongs to the panel: the window manager keeps it above the panel.
+        QCOMPARE(preview.window()->windowHandle()->transientParent(), qf.panel()->windowHandle());
         QTRY_COMPARE(QApplication::activeWindow(), qf.panel());
         QCOMPARE(QApplication::focusWidget(), field);
         QCOMPARE(preview.currentIndex(), 0);
@@ -328,6 +331,7 @@ private slots:
         // A preview opened from elsewhere, with the panel closed, is a window of its own.
         preview.show({ QUrl::fromLocalFile(lib.paths.first()) }, 0);
         QVERIFY(!(preview.window()->windowFlags() & Qt::WindowDoesNotAcceptFocus));
+        QVERIFY(!preview.window()->windowHandle()->transientParent());
         preview.close();
         QTRY_VERIFY(!preview.isVisible());
     }
