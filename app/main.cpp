@@ -7,6 +7,7 @@
 #include "FolbyUI/App/CommandLine.h"
 #include "FolbyUI/App/FolbyApp.h"
 #include "FolbyUI/App/Watchdog.h"
+#include "FolbyUI/Desktop/WindowActivation.h"
 #include "FolbyUI/SelfTest/SelfTest.h"
 #include "FolbyUI/Snapshot/SnapshotTool.h"
 #include "FolbyUI/Theme/Theme.h"
@@ -35,8 +36,9 @@ int runTool(int &argc, char **argv, const std::function<int()> &tool)
     return QApplication::exec();
 }
 
-// What a second start asks of the process that holds the library, and its answer.
-constexpr char kShowRequest[] = "show\n";
+// What a second start asks of the process that holds the library ("show", then a
+// space and the desktop's activation token when it was given one), and the answer.
+constexpr char kShowRequest[] = "show";
 constexpr char kShownAnswer[] = "shown\n";
 
 // A second start on a library another process holds: hands its request over (that
@@ -47,7 +49,11 @@ int handOver(int &argc, char **argv)
     QLocalSocket socket;
     socket.connectToServer(folby::LibraryLock::socketName(folby::DataDirectory::root()));
     if (socket.waitForConnected(5000)) {
-        socket.write(kShowRequest);
+        QByteArray request(kShowRequest);
+        if (const QByteArray token = folby::WindowActivation::tokenFromEnvironment();
+            !token.isEmpty())
+            request += ' ' + token;
+        socket.write(request + '\n');
         if (socket.waitForBytesWritten(5000) && socket.waitForReadyRead(5000)
             && socket.readLine() == QByteArray(kShownAnswer))
             return 0;
@@ -87,10 +93,15 @@ int runApplication(int &argc, char **argv)
             QObject::connect(
                 socket, &QLocalSocket::readyRead, &application, [socket, &application] {
                     while (socket->canReadLine()) {
-                        if (socket->readLine() != QByteArray(kShowRequest))
+                        const QByteArray line = socket->readLine().chopped(1);
+                        const qsizetype space = line.indexOf(' ');
+                        if ((space < 0 ? line : line.left(space)) != QByteArray(kShowRequest))
                             continue;
+                        // A token that can't be one is dropped; the window still comes up.
+                        const QByteArray token = space < 0 ? QByteArray() : line.mid(space + 1);
                         qCInfo(lcUi) << "another start handed over its request: showing the window";
-                        application.openMainWindow();
+                        application.openMainWindow(
+                            folby::WindowActivation::isValidToken(token) ? token : QByteArray());
                         socket->write(kShownAnswer);
                         socket->flush();
                     }

@@ -11,6 +11,7 @@
 #include "FolbyUI/Desktop/DesktopSettings.h"
 #include "FolbyUI/Desktop/StatusNotifierItem.h"
 #include "FolbyUI/Desktop/TrayHost.h"
+#include "FolbyUI/Desktop/WindowActivation.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/QuickFind/QuickFindController.h"
 #include "FolbyUI/Settings/SettingsWindow.h"
@@ -135,16 +136,14 @@ void FolbyApp::showScenes()
     });
 }
 
-void FolbyApp::openMainWindow()
+void FolbyApp::openMainWindow(const QByteArray &activationToken)
 {
     if (!m_mainWindow) {
         FolbyCommands::Hooks hooks;
         hooks.openSettings = [this] { openSettings(); };
         m_mainWindow = new MainWindow(m_model.get(), hooks);
     }
-    m_mainWindow->show();
-    m_mainWindow->raise();
-    m_mainWindow->activateWindow();
+    WindowActivation::bringToFront(m_mainWindow, activationToken);
 }
 
 void FolbyApp::openSettings()
@@ -170,7 +169,7 @@ void FolbyApp::buildTrayMenu()
         QStringLiteral("Find a file\u2026"), this, [] { QuickFindController::shared().show(); });
     find->setObjectName(QStringLiteral("trayMenuFind"));
     QAction *open
-        = m_trayMenu->addAction(QStringLiteral("Open Folby"), this, &FolbyApp::openMainWindow);
+        = m_trayMenu->addAction(QStringLiteral("Open Folby"), this, [this] { openMainWindow(); });
     open->setObjectName(QStringLiteral("trayOpen"));
     m_trayMenu->addSeparator();
     QAction *pause = m_trayMenu->addAction(QStringLiteral("Pause scanning"));
@@ -234,8 +233,8 @@ void FolbyApp::updateTray()
         m_statusItem = new StatusNotifierItem(QStringLiteral("Folby"), icon, this);
         connect(m_statusItem, &StatusNotifierItem::activated, this,
             [this](const QPoint &at) { showTrayContent(at); });
-        connect(
-            m_statusItem, &StatusNotifierItem::secondaryActivated, this, &FolbyApp::openMainWindow);
+        connect(m_statusItem, &StatusNotifierItem::secondaryActivated, this,
+            [this] { openMainWindow(); });
         connect(m_statusItem, &StatusNotifierItem::contextMenuRequested, this,
             [this](const QPoint &at) {
                 if (m_trayMenu)

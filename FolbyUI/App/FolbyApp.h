@@ -55,7 +55,9 @@ public:
     MenuBarContent *trayContent();
     void showTrayContent(std::optional<QPoint> at = std::nullopt);
 
-    void openMainWindow();
+    // Shows the main window, restored when minimised, raised and active. `activationToken`
+    // is the desktop's token for the request when it came from another start.
+    void openMainWindow(const QByteArray &activationToken = {});
     void openSettings();
 
     // The whole application: QApplication, theme, start(), scenes, event loop. The

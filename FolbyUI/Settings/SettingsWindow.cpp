@@ -101,22 +101,55 @@ void SettingsWindow::resizeEvent(QResizeEvent *event)
 void SettingsWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // The frame is known once the window is on screen.
     QTimer::singleShot(0, this, &SettingsWindow::keepOnScreen);
+}
+
+bool SettingsWindow::event(QEvent *event)
+{
+    const bool done = QWidget::event(event);
+    // The frame arrives with one of these, once the window manager has framed the window.
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Expose:
+    case QEvent::WindowActivate:
+        if (isVisible() && frameMargins() != m_margins)
+            keepOnScreen();
+        break;
+    default:
+        break;
+    }
+    return done;
+}
+
+QMargins SettingsWindow::frameMargins() const
+{
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
+    return QMargins(inner.left() - frame.left(), inner.top() - frame.top(),
+        frame.right() - inner.right(), frame.bottom() - inner.bottom());
+}
+
+QPoint SettingsWindow::placement(
+    const QRect &area, const QPoint &centre, const QSize &size, const QMargins &frame)
+{
+    QRect outer(QPoint(0, 0), size.grownBy(frame));
+    outer.moveCenter(centre);
+    outer.moveLeft(
+        qBound(area.left(), outer.left(), qMax(area.left(), area.right() + 1 - outer.width())));
+    outer.moveTop(
+        qBound(area.top(), outer.top(), qMax(area.top(), area.bottom() + 1 - outer.height())));
+    return outer.topLeft();
 }
 
 void SettingsWindow::keepOnScreen()
 {
     if (!isVisible() || !screen())
         return;
-    const QRect area = screen()->availableGeometry();
-    QRect frame = frameGeometry();
-    frame.moveLeft(
-        qBound(area.left(), frame.left(), qMax(area.left(), area.right() + 1 - frame.width())));
-    frame.moveTop(
-        qBound(area.top(), frame.top(), qMax(area.top(), area.bottom() + 1 - frame.height())));
-    if (frame.topLeft() != frameGeometry().topLeft())
-        move(frame.topLeft());
+    m_margins = frameMargins();
+    const QRect frame = frameGeometry();
+    const QPoint at = placement(screen()->availableGeometry(), frame.center(), size(), m_margins);
+    if (at != frame.topLeft())
+        move(at);
 }
 
 void SettingsWindow::placeOver(const QWidget *window)
@@ -127,15 +160,17 @@ void SettingsWindow::placeOver(const QWidget *window)
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
-    const QPoint centre
-        = window && window->isVisible() ? window->frameGeometry().center() : area.center();
-    QRect frame(QPoint(0, 0), frameGeometry().size().expandedTo(size()).expandedTo(sizeHint()));
-    frame.moveCenter(centre);
-    frame.moveLeft(
-        qBound(area.left(), frame.left(), qMax(area.left(), area.right() + 1 - frame.width())));
-    frame.moveTop(
-        qBound(area.top(), frame.top(), qMax(area.top(), area.bottom() + 1 - frame.height())));
-    move(frame.topLeft());
+    const bool over = window && window->isVisible();
+    // Before it is shown the window has no frame yet; the window manager will give it
+    // the frame it gave the main window.
+    QMargins frame = frameMargins();
+    if (frame.isNull() && over)
+        frame = QMargins(window->geometry().left() - window->frameGeometry().left(),
+            window->geometry().top() - window->frameGeometry().top(),
+            window->frameGeometry().right() - window->geometry().right(),
+            window->frameGeometry().bottom() - window->geometry().bottom());
+    const QPoint centre = over ? window->frameGeometry().center() : area.center();
+    move(placement(area, centre, size().expandedTo(sizeHint()), frame));
 }
 
 } // namespace folby

@@ -35,6 +35,11 @@ public:
     // Centres the window over `window` (the main window), kept whole on that window's
     // screen; with no window, on the screen under the pointer.
     void placeOver(const QWidget *window);
+    // Where the top-left corner of a window's frame goes: the frame (the window's own
+    // `size` with the window manager's `frame` margins around it) centred on `centre`,
+    // moved whole into `area` where it fits.
+    static QPoint placement(
+        const QRect &area, const QPoint &centre, const QSize &size, const QMargins &frame);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -43,8 +48,10 @@ protected:
     // moved back whole onto its screen.
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
+    QMargins frameMargins() const;
     void keepOnScreen();
     void updateTabIcons();
 
@@ -54,6 +61,9 @@ private:
     LocationsSettings *m_locations;
     CleanupSettings *m_cleanup;
     PrivacySettings *m_privacy;
+    // The frame margins last seen: the window manager adds its frame some time after
+    // the window is shown, and the window is kept whole again when it does.
+    QMargins m_margins;
 };
 
 } // namespace folby

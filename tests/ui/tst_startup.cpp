@@ -5,12 +5,14 @@
 #include "FolbyUI/App/CommandLine.h"
 #include "FolbyUI/App/FolbyApp.h"
 #include "FolbyUI/App/Watchdog.h"
+#include "FolbyUI/Desktop/WindowActivation.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Settings/SettingsWindow.h"
 #include "FolbyUI/Shell/MainWindow.h"
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMenu>
 #include <QProcess>
 #include <QScreen>
@@ -264,6 +266,80 @@ private slots:
         }
         qunsetenv("FOLBY_ROOTS");
         qunsetenv("FOLBY_DATA_DIR");
+    }
+
+    // Settings placed over a window at an edge of the screen: its frame, title bar
+    // included, lies wholly on the screen.
+    void settingsPlacement_data()
+    {
+        QTest::addColumn<QPoint>("centre");
+        QTest::addColumn<QMargins>("frame");
+        QTest::addColumn<QPoint>("topLeft");
+        const QMargins titleBar(1, 20, 1, 1);
+        QTest::newRow("centred") << QPoint(720, 450) << titleBar << QPoint(440, 226);
+        QTest::newRow("near the bottom edge")
+            << QPoint(720, 880) << titleBar << QPoint(440, 900 - 449);
+        QTest::newRow("near the right edge")
+            << QPoint(1430, 450) << titleBar << QPoint(1440 - 562, 226);
+        QTest::newRow("above the top") << QPoint(720, -300) << titleBar << QPoint(440, 0);
+        QTest::newRow("no frame") << QPoint(720, 880) << QMargins() << QPoint(441, 900 - 428);
+    }
+    void settingsPlacement()
+    {
+        QFETCH(QPoint, centre);
+        QFETCH(QMargins, frame);
+        QFETCH(QPoint, topLeft);
+        const QRect area(0, 0, 1440, 900);
+        const QSize size(560, 428);
+        const QPoint at = SettingsWindow::placement(area, centre, size, frame);
+        QCOMPARE(at, topLeft);
+        QVERIFY(area.contains(QRect(at, size.grownBy(frame))));
+    }
+
+    // A later start while the main window is minimised brings it back, raised and
+    // active; the launcher's token travels along only when it can be one.
+    void laterStartRestoresTheWindow()
+    {
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath(QStringLiteral("docs"));
+        qputenv("FOLBY_DATA_DIR", dir.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("FOLBY_ROOTS", dir.filePath(QStringLiteral("docs")).toUtf8());
+        {
+            FolbyApp app;
+            QVERIFY(app.start());
+            app.showScenes();
+            MainWindow *main = app.mainWindow();
+            QVERIFY(QTest::qWaitForWindowActive(main));
+            main->showMinimized();
+            QTRY_VERIFY(main->isMinimized());
+            app.openMainWindow(QByteArrayLiteral("launcher-1-host_TIME42"));
+            QTRY_VERIFY(!main->isMinimized());
+            QVERIFY(main->isVisible());
+            QVERIFY(QTest::qWaitForWindowActive(main));
+        }
+        qunsetenv("FOLBY_ROOTS");
+        qunsetenv("FOLBY_DATA_DIR");
+    }
+    void activationToken_data()
+    {
+        QTest::addColumn<QByteArray>("token");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<quint32>("time");
+        QTest::newRow("startup id with a time")
+            << QByteArray("folby-12-host-folby-0_TIME5678") << true << 5678u;
+        QTest::newRow("activation token") << QByteArray("8d3f0c1e-aa12") << true << 0u;
+        QTest::newRow("none") << QByteArray() << false << 0u;
+        QTest::newRow("a space") << QByteArray("a b") << false << 0u;
+        QTest::newRow("a line break") << QByteArray("a\nshow") << false << 0u;
+        QTest::newRow("too long") << QByteArray(600, 'a') << false << 0u;
+    }
+    void activationToken()
+    {
+        QFETCH(QByteArray, token);
+        QFETCH(bool, valid);
+        QFETCH(quint32, time);
+        QCOMPARE(WindowActivation::isValidToken(token), valid);
+        QCOMPARE(WindowActivation::startupTime(token), time);
     }
 
     void mainWindowScene()
