@@ -44,6 +44,8 @@ test_packages=(
   desktop-file-utils appstream dbus
   # an XEmbed tray host the tray test starts and stops
   trayer
+  # a window manager and the tools that drive and read it, for the window-manager test
+  openbox xdotool x11-utils
 )
 
 case "${1:-all}" in

@@ -1,0 +1,82 @@
+#!/bin/sh
+# Folby's windows under a window manager (openbox on a private X server):
+# - a second start while the main window is minimised restores it and makes it active;
+# - Settings opened over a main window at the screen's bottom edge lies wholly on the
+#   screen, the window manager's frame included.
+# Usage: window-manager.sh FOLBY
+set -u
+folby=$1
+for tool in Xvfb openbox xdotool xprop xwininfo; do
+    command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/install-deps.sh installs it)"; exit 1; }
+done
+scratch=$(mktemp -d)
+server= wm= first=
+cleanup() {
+    for pid in $first $wm $server; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+# A display number of our own: the first whose lock file is free.
+n=90
+while [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+Xvfb ":$n" -screen 0 1440x900x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
+server=$!
+export DISPLAY=":$n"
+# Waits up to ten seconds for a condition (a shell command).
+until_true() {
+    i=0
+    until eval "$1" >/dev/null 2>&1; do
+        i=$((i + 1))
+        [ $i -gt 100 ] && return 1
+        sleep 0.1
+    done
+}
+until_true 'xprop -root >/dev/null' || { echo "no X server"; exit 1; }
+openbox >"$scratch/openbox.log" 2>&1 &
+wm=$!
+until_true 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || { echo "no window manager"; exit 1; }
+
+export FOLBY_DATA_DIR="$scratch/data" FOLBY_HOME="$scratch/home" FOLBY_ROOTS="$scratch/home"
+export QT_QPA_PLATFORM=xcb QT_LOGGING_RULES="folby.ui.info=true"
+mkdir -p "$FOLBY_HOME"
+"$folby" >"$scratch/first.log" 2>&1 &
+first=$!
+until_true 'grep -q "listening for later starts" "$scratch/first.log"' \
+    || { echo "the first start never got ready"; cat "$scratch/first.log"; exit 1; }
+main=
+until_true 'main=$(xdotool search --onlyvisible --name "^Folby\$" | head -n 1); [ -n "$main" ]' \
+    || { echo "no main window"; exit 1; }
+main=$(xdotool search --onlyvisible --name "^Folby\$" | head -n 1)
+hidden() { xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN; }
+active() { xprop -root _NET_ACTIVE_WINDOW | grep -qi "$(printf '0x%x' "$main")"; }
+
+xdotool windowminimize "$main"
+until_true hidden || { echo "the window didn't minimise"; exit 1; }
+DESKTOP_STARTUP_ID="launcher-1-host_TIME$(date +%s)" timeout 60 "$folby" >"$scratch/second.log" 2>&1
+[ $? -eq 0 ] || { echo "the second start failed"; cat "$scratch/second.log"; exit 1; }
+until_true '! hidden' || { echo "the window stayed minimised"; exit 1; }
+until_true active || { echo "the window isn't active"; xprop -root _NET_ACTIVE_WINDOW; exit 1; }
+echo "restored and active"
+
+# Settings over a main window at the bottom edge.
+xdotool windowmove "$main" 100 560
+xdotool key --window "$main" ctrl+comma
+settings=
+until_true 'settings=$(xdotool search --onlyvisible --name "^Settings" | head -n 1); [ -n "$settings" ]' \
+    || { echo "no Settings window"; exit 1; }
+settings=$(xdotool search --onlyvisible --name "^Settings" | head -n 1)
+whole() {
+    extents=$(xprop -id "$settings" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+    [ -n "$extents" ] || return 1
+    set -- $extents
+    left=$1 right=$2 top=$3 bottom=$4
+    x=$(xwininfo -id "$settings" | awk '/Absolute upper-left X/ {print $4}')
+    y=$(xwininfo -id "$settings" | awk '/Absolute upper-left Y/ {print $4}')
+    w=$(xwininfo -id "$settings" | awk '/Width:/ {print $2}')
+    h=$(xwininfo -id "$settings" | awk '/Height:/ {print $2}')
+    [ $((x - left)) -ge 0 ] && [ $((y - top)) -ge 0 ] && [ $((x + w + right)) -le 1440 ] \
+        && [ $((y + h + bottom)) -le 900 ]
+}
+until_true whole || { echo "Settings runs off the screen:"; xwininfo -id "$settings" | grep -E 'Absolute|Width|Height'; \
+    xprop -id "$settings" _NET_FRAME_EXTENTS; exit 1; }
+echo "Settings whole on the screen"
