@@ -58,14 +58,24 @@ CleanupView::CleanupView(AppModel &model, QWidget *parent)
     m_column->addWidget(new SafetyNote);
     m_column->addStretch(1);
 
-    connect(&model, &AppModel::cleanupCardsChanged, this, &CleanupView::refresh);
-    connect(&model, &AppModel::cleanupSamplesChanged, this, &CleanupView::refresh);
-    connect(&model, &AppModel::isScanningCleanupChanged, this, &CleanupView::refresh);
+    connect(&model, &AppModel::cleanupCardsChanged, this, &CleanupView::scheduleRefresh);
+    connect(&model, &AppModel::cleanupSamplesChanged, this, &CleanupView::scheduleRefresh);
+    connect(&model, &AppModel::isScanningCleanupChanged, this, &CleanupView::scheduleRefresh);
     refresh();
+}
+
+void CleanupView::scheduleRefresh()
+{
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QMetaObject::invokeMethod(this, &CleanupView::refresh, Qt::QueuedConnection);
 }
 
 void CleanupView::refresh()
 {
+    m_refreshPending = false;
+    ++m_builds;
     const bool scanning = m_model.isScanningCleanup();
     m_subtitle->setText(subtitleFor(m_model.reclaimableBytes()));
     m_scan->setLabel(scanning ? QStringLiteral("Scanning…") : QStringLiteral("Scan Again"));

@@ -30,7 +30,13 @@ public:
     };
     static EmptyTexts emptyTextsFor(bool scanning);
 
+    // How many times the cards (or the empty state) have been built (for tests).
+    int builds() const { return m_builds; }
+
 private:
+    // A scan ends with its cards, their samples and the end of scanning announced one
+    // after another: the screen is brought up to date once, after the last of them.
+    void scheduleRefresh();
     void refresh();
 
     AppModel &m_model;
@@ -38,6 +44,8 @@ private:
     GlyphButton *m_scan;
     QWidget *m_body = nullptr;
     QVBoxLayout *m_column;
+    bool m_refreshPending = false;
+    int m_builds = 0;
 };
 
 } // namespace folby

@@ -24,6 +24,9 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <cmath>
+#include <numbers>
+
 namespace folby::SelfTestSections {
 
 namespace I = SelfTestInput;
@@ -54,20 +57,44 @@ bool planFilesIn(const CommandPlan &plan, const QString &folder)
         [&](const FileItem &f) { return P::exists(folder + QLatin1Char('/') + f.name); });
 }
 
-bool sidebarShown(QWidget *window)
+// The share (0–1) of a ring's circle painted as progress: the angles, clockwise from
+// twelve o'clock, at which the band near the ring's edge holds a strongly coloured
+// pixel (the faint track and the background have little colour). -1 for no picture.
+double paintedArc(QWidget *ring)
 {
-    QWidget *sidebar = window->findChild<QWidget *>(QStringLiteral("sidebar"));
-    return sidebar && sidebar->isVisible() && sidebar->width() > 0;
+    if (!ring || !ring->isVisible())
+        return -1;
+    const QImage image = ring->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (image.isNull())
+        return -1;
+    const QPointF centre(image.width() / 2.0, image.height() / 2.0);
+    const double outer = qMin(image.width(), image.height()) / 2.0;
+    int painted = 0;
+    constexpr int steps = 360;
+    for (int i = 0; i < steps; ++i) {
+        const double angle = 2 * std::numbers::pi * i / steps;
+        bool strong = false;
+        for (double r = outer * 0.75; r < outer && !strong; r += 0.5) {
+            const QPoint at((centre + QPointF(std::sin(angle), -std::cos(angle)) * r).toPoint());
+            if (image.rect().contains(at))
+                strong = QColor(image.pixel(at)).hsvSaturation() > 120;
+        }
+        painted += strong;
+    }
+    return double(painted) / steps;
 }
 
-// Escape in the search field, as often as it takes (the first empties it, the next
-// leaves search mode): the sidebar is back.
-void leaveSearch(QWidget *window)
+// The texts a widget paints that are whole numbers ("1,204" reads 1204).
+QList<qint64> paintedNumbers(QWidget *widget)
 {
-    for (int i = 0; i < 3 && !sidebarShown(window); ++i) {
-        I::press(S::searchField(), Qt::Key_Escape);
-        SelfTest::waitUntil(1, [&] { return sidebarShown(window); });
+    QList<qint64> numbers;
+    for (const I::PaintedText &t : I::painting(widget).texts) {
+        bool ok = false;
+        const qint64 n = QString(t.text).remove(u',').trimmed().toLongLong(&ok);
+        if (ok)
+            numbers << n;
     }
+    return numbers;
 }
 
 } // namespace
@@ -83,12 +110,29 @@ void tidyScore(const SelfTest::Context &c)
     S::openDestination(SidebarItem::home);
     SelfTest::waitUntil(5, [&] { return applied; });
     QObject::disconnect(connection);
-    // The ring names its score; the line under the headline says what to do.
+    // The headline paints the score; the ring paints as much of its circle; the line
+    // under the headline says what to do.
     QWidget *ring = I::find(QStringLiteral("home.tidyRing"), 2);
-    const qint64 score = firstNumber(ring ? ring->accessibleName() : QString());
+    QWidget *headline = I::find(QStringLiteral("home.headline"), 1);
+    const auto scoreShown = [&] {
+        QStringList texts;
+        for (const I::PaintedText &t : I::painting(headline).texts)
+            texts << t.text;
+        const QRegularExpressionMatch m
+            = QRegularExpression(QStringLiteral("(\\d+)%")).match(texts.join(QString()));
+        return m.hasMatch() ? m.captured(1).toLongLong() : qint64(-1);
+    };
+    const auto agrees = [&] {
+        return scoreShown() >= 0 && qAbs(paintedArc(ring) - scoreShown() / 100.0) <= 0.05;
+    };
+    SelfTest::waitUntil(2, agrees);
+    const qint64 score = scoreShown();
     const QString advice = I::text(I::find(QStringLiteral("home.advice"), 1));
-    SelfTest::check(I::onScreen(ring) && I::ink(ring) > 0.05 && score >= 0 && score <= 99,
-        QStringLiteral("score %1%: %2").arg(score).arg(quoted(advice)));
+    SelfTest::check(I::onScreen(ring) && agrees() && score >= 0 && score <= 99,
+        QStringLiteral("score %1%: %2 (ring drawn %3%)")
+            .arg(score)
+            .arg(quoted(advice))
+            .arg(qRound(paintedArc(ring) * 100)));
     SelfTest::check(advice.endsWith(QStringLiteral("to reach 100%.")),
         QStringLiteral("advice says how to reach 100%"));
 }
@@ -112,14 +156,14 @@ void sensitiveSearch(const SelfTest::Context &c)
         const int n = resultsShown();
         SelfTest::check(n >= minimum, QStringLiteral("%1 \u2192 %2").arg(quoted(query)).arg(n));
     }
-    S::search(QString());
+    S::leaveSearch();
     // Every example of Home's "Try asking" row, from its chip or its "more" menu: the
     // words land in the search field and the library lists what they find.
     int ran = 0;
     const auto &examples = HomeDashboard::askExamples();
     QStringList failed;
     for (int i = 0; i < examples.size(); ++i) {
-        leaveSearch(c.window);
+        S::leaveSearch();
         S::openDestination(SidebarItem::home);
         const int before = loads.count();
         QWidget *chip = I::find(QStringLiteral("home.ask.%1").arg(i), 1);
@@ -151,7 +195,7 @@ void sensitiveSearch(const SelfTest::Context &c)
             .arg(ran)
             .arg(examples.size())
             .arg(failed.isEmpty() ? QString() : QStringLiteral("; not: ") + failed.join(u", ")));
-    leaveSearch(c.window);
+    S::leaveSearch();
 }
 
 void searchMode(const SelfTest::Context &c)
@@ -159,28 +203,40 @@ void searchMode(const SelfTest::Context &c)
     SelfTest::section(QStringLiteral("Search mode and suggestions"));
     AppModel &model = *c.model;
     S::openDestination(SidebarItem::home);
-    S::search(QString());
     // A click into the field: the sidebar steps aside for the search home.
     I::activate(c.window);
     I::click(S::searchField());
     SelfTest::waitUntil(
-        2, [&] { return !sidebarShown(c.window) && I::find(QStringLiteral("searchHome"), 0); });
-    SelfTest::check(!sidebarShown(c.window) && I::find(QStringLiteral("searchHome"), 0),
+        2, [&] { return !S::sidebarShown() && I::find(QStringLiteral("searchHome"), 0); });
+    SelfTest::check(!S::sidebarShown() && I::find(QStringLiteral("searchHome"), 0),
         QStringLiteral("sidebar steps aside"));
     const auto cards = [] { return I::shown(QStringLiteral("suggestionCard."), true); };
     SelfTest::waitUntil(6, [&] { return cards().size() >= 5; });
     SelfTest::check(cards().size() >= 5,
         QStringLiteral("suggestions with live counts (%1)").arg(cards().size()));
+    // Each card's title and count, as painted.
+    const auto titleOf = [](QWidget *card) {
+        for (const I::PaintedText &t : I::painting(card).texts) {
+            bool number = false;
+            QString(t.text).remove(u',').toLongLong(&number);
+            if (!number)
+                return t.text;
+        }
+        return QString();
+    };
+    const auto countOf = [](QWidget *card) {
+        const QList<qint64> numbers = paintedNumbers(card);
+        return numbers.size() == 1 ? numbers.first() : qint64(-1);
+    };
     const QList<QWidget *> shown = cards();
     for (QWidget *card : shown.mid(0, 4)) {
-        const QString title = card->objectName().mid(QStringLiteral("suggestionCard.").size());
-        const qint64 count = firstNumber(card->accessibleName().mid(title.size()));
-        SelfTest::check(count >= 1, QStringLiteral("%1 \u2192 %2").arg(quoted(title)).arg(count));
+        const qint64 count = countOf(card);
+        SelfTest::check(
+            count >= 1, QStringLiteral("%1 \u2192 %2").arg(quoted(titleOf(card))).arg(count));
     }
     if (!shown.isEmpty()) {
         QWidget *first = shown.first();
-        const QString title = first->objectName().mid(QStringLiteral("suggestionCard.").size());
-        const qint64 count = firstNumber(first->accessibleName().mid(title.size()));
+        const qint64 count = countOf(first);
         S::ListLoads loads(model);
         const int before = loads.count();
         I::click(first);
@@ -201,8 +257,8 @@ void searchMode(const SelfTest::Context &c)
         QStringLiteral("clearing the words returns to the search home"));
     I::click(I::find(QStringLiteral("searchHome.done"), 1));
     SelfTest::waitUntil(
-        2, [&] { return sidebarShown(c.window) && I::find(QStringLiteral("screen.home"), 0); });
-    SelfTest::check(sidebarShown(c.window) && I::find(QStringLiteral("screen.home"), 0),
+        2, [&] { return S::sidebarShown() && I::find(QStringLiteral("screen.home"), 0); });
+    SelfTest::check(S::sidebarShown() && I::find(QStringLiteral("screen.home"), 0),
         QStringLiteral("Done restores the sidebar and Home"));
 }
 
@@ -240,9 +296,9 @@ void autoName(const SelfTest::Context &c)
     else
         SelfTest::check(false, QStringLiteral("router screenshot gets a wireless-settings name"));
 
-    // The first three rows ticked, the others not; "Rename 3" applies them.
-    const QList<FileItem> suggested = P::nameSuggestions(*c.engine);
-    QStringList oldPaths;
+    // The first three rows ticked, the others not; Ctrl+Return ("Rename 3") applies
+    // them. Each file is looked up in the fixture by the name its row shows.
+    QStringList oldPaths, newPaths;
     // Row by row, looked up afresh: ticking may draw the list again.
     QStringList rowNames;
     for (QWidget *row : list)
@@ -254,19 +310,28 @@ void autoName(const SelfTest::Context &c)
         if (tick && tick->isChecked() != (i < 3))
             I::click(tick);
         if (i < 3) {
-            if (const auto file = P::firstNamed(suggested, names.at(i).first))
-                oldPaths << file->path;
+            const QString path = P::inFixture(c.home, names.at(i).first);
+            if (!path.isEmpty()) {
+                oldPaths << path;
+                newPaths << QFileInfo(path).path() + QLatin1Char('/') + names.at(i).second;
+            }
         }
     }
     S::ToastWatch toast(c.window);
-    QWidget *apply = I::find(QStringLiteral("renameChecked"), 1);
-    const QString applyTitle = I::text(apply);
-    I::click(apply);
-    const auto oldGone = [&] { return std::none_of(oldPaths.begin(), oldPaths.end(), P::exists); };
-    const auto oldBack = [&] { return std::all_of(oldPaths.begin(), oldPaths.end(), P::exists); };
+    const QString applyTitle = I::text(I::find(QStringLiteral("renameChecked"), 1));
+    I::key(Qt::Key_Return, Qt::ControlModifier);
+    // Renamed: the old names are gone and the new ones the rows showed are there.
+    const auto renamed = [&] {
+        return std::none_of(oldPaths.begin(), oldPaths.end(), P::exists)
+            && std::all_of(newPaths.begin(), newPaths.end(), P::exists);
+    };
+    const auto oldBack = [&] {
+        return std::all_of(oldPaths.begin(), oldPaths.end(), P::exists)
+            && std::none_of(newPaths.begin(), newPaths.end(), P::exists);
+    };
     // An Undo counts only after the names it puts back were really changed.
     const bool applied
-        = oldPaths.size() == 3 && applyTitle.contains(u'3') && SelfTest::waitUntil(4, oldGone);
+        = oldPaths.size() == 3 && applyTitle.contains(u'3') && SelfTest::waitUntil(4, renamed);
     SelfTest::check(applied,
         QStringLiteral("Rename applies to all three (%1)").arg(quoted(applyTitle.trimmed())));
     QWidget *undo = toast.undo();
@@ -328,10 +393,13 @@ void doCommands(const SelfTest::Context &c)
         const auto command = DoCommand::parse(block.text);
         if (!command)
             continue;
+        // Ctrl+K opens the palette with the keyboard in its field: the command is typed
+        // straight away, and Ctrl+Return runs it.
         I::activate(c.window);
-        I::press(c.window, Qt::Key_K, Qt::ControlModifier);
+        I::key(Qt::Key_K, Qt::ControlModifier);
         auto *field = qobject_cast<QLineEdit *>(I::find(QStringLiteral("commandField"), 2));
-        I::type(field, block.text);
+        SelfTest::waitUntil(1, [&] { return I::hasFocus(field); });
+        I::keys(block.text);
         QWidget *sentence = nullptr;
         SelfTest::waitUntil(5, [&] {
             sentence = I::find(QStringLiteral("planSentence"), 0);
@@ -347,7 +415,8 @@ void doCommands(const SelfTest::Context &c)
         SelfTest::check(
             field && block.planPasses(n, target) && n == p.files.size(), block.planName.arg(n));
         S::ToastWatch toast(c.window);
-        I::click(I::find(QStringLiteral("planRun"), 1));
+        I::find(QStringLiteral("planRun"), 1);
+        I::key(Qt::Key_Return, Qt::ControlModifier);
         const bool closed = SelfTest::waitUntil(
             2, [] { return I::shown(QStringLiteral("commandPalette")).isEmpty(); });
         // What follows counts only once the command really ran.

@@ -8,12 +8,16 @@
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Model/DetailScreenWidget.h"
 #include "FolbyUI/SelfTest/SelfTestInput.h"
+#include "FolbyUI/SelfTest/SelfTestProbes.h"
 #include "FolbyUI/SelfTest/SelfTestScreen.h"
 #include "FolbyUI/SelfTest/SnapshotViews.h"
 #include "FolbyUI/Shell/DetailScreens.h"
 #include "FolbyUI/Theme/Theme.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QRegularExpression>
@@ -28,6 +32,7 @@
 namespace folby::SelfTestSections {
 
 namespace I = SelfTestInput;
+namespace P = SelfTestProbes;
 namespace S = SelfTestScreen;
 
 namespace {
@@ -53,22 +58,24 @@ void gridAndSelection(const SelfTest::Context &c)
     I::click(I::find(QStringLiteral("viewModeGrid"), 1));
     loads.settled(before);
 
-    // The slider's two ends, from the keyboard: the cells follow each.
+    // The slider's two ends, from the keyboard once a click has given it the focus: the
+    // cells follow each.
     auto *slider
         = qobject_cast<QSlider *>(I::find(QStringLiteral("libraryHeader.thumbnailSlider"), 2));
     GridCollectionView *grid = S::grid();
     int small = 0, large = 0;
     if (slider && grid) {
         const int start = slider->value();
-        I::press(slider, Qt::Key_Home);
+        I::click(slider);
+        I::key(Qt::Key_Home);
         SelfTest::waitUntil(1, [&] { return firstCellWidth(grid) < 140; });
         small = firstCellWidth(grid);
-        I::press(slider, Qt::Key_End);
+        I::key(Qt::Key_End);
         SelfTest::waitUntil(1, [&] { return firstCellWidth(grid) > 250; });
         large = firstCellWidth(grid);
-        I::press(slider, Qt::Key_Home);
+        I::key(Qt::Key_Home);
         for (int v = slider->minimum(); v < start; ++v)
-            QTest::keyClick(slider, Qt::Key_Right);
+            I::key(Qt::Key_Right);
     }
     SelfTest::check(
         small >= 0.8 * 80 && small <= 1.7 * 80 && large >= 0.8 * 320 && large <= 1.7 * 320,
@@ -101,8 +108,9 @@ void gridAndSelection(const SelfTest::Context &c)
                 && SelfTest::waitUntil(5,
                     [&] { return clipboard->text().contains(QStringLiteral("mango-tree-4471")); }),
             QStringLiteral("Copy Text puts the screenshot's words on the clipboard"));
-        // Space over the grid opens the preview; Escape closes it.
-        I::press(grid, Qt::Key_Space);
+        // Back on the cell, Space opens the preview; Escape closes it.
+        S::clickCell(grid, grid->indexPathsForVisibleItems().first());
+        I::key(Qt::Key_Space);
         // Its window names the file and paints its picture (drawn once the image has loaded).
         QWidget *preview = I::find(QStringLiteral("previewWindow"), 4);
         const auto previewShown = [&] {
@@ -112,7 +120,7 @@ void gridAndSelection(const SelfTest::Context &c)
         SelfTest::check(preview && SelfTest::waitUntil(4, previewShown),
             QStringLiteral("Quick Look opens on it (%1)")
                 .arg(quoted(I::text(I::find(QStringLiteral("preview.name"), 0, preview)))));
-        I::press(grid, Qt::Key_Escape);
+        I::key(Qt::Key_Escape);
         SelfTest::check(SelfTest::waitUntil(
                             3, [&] { return I::shown(QStringLiteral("previewWindow")).isEmpty(); }),
             QStringLiteral("Quick Look closes"));
@@ -130,6 +138,45 @@ void gridAndSelection(const SelfTest::Context &c)
         }
         SelfTest::check(n >= 10, QStringLiteral("context menu has its actions (%1)").arg(n));
     }
+    S::leaveSearch();
+
+    // From one file to another: the Inspector follows, with the second file's name, its
+    // kind and its size on disk (the files are the fixture's, found by the names drawn on
+    // the first cells on screen: a text file, then a PDF).
+    before = loads.count();
+    S::openDestination(SidebarItem::forCategory(FileCategory::documents));
+    loads.settled(before);
+    grid = S::grid();
+    const QList<std::pair<QString, QString>> kinds { { QStringLiteral(".txt"),
+                                                         QStringLiteral("Text") },
+        { QStringLiteral(".pdf"), QStringLiteral("PDF") } };
+    bool followed = kinds.size() == 2;
+    for (const auto &[ext, kind] : kinds) {
+        std::optional<IndexPath> cell;
+        QString name;
+        for (const IndexPath &path :
+            grid ? grid->indexPathsForVisibleItems() : QList<IndexPath>()) {
+            const FileCellView *view = grid->cellForItem(path);
+            if (!cell && view && view->title().endsWith(ext)
+                && grid->viewport()->rect().contains(grid->visualRect(path))) {
+                cell = path;
+                name = view->title();
+            }
+        }
+        const QString size = ByteFormat::shortString(QFileInfo(P::inFixture(c.home, name)).size());
+        const auto shows = [&] {
+            const QString line = I::text(I::find(QStringLiteral("inspectorKind"), 0));
+            return I::text(I::find(QStringLiteral("inspectorName"), 0)) == name
+                && line.contains(kind) && line.contains(size);
+        };
+        followed = cell && S::clickCell(grid, *cell) && SelfTest::waitUntil(4, shows) && followed;
+    }
+    SelfTest::check(followed,
+        QStringLiteral("the Inspector follows the selection (%1: %2)")
+            .arg(quoted(I::text(I::find(QStringLiteral("inspectorName"), 0))),
+                quoted(I::text(I::find(QStringLiteral("inspectorKind"), 0)))));
+    I::click(I::find(QStringLiteral("selectionBar.clear"), 1));
+
     I::click(I::find(QStringLiteral("viewModeList"), 1));
     const bool table = SelfTest::waitUntil(2, [&] {
         return !I::shown(QStringLiteral("fileTable")).isEmpty()
@@ -139,7 +186,7 @@ void gridAndSelection(const SelfTest::Context &c)
     SelfTest::check(
         table && S::grid(2) != nullptr && I::shown(QStringLiteral("fileTable")).isEmpty(),
         QStringLiteral("grid \u21C4 list"));
-    S::search(QString());
+    S::leaveSearch();
 }
 
 void largeFiles(const SelfTest::Context &c)
@@ -150,21 +197,27 @@ void largeFiles(const SelfTest::Context &c)
     S::openDestination(SidebarItem::largeFiles);
     loads.settled(before);
     GridCollectionView *grid = S::grid();
-    // Sorted by size, as its sort button says; the largest file first, and no headers.
+    // Sorted by size, as its sort button says; the fixture's largest file first, and
+    // no headers.
+    QFileInfo largest;
+    for (QDirIterator it(c.home, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QFileInfo file(it.next());
+        if (file.size() > largest.size() || !largest.exists())
+            largest = file;
+    }
     const QStringList titles = S::cellTitles(grid);
     const bool headers = grid && !grid->headerViews().isEmpty();
     const QString sort = I::text(I::find(QStringLiteral("libraryHeader.sort"), 1));
     SelfTest::check(grid && !headers && sort == ResultSort(ResultSort::largest).title()
-            && !model.files().isEmpty() && titles.size() == model.files().size()
-            && titles.first() == model.files().first().displayName(),
-        QStringLiteral("Large Files sorts by size (%1), no date sections").arg(quoted(sort)));
+            && !titles.isEmpty() && titles.first() == largest.fileName(),
+        QStringLiteral("Large Files sorts by size (%1), no date sections, %2 first")
+            .arg(quoted(sort), quoted(titles.value(0))));
     if (grid && !grid->indexPathsForVisibleItems().isEmpty()) {
         const FileCellView *cell = grid->cellForItem(grid->indexPathsForVisibleItems().first());
         const QString meta
             = cell ? cell->meta() + QStringLiteral(" \u00B7 ") + cell->badgeText() : QString();
-        const FileItem &first = model.files().first();
-        SelfTest::check(cell && meta.contains(ByteFormat::shortString(first.size))
-                && cell->title() == first.displayName(),
+        SelfTest::check(cell && meta.contains(ByteFormat::shortString(largest.size()))
+                && cell->title() == largest.fileName(),
             QStringLiteral("Large Files shows type and size (%1)").arg(quoted(meta)));
     }
 }

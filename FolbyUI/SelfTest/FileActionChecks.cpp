@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QFile>
 #include <QLineEdit>
+#include <QRegularExpression>
 
 namespace folby::SelfTestSections {
 
@@ -57,10 +58,11 @@ void renameAndUndo(const SelfTest::Context &c)
     SelfTest::check(field && field->text() == oldName,
         QStringLiteral("the rename sheet opens on the name (%1)")
             .arg(quoted(field ? field->text() : QString())));
+    // The sheet opens with its field focused and the name selected: typing replaces
+    // it, and Return renames.
     if (field) {
-        I::press(field, Qt::Key_A, Qt::ControlModifier);
-        I::type(field, newName);
-        I::click(I::find(QStringLiteral("renameConfirm"), 1));
+        I::keys(newName);
+        I::key(Qt::Key_Return);
     }
     const bool renamed = SelfTest::waitUntil(
         3, [&] { return P::exists(folder + newName) && !P::exists(folder + oldName); });
@@ -76,7 +78,7 @@ void renameAndUndo(const SelfTest::Context &c)
     // Whatever happened, the fixture keeps its name for the sections (and runs) after.
     if (P::exists(folder + newName) && !P::exists(folder + oldName))
         QFile::rename(folder + newName, folder + oldName);
-    S::search(QString());
+    S::leaveSearch();
 }
 
 void trashAndUndo(const SelfTest::Context &c)
@@ -102,7 +104,7 @@ void trashAndUndo(const SelfTest::Context &c)
     const bool back = gone && undone && SelfTest::waitUntil(3, [&] { return P::exists(path); });
     SelfTest::waitUntil(3, [&] { return cellShown(name); });
     SelfTest::check(back && cellShown(name), QStringLiteral("Undo puts it back, in the grid too"));
-    S::search(QString());
+    S::leaveSearch();
 }
 
 void cleanUp(const SelfTest::Context &c)
@@ -117,12 +119,25 @@ void cleanUp(const SelfTest::Context &c)
     });
     const QList<QWidget *> cards = I::shown(QStringLiteral("cleanup.card."), true);
     SelfTest::check(!cards.isEmpty(), QStringLiteral("cards appear (%1)").arg(cards.size()));
-    // Each card counts what the index holds for its kind; a kind with nothing has none.
+    // Each card counts what the index holds for its kind, in the words it paints once
+    // the screen has settled; a kind with nothing has no card.
     for (CleanupKind kind : CleanupKind::allCases()) {
         const qsizetype n = P::cleanupFiles(*c.engine, kind).size();
-        QWidget *card = I::find(QStringLiteral("cleanup.card.") + kind.id(), 0);
-        const QString shown = card ? I::text(I::find(QStringLiteral("count"), 0, card)) : QString();
-        SelfTest::check(n == 0 ? card == nullptr : shown == itemCountPhrase(n),
+        const auto says = [&]() -> std::optional<QString> {
+            QWidget *card = I::find(QStringLiteral("cleanup.card.") + kind.id(), 0);
+            if (!card)
+                return std::nullopt;
+            QStringList texts;
+            for (const I::PaintedText &t :
+                I::painting(I::find(QStringLiteral("count"), 0, card)).texts)
+                texts << t.text;
+            return texts.join(u' ');
+        };
+        const auto right
+            = [&] { return n == 0 ? !says().has_value() : says() == itemCountPhrase(n); };
+        SelfTest::waitUntil(5, right);
+        const QString shown = says().value_or(QString());
+        SelfTest::check(right(),
             QStringLiteral("%1: %2 items (card says %3)")
                 .arg(kind.title())
                 .arg(n)
@@ -140,7 +155,8 @@ void cleanUp(const SelfTest::Context &c)
         QStringLiteral("forgotten downloads review lists files (%1)").arg(rows.size()));
     if (rows.isEmpty())
         return;
-    QString chosen;
+    // Two rows left ticked (the others not), and both moved to the Trash as one action.
+    QStringList chosen;
     // Row by row, looked up afresh: ticking may draw the list again.
     for (int i = 0; i < rows.size(); ++i) {
         const QList<QWidget *> now = I::shown(QStringLiteral("review.row"));
@@ -150,22 +166,28 @@ void cleanUp(const SelfTest::Context &c)
             I::find(QStringLiteral("review.row.check"), 0, now.at(i)));
         if (!check)
             continue;
-        if (check->isChecked() != (i == 0))
+        if (check->isChecked() != (i < 2))
             I::click(check);
-        if (i == 0)
-            chosen = check->accessibleName().mid(QStringLiteral("Select ").size());
+        if (i < 2)
+            chosen << check->accessibleName().mid(QStringLiteral("Select ").size());
     }
-    const auto file = P::firstNamed(candidates, chosen);
+    // Their places, from the fixture.
+    QStringList paths;
+    for (const QString &name : std::as_const(chosen))
+        paths << P::inFixture(c.home, name);
+    const auto there = [](const QString &path) { return !path.isEmpty() && P::exists(path); };
+    const bool found = paths.size() == 2 && std::all_of(paths.begin(), paths.end(), there);
     // The newest batch before the trash; the history holds a limited number of them.
     const auto newestID
         = [&model] { return model.batches().isEmpty() ? qint64(-1) : model.batches().first().id; };
     const qint64 before = newestID();
     I::click(I::find(QStringLiteral("review.trashSelected"), 1));
-    const bool trashed = file && SelfTest::waitUntil(5, [&] { return !P::exists(file->path); });
+    const bool trashed = found
+        && SelfTest::waitUntil(5, [&] { return std::none_of(paths.begin(), paths.end(), there); });
     SelfTest::check(
-        trashed, QStringLiteral("review \u2192 Move to Trash (%1)").arg(quoted(chosen)));
-    // History lists the action; its Put Back brings the file home. The action's card is
-    // found by its batch: another batch (an automatic rename) may have come after it.
+        trashed, QStringLiteral("review \u2192 Move to Trash (%1)").arg(chosen.join(u", ")));
+    // History lists the action. The action's card is found by its batch: another batch
+    // (an automatic rename) may have come after it.
     S::openDestination(SidebarItem::history);
     const auto trashBatch = [&model, before] {
         for (const ActionBatch &b : model.batches()) {
@@ -175,20 +197,66 @@ void cleanUp(const SelfTest::Context &c)
         return qint64(-1);
     };
     SelfTest::waitUntil(15, [&] { return trashBatch() >= 0; });
-    const QString newest = QStringLiteral("batch.") + QString::number(trashBatch());
-    QWidget *card = nullptr;
-    SelfTest::waitUntil(15, [&] {
-        card = nullptr;
+    const QString name = QStringLiteral("batch.") + QString::number(trashBatch());
+    const auto card = [&]() -> QWidget * {
         for (QWidget *shown : I::shown(QStringLiteral("batch."), true)) {
-            if (shown->objectName() == newest)
-                card = shown;
+            if (shown->objectName() == name)
+                return shown;
         }
-        return card && I::find(QStringLiteral("putAllBack"), 0, card);
+        return nullptr;
+    };
+    SelfTest::waitUntil(15, [&] { return card() != nullptr; });
+    // The card's chevron opens its files, each with its own Put Back.
+    I::click(I::find(QStringLiteral("batchChevron"), 1, card()));
+    const auto itemRows = [&] {
+        return card()
+            ? card()->findChildren<QWidget *>(QRegularExpression(QStringLiteral("^historyItem\\.")))
+            : QList<QWidget *>();
+    };
+    const auto rowNamed = [&](const QString &file) -> QWidget * {
+        for (QWidget *row : itemRows()) {
+            if (row->isVisible() && I::find(QStringLiteral("putBackItem"), 0, row)
+                && I::find(QStringLiteral("putBackItem"), 0, row)
+                       ->accessibleName()
+                       .endsWith(u' ' + file))
+                return row;
+        }
+        return nullptr;
+    };
+    SelfTest::waitUntil(
+        5, [&] { return chosen.size() == 2 && rowNamed(chosen.at(0)) && rowNamed(chosen.at(1)); });
+    SelfTest::check(
+        trashed && chosen.size() == 2 && rowNamed(chosen.at(0)) && rowNamed(chosen.at(1)),
+        QStringLiteral("History lists both files of the action"));
+    if (!trashed || chosen.size() != 2)
+        return;
+    // One row's Put Back: that file comes home, the other stays in the Trash, the row
+    // and the card say so.
+    const QString firstRow
+        = rowNamed(chosen.at(0)) ? rowNamed(chosen.at(0))->objectName() : QString();
+    I::click(I::find(QStringLiteral("putBackItem"), 0, rowNamed(chosen.at(0))));
+    const auto pill = [&] { return I::text(I::find(QStringLiteral("batchPill"), 0, card())); };
+    const auto rowStatus = [&] {
+        QWidget *row = card() ? card()->findChild<QWidget *>(firstRow) : nullptr;
+        return I::text(I::find(QStringLiteral("itemStatus"), 0, row));
+    };
+    const bool one = SelfTest::waitUntil(10, [&] {
+        return there(paths.at(0)) && !there(paths.at(1))
+            && rowStatus() == QStringLiteral("Put back") && pill() == QStringLiteral("1 put back");
     });
-    const bool clicked = card && I::click(I::find(QStringLiteral("putAllBack"), 0, card));
-    SelfTest::check(trashed && clicked && card->objectName() == newest
-            && SelfTest::waitUntil(15, [&] { return P::exists(file->path); }),
-        QStringLiteral("History \u2192 Put Back restores it"));
+    SelfTest::check(one,
+        QStringLiteral("History \u2192 one file's Put Back restores it alone (row %1, card %2)")
+            .arg(quoted(rowStatus()), quoted(pill())));
+    // Put All Back brings the rest; the card says the action is put back and no longer
+    // offers it.
+    I::click(I::find(QStringLiteral("putAllBack"), 1, card()));
+    const bool all = SelfTest::waitUntil(10, [&] {
+        return there(paths.at(0)) && there(paths.at(1)) && pill() == QStringLiteral("Put back")
+            && !I::find(QStringLiteral("putAllBack"), 0, card());
+    });
+    SelfTest::check(one && all,
+        QStringLiteral("History \u2192 Put All Back restores the rest (card %1)")
+            .arg(quoted(pill())));
 }
 
 } // namespace folby::SelfTestSections

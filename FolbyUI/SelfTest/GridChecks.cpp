@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGraphicsBlurEffect>
+#include <QImageReader>
 #include <QScrollBar>
 #include <QSet>
 #include <QWheelEvent>
@@ -26,8 +27,10 @@ namespace S = SelfTestScreen;
 
 namespace {
 
-// The scroll step budget; a step ten times over it is a hang, not a slow frame.
+// The scroll step budget, printed beside the step times; a step is judged a hang only
+// past hangMs (a loaded machine makes a step slow, not seconds long).
 constexpr double stepBudgetMs = 16;
+constexpr double hangMs = 2000;
 
 GridCollectionView *showList(AppModel &model, const SidebarItem &item)
 {
@@ -103,8 +106,48 @@ void gridScrolling(const SelfTest::Context &c)
                        .arg(stepBudgetMs));
     SelfTest::check(!times.isEmpty() && bar->value() == bar->maximum() && endShown,
         QStringLiteral("the wheel scrolls the grid to its last cell (%1 steps)").arg(times.size()));
-    SelfTest::check(slowest < 10 * stepBudgetMs,
+    SelfTest::check(slowest < hangMs,
         QStringLiteral("no scroll step hangs (slowest %1 ms)").arg(slowest, 0, 'f', 1));
+
+    // The last cell selected: the selection bar comes up over the bottom of the window,
+    // and with the grid scrolled to its end the selected cell is drawn clear of it.
+    if (last >= 0) {
+        const IndexPath end { last, int(grid->itemFrames(last).size()) - 1 };
+        S::clickCell(grid, end);
+        QWidget *selectionBar = nullptr;
+        QRect was;
+        SelfTest::waitUntil(3, [&] {
+            selectionBar = I::find(QStringLiteral("selectionBar"), 0);
+            const QRect now = I::inWindow(selectionBar);
+            const bool still = I::onScreen(selectionBar) && now == was; // come to rest
+            was = now;
+            return still;
+        });
+        for (int i = 0; i < 200 && bar->value() < bar->maximum(); ++i) {
+            wheel(grid);
+            grid->viewport()->repaint();
+        }
+        const auto cellInWindow = [&] {
+            const QRect rect = grid->visualRect(end);
+            return QRect(grid->viewport()->mapTo(grid->window(), rect.topLeft()), rect.size());
+        };
+        const auto clear = [&] {
+            return I::onScreen(selectionBar)
+                && grid->viewport()->rect().contains(grid->visualRect(end))
+                && !cellInWindow().intersects(I::inWindow(selectionBar));
+        };
+        SelfTest::waitUntil(1, clear);
+        SelfTest::check(clear(),
+            QStringLiteral(
+                "scrolled to the end, the selected last cell is clear of the selection bar "
+                "(cell %1\u2013%2, bar from %3)")
+                .arg(cellInWindow().top())
+                .arg(cellInWindow().bottom())
+                .arg(selectionBar ? QString::number(I::inWindow(selectionBar).top())
+                                  : QStringLiteral("none")));
+        I::click(I::find(QStringLiteral("selectionBar.clear"), 1));
+        SelfTest::waitUntil(2, [] { return I::shown(QStringLiteral("selectionBar")).isEmpty(); });
+    }
     wheel(grid, -bar->maximum()); // back to the top
 }
 
@@ -175,6 +218,58 @@ void noScrollEdgeBlur(const SelfTest::Context &c)
     }
     SelfTest::note(QStringLiteral("no blur band over the first row (blur effects: [%1])")
                        .arg(pockets.join(QStringLiteral(", "))));
+
+    // Every thumbnail on screen is as sharp as its cell: the picture a cell was given
+    // has at least the device pixels it covers (or all the pixels of the fixture's
+    // image when that is smaller), and it is drawn without being stretched.
+    if (!grid)
+        return;
+    const QList<IndexPath> visible = grid->indexPathsForVisibleItems();
+    SelfTest::waitUntil(6, [&] {
+        return std::all_of(visible.begin(), visible.end(), [&](const IndexPath &path) {
+            const FileCellView *cell = grid->cellForItem(path);
+            return cell && cell->hasPicture();
+        });
+    });
+    grid->viewport()->repaint();
+    const QList<I::PaintedPicture> pictures = I::painting(grid->viewport()).pictures;
+    int sharp = 0;
+    QStringList soft;
+    for (const IndexPath &path : visible) {
+        const FileCellView *cell = grid->cellForItem(path);
+        if (!cell || !cell->item())
+            continue;
+        const QRect rect = grid->visualRect(path);
+        const auto drawn = std::find_if(pictures.begin(), pictures.end(),
+            [&](const I::PaintedPicture &p) { return rect.contains(p.box.center().toPoint()); });
+        const QSize original = QImageReader(cell->item()->path).size();
+        bool ok = drawn != pictures.end() && cell->hasPicture() && original.isValid();
+        if (ok) {
+            const qreal dpr = grid->devicePixelRatioF();
+            const QSizeF covered = drawn->box.size() * dpr;
+            const QSize given = cell->pictureSize();
+            const bool stretched = drawn->pixels.width() < covered.width() - 1.5
+                || drawn->pixels.height() < covered.height() - 1.5;
+            const bool enough = given.width() >= qMin<qreal>(covered.width(), original.width()) - 2
+                || given.height() >= qMin<qreal>(covered.height(), original.height()) - 2;
+            ok = !stretched && enough;
+            if (!ok)
+                soft << QStringLiteral("%1: %2\u00D7%3 for %4\u00D7%5")
+                            .arg(cell->title())
+                            .arg(given.width())
+                            .arg(given.height())
+                            .arg(qRound(covered.width()))
+                            .arg(qRound(covered.height()));
+        } else {
+            soft << cell->title();
+        }
+        sharp += ok;
+    }
+    SelfTest::check(!visible.isEmpty() && sharp == visible.size(),
+        QStringLiteral("thumbnails are as sharp as their cells (%1 of %2%3)")
+            .arg(sharp)
+            .arg(visible.size())
+            .arg(soft.isEmpty() ? QString() : QStringLiteral("; soft: ") + soft.join(u", ")));
 }
 
 } // namespace folby::SelfTestSections

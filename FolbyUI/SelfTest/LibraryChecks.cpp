@@ -6,10 +6,10 @@
 #include "FolbyUI/SelfTest/SelfTestInput.h"
 #include "FolbyUI/SelfTest/SelfTestProbes.h"
 #include "FolbyUI/SelfTest/SelfTestScreen.h"
-#include "FolbyUI/Sidebar/SidebarRow.h"
 
 #include <QFile>
 #include <QSaveFile>
+#include <QWidget>
 
 namespace folby::SelfTestSections {
 
@@ -119,12 +119,14 @@ void liveUpdates(const SelfTest::Context &c)
         note.commit();
     }
     const auto shown = [&] { return S::cellNamed(S::grid(0), name).has_value(); };
-    SelfTest::check(
-        SelfTest::waitUntil(8, [&] { return P::indexed(*c.engine, path).has_value() && shown(); }),
-        QStringLiteral("new file appears in the library and the grid"));
+    const bool appeared = SelfTest::waitUntil(
+        8, [&] { return P::indexed(*c.engine, path).has_value() && shown(); });
+    SelfTest::check(appeared, QStringLiteral("new file appears in the library and the grid"));
     QFile::remove(path);
-    SelfTest::check(SelfTest::waitUntil(
-                        8, [&] { return !P::indexed(*c.engine, path).has_value() && !shown(); }),
+    // Leaving counts only for a file that was there to leave.
+    SelfTest::check(appeared
+            && SelfTest::waitUntil(
+                8, [&] { return !P::indexed(*c.engine, path).has_value() && !shown(); }),
         QStringLiteral("deleted file leaves the library and the grid"));
 }
 
@@ -158,13 +160,30 @@ void sensitiveFiles(const SelfTest::Context &c)
                 }),
         QStringLiteral("ordinary files and apps aren't flagged"));
 
-    auto *sidebarRow
-        = qobject_cast<SidebarRow *>(I::find(QStringLiteral("sidebarRow.sensitive"), 1));
-    const auto badge
-        = [&] { return sidebarRow ? sidebarRow->spec().trailing.displayText() : QString(); };
-    SelfTest::waitUntil(4, [&] { return badge().toInt() >= 5; });
-    SelfTest::check(badge().toInt() >= 5,
-        QStringLiteral("Sensitive shows a count in the sidebar (%1)").arg(badge()));
+    // The sidebar row paints as many as the screen lists, inside the row, in a colour
+    // that shows, and its pixels are there.
+    QWidget *sidebarRow = I::find(QStringLiteral("sidebarRow.sensitive"), 1);
+    const qsizetype listed = rows().size();
+    const auto badge = [&]() -> std::optional<I::PaintedText> {
+        for (const I::PaintedText &t : I::painting(sidebarRow).texts) {
+            if (t.text == QString::number(listed))
+                return t;
+        }
+        return std::nullopt;
+    };
+    const auto badgeShows = [&] {
+        const auto b = badge();
+        return b && QRectF(sidebarRow->rect()).contains(b->box) && b->color.alphaF() > 0.5
+            && I::share(sidebarRow, b->color, 60, b->box.toAlignedRect()) > 0.05;
+    };
+    SelfTest::waitUntil(4, badgeShows);
+    QStringList painted;
+    for (const I::PaintedText &t : I::painting(sidebarRow).texts)
+        painted << t.text;
+    SelfTest::check(listed >= 5 && badgeShows(),
+        QStringLiteral("Sensitive shows a count in the sidebar (%1 painted, %2 listed)")
+            .arg(painted.join(u' '))
+            .arg(listed));
 
     // "Not Sensitive" on the one-time code's row: the row leaves the list.
     QWidget *code = nullptr;

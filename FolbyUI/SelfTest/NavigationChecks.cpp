@@ -7,7 +7,6 @@
 #include "FolbyUI/SelfTest/SelfTestProbes.h"
 #include "FolbyUI/SelfTest/SelfTestScreen.h"
 #include "FolbyUI/SelfTest/ToolOutput.h"
-#include "FolbyUI/Shell/DetailRouting.h"
 #include "FolbyUI/Shell/DetailView.h"
 
 #include <QLineEdit>
@@ -40,6 +39,31 @@ QStringList chipsShown()
     return ids;
 }
 
+// The screen a destination without files of its own opens, by its object name, as a
+// person expects it: Home its dashboard, each review its own screen, the other lists
+// the library (empty or not).
+QString screenOf(const SidebarItem &item)
+{
+    switch (item.kind()) {
+    case SidebarItem::home:
+        return QStringLiteral("screen.home");
+    case SidebarItem::downloadedFrom:
+        return QStringLiteral("screen.sources");
+    case SidebarItem::cleanup:
+        return QStringLiteral("screen.cleanup");
+    case SidebarItem::duplicates:
+        return QStringLiteral("screen.duplicates");
+    case SidebarItem::history:
+        return QStringLiteral("screen.history");
+    case SidebarItem::sensitive:
+        return QStringLiteral("screen.sensitive");
+    case SidebarItem::autoName:
+        return QStringLiteral("screen.autoName");
+    default:
+        return QStringLiteral("libraryView");
+    }
+}
+
 } // namespace
 
 void destinations(const SelfTest::Context &c)
@@ -66,7 +90,6 @@ void destinations(const SelfTest::Context &c)
             SelfTest::check(false, QStringLiteral("%1 has a sidebar row").arg(item.title()));
             continue;
         }
-        const DetailScreen expected = DetailRouting::screenFor(item, QString());
         if (SelfTestProbes::expectsFiles(item, model)) {
             loads.settled(before);
             const int n = resultsShown();
@@ -77,15 +100,19 @@ void destinations(const SelfTest::Context &c)
                     .arg(n)
                     .arg(quoted(title)));
         } else {
-            // A screen of its own: it is the one shown, it paints, and its title is set.
-            const QString name = expected == DetailScreen::library
-                ? QStringLiteral("libraryView")
-                : QStringLiteral("screen.") + DetailRouting::screenName(expected);
-            QWidget *screen = I::find(name, 3, detail);
-            SelfTest::waitUntil(
-                2, [&] { return !S::screenTitle().isEmpty() && I::ink(screen) > 0.01; });
+            // A screen of its own: the one expected is shown, it paints, and its title
+            // is the row's (Home's headline says how tidy the computer is).
+            QWidget *screen = I::find(screenOf(item), 3, detail);
+            const auto titled = [&] {
+                const QString title = S::screenTitle();
+                return item == SidebarItem::home
+                    ? title.startsWith(QStringLiteral("Your computer is "))
+                    : title == named;
+            };
+            SelfTest::waitUntil(2, [&] { return titled() && I::ink(screen) > 0.01; });
             const QString title = S::screenTitle();
-            SelfTest::check(I::onScreen(screen) && !title.isEmpty() && I::ink(screen) > 0.01,
+            SelfTest::check(
+                I::onScreen(screen) && !named.isEmpty() && titled() && I::ink(screen) > 0.01,
                 QStringLiteral("%1 shows its screen (%2)").arg(named, quoted(title)));
         }
     }
@@ -120,7 +147,7 @@ void typedSearch(const SelfTest::Context &c)
         // The count read is the grid's for the list loaded after the last key.
         bool typed = S::search(row.query.chopped(1), 25);
         const int beforeLast = loads.count();
-        typed = I::type(S::searchField(), row.query.right(1)) && typed;
+        typed = I::keys(row.query.right(1)) && typed;
         loads.settled(beforeLast);
         SelfTest::trace(QStringLiteral("settled"));
         const int n = resultsShown();
@@ -194,7 +221,7 @@ void typedSearch(const SelfTest::Context &c)
         SelfTest::waitUntil(3, [&] { return I::shown(name).isEmpty(); });
         SelfTest::check(I::shown(name).isEmpty(), QStringLiteral("Smart Shelf removed"));
     }
-    S::search(QString());
+    S::leaveSearch();
 }
 
 } // namespace folby::SelfTestSections

@@ -4,11 +4,49 @@
 #include "FolbyUI/QuickFind/QuickFindController.h"
 #include "FolbyUI/QuickFind/QuickFindPanel.h"
 #include "FolbyUI/QuickFind/QuickFindTile.h"
+#include "FolbyUI/QuickFind/QuickFindView.h"
 #include "FolbyUI/SelfTest/SelfTestInput.h"
+#include "FolbyUI/Theme/Theme.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
 
 namespace folby::SelfTestSections {
 
 namespace I = SelfTestInput;
+
+namespace {
+
+// The result tiles, left to right as the strip shows them.
+QList<QWidget *> tilesInOrder()
+{
+    QList<QWidget *> tiles = I::shown(QStringLiteral("quickFindTile"));
+    std::sort(tiles.begin(), tiles.end(), [](QWidget *a, QWidget *b) { return a->x() < b->x(); });
+    return tiles;
+}
+
+// Where the selection is drawn: the tile whose frame is painted in the accent colour
+// (a selected tile's border covers a few percent of its pixels; the others have
+// none of it). -1 when no tile, or more than one, is drawn that way.
+int paintedSelection(const QList<QWidget *> &tiles)
+{
+    int best = -1;
+    double most = 0, second = 0;
+    for (int i = 0; i < tiles.size(); ++i) {
+        const double share = I::share(tiles.at(i), Theme::color(Theme::accent, tiles.at(i)), 60);
+        if (share > most) {
+            second = most;
+            most = share;
+            best = i;
+        } else {
+            second = qMax(second, share);
+        }
+    }
+    return most > 0.02 && most > 3 * second ? best : -1;
+}
+
+} // namespace
 
 void quickFind(const SelfTest::Context &c)
 {
@@ -16,10 +54,14 @@ void quickFind(const SelfTest::Context &c)
     QuickFindController &controller = QuickFindController::shared();
     // The self-test grabs no key of the desktop: showing the panel stands in for the
     // hot key; everything after it is typed and clicked.
+    // The desktop brings the panel to the front, as it does a window that asks for it.
     controller.attach(*c.model, false);
     controller.show();
     QWidget *panel = I::find(QStringLiteral("quickFindPanel"), 2);
-    QWidget *view = panel ? I::find(QStringLiteral("quickFindView"), 1, panel) : nullptr;
+    I::activate(panel);
+    auto *view = panel
+        ? qobject_cast<QuickFindView *>(I::find(QStringLiteral("quickFindView"), 1, panel))
+        : nullptr;
     QWidget *field = panel ? I::find(QStringLiteral("quickFindField"), 1, panel) : nullptr;
     SelfTest::check(
         panel && view && field && I::ink(panel) > 0.02, QStringLiteral("panel appears"));
@@ -33,7 +75,9 @@ void quickFind(const SelfTest::Context &c)
             .arg(card.x())
             .arg(card.y())
             .arg(input.y()));
-    I::type(field, QStringLiteral("boarding pass"), 20);
+    // The panel opens with the keyboard in its field: the words are typed straight away.
+    SelfTest::waitUntil(1, [&] { return I::hasFocus(field); });
+    I::keys(QStringLiteral("boarding pass"), 20);
     const auto boarding = [&]() -> QWidget * {
         for (QWidget *tile : I::shown(QStringLiteral("quickFindTile"))) {
             if (I::text(tile).startsWith(QStringLiteral("boarding-pass")) && I::onScreen(tile))
@@ -43,29 +87,53 @@ void quickFind(const SelfTest::Context &c)
     };
     SelfTest::check(SelfTest::waitUntil(3, [&] { return boarding() != nullptr; }),
         QStringLiteral("finds \u201Cboarding pass\u201D"));
-    // With several results, a click on a tile moves the selection (the accent frame) to it.
-    I::press(field, Qt::Key_A, Qt::ControlModifier);
-    I::type(field, QStringLiteral("invoice"), 20);
-    SelfTest::waitUntil(3, [] { return I::shown(QStringLiteral("quickFindTile")).size() >= 2; });
-    const QList<QWidget *> tiles = I::shown(QStringLiteral("quickFindTile"));
-    QWidget *target = nullptr;
-    for (QWidget *w : tiles) {
-        if (auto *tile = qobject_cast<QuickFindTile *>(w); tile && !tile->isSelected())
-            target = tile;
-    }
-    const QString clicked = target ? target->accessibleName() : QString();
-    I::click(target);
-    const auto selected = [] {
-        for (QWidget *w : I::shown(QStringLiteral("quickFindTile"))) {
-            if (auto *tile = qobject_cast<QuickFindTile *>(w); tile && tile->isSelected())
-                return tile->accessibleName();
-        }
-        return QString();
-    };
-    SelfTest::waitUntil(1, [&] { return !clicked.isEmpty() && selected() == clicked; });
-    SelfTest::check(!clicked.isEmpty() && selected() == clicked,
-        QStringLiteral("clicking a tile selects it (%1 tiles)").arg(tiles.size()));
-    I::press(field, Qt::Key_Escape);
+    // With several results, a click on a tile moves the drawn selection to it.
+    I::key(Qt::Key_A, Qt::ControlModifier);
+    I::keys(QStringLiteral("invoice"), 20);
+    SelfTest::waitUntil(3, [] { return I::shown(QStringLiteral("quickFindTile")).size() >= 3; });
+    QList<QWidget *> tiles = tilesInOrder();
+    const int clicked = int(tiles.size()) - 1;
+    I::click(tiles.value(clicked));
+    SelfTest::waitUntil(1, [&] { return paintedSelection(tilesInOrder()) == clicked; });
+    SelfTest::check(clicked >= 2 && paintedSelection(tilesInOrder()) == clicked,
+        QStringLiteral("clicking a tile selects it (%1 of %2 drawn selected)")
+            .arg(paintedSelection(tilesInOrder()) + 1)
+            .arg(tiles.size()));
+    // The arrows move it from there, one tile at a time; the keyboard stayed in the field.
+    I::key(Qt::Key_Left);
+    SelfTest::waitUntil(1, [&] { return paintedSelection(tilesInOrder()) == clicked - 1; });
+    const int afterLeft = paintedSelection(tilesInOrder());
+    I::key(Qt::Key_Left);
+    I::key(Qt::Key_Right);
+    SelfTest::waitUntil(1, [&] { return paintedSelection(tilesInOrder()) == clicked - 1; });
+    const int afterRight = paintedSelection(tilesInOrder());
+    SelfTest::check(clicked >= 2 && afterLeft == clicked - 1 && afterRight == clicked - 1,
+        QStringLiteral("\u2190 and \u2192 move the selection (tile %1, then %2)")
+            .arg(afterLeft + 1)
+            .arg(afterRight + 1));
+    // Return opens the file drawn selected and closes the panel. The desktop's opener
+    // is stood in for, so nothing is launched.
+    tiles = tilesInOrder();
+    const int selected = paintedSelection(tiles);
+    auto *selectedTile = qobject_cast<QuickFindTile *>(tiles.value(selected));
+    const QString expected = selectedTile ? selectedTile->item().path : QString();
+    QString opened;
+    if (view)
+        view->setOpener([&opened](const QString &path, bool) { opened = path; });
+    I::key(Qt::Key_Return);
+    const bool closed = SelfTest::waitUntil(
+        2, [&] { return I::shown(QStringLiteral("quickFindPanel")).isEmpty(); });
+    SelfTest::check(!expected.isEmpty() && opened == expected && closed,
+        QStringLiteral("Return opens the selected file (%1)").arg(QFileInfo(opened).fileName()));
+    if (view)
+        view->setOpener([](const QString &, bool) {});
+    // Open again, from the main window: Escape closes it.
+    I::activate(c.window);
+    controller.show();
+    I::activate(panel);
+    SelfTest::waitUntil(
+        2, [] { return I::hasFocus(I::find(QStringLiteral("quickFindPanel"), 0)); });
+    I::key(Qt::Key_Escape);
     const bool hidden = SelfTest::waitUntil(
         2, [&] { return I::shown(QStringLiteral("quickFindPanel")).isEmpty(); });
     if (!hidden)

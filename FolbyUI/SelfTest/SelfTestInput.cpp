@@ -13,10 +13,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPixmap>
 #include <QPointer>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextItem>
 #include <QWidget>
 
 namespace folby::SelfTestInput {
@@ -78,30 +81,53 @@ bool click(QWidget *widget, Qt::KeyboardModifiers modifiers, std::optional<QPoin
 {
     if (!widget || !widget->isVisible() || !widget->isEnabled())
         return false;
+    // A click into a window that is not the active one brings it to the front first, as
+    // on a desktop (pop-ups take their clicks where they are).
+    QWidget *window = widget->window();
+    if (!QApplication::activePopupWidget() && !window->isActiveWindow()
+        && window->windowType() != Qt::Popup)
+        activate(window);
     const QPoint point = at.value_or(widget->rect().center());
     QTest::mouseClick(widget, right ? Qt::RightButton : Qt::LeftButton, modifiers, point);
     QApplication::processEvents();
     return true;
 }
 
-bool type(QWidget *widget, const QString &text, int gapMs)
+QWidget *keyTarget()
 {
-    if (!widget || !widget->isVisible() || !widget->isEnabled())
+    if (QWidget *popup = QApplication::activePopupWidget())
+        return popup->focusWidget() ? popup->focusWidget() : popup;
+    if (QWidget *focus = QApplication::focusWidget())
+        return focus;
+    return QApplication::activeWindow();
+}
+
+bool key(int key, Qt::KeyboardModifiers modifiers)
+{
+    QWidget *target = keyTarget();
+    if (!target)
         return false;
+    QTest::keyClick(target, Qt::Key(key), modifiers);
+    QApplication::processEvents();
+    return true;
+}
+
+bool keys(const QString &text, int gapMs)
+{
     for (const QChar ch : text) {
-        QTest::keyClicks(widget, QString(ch));
+        QWidget *target = keyTarget();
+        if (!target)
+            return false;
+        QTest::keyClicks(target, QString(ch));
         Suspend::pause(gapMs);
     }
     return true;
 }
 
-bool press(QWidget *widget, int key, Qt::KeyboardModifiers modifiers)
+bool hasFocus(const QWidget *widget)
 {
-    if (!widget || !widget->isVisible())
-        return false;
-    QTest::keyClick(widget, Qt::Key(key), modifiers);
-    QApplication::processEvents();
-    return true;
+    const QWidget *focus = QApplication::focusWidget();
+    return widget && focus && (focus == widget || widget->isAncestorOf(focus));
 }
 
 bool hover(QWidget *widget)
@@ -228,6 +254,175 @@ int lightness(QWidget *widget)
         }
     }
     return n ? int(sum / n) : -1;
+}
+
+double share(QWidget *widget, const QColor &color, int tolerance, const QRect &area)
+{
+    const QImage image = picture(widget);
+    if (image.isNull())
+        return 0;
+    const QRect box = area.isEmpty() ? image.rect() : (area & image.rect());
+    qint64 near = 0, total = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QRgb px = line[x];
+            near += qAbs(qRed(px) - color.red()) + qAbs(qGreen(px) - color.green())
+                    + qAbs(qBlue(px) - color.blue())
+                <= tolerance;
+            ++total;
+        }
+    }
+    return total ? double(near) / double(total) : 0;
+}
+
+namespace {
+
+// A paint engine that keeps what it is asked to draw instead of drawing it.
+class RecordingEngine : public QPaintEngine
+{
+public:
+    explicit RecordingEngine(Painting &out)
+        : QPaintEngine(QPaintEngine::AllFeatures)
+        , m_out(out)
+    { }
+
+    bool begin(QPaintDevice *) override
+    {
+        // Each widget is painted by a painter of its own, which sets what it needs.
+        m_transform = QTransform();
+        m_pen = QColor();
+        m_opacity = 1;
+        return true;
+    }
+    bool end() override { return true; }
+    Type type() const override { return QPaintEngine::User; }
+
+    void updateState(const QPaintEngineState &state) override
+    {
+        if (state.state() & QPaintEngine::DirtyTransform)
+            m_transform = state.transform();
+        if (state.state() & QPaintEngine::DirtyPen)
+            m_pen = state.pen().color();
+        if (state.state() & QPaintEngine::DirtyOpacity)
+            m_opacity = state.opacity();
+    }
+
+    void drawPixmap(const QRectF &r, const QPixmap &pixmap, const QRectF &source) override
+    {
+        picture(r, source, pixmap.devicePixelRatio());
+    }
+    void drawImage(const QRectF &r, const QImage &image, const QRectF &source,
+        Qt::ImageConversionFlags) override
+    {
+        picture(r, source, image.devicePixelRatio());
+    }
+    void drawTextItem(const QPointF &at, const QTextItem &item) override
+    {
+        const QRectF box(
+            at.x(), at.y() - item.ascent(), item.width(), item.ascent() + item.descent());
+        QColor color = m_pen;
+        color.setAlphaF(color.alphaF() * m_opacity);
+        m_out.texts.append({ item.text(), m_transform.mapRect(box), color });
+    }
+
+    // Shapes are not kept.
+    void drawRects(const QRect *, int) override { }
+    void drawRects(const QRectF *, int) override { }
+    void drawLines(const QLine *, int) override { }
+    void drawLines(const QLineF *, int) override { }
+    void drawEllipse(const QRectF &) override { }
+    void drawEllipse(const QRect &) override { }
+    void drawPath(const QPainterPath &) override { }
+    void drawPoints(const QPointF *, int) override { }
+    void drawPoints(const QPoint *, int) override { }
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override { }
+    void drawPolygon(const QPoint *, int, PolygonDrawMode) override { }
+    void drawTiledPixmap(const QRectF &, const QPixmap &, const QPointF &) override { }
+
+private:
+    void picture(const QRectF &r, const QRectF &source, qreal dpr)
+    {
+        m_out.pictures.append({ m_transform.mapRect(r), source.size(), dpr });
+    }
+
+    Painting &m_out;
+    QTransform m_transform;
+    QColor m_pen;
+    qreal m_opacity = 1;
+};
+
+class RecordingDevice : public QPaintDevice
+{
+public:
+    RecordingDevice(const QWidget *widget, Painting &out)
+        : m_size(widget->size())
+        , m_dpiX(widget->logicalDpiX())
+        , m_dpiY(widget->logicalDpiY())
+        , m_dpr(widget->devicePixelRatioF())
+        , m_engine(out)
+    { }
+    ~RecordingDevice() override { }
+
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmWidthMM:
+            return m_size.width() * 254 / (10 * m_dpiX);
+        case PdmHeightMM:
+            return m_size.height() * 254 / (10 * m_dpiY);
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDepth:
+            return 32;
+        case PdmDpiX:
+        case PdmPhysicalDpiX:
+            return m_dpiX;
+        case PdmDpiY:
+        case PdmPhysicalDpiY:
+            return m_dpiY;
+        case PdmDevicePixelRatio:
+            return qRound(m_dpr);
+        case PdmDevicePixelRatioScaled:
+            return qRound(m_dpr * devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    QSize m_size;
+    int m_dpiX, m_dpiY;
+    qreal m_dpr;
+    mutable RecordingEngine m_engine;
+};
+
+} // namespace
+
+QString Painting::textsIn(const QRectF &box) const
+{
+    QStringList found;
+    for (const PaintedText &t : texts) {
+        if (box.contains(t.box.center()))
+            found << t.text;
+    }
+    return found.join(u' ');
+}
+
+Painting painting(QWidget *widget)
+{
+    Painting out;
+    if (!widget || !widget->isVisible() || widget->size().isEmpty())
+        return out;
+    RecordingDevice device(widget, out);
+    widget->render(&device, QPoint(), QRegion(), QWidget::DrawChildren);
+    return out;
 }
 
 } // namespace folby::SelfTestInput

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QColor>
 #include <QList>
 #include <QPoint>
 #include <QRect>
+#include <QRectF>
+#include <QSizeF>
 #include <QString>
 
 #include <optional>
@@ -29,13 +32,21 @@ QWidget *find(const QString &name, double seconds = 3, QWidget *root = nullptr);
 // second; false when it does not become active.
 bool activate(QWidget *window);
 // A left click (or right with `right`) in the middle of `widget`, or at `at` in its
-// coordinates. False when there is nothing to click: null, hidden or disabled.
+// coordinates, its window brought to the front first as a desktop does. False when
+// there is nothing to click: null, hidden or disabled.
 bool click(QWidget *widget, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
     std::optional<QPoint> at = std::nullopt, bool right = false);
-// Types `text` into `widget` one key at a time, `gapMs` apart (the event loop runs in
-// between, as it does between a person's keystrokes).
-bool type(QWidget *widget, const QString &text, int gapMs = 0);
-bool press(QWidget *widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+// Keys go where a keyboard's go: to an open pop-up, else to the widget with the focus,
+// else to the active window. Null when there is none of these.
+QWidget *keyTarget();
+// One key (with modifiers) to the key target; false when there is none.
+bool key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// Types `text` one key at a time, `gapMs` apart (the event loop runs in between, as it
+// does between a person's keystrokes), each key to the key target of its moment.
+bool keys(const QString &text, int gapMs = 0);
+// Whether `widget` (or a widget inside it) has the keyboard focus.
+bool hasFocus(const QWidget *widget);
 // The pointer comes to rest over `widget` (what shows hover actions).
 bool hover(QWidget *widget);
 // A right click's context-menu request at `at` (the middle when absent) in `widget`.
@@ -57,6 +68,33 @@ bool onScreen(const QWidget *widget);
 double ink(QWidget *widget);
 // The mean lightness (0–255) of the pixels a widget paints in its middle.
 int lightness(QWidget *widget);
+// The share of a widget's pixels (0–1) within `tolerance` of `color`, in `area` (the
+// whole widget when empty).
+double share(QWidget *widget, const QColor &color, int tolerance = 40, const QRect &area = {});
+
+// What a widget paints, as its painter is asked to paint it: the texts with the box
+// each covers and its pen colour, and the pictures with the box each covers and the
+// pixels it brings, all in the widget's own coordinates (its children included).
+struct PaintedText
+{
+    QString text;
+    QRectF box;
+    QColor color;
+};
+struct PaintedPicture
+{
+    QRectF box;
+    QSizeF pixels; // of the source part drawn into the box
+    qreal devicePixelRatio = 1;
+};
+struct Painting
+{
+    QList<PaintedText> texts;
+    QList<PaintedPicture> pictures;
+    // The texts painted inside `box` (widget coordinates), joined by blanks.
+    QString textsIn(const QRectF &box) const;
+};
+Painting painting(QWidget *widget);
 
 } // namespace SelfTestInput
 

@@ -6,6 +6,7 @@
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/SelfTest/Suspend.h"
 
+#include <QDirIterator>
 #include <QFileInfo>
 
 namespace folby::SelfTestProbes {
@@ -52,6 +53,12 @@ QList<ActionItem> items(Engine &engine, qint64 batchID)
 QList<FileItem> nameSuggestions(Engine &engine)
 {
     return answer(engine.library().nameSuggestions());
+}
+
+QString inFixture(const QString &home, const QString &name)
+{
+    QDirIterator it(home, { name }, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    return it.hasNext() ? it.next() : QString();
 }
 
 bool exists(const QString &path) { return QFileInfo::exists(path); }

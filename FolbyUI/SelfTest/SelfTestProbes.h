@@ -32,6 +32,8 @@ QList<ActionItem> items(Engine &engine, qint64 batchID);
 QList<FileItem> nameSuggestions(Engine &engine);
 
 bool exists(const QString &path);
+// The path of the first file named `name` in the fixture under `home`, empty when none.
+QString inFixture(const QString &home, const QString &name);
 bool allExist(const QList<FileItem> &files);
 bool noneExist(const QList<FileItem> &files);
 

@@ -16,7 +16,25 @@ namespace I = SelfTestInput;
 
 bool openDestination(const SidebarItem &item)
 {
+    leaveSearch();
     return I::click(I::find(QStringLiteral("sidebarRow.") + item.debugName(), 2));
+}
+
+bool sidebarShown()
+{
+    const QList<QWidget *> sidebars = I::shown(QStringLiteral("sidebar"));
+    return !sidebars.isEmpty() && sidebars.first()->width() > 0;
+}
+
+bool leaveSearch()
+{
+    for (int i = 0; i < 3 && !sidebarShown(); ++i) {
+        if (!I::hasFocus(searchField()))
+            I::click(searchField());
+        I::key(Qt::Key_Escape);
+        Suspend::until(1, [] { return sidebarShown(); });
+    }
+    return sidebarShown();
 }
 
 QLineEdit *searchField()
@@ -26,14 +44,17 @@ QLineEdit *searchField()
 
 bool search(const QString &text, int gapMs)
 {
+    // A click into the field first, as a person makes; the keys then go wherever the
+    // focus is.
     QLineEdit *field = searchField();
-    if (!field)
+    if (!I::hasFocus(field) && !I::click(field))
         return false;
+    const bool focused = I::hasFocus(field);
     if (!field->text().isEmpty()) {
-        I::press(field, Qt::Key_A, Qt::ControlModifier);
-        I::press(field, Qt::Key_Backspace);
+        I::key(Qt::Key_A, Qt::ControlModifier);
+        I::key(Qt::Key_Backspace);
     }
-    return I::type(field, text, gapMs);
+    return I::keys(text, gapMs) && focused;
 }
 
 GridCollectionView *grid(double seconds)

@@ -24,12 +24,19 @@ class ToastView;
 // of the screen shown. Built on SelfTestInput.
 namespace SelfTestScreen {
 
-// The sidebar row of a destination, clicked; false when it is not there to click.
+// The sidebar row of a destination, clicked (after leaving search mode, which hides the
+// sidebar); false when it is not there to click.
 bool openDestination(const SidebarItem &item);
+// Whether the sidebar is shown.
+bool sidebarShown();
+// Escape in the search field, as often as it takes (the first empties it, the next
+// leaves search mode): the sidebar is back. False when it is not.
+bool leaveSearch();
 // The toolbar's search field.
 QLineEdit *searchField();
-// Clears the search field with the keyboard (select all, delete) and types `text`
-// into it one key at a time, `gapMs` apart.
+// Clicks into the search field unless it has the focus, clears it with the keyboard
+// (select all, delete) and types `text` one key at a time, `gapMs` apart; false when
+// the focus was not in the field.
 bool search(const QString &text, int gapMs = 0);
 
 // The file grid shown in the window, once it has laid out cells (null when none

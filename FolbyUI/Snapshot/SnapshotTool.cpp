@@ -92,6 +92,22 @@ void seedHistory(Engine &engine, AppModel &model)
     settleModel(model, 10);
 }
 
+bool oneColour(const QImage &picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    if (image.isNull())
+        return true;
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (line[x] != first)
+                return false;
+        }
+    }
+    return true;
+}
+
 struct Pass
 {
     Appearance appearance;
@@ -272,6 +288,12 @@ bool SnapshotTool::shot(QWidget *view, Appearance appearance, const QString &pat
         *error = file.errorString();
         return false;
     }
+    // Written (so no older picture stands in for it), but a screen of one colour drew
+    // none of its content.
+    if (oneColour(image.toImage())) {
+        *error = QStringLiteral("paints one colour");
+        return false;
+    }
     say(QStringLiteral("  \u2022 ") + QFileInfo(path).fileName());
     return true;
 }
@@ -331,7 +353,7 @@ int SnapshotTool::run(const QString &outDir, const std::optional<QString> &only,
     shots.pass({ Appearance::light, QStringLiteral("light") });
     shots.pass({ Appearance::dark, QStringLiteral("dark") });
     if (shots.failures() > 0) {
-        say(QStringLiteral("\u2717 %1 snapshots could not be written to %2")
+        say(QStringLiteral("\u2717 %1 snapshots could not be written or painted one colour, in %2")
                 .arg(shots.failures())
                 .arg(shots.folder()));
         return 1;

@@ -44,14 +44,15 @@ public:
 
     // The whole run, the main-window shots at `windowSize` (mainWindowSize without
     // one). Returns the exit status: 0 when every file was written, 1 when the library
-    // could not be opened or a file could not be written, 2 when the scratch folders
-    // were refused or the size is invalid.
+    // could not be opened or a shot failed (not written, or of one colour; each named
+    // on its line), 2 when the scratch folders were refused or the size is invalid.
     static int run(const QString &outDir, const std::optional<QString> &only,
         const std::optional<QSize> &windowSize = std::nullopt);
 
     // Hosts `view` (taken over) in a window that is never shown on a screen, in the
     // given appearance and size, lets it settle, and writes it to `path` as PNG.
-    // Prints "  • <file name>" when written; otherwise returns false with the reason.
+    // Prints "  • <file name>" when written; otherwise returns false with the reason,
+    // also for a picture of one colour (written, but drawing nothing).
     static bool shot(QWidget *view, Appearance appearance, const QString &path, QSize size,
         QString *error, int settle = settleMs);
 };

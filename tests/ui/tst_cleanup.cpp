@@ -111,6 +111,7 @@ private slots:
             s.model->setCleanupCards({ CleanupCard { CleanupKind::oldInstallers, 1, 0, { 1, 2 } },
                 CleanupCard { CleanupKind::duplicates, 3, 0, {} } });
         s.model->setIsScanningCleanup(scanning);
+        QCoreApplication::sendPostedEvents(&view, QEvent::MetaCall); // the screen's update
         auto *empty = view.findChild<QWidget *>(u"cleanup.empty"_s);
         QCOMPARE(empty ? empty->accessibleName() : QString(), emptyTitle);
         QCOMPARE(bool(view.findChild<QWidget *>(u"cleanup.grid"_s)), withCards);
@@ -128,6 +129,24 @@ private slots:
             view.findChild<CleanupCardView *>(u"cleanup.card.duplicates"_s)->click();
             QCOMPARE(s.model->selection(), SidebarItem(SidebarItem::duplicates));
         }
+    }
+
+    // A scan ends with its cards, their samples and the end of scanning announced one
+    // after another: the screen builds its cards once for the three, with all of them.
+    void oneBuildPerScanEnd()
+    {
+        ScratchModel s;
+        CleanupView view(*s.model);
+        s.model->setIsScanningCleanup(true);
+        QCoreApplication::sendPostedEvents(&view, QEvent::MetaCall);
+        const int before = view.builds();
+        s.model->setCleanupCards({ CleanupCard { CleanupKind::oldInstallers, 1, 2048, { 1 } } });
+        s.model->setCleanupSamples({ { 1, file(1, u"Setup.dmg"_s, 2048) } });
+        s.model->setIsScanningCleanup(false);
+        QCoreApplication::sendPostedEvents(&view, QEvent::MetaCall);
+        QCOMPARE(view.builds(), before + 1);
+        QVERIFY(view.findChild<CleanupCardView *>(u"cleanup.card.oldInstallers"_s));
+        QCOMPARE(view.findChild<GlyphButton *>(u"cleanup.scan"_s)->text(), u"Scan Again"_s);
     }
 
     void cardTexts()

@@ -99,8 +99,9 @@ private slots:
                 u"onboarding-reveal"_s, u"quickfind"_s, u"menubar"_s }));
     }
 
-    // A shot is drawn in the appearance asked for, whatever the application's, and a
-    // write that fails is reported as failed (no file, no line claiming one).
+    // A shot is drawn in the appearance asked for, whatever the application's; a write
+    // that fails is reported as failed (no file, no line claiming one), and so is a
+    // picture of one colour.
     void shotWritesOrReports()
     {
         QTemporaryDir dir;
@@ -117,6 +118,12 @@ private slots:
             QSize(120, 80), &error, 0));
         QVERIFY(!error.isEmpty());
         QVERIFY(!QFile::exists(missing));
+
+        // A view that paints nothing but its background is a failed shot.
+        error.clear();
+        QVERIFY(!SnapshotTool::shot(new QWidget, Appearance::light,
+            dir.filePath(QStringLiteral("blank-light.png")), QSize(120, 80), &error, 0));
+        QCOMPARE(error, QStringLiteral("paints one colour"));
     }
 
     // The tools never run on the real library or home: unset or empty variables give
