@@ -1066,8 +1066,6 @@ private slots:
     // suggestion cards and browse chips are whole, inside what the window shows.
     void searchHomeFitsTheSmallestWindow()
     {
-        QSKIP("Ctrl+F does not reach search mode in this test's window since the screens and "
-              "desktop work met; to be looked at");
         Scratch lib({ u"Pictures/Screenshot 2026-12-14 at 09.41.12.png"_s,
             u"Documents/report.pdf"_s, u"Downloads/archive.zip"_s });
         AppModel &m = *lib.model;
@@ -1079,7 +1077,13 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         lib.go(SidebarItem::recents);
-        m.setSelectedIDs({ *m.files().first().id });
+        // A person selects the file with a click, which takes the keyboard from the search
+        // field the window gave it at start (Ctrl+F on a field that has it changes nothing).
+        GridCollectionView *grid = nullptr;
+        QTRY_VERIFY((grid = window.findChild<GridCollectionView *>()) && grid->isVisible());
+        QTest::mouseClick(
+            grid->viewport(), Qt::LeftButton, {}, grid->visualRect(IndexPath { 0, 0 }).center());
+        QTRY_COMPARE(m.selectedIDs(), FileIDSet({ *m.files().first().id }));
         press(Qt::Key_F, Qt::ControlModifier);
         QTRY_VERIFY(m.isSearchMode());
         SearchHome *home = nullptr;
