@@ -7,6 +7,7 @@
 #include "FolbyUI/FileGrid/GridSectionHeader.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Model/CopyText.h"
+#include "FolbyUI/Model/SelectionFocus.h"
 #include "FolbyUI/Model/SharedFileActions.h"
 #include "FolbyUI/Model/ToastText.h"
 #include "FolbyUI/Model/ViewSettings.h"
@@ -136,7 +137,9 @@ void FileGridCoordinator::refreshVisible()
     GridCollectionView *view = m_collectionView;
     if (!view)
         return;
-    for (const IndexPath &path : view->indexPathsForVisibleItems()) {
+    // The cells in the margin too: one configured there while its record was being
+    // read is not configured again when it scrolls into view.
+    for (const IndexPath &path : view->indexPathsForPreparedItems()) {
         if (FileCellView *cell = view->cellForItem(path)) {
             if (configureCell(*cell, path))
                 cell->loadThumbnail(
@@ -199,18 +202,21 @@ void FileGridCoordinator::syncSelection(const FileIDSet &ids)
 {
     if (!m_collectionView)
         return;
-    if (selectedIDsInGrid() == ids)
-        return;
-    QList<IndexPath> paths;
-    paths.reserve(ids.size());
-    for (qint64 id : ids) {
-        auto it = m_paths.constFind(id);
-        if (it != m_paths.constEnd())
-            paths.append(*it);
+    if (selectedIDsInGrid() != ids) {
+        QList<IndexPath> paths;
+        paths.reserve(ids.size());
+        for (qint64 id : ids) {
+            auto it = m_paths.constFind(id);
+            if (it != m_paths.constEnd())
+                paths.append(*it);
+        }
+        m_applyingSelection = true;
+        m_collectionView->setSelectionIndexPaths(paths);
+        m_applyingSelection = false;
     }
-    m_applyingSelection = true;
-    m_collectionView->setSelectionIndexPaths(paths);
-    m_applyingSelection = false;
+    // Moves and Shift-clicks go on from where the list left them.
+    const SelectionFocus focus = SelectionFocus::of(*m_model);
+    m_collectionView->setFocusIndexPaths(pathOf(focus.anchor), pathOf(focus.current));
 }
 
 void FileGridCoordinator::selectionDidChange()
@@ -218,6 +224,12 @@ void FileGridCoordinator::selectionDidChange()
     if (m_applyingSelection || !m_collectionView)
         return;
     const QSet<qint64> ids = selectedIDsInGrid();
+    const auto idAt = [this](const std::optional<IndexPath> &path) {
+        const auto row = path ? rowOf(*path) : std::nullopt;
+        return row ? m_files.id(*row) : qint64(0);
+    };
+    SelectionFocus::set(*m_model,
+        { idAt(m_collectionView->anchorIndexPath()), idAt(m_collectionView->currentIndexPath()) });
     if (ids != m_model->selectedIDs())
         m_model->setSelectedIDs(ids);
     if (quickLookVisible()) {

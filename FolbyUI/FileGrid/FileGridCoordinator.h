@@ -50,7 +50,8 @@ public:
     static QString signature(
         const std::optional<QString> &title, const QList<int> &rows, const FileWindow &files);
     void rebuildPaths();
-    // Configures again the cells and headers on screen: records of their rows arrived.
+    // Configures again the cells on screen and in the margin around it, and the headers
+    // on screen: records of their rows arrived.
     void refreshVisible();
 
     // The sections as lists of files (a copy; the grid keeps positions).

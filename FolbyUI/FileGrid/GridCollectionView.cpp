@@ -313,10 +313,12 @@ void GridCollectionView::scrollToItem(const IndexPath &path)
     const int pinnedHeader = m_pinned && !m_layout.headerFrame(path.section).isEmpty()
         ? AdaptiveGridLayout::headerHeight
         : 0;
+    // What floats over the bottom edge (the selection bar) covers the last points.
+    const int shown = std::max(1, viewport()->height() - m_bottomInset);
     if (frame.top() - pinnedHeader < top)
         verticalScrollBar()->setValue(frame.top() - pinnedHeader);
-    else if (frame.bottom() > top + viewport()->height())
-        verticalScrollBar()->setValue(frame.bottom() - viewport()->height() + 1);
+    else if (frame.bottom() > top + shown)
+        verticalScrollBar()->setValue(frame.bottom() - shown + 1);
 }
 
 QList<IndexPath> GridCollectionView::selectionIndexPaths() const
@@ -344,6 +346,19 @@ void GridCollectionView::setSelectionIndexPaths(const QList<IndexPath> &paths)
         m_anchor = m_current;
     }
     viewport()->update();
+}
+
+void GridCollectionView::setFocusIndexPaths(
+    const std::optional<IndexPath> &anchor, const std::optional<IndexPath> &current)
+{
+    const auto inside = [this](const std::optional<IndexPath> &p) {
+        return p && p->section >= 0 && p->section < m_counts.size() && p->item >= 0
+            && p->item < m_counts[p->section];
+    };
+    if (inside(anchor))
+        m_anchor = anchor;
+    if (inside(current))
+        m_current = current;
 }
 
 void GridCollectionView::userChangedSelection()

@@ -65,10 +65,18 @@ public:
     QList<IndexPath> selectionIndexPaths() const;
     void setSelectionIndexPaths(const QList<IndexPath> &paths);
     bool isSelected(const IndexPath &path) const { return m_selected.contains(path); }
+    // Where keyboard moves and Shift-clicks start: the cell a range is drawn from and the
+    // cell the selection last moved to. Paths outside the grid leave them as they are.
+    const std::optional<IndexPath> &anchorIndexPath() const { return m_anchor; }
+    const std::optional<IndexPath> &currentIndexPath() const { return m_current; }
+    void setFocusIndexPaths(
+        const std::optional<IndexPath> &anchor, const std::optional<IndexPath> &current);
 
     // Points are the viewport's.
     std::optional<IndexPath> indexPathForItemAt(const QPoint &point) const;
     QList<IndexPath> indexPathsForVisibleItems() const;
+    // The cells drawn or ready to be: those on screen and those in the margin around it.
+    QList<IndexPath> indexPathsForPreparedItems() const { return m_live.keys(); }
     // The cell drawn for a path, when it is in the pool (on screen or in the margin).
     FileCellView *cellForItem(const IndexPath &path) const;
     // Where a cell is drawn, in viewport coordinates.

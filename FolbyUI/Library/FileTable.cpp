@@ -6,13 +6,16 @@
 #include "FolbyUI/Kit/Wording.h"
 #include "FolbyUI/Library/FileTableModel.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Model/SelectionFocus.h"
 #include "FolbyUI/Model/SharedFileActions.h"
 #include "FolbyUI/Theme/Theme.h"
 #include "FolbyUI/Thumbnails/ThumbnailCache.h"
 #include "FolbyUI/Thumbnails/ThumbnailView.h"
 
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -222,6 +225,11 @@ void FileTable::pushSelection()
     for (const QModelIndex &index : selectionModel()->selectedRows())
         if (const qint64 id = m_rows->files().id(index.row()))
             ids.insert(id);
+    // A range keeps its anchor; any other change starts from the row it made current.
+    const QModelIndex current = currentIndex();
+    const qint64 currentID = current.isValid() ? m_rows->files().id(current.row()) : 0;
+    SelectionFocus::set(
+        m_model, { m_extending ? SelectionFocus::of(m_model).anchor : currentID, currentID });
     m_syncing = true;
     m_model.setSelectedIDs(ids);
     m_syncing = false;
@@ -249,7 +257,41 @@ void FileTable::pullSelection()
     }
     m_syncing = true;
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    // Moves go on from the file the grid left current.
+    const qint64 currentID = SelectionFocus::of(m_model).current;
+    const int current = currentID ? m_rows->rowOf(currentID) : -1;
+    if (current >= 0)
+        selectionModel()->setCurrentIndex(m_rows->index(current, 0), QItemSelectionModel::NoUpdate);
     m_syncing = false;
+}
+
+bool FileTable::extendTo(int row)
+{
+    const qint64 anchorID = SelectionFocus::of(m_model).anchor;
+    const int anchor = anchorID ? m_rows->rowOf(anchorID) : -1;
+    if (anchor < 0 || row < 0 || row >= m_rows->rowCount())
+        return false;
+    const int last = m_rows->columnCount() - 1;
+    m_extending = true;
+    selectionModel()->setCurrentIndex(m_rows->index(row, 0), QItemSelectionModel::NoUpdate);
+    selectionModel()->select(QItemSelection(m_rows->index(std::min(anchor, row), 0),
+                                 m_rows->index(std::max(anchor, row), last)),
+        QItemSelectionModel::ClearAndSelect);
+    m_extending = false;
+    scrollTo(m_rows->index(row, 0));
+    return true;
+}
+
+void FileTable::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && event->modifiers() == Qt::ShiftModifier) {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        if (index.isValid() && extendTo(index.row())) {
+            event->accept();
+            return;
+        }
+    }
+    QTableView::mousePressEvent(event);
 }
 
 void FileTable::keyPressEvent(QKeyEvent *event)
@@ -260,6 +302,19 @@ void FileTable::keyPressEvent(QKeyEvent *event)
             m_model.setQuickLookURL(QUrl::fromLocalFile(selected.first().path));
         event->accept();
         return;
+    }
+    if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
+        static const QHash<int, CursorAction> moves { { Qt::Key_Up, MoveUp },
+            { Qt::Key_Down, MoveDown }, { Qt::Key_PageUp, MovePageUp },
+            { Qt::Key_PageDown, MovePageDown } };
+        const auto move = moves.constFind(event->key());
+        if (move != moves.cend()) {
+            const QModelIndex to = moveCursor(*move, Qt::NoModifier);
+            if (to.isValid() && extendTo(to.row())) {
+                event->accept();
+                return;
+            }
+        }
     }
     QTableView::keyPressEvent(event);
 }

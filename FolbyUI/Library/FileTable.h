@@ -32,14 +32,19 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void pushSelection();
     void pullSelection();
+    // Selects the rows from the model's anchor to `row` and makes `row` current, as the
+    // grid does for Shift-click and Shift with a move key.
+    bool extendTo(int row);
 
     AppModel &m_model;
     FileTableModel *m_rows;
     bool m_syncing = false;
+    bool m_extending = false;
 };
 
 } // namespace folby

@@ -22,6 +22,7 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -136,6 +137,17 @@ LibraryView::LibraryView(AppModel &model, QWidget *parent)
              &AppModel::isIndexingChanged, &AppModel::viewModeChanged,
              &AppModel::groupByDateChanged, &AppModel::sortOverrideChanged })
         connect(&m_model, signal, this, &LibraryView::sync);
+    // Another destination opens at its top, not where the one before was scrolled to.
+    connect(&m_model, &AppModel::selectionChanged, this, [this] {
+        m_table->scrollToTop();
+#ifdef FOLBY_HAS_FILE_GRID
+        static_cast<FileGridScreen *>(m_grid)
+            ->grid()
+            ->collectionView()
+            ->verticalScrollBar()
+            ->setValue(0);
+#endif
+    });
     connect(&m_model, &AppModel::toastChanged, this, &LibraryView::placeBar);
     connect(&m_model, &AppModel::selectedIDsChanged, this, &LibraryView::placeBar);
     connect(&m_model, &AppModel::filesChanged, this, &LibraryView::placeBar);

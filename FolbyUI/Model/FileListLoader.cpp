@@ -9,6 +9,8 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 
+#include <algorithm>
+
 namespace folby {
 
 FileListLoader::FileListLoader(AppModel &model)
@@ -199,9 +201,28 @@ void FileListLoader::needFile(qsizetype row)
     const qint64 id = files.id(row);
     if (m_cache->isCurrent(id) || m_absent.contains(id))
         return;
-    m_wanted.insert(id);
+    want(id);
     if (!m_recordsRead.isRunning() && !m_wantedSoon.isActive())
         m_wantedSoon.start(0);
+}
+
+void FileListLoader::want(qint64 id)
+{
+    m_wanted.insert(id);
+    m_wantedOrder.append(id);
+    // Places of ids read since, or asked for again, are dropped once they are most.
+    if (m_wantedOrder.size() > 4 * m_wanted.size() + 64) {
+        QSet<qint64> seen;
+        QList<qint64> order;
+        for (auto it = m_wantedOrder.crbegin(); it != m_wantedOrder.crend(); ++it) {
+            if (m_wanted.contains(*it) && !seen.contains(*it)) {
+                seen.insert(*it);
+                order.append(*it);
+            }
+        }
+        std::reverse(order.begin(), order.end());
+        m_wantedOrder = std::move(order);
+    }
 }
 
 void FileListLoader::readSelected()
@@ -213,7 +234,7 @@ void FileListLoader::readSelected()
     bool asked = false;
     for (qint64 id : m_model.selectedIDs()) {
         if (files.contains(id) && !m_cache->find(id) && !m_absent.contains(id)) {
-            m_wanted.insert(id);
+            want(id);
             asked = true;
         }
     }
@@ -225,15 +246,16 @@ void FileListLoader::readWanted()
 {
     if (m_wanted.isEmpty() || m_recordsRead.isRunning())
         return;
-    // The rows asked for last are the ones on screen now; any batch will do, since all
-    // of them are read in turn.
+    // The rows asked for last are the ones on screen now: they are read first, the rows
+    // a fast scroll passed over after them.
     // A large selection is read in larger batches: fewer reads, fewer refreshes.
     const qsizetype batch = m_wanted.size() > 4 * recordBatch ? 10 * recordBatch : recordBatch;
     QList<qint64> ids;
     ids.reserve(std::min(batch, m_wanted.size()));
-    for (auto it = m_wanted.begin(); it != m_wanted.end() && ids.size() < batch;) {
-        ids.append(*it);
-        it = m_wanted.erase(it);
+    while (!m_wantedOrder.isEmpty() && ids.size() < batch) {
+        const qint64 id = m_wantedOrder.takeLast();
+        if (m_wanted.remove(id))
+            ids.append(id);
     }
     const quint64 epoch = m_cache->epoch();
     m_recordsRead = m_model.reads().filesByID(ids);

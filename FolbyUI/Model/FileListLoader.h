@@ -90,7 +90,11 @@ private:
     std::optional<std::pair<QuerySpec, QList<qint64>>> m_listed;
 
     std::shared_ptr<FileItemCache> m_cache = std::make_shared<FileItemCache>();
-    QSet<qint64> m_wanted; // records asked for, not yet being read
+    // Records asked for, not yet being read, and the order they were asked in (an id
+    // asked again comes again; the later place counts).
+    QSet<qint64> m_wanted;
+    QList<qint64> m_wantedOrder;
+    void want(qint64 id);
     QSet<qint64> m_absent; // asked for this epoch and not found: not asked for again
     QFuture<QList<FileItem>> m_recordsRead;
     QTimer m_wantedSoon;

@@ -162,7 +162,7 @@ QString ThumbnailCache::key(const FileItem &item, int pixels)
     // Whole seconds, truncated toward zero (integer division does): 90.5 s before 1970
     // is -90.
     const qint64 seconds = item.modifiedAt ? item.modifiedAt->toMSecsSinceEpoch() / 1000 : 0;
-    return QStringLiteral("v2-") + QString::number(item.id.value_or(0)) + u'-'
+    return QStringLiteral("v3-") + QString::number(item.id.value_or(0)) + u'-'
         + QString::number(seconds) + u'-' + QString::number(pixels);
 }
 
@@ -211,7 +211,12 @@ QFuture<QImage> ThumbnailCache::thumbnail(const FileItem &item, qreal points)
     const bool cloudOnly = item.isCloudOnly;
     const bool application = ThumbnailMaker::isApplication(ext);
     const bool quiet = m_logged.contains(k);
-    ThreadPools::runUserInitiated([file, dir, path, ext, cloudOnly, application, quiet, pixels] {
+    // Pictures and videos fill their square wells: their shorter side reaches the bucket.
+    const auto fit = item.category == FileCategory::images || item.category == FileCategory::videos
+        ? ThumbnailMaker::Fit::covering
+        : ThumbnailMaker::Fit::inside;
+    ThreadPools::runUserInitiated([file, dir, path, ext, cloudOnly, application, quiet, pixels,
+                                      fit] {
         Made made { loadFromDisk(file) };
         // A cloud-only file shows what the folder holds and is never read to make one.
         if (!made.image.isNull() || cloudOnly)
@@ -220,7 +225,7 @@ QFuture<QImage> ThumbnailCache::thumbnail(const FileItem &item, qreal points)
             made.wantsIcon = true; // icons are drawn on the GUI thread
             return made;
         }
-        made.image = ThumbnailMaker::make(path, ext, pixels, !quiet);
+        made.image = ThumbnailMaker::make(path, ext, pixels, fit, !quiet);
         if (!made.image.isNull())
             store(made.image, dir, file, quiet);
         return made;

@@ -19,11 +19,12 @@ class QWidget;
 
 namespace folby {
 
-// The preview pictures of indexed files, at one of three pixel sizes (160, 320, 640),
-// kept in two tiers: memory bounded by cost (4 bytes per pixel, 64 MiB) and the folder
-// "Thumbs" in the data directory, one file per key named "<key>.jpg" (JPEG, or PNG for
-// pictures with transparency; readers decode by content). One shared instance serves
-// the interface; GUI thread only.
+// The preview pictures of indexed files, at one of three pixel sizes (160, 320, 640;
+// pictures and videos cover that square, their shorter side reaching it, as the grid's
+// wells they fill; other files fit inside it), kept in two tiers: memory bounded by
+// cost (4 bytes per pixel, 64 MiB) and the folder "Thumbs" in the data directory, one
+// file per key named "<key>.jpg" (JPEG, or PNG for pictures with transparency; readers
+// decode by content). One shared instance serves the interface; GUI thread only.
 //
 // cached() answers from memory at once and never starts work; thumbnail() always
 // finishes, with a picture or a null image. Reading the folder and making pictures run
@@ -31,7 +32,7 @@ namespace folby {
 // A production that outlives its time limit is answered with no picture (its thread is
 // left to finish on its own), so no file can hold a caller.
 //
-// A key is "v2-<id>-<whole seconds of the modification time since 1970>-<bucket>", so a
+// A key is "v3-<id>-<whole seconds of the modification time since 1970>-<bucket>", so a
 // file that changes on disk gets a new key; nothing else invalidates a picture. Files in
 // the folder are kept for good: nothing here deletes them. A file that gives no picture
 // caches nothing, so the next request tries again; why it failed is logged once.

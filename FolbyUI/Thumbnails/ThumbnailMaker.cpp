@@ -23,13 +23,28 @@ namespace folby {
 
 namespace {
 
-QImage fitted(QImage image, int side)
+using Fit = ThumbnailMaker::Fit;
+
+QImage fitted(QImage image, int side, Fit fit)
 {
     if (image.isNull())
         return image;
-    if (image.width() > side || image.height() > side)
-        image = image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const QSize size = ThumbnailMaker::madeSize(image.size(), side, fit);
+    if (size != image.size())
+        image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image;
+}
+
+// How much a picture of `size` is scaled by; above 1 it is left as it is.
+double scaleFor(QSizeF size, int side, Fit fit)
+{
+    const double longest = std::max(size.width(), size.height());
+    const double shortest = std::min(size.width(), size.height());
+    if (!(shortest > 0))
+        return 1;
+    if (fit == Fit::inside)
+        return side / longest;
+    return std::min(side / shortest, ThumbnailMaker::coverLimit * side / longest);
 }
 
 // Only regular files are read: a pipe or a device would block or never end.
@@ -39,7 +54,7 @@ bool isRegularFile(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-QImage decodePicture(const QString &path, int side, ReadBudget &budget)
+QImage decodePicture(const QString &path, int side, Fit fit, ReadBudget &budget)
 {
     ContentFile file(path);
     if (!file.isOpen() || !budget.admits(file.size()))
@@ -56,7 +71,7 @@ QImage decodePicture(const QString &path, int side, ReadBudget &budget)
         const QByteArray bytes = file.readAll(budget.largestFile());
         if (budget.expired())
             return {};
-        return fitted(HeifDecoder::decode(bytes, ThumbnailMaker::largestPixels), side);
+        return fitted(HeifDecoder::decode(bytes, ThumbnailMaker::largestPixels), side, fit);
     }
 
     QImageReader reader(&device);
@@ -66,17 +81,14 @@ QImage decodePicture(const QString &path, int side, ReadBudget &budget)
     if (size.isValid()) {
         if (qint64(size.width()) * size.height() > ThumbnailMaker::largestPixels)
             return {};
-        const int longest = std::max(size.width(), size.height());
-        if (longest > side && reader.supportsOption(QImageIOHandler::ScaledSize)) {
-            const double scale = double(side) / longest;
-            reader.setScaledSize(QSize(std::max(1, int(std::lround(size.width() * scale))),
-                std::max(1, int(std::lround(size.height() * scale)))));
-        }
+        const QSize scaled = ThumbnailMaker::madeSize(size, side, fit);
+        if (scaled != size && reader.supportsOption(QImageIOHandler::ScaledSize))
+            reader.setScaledSize(scaled);
     }
     QImage image;
     if (!reader.read(&image) || budget.expired())
         return {};
-    return fitted(std::move(image), side);
+    return fitted(std::move(image), side, fit);
 }
 
 // Extensions of pictures a decoder here reads (the content decides the decoder).
@@ -107,7 +119,7 @@ bool abortRender(const QVariant &payload)
     return reinterpret_cast<const ReadBudget *>(payload.value<quintptr>())->expired();
 }
 
-QImage firstPdfPage(const QString &path, int side, ReadBudget &budget)
+QImage firstPdfPage(const QString &path, int side, Fit fit, ReadBudget &budget)
 {
     if (!isRegularFile(path))
         return {};
@@ -121,16 +133,15 @@ QImage firstPdfPage(const QString &path, int side, ReadBudget &budget)
     if (!page || budget.expired())
         return {};
     const QSizeF points = page->pageSizeF();
-    const double longest = std::max(points.width(), points.height());
-    if (!(longest > 0))
+    if (!(std::min(points.width(), points.height()) > 0))
         return {};
-    const double dpi = std::min(72.0 * side / longest, 600.0);
+    const double dpi = std::min(72.0 * scaleFor(points, side, fit), 600.0);
     QImage image = page->renderToImage(dpi, dpi, -1, -1, -1, -1, Poppler::Page::Rotate0, nullptr,
         nullptr, abortRender, QVariant::fromValue(quintptr(&budget)));
     if (budget.expired())
         return {};
     // A page is paper: transparent areas are white.
-    return fitted(onWhite(image), side);
+    return fitted(onWhite(image), side, fit);
 }
 
 } // namespace
@@ -141,26 +152,46 @@ bool ThumbnailMaker::isApplication(const QString &ext)
     return lower == u"app" || lower == u"appimage";
 }
 
+QSize ThumbnailMaker::madeSize(QSize size, int side, Fit fit)
+{
+    const double scale = scaleFor(size, side, fit);
+    if (scale >= 1)
+        return size;
+    return QSize(std::max(1, int(std::lround(size.width() * scale))),
+        std::max(1, int(std::lround(size.height() * scale))));
+}
+
 QImage ThumbnailMaker::make(const QString &path, const QString &ext, int side, bool logFailures)
 {
-    // A video is not read whole: only its headers and the packets of one frame.
-    ReadBudget budget(hasFrame(ext.toLower()) ? largestMediaFile : largestFile, timeLimit);
-    return make(path, ext, side, budget, logFailures);
+    return make(path, ext, side, Fit::inside, logFailures);
 }
 
 QImage ThumbnailMaker::make(
-    const QString &path, const QString &ext, int side, ReadBudget &budget, bool logFailures)
+    const QString &path, const QString &ext, int side, Fit fit, bool logFailures)
+{
+    // A video is not read whole: only its headers and the packets of one frame.
+    ReadBudget budget(hasFrame(ext.toLower()) ? largestMediaFile : largestFile, timeLimit);
+    return make(path, ext, side, fit, budget, logFailures);
+}
+
+QImage ThumbnailMaker::make(const QString &path, const QString &ext, int side, Fit fit,
+    ReadBudget &budget, bool logFailures)
 {
     const QString lower = ext.toLower();
     QImage image;
-    if (lower == u"pdf")
-        image = firstPdfPage(path, side, budget);
-    else if (hasPicture(lower))
-        image = decodePicture(path, side, budget);
-    else if (hasFrame(lower))
-        image = VideoFrame::grab(path, side, budget, VideoFrame::largestPixels, logFailures);
-    else
+    if (lower == u"pdf") {
+        image = firstPdfPage(path, side, fit, budget);
+    } else if (hasPicture(lower)) {
+        image = decodePicture(path, side, fit, budget);
+    } else if (hasFrame(lower)) {
+        // A frame covering the square is taken large enough, then brought down to it.
+        const int grabSide = fit == Fit::covering ? coverLimit * side : side;
+        image = fitted(
+            VideoFrame::grab(path, grabSide, budget, VideoFrame::largestPixels, logFailures), side,
+            fit);
+    } else {
         return {};
+    }
     if (logFailures && budget.passedOver())
         qCWarning(lcUi) << "thumbnail: gave up on" << path << "at"
                         << ReadBudget::describe(budget.exceeded());

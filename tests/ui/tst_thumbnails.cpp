@@ -140,15 +140,15 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::newRow("75.9 s after 1970")
             << std::optional<qint64>(42) << std::optional<qint64>(75'900) << 320
-            << u"v2-42-75-320"_s;
+            << u"v3-42-75-320"_s;
         QTest::newRow("no id, no date")
-            << std::optional<qint64>() << std::optional<qint64>() << 640 << u"v2-0-0-640"_s;
+            << std::optional<qint64>() << std::optional<qint64>() << 640 << u"v3-0-0-640"_s;
         QTest::newRow("90.5 s before 1970")
             << std::optional<qint64>(7) << std::optional<qint64>(-90'500) << 160
-            << u"v2-7--90-160"_s;
+            << u"v3-7--90-160"_s;
         QTest::newRow("a whole second")
             << std::optional<qint64>(3) << std::optional<qint64>(1'700'000'000'000) << 160
-            << u"v2-3-1700000000-160"_s;
+            << u"v3-3-1700000000-160"_s;
     }
     void keys()
     {
@@ -177,13 +177,13 @@ private slots:
         QTest::addColumn<QSize>("expected");
         QTest::newRow("photo as JPEG")
             << u"photo.jpg"_s << false << int(QImageIOHandler::TransformationNone)
-            << QByteArray("\xFF\xD8", 2) << QSize(160, 120);
+            << QByteArray("\xFF\xD8", 2) << QSize(213, 160);
         QTest::newRow("transparent as PNG")
             << u"logo.png"_s << true << int(QImageIOHandler::TransformationNone)
-            << QByteArray("\x89PNG", 4) << QSize(160, 120);
+            << QByteArray("\x89PNG", 4) << QSize(213, 160);
         QTest::newRow("turned photo upright")
             << u"turned.jpg"_s << false << int(QImageIOHandler::TransformationRotate90)
-            << QByteArray("\xFF\xD8", 2) << QSize(120, 160);
+            << QByteArray("\xFF\xD8", 2) << QSize(160, 213);
     }
     void producesAndKeeps()
     {
@@ -296,7 +296,7 @@ private slots:
 
         QVERIFY(QFile::rename(moved, path));
         const QImage image = waitFor(cache.thumbnail(item, 100));
-        QCOMPARE(image.size(), QSize(160, 120));
+        QCOMPARE(image.size(), QSize(213, 160));
         QCOMPARE(cache.productions(), 2);
         QCOMPARE(cache.cached(item, 100).cacheKey(), image.cacheKey());
         QVERIFY(QFileInfo::exists(cache.filePath(ThumbnailCache::key(item, 160))));
@@ -365,8 +365,8 @@ private slots:
         FileItem item = fileAt(path, 12);
         item.category = FileCategory::videos;
         const QImage image = waitFor(cache.thumbnail(item, 100));
-        QCOMPARE(image.size(), QSize(160, 90));
-        const QColor middle = image.pixelColor(80, 45);
+        QCOMPARE(image.size(), QSize(284, 160));
+        const QColor middle = image.pixelColor(142, 80);
         QVERIFY(qAbs(middle.blue() - 0xC8) < 24 && qAbs(middle.red() - 0x1E) < 24);
         QCOMPARE(
             head(cache.filePath(ThumbnailCache::key(item, 160)), 2), QByteArray("\xFF\xD8", 2));
@@ -393,7 +393,7 @@ private slots:
         QVERIFY(cache.request(item, 100, &view).isNull());
         QCOMPARE(cache.productions(), 1);
         QTRY_VERIFY(view.paints > paints);
-        QCOMPARE(cache.request(item, 100, &view).size(), QSize(160, 120));
+        QCOMPARE(cache.request(item, 100, &view).size(), QSize(213, 160));
 
         FileItem text = fileAt(notes, 22);
         text.category = FileCategory::documents;

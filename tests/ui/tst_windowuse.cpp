@@ -286,11 +286,24 @@ private slots:
     }
 
     // Open Images with screenshots: a thumbnail is at least as large as the pixels it
-    // is painted into.
+    // is painted into, along its shorter side, the one that fills the square well.
+    void thumbnailsAreSharp_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<double>("cellSize");
+        QTest::newRow("16:10 in the usual cells") << QSize(1280, 800) << 168.0;
+        QTest::newRow("16:9 in the usual cells") << QSize(1920, 1080) << 168.0;
+        QTest::newRow("16:9 in larger cells") << QSize(1920, 1080) << 220.0;
+        QTest::newRow("16:10 in large cells") << QSize(1280, 800) << 300.0;
+        QTest::newRow("portrait 9:16 in large cells") << QSize(1080, 1920) << 300.0;
+    }
     void thumbnailsAreSharp()
     {
+        QFETCH(QSize, picture);
+        QFETCH(double, cellSize);
         Scratch lib;
-        QImage shot(1280, 800, QImage::Format_RGB32);
+        lib.model->setCellSize(cellSize);
+        QImage shot(picture, QImage::Format_RGB32);
         shot.fill(QColor(40, 120, 200));
         const QString path = lib.scratch.home() + u"/Pictures/Screenshot 1.png"_s;
         QDir().mkpath(QFileInfo(path).path());
@@ -307,12 +320,12 @@ private slots:
         QTRY_VERIFY(grid->cellForItem({ 0, 0 }));
         FileCellView *cell = grid->cellForItem({ 0, 0 });
         QTRY_VERIFY_WITH_TIMEOUT(cell->hasPicture(), 20000);
-        const QSize picture = cell->pictureSize();
+        QVERIFY(cell->pictureFills());
+        const QSize made = cell->pictureSize();
         const int painted
             = qCeil(grid->visualRect(IndexPath { 0, 0 }).width() * grid->devicePixelRatioF());
-        QVERIFY2(std::max(picture.width(), picture.height()) >= painted,
-            qPrintable(
-                u"%1×%2 for %3 px"_s.arg(picture.width()).arg(picture.height()).arg(painted)));
+        QVERIFY2(std::min(made.width(), made.height()) >= painted,
+            qPrintable(u"%1×%2 for %3 px"_s.arg(made.width()).arg(made.height()).arg(painted)));
     }
 
     // Scroll to the end of a grid with a selection: the last captions come clear of the
@@ -1090,8 +1103,6 @@ private slots:
     // suggestion cards and browse chips are whole, inside what the window shows.
     void searchHomeFitsTheSmallestWindow()
     {
-        QSKIP("Ctrl+F does not reach search mode in this test's window since the screens and "
-              "desktop work met; to be looked at");
         Scratch lib({ u"Pictures/Screenshot 2026-12-14 at 09.41.12.png"_s,
             u"Documents/report.pdf"_s, u"Downloads/archive.zip"_s });
         AppModel &m = *lib.model;
@@ -1103,7 +1114,13 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         lib.go(SidebarItem::recents);
-        m.setSelectedIDs({ *m.files().first().id });
+        // A person selects the file with a click, which takes the keyboard from the search
+        // field the window gave it at start (Ctrl+F on a field that has it changes nothing).
+        GridCollectionView *grid = nullptr;
+        QTRY_VERIFY((grid = window.findChild<GridCollectionView *>()) && grid->isVisible());
+        QTest::mouseClick(
+            grid->viewport(), Qt::LeftButton, {}, grid->visualRect(IndexPath { 0, 0 }).center());
+        QTRY_COMPARE(m.selectedIDs(), FileIDSet({ *m.files().first().id }));
         press(Qt::Key_F, Qt::ControlModifier);
         QTRY_VERIFY(m.isSearchMode());
         SearchHome *home = nullptr;

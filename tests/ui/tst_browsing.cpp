@@ -1,0 +1,336 @@
+#include "FolbyUI/Desktop/DesktopSettings.h"
+#include "FolbyUI/FileGrid/FileCellView.h"
+#include "FolbyUI/FileGrid/FileGridCoordinator.h"
+#include "FolbyUI/FileGrid/GridCollectionView.h"
+#include "FolbyUI/Library/FileTable.h"
+#include "FolbyUI/Library/LibraryView.h"
+#include "FolbyUI/Library/SelectionBar.h"
+#include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Shell/MainWindow.h"
+#include "FolbyUI/Theme/Theme.h"
+#include "tests/support/SeededModel.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <QtTest>
+
+using namespace folby;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// A scratch library of files written and indexed by the test, the model's timers short,
+// its lists in one section.
+struct Scratch : test::SeededModel
+{
+    explicit Scratch(const QStringList &names)
+    {
+        for (const QString &name : names)
+            scratch.write(name, QByteArray(100, 'x'));
+        scratch.indexHome();
+        start();
+        ModelTimings t;
+        t.refreshMs = 20;
+        t.contentSearchDelayMs = 10;
+        t.fullListDelayMs = 10;
+        t.toastMs = 60'000;
+        model->setTimings(t);
+        model->setOnboardingNeeded(false);
+        model->setGroupByDate(false);
+    }
+    // Opens a destination and waits for its whole list.
+    bool go(const SidebarItem &item, qsizetype count)
+    {
+        model->setSelection(item);
+        return QTest::qWaitFor(
+            [&] { return !model->isLoadingFiles() && model->files().size() == count; }, 10000);
+    }
+};
+
+QStringList numbered(const QString &pattern, int count)
+{
+    QStringList names;
+    for (int i = 0; i < count; ++i)
+        names << pattern.arg(i, 3, 10, QLatin1Char('0'));
+    return names;
+}
+
+FileList listedFiles(int n)
+{
+    FileList files;
+    for (int i = 0; i < n; ++i) {
+        FileItem f;
+        f.id = i + 1;
+        f.name = u"Note %1.txt"_s.arg(i + 1, 2, 10, QLatin1Char('0'));
+        f.path = u"/home/u/"_s + f.name;
+        f.dirPath = u"/home/u"_s;
+        f.ext = u"txt"_s;
+        f.size = 1000;
+        f.category = FileCategory::documents;
+        f.addedAt = QDateTime::currentDateTimeUtc();
+        files << f;
+    }
+    return files;
+}
+
+// A key as a keyboard sends it: to the widget with the focus.
+void press(int key, Qt::KeyboardModifiers mods = {})
+{
+    QWidget *to
+        = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    QVERIFY(to);
+    QTest::keyClick(to, Qt::Key(key), mods);
+}
+
+// One notch of a mouse wheel, away from the person.
+void wheelDown(QWidget *viewport)
+{
+    const QPoint at = viewport->rect().center();
+    QWheelEvent notch(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+        Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &notch);
+}
+
+QAbstractScrollArea *shownFiles(QWidget *window)
+{
+    for (const QString &name : { u"fileGrid"_s, u"fileTable"_s }) {
+        auto *view = window->findChild<QAbstractScrollArea *>(name);
+        if (view && view->isVisible())
+            return view;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestBrowsing : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        Theme::install();
+        DesktopSettings::instance().overrideReduceMotion(true);
+    }
+
+    // Images scrolled to its end, then Screenshots from the sidebar: Screenshots opens
+    // at its top, in the grid and in the list.
+    void destinationOpensAtItsTop_data()
+    {
+        QTest::addColumn<ViewMode>("mode");
+        QTest::newRow("grid") << ViewMode::grid;
+        QTest::newRow("list") << ViewMode::list;
+    }
+    void destinationOpensAtItsTop()
+    {
+        QFETCH(ViewMode, mode);
+        Scratch lib(numbered(u"Pictures/Screenshot 2026-12-14 at 09.41.%1.png"_s, 60)
+            + numbered(u"Pictures/photo %1.png"_s, 60));
+        AppModel &m = *lib.model;
+        m.setViewMode(mode);
+        MainWindow window(&m);
+        window.resize(1300, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(lib.go(SidebarItem::forCategory(FileCategory::images), 120));
+        QAbstractScrollArea *view = nullptr;
+        QTRY_VERIFY((view = shownFiles(&window)));
+        QScrollBar *scroll = view->verticalScrollBar();
+        QTRY_VERIFY(scroll->maximum() > 0);
+        for (int i = 0; i < 400 && scroll->value() < scroll->maximum(); ++i)
+            wheelDown(view->viewport());
+        QCOMPARE(scroll->value(), scroll->maximum());
+
+        auto *row = window.findChild<QWidget *>(u"sidebarRow.screenshots"_s);
+        QVERIFY(row && row->isVisible());
+        QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+        QTRY_VERIFY(m.selection() == SidebarItem(SidebarItem::screenshots));
+        QTRY_COMPARE(m.files().size(), 60);
+        QTRY_VERIFY((view = shownFiles(&window)));
+        QApplication::processEvents();
+        QVERIFY(view->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(view->verticalScrollBar()->value(), 0);
+    }
+
+    // A cell selected, then End, or ↓ until the last row: the selected cell's caption
+    // stays clear of the selection bar floating over the grid's bottom edge.
+    void keyboardKeepsTheSelectedCellClearOfTheBar_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("End") << int(Qt::Key_End);
+        QTest::newRow("Down to the last row") << int(Qt::Key_Down);
+    }
+    void keyboardKeepsTheSelectedCellClearOfTheBar()
+    {
+        QFETCH(int, key);
+        Scratch lib({});
+        QVERIFY(lib.go(SidebarItem::recents, 0));
+        lib.model->setViewMode(ViewMode::grid);
+        LibraryView view(*lib.model);
+        view.resize(1000, 640);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        lib.model->setFiles(listedFiles(40));
+        auto *grid = view.findChild<GridCollectionView *>();
+        QVERIFY(grid);
+        QTRY_VERIFY(grid->isVisible());
+        QTest::mouseClick(
+            grid->viewport(), Qt::LeftButton, {}, grid->visualRect(IndexPath { 0, 0 }).center());
+        QTRY_VERIFY(view.selectionBar()->isVisible());
+        QCOMPARE(QApplication::focusWidget(), grid);
+        // Until the selection moves no further: the last cell, or the last row.
+        for (QList<IndexPath> before; before != grid->selectionIndexPaths();) {
+            before = grid->selectionIndexPaths();
+            press(key);
+        }
+        QCOMPARE(grid->selectionIndexPaths().size(), 1);
+        const QRect cell = grid->visualRect(grid->selectionIndexPaths().first());
+        QCOMPARE(cell.top(), grid->visualRect(IndexPath { 0, 39 }).top());
+        const int captionBottom = grid->viewport()->mapTo(&view, cell.bottomLeft()).y();
+        const int capsuleTop = view.selectionBar()->geometry().top() + SelectionBar::shadowMargin;
+        QVERIFY2(captionBottom < capsuleTop,
+            qPrintable(u"caption %1, bar %2"_s.arg(captionBottom).arg(capsuleTop)));
+    }
+
+    // The grid and the list share where the selection was drawn from and where it moved
+    // last: a move after switching goes on from the selected file, a Shift-click draws
+    // from the same file in both, whichever view set it. Steps: "grid" and "list" switch
+    // with the View menu's keys; "click:N", "ctrl:N" and "shift:N" click row N of the list
+    // order; "key:K" and "shiftkey:K" press Right or Down (Shift held).
+    void oneSelectionAnchor_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QList<int>>("selected");
+        QTest::newRow("grid range, then ↓ in the list")
+            << u"grid click:2 shiftkey:Right list key:Down"_s << QList<int> { 4 };
+        QTest::newRow("list range, then → in the grid")
+            << u"list click:1 shiftkey:Down grid key:Right"_s << QList<int> { 3 };
+        QTest::newRow("grid click, Shift-click in the list")
+            << u"grid click:5 list shift:2"_s << QList<int> { 2, 3, 4, 5 };
+        QTest::newRow("list range upwards, Shift-click in the grid")
+            << u"list click:3 shift:1 grid shift:5"_s << QList<int> { 3, 4, 5 };
+        QTest::newRow("Ctrl-click then Shift-click, grid")
+            << u"grid click:1 ctrl:4 shift:6"_s << QList<int> { 4, 5, 6 };
+        QTest::newRow("Ctrl-click then Shift-click, list")
+            << u"list click:1 ctrl:4 shift:6"_s << QList<int> { 4, 5, 6 };
+    }
+    void oneSelectionAnchor()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QList<int>, selected);
+        Scratch lib(numbered(u"Documents/note %1.txt"_s, 12));
+        AppModel &m = *lib.model;
+        m.setViewMode(ViewMode::grid);
+        m.setShowInspector(false);
+        MainWindow window(&m);
+        window.resize(1300, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(lib.go(SidebarItem::recents, 12));
+        auto *grid = window.findChild<GridCollectionView *>();
+        auto *table = window.findChild<FileTable *>();
+        QVERIFY(grid && table);
+        QTRY_VERIFY(grid->isVisible());
+
+        const auto idOf = [&](int row) { return m.files().id(row); };
+        for (const QString &step : steps.split(u' ')) {
+            const QString verb = step.section(u':', 0, 0);
+            const QString arg = step.section(u':', 1);
+            if (verb == u"grid" || verb == u"list") {
+                const bool toGrid = verb == u"grid";
+                press(toGrid ? Qt::Key_1 : Qt::Key_2, Qt::ControlModifier);
+                QTRY_VERIFY((toGrid ? static_cast<QWidget *>(grid) : table)->isVisible());
+                continue;
+            }
+            if (verb == u"key" || verb == u"shiftkey") {
+                const Qt::KeyboardModifiers mods
+                    = verb == u"key" ? Qt::NoModifier : Qt::ShiftModifier;
+                press(arg == u"Right" ? Qt::Key_Right : Qt::Key_Down, mods);
+                continue;
+            }
+            const int row = arg.toInt();
+            const Qt::KeyboardModifiers mods = verb == u"ctrl" ? Qt::ControlModifier
+                : verb == u"shift"                             ? Qt::ShiftModifier
+                                                               : Qt::NoModifier;
+            if (grid->isVisible()) {
+                const auto path = grid->coordinator()->pathOf(idOf(row));
+                QVERIFY(path);
+                grid->scrollToItem(*path);
+                QTest::mouseClick(
+                    grid->viewport(), Qt::LeftButton, mods, grid->visualRect(*path).center());
+            } else {
+                const QModelIndex index = table->model()->index(row, 0);
+                table->scrollTo(index);
+                QTest::mouseClick(
+                    table->viewport(), Qt::LeftButton, mods, table->visualRect(index).center());
+            }
+        }
+        FileIDSet expected;
+        for (int row : selected)
+            expected.insert(idOf(row));
+        QTRY_COMPARE(m.selectedIDs(), expected);
+    }
+
+    // A list longer than a screen, its first cell clicked, then the wheel down to its end:
+    // every cell on screen shows its file's name once its record is read, also the
+    // last ones, which were read while waiting just below the screen.
+    void cellsShowTheirRecordsAfterScrolling_data()
+    {
+        QTest::addColumn<bool>("waitEachNotch");
+        QTest::newRow("notch by notch") << true;
+        QTest::newRow("150 notches at once") << false;
+    }
+    void cellsShowTheirRecordsAfterScrolling()
+    {
+        QFETCH(bool, waitEachNotch);
+        const int count = 300;
+        Scratch lib(numbered(u"Documents/report %1.txt"_s, count));
+        AppModel &m = *lib.model;
+        m.setViewMode(ViewMode::grid);
+        LibraryView view(m);
+        view.resize(1000, 640);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(lib.go(SidebarItem::recents, count));
+        auto *grid = view.findChild<GridCollectionView *>();
+        QVERIFY(grid);
+        QTRY_VERIFY(grid->isVisible() && grid->cellForItem({ 0, 0 }));
+        QTest::mouseClick(
+            grid->viewport(), Qt::LeftButton, {}, grid->visualRect(IndexPath { 0, 0 }).center());
+
+        // Whether every cell drawn or ready around the screen has its record read.
+        const auto preparedRead = [&] {
+            for (int i = 0; i < count; ++i)
+                if (grid->cellForItem({ 0, i }) && !m.files().isRead(i))
+                    return false;
+            return true;
+        };
+        QScrollBar *scroll = grid->verticalScrollBar();
+        for (int i = 0; i < 400 && scroll->value() < scroll->maximum(); ++i) {
+            wheelDown(grid->viewport());
+            if (waitEachNotch)
+                QTRY_VERIFY(preparedRead());
+        }
+        QCOMPARE(scroll->value(), scroll->maximum());
+        const auto shownAsRead = [&] {
+            const QList<IndexPath> shown = grid->indexPathsForVisibleItems();
+            if (shown.isEmpty())
+                return false;
+            for (const IndexPath &path : shown) {
+                const FileCellView *cell = grid->cellForItem(path);
+                if (!cell || !m.files().isRead(path.item)
+                    || cell->title() != m.files().at(path.item).displayName())
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(shownAsRead(), 10000);
+        QVERIFY(grid->indexPathsForVisibleItems().contains(IndexPath { 0, count - 1 }));
+    }
+};
+
+QTEST_MAIN(TestBrowsing)
+#include "tst_browsing.moc"
