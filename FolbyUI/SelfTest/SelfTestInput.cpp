@@ -90,7 +90,7 @@ bool type(QWidget *widget, const QString &text, int gapMs)
         return false;
     for (const QChar ch : text) {
         QTest::keyClicks(widget, QString(ch));
-        Suspend::pause(gapMs);
+        Suspend::pause(gapMs); // a person's pace between two keys
     }
     return true;
 }
