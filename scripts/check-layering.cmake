@@ -19,8 +19,8 @@
 # - a test, the self-test or the snapshot tool (FolbyUI/SelfTest, FolbyUI/Snapshot) waits
 #   a fixed time (qWait, qSleep, QThread::sleep, msleep, usleep, ::sleep, nanosleep,
 #   sleep_for, sleep_until, a QEventLoop ended by a singleShot timer, and in the tools
-#   their own pause) on a line that does not say why in a comment after the call: a
-#   reason of at least three words. Waiting on a condition (QTest::qWaitFor,
+#   their own pause) without saying why in a comment after the call or on the lines just
+#   above it: a reason of at least three words. Waiting on a condition (QTest::qWaitFor,
 #   QSignalSpy::wait, QTRY_VERIFY) is the way to wait.
 #
 # Looked at: *.h and *.cpp below FolbyCore, FolbyStore, FolbyPlatform, FolbyEngine,
@@ -174,6 +174,7 @@ foreach(file IN LISTS files)
     set(has_event_loop TRUE)
   endif()
   set(number 0)
+  set(reason_above "")
   foreach(line IN LISTS lines)
     math(EXPR number "${number} + 1")
     if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*([<\"])([^>\"]+)[>\"]")
@@ -215,7 +216,8 @@ foreach(file IN LISTS files)
         endif()
       endif()
     elseif(is_test)
-      # The code, then the comment after it: the comment says why a wait is fixed.
+      # The code, then the comment after it: the comment after a call, or the comment
+      # lines just above it, say why a wait is fixed.
       set(code "${line}")
       set(comment "")
       string(FIND "${line}" "//" at)
@@ -235,8 +237,15 @@ foreach(file IN LISTS files)
       elseif(has_event_loop AND code MATCHES "singleShot[ \t]*\\(.*(quit|exit)")
         set(call "singleShot")
       endif()
+      set(reason "${comment}")
+      if(code MATCHES "^[ \t]*$" AND NOT comment STREQUAL "")
+        set(reason_above "${reason_above} ${comment}")
+      else()
+        set(reason "${reason_above} ${comment}")
+        set(reason_above "")
+      endif()
       if(NOT call STREQUAL ""
-          AND NOT comment MATCHES "[A-Za-z]+[^A-Za-z]+[A-Za-z]+[^A-Za-z]+[A-Za-z]+")
+          AND NOT reason MATCHES "[A-Za-z]+[^A-Za-z]+[A-Za-z]+[^A-Za-z]+[A-Za-z]+")
         folby_problem("${file}" ${number}
           "fixed-time wait ${call} in a test: wait on a signal or a condition, or say why in a comment")
       endif()

@@ -10,6 +10,9 @@ void Sample::waits()
     QVERIFY(QTest::qWaitFor([&] { return engine.idle(); }));
     QTRY_COMPARE(engine.count(), 3);
     QThread::msleep(20); // the sender, not the test, is slow
+    // A change a second for a while: the pace of the writes
+    // is what is tested.
+    QTest::qWait(1000);
     QEventLoop loop;
     QTimer::singleShot(0, &engine, [&] { engine.start(); });
     connect(&engine, &Engine::idle, &loop, &QEventLoop::quit);
