@@ -10,6 +10,7 @@
 #include "FolbyPlatform/SystemTrash.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "FolbyStore/LibraryLock.h"
+#include "tests/support/FileFixture.h"
 #include "tests/support/LoopVolume.h"
 #include "tests/support/TempDatabase.h"
 #include "tests/support/TempTree.h"
@@ -74,15 +75,7 @@ struct Library
         return indexed(full);
     }
 
-    FileItem indexed(const QString &full)
-    {
-        const auto st = FileFacts::stat(full);
-        FileItem item(std::nullopt, rootID, QStringLiteral("local"), full, st ? st->inode : 0,
-            st ? st->size : 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, false,
-            false, 1);
-        db->upsert({ item });
-        return db->file(full).value_or(item);
-    }
+    FileItem indexed(const QString &full) { return test::indexFile(*db, rootID, full); }
 
     // Makes the journal fail: SQL run on the writer ("CREATE TRIGGER …").
     void inject(const QString &sql)
