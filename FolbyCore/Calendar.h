@@ -28,7 +28,6 @@ public:
     QTimeZone timeZone() const { return m_timeZone; }
     QLocale locale() const { return m_locale; }
     Qt::DayOfWeek firstDayOfWeek() const { return m_firstDayOfWeek; }
-    void setFirstDayOfWeek(Qt::DayOfWeek day) { m_firstDayOfWeek = day; }
 
     // The local calendar date that holds the instant.
     QDate localDate(const QDateTime &instant) const;

@@ -31,14 +31,6 @@ QByteArray DownloadSource::toJson() const
     return out;
 }
 
-QJsonObject DownloadSource::toJsonObject() const
-{
-    QJsonObject object { { QStringLiteral("kind"), kind }, { QStringLiteral("name"), name } };
-    if (domain)
-        object.insert(QStringLiteral("domain"), *domain);
-    return object;
-}
-
 DownloadSource DownloadSource::fromJson(const QJsonObject &object)
 {
     return DownloadSource { JsonReader::requiredString(object, u"kind"_s),

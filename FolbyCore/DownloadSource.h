@@ -25,7 +25,6 @@ struct DownloadSource
 
     // Keyed form: "kind", "name", then "domain" only when present, in that order.
     QByteArray toJson() const;
-    QJsonObject toJsonObject() const;
     // Throws Error when "kind" or "name" is missing or a value is not a string.
     static DownloadSource fromJson(const QJsonObject &object);
     static DownloadSource fromJson(const QByteArray &json);

@@ -141,14 +141,6 @@ std::optional<QString> SourceResolver::host(const QString &address)
     return host.toLower();
 }
 
-std::optional<QString> SourceResolver::quarantineAgent(const QString &value)
-{
-    const QStringList fields = value.split(u';');
-    if (fields.size() < 3 || fields.at(2).isEmpty())
-        return std::nullopt;
-    return fields.at(2);
-}
-
 std::optional<DownloadSource> SourceResolver::resolve(
     const QStringList &whereFroms, const std::optional<QString> &quarantineAgent)
 {

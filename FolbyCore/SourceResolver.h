@@ -36,10 +36,6 @@ public:
     static std::optional<DownloadSource> resolve(
         const QStringList &whereFroms, const std::optional<QString> &quarantineAgent);
 
-    // The third ";"-separated field of a quarantine value, unchanged; absent when
-    // there are fewer than three fields or the field is empty.
-    static std::optional<QString> quarantineAgent(const QString &value);
-
     // The lower-cased host of an address; absent when it does not parse or has none.
     static std::optional<QString> host(const QString &address);
 

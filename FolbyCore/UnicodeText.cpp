@@ -45,8 +45,6 @@ qsizetype nextLoneSurrogate(QStringView text, qsizetype from)
 
 } // namespace
 
-bool hasLoneSurrogate(QStringView text) { return nextLoneSurrogate(text, 0) >= 0; }
-
 QString withoutLoneSurrogates(const QString &text)
 {
     qsizetype at = nextLoneSurrogate(text, 0);

@@ -24,9 +24,6 @@ bool isDecimalDigit(char32_t c);
 // The first code point of a text (a surrogate pair read as one); 0 for an empty text.
 char32_t firstCodePoint(QStringView text);
 
-// Whether the text holds a high surrogate not followed by a low one, or a low one not
-// preceded by a high one.
-bool hasLoneSurrogate(QStringView text);
 // The text with every lone surrogate replaced by U+FFFD, so that regular expressions,
 // normalisation and UTF-8 conversion see a valid text. Pairs are kept; a text without
 // lone surrogates comes back unchanged (and unshared work is avoided).

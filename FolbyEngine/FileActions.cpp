@@ -45,11 +45,6 @@ QString FileActions::failureText(const std::exception_ptr &error)
     return QStringLiteral("Something went wrong.");
 }
 
-QString FileActions::restoredName(const QString &path)
-{
-    return FileMover::freeName(path, FileMover::Naming::Restored);
-}
-
 QString FileActions::cleanedName(const QString &name)
 {
     QString cleaned = name.trimmed();

@@ -108,8 +108,6 @@ public:
     // "Couldn't record the change." when the journal could not follow, otherwise the
     // error's own sentence.
     static QString failureText(const std::exception_ptr &error);
-    // The first free "(restored)" name of a taken path.
-    static QString restoredName(const QString &path);
     // A new name as the user typed it, made safe: blanks and line breaks trimmed at
     // both ends, every "/" replaced by "-".
     static QString cleanedName(const QString &name);

@@ -39,8 +39,6 @@ ActionOutcome FileActions::runMove(const QList<FileItem> &files, const QString &
     for (const FileItem &file : files) {
         std::optional<QString> refused = safety.refusal(file.path);
         if (!refused)
-            refused = notOnThisComputer(file);
-        if (!refused)
             refused = replacedSinceIndexed(file);
         // Already in that folder: nothing to do, and no "(restored)" copy of its name.
         if (!refused && parentOf(realItemPath(file.path)) == folder)

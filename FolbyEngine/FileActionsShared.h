@@ -35,11 +35,6 @@
 
 namespace folby::detail {
 
-inline const QString &textNotOnThisComputer()
-{
-    static const QString t = QStringLiteral("It's only in the cloud, not on this computer.");
-    return t;
-}
 inline const QString &textOpenElsewhere()
 {
     static const QString t = QStringLiteral("It's open in another app.");
@@ -261,19 +256,6 @@ struct Safety
 private:
     mutable QHash<QString, QString> m_realFolders;
 };
-
-// `st`: the file's FileFacts::stat, taken by the caller.
-inline std::optional<QString> notOnThisComputer(const std::optional<FileFacts::Stat> &st)
-{
-    if (st && st->isDataless)
-        return textNotOnThisComputer();
-    return std::nullopt;
-}
-
-inline std::optional<QString> notOnThisComputer(const FileItem &file)
-{
-    return notOnThisComputer(FileFacts::stat(file.path));
-}
 
 // The path as it is now must still be the file that was indexed: not a symbolic
 // link put in its place, not another file under the same name. A path that does
@@ -879,12 +861,6 @@ inline void followNewIdentities(FolbyDatabase &db, const QList<NewIdentity> &cha
                              << "items could not learn the new identity of their file:"
                              << FileActions::failureText(std::current_exception());
     }
-}
-
-inline dev_t deviceOf(const QString &path)
-{
-    struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_dev : dev_t(0);
 }
 
 // Across file systems a complete copy is placed under its final name before the

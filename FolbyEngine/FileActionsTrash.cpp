@@ -33,8 +33,6 @@ ActionOutcome FileActions::runTrash(
         std::optional<QString> refused = safety.refusal(file.path);
         // One look at the file serves the checks that need one.
         const auto st = refused ? std::nullopt : FileFacts::stat(file.path);
-        if (!refused)
-            refused = notOnThisComputer(st);
         if (!refused
             && (open.contains(file.path)
                 || open.contains(safety.realItem(file.path).value_or(QString()))))

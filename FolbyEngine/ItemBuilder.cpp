@@ -31,7 +31,7 @@ std::optional<FileItem> ItemBuilder::item(const QString &path, qint64 rootID,
         return std::nullopt;
 
     FileItem item(std::nullopt, rootID, volumeID, path, stat.inode, isPackage ? 0 : stat.size,
-        stat.created, stat.modified, addedAt, std::nullopt, isPackage, false, stat.isDataless, 0);
+        stat.created, stat.modified, addedAt, std::nullopt, isPackage, false, false, 0);
 
     // A package that is not an application is classified like a plain file.
     if (isPackage && item.category != FileCategory::apps)
@@ -45,7 +45,7 @@ std::optional<FileItem> ItemBuilder::item(const QString &path, qint64 rootID,
     item.isScreenshot
         = visual && (attrs.isScreenCapture || FileFacts::looksLikeScreenshot(item.name));
 
-    if (const auto source = SourceResolver::resolve(attrs.whereFroms, attrs.quarantineAgent)) {
+    if (const auto source = SourceResolver::resolve(attrs.whereFroms, std::nullopt)) {
         item.sourceKind = source->kind;
         item.sourceName = source->name;
         item.sourceDomain = source->domain;

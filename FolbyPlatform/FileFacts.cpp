@@ -97,7 +97,6 @@ FileFacts::Stat FileFacts::fromStatx(const struct statx &raw)
     const unsigned type = raw.stx_mode & S_IFMT;
     s.isDirectory = type == S_IFDIR;
     s.isSymlink = type == S_IFLNK;
-    s.isDataless = false;
     if (raw.stx_mask & STATX_NLINK)
         s.links = raw.stx_nlink;
     if (raw.stx_mask & STATX_BLOCKS)

@@ -29,7 +29,6 @@ public:
         QDateTime created; // min(birth, modified); modified when there is no birth time
         bool isDirectory = false;
         bool isSymlink = false;
-        bool isDataless = false; // content only in the cloud: never the case on Linux
 
         // Facts the Linux realisation reads along with the others.
         QDateTime accessed; // last access time (UTC)
@@ -44,7 +43,6 @@ public:
     struct Attributes
     {
         QStringList whereFroms; // where a download came from, empties dropped
-        std::optional<QString> quarantineAgent; // the downloading program: none on Linux
         std::optional<QDateTime> lastUsed; // when the file was last opened
         bool isScreenCapture = false; // marked as a screen capture by the system
 

@@ -6,18 +6,25 @@
 # - a module includes a module that is not below it. The layers, lowest first:
 #   FolbyCore; FolbyStore and FolbyPlatform (neither includes the other); FolbyEngine;
 #   FolbyUI. The program (app/) may include every module;
+# - product code (the modules and app/) includes a header by a relative path
+#   ("../Shell/MainWindow.h", "Sample.h") rather than from its module's root
+#   ("FolbyUI/Shell/MainWindow.h"), or includes anything from tests/ or bench/; nothing
+#   anywhere includes through "../" or "./";
+# - a file lies directly in FolbyUI/ rather than in one of its folders;
 # - a folder of FolbyUI includes a folder of FolbyUI that is not below it, or a folder
 #   that has no place in the order (see ui_layers below);
-# - a QtWidgets header is included outside FolbyUI, app/, tests/ui/ and bench/ (which
-#   measures the interface too). The headers are
+# - a QtWidgets header is included outside FolbyUI, app/, tests/ui/, tests/desktop/ and
+#   bench/ (which measures the interface too). The headers are
 #   the names found in WIDGETS_DIR, plus anything spelled <QtWidgets...>;
-# - a test waits a fixed time (qWait(, qSleep(, msleep, usleep, sleep_for, sleep_until)
-#   on a line that does not say why in a comment after the call. Waiting on a condition
-#   (QTest::qWaitFor, QSignalSpy::wait, QTRY_VERIFY) is the way to wait.
+# - a test, the self-test or the snapshot tool (FolbyUI/SelfTest, FolbyUI/Snapshot) waits
+#   a fixed time (qWait, qSleep, QThread::sleep, msleep, usleep, ::sleep, nanosleep,
+#   sleep_for, sleep_until, a QEventLoop ended by a singleShot timer, and in the tools
+#   their own pause) without saying why in a comment after the call or on the lines just
+#   above it: a reason of at least three words. Waiting on a condition (QTest::qWaitFor,
+#   QSignalSpy::wait, QTRY_VERIFY) is the way to wait.
 #
 # Looked at: *.h and *.cpp below FolbyCore, FolbyStore, FolbyPlatform, FolbyEngine,
-# FolbyUI, app, bench and tests/{core,store,platform,engine,ui,support}. Fixtures in
-# tests/data are not part of the tree.
+# FolbyUI, app, bench and tests. Fixtures in tests/data are not part of the tree.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -89,13 +96,13 @@ function(folby_ui_folder file out)
   endif()
 endfunction()
 
-# Where a file lives: its module (or "app", "tests", "tests/ui", "bench").
+# Where a file lives: its module (or "app", "tests", "tests/ui", "tests/desktop", "bench").
 function(folby_place file out)
   file(RELATIVE_PATH rel "${ROOT}" "${file}")
   string(REGEX MATCH "^[^/]+" top "${rel}")
   if(top STREQUAL "tests")
-    if(rel MATCHES "^tests/ui/")
-      set(${out} "tests/ui" PARENT_SCOPE)
+    if(rel MATCHES "^tests/(ui|desktop)/")
+      set(${out} "tests/${CMAKE_MATCH_1}" PARENT_SCOPE)
     else()
       set(${out} "tests" PARENT_SCOPE)
     endif()
@@ -105,14 +112,18 @@ function(folby_place file out)
 endfunction()
 
 set(files)
-foreach(dir FolbyCore FolbyStore FolbyPlatform FolbyEngine FolbyUI app bench
-    tests/core tests/store tests/platform tests/engine tests/ui tests/support)
+foreach(dir FolbyCore FolbyStore FolbyPlatform FolbyEngine FolbyUI app bench tests)
   if(IS_DIRECTORY "${ROOT}/${dir}")
     file(GLOB_RECURSE found "${ROOT}/${dir}/*.h" "${ROOT}/${dir}/*.cpp")
     list(APPEND files ${found})
   endif()
 endforeach()
+list(FILTER files EXCLUDE REGEX "^${ROOT}/tests/data/")
 list(SORT files)
+
+# The names of the fixed-time waits, each matched as a call: "name(" after a character
+# that cannot be part of a longer name. qWaitFor and the like are other names.
+set(wait_calls "qWait|qSleep|msleep|usleep|nanosleep|sleep_for|sleep_until|sleep")
 
 foreach(file IN LISTS files)
   folby_place("${file}" place)
@@ -121,22 +132,62 @@ foreach(file IN LISTS files)
     set(own_layer ${layer_${place}})
   endif()
   set(widgets_allowed FALSE)
-  if(place STREQUAL "FolbyUI" OR place STREQUAL "app" OR place STREQUAL "tests/ui" OR place STREQUAL "bench")
+  if(place STREQUAL "FolbyUI" OR place STREQUAL "app" OR place STREQUAL "tests/ui"
+      OR place STREQUAL "tests/desktop" OR place STREQUAL "bench")
     set(widgets_allowed TRUE)
   endif()
   folby_ui_folder("${file}" ui_folder)
+  set(is_product FALSE)
+  if(place IN_LIST modules OR place STREQUAL "app")
+    set(is_product TRUE)
+  endif()
+  # Where fixed waits are looked for: the tests, and the developer tools that drive the
+  # interface as a test does. The tools wait through their own pause as well.
   set(is_test FALSE)
+  set(waits "${wait_calls}")
   if(place MATCHES "^tests")
     set(is_test TRUE)
+  elseif(ui_folder STREQUAL "SelfTest" OR ui_folder STREQUAL "Snapshot")
+    set(is_test TRUE)
+    set(waits "${waits}|pause")
   endif()
 
-  # file(STRINGS) keeps empty lines (CMP0007) so the count gives line numbers.
-  file(STRINGS "${file}" lines)
+  file(RELATIVE_PATH rel "${ROOT}" "${file}")
+  if(rel MATCHES "^FolbyUI/[^/]+$")
+    folby_problem("${file}" 1 "a file directly in FolbyUI: it belongs in one of the interface's folders")
+  endif()
+
+  # Lines by hand rather than with file(STRINGS): that splits lines at bytes it does not
+  # take for text (any non-ASCII character unless told the encoding), and a list element
+  # with an unbalanced "[" swallows the elements after it. Semicolons, brackets and
+  # backslashes (one ending a line would escape the separator) play no part in what is
+  # looked for, so they become neutral characters first.
+  file(READ "${file}" content)
+  string(REPLACE "\\" " " content "${content}")
+  string(REPLACE ";" "," content "${content}")
+  string(REPLACE "[" "(" content "${content}")
+  string(REPLACE "]" ")" content "${content}")
+  string(REPLACE "\r" "" content "${content}")
+  string(REPLACE "\n" ";" lines "${content}")
+  set(has_event_loop FALSE)
+  if(content MATCHES "QEventLoop")
+    set(has_event_loop TRUE)
+  endif()
   set(number 0)
+  set(reason_above "")
   foreach(line IN LISTS lines)
     math(EXPR number "${number} + 1")
-    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"]")
-      set(header "${CMAKE_MATCH_1}")
+    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*([<\"])([^>\"]+)[>\"]")
+      set(quoted "${CMAKE_MATCH_1}")
+      set(header "${CMAKE_MATCH_2}")
+      if(is_product AND header MATCHES "^(tests|bench)/")
+        folby_problem("${file}" ${number} "${place} may not include ${header}")
+      elseif(header MATCHES "(^|/)\\.\\.?/")
+        folby_problem("${file}" ${number} "relative include ${header}: include from the module's root")
+      elseif(is_product AND quoted STREQUAL "\"" AND NOT header MATCHES "^Folby[A-Za-z]+/"
+          AND NOT header MATCHES "\\.moc$")
+        folby_problem("${file}" ${number} "relative include ${header}: include from the module's root")
+      endif()
       if(NOT own_layer STREQUAL "" AND header MATCHES "^(Folby[A-Za-z]+)/")
         set(target "${CMAKE_MATCH_1}")
         if(target IN_LIST modules AND NOT target STREQUAL place)
@@ -165,17 +216,38 @@ foreach(file IN LISTS files)
         endif()
       endif()
     elseif(is_test)
-      # The call, then the rest of the line: a comment there says why the wait is fixed.
-      if(line MATCHES "(qWait\\(|qSleep\\(|msleep|usleep|sleep_for|sleep_until)(.*)$")
-        set(call "${CMAKE_MATCH_1}")
-        set(after "${CMAKE_MATCH_2}")
-        string(FIND "${line}" "${call}" at)
-        string(SUBSTRING "${line}" 0 ${at} before)
-        if(NOT before MATCHES "//" AND NOT before MATCHES "^[ \t]*\\*"
-            AND NOT after MATCHES "//[ \t]*[^ \t]")
-          folby_problem("${file}" ${number}
-            "fixed-time wait ${call} in a test: wait on a signal or a condition, or say why in a comment")
+      # The code, then the comment after it: the comment after a call, or the comment
+      # lines just above it, say why a wait is fixed.
+      set(code "${line}")
+      set(comment "")
+      string(FIND "${line}" "//" at)
+      if(at GREATER -1)
+        string(SUBSTRING "${line}" 0 ${at} code)
+        math(EXPR at "${at} + 2")
+        string(SUBSTRING "${line}" ${at} -1 comment)
+      endif()
+      set(call "")
+      if(code MATCHES "^[ \t]*(\\*|/\\*)")
+        # a line of a block comment
+      elseif(code MATCHES "(^|[^A-Za-z0-9_])(${waits})[ \t]*\\(")
+        set(call "${CMAKE_MATCH_2}")
+        if(call STREQUAL "pause" AND code MATCHES "void[ \t]+([A-Za-z_:]+::)?pause[ \t]*\\(")
+          set(call "") # the tool's pause declared or defined, not called
         endif()
+      elseif(has_event_loop AND code MATCHES "singleShot[ \t]*\\(.*(quit|exit)")
+        set(call "singleShot")
+      endif()
+      set(reason "${comment}")
+      if(code MATCHES "^[ \t]*$" AND NOT comment STREQUAL "")
+        set(reason_above "${reason_above} ${comment}")
+      else()
+        set(reason "${reason_above} ${comment}")
+        set(reason_above "")
+      endif()
+      if(NOT call STREQUAL ""
+          AND NOT reason MATCHES "[A-Za-z]+[^A-Za-z]+[A-Za-z]+[^A-Za-z]+[A-Za-z]+")
+        folby_problem("${file}" ${number}
+          "fixed-time wait ${call} in a test: wait on a signal or a condition, or say why in a comment")
       endif()
     endif()
   endforeach()

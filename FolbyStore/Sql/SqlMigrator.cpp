@@ -22,12 +22,6 @@ bool hasBookkeeping(SqlConnection &connection)
 
 } // namespace
 
-const QString &SqlMigrator::bookkeepingTable()
-{
-    static const QString name = QStringLiteral("schema_migrations");
-    return name;
-}
-
 void SqlMigrator::registerMigration(const QString &identifier, Migration migration)
 {
     m_migrations.append({ identifier, std::move(migration) });

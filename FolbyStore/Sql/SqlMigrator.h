@@ -31,8 +31,6 @@ public:
     // The recorded names, in the order they were applied (empty for a new file).
     static QStringList appliedIdentifiers(SqlConnection &connection);
 
-    static const QString &bookkeepingTable();
-
 private:
     struct Entry
     {

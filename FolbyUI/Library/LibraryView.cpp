@@ -1,5 +1,9 @@
 #include "FolbyUI/Library/LibraryView.h"
 
+#include "FolbyUI/FileGrid/FileGrid.h"
+#include "FolbyUI/FileGrid/FileGridCoordinator.h"
+#include "FolbyUI/FileGrid/FileGridScreen.h"
+#include "FolbyUI/FileGrid/GridCollectionView.h"
 #include "FolbyUI/Kit/Divider.h"
 #include "FolbyUI/Kit/EmptyStateView.h"
 #include "FolbyUI/Kit/Motion.h"
@@ -12,13 +16,6 @@
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Preview/QuickLook.h"
 #include "FolbyUI/Theme/Theme.h"
-#if __has_include("FolbyUI/FileGrid/FileGridScreen.h")
-#include "FolbyUI/FileGrid/FileGrid.h"
-#include "FolbyUI/FileGrid/FileGridCoordinator.h"
-#include "FolbyUI/FileGrid/FileGridScreen.h"
-#include "FolbyUI/FileGrid/GridCollectionView.h"
-#define FOLBY_HAS_FILE_GRID 1
-#endif
 
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
@@ -99,15 +96,11 @@ LibraryView::LibraryView(AppModel &model, QWidget *parent)
     m_pages->addWidget(m_emptyHost);
     m_table = new FileTable(model, m_pages);
     m_pages->addWidget(m_table);
-#ifdef FOLBY_HAS_FILE_GRID
     m_grid = new FileGridScreen(model, m_pages); // follows the model itself
     // Space and a new selection ask whether the preview window is showing: the person
     // may have closed it with its own keys while the model still names its file.
     static_cast<FileGridScreen *>(m_grid)->grid()->coordinator()->previewVisible
         = [] { return QuickLook::shared().isVisible(); };
-#else
-    m_grid = new QWidget(m_pages); // until the grid is built: the table stands in
-#endif
     m_grid->setObjectName(QStringLiteral("library.grid"));
     m_pages->addWidget(m_grid);
     column->addWidget(m_pages, 1);
@@ -198,12 +191,8 @@ void LibraryView::syncContent()
         break;
     }
     case LibraryContent::grid:
-#ifdef FOLBY_HAS_FILE_GRID
         m_pages->setCurrentWidget(m_grid);
         break;
-#else
-        [[fallthrough]];
-#endif
     case LibraryContent::table:
         if (m_table->tableModel()->files() != m_model.files())
             m_table->setFiles(m_model.files());
@@ -227,13 +216,11 @@ void LibraryView::placeBar()
     const int y = int(hiddenY + (restY - hiddenY) * m_barReveal);
     m_bar->setGeometry((width() - size.width()) / 2, y, size.width(), size.height());
     m_bar->raise();
-#ifdef FOLBY_HAS_FILE_GRID
     // The grid scrolls its last row clear of the bar's capsule while the bar is there.
     const int clearance = m_bar->hasSelection()
         ? barBottomPadding() + size.height() - 2 * SelectionBar::shadowMargin
         : 0;
     static_cast<FileGridScreen *>(m_grid)->grid()->collectionView()->setBottomInset(clearance);
-#endif
 }
 
 void LibraryView::animateBar(bool present)

@@ -119,7 +119,7 @@ bool keys(const QString &text, int gapMs)
         if (!target)
             return false;
         QTest::keyClicks(target, QString(ch));
-        Suspend::pause(gapMs);
+        Suspend::pause(gapMs); // a person's pace between two keys
     }
     return true;
 }

@@ -1,7 +1,6 @@
 #include "FolbyUI/SelfTest/SnapshotViews.h"
 
 #include "FolbyUI/Inspector/InspectorView.h"
-#include "FolbyUI/Kit/EmptyStateView.h"
 #include "FolbyUI/Onboarding/OnboardingBackdrop.h"
 #include "FolbyUI/Onboarding/RevealStep.h"
 #include "FolbyUI/Onboarding/ScopeStep.h"
@@ -69,15 +68,5 @@ QWidget *commandPalette(AppModel &model) { return new CommandPalette(model); }
 QWidget *quickSettings(AppModel &model) { return new QuickSettings(model); }
 
 QWidget *inspector(AppModel &model) { return new InspectorView(model); }
-
-QWidget *orStandIn(QWidget *view, const QString &title)
-{
-    if (view)
-        return view;
-    auto *standIn = new EmptyStateView(
-        QStringLiteral("app.dashed"), title, QStringLiteral("This view is not in this build yet."));
-    standIn->setObjectName(QStringLiteral("snapshotStandIn"));
-    return standIn;
-}
 
 } // namespace folby::SnapshotViews

@@ -26,9 +26,6 @@ QWidget *commandPalette(AppModel &model);
 QWidget *quickSettings(AppModel &model);
 QWidget *inspector(AppModel &model);
 
-// `view`, or when it is null a stand-in titled `title`.
-QWidget *orStandIn(QWidget *view, const QString &title);
-
 } // namespace SnapshotViews
 
 } // namespace folby

@@ -10,7 +10,7 @@ namespace folby::Suspend {
 void pause(int milliseconds)
 {
     QEventLoop loop;
-    QTimer::singleShot(qMax(0, milliseconds), &loop, &QEventLoop::quit);
+    QTimer::singleShot(qMax(0, milliseconds), &loop, &QEventLoop::quit); // the pause itself
     loop.exec();
     // Widgets let go of (deleteLater) in the loop just left: the tools never return to
     // the application's own loop, so without this none of them would ever be deleted.
@@ -36,7 +36,7 @@ bool until(double seconds, const std::function<bool()> &condition)
     while (QDateTime::currentMSecsSinceEpoch() < deadline) {
         if (holds(condition))
             return true;
-        pause(100);
+        pause(100); // the interval between two looks at the condition
     }
     return holds(condition);
 }

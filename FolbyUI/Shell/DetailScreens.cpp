@@ -17,7 +17,6 @@ namespace folby {
 
 DetailScreenWidget *DetailScreens::make(DetailScreen type, AppModel &model)
 {
-    Q_UNUSED(model);
     switch (type) {
     // The home dashboard.
     case DetailScreen::home:

@@ -7,8 +7,7 @@ namespace folby {
 class AppModel;
 class DetailScreenWidget;
 
-// The screens the detail view shows, one per screen type. A type whose screen is not
-// built yet gives nullptr, and the detail view stands a PendingScreen in for it.
+// The screens the detail view shows, one per screen type.
 namespace DetailScreens {
 DetailScreenWidget *make(DetailScreen type, AppModel &model);
 }

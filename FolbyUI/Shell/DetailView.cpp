@@ -2,7 +2,6 @@
 
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Shell/DetailScreens.h"
-#include "FolbyUI/Shell/PendingScreen.h"
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QApplication>
@@ -10,18 +9,6 @@
 #include <QVBoxLayout>
 
 namespace folby {
-
-namespace {
-
-DetailView::ScreenFactory &factory()
-{
-    static DetailView::ScreenFactory f;
-    return f;
-}
-
-} // namespace
-
-void DetailView::setScreenFactory(ScreenFactory f) { factory() = std::move(f); }
 
 DetailView::DetailView(AppModel &model, QWidget *parent)
     : QWidget(parent)
@@ -61,10 +48,7 @@ void DetailView::route()
         m_screen->hide();
         m_screen->deleteLater();
     }
-    DetailScreenWidget *screen
-        = factory() ? factory()(type, m_model) : DetailScreens::make(type, m_model);
-    if (!screen)
-        screen = new PendingScreen(type, m_model);
+    DetailScreenWidget *screen = DetailScreens::make(type, m_model);
     screen->setDestination(selection);
     screen->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_layout->addWidget(screen);

@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class QVBoxLayout;
@@ -25,10 +24,6 @@ class DetailView : public QWidget
 {
     Q_OBJECT
 public:
-    // Makes the screen of a type; screens not yet built stand in as PendingScreen.
-    using ScreenFactory = std::function<DetailScreenWidget *(DetailScreen, AppModel &)>;
-    static void setScreenFactory(ScreenFactory factory);
-
     explicit DetailView(AppModel &model, QWidget *parent = nullptr);
 
     DetailScreenWidget *currentScreen() const { return m_screen; }

@@ -137,25 +137,18 @@ public:
         }
         using namespace SnapshotViews;
         if (wants(QStringLiteral("settings")))
-            take(orStandIn(settings(m_model), QStringLiteral("Settings")), pass,
-                QStringLiteral("settings"), { 560, 470 });
+            take(settings(m_model), pass, QStringLiteral("settings"), { 560, 470 });
         if (wants(QStringLiteral("onboarding"))) {
             const QSize size { 980, 660 };
-            take(orStandIn(welcomeStep(m_model), QStringLiteral("Welcome")), pass,
-                QStringLiteral("onboarding-welcome"), size);
-            take(orStandIn(scopeStep(m_model), QStringLiteral("Choose what to index")), pass,
-                QStringLiteral("onboarding-scope"), size);
-            take(orStandIn(revealStep(m_model), QStringLiteral("You're all set")), pass,
-                QStringLiteral("onboarding-reveal"), size);
+            take(welcomeStep(m_model), pass, QStringLiteral("onboarding-welcome"), size);
+            take(scopeStep(m_model), pass, QStringLiteral("onboarding-scope"), size);
+            take(revealStep(m_model), pass, QStringLiteral("onboarding-reveal"), size);
         }
         if (wants(QStringLiteral("quickfind"))) {
             QWidget *panel = quickFind(m_engine, QStringLiteral("invoice"));
-            if (panel)
-                Suspend::pause(400); // the search's first results arrive
-            take(orStandIn(panel, QStringLiteral("Quick Find")), pass, QStringLiteral("quickfind"),
-                { 820, 420 });
-            take(orStandIn(menuBar(m_model), QStringLiteral("Menu bar")), pass,
-                QStringLiteral("menubar"), { 290, 330 });
+            Suspend::pause(400); // the search's first results arrive
+            take(panel, pass, QStringLiteral("quickfind"), { 820, 420 });
+            take(menuBar(m_model), pass, QStringLiteral("menubar"), { 290, 330 });
         }
     }
 

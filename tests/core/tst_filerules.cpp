@@ -2,6 +2,7 @@
 #include "FolbyCore/FileItem.h"
 #include "FolbyCore/KeeperRule.h"
 #include "FolbyCore/SafetyPolicy.h"
+#include "tests/support/FileFixture.h"
 
 #include <QtTest>
 
@@ -41,8 +42,8 @@ FileItem file(const QString &path, std::optional<qint64> width = {},
     std::optional<qint64> height = {}, std::optional<QDateTime> created = {},
     std::optional<QDateTime> modified = {})
 {
-    FileItem item(std::nullopt, 1, u"vol"_s, path, 1, 10, created, modified, std::nullopt,
-        std::nullopt, false, false, false, 0);
+    FileItem item = test::makeFile(1, path, 10, modified);
+    item.createdAt = created;
     item.width = width;
     item.height = height;
     return item;

@@ -720,7 +720,8 @@ private slots:
             QCOMPARE(it.value().first(), it.key());
     }
 
-    // Whatever is typed, parsing ends, and quickly: random and hostile texts.
+    // Whatever is typed, parsing ends with a spec that survives its stored form: random
+    // and hostile texts. How fast it parses is measured by the benchmark.
     void neverFailsOrHangs()
     {
         const QueryParser parser(
@@ -765,8 +766,6 @@ private slots:
             }
             inputs << text;
         }
-        QElapsedTimer timer;
-        timer.start();
         for (const QString &text : inputs) {
             const QuerySpec spec = parser.parse(text);
             // A spec always survives its stored form.
@@ -775,7 +774,6 @@ private slots:
             if (const auto command = DoCommand::parse(text))
                 QVERIFY(!command->query.isEmpty());
         }
-        QVERIFY2(timer.elapsed() < 60000, "parsing is far too slow");
     }
 };
 

@@ -187,25 +187,6 @@ private slots:
         QCOMPARE(SourceResolver::browserAgents().size(), 12);
     }
 
-    void quarantineAgent_data()
-    {
-        QTest::addColumn<QString>("value");
-        QTest::addColumn<QString>("agent");
-        QTest::newRow("four fields") << u"0083;65f1a2b3;Safari;1F2E3D4C"_s << u"Safari"_s;
-        QTest::newRow("empty neighbours") << u";;Chrome;"_s << u"Chrome"_s;
-        QTest::newRow("kept unchanged") << u"0081;0; Slack ;x"_s << u" Slack "_s;
-        QTest::newRow("two fields") << u"0083;65f1a2b3"_s << kNone;
-        QTest::newRow("empty third field") << u"0083;65f1a2b3;;x"_s << kNone;
-        QTest::newRow("empty value") << QString() << kNone;
-    }
-
-    void quarantineAgent()
-    {
-        QFETCH(QString, value);
-        QFETCH(QString, agent);
-        QCOMPARE(SourceResolver::quarantineAgent(value), optional(agent));
-    }
-
     void host_data()
     {
         QTest::addColumn<QString>("address");

@@ -9,6 +9,7 @@
 #include "FolbyPlatform/FolderTrash.h"
 #include "FolbyPlatform/SystemTrash.h"
 #include "FolbyStore/FolbyDatabase.h"
+#include "tests/support/FileFixture.h"
 #include "tests/support/LoopVolume.h"
 #include "tests/support/TempDatabase.h"
 #include "tests/support/TempTree.h"
@@ -49,15 +50,7 @@ struct Library
     QString root() const { return tree.path(QStringLiteral("root")); }
     QString path(const QString &relative) const { return root() + QLatin1Char('/') + relative; }
 
-    FileItem indexed(const QString &full)
-    {
-        const auto st = FileFacts::stat(full);
-        FileItem item(std::nullopt, rootID, QStringLiteral("local"), full, st ? st->inode : 0,
-            st ? st->size : 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, false,
-            false, 1);
-        db->upsert({ item });
-        return db->file(full).value_or(item);
-    }
+    FileItem indexed(const QString &full) { return test::indexFile(*db, rootID, full); }
 
     // Runs the crash helper on this library; true when it stopped at its checkpoint.
     bool crash(

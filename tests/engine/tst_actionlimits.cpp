@@ -4,6 +4,7 @@
 #include "FolbyPlatform/FolderTrash.h"
 #include "FolbyPlatform/SystemTrash.h"
 #include "FolbyStore/FolbyDatabase.h"
+#include "tests/support/FileFixture.h"
 #include "tests/support/TempDatabase.h"
 #include "tests/support/TempTree.h"
 #include "tests/support/UnprivilegedFiles.h"
@@ -61,12 +62,7 @@ struct Library
     FileItem file(const QString &relative, const QByteArray &content = "content")
     {
         const QString full = tree.write(QStringLiteral("root/") + relative, content);
-        const auto st = FileFacts::stat(full);
-        FileItem item(std::nullopt, rootID, QStringLiteral("local"), full, st ? st->inode : 0,
-            st ? st->size : 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, false,
-            false, 1);
-        db->upsert({ item });
-        return db->file(full).value_or(item);
+        return test::indexFile(*db, rootID, full);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "FolbyCore/FileItem.h"
 #include "FolbyEngine/AutoNamer.h"
 #include "FolbyPlatform/ThreadPools.h"
+#include "tests/support/FileFixture.h"
 
 #include <QtTest>
 
@@ -46,10 +47,7 @@ public:
 
 FileItem item(const QString &name, bool screenshot = false)
 {
-    FileItem f;
-    f.name = name;
-    f.path = u"/home/u/Downloads/"_qs + name;
-    f.ext = name.section(u'.', -1).toLower();
+    FileItem f = test::makeFile(0, u"/home/u/Downloads/"_qs + name, 100, std::nullopt);
     f.isScreenshot = screenshot;
     f.createdAt = QDateTime(QDate(2024, 3, 1), QTime(12, 0), Qt::UTC);
     return f;

@@ -49,8 +49,11 @@ class TestCleanupScanner : public QObject
     qint64 add(const QString &relative, qint64 size, std::optional<QDateTime> added,
         std::optional<QDateTime> opened = {}, bool screenshot = false)
     {
-        FileItem item(std::nullopt, m_root, u"local"_s, m_home->path(relative), 0, size,
-            std::nullopt, added, added, opened, false, screenshot, false, 0);
+        FileItem item = test::makeFile(m_root, m_home->path(relative), size, added);
+        item.inode = 0;
+        item.addedAt = added;
+        item.lastOpenedAt = opened;
+        item.isScreenshot = screenshot;
         m_db->upsert({ item });
         return *m_db->file(item.path)->id;
     }

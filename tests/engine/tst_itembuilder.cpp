@@ -57,7 +57,6 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("isPackage");
         QTest::addColumn<bool>("directory");
-        QTest::addColumn<bool>("cloudOnly");
         QTest::addColumn<bool>("screenCapture"); // the attribute mark
         QTest::addColumn<bool>("recorded");
         QTest::addColumn<QString>("category");
@@ -67,36 +66,32 @@ private slots:
 
         const qint64 pending = EnrichState::pending;
         const qint64 skipped = EnrichState::skipped;
-        QTest::newRow("plain photo") << "/r/IMG_1.JPG" << false << false << false << false << true
+        QTest::newRow("plain photo") << "/r/IMG_1.JPG" << false << false << false << true
                                      << "images" << qint64(1000) << false << pending;
-        QTest::newRow("cloud-only photo") << "/r/p.png" << false << false << true << false << true
-                                          << "images" << qint64(1000) << false << skipped;
         QTest::newRow("screenshot by name")
-            << "/r/Screenshot_20240501.png" << false << false << false << false << true << "images"
+            << "/r/Screenshot_20240501.png" << false << false << false << true << "images"
             << qint64(1000) << true << pending;
         QTest::newRow("screen capture mark on a pdf")
-            << "/r/report.pdf" << false << false << false << true << true << "documents"
-            << qint64(1000) << false << skipped;
-        QTest::newRow("screen capture mark on a video")
-            << "/r/clip.mp4" << false << false << false << true << true << "videos" << qint64(1000)
-            << true << skipped;
-        QTest::newRow("screenshot name on a pdf")
-            << "/r/Screenshot from 2024.pdf" << false << false << false << false << true
-            << "documents" << qint64(1000) << false << skipped;
-        QTest::newRow("application") << "/r/Tool.app" << true << true << false << false << true
-                                     << "apps" << qint64(0) << false << skipped;
-        QTest::newRow("presentation package")
-            << "/r/Deck.key" << true << true << false << false << true << "documents" << qint64(0)
+            << "/r/report.pdf" << false << false << true << true << "documents" << qint64(1000)
             << false << skipped;
-        QTest::newRow("folder") << "/r/docs" << false << true << false << false << false << ""
-                                << qint64(0) << false << skipped;
+        QTest::newRow("screen capture mark on a video")
+            << "/r/clip.mp4" << false << false << true << true << "videos" << qint64(1000) << true
+            << skipped;
+        QTest::newRow("screenshot name on a pdf")
+            << "/r/Screenshot from 2024.pdf" << false << false << false << true << "documents"
+            << qint64(1000) << false << skipped;
+        QTest::newRow("application") << "/r/Tool.app" << true << true << false << true << "apps"
+                                     << qint64(0) << false << skipped;
+        QTest::newRow("presentation package") << "/r/Deck.key" << true << true << false << true
+                                              << "documents" << qint64(0) << false << skipped;
+        QTest::newRow("folder") << "/r/docs" << false << true << false << false << "" << qint64(0)
+                                << false << skipped;
     }
     void recordsFromFacts()
     {
         QFETCH(QString, path);
         QFETCH(bool, isPackage);
         QFETCH(bool, directory);
-        QFETCH(bool, cloudOnly);
         QFETCH(bool, screenCapture);
         QFETCH(bool, recorded);
         QFETCH(QString, category);
@@ -106,7 +101,6 @@ private slots:
 
         FakeFs fs;
         FileFacts::Stat s = fileStat(1000, directory);
-        s.isDataless = cloudOnly;
         fs.stats.insert(path, s);
         FileFacts::Attributes a;
         a.isScreenCapture = screenCapture;
@@ -125,7 +119,7 @@ private slots:
         QCOMPARE(item->category.rawValue(), category);
         QCOMPARE(item->size, size);
         QCOMPARE(item->isScreenshot, screenshot);
-        QCOMPARE(item->isCloudOnly, cloudOnly);
+        QVERIFY(!item->isCloudOnly);
         QCOMPARE(item->ocrState, ocrState);
         QCOMPARE(item->createdAt, s.created);
         QCOMPARE(item->modifiedAt, s.modified);
@@ -164,17 +158,7 @@ private slots:
         QCOMPARE(item->sourceURL, a.whereFroms.first());
         QCOMPARE(item->lastOpenedAt, a.lastUsed);
 
-        // An agent alone names the source; there is no address to keep.
         a.whereFroms.clear();
-        a.quarantineAgent = QStringLiteral("Transmission");
-        fs.attrs.insert(path, a);
-        const auto byAgent = ItemBuilder::item(path, 1, {}, std::nullopt, false, fs);
-        const auto agentSource = SourceResolver::resolve({}, a.quarantineAgent);
-        QVERIFY(agentSource);
-        QCOMPARE(byAgent->sourceKind, agentSource->kind);
-        QVERIFY(!byAgent->sourceURL);
-
-        a.quarantineAgent.reset();
         fs.attrs.insert(path, a);
         const auto none = ItemBuilder::item(path, 1, {}, std::nullopt, false, fs);
         QVERIFY(!none->sourceKind && !none->sourceName && !none->sourceDomain && !none->sourceURL);

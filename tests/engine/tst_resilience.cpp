@@ -493,8 +493,8 @@ private slots:
                                .arg(step)
                                .arg(i),
                     "x");
-            QTest::qWait(
-                100); // a change a second for a while: the pace of the writes is what is tested
+            // A change a second for a while: the pace of the writes is what is tested.
+            QTest::qWait(100);
         }
         QList<EngineEvent> events = hub.takeAll();
         QCOMPARE(countOf(events, EngineEvent::Kind::CrawlFailed), 1);

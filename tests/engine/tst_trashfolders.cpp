@@ -5,6 +5,7 @@
 #include "FolbyPlatform/FileFacts.h"
 #include "FolbyPlatform/FolderTrash.h"
 #include "FolbyStore/FolbyDatabase.h"
+#include "tests/support/FileFixture.h"
 #include "tests/support/TempDatabase.h"
 #include "tests/support/TempTree.h"
 
@@ -93,12 +94,7 @@ private slots:
             [root] { return QStringList { root }; });
         const auto indexed = [&](const QString &relative) {
             const QString path = m_tree.write(QStringLiteral("vol/") + relative, "photo");
-            const auto st = FileFacts::stat(path);
-            FileItem item(std::nullopt, rootID, QStringLiteral("local"), path, st ? st->inode : 0,
-                st ? st->size : 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false,
-                false, false, 1);
-            db->upsert({ item });
-            return db->file(path).value_or(item);
+            return test::indexFile(*db, rootID, path);
         };
         const FileItem photo = indexed(QStringLiteral("DCIM/photo.jpg"));
         const FileItem note = indexed(QStringLiteral("DCIM/note.txt"));

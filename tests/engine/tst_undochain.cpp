@@ -3,6 +3,7 @@
 #include "FolbyPlatform/FileFacts.h"
 #include "FolbyPlatform/FolderTrash.h"
 #include "FolbyStore/FolbyDatabase.h"
+#include "tests/support/FileFixture.h"
 #include "tests/support/LoopVolume.h"
 #include "tests/support/TempDatabase.h"
 #include "tests/support/TempTree.h"
@@ -94,12 +95,7 @@ struct Volumes
     {
         if (const auto known = db->file(full))
             return *known;
-        const auto st = FileFacts::stat(full);
-        FileItem item(std::nullopt, rootID, QStringLiteral("local"), full, st ? st->inode : 0,
-            st ? st->size : 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, false,
-            false, 1);
-        db->upsert({ item });
-        return db->file(full).value_or(item);
+        return test::indexFile(*db, rootID, full);
     }
 };
 

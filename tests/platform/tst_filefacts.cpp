@@ -66,7 +66,6 @@ private slots:
             return;
         QCOMPARE(s->isDirectory, isDirectory);
         QCOMPARE(s->isSymlink, isSymlink);
-        QVERIFY(!s->isDataless);
         if (size >= 0)
             QCOMPARE(s->size, size);
         QVERIFY(s->inode > 0);
@@ -176,7 +175,6 @@ private slots:
 
         const auto attrs = FileFacts::attributes(file);
         QCOMPARE(attrs.whereFroms, expected);
-        QVERIFY(!attrs.quarantineAgent);
         QVERIFY(!attrs.isScreenCapture);
         QVERIFY(FileFacts::xattrNames(file).contains(QStringLiteral("user.probe")));
         QCOMPARE(FileFacts::xattr(file, QStringLiteral("user.probe")), QByteArray("1"));

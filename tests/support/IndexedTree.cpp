@@ -1,20 +1,10 @@
 #include "IndexedTree.h"
 
-#include "FolbyPlatform/FileFacts.h"
 #include "FolbyStore/FolbyDatabase.h"
 
 #include <QDirIterator>
 
 namespace folby::test {
-
-FileItem recordOf(const QString &path, qint64 rootID, const QString &volumeID)
-{
-    const auto stat = FileFacts::stat(path);
-    if (!stat)
-        return {};
-    return FileItem(std::nullopt, rootID, volumeID, path, stat->inode, stat->size, stat->created,
-        stat->modified, std::nullopt, std::nullopt, false, false, false, 0);
-}
 
 qint64 indexTree(FolbyDatabase &db, const QString &folder)
 {

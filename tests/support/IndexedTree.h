@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FolbyCore/FileItem.h"
+#include "tests/support/FileFixture.h"
 
 #include <QString>
 
@@ -14,9 +14,5 @@ namespace folby::test {
 // facts, volume "local", no download source), under a root made for the folder.
 // Returns the root id.
 qint64 indexTree(FolbyDatabase &db, const QString &folder);
-
-// The record of one file from its stat facts (not stored).
-FileItem recordOf(
-    const QString &path, qint64 rootID, const QString &volumeID = QStringLiteral("local"));
 
 } // namespace folby::test

@@ -12,6 +12,7 @@
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Theme/Theme.h"
+#include "tests/support/FileFixture.h"
 #include "tests/support/ScratchModel.h"
 
 #include <QApplication>
@@ -32,12 +33,7 @@ namespace {
 FileItem file(
     qint64 id, const QString &name, qint64 size = 10, std::optional<QDateTime> added = std::nullopt)
 {
-    FileItem f;
-    f.id = id;
-    f.name = name;
-    f.path = u"/tmp/review/"_s + name;
-    f.dirPath = u"/tmp/review"_s;
-    f.size = size;
+    FileItem f = test::listedFile(id, u"/tmp/review/"_s + name, size);
     f.addedAt = added;
     return f;
 }

@@ -10,6 +10,7 @@
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Theme/Theme.h"
+#include "tests/support/FileFixture.h"
 #include "tests/support/ScratchModel.h"
 
 #include <QApplication>
@@ -26,12 +27,8 @@ namespace {
 
 FileItem copy(std::optional<qint64> id, const QString &path, qint64 size = 100)
 {
-    FileItem f;
+    FileItem f = test::listedFile(0, path, size);
     f.id = id;
-    f.path = path;
-    f.name = path.section(u'/', -1);
-    f.dirPath = path.section(u'/', 0, -2);
-    f.size = size;
     return f;
 }
 

@@ -8,6 +8,7 @@
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Model/SharedFileActions.h"
 #include "FolbyUI/Model/ToastText.h"
+#include "tests/support/FileFixture.h"
 #include "tests/support/ScratchEngine.h"
 #include "tests/support/TempTree.h"
 
@@ -31,11 +32,7 @@ namespace {
 
 FileItem file(const QString &path, qint64 id, qint64 ocrState = 0)
 {
-    FileItem f;
-    f.id = id;
-    f.path = path;
-    f.name = QFileInfo(path).fileName();
-    f.dirPath = QFileInfo(path).path();
+    FileItem f = test::listedFile(id, path);
     f.ocrState = ocrState;
     return f;
 }

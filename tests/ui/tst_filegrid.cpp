@@ -13,6 +13,7 @@
 #include "FolbyUI/Model/SharedFileActions.h"
 #include "FolbyUI/Model/Toast.h"
 #include "FolbyUI/Thumbnails/ThumbnailCache.h"
+#include "tests/support/FileFixture.h"
 #include "tests/support/ScratchEngine.h"
 
 #include <QApplication>
@@ -35,15 +36,9 @@ namespace {
 FileItem file(
     qint64 id, const QString &name, const QDateTime &added = QDateTime(), qint64 size = 1000)
 {
-    FileItem f;
-    if (id > 0)
-        f.id = id;
-    f.name = name;
-    f.path = u"/srv/files/"_s + name;
-    f.dirPath = u"/srv/files"_s;
-    f.ext = name.section(u'.', -1).toLower();
-    f.category = FileCategory::classify(f.ext, false);
-    f.size = size;
+    FileItem f = test::listedFile(id, u"/srv/files/"_s + name, size);
+    if (id <= 0)
+        f.id.reset();
     if (added.isValid())
         f.addedAt = added;
     return f;

@@ -18,6 +18,7 @@
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Theme/Theme.h"
+#include "tests/support/FileFixture.h"
 #include "tests/support/ScratchModel.h"
 
 #include <QApplication>
@@ -72,12 +73,7 @@ struct Scratch : test::ScratchModel
 
 FileItem fileWith(qint64 id, qint64 size)
 {
-    FileItem f;
-    f.id = id;
-    f.name = u"f"_s + QString::number(id);
-    f.path = u"/tmp/"_s + f.name;
-    f.size = size;
-    return f;
+    return test::listedFile(id, u"/tmp/f"_s + QString::number(id), size);
 }
 
 } // namespace

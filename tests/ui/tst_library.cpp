@@ -18,6 +18,7 @@
 #include "FolbyUI/Library/UnderstoodRow.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Theme/Theme.h"
+#include "tests/support/FileFixture.h"
 #include "tests/support/ScratchModel.h"
 
 #include <QAbstractButton>
@@ -37,13 +38,7 @@ namespace {
 
 FileItem file(qint64 id, const QString &name, qint64 size = 1000)
 {
-    FileItem f;
-    f.id = id;
-    f.name = name;
-    f.path = u"/home/u/"_s + name;
-    f.dirPath = u"/home/u"_s;
-    f.ext = QFileInfo(name).suffix().toLower();
-    f.size = size;
+    FileItem f = test::listedFile(id, u"/home/u/"_s + name, size);
     f.category = FileCategory::documents;
     return f;
 }

@@ -21,6 +21,7 @@
 #include "FolbyUI/Shell/ToastView.h"
 #include "FolbyUI/Sidebar/SidebarToggleButton.h"
 #include "FolbyUI/Theme/Theme.h"
+#include "tests/support/FileFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -67,11 +68,7 @@ struct Fixture
 
 FileItem fileNamed(const QString &name, qint64 id)
 {
-    FileItem f;
-    f.id = id;
-    f.name = name;
-    f.path = u"/tmp/"_s + name;
-    return f;
+    return test::listedFile(id, u"/tmp/"_s + name);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "FolbyUI/Sidebar/SidebarView.h"
 #include "FolbyUI/Theme/AppearanceSetting.h"
 #include "FolbyUI/Theme/Theme.h"
+#include "tests/support/FileFixture.h"
 #include "tests/support/ScratchEngine.h"
 
 #include <QAction>
@@ -41,12 +42,7 @@ const QLocale us(QLocale::English, QLocale::UnitedStates);
 
 FileItem file(qint64 id, qint64 size)
 {
-    FileItem f;
-    f.id = id;
-    f.size = size;
-    f.name = u"f"_s + QString::number(id);
-    f.path = u"/tmp/"_s + f.name;
-    return f;
+    return test::listedFile(id, u"/tmp/f"_s + QString::number(id), size);
 }
 
 const SidebarRowSpec *findRow(const QList<SidebarSectionSpec> &sections, const SidebarItem &item)

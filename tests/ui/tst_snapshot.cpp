@@ -63,10 +63,10 @@ class TestSnapshot : public QObject
     Q_OBJECT
 private slots:
     // "--only" names one main-window shot or one group, exactly; anything else
-    // selects nothing, and no filter selects every shot in order.
+    // selects nothing.
     void filter_data()
     {
-        QTest::addColumn<QString>("only"); // "*" for no filter
+        QTest::addColumn<QString>("only");
         QTest::addColumn<QStringList>("stems");
         QTest::newRow("home") << u"home"_s << QStringList { u"home"_s };
         QTest::newRow("images alone") << u"images"_s << QStringList { u"images"_s };
@@ -86,17 +86,6 @@ private slots:
         QFETCH(QString, only);
         QFETCH(QStringList, stems);
         QCOMPARE(SnapshotTool::stems(only), stems);
-    }
-
-    void everyShotInOrder()
-    {
-        const QStringList all = SnapshotTool::stems(std::nullopt);
-        QCOMPARE(all.size(), 22);
-        QCOMPARE(all.first(), QStringLiteral("home"));
-        QCOMPARE(all.at(15), QStringLiteral("apps"));
-        QCOMPARE(all.mid(16),
-            (QStringList { u"settings"_s, u"onboarding-welcome"_s, u"onboarding-scope"_s,
-                u"onboarding-reveal"_s, u"quickfind"_s, u"menubar"_s }));
     }
 
     // A shot is drawn in the appearance asked for, whatever the application's; a write

@@ -116,30 +116,6 @@ private slots:
         Theme::setApplicationOverride(std::nullopt);
     }
 
-    void tints()
-    {
-        const QList<std::pair<FileCategory, quint64>> categories { { FileCategory::images,
-                                                                       0x7C5CFA'009D85FFull },
-            { FileCategory::videos, 0xE5487F'00FF7AA6ull },
-            { FileCategory::music, 0xF09B12'00FFB940ull },
-            { FileCategory::documents, 0x2F7CF6'0067A3FFull },
-            { FileCategory::archives, 0xEE6B2E'00FF925Eull },
-            { FileCategory::apps, 0x0FA3C2'004FD0EAull },
-            { FileCategory::other, 0x8C9A96'006F7C78ull } };
-        for (const auto &[category, packed] : categories)
-            QCOMPARE(Theme::categoryColor(category).packed(), packed);
-        const QList<std::pair<CleanupKind, quint64>> kinds { { CleanupKind::duplicates,
-                                                                 0x7C5CFA'009D85FFull },
-            { CleanupKind::oldInstallers, 0xEE6B2E'00FF925Eull },
-            { CleanupKind::forgottenDownloads, 0x2F7CF6'0067A3FFull },
-            { CleanupKind::oldScreenshots, 0xE5487F'00FF7AA6ull },
-            { CleanupKind::bigOldVideos, 0xD9443A'00FF6B60ull },
-            { CleanupKind::unusedApps, 0x0FA3C2'004FD0EAull },
-            { CleanupKind::largeFiles, 0xF09B12'00FFB940ull } };
-        for (const auto &[kind, packed] : kinds)
-            QCOMPARE(Theme::cleanupColor(kind).packed(), packed);
-    }
-
     void sourceColor_data()
     {
         QTest::addColumn<QString>("kind");

@@ -7,6 +7,7 @@
 #include "FolbyUI/Thumbnails/FileThumb.h"
 #include "FolbyUI/Thumbnails/ThumbStack.h"
 #include "FolbyUI/Thumbnails/ThumbnailCache.h"
+#include "tests/support/FileFixture.h"
 #include "tests/support/ScratchEngine.h"
 #include "tests/support/TempTree.h"
 
@@ -30,13 +31,8 @@ namespace {
 
 FileItem fileAt(const QString &path, qint64 id)
 {
-    FileItem item;
+    FileItem item = test::recordOf(path, 0);
     item.id = id;
-    item.path = path;
-    item.name = QFileInfo(path).fileName();
-    item.ext = QFileInfo(path).suffix().toLower();
-    item.size = QFileInfo(path).size();
-    item.modifiedAt = QFileInfo(path).lastModified().toUTC();
     item.category = FileCategory::images;
     return item;
 }

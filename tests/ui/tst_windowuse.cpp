@@ -42,6 +42,7 @@
 #include "FolbyUI/Shell/RootView.h"
 #include "FolbyUI/Shell/ToastView.h"
 #include "FolbyUI/Theme/Theme.h"
+#include "tests/support/FileFixture.h"
 #include "tests/support/SeededModel.h"
 
 #include <QAbstractButton>
@@ -66,13 +67,7 @@ namespace {
 
 FileItem listed(qint64 id, const QString &name, qint64 size = 1000)
 {
-    FileItem f;
-    f.id = id;
-    f.name = name;
-    f.path = u"/home/u/"_s + name;
-    f.dirPath = u"/home/u"_s;
-    f.ext = QFileInfo(name).suffix().toLower();
-    f.size = size;
+    FileItem f = test::listedFile(id, u"/home/u/"_s + name, size);
     f.category = FileCategory::documents;
     f.addedAt = QDateTime::currentDateTimeUtc();
     return f;

@@ -1,2 +1,2 @@
-#include "FolbyUI/Window.h"
+#include "FolbyUI/Kit/Window.h"
 #include <QApplication>

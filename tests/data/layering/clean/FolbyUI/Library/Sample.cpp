@@ -5,4 +5,4 @@
 #include "FolbyUI/Kit/Pill.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Sidebar/SidebarBuilder.h"
-#include "FolbyUI/Window.h"
+#include "FolbyUI/Kit/Window.h"

@@ -1,4 +1,4 @@
 #include "FolbyEngine/Engine.h"
-#include "FolbyUI/Window.h"
+#include "FolbyUI/Kit/Window.h"
 #include <QApplication>
 #include <QtWidgets/QWidget>

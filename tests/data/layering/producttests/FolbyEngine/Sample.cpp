@@ -1,0 +1,3 @@
+#include "FolbyEngine/Sample.h"
+
+#include "tests/support/TempTree.h"

@@ -1,0 +1,4 @@
+#include "FolbyUI/Library/Sample.h"
+
+#include "../Shell/MainWindow.h"
+#include "FolbyUI/Theme/Theme.h"

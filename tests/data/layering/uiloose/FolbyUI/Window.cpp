@@ -1,0 +1,1 @@
+#include "FolbyUI/Kit/Pill.h"
