@@ -7,6 +7,7 @@
 
 class QMenu;
 class QSystemTrayIcon;
+class QThread;
 
 namespace folby {
 
@@ -67,6 +68,7 @@ private:
     std::unique_ptr<Engine> m_engine;
     std::unique_ptr<AppModel> m_model;
     QPointer<MainWindow> m_mainWindow;
+    QPointer<QThread> m_fontWarmUp; // finds the fonts of other scripts, at start-up
     QPointer<SettingsWindow> m_settingsWindow;
     QSystemTrayIcon *m_tray = nullptr;
     QMenu *m_trayMenu = nullptr;

@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 namespace folby {
 
@@ -48,9 +49,7 @@ SelectionBar::SelectionBar(AppModel &model, QWidget *parent)
     m_count->setFont(Theme::monospacedDigits(Theme::plainFont(12, QFont::DemiBold)));
     m_count->setContentsMargins(14, 0, 8, 0);
     m_row->addWidget(m_count);
-    connect(&m_model, &AppModel::selectedIDsChanged, this, &SelectionBar::rebuild);
-    connect(&m_model, &AppModel::filesChanged, this, &SelectionBar::rebuild);
-    connect(&m_model, &AppModel::fileItemsChanged, this, &SelectionBar::rebuild);
+    connect(&m_model, &AppModel::selectionSummaryChanged, this, &SelectionBar::rebuild);
     connect(&m_model, &AppModel::appearanceTickChanged, this, qOverload<>(&QWidget::update));
     rebuild();
 }
@@ -81,23 +80,33 @@ QString SelectionBar::countText() const
 
 void SelectionBar::rebuild()
 {
-    const bool wasPresent = !m_selected.isEmpty();
-    const FileList selected = m_model.selectedFiles();
-    const bool sameFiles = selected == m_selected && !m_dynamic.isEmpty();
-    m_selected = selected;
-    if (!sameFiles) {
+    const bool wasPresent = !m_summary.isEmpty();
+    m_summary = m_model.selectionSummary();
+    const QList<SelectionBarRules::Button> entries
+        = m_summary.isEmpty() ? QList<SelectionBarRules::Button>() : SelectionBarRules::entries(m_summary);
+    const QString countText = SelectionBarRules::countText(m_summary.count);
+    const bool sameButtons = entries == m_entries && !m_dynamic.isEmpty() == !entries.isEmpty();
+    if (sameButtons && countText == m_count->text())
+        return;
+    m_count->setText(countText);
+    if (!sameButtons) {
+        m_entries = entries;
         for (QWidget *w : std::as_const(m_dynamic)) {
             m_row->removeWidget(w);
             w->hide();
             w->deleteLater();
         }
         m_dynamic.clear();
-        m_count->setText(SelectionBarRules::countText(m_model.selectedCount()));
-        if (!m_selected.isEmpty()) {
+        // The spacing after the clear button goes with it.
+        for (int i = m_row->count() - 1; i >= 0; --i) {
+            if (m_row->itemAt(i)->spacerItem())
+                delete m_row->takeAt(i);
+        }
+        if (!m_entries.isEmpty()) {
             auto *rule = new Rule(this);
             m_row->addWidget(rule);
             m_dynamic << rule;
-            for (const SelectionBarRules::Button &b : SelectionBarRules::entries(m_selected)) {
+            for (const SelectionBarRules::Button &b : std::as_const(m_entries)) {
                 QWidget *w;
                 if (b.name.isEmpty()) {
                     w = new Rule(this);
@@ -123,18 +132,26 @@ void SelectionBar::rebuild()
             for (QWidget *w : std::as_const(m_dynamic))
                 w->setVisible(true);
         }
-        m_row->invalidate();
-        m_row->activate();
-        adjustSize();
-        emit layoutChanged();
     }
-    if (wasPresent != !m_selected.isEmpty())
-        emit presenceChanged(!m_selected.isEmpty());
+    m_row->invalidate();
+    m_row->activate();
+    adjustSize();
+    emit layoutChanged();
+    if (wasPresent != !m_summary.isEmpty())
+        emit presenceChanged(!m_summary.isEmpty());
 }
 
 void SelectionBar::run(const QString &name)
 {
-    const FileList files = m_selected;
+    // The records of the whole selection, read first when they are not at hand.
+    m_model.withSelectedFiles([bar = QPointer(this), name](const FileList &files) {
+        if (bar)
+            bar->act(name, files);
+    });
+}
+
+void SelectionBar::act(const QString &name, const FileList &files)
+{
     if (files.isEmpty())
         return;
     if (name == u"quickLook") {
