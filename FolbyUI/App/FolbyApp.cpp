@@ -18,6 +18,7 @@
 #include "FolbyUI/Shell/FolbyCommands.h"
 #include "FolbyUI/Shell/MainWindow.h"
 #include "FolbyUI/Theme/AppearanceSetting.h"
+#include "FolbyUI/Theme/FontWarmUp.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
 #include "FolbyUI/Tray/MenuBarContent.h"
@@ -28,6 +29,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QSemaphore>
+#include <QThread>
 #include <QSystemTrayIcon>
 
 #include <exception>
@@ -42,6 +44,8 @@ FolbyApp::FolbyApp() = default;
 
 FolbyApp::~FolbyApp()
 {
+    if (m_fontWarmUp)
+        m_fontWarmUp->wait();
     delete m_mainWindow;
     delete m_settingsWindow;
     delete m_trayMenu;
@@ -141,6 +145,12 @@ void FolbyApp::openMainWindow()
         FolbyCommands::Hooks hooks;
         hooks.openSettings = [this] { openSettings(); };
         m_mainWindow = new MainWindow(m_model.get(), hooks);
+        // The fonts for text the interface's fonts lack are found away from the GUI
+        // thread before anyone types or lists such text.
+        QList<QFont> fonts {m_mainWindow->font(), Theme::plainFont(12), Theme::plainFont(13)};
+        if (auto *field = m_mainWindow->findChild<QWidget *>(QStringLiteral("searchField")))
+            fonts.prepend(field->font());
+        m_fontWarmUp = FontWarmUp::start(fonts, this);
     }
     m_mainWindow->show();
     m_mainWindow->raise();

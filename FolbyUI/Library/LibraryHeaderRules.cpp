@@ -66,15 +66,9 @@ QString LibraryHeaderRules::subtitle(const AppModel &model, const QLocale &local
     if (!model.selectedIDs().isEmpty()) {
         // What the selection takes on disk, as moving it to the Trash then reports
         // and History records: the files' reclaimable sizes, from the listed rows' keys.
-        const FileWindow &files = model.files();
-        qint64 count = 0;
-        qint64 bytes = 0;
-        for (qint64 id : model.selectedIDs()) {
-            if (const qsizetype row = files.rowOf(id); row >= 0) {
-                ++count;
-                bytes += files.key(row).reclaimable;
-            }
-        }
+        const SelectionSummary &selection = model.selectionSummary();
+        const qint64 count = selection.count;
+        const qint64 bytes = selection.bytes;
         return locale.toString(count) + QStringLiteral(" of ") + locale.toString(total.count)
             + QStringLiteral(" selected") + dot + ByteFormat::shortString(bytes);
     }
