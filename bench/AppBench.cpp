@@ -151,7 +151,9 @@ private:
 
 double steadyMs()
 {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double, std::milli>(
+        std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 // The GUI thread's answer to a ping from another thread, as a window manager's ping
@@ -188,7 +190,8 @@ public:
     int over(double ms) const
     {
         std::lock_guard lock(m_mutex);
-        return int(std::count_if(m_stalls.cbegin(), m_stalls.cend(), [ms](double s) { return s > ms; }));
+        return int(
+            std::count_if(m_stalls.cbegin(), m_stalls.cend(), [ms](double s) { return s > ms; }));
     }
     double peakAnonMiB() const
     {
@@ -200,7 +203,9 @@ private:
     class Receiver : public QObject
     {
     public:
-        explicit Receiver(PingWatch *watch) : m_watch(watch) { }
+        explicit Receiver(PingWatch *watch)
+            : m_watch(watch)
+        { }
         bool event(QEvent *event) override
         {
             if (event->type() != QEvent::User)
@@ -279,7 +284,8 @@ std::optional<size_t> pixelDigest(QWidget *area)
         return std::nullopt;
     const qreal ratio = image.devicePixelRatio();
     const QRect logical(area->mapTo(window, QPoint(0, 0)), area->size());
-    const QRect rect = QRect((logical.topLeft() * ratio), (logical.size() * ratio)).intersected(image.rect());
+    const QRect rect
+        = QRect((logical.topLeft() * ratio), (logical.size() * ratio)).intersected(image.rect());
     size_t digest = 0;
     const int bytes = rect.width() * image.depth() / 8;
     const int offset = rect.left() * image.depth() / 8;
@@ -398,18 +404,22 @@ int runAppBench(const QStringList &args)
     });
     // Keys are posted, as a window system delivers them: a key waits behind whatever
     // the GUI thread is doing when it is sent, and is stamped then.
-    auto post = [&](QWidget *target, int code, const QString &text, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    auto post = [&](QWidget *target, int code, const QString &text,
+                    Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, code, modifiers, text));
-        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, code, modifiers, text));
+        QCoreApplication::postEvent(
+            target, new QKeyEvent(QEvent::KeyRelease, code, modifiers, text));
     };
-    auto key = [&](int code, const QString &text, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        post(field, code, text, modifiers);
-    };
+    auto key
+        = [&](int code, const QString &text, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+              post(field, code, text, modifiers);
+          };
     auto nowMs = [&] { return double(clock.nsecsElapsed()) / 1e6; };
     // The area showing a list's files (the grid, the table or the empty state), none while
     // the library shows its loading spinner or another screen is shown.
     auto resultsArea = [&]() -> QWidget * {
-        for (auto *pages : app->mainWindow()->findChildren<QStackedWidget *>(u"library.content"_s)) {
+        for (auto *pages :
+            app->mainWindow()->findChildren<QStackedWidget *>(u"library.content"_s)) {
             if (pages->isVisible() && pages->currentWidget()
                 && pages->currentWidget()->objectName() != u"library.loading"_s)
                 return pages;
@@ -418,11 +428,13 @@ int runAppBench(const QStringList &args)
     };
     // Waits for the first change of an area's pixels after `at`: the milliseconds from
     // `at`, or none when `giveUp` said so or `waitMs` passed first.
-    auto waitForPixels = [&](const std::function<QWidget *()> &area, std::optional<size_t> before, double at,
-                             int waitMs, const std::function<bool()> &giveUp) -> std::optional<double> {
+    auto waitForPixels
+        = [&](const std::function<QWidget *()> &area, std::optional<size_t> before, double at,
+              int waitMs, const std::function<bool()> &giveUp) -> std::optional<double> {
         double checked = -1;
         while (nowMs() - at < waitMs) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 2);
+            QCoreApplication::processEvents(
+                QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 2);
             if (paints.lastWindowPaintMs > checked) {
                 checked = paints.lastWindowPaintMs;
                 const auto digest = pixelDigest(area());
@@ -459,7 +471,9 @@ int runAppBench(const QStringList &args)
         else
             ++unpainted;
         perKey << u"| “"_s + field->text() + u"” | "_s
-                + (painted ? fmtMs(*painted) : filesAt < 0 ? u"list unchanged"_s : u"nothing changed on screen"_s)
+                + (painted            ? fmtMs(*painted)
+                        : filesAt < 0 ? u"list unchanged"_s
+                                      : u"nothing changed on screen"_s)
                 + u" |"_s;
         const double spent = nowMs() - at;
         if (spent < gapMs)
@@ -471,7 +485,11 @@ int runAppBench(const QStringList &args)
             switch (step.kind) {
             case Step::type:
                 for (QChar c : step.text)
-                    measure([&] { key(c == u' ' ? int(Qt::Key_Space) : int(c.toUpper().unicode()), QString(c)); },
+                    measure(
+                        [&] {
+                            key(c == u' ' ? int(Qt::Key_Space) : int(c.toUpper().unicode()),
+                                QString(c));
+                        },
                         waitMs);
                 break;
             case Step::paste:
@@ -508,7 +526,8 @@ int runAppBench(const QStringList &args)
     pings.reset();
     runScript(gapMs);
     const QList<double> paced = latencies;
-    const int pacedLate = int(std::count_if(paced.cbegin(), paced.cend(), [&](double ms) { return ms > gapMs; }))
+    const int pacedLate
+        = int(std::count_if(paced.cbegin(), paced.cend(), [&](double ms) { return ms > gapMs; }))
         + unpainted;
     const int pacedKeys = int(paced.size()) + unpainted + unchanged;
     const double pacedStall = stalls.longestMs();
@@ -545,8 +564,12 @@ int runAppBench(const QStringList &args)
 
     // A long list, all of it selected: the documents (up to 100,000 listed).
     model.setSelection(SidebarItem::forCategory(FileCategory::documents));
-    waitUntil([&] { return !model.isLoadingFiles() && model.files().size() >= std::min<qint64>(model.filesTotal().count, 100'000)
-                        && model.files().size() > 0; },
+    waitUntil(
+        [&] {
+            return !model.isLoadingFiles()
+                && model.files().size() >= std::min<qint64>(model.filesTotal().count, 100'000)
+                && model.files().size() > 0;
+        },
         60000);
     pause(1500);
     auto *grid = app->mainWindow()->findChild<QAbstractScrollArea *>(u"fileGrid"_s);
@@ -564,13 +587,15 @@ int runAppBench(const QStringList &args)
         pings.reset();
         const double at = nowMs();
         post(grid, Qt::Key_A, u"a"_s, Qt::ControlModifier);
-        waitUntil([&] {
-            if (countAt < 0 && bar->isVisible() && !bar->countText().isEmpty())
-                countAt = nowMs() - at;
-            if (barAt < 0 && bar->isVisible() && !bar->buttonNames().isEmpty())
-                barAt = nowMs() - at;
-            return nowMs() - at > 20000;
-        }, 21000);
+        waitUntil(
+            [&] {
+                if (countAt < 0 && bar->isVisible() && !bar->countText().isEmpty())
+                    countAt = nowMs() - at;
+                if (barAt < 0 && bar->isVisible() && !bar->buttonNames().isEmpty())
+                    barAt = nowMs() - at;
+                return nowMs() - at > 20000;
+            },
+            21000);
         selectStall = pings.longestMs();
         selectStallsOver = pings.over(50);
         selectPeak = pings.peakAnonMiB();
@@ -584,7 +609,8 @@ int runAppBench(const QStringList &args)
             const auto before = pixelDigest(viewport);
             const double at = nowMs();
             post(grid, code, {});
-            if (const auto ms = waitForPixels([viewport] { return viewport; }, before, at, 1000, {}))
+            if (const auto ms
+                = waitForPixels([viewport] { return viewport; }, before, at, 1000, {}))
                 into << *ms;
             const double spent = nowMs() - at;
             if (spent < 60)
@@ -626,37 +652,48 @@ int runAppBench(const QStringList &args)
         u"≤ 1.5 s"_s, QString());
     table.add(u"  of which FolbyApp::start / showScenes"_s,
         fmtMs(startMs) + u" / "_s + fmtMs(showMs), QString(), QString());
-    table.add(u"longest GUI stall, start-up and the 3 s after (2 ms timer / ping)"_s, fmtMs(startupStall) + u" / "_s + fmtMs(startupPing),
-        u"≤ 50 ms"_s, QString());
-    table.add(u"keystroke → results painted, p50 / p95 (%1 keys; %2 unchanged, %3 not painted in 3 s)"_s
-                  .arg(waited.size())
-                  .arg(waitedUnchanged)
-                  .arg(waitedUnpainted),
+    table.add(u"longest GUI stall, start-up and the 3 s after (2 ms timer / ping)"_s,
+        fmtMs(startupStall) + u" / "_s + fmtMs(startupPing), u"≤ 50 ms"_s, QString());
+    table.add(
+        u"keystroke → results painted, p50 / p95 (%1 keys; %2 unchanged, %3 not painted in 3 s)"_s
+            .arg(waited.size())
+            .arg(waitedUnchanged)
+            .arg(waitedUnpainted),
         p(waited, 0.5) + u" / "_s + p(waited, 0.95), u"p95 ≤ 50 ms"_s, QString());
-    table.add(u"keystroke → results painted, max"_s, waited.isEmpty() ? u"-"_s : fmtMs(*std::max_element(waited.cbegin(), waited.cend())),
+    table.add(u"keystroke → results painted, max"_s,
+        waited.isEmpty() ? u"-"_s : fmtMs(*std::max_element(waited.cbegin(), waited.cend())),
         u"≤ 50 ms"_s, QString());
-    table.add(u"typed at a key every %1 ms: keys painted late (after the next key), p50 / p95"_s.arg(gapMs),
+    table.add(
+        u"typed at a key every %1 ms: keys painted late (after the next key), p50 / p95"_s.arg(
+            gapMs),
         u"%1 of %2; "_s.arg(pacedLate).arg(pacedKeys) + p(paced, 0.5) + u" / "_s + p(paced, 0.95),
         u"none"_s, QString());
     table.add(u"longest GUI stall while typing, 2 ms timer (waiting / paced)"_s,
         fmtMs(typingStall) + u" / "_s + fmtMs(pacedStall), u"≤ 50 ms"_s, QString());
     table.add(u"longest GUI stall while typing, ping (waiting / paced); pings over 50 ms"_s,
-        fmtMs(typingPing) + u" / "_s + fmtMs(pacedPing) + u"; %1 / %2"_s.arg(typingPingsOver).arg(pacedPingsOver),
+        fmtMs(typingPing) + u" / "_s + fmtMs(pacedPing)
+            + u"; %1 / %2"_s.arg(typingPingsOver).arg(pacedPingsOver),
         u"≤ 50 ms"_s, QString());
-    table.add(u"scroll step of 120 px, p50 / p95 (%1 steps over %2 listed files)"_s.arg(steps.size()).arg(listed),
+    table.add(
+        u"scroll step of 120 px, p50 / p95 (%1 steps over %2 listed files)"_s.arg(steps.size())
+            .arg(listed),
         p(steps, 0.5) + u" / "_s + p(steps, 0.95), u"p95 ≤ 16 ms"_s, QString());
     table.add(u"longest GUI stall while scrolling"_s, fmtMs(scrollStall), u"≤ 50 ms"_s, QString());
     table.add(u"select all of %1 documents: count shown / bar's buttons shown"_s.arg(documents),
-        (countAt < 0 ? u"never"_s : fmtMs(countAt)) + u" / "_s + (barAt < 0 ? u"never"_s : fmtMs(barAt)),
+        (countAt < 0 ? u"never"_s : fmtMs(countAt)) + u" / "_s
+            + (barAt < 0 ? u"never"_s : fmtMs(barAt)),
         QString(), QString());
     table.add(u"select all: longest GUI stall (ping) in the 20 s after; stalls over 50 ms"_s,
         fmtMs(selectStall) + u"; %1"_s.arg(selectStallsOver), u"≤ 50 ms"_s, QString());
     table.add(u"select all: anonymous memory before / peak / 20 s after"_s,
-        fmtMiB(beforeSelect.anonMiB) + u" / "_s + fmtMiB(selectPeak) + u" / "_s + fmtMiB(afterSelect.anonMiB)
-            + u" (+ "_s + fmtMiB(afterSelect.fileMiB) + u" file-backed)"_s,
+        fmtMiB(beforeSelect.anonMiB) + u" / "_s + fmtMiB(selectPeak) + u" / "_s
+            + fmtMiB(afterSelect.anonMiB) + u" (+ "_s + fmtMiB(afterSelect.fileMiB)
+            + u" file-backed)"_s,
         u"≤ 350 MB"_s, QString());
-    table.add(u"PageDown / ↓ in the documents: key → grid painted, p50 / p95 / max (%1 / %2 steps)"_s
-                  .arg(pageSteps.size()).arg(downSteps.size()),
+    table.add(
+        u"PageDown / ↓ in the documents: key → grid painted, p50 / p95 / max (%1 / %2 steps)"_s
+            .arg(pageSteps.size())
+            .arg(downSteps.size()),
         p(pageSteps, 0.5) + u" / "_s + p(pageSteps, 0.95) + u" / "_s + p(pageSteps, 1.0) + u"; "_s
             + p(downSteps, 0.5) + u" / "_s + p(downSteps, 0.95) + u" / "_s + p(downSteps, 1.0),
         u"p95 ≤ 16 ms"_s, QString());
@@ -669,7 +706,8 @@ int runAppBench(const QStringList &args)
     } samples[] = { { "after start-up", atStart }, { "after typing", afterTyping },
         { "after scrolling", afterScrolling }, { "after idling", afterIdle } };
     for (const auto &sample : samples) {
-        table.add(u"resident memory %1: anonymous + file-backed (+ shared)"_s.arg(QLatin1StringView(sample.when)),
+        table.add(u"resident memory %1: anonymous + file-backed (+ shared)"_s.arg(
+                      QLatin1StringView(sample.when)),
             fmtMiB(sample.memory.anonMiB) + u" + "_s + fmtMiB(sample.memory.fileMiB) + u" (+ "_s
                 + fmtMiB(sample.memory.shmemMiB) + u")"_s,
             u"≤ 350 MB together"_s, QString());

@@ -25,12 +25,12 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QScreen>
 #include <QDir>
 #include <QMenu>
+#include <QScreen>
 #include <QSemaphore>
-#include <QThread>
 #include <QSystemTrayIcon>
+#include <QThread>
 
 #include <exception>
 
@@ -147,7 +147,7 @@ void FolbyApp::openMainWindow()
         m_mainWindow = new MainWindow(m_model.get(), hooks);
         // The fonts for text the interface's fonts lack are found away from the GUI
         // thread before anyone types or lists such text.
-        QList<QFont> fonts {m_mainWindow->font(), Theme::plainFont(12), Theme::plainFont(13)};
+        QList<QFont> fonts { m_mainWindow->font(), Theme::plainFont(12), Theme::plainFont(13) };
         if (auto *field = m_mainWindow->findChild<QWidget *>(QStringLiteral("searchField")))
             fonts.prepend(field->font());
         m_fontWarmUp = FontWarmUp::start(fonts, this);
@@ -176,11 +176,11 @@ void FolbyApp::buildTrayMenu()
     m_trayMenu = new QMenu;
     m_trayMenu->setObjectName(QStringLiteral("trayMenu"));
     m_trayMenu->setAccessibleName(QStringLiteral("Folby"));
-    QAction *find = m_trayMenu->addAction(QStringLiteral("Find a file\u2026"), this,
-        [] { QuickFindController::shared().show(); });
+    QAction *find = m_trayMenu->addAction(
+        QStringLiteral("Find a file\u2026"), this, [] { QuickFindController::shared().show(); });
     find->setObjectName(QStringLiteral("trayMenuFind"));
-    QAction *open = m_trayMenu->addAction(QStringLiteral("Open Folby"), this,
-        &FolbyApp::openMainWindow);
+    QAction *open
+        = m_trayMenu->addAction(QStringLiteral("Open Folby"), this, &FolbyApp::openMainWindow);
     open->setObjectName(QStringLiteral("trayOpen"));
     m_trayMenu->addSeparator();
     QAction *pause = m_trayMenu->addAction(QStringLiteral("Pause scanning"));
@@ -196,11 +196,11 @@ void FolbyApp::buildTrayMenu()
             [pause, model = m_model.get()] { pause->setChecked(model->paused()); });
     }
     m_trayMenu->addSeparator();
-    QAction *settings = m_trayMenu->addAction(QStringLiteral("Settings\u2026"), this,
-        &FolbyApp::openSettings);
+    QAction *settings
+        = m_trayMenu->addAction(QStringLiteral("Settings\u2026"), this, &FolbyApp::openSettings);
     settings->setObjectName(QStringLiteral("traySettings"));
-    QAction *quit = m_trayMenu->addAction(QStringLiteral("Quit Folby"), qApp,
-        &QCoreApplication::quit);
+    QAction *quit
+        = m_trayMenu->addAction(QStringLiteral("Quit Folby"), qApp, &QCoreApplication::quit);
     quit->setObjectName(QStringLiteral("trayQuit"));
 }
 
@@ -244,11 +244,13 @@ void FolbyApp::updateTray()
         m_statusItem = new StatusNotifierItem(QStringLiteral("Folby"), icon, this);
         connect(m_statusItem, &StatusNotifierItem::activated, this,
             [this](const QPoint &at) { showTrayContent(at); });
-        connect(m_statusItem, &StatusNotifierItem::secondaryActivated, this, &FolbyApp::openMainWindow);
-        connect(m_statusItem, &StatusNotifierItem::contextMenuRequested, this, [this](const QPoint &at) {
-            if (m_trayMenu)
-                m_trayMenu->popup(at);
-        });
+        connect(
+            m_statusItem, &StatusNotifierItem::secondaryActivated, this, &FolbyApp::openMainWindow);
+        connect(m_statusItem, &StatusNotifierItem::contextMenuRequested, this,
+            [this](const QPoint &at) {
+                if (m_trayMenu)
+                    m_trayMenu->popup(at);
+            });
     }
     QApplication::setQuitOnLastWindowClosed(
         AppDelegate::shouldQuitAfterLastWindowClosed(wanted, hosted));
@@ -286,8 +288,8 @@ void FolbyApp::showTrayContent(std::optional<QPoint> at)
     content->adjustSize();
     // Below the tray icon (above it when the icon sits at the bottom of the screen).
     const QRect icon = m_tray && m_tray->geometry().isValid() ? m_tray->geometry()
-        : at && !at->isNull()                                  ? QRect(*at, QSize(1, 1))
-                                                               : QRect(QCursor::pos(), QSize(1, 1));
+        : at && !at->isNull()                                 ? QRect(*at, QSize(1, 1))
+                                                              : QRect(QCursor::pos(), QSize(1, 1));
     QScreen *screen = QGuiApplication::screenAt(icon.center());
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 4096, 4096);
     QPoint place(icon.center().x() - content->width() / 2, icon.bottom() + 4);

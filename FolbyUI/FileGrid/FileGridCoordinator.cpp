@@ -22,18 +22,11 @@ namespace folby {
 FileGridCoordinator::FileGridCoordinator(AppModel &model, QObject *parent)
     : QObject(parent)
     , m_model(&model)
-{
-}
+{ }
 
-GridCollectionView *FileGridCoordinator::collectionView() const
-{
-    return m_collectionView;
-}
+GridCollectionView *FileGridCoordinator::collectionView() const { return m_collectionView; }
 
-void FileGridCoordinator::setCollectionView(GridCollectionView *view)
-{
-    m_collectionView = view;
-}
+void FileGridCoordinator::setCollectionView(GridCollectionView *view) { m_collectionView = view; }
 
 QString FileGridCoordinator::signature(const FileGridSection &section)
 {
@@ -42,7 +35,8 @@ QString FileGridCoordinator::signature(const FileGridSection &section)
     return signature(section.title, rows, section.files);
 }
 
-QString FileGridCoordinator::signature(const std::optional<QString> &title, const QList<int> &rows, const FileWindow &files)
+QString FileGridCoordinator::signature(
+    const std::optional<QString> &title, const QList<int> &rows, const FileWindow &files)
 {
     QString text = title.value_or(QString());
     text.reserve(text.size() + rows.size() * 7 + 8);
@@ -65,7 +59,7 @@ QList<FileGridSection> FileGridCoordinator::sections() const
 {
     QList<FileGridSection> result;
     for (const SectionRows &section : m_rows) {
-        FileGridSection s {section.title, {}};
+        FileGridSection s { section.title, {} };
         for (int row : section.rows)
             s.files.append(m_files[row]);
         result.append(s);
@@ -81,7 +75,7 @@ void FileGridCoordinator::rebuildPaths()
         const QList<int> &rows = m_rows[s].rows;
         for (int i = 0; i < rows.size(); ++i) {
             if (const qint64 id = m_files.id(rows[i]))
-                m_paths.insert(id, IndexPath {s, i});
+                m_paths.insert(id, IndexPath { s, i });
         }
     }
 }
@@ -101,8 +95,8 @@ void FileGridCoordinator::update(const FileWindow &files, bool grouped, CellDeta
     // The sections are worked out once per list (and day): a new selection or cell size
     // hands the grid the same list again.
     const QDate today = QDate::currentDate();
-    if (files.sharesRows(m_files) && grouped == m_grouped && detail == m_detail && m_sectionedOn == today
-        && m_sectioned) {
+    if (files.sharesRows(m_files) && grouped == m_grouped && detail == m_detail
+        && m_sectionedOn == today && m_sectioned) {
         if (relayout)
             view->invalidateLayout();
         syncSelection(selectedIDs);
@@ -115,7 +109,7 @@ void FileGridCoordinator::update(const FileWindow &files, bool grouped, CellDeta
         SectionRows all;
         all.rows.resize(files.size());
         std::iota(all.rows.begin(), all.rows.end(), 0);
-        rows = {all};
+        rows = { all };
     }
     ++m_sectionings;
     m_sectioned = true;
@@ -149,7 +143,8 @@ void FileGridCoordinator::update(const FileWindow &files, bool grouped, CellDeta
     syncSelection(selectedIDs);
 }
 
-bool FileGridCoordinator::sameSections(const QList<SectionRows> &rows, const FileWindow &files) const
+bool FileGridCoordinator::sameSections(
+    const QList<SectionRows> &rows, const FileWindow &files) const
 {
     // The same titles, the same positions in each, and the same file at each position:
     // what the signatures of the sections tell apart, without writing them out.
@@ -180,7 +175,8 @@ void FileGridCoordinator::refreshVisible()
     for (const IndexPath &path : view->indexPathsForVisibleItems()) {
         if (FileCellView *cell = view->cellForItem(path)) {
             if (configureCell(*cell, path))
-                cell->loadThumbnail(view->thumbnails(), view, [view] { view->viewport()->update(); });
+                cell->loadThumbnail(
+                    view->thumbnails(), view, [view] { view->viewport()->update(); });
         }
     }
     // The section headers on screen sum those fields (count and size): they are told too.
@@ -282,10 +278,7 @@ bool FileGridCoordinator::quickLookVisible() const
     return previewVisible ? previewVisible() : !m_model->quickLookURL().isEmpty();
 }
 
-bool FileGridCoordinator::reduceMotion() const
-{
-    return m_model->reduceMotion();
-}
+bool FileGridCoordinator::reduceMotion() const { return m_model->reduceMotion(); }
 
 void FileGridCoordinator::toggleQuickLook()
 {
@@ -305,7 +298,9 @@ void FileGridCoordinator::toggleQuickLook()
 
 void FileGridCoordinator::trashSelection()
 {
-    withSelection([model = m_model](const FileList &files) { model->trash(files, ToastText::trashTitle(files)); });
+    withSelection([model = m_model](const FileList &files) {
+        model->trash(files, ToastText::trashTitle(files));
+    });
 }
 
 void FileGridCoordinator::openSelection()
@@ -332,20 +327,14 @@ void FileGridCoordinator::withSelection(const std::function<void(const FileList 
     });
 }
 
-void FileGridCoordinator::openFiles(const FileList &files)
-{
-    SharedFileActions::openFiles(files);
-}
+void FileGridCoordinator::openFiles(const FileList &files) { SharedFileActions::openFiles(files); }
 
 void FileGridCoordinator::quickLook(const FileItem &file)
 {
     m_model->setQuickLookURL(QUrl::fromLocalFile(file.path));
 }
 
-void FileGridCoordinator::copyText(const FileItem &file)
-{
-    CopyText::run({file}, *m_model);
-}
+void FileGridCoordinator::copyText(const FileItem &file) { CopyText::run({ file }, *m_model); }
 
 int FileGridCoordinator::numberOfItems(int section) const
 {
@@ -413,8 +402,8 @@ QMenu *FileGridCoordinator::menu(QWidget *view, const QPoint &pos)
     // A selection whose records are not all at hand: its menu shows once they are read.
     if (!m_collectionView || m_collectionView->selectionIndexPaths().isEmpty())
         return nullptr;
-    m_model->withSelectedFiles([self = QPointer(this), grid = QPointer(m_collectionView), view = QPointer(view), pos](
-                                   const FileList &files) {
+    m_model->withSelectedFiles([self = QPointer(this), grid = QPointer(m_collectionView),
+                                   view = QPointer(view), pos](const FileList &files) {
         if (!self || !grid || !view || files.isEmpty())
             return;
         QMenu *menu = FileMenu::menu(files, *self->m_model, view, pos);

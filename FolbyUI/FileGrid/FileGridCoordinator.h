@@ -41,14 +41,15 @@ public:
     GridCollectionView *collectionView() const;
     void setCollectionView(GridCollectionView *view);
 
-    void update(const FileWindow &files, bool grouped, CellDetail detail, const FileIDSet &selectedIDs,
-        double cellSize);
+    void update(const FileWindow &files, bool grouped, CellDetail detail,
+        const FileIDSet &selectedIDs, double cellSize);
 
     // "title:ids;count": the title (empty when absent), a colon, the ids of the files
     // that have one joined by commas, then the number of files, so a file without an id
     // that comes or goes also reloads the grid.
     static QString signature(const FileGridSection &section);
-    static QString signature(const std::optional<QString> &title, const QList<int> &rows, const FileWindow &files);
+    static QString signature(
+        const std::optional<QString> &title, const QList<int> &rows, const FileWindow &files);
     void rebuildPaths();
     // Configures again the cells and headers on screen: records of their rows arrived.
     void refreshVisible();
@@ -71,7 +72,10 @@ public:
     std::optional<FileItem> file(const IndexPath &path) const;
     // The list row of a path.
     std::optional<int> rowOf(const IndexPath &path) const;
-    std::optional<IndexPath> pathOf(qint64 id) const { return m_paths.contains(id) ? std::optional(m_paths.value(id)) : std::nullopt; }
+    std::optional<IndexPath> pathOf(qint64 id) const
+    {
+        return m_paths.contains(id) ? std::optional(m_paths.value(id)) : std::nullopt;
+    }
     // The records of the selected cells; none while some are still being read.
     FileList selectedFiles() const;
     void syncSelection(const FileIDSet &ids);

@@ -18,10 +18,7 @@ namespace {
 class EmptyMark : public QWidget
 {
 public:
-    EmptyMark()
-    {
-        setFixedSize(32, 32);
-    }
+    EmptyMark() { setFixedSize(32, 32); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -50,7 +47,8 @@ InspectorView::InspectorView(AppModel &model, QWidget *parent)
     column->setSpacing(10);
     column->addStretch(1);
     column->addWidget(new EmptyMark, 0, Qt::AlignHCenter);
-    auto *prompt = new ThemedLabel(QStringLiteral("Select a file to see its details"), Theme::textSecondary);
+    auto *prompt
+        = new ThemedLabel(QStringLiteral("Select a file to see its details"), Theme::textSecondary);
     prompt->setObjectName(QStringLiteral("inspectorPrompt"));
     prompt->setFont(Theme::plainFont(12.5));
     prompt->setAlignment(Qt::AlignHCenter);
@@ -91,7 +89,7 @@ void InspectorView::sync()
         else
             m_model.needFile(row);
     }
-    m_content = summary.count >= 2 ? Content::multiple
+    m_content = summary.count >= 2               ? Content::multiple
         : summary.count == 1 && !files.isEmpty() ? Content::single
                                                  : Content::empty;
     switch (m_content) {

@@ -42,8 +42,8 @@ protected:
         const qreal side = 90;
         const QPointF centre(width() / 2.0, height() / 2.0);
         if (m_items.isEmpty()) {
-            Symbols::paint(p, QRectF(centre.x() - 24, centre.y() - 24, 48, 48), QStringLiteral("doc.on.doc"),
-                Theme::color(Theme::accent, this));
+            Symbols::paint(p, QRectF(centre.x() - 24, centre.y() - 24, 48, 48),
+                QStringLiteral("doc.on.doc"), Theme::color(Theme::accent, this));
             return;
         }
         // The first file lies on top, straight; the others fan out behind it.
@@ -93,8 +93,8 @@ MultiInspector::MultiInspector(AppModel &model, const FileList &items, QWidget *
     auto *buttons = new QVBoxLayout;
     buttons->setContentsMargins(20, 0, 20, 0);
     buttons->setSpacing(8);
-    auto add = [&](const QString &text, const QString &symbol, const QString &name, ThemeColor color,
-                   std::function<void()> action) {
+    auto add = [&](const QString &text, const QString &symbol, const QString &name,
+                   ThemeColor color, std::function<void()> action) {
         auto *b = KitButton::primary(text, color, false);
         b->setSymbol(symbol);
         b->setObjectName(name);
@@ -103,16 +103,21 @@ MultiInspector::MultiInspector(AppModel &model, const FileList &items, QWidget *
         connect(b, &QAbstractButton::clicked, this, std::move(action));
         buttons->addWidget(b);
     };
-    add(QStringLiteral("Copy Text"), QStringLiteral("text.viewfinder"), QStringLiteral("multiCopyText"), Theme::accent,
-        [this] {
-            m_model.withSelectedFiles([model = &m_model](const FileList &files) { CopyText::run(files, *model); });
-        });
-    add(QStringLiteral("Show in Files"), QStringLiteral("folder"), QStringLiteral("multiReveal"), Theme::accent,
-        [this] { m_model.withSelectedFiles([](const FileList &files) { SharedFileActions::revealInFiles(files); }); });
-    add(QStringLiteral("Move to Trash"), QStringLiteral("trash"), QStringLiteral("multiTrash"), Theme::danger,
-        [this] {
+    add(QStringLiteral("Copy Text"), QStringLiteral("text.viewfinder"),
+        QStringLiteral("multiCopyText"), Theme::accent, [this] {
             m_model.withSelectedFiles(
-                [model = &m_model](const FileList &files) { model->trash(files, ToastText::trashTitle(files)); });
+                [model = &m_model](const FileList &files) { CopyText::run(files, *model); });
+        });
+    add(QStringLiteral("Show in Files"), QStringLiteral("folder"), QStringLiteral("multiReveal"),
+        Theme::accent, [this] {
+            m_model.withSelectedFiles(
+                [](const FileList &files) { SharedFileActions::revealInFiles(files); });
+        });
+    add(QStringLiteral("Move to Trash"), QStringLiteral("trash"), QStringLiteral("multiTrash"),
+        Theme::danger, [this] {
+            m_model.withSelectedFiles([model = &m_model](const FileList &files) {
+                model->trash(files, ToastText::trashTitle(files));
+            });
         });
     column->addLayout(buttons);
     column->addStretch(1);
@@ -148,8 +153,6 @@ qint64 MultiInspector::totalSize(const FileList &items)
     return total;
 }
 
-void MultiInspector::paintEvent(QPaintEvent *)
-{
-}
+void MultiInspector::paintEvent(QPaintEvent *) { }
 
 } // namespace folby

@@ -30,14 +30,16 @@ class FileCellDelegate : public QStyledItemDelegate
 {
 public:
     FileCellDelegate(FileTable *table, FileTableModel *rows)
-        : QStyledItemDelegate(table), m_table(table), m_rows(rows)
+        : QStyledItemDelegate(table)
+        , m_table(table)
+        , m_rows(rows)
     {
-        connect(&ThumbnailCache::shared(), &ThumbnailCache::thumbnailReady, this, [this] {
-            m_table->viewport()->update();
-        });
+        connect(&ThumbnailCache::shared(), &ThumbnailCache::thumbnailReady, this,
+            [this] { m_table->viewport()->update(); });
     }
 
-    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    void paint(
+        QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
@@ -169,7 +171,8 @@ FileTable::FileTable(AppModel &model, QWidget *parent)
             header->resizeSection(column, minimum);
     });
 
-    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &FileTable::pushSelection);
+    connect(
+        selectionModel(), &QItemSelectionModel::selectionChanged, this, &FileTable::pushSelection);
     connect(&m_model, &AppModel::selectedIDsChanged, this, &FileTable::pullSelection);
     connect(&m_model, &AppModel::appearanceTickChanged, viewport(), qOverload<>(&QWidget::update));
 
@@ -188,7 +191,8 @@ FileTable::FileTable(AppModel &model, QWidget *parent)
     });
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         if (index.isValid())
-            withFilesForClick(index.row(), [](const FileList &files) { SharedFileActions::openFiles(files); });
+            withFilesForClick(
+                index.row(), [](const FileList &files) { SharedFileActions::openFiles(files); });
     });
 }
 
@@ -212,7 +216,7 @@ void FileTable::withFilesForClick(int row, const std::function<void(const FileLi
         return;
     }
     if (m_rows->files().isRead(row))
-        then({m_rows->file(row)});
+        then({ m_rows->file(row) });
 }
 
 void FileTable::pushSelection()

@@ -5,7 +5,6 @@
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Sidebar/SidebarBuilder.h"
 
-
 namespace folby {
 
 namespace {
@@ -72,9 +71,11 @@ QString LibraryHeaderRules::subtitle(const AppModel &model, const QLocale &local
         return locale.toString(count) + QStringLiteral(" of ") + locale.toString(total.count)
             + QStringLiteral(" selected") + dot + ByteFormat::shortString(bytes);
     }
-    QString text = itemCountPhrase(total.count, locale) + dot + ByteFormat::shortString(total.bytes);
+    QString text
+        = itemCountPhrase(total.count, locale) + dot + ByteFormat::shortString(total.bytes);
     if (model.files().size() < total.count)
-        text += dot + QStringLiteral("showing the first ") + locale.toString(qint64(model.files().size()));
+        text += dot + QStringLiteral("showing the first ")
+            + locale.toString(qint64(model.files().size()));
     return text;
 }
 

@@ -24,7 +24,11 @@ namespace {
 class Rule : public QWidget
 {
 public:
-    explicit Rule(QWidget *parent) : QWidget(parent) { setFixedSize(9, 18); }
+    explicit Rule(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedSize(9, 18);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -43,7 +47,8 @@ SelectionBar::SelectionBar(AppModel &model, QWidget *parent)
     setObjectName(QStringLiteral("selectionBar"));
     setAccessibleName(QStringLiteral("Selection"));
     m_row = new QHBoxLayout(this);
-    m_row->setContentsMargins(shadowMargin + 4, shadowMargin + 4, shadowMargin + 4, shadowMargin + 4);
+    m_row->setContentsMargins(
+        shadowMargin + 4, shadowMargin + 4, shadowMargin + 4, shadowMargin + 4);
     m_row->setSpacing(2);
     m_count = new ThemedLabel(QString(), Theme::text, this);
     m_count->setObjectName(QStringLiteral("selectionBar.count"));
@@ -69,7 +74,8 @@ QStringList SelectionBar::buttonNames() const
 {
     QStringList names;
     for (QWidget *w : m_dynamic)
-        if (auto *b = qobject_cast<BarButton *>(w); b && b != m_more && b->objectName() != u"selectionBar.clear")
+        if (auto *b = qobject_cast<BarButton *>(w);
+            b && b != m_more && b->objectName() != u"selectionBar.clear")
             names << b->objectName().mid(int(qstrlen("selectionBar.")));
     return names;
 }
@@ -85,10 +91,7 @@ QStringList SelectionBar::overflowNames() const
     return names;
 }
 
-QString SelectionBar::countText() const
-{
-    return m_countPhrase;
-}
+QString SelectionBar::countText() const { return m_countPhrase; }
 
 void SelectionBar::setAvailableWidth(int width)
 {
@@ -119,7 +122,8 @@ void SelectionBar::fit()
     if (fits())
         return;
     m_more->setVisible(true);
-    for (const char *name : { "reveal", "zip", "move", "autoName", "rename", "copyText", "share", "open" }) {
+    for (const char *name :
+        { "reveal", "zip", "move", "autoName", "rename", "copyText", "share", "open" }) {
         if (BarButton *b = button(QLatin1String(name))) {
             b->setVisible(false);
             if (fits())
@@ -135,8 +139,8 @@ void SelectionBar::showOverflow()
     menu->setAttribute(Qt::WA_DeleteOnClose);
     for (const QString &name : overflowNames()) {
         BarButton *b = button(name);
-        QAction *action = menu->addAction(Symbols::icon(b->symbol(), Theme::color(b->tint(), this)),
-            b->accessibleName());
+        QAction *action = menu->addAction(
+            Symbols::icon(b->symbol(), Theme::color(b->tint(), this)), b->accessibleName());
         action->setObjectName(QStringLiteral("selectionBar.moreMenu.") + name);
         connect(action, &QAction::triggered, this, [this, name] { run(name); });
     }
@@ -147,8 +151,9 @@ void SelectionBar::rebuild()
 {
     const bool wasPresent = !m_summary.isEmpty();
     m_summary = m_model.selectionSummary();
-    const QList<SelectionBarRules::Button> entries
-        = m_summary.isEmpty() ? QList<SelectionBarRules::Button>() : SelectionBarRules::entries(m_summary);
+    const QList<SelectionBarRules::Button> entries = m_summary.isEmpty()
+        ? QList<SelectionBarRules::Button>()
+        : SelectionBarRules::entries(m_summary);
     const QString countPhrase = SelectionBarRules::countText(m_summary.count);
     const bool sameButtons = entries == m_entries && !m_dynamic.isEmpty() == !entries.isEmpty();
     if (sameButtons && countPhrase == m_countPhrase)
@@ -177,9 +182,11 @@ void SelectionBar::rebuild()
             m_dynamic << rule;
             for (qsizetype i = 0; i < m_entries.size(); ++i) {
                 const SelectionBarRules::Button &b = m_entries[i];
-                if (b.name.isEmpty() && i + 1 < m_entries.size() && m_entries[i + 1].name == u"trash") {
+                if (b.name.isEmpty() && i + 1 < m_entries.size()
+                    && m_entries[i + 1].name == u"trash") {
                     // Where the actions that do not fit go, before the rule of the Trash.
-                    m_more = new BarButton(QStringLiteral("ellipsis"), QStringLiteral("More"), Theme::text, this);
+                    m_more = new BarButton(
+                        QStringLiteral("ellipsis"), QStringLiteral("More"), Theme::text, this);
                     m_more->setObjectName(QStringLiteral("selectionBar.more"));
                     connect(m_more, &QAbstractButton::clicked, this, &SelectionBar::showOverflow);
                     m_row->addWidget(m_more);
@@ -189,9 +196,11 @@ void SelectionBar::rebuild()
                 if (b.name.isEmpty()) {
                     w = new Rule(this);
                 } else {
-                    auto *button = new BarButton(b.symbol, b.title, b.danger ? Theme::danger : Theme::text, this);
+                    auto *button = new BarButton(
+                        b.symbol, b.title, b.danger ? Theme::danger : Theme::text, this);
                     button->setObjectName(QStringLiteral("selectionBar.") + b.name);
-                    connect(button, &QAbstractButton::clicked, this, [this, name = b.name] { run(name); });
+                    connect(button, &QAbstractButton::clicked, this,
+                        [this, name = b.name] { run(name); });
                     w = button;
                 }
                 m_row->addWidget(w);
@@ -242,7 +251,8 @@ void SelectionBar::act(const QString &name, const FileList &files)
         QWidget *host = window();
         if (!host)
             return;
-        SharedFileActions::share(files, host, host->mapToGlobal(QPoint(host->width() / 2, host->height() - 70)));
+        SharedFileActions::share(
+            files, host, host->mapToGlobal(QPoint(host->width() / 2, host->height() - 70)));
     } else if (name == u"copyText") {
         SharedFileActions::copyText(files, m_model);
     } else if (name == u"rename") {
@@ -269,15 +279,16 @@ void SelectionBar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF capsuleRect = QRectF(rect()).adjusted(shadowMargin, shadowMargin - 6 + 6, -shadowMargin,
-        -shadowMargin);
+    const QRectF capsuleRect
+        = QRectF(rect()).adjusted(shadowMargin, shadowMargin - 6 + 6, -shadowMargin, -shadowMargin);
     const qreal radius = capsuleRect.height() / 2;
     // Shadow: black at 14 %, 16 blur, 6 down, built from a few widening layers.
     p.setPen(Qt::NoPen);
     for (int i = 0; i < 6; ++i) {
         const qreal grow = 2.0 + i * 2.2;
         p.setBrush(QColor(0, 0, 0, int(255 * 0.14 / 6)));
-        const QRectF s = capsuleRect.translated(0, 6).adjusted(-grow / 2, -grow / 2, grow / 2, grow / 2);
+        const QRectF s
+            = capsuleRect.translated(0, 6).adjusted(-grow / 2, -grow / 2, grow / 2, grow / 2);
         p.drawRoundedRect(s, radius + grow / 2, radius + grow / 2);
     }
     QPainterPath capsule;

@@ -26,21 +26,30 @@ SelectionSummary SelectionBarRules::summaryOf(const FileList &selected)
 QList<SelectionBarRules::Button> SelectionBarRules::entries(const SelectionSummary &selection)
 {
     QList<Button> list;
-    list.append({QStringLiteral("quickLook"), QStringLiteral("eye"), QStringLiteral("Quick Look")});
-    list.append({QStringLiteral("open"), QStringLiteral("arrow.up.forward.app"), QStringLiteral("Open")});
-    list.append({QStringLiteral("share"), QStringLiteral("square.and.arrow.up"), QStringLiteral("Share")});
+    list.append(
+        { QStringLiteral("quickLook"), QStringLiteral("eye"), QStringLiteral("Quick Look") });
+    list.append(
+        { QStringLiteral("open"), QStringLiteral("arrow.up.forward.app"), QStringLiteral("Open") });
+    list.append({ QStringLiteral("share"), QStringLiteral("square.and.arrow.up"),
+        QStringLiteral("Share") });
     if (selection.recognisedText)
-        list.append({QStringLiteral("copyText"), QStringLiteral("text.viewfinder"), QStringLiteral("Copy Text")});
+        list.append({ QStringLiteral("copyText"), QStringLiteral("text.viewfinder"),
+            QStringLiteral("Copy Text") });
     list.append(Button());
     if (selection.count == 1)
-        list.append({QStringLiteral("rename"), QStringLiteral("pencil"), QStringLiteral("Rename")});
+        list.append(
+            { QStringLiteral("rename"), QStringLiteral("pencil"), QStringLiteral("Rename") });
     if (selection.suggestedName)
-        list.append({QStringLiteral("autoName"), QStringLiteral("character.cursor.ibeam"), QStringLiteral("Auto-name")});
-    list.append({QStringLiteral("move"), QStringLiteral("folder"), QStringLiteral("Move to\u2026")});
-    list.append({QStringLiteral("zip"), QStringLiteral("doc.zipper"), QStringLiteral("Zip")});
-    list.append({QStringLiteral("reveal"), QStringLiteral("magnifyingglass"), QStringLiteral("Show in Files")});
+        list.append({ QStringLiteral("autoName"), QStringLiteral("character.cursor.ibeam"),
+            QStringLiteral("Auto-name") });
+    list.append(
+        { QStringLiteral("move"), QStringLiteral("folder"), QStringLiteral("Move to\u2026") });
+    list.append({ QStringLiteral("zip"), QStringLiteral("doc.zipper"), QStringLiteral("Zip") });
+    list.append({ QStringLiteral("reveal"), QStringLiteral("magnifyingglass"),
+        QStringLiteral("Show in Files") });
     list.append(Button());
-    list.append({QStringLiteral("trash"), QStringLiteral("trash"), QStringLiteral("Move to Trash"), true});
+    list.append({ QStringLiteral("trash"), QStringLiteral("trash"), QStringLiteral("Move to Trash"),
+        true });
     return list;
 }
 
@@ -53,9 +62,11 @@ QString SelectionBarRules::countText(qsizetype count, const QLocale &locale)
 
 QString SelectionBarRules::moveMessage(qsizetype count)
 {
-    const QString what = count == 1 ? QStringLiteral("this file")
-                                    : QStringLiteral("these ") + QString::number(count) + QStringLiteral(" files");
-    return QStringLiteral("Choose where to move ") + what + QStringLiteral(". You can undo this from History.");
+    const QString what = count == 1
+        ? QStringLiteral("this file")
+        : QStringLiteral("these ") + QString::number(count) + QStringLiteral(" files");
+    return QStringLiteral("Choose where to move ") + what
+        + QStringLiteral(". You can undo this from History.");
 }
 
 QList<QPair<FileItem, QString>> SelectionBarRules::autoNamePairs(const FileList &selected)
@@ -63,7 +74,7 @@ QList<QPair<FileItem, QString>> SelectionBarRules::autoNamePairs(const FileList 
     QList<QPair<FileItem, QString>> pairs;
     for (const FileItem &f : selected)
         if (f.nameState == NameState::suggested && f.suggestedName && !f.suggestedName->isEmpty())
-            pairs.append({f, *f.suggestedName});
+            pairs.append({ f, *f.suggestedName });
     return pairs;
 }
 

@@ -16,7 +16,7 @@ public:
 
     struct Button
     {
-        QString name;   // object name suffix: "quickLook", "open", …
+        QString name; // object name suffix: "quickLook", "open", …
         QString symbol;
         QString title;
         bool danger = false;

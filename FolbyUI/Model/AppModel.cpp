@@ -48,16 +48,20 @@ AppModel::AppModel(Engine &engine, Settings &settings, QObject *parent)
     // Motion follows the desktop's preference, read now and whenever it changes.
     DesktopSettings &desktop = DesktopSettings::instance();
     m_reduceMotion = desktop.reduceMotion();
-    connect(&desktop, &DesktopSettings::changed, this, [this, &desktop] { setReduceMotion(desktop.reduceMotion()); });
+    connect(&desktop, &DesktopSettings::changed, this,
+        [this, &desktop] { setReduceMotion(desktop.reduceMotion()); });
     // "Show in Files" with nothing on the desktop to show the folder says so.
     connect(&ShowInFiles::instance(), &ShowInFiles::failed, this, [this](const QString &folder) {
         showToast(Toast::error(QStringLiteral("Couldn't open a file manager"), folder));
     });
     // So does a file, a folder or an address that nothing on the desktop opens.
-    connect(&FileOpener::instance(), &FileOpener::failed, this, [this](const QUrl &url, const QString &reason) {
-        const QString name = url.isLocalFile() ? QFileInfo(url.toLocalFile()).fileName() : url.toDisplayString();
-        showToast(Toast::error(QStringLiteral("Couldn't open \u201C%1\u201D").arg(name), reason));
-    });
+    connect(&FileOpener::instance(), &FileOpener::failed, this,
+        [this](const QUrl &url, const QString &reason) {
+            const QString name = url.isLocalFile() ? QFileInfo(url.toLocalFile()).fileName()
+                                                   : url.toDisplayString();
+            showToast(
+                Toast::error(QStringLiteral("Couldn't open \u201C%1\u201D").arg(name), reason));
+        });
 
     // One small read, on a worker like every other; the window cannot be chosen before
     // it is known whether the library has roots.
@@ -73,7 +77,8 @@ AppModel::AppModel(Engine &engine, Settings &settings, QObject *parent)
     m_searchMode = std::make_unique<SearchModeController>(*this);
     // Records arriving may complete a small selection (or change its facts).
     connect(this, &AppModel::fileItemsChanged, this, [this] {
-        if (!m_selectionSummary.isEmpty() && m_selectionSummary.count <= FileListLoader::selectionKeptRead)
+        if (!m_selectionSummary.isEmpty()
+            && m_selectionSummary.count <= FileListLoader::selectionKeptRead)
             updateSelectionSummary();
     });
 
@@ -102,7 +107,10 @@ AppModel::~AppModel()
 
 // --- Setters ---------------------------------------------------------------------------
 
-void AppModel::setEngineStarted(bool v) { store(m_engineStarted, v, &AppModel::engineStartedChanged); }
+void AppModel::setEngineStarted(bool v)
+{
+    store(m_engineStarted, v, &AppModel::engineStartedChanged);
+}
 
 void AppModel::setSelection(const SidebarItem &v)
 {
@@ -175,8 +183,14 @@ void AppModel::searchTextSideEffect(const QString &old)
     }
 }
 
-void AppModel::setSearchSpec(const QuerySpec &v) { store(m_searchSpec, v, &AppModel::searchSpecChanged); }
-void AppModel::setSearchFocusToken(int v) { store(m_searchFocusToken, v, &AppModel::searchFocusTokenChanged); }
+void AppModel::setSearchSpec(const QuerySpec &v)
+{
+    store(m_searchSpec, v, &AppModel::searchSpecChanged);
+}
+void AppModel::setSearchFocusToken(int v)
+{
+    store(m_searchFocusToken, v, &AppModel::searchFocusTokenChanged);
+}
 void AppModel::setFiles(const FileWindow &v)
 {
     if (m_files == v)
@@ -194,7 +208,10 @@ void AppModel::setFilesTotal(FileTotals v)
     emit filesTotalChanged();
 }
 
-void AppModel::setIsLoadingFiles(bool v) { store(m_isLoadingFiles, v, &AppModel::isLoadingFilesChanged); }
+void AppModel::setIsLoadingFiles(bool v)
+{
+    store(m_isLoadingFiles, v, &AppModel::isLoadingFilesChanged);
+}
 void AppModel::setSelectedIDs(const FileIDSet &v)
 {
     if (v == m_selectedIDs)
@@ -207,7 +224,10 @@ void AppModel::setSelectedIDs(const FileIDSet &v)
     updateSelectionSummary();
     emit selectedIDsChanged();
 }
-void AppModel::setSortOverride(OptionalSort v) { store(m_sortOverride, v, &AppModel::sortOverrideChanged); }
+void AppModel::setSortOverride(OptionalSort v)
+{
+    store(m_sortOverride, v, &AppModel::sortOverrideChanged);
+}
 
 void AppModel::setViewMode(ViewMode v)
 {
@@ -239,13 +259,34 @@ void AppModel::setQuickLookURL(const QUrl &v)
     syncQuickLook();
 }
 
-void AppModel::setRenameTarget(const OptionalFile &v) { store(m_renameTarget, v, &AppModel::renameTargetChanged); }
-void AppModel::setCategoryStats(const CategoryStatMap &v) { store(m_categoryStats, v, &AppModel::categoryStatsChanged); }
-void AppModel::setSourceStats(const SourceStatList &v) { store(m_sourceStats, v, &AppModel::sourceStatsChanged); }
-void AppModel::setShelfSamples(const ShelfSampleMap &v) { store(m_shelfSamples, v, &AppModel::shelfSamplesChanged); }
-void AppModel::setRecentPhotos(const FileList &v) { store(m_recentPhotos, v, &AppModel::recentPhotosChanged); }
-void AppModel::setRecentVideos(const FileList &v) { store(m_recentVideos, v, &AppModel::recentVideosChanged); }
-void AppModel::setRecentDocuments(const FileList &v) { store(m_recentDocuments, v, &AppModel::recentDocumentsChanged); }
+void AppModel::setRenameTarget(const OptionalFile &v)
+{
+    store(m_renameTarget, v, &AppModel::renameTargetChanged);
+}
+void AppModel::setCategoryStats(const CategoryStatMap &v)
+{
+    store(m_categoryStats, v, &AppModel::categoryStatsChanged);
+}
+void AppModel::setSourceStats(const SourceStatList &v)
+{
+    store(m_sourceStats, v, &AppModel::sourceStatsChanged);
+}
+void AppModel::setShelfSamples(const ShelfSampleMap &v)
+{
+    store(m_shelfSamples, v, &AppModel::shelfSamplesChanged);
+}
+void AppModel::setRecentPhotos(const FileList &v)
+{
+    store(m_recentPhotos, v, &AppModel::recentPhotosChanged);
+}
+void AppModel::setRecentVideos(const FileList &v)
+{
+    store(m_recentVideos, v, &AppModel::recentVideosChanged);
+}
+void AppModel::setRecentDocuments(const FileList &v)
+{
+    store(m_recentDocuments, v, &AppModel::recentDocumentsChanged);
+}
 void AppModel::setCleanupCards(const CleanupCardList &v)
 {
     const bool bytesChange = m_cleanupBytes.has_value();
@@ -261,40 +302,79 @@ void AppModel::setCleanupCards(const CleanupCardList &v, qint64 bytesTogether)
     if (!store(m_cleanupCards, v, &AppModel::cleanupCardsChanged) && bytesChange)
         emit cleanupCardsChanged();
 }
-void AppModel::setCleanupSamples(const FileByID &v) { store(m_cleanupSamples, v, &AppModel::cleanupSamplesChanged); }
-void AppModel::setIsScanningCleanup(bool v) { store(m_isScanningCleanup, v, &AppModel::isScanningCleanupChanged); }
+void AppModel::setCleanupSamples(const FileByID &v)
+{
+    store(m_cleanupSamples, v, &AppModel::cleanupSamplesChanged);
+}
+void AppModel::setIsScanningCleanup(bool v)
+{
+    store(m_isScanningCleanup, v, &AppModel::isScanningCleanupChanged);
+}
 void AppModel::setGrowth(const WeeklyGrowth &v) { store(m_growth, v, &AppModel::growthChanged); }
 void AppModel::setTotalCount(qint64 v) { store(m_totalCount, v, &AppModel::totalCountChanged); }
 void AppModel::setTotalBytes(qint64 v) { store(m_totalBytes, v, &AppModel::totalBytesChanged); }
 void AppModel::setDiskFree(qint64 v) { store(m_diskFree, v, &AppModel::diskFreeChanged); }
 void AppModel::setDiskTotal(qint64 v) { store(m_diskTotal, v, &AppModel::diskTotalChanged); }
-void AppModel::setScreenshotCount(qint64 v) { store(m_screenshotCount, v, &AppModel::screenshotCountChanged); }
+void AppModel::setScreenshotCount(qint64 v)
+{
+    store(m_screenshotCount, v, &AppModel::screenshotCountChanged);
+}
 void AppModel::setLargeCount(qint64 v) { store(m_largeCount, v, &AppModel::largeCountChanged); }
-void AppModel::setSensitiveCount(qint64 v) { store(m_sensitiveCount, v, &AppModel::sensitiveCountChanged); }
+void AppModel::setSensitiveCount(qint64 v)
+{
+    store(m_sensitiveCount, v, &AppModel::sensitiveCountChanged);
+}
 void AppModel::setRenameSuggestionCount(qint64 v)
 {
     store(m_renameSuggestionCount, v, &AppModel::renameSuggestionCountChanged);
 }
-void AppModel::setAppearanceTick(int v) { store(m_appearanceTick, v, &AppModel::appearanceTickChanged); }
-void AppModel::setShowCommandPalette(bool v) { store(m_showCommandPalette, v, &AppModel::showCommandPaletteChanged); }
+void AppModel::setAppearanceTick(int v)
+{
+    store(m_appearanceTick, v, &AppModel::appearanceTickChanged);
+}
+void AppModel::setShowCommandPalette(bool v)
+{
+    store(m_showCommandPalette, v, &AppModel::showCommandPaletteChanged);
+}
 void AppModel::setIsSearchMode(bool v) { store(m_isSearchMode, v, &AppModel::isSearchModeChanged); }
 void AppModel::setColumnVisibility(ColumnVisibility v)
 {
     store(m_columnVisibility, v, &AppModel::columnVisibilityChanged);
 }
-void AppModel::setSuggestions(const SuggestionList &v) { store(m_suggestions, v, &AppModel::suggestionsChanged); }
-void AppModel::setRecentSearches(const QStringList &v) { store(m_recentSearches, v, &AppModel::recentSearchesChanged); }
-void AppModel::setExactGroups(const DuplicateGroupList &v) { store(m_exactGroups, v, &AppModel::exactGroupsChanged); }
+void AppModel::setSuggestions(const SuggestionList &v)
+{
+    store(m_suggestions, v, &AppModel::suggestionsChanged);
+}
+void AppModel::setRecentSearches(const QStringList &v)
+{
+    store(m_recentSearches, v, &AppModel::recentSearchesChanged);
+}
+void AppModel::setExactGroups(const DuplicateGroupList &v)
+{
+    store(m_exactGroups, v, &AppModel::exactGroupsChanged);
+}
 void AppModel::setLookAlikeGroups(const DuplicateGroupList &v)
 {
     store(m_lookAlikeGroups, v, &AppModel::lookAlikeGroupsChanged);
 }
-void AppModel::setScanningDuplicates(bool v) { store(m_scanningDuplicates, v, &AppModel::scanningDuplicatesChanged); }
-void AppModel::setScanningLookAlikes(bool v) { store(m_scanningLookAlikes, v, &AppModel::scanningLookAlikesChanged); }
-void AppModel::setDuplicatesScanned(bool v) { store(m_duplicatesScanned, v, &AppModel::duplicatesScannedChanged); }
+void AppModel::setScanningDuplicates(bool v)
+{
+    store(m_scanningDuplicates, v, &AppModel::scanningDuplicatesChanged);
+}
+void AppModel::setScanningLookAlikes(bool v)
+{
+    store(m_scanningLookAlikes, v, &AppModel::scanningLookAlikesChanged);
+}
+void AppModel::setDuplicatesScanned(bool v)
+{
+    store(m_duplicatesScanned, v, &AppModel::duplicatesScannedChanged);
+}
 void AppModel::setBatches(const BatchList &v) { store(m_batches, v, &AppModel::batchesChanged); }
 void AppModel::setRoots(const RootList &v) { store(m_roots, v, &AppModel::rootsChanged); }
-void AppModel::setSavedSearches(const SavedSearchList &v) { store(m_savedSearches, v, &AppModel::savedSearchesChanged); }
+void AppModel::setSavedSearches(const SavedSearchList &v)
+{
+    store(m_savedSearches, v, &AppModel::savedSearchesChanged);
+}
 void AppModel::setIsIndexing(bool v) { store(m_isIndexing, v, &AppModel::isIndexingChanged); }
 void AppModel::setIndexedFound(int v) { store(m_indexedFound, v, &AppModel::indexedFoundChanged); }
 void AppModel::setOcrDone(int v) { store(m_ocrDone, v, &AppModel::ocrDoneChanged); }
@@ -306,7 +386,10 @@ void AppModel::setIndexingProblem(EngineEvent::Problem v)
 void AppModel::setPassedOver(qint64 v) { store(m_passedOver, v, &AppModel::passedOverChanged); }
 void AppModel::setPaused(bool v) { store(m_paused, v, &AppModel::pausedChanged); }
 void AppModel::setToast(const OptionalToast &v) { store(m_toast, v, &AppModel::toastChanged); }
-void AppModel::setOnboardingNeeded(bool v) { store(m_onboardingNeeded, v, &AppModel::onboardingNeededChanged); }
+void AppModel::setOnboardingNeeded(bool v)
+{
+    store(m_onboardingNeeded, v, &AppModel::onboardingNeededChanged);
+}
 void AppModel::setReduceMotion(bool v) { store(m_reduceMotion, v, &AppModel::reduceMotionChanged); }
 
 void AppModel::editSearchSpec(const std::function<void(QuerySpec &)> &edit)
@@ -381,10 +464,7 @@ FileList AppModel::selectedFiles() const
     return list;
 }
 
-qsizetype AppModel::selectedCount() const
-{
-    return m_selectionSummary.count;
-}
+qsizetype AppModel::selectedCount() const { return m_selectionSummary.count; }
 
 void AppModel::updateSelectionSummary()
 {
@@ -441,18 +521,19 @@ void AppModel::updateSelectionSummary()
         if (m_factsCancel)
             m_factsCancel->store(true);
         m_factsCancel = ModelReads::newFlag();
-        onResult(this, m_reads->selectionFacts(ids, m_factsCancel), [this, epoch](const SelectionFacts &facts) {
-            if (epoch != m_selectionEpoch)
-                return;
-            SelectionSummary known = m_selectionSummary;
-            known.factsKnown = true;
-            known.recognisedText = facts.recognisedText;
-            known.suggestedName = facts.suggestedName;
-            if (known != m_selectionSummary) {
-                m_selectionSummary = known;
-                emit selectionSummaryChanged();
-            }
-        });
+        onResult(this, m_reads->selectionFacts(ids, m_factsCancel),
+            [this, epoch](const SelectionFacts &facts) {
+                if (epoch != m_selectionEpoch)
+                    return;
+                SelectionSummary known = m_selectionSummary;
+                known.factsKnown = true;
+                known.recognisedText = facts.recognisedText;
+                known.suggestedName = facts.suggestedName;
+                if (known != m_selectionSummary) {
+                    m_selectionSummary = known;
+                    emit selectionSummaryChanged();
+                }
+            });
     }
     if (summary != m_selectionSummary) {
         m_selectionSummary = summary;
@@ -503,20 +584,17 @@ qint64 AppModel::reclaimableBytes() const
 
 int AppModel::healthScore() const
 {
-    return TidyScore::score({m_totalBytes, reclaimableBytes(), m_sensitiveCount, m_renameSuggestionCount,
-                             m_cleanupCards, m_exactGroups.size()});
+    return TidyScore::score({ m_totalBytes, reclaimableBytes(), m_sensitiveCount,
+        m_renameSuggestionCount, m_cleanupCards, m_exactGroups.size() });
 }
 
 QString AppModel::healthAdvice() const
 {
-    return TidyScore::advice({m_totalBytes, reclaimableBytes(), m_sensitiveCount, m_renameSuggestionCount,
-                              m_cleanupCards, m_exactGroups.size()});
+    return TidyScore::advice({ m_totalBytes, reclaimableBytes(), m_sensitiveCount,
+        m_renameSuggestionCount, m_cleanupCards, m_exactGroups.size() });
 }
 
-Motion AppModel::motion() const
-{
-    return m_reduceMotion ? Motion() : Motion::spring();
-}
+Motion AppModel::motion() const { return m_reduceMotion ? Motion() : Motion::spring(); }
 
 Motion AppModel::suggestionsMotion() const
 {
@@ -525,7 +603,8 @@ Motion AppModel::suggestionsMotion() const
 
 QString AppModel::trimmedSpaces(const QString &text)
 {
-    const auto isSpace = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
+    const auto isSpace
+        = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && isSpace(text.at(begin)))
@@ -547,13 +626,17 @@ void AppModel::apply(const Overview &overview) { m_refresh->apply(overview); }
 void AppModel::crawlAgainWhenCrawlEnds() { m_refresh->crawlAgainAfterCurrent(); }
 
 void AppModel::reloadFiles(bool keepSelection) { m_fileList->reloadFiles(keepSelection); }
-void AppModel::loadFiles(const QuerySpec &spec, const QList<qint64> &contentMatches, bool keepSelection)
+void AppModel::loadFiles(
+    const QuerySpec &spec, const QList<qint64> &contentMatches, bool keepSelection)
 {
     m_fileList->loadFiles(spec, contentMatches, keepSelection);
 }
 void AppModel::searchContent(const QuerySpec &spec) { m_fileList->searchContent(spec); }
 void AppModel::removeChip(const QString &chipID) { m_fileList->removeChip(chipID); }
-void AppModel::setDatePreset(std::optional<DatePreset> preset) { m_fileList->setDatePreset(preset); }
+void AppModel::setDatePreset(std::optional<DatePreset> preset)
+{
+    m_fileList->setDatePreset(preset);
+}
 void AppModel::syncQuickLook() { m_fileList->syncQuickLook(); }
 
 void AppModel::scanCleanup() { m_scans->scanCleanup(); }
@@ -567,14 +650,29 @@ void AppModel::rescan() { m_scans->rescan(); }
 
 void AppModel::showToast(const Toast &toast) { m_toasts->showToast(toast); }
 void AppModel::dismissToast(const QUuid &id) { m_toasts->dismissToast(id); }
-void AppModel::trash(const FileList &files, const QString &title) { m_fileOps->trash(files, title); }
-void AppModel::move(const FileList &files, const QString &folder) { m_fileOps->move(files, folder); }
+void AppModel::trash(const FileList &files, const QString &title)
+{
+    m_fileOps->trash(files, title);
+}
+void AppModel::move(const FileList &files, const QString &folder)
+{
+    m_fileOps->move(files, folder);
+}
 void AppModel::zip(const FileList &files) { m_fileOps->zip(files); }
-void AppModel::rename(const FileItem &file, const QString &newName) { m_fileOps->rename(file, newName); }
-void AppModel::applyNames(const QList<QPair<FileItem, QString>> &pairs) { m_fileOps->applyNames(pairs); }
+void AppModel::rename(const FileItem &file, const QString &newName)
+{
+    m_fileOps->rename(file, newName);
+}
+void AppModel::applyNames(const QList<QPair<FileItem, QString>> &pairs)
+{
+    m_fileOps->applyNames(pairs);
+}
 void AppModel::execute(const CommandPlan &plan) { m_fileOps->execute(plan); }
 void AppModel::undo(qint64 batchID) { m_fileOps->undo(batchID); }
-void AppModel::putBack(qint64 batchID, const QSet<qint64> &itemIDs) { m_fileOps->putBack(batchID, itemIDs); }
+void AppModel::putBack(qint64 batchID, const QSet<qint64> &itemIDs)
+{
+    m_fileOps->putBack(batchID, itemIDs);
+}
 void AppModel::undoLatest() { m_fileOps->undoLatest(); }
 void AppModel::markNotSensitive(const FileList &files, std::function<void(bool)> stored)
 {

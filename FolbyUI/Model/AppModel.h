@@ -45,62 +45,97 @@ struct Overview;
 class AppModel : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(bool engineStarted READ engineStarted WRITE setEngineStarted NOTIFY engineStartedChanged)
-    Q_PROPERTY(folby::SidebarItem selection READ selection WRITE setSelection NOTIFY selectionChanged)
-    Q_PROPERTY(folby::SidebarItem previousSelection READ previousSelection WRITE setPreviousSelection NOTIFY previousSelectionChanged)
+    Q_PROPERTY(
+        bool engineStarted READ engineStarted WRITE setEngineStarted NOTIFY engineStartedChanged)
+    Q_PROPERTY(
+        folby::SidebarItem selection READ selection WRITE setSelection NOTIFY selectionChanged)
+    Q_PROPERTY(folby::SidebarItem previousSelection READ previousSelection WRITE
+            setPreviousSelection NOTIFY previousSelectionChanged)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
-    Q_PROPERTY(folby::QuerySpec searchSpec READ searchSpec WRITE setSearchSpec NOTIFY searchSpecChanged)
-    Q_PROPERTY(int searchFocusToken READ searchFocusToken WRITE setSearchFocusToken NOTIFY searchFocusTokenChanged)
+    Q_PROPERTY(
+        folby::QuerySpec searchSpec READ searchSpec WRITE setSearchSpec NOTIFY searchSpecChanged)
+    Q_PROPERTY(int searchFocusToken READ searchFocusToken WRITE setSearchFocusToken NOTIFY
+            searchFocusTokenChanged)
     Q_PROPERTY(folby::FileWindow files READ files WRITE setFiles NOTIFY filesChanged)
-    Q_PROPERTY(folby::FileTotals filesTotal READ filesTotal WRITE setFilesTotal NOTIFY filesTotalChanged)
-    Q_PROPERTY(bool isLoadingFiles READ isLoadingFiles WRITE setIsLoadingFiles NOTIFY isLoadingFilesChanged)
-    Q_PROPERTY(folby::FileIDSet selectedIDs READ selectedIDs WRITE setSelectedIDs NOTIFY selectedIDsChanged)
-    Q_PROPERTY(folby::OptionalSort sortOverride READ sortOverride WRITE setSortOverride NOTIFY sortOverrideChanged)
+    Q_PROPERTY(
+        folby::FileTotals filesTotal READ filesTotal WRITE setFilesTotal NOTIFY filesTotalChanged)
+    Q_PROPERTY(bool isLoadingFiles READ isLoadingFiles WRITE setIsLoadingFiles NOTIFY
+            isLoadingFilesChanged)
+    Q_PROPERTY(folby::FileIDSet selectedIDs READ selectedIDs WRITE setSelectedIDs NOTIFY
+            selectedIDsChanged)
+    Q_PROPERTY(folby::OptionalSort sortOverride READ sortOverride WRITE setSortOverride NOTIFY
+            sortOverrideChanged)
     Q_PROPERTY(folby::ViewMode viewMode READ viewMode WRITE setViewMode NOTIFY viewModeChanged)
     Q_PROPERTY(double cellSize READ cellSize WRITE setCellSize NOTIFY cellSizeChanged)
-    Q_PROPERTY(bool showInspector READ showInspector WRITE setShowInspector NOTIFY showInspectorChanged)
+    Q_PROPERTY(
+        bool showInspector READ showInspector WRITE setShowInspector NOTIFY showInspectorChanged)
     Q_PROPERTY(bool groupByDate READ groupByDate WRITE setGroupByDate NOTIFY groupByDateChanged)
     Q_PROPERTY(QUrl quickLookURL READ quickLookURL WRITE setQuickLookURL NOTIFY quickLookURLChanged)
-    Q_PROPERTY(folby::OptionalFile renameTarget READ renameTarget WRITE setRenameTarget NOTIFY renameTargetChanged)
-    Q_PROPERTY(folby::CategoryStatMap categoryStats READ categoryStats WRITE setCategoryStats NOTIFY categoryStatsChanged)
-    Q_PROPERTY(folby::SourceStatList sourceStats READ sourceStats WRITE setSourceStats NOTIFY sourceStatsChanged)
-    Q_PROPERTY(folby::ShelfSampleMap shelfSamples READ shelfSamples WRITE setShelfSamples NOTIFY shelfSamplesChanged)
-    Q_PROPERTY(folby::FileList recentPhotos READ recentPhotos WRITE setRecentPhotos NOTIFY recentPhotosChanged)
-    Q_PROPERTY(folby::FileList recentVideos READ recentVideos WRITE setRecentVideos NOTIFY recentVideosChanged)
-    Q_PROPERTY(folby::FileList recentDocuments READ recentDocuments WRITE setRecentDocuments NOTIFY recentDocumentsChanged)
-    Q_PROPERTY(folby::CleanupCardList cleanupCards READ cleanupCards WRITE setCleanupCards NOTIFY cleanupCardsChanged)
-    Q_PROPERTY(folby::FileByID cleanupSamples READ cleanupSamples WRITE setCleanupSamples NOTIFY cleanupSamplesChanged)
-    Q_PROPERTY(bool isScanningCleanup READ isScanningCleanup WRITE setIsScanningCleanup NOTIFY isScanningCleanupChanged)
+    Q_PROPERTY(folby::OptionalFile renameTarget READ renameTarget WRITE setRenameTarget NOTIFY
+            renameTargetChanged)
+    Q_PROPERTY(folby::CategoryStatMap categoryStats READ categoryStats WRITE setCategoryStats NOTIFY
+            categoryStatsChanged)
+    Q_PROPERTY(folby::SourceStatList sourceStats READ sourceStats WRITE setSourceStats NOTIFY
+            sourceStatsChanged)
+    Q_PROPERTY(folby::ShelfSampleMap shelfSamples READ shelfSamples WRITE setShelfSamples NOTIFY
+            shelfSamplesChanged)
+    Q_PROPERTY(folby::FileList recentPhotos READ recentPhotos WRITE setRecentPhotos NOTIFY
+            recentPhotosChanged)
+    Q_PROPERTY(folby::FileList recentVideos READ recentVideos WRITE setRecentVideos NOTIFY
+            recentVideosChanged)
+    Q_PROPERTY(folby::FileList recentDocuments READ recentDocuments WRITE setRecentDocuments NOTIFY
+            recentDocumentsChanged)
+    Q_PROPERTY(folby::CleanupCardList cleanupCards READ cleanupCards WRITE setCleanupCards NOTIFY
+            cleanupCardsChanged)
+    Q_PROPERTY(folby::FileByID cleanupSamples READ cleanupSamples WRITE setCleanupSamples NOTIFY
+            cleanupSamplesChanged)
+    Q_PROPERTY(bool isScanningCleanup READ isScanningCleanup WRITE setIsScanningCleanup NOTIFY
+            isScanningCleanupChanged)
     Q_PROPERTY(folby::WeeklyGrowth growth READ growth WRITE setGrowth NOTIFY growthChanged)
     Q_PROPERTY(qint64 totalCount READ totalCount WRITE setTotalCount NOTIFY totalCountChanged)
     Q_PROPERTY(qint64 totalBytes READ totalBytes WRITE setTotalBytes NOTIFY totalBytesChanged)
     Q_PROPERTY(qint64 diskFree READ diskFree WRITE setDiskFree NOTIFY diskFreeChanged)
     Q_PROPERTY(qint64 diskTotal READ diskTotal WRITE setDiskTotal NOTIFY diskTotalChanged)
-    Q_PROPERTY(qint64 screenshotCount READ screenshotCount WRITE setScreenshotCount NOTIFY screenshotCountChanged)
+    Q_PROPERTY(qint64 screenshotCount READ screenshotCount WRITE setScreenshotCount NOTIFY
+            screenshotCountChanged)
     Q_PROPERTY(qint64 largeCount READ largeCount WRITE setLargeCount NOTIFY largeCountChanged)
-    Q_PROPERTY(qint64 sensitiveCount READ sensitiveCount WRITE setSensitiveCount NOTIFY sensitiveCountChanged)
-    Q_PROPERTY(qint64 renameSuggestionCount READ renameSuggestionCount WRITE setRenameSuggestionCount NOTIFY renameSuggestionCountChanged)
-    Q_PROPERTY(int appearanceTick READ appearanceTick WRITE setAppearanceTick NOTIFY appearanceTickChanged)
-    Q_PROPERTY(bool showCommandPalette READ showCommandPalette WRITE setShowCommandPalette NOTIFY showCommandPaletteChanged)
+    Q_PROPERTY(qint64 sensitiveCount READ sensitiveCount WRITE setSensitiveCount NOTIFY
+            sensitiveCountChanged)
+    Q_PROPERTY(qint64 renameSuggestionCount READ renameSuggestionCount WRITE
+            setRenameSuggestionCount NOTIFY renameSuggestionCountChanged)
+    Q_PROPERTY(
+        int appearanceTick READ appearanceTick WRITE setAppearanceTick NOTIFY appearanceTickChanged)
+    Q_PROPERTY(bool showCommandPalette READ showCommandPalette WRITE setShowCommandPalette NOTIFY
+            showCommandPaletteChanged)
     Q_PROPERTY(bool isSearchMode READ isSearchMode WRITE setIsSearchMode NOTIFY isSearchModeChanged)
-    Q_PROPERTY(folby::ColumnVisibility columnVisibility READ columnVisibility WRITE setColumnVisibility NOTIFY columnVisibilityChanged)
-    Q_PROPERTY(folby::SuggestionList suggestions READ suggestions WRITE setSuggestions NOTIFY suggestionsChanged)
-    Q_PROPERTY(QStringList recentSearches READ recentSearches WRITE setRecentSearches NOTIFY recentSearchesChanged)
-    Q_PROPERTY(folby::DuplicateGroupList exactGroups READ exactGroups WRITE setExactGroups NOTIFY exactGroupsChanged)
-    Q_PROPERTY(folby::DuplicateGroupList lookAlikeGroups READ lookAlikeGroups WRITE setLookAlikeGroups NOTIFY lookAlikeGroupsChanged)
-    Q_PROPERTY(bool scanningDuplicates READ scanningDuplicates WRITE setScanningDuplicates NOTIFY scanningDuplicatesChanged)
-    Q_PROPERTY(bool scanningLookAlikes READ scanningLookAlikes WRITE setScanningLookAlikes NOTIFY scanningLookAlikesChanged)
-    Q_PROPERTY(bool duplicatesScanned READ duplicatesScanned WRITE setDuplicatesScanned NOTIFY duplicatesScannedChanged)
+    Q_PROPERTY(folby::ColumnVisibility columnVisibility READ columnVisibility WRITE
+            setColumnVisibility NOTIFY columnVisibilityChanged)
+    Q_PROPERTY(folby::SuggestionList suggestions READ suggestions WRITE setSuggestions NOTIFY
+            suggestionsChanged)
+    Q_PROPERTY(QStringList recentSearches READ recentSearches WRITE setRecentSearches NOTIFY
+            recentSearchesChanged)
+    Q_PROPERTY(folby::DuplicateGroupList exactGroups READ exactGroups WRITE setExactGroups NOTIFY
+            exactGroupsChanged)
+    Q_PROPERTY(folby::DuplicateGroupList lookAlikeGroups READ lookAlikeGroups WRITE
+            setLookAlikeGroups NOTIFY lookAlikeGroupsChanged)
+    Q_PROPERTY(bool scanningDuplicates READ scanningDuplicates WRITE setScanningDuplicates NOTIFY
+            scanningDuplicatesChanged)
+    Q_PROPERTY(bool scanningLookAlikes READ scanningLookAlikes WRITE setScanningLookAlikes NOTIFY
+            scanningLookAlikesChanged)
+    Q_PROPERTY(bool duplicatesScanned READ duplicatesScanned WRITE setDuplicatesScanned NOTIFY
+            duplicatesScannedChanged)
     Q_PROPERTY(folby::BatchList batches READ batches WRITE setBatches NOTIFY batchesChanged)
     Q_PROPERTY(folby::RootList roots READ roots WRITE setRoots NOTIFY rootsChanged)
-    Q_PROPERTY(folby::SavedSearchList savedSearches READ savedSearches WRITE setSavedSearches NOTIFY savedSearchesChanged)
+    Q_PROPERTY(folby::SavedSearchList savedSearches READ savedSearches WRITE setSavedSearches NOTIFY
+            savedSearchesChanged)
     Q_PROPERTY(bool isIndexing READ isIndexing WRITE setIsIndexing NOTIFY isIndexingChanged)
     Q_PROPERTY(int indexedFound READ indexedFound WRITE setIndexedFound NOTIFY indexedFoundChanged)
     Q_PROPERTY(int ocrDone READ ocrDone WRITE setOcrDone NOTIFY ocrDoneChanged)
     Q_PROPERTY(int ocrTotal READ ocrTotal WRITE setOcrTotal NOTIFY ocrTotalChanged)
     Q_PROPERTY(bool paused READ paused WRITE setPaused NOTIFY pausedChanged)
     Q_PROPERTY(folby::OptionalToast toast READ toast WRITE setToast NOTIFY toastChanged)
-    Q_PROPERTY(bool onboardingNeeded READ onboardingNeeded WRITE setOnboardingNeeded NOTIFY onboardingNeededChanged)
+    Q_PROPERTY(bool onboardingNeeded READ onboardingNeeded WRITE setOnboardingNeeded NOTIFY
+            onboardingNeededChanged)
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)
 
 public:
@@ -187,21 +222,21 @@ public:
     bool reduceMotion() const { return m_reduceMotion; }
 
     void setEngineStarted(bool v);
-    void setSelection(const SidebarItem &v);          // side effect: navigation
+    void setSelection(const SidebarItem &v); // side effect: navigation
     void setPreviousSelection(const SidebarItem &v);
-    void setSearchText(const QString &v);             // side effect: parse and load
+    void setSearchText(const QString &v); // side effect: parse and load
     void setSearchSpec(const QuerySpec &v);
     void setSearchFocusToken(int v);
     void setFiles(const FileWindow &v);
-    void setFilesTotal(FileTotals v);                 // always notifies
+    void setFilesTotal(FileTotals v); // always notifies
     void setIsLoadingFiles(bool v);
     void setSelectedIDs(const FileIDSet &v);
     void setSortOverride(OptionalSort v);
-    void setViewMode(ViewMode v);                     // side effect: persisted
-    void setCellSize(double v);                       // side effect: persisted
-    void setShowInspector(bool v);                    // side effect: persisted
-    void setGroupByDate(bool v);                      // side effect: persisted
-    void setQuickLookURL(const QUrl &v);              // side effect: syncQuickLook()
+    void setViewMode(ViewMode v); // side effect: persisted
+    void setCellSize(double v); // side effect: persisted
+    void setShowInspector(bool v); // side effect: persisted
+    void setGroupByDate(bool v); // side effect: persisted
+    void setQuickLookURL(const QUrl &v); // side effect: syncQuickLook()
     void setRenameTarget(const OptionalFile &v);
     void setCategoryStats(const CategoryStatMap &v);
     void setSourceStats(const SourceStatList &v);
@@ -438,8 +473,7 @@ signals:
 
 private:
     // Stores the value; notifies only when it differs. Returns whether it changed.
-    template <typename T>
-    bool store(T &field, const T &value, void (AppModel::*changed)())
+    template <typename T> bool store(T &field, const T &value, void (AppModel::*changed)())
     {
         if (field == value)
             return false;
@@ -474,7 +508,7 @@ private:
     FileIDSet m_selectedIDs;
     SelectionSummary m_selectionSummary;
     quint64 m_selectionEpoch = 0; // a new selection, or a new read of its facts
-    quint64 m_factsEpoch = 0;     // the selection and list whose facts are read or being read
+    quint64 m_factsEpoch = 0; // the selection and list whose facts are read or being read
     std::shared_ptr<std::atomic_bool> m_factsCancel;
     OptionalSort m_sortOverride;
     ViewMode m_viewMode = ViewMode::grid;

@@ -114,12 +114,15 @@ void FileListLoader::loadFiles(
     asked.start();
     m_loadRead = m_model.reads().files(spec, contentMatches, firstPage, m_loadCancel, false);
     onResult(&m_model, m_loadRead,
-        [this, generation, spec, contentMatches, keepSelection, asked](const ModelReads::FilePage &page) {
+        [this, generation, spec, contentMatches, keepSelection, asked](
+            const ModelReads::FilePage &page) {
             if (ModelTrace::enabled())
-                ModelTrace::line(QStringLiteral("first page of %1 files in %2 ms%3")
-                                     .arg(page.files.size())
-                                     .arg(asked.elapsed())
-                                     .arg(generation != m_loadGeneration ? QStringLiteral(", superseded") : QString()));
+                ModelTrace::line(
+                    QStringLiteral("first page of %1 files in %2 ms%3")
+                        .arg(page.files.size())
+                        .arg(asked.elapsed())
+                        .arg(generation != m_loadGeneration ? QStringLiteral(", superseded")
+                                                            : QString()));
             if (generation != m_loadGeneration)
                 return;
             m_loadRead = {};
@@ -154,7 +157,8 @@ void FileListLoader::readKeys(quint64 generation, const QuerySpec &spec,
 {
     if (generation != m_loadGeneration)
         return;
-    m_keysRead = m_model.reads().fileKeys(spec, contentMatches, ModelReads::fileLimit, m_loadCancel);
+    m_keysRead
+        = m_model.reads().fileKeys(spec, contentMatches, ModelReads::fileLimit, m_loadCancel);
     onResult(&m_model, m_keysRead,
         [this, generation, spec, contentMatches, keepSelection](const ModelReads::KeyPage &page) {
             if (generation != m_loadGeneration)
@@ -316,7 +320,8 @@ void FileListLoader::readForAction(const std::shared_ptr<ActionRead> &read)
         for (qsizetype row : std::as_const(read->rows)) {
             if (read->files.record(row)) {
                 files.append(read->files.at(row));
-            } else if (auto it = read->read.constFind(read->files.id(row)); it != read->read.constEnd()) {
+            } else if (auto it = read->read.constFind(read->files.id(row));
+                       it != read->read.constEnd()) {
                 files.append(*it);
             } else {
                 // Gone from the index since it was listed: the list is read again soon,

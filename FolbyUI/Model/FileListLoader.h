@@ -3,8 +3,8 @@
 #include "FolbyCore/DatePreset.h"
 #include "FolbyCore/QuerySpec.h"
 #include "FolbyUI/Model/FileWindow.h"
-#include "FolbyUI/Model/ModelTypes.h"
 #include "FolbyUI/Model/ModelReads.h"
+#include "FolbyUI/Model/ModelTypes.h"
 
 #include <QSet>
 #include <QTimer>

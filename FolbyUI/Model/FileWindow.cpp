@@ -21,10 +21,7 @@ bool FileItemCache::isCurrent(qint64 id) const
     return it != m_items.constEnd() && it->epoch == m_epoch;
 }
 
-void FileItemCache::insert(const QList<FileItem> &items)
-{
-    insert(items, m_epoch);
-}
+void FileItemCache::insert(const QList<FileItem> &items) { insert(items, m_epoch); }
 
 void FileItemCache::insert(const QList<FileItem> &items, quint64 epoch)
 {
@@ -35,7 +32,7 @@ void FileItemCache::insert(const QList<FileItem> &items, quint64 epoch)
         auto it = m_items.find(*item.id);
         if (it != m_items.end() && it->epoch > epoch)
             continue;
-        m_items.insert(*item.id, Entry {item, epoch, ++m_clock});
+        m_items.insert(*item.id, Entry { item, epoch, ++m_clock });
         ++m_read;
     }
     trim();
@@ -51,7 +48,7 @@ void FileItemCache::trim()
     byUse.reserve(m_items.size());
     for (auto it = m_items.cbegin(); it != m_items.cend(); ++it) {
         if (!m_pinned.contains(it.key()))
-            byUse.append({it->used, it.key()});
+            byUse.append({ it->used, it.key() });
     }
     const qsizetype drop = byUse.size() - capacity * 3 / 4;
     if (drop <= 0)
@@ -65,8 +62,7 @@ FileWindow::FileWindow()
     : m_keys(std::make_shared<const QList<FileKey>>())
     , m_cache(std::make_shared<FileItemCache>())
     , m_rows(std::make_shared<QHash<qint64, qsizetype>>())
-{
-}
+{ }
 
 FileWindow::FileWindow(const QList<FileItem> &files)
     : m_cache(std::make_shared<FileItemCache>())
@@ -84,8 +80,7 @@ FileWindow::FileWindow(QList<FileKey> keys, std::shared_ptr<FileItemCache> cache
     : m_keys(std::make_shared<const QList<FileKey>>(std::move(keys)))
     , m_cache(std::move(cache))
     , m_rows(std::make_shared<QHash<qint64, qsizetype>>())
-{
-}
+{ }
 
 FileItem FileWindow::at(qsizetype row) const
 {

@@ -70,7 +70,9 @@ public:
     FileWindow();
     // A list whose every record is given (tests, snapshots, small lists).
     FileWindow(const QList<FileItem> &files); // NOLINT: converts on purpose
-    FileWindow(std::initializer_list<FileItem> files) : FileWindow(QList<FileItem>(files)) {}
+    FileWindow(std::initializer_list<FileItem> files)
+        : FileWindow(QList<FileItem>(files))
+    { }
     FileWindow(QList<FileKey> keys, std::shared_ptr<FileItemCache> cache);
 
     qsizetype size() const { return m_keys->size(); }
@@ -95,7 +97,10 @@ public:
 
     const std::shared_ptr<FileItemCache> &cache() const { return m_cache; }
     // Whether both are windows onto the same rows (copies of one list).
-    bool sharesRows(const FileWindow &other) const { return m_keys == other.m_keys && m_given == other.m_given; }
+    bool sharesRows(const FileWindow &other) const
+    {
+        return m_keys == other.m_keys && m_given == other.m_given;
+    }
 
     static FileItem stub(const FileKey &key);
     // The key of a record, as the index's key read gives it.

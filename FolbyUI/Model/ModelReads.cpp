@@ -94,8 +94,7 @@ QFuture<ModelReads::FilePage> ModelReads::files(const QuerySpec &spec,
                 if (isCancelled(cancelled) || !countBeyond)
                     return page;
                 page.total = guarded<FileTotals>(
-                    "file list count",
-                    [&] { return engine.search().count(spec, contentMatches); },
+                    "file list count", [&] { return engine.search().count(spec, contentMatches); },
                     FileTotals { limit, 0 });
             } else {
                 page.total.count = page.files.size();
@@ -109,25 +108,26 @@ QFuture<ModelReads::FilePage> ModelReads::files(const QuerySpec &spec,
 QFuture<ModelReads::KeyPage> ModelReads::fileKeys(const QuerySpec &spec,
     const QList<qint64> &contentMatches, qint64 limit, const CancelFlag &cancelled)
 {
-    return libraryRead<KeyPage>(m_engine, [&engine = m_engine, spec, contentMatches, limit, cancelled] {
-        KeyPage page;
-        if (isCancelled(cancelled))
-            return page;
-        page.keys = guarded<QList<FileKey>>(
-            "file list keys", [&] { return engine.search().keys(spec, contentMatches, limit); });
-        if (page.keys.size() >= limit) {
+    return libraryRead<KeyPage>(
+        m_engine, [&engine = m_engine, spec, contentMatches, limit, cancelled] {
+            KeyPage page;
             if (isCancelled(cancelled))
                 return page;
-            page.total = guarded<FileTotals>(
-                "file list count", [&] { return engine.search().count(spec, contentMatches); },
-                FileTotals { limit, 0 });
-        } else {
-            page.total.count = page.keys.size();
-            for (const FileKey &k : std::as_const(page.keys))
-                page.total.bytes += k.size;
-        }
-        return page;
-    });
+            page.keys = guarded<QList<FileKey>>("file list keys",
+                [&] { return engine.search().keys(spec, contentMatches, limit); });
+            if (page.keys.size() >= limit) {
+                if (isCancelled(cancelled))
+                    return page;
+                page.total = guarded<FileTotals>(
+                    "file list count", [&] { return engine.search().count(spec, contentMatches); },
+                    FileTotals { limit, 0 });
+            } else {
+                page.total.count = page.keys.size();
+                for (const FileKey &k : std::as_const(page.keys))
+                    page.total.bytes += k.size;
+            }
+            return page;
+        });
 }
 
 QFuture<QList<FileItem>> ModelReads::filesByID(const QList<qint64> &ids)
@@ -137,7 +137,8 @@ QFuture<QList<FileItem>> ModelReads::filesByID(const QList<qint64> &ids)
     });
 }
 
-QFuture<SelectionFacts> ModelReads::selectionFacts(const QList<qint64> &ids, const CancelFlag &cancelled)
+QFuture<SelectionFacts> ModelReads::selectionFacts(
+    const QList<qint64> &ids, const CancelFlag &cancelled)
 {
     return libraryRead<SelectionFacts>(m_engine, [&engine = m_engine, ids, cancelled] {
         SelectionFacts facts;
@@ -157,13 +158,16 @@ QFuture<SelectionFacts> ModelReads::selectionFacts(const QList<qint64> &ids, con
             among += u')';
             const auto any = [&](const char *operation, const QString &test, qint64 value) {
                 return guarded<qint64>(operation, [&] {
-                    return engine.db().countUpTo(among + test, arguments + QList<SqlValue> {SqlValue(value)}, 1);
+                    return engine.db().countUpTo(
+                        among + test, arguments + QList<SqlValue> { SqlValue(value) }, 1);
                 }) > 0;
             };
             if (!facts.recognisedText)
-                facts.recognisedText = any("selection text facts", QStringLiteral(" AND ocr_state = ?"), EnrichState::done);
+                facts.recognisedText = any("selection text facts",
+                    QStringLiteral(" AND ocr_state = ?"), EnrichState::done);
             if (!facts.suggestedName)
-                facts.suggestedName = any("selection name facts", QStringLiteral(" AND name_state = ?"), NameState::suggested);
+                facts.suggestedName = any("selection name facts",
+                    QStringLiteral(" AND name_state = ?"), NameState::suggested);
         }
         return facts;
     });
@@ -224,7 +228,8 @@ QFuture<ModelReads::CleanupScan> ModelReads::cleanup()
         CleanupScan scan;
         CleanupScanner scanner = engine.cleanup();
         scanner.setStopFlag(stop);
-        const auto found = guarded<CleanupScanner::Scan>("clean-up scan", [&] { return scanner.scan(); });
+        const auto found
+            = guarded<CleanupScanner::Scan>("clean-up scan", [&] { return scanner.scan(); });
         scan.cards = found.cards;
         scan.bytes = found.bytes;
         QList<qint64> ids;
@@ -256,19 +261,21 @@ QFuture<QList<DuplicateGroup>> ModelReads::exactGroups()
         UtilityPriority::applyToCurrentThread();
         DuplicateFinder finder = engine.duplicates();
         finder.setStopFlag(stop);
-        return guarded<QList<DuplicateGroup>>("duplicate scan", [&] { return finder.exactGroups(); });
+        return guarded<QList<DuplicateGroup>>(
+            "duplicate scan", [&] { return finder.exactGroups(); });
     });
 }
 
 QFuture<QList<DuplicateGroup>> ModelReads::lookAlikeGroups(double threshold, qint64 limit)
 {
-    return QtConcurrent::run(&m_utility, [&engine = m_engine, stop = &m_stopping, threshold, limit] {
-        UtilityPriority::applyToCurrentThread();
-        DuplicateFinder finder = engine.duplicates();
-        finder.setStopFlag(stop);
-        return guarded<QList<DuplicateGroup>>(
-            "look-alike scan", [&] { return finder.lookAlikeGroups(threshold, limit); });
-    });
+    return QtConcurrent::run(
+        &m_utility, [&engine = m_engine, stop = &m_stopping, threshold, limit] {
+            UtilityPriority::applyToCurrentThread();
+            DuplicateFinder finder = engine.duplicates();
+            finder.setStopFlag(stop);
+            return guarded<QList<DuplicateGroup>>(
+                "look-alike scan", [&] { return finder.lookAlikeGroups(threshold, limit); });
+        });
 }
 
 QFuture<QList<SearchSuggestion>> ModelReads::suggestionCounts(const QList<SearchSuggestion> &rows)

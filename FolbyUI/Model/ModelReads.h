@@ -82,20 +82,20 @@ public:
     QFuture<QList<IndexRoot>> roots();
     // The files the query finds (content matches joined as the compiler decides), at most
     // `limit`; the total comes from a COUNT only when the limit was reached.
-    QFuture<FilePage> files(const QuerySpec &spec, const QList<qint64> &contentMatches, qint64 limit,
-                            const CancelFlag &cancelled, bool countBeyond = true);
+    QFuture<FilePage> files(const QuerySpec &spec, const QList<qint64> &contentMatches,
+        qint64 limit, const CancelFlag &cancelled, bool countBeyond = true);
     // The keys of the files the query finds, at most `limit`, and their total (from a
     // COUNT only when the limit was reached).
-    QFuture<KeyPage> fileKeys(const QuerySpec &spec, const QList<qint64> &contentMatches, qint64 limit,
-                              const CancelFlag &cancelled);
+    QFuture<KeyPage> fileKeys(const QuerySpec &spec, const QList<qint64> &contentMatches,
+        qint64 limit, const CancelFlag &cancelled);
     // The records of these files, in the order given; ids without a row are left out.
     QFuture<QList<FileItem>> filesByID(const QList<qint64> &ids);
     // Whether some of these files have recognised text, and some a suggested name, read
     // without their records; stops once both are found, or when cancelled.
     QFuture<SelectionFacts> selectionFacts(const QList<qint64> &ids, const CancelFlag &cancelled);
     // The ids of indexed files whose content holds every needle, below the scopes.
-    QFuture<QList<qint64>> contentMatches(const QStringList &needles, const QStringList &scopes, int limit,
-                                          const CancelFlag &cancelled);
+    QFuture<QList<qint64>> contentMatches(const QStringList &needles, const QStringList &scopes,
+        int limit, const CancelFlag &cancelled);
     QFuture<Overview> overview();
     QFuture<QList<ActionBatch>> batches(qint64 limit);
     QFuture<Lists> lists(qint64 batchLimit);
@@ -116,7 +116,8 @@ public:
 
     QFuture<bool> dismissSensitive(const QList<qint64> &ids);
     QFuture<bool> settleName(const QList<qint64> &ids);
-    QFuture<std::optional<qint64>> saveSearch(const QString &name, const QString &queryText, const QuerySpec &spec);
+    QFuture<std::optional<qint64>> saveSearch(
+        const QString &name, const QString &queryText, const QuerySpec &spec);
     QFuture<bool> deleteSavedSearch(qint64 id);
 
 private:

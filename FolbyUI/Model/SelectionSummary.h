@@ -18,7 +18,7 @@ struct SelectionSummary
 
     bool factsKnown = false;
     bool recognisedText = false; // some file has text recognised in it
-    bool suggestedName = false;  // some file waits with a suggested name
+    bool suggestedName = false; // some file waits with a suggested name
 
     bool isEmpty() const { return count == 0; }
     friend bool operator==(const SelectionSummary &, const SelectionSummary &) = default;

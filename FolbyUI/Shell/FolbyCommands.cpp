@@ -98,13 +98,14 @@ FolbyCommands::FolbyCommands(AppModel &model, QMainWindow &window, Hooks hooks)
     edit->setObjectName(QStringLiteral("menu.edit"));
     add(edit, QStringLiteral("command.undo"), QStringLiteral("Undo"), keys(Ctrl | Qt::Key_Z),
         [this] { undo(); });
-    add(edit, QStringLiteral("command.redo"), QStringLiteral("Redo"), keys(Shift | Ctrl | Qt::Key_Z),
-        [this] { redo(); });
+    add(edit, QStringLiteral("command.redo"), QStringLiteral("Redo"),
+        keys(Shift | Ctrl | Qt::Key_Z), [this] { redo(); });
     edit->addSeparator();
     m_needSelection << add(edit, QStringLiteral("command.copyText"),
-        QStringLiteral("Copy Text from Selection"), keys(Shift | Ctrl | Qt::Key_C),
-        [this] {
-            m_model.withSelectedFiles([model = &m_model](const FileList &files) { SharedFileActions::copyText(files, *model); });
+        QStringLiteral("Copy Text from Selection"), keys(Shift | Ctrl | Qt::Key_C), [this] {
+            m_model.withSelectedFiles([model = &m_model](const FileList &files) {
+                SharedFileActions::copyText(files, *model);
+            });
         });
     m_needSelection << add(edit, QStringLiteral("command.moveToTrash"),
         QStringLiteral("Move to Trash"), keys(Ctrl | Qt::Key_Delete), [this] { moveToTrash(); });
@@ -132,8 +133,8 @@ FolbyCommands::FolbyCommands(AppModel &model, QMainWindow &window, Hooks hooks)
     view->addSeparator();
     add(view, QStringLiteral("command.search"), QStringLiteral("Search"), keys(Ctrl | Qt::Key_F),
         [this] { m_model.setSearchFocusToken(m_model.searchFocusToken() + 1); });
-    add(view, QStringLiteral("command.quickFind"),
-        QStringLiteral("Quick Find Anywhere"), {}, [] { QuickFindController::shared().show(); });
+    add(view, QStringLiteral("command.quickFind"), QStringLiteral("Quick Find Anywhere"), {},
+        [] { QuickFindController::shared().show(); });
     view->addSeparator();
     add(view, QStringLiteral("command.asGrid"), QStringLiteral("as Grid"), keys(Ctrl | Qt::Key_1),
         [this] { m_model.setViewMode(ViewMode::grid); });
@@ -141,8 +142,8 @@ FolbyCommands::FolbyCommands(AppModel &model, QMainWindow &window, Hooks hooks)
         [this] { m_model.setViewMode(ViewMode::list); });
     m_inspector = add(view, QStringLiteral("command.inspector"), QString(), keys(Ctrl | Qt::Key_I),
         [this] { m_model.setShowInspector(!m_model.showInspector()); });
-    m_sidebar = add(view, QStringLiteral("command.sidebar"), QString(),
-        keys(Ctrl | Alt | Qt::Key_S), [this] {
+    m_sidebar = add(
+        view, QStringLiteral("command.sidebar"), QString(), keys(Ctrl | Alt | Qt::Key_S), [this] {
             m_model.setColumnVisibility(m_model.columnVisibility() == ColumnVisibility::all
                     ? ColumnVisibility::detailOnly
                     : ColumnVisibility::all);
@@ -151,8 +152,8 @@ FolbyCommands::FolbyCommands(AppModel &model, QMainWindow &window, Hooks hooks)
 
     QMenu *doMenu = bar->addMenu(QStringLiteral("&Do"));
     doMenu->setObjectName(QStringLiteral("menu.do"));
-    add(doMenu, QStringLiteral("command.doIt"), QStringLiteral("Do It\u2026"), keys(Ctrl | Qt::Key_K),
-        [this] { m_model.setShowCommandPalette(true); });
+    add(doMenu, QStringLiteral("command.doIt"), QStringLiteral("Do It\u2026"),
+        keys(Ctrl | Qt::Key_K), [this] { m_model.setShowCommandPalette(true); });
     add(doMenu, QStringLiteral("command.refresh"), QStringLiteral("Refresh Library"),
         keys(Ctrl | Qt::Key_R), [this] { m_model.rescan(); });
 
@@ -167,11 +168,13 @@ FolbyCommands::FolbyCommands(AppModel &model, QMainWindow &window, Hooks hooks)
     goTo("recents", QStringLiteral("Recents"), Shift | Ctrl | Qt::Key_R, SidebarItem::recents);
     goTo("downloadedFrom", QStringLiteral("Downloaded From"), Shift | Ctrl | Qt::Key_J,
         SidebarItem::downloadedFrom);
-    goTo("sensitive", QStringLiteral("Sensitive"), Shift | Ctrl | Qt::Key_P, SidebarItem::sensitive);
+    goTo(
+        "sensitive", QStringLiteral("Sensitive"), Shift | Ctrl | Qt::Key_P, SidebarItem::sensitive);
     goTo("autoName", QStringLiteral("Auto-name"), Shift | Ctrl | Qt::Key_N, SidebarItem::autoName);
     go->addSeparator();
     goTo("cleanup", QStringLiteral("Clean Up"), Shift | Ctrl | Qt::Key_K, SidebarItem::cleanup);
-    goTo("duplicates", QStringLiteral("Duplicates"), Shift | Ctrl | Qt::Key_D, SidebarItem::duplicates);
+    goTo("duplicates", QStringLiteral("Duplicates"), Shift | Ctrl | Qt::Key_D,
+        SidebarItem::duplicates);
     goTo("history", QStringLiteral("History"), Shift | Ctrl | Qt::Key_Y, SidebarItem::history);
 
     connect(&model, &AppModel::selectedIDsChanged, this, &FolbyCommands::syncEnabled);
@@ -211,7 +214,8 @@ void FolbyCommands::syncEnabled()
 
 bool FolbyCommands::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Undo)
+    if (event->type() == QEvent::ShortcutOverride
+        && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Undo)
         && watched == QApplication::focusWidget() && isTextEditor(watched)
         && static_cast<QWidget *>(watched)->window() == &m_window && !hasOwnUndo(watched)) {
         // Not taken by the field: the window's Undo shortcut runs.
@@ -256,10 +260,13 @@ void FolbyCommands::addLocation()
     if (folders.isEmpty())
         return;
     QPointer<AppModel> model(&m_model);
-    QMetaObject::invokeMethod(&m_model, [model, folders] {
-        if (model)
-            model->addFolders(folders);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &m_model,
+        [model, folders] {
+            if (model)
+                model->addFolders(folders);
+        },
+        Qt::QueuedConnection);
 }
 
 void FolbyCommands::moveToTrash()
@@ -289,7 +296,8 @@ QStringList FolbyCommands::sharedShortcuts(QWidget *window)
 
 void FolbyCommands::restartApp()
 {
-    RestartCommand::launch(QCoreApplication::applicationFilePath(), QCoreApplication::applicationPid());
+    RestartCommand::launch(
+        QCoreApplication::applicationFilePath(), QCoreApplication::applicationPid());
     QCoreApplication::quit();
 }
 

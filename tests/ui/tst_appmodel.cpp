@@ -7,8 +7,8 @@
 #include "FolbyUI/Library/SelectionBar.h"
 #include "FolbyUI/Library/SelectionBarRules.h"
 #include "FolbyUI/Model/AppModel.h"
-#include "FolbyUI/Model/FileListLoader.h"
 #include "FolbyUI/Model/DestinationSpec.h"
+#include "FolbyUI/Model/FileListLoader.h"
 #include "FolbyUI/Model/OverviewLoader.h"
 #include "tests/support/ScratchEngine.h"
 
@@ -48,10 +48,7 @@ QStringList names(const FileList &files)
     return list;
 }
 
-QStringList names(const FileWindow &files)
-{
-    return names(files.items());
-}
+QStringList names(const FileWindow &files) { return names(files.items()); }
 
 // A model over a scratch library whose home holds a few files of each kind.
 struct ScratchLibrary
@@ -63,10 +60,12 @@ struct ScratchLibrary
     {
         if (populate) {
             scratch.write(QStringLiteral("Documents/invoice-march.pdf"), QByteArray(3000, 'p'));
-            scratch.write(QStringLiteral("Documents/notes.txt"), "the invoice for the boat, paid in full");
+            scratch.write(
+                QStringLiteral("Documents/notes.txt"), "the invoice for the boat, paid in full");
             scratch.write(QStringLiteral("Documents/report.docx"), QByteArray(2000, 'd'));
             scratch.write(QStringLiteral("Pictures/beach.jpg"), QByteArray(5000, 'j'));
-            scratch.write(QStringLiteral("Pictures/Screenshot from 2024-05-01 10-00-00.png"), QByteArray(4000, 's'));
+            scratch.write(QStringLiteral("Pictures/Screenshot from 2024-05-01 10-00-00.png"),
+                QByteArray(4000, 's'));
             scratch.write(QStringLiteral("Music/song.mp3"), QByteArray(6000, 'm'));
             scratch.write(QStringLiteral("misc.bin"), QByteArray(100, 'b'));
             scratch.indexHome();
@@ -99,15 +98,17 @@ private slots:
         QTest::addColumn<double>("cellSize");
         QTest::addColumn<bool>("showInspector");
         QTest::addColumn<bool>("groupByDate");
-        QTest::newRow("nothing stored") << QJsonObject() << int(ViewMode::grid) << 168.0 << true << true;
-        QTest::newRow("list, 220, false, false")
-            << QJsonObject {{u"viewMode"_s, u"list"_s}, {u"cellSize"_s, 220}, {u"showInspector"_s, false}, {u"groupByDate"_s, false}}
-            << int(ViewMode::list) << 220.0 << false << false;
+        QTest::newRow("nothing stored")
+            << QJsonObject() << int(ViewMode::grid) << 168.0 << true << true;
+        QTest::newRow("list, 220, false, false") << QJsonObject { { u"viewMode"_s, u"list"_s },
+            { u"cellSize"_s, 220 }, { u"showInspector"_s, false }, { u"groupByDate"_s, false } }
+                                                 << int(ViewMode::list) << 220.0 << false << false;
         QTest::newRow("other case, zero size")
-            << QJsonObject {{u"viewMode"_s, u"List"_s}, {u"cellSize"_s, 0}} << int(ViewMode::grid) << 168.0 << true << true;
-        QTest::newRow("wrong types, huge size")
-            << QJsonObject {{u"viewMode"_s, 3}, {u"cellSize"_s, 1e9}, {u"showInspector"_s, u"no"_s}, {u"groupByDate"_s, 0}}
-            << int(ViewMode::grid) << 512.0 << true << true;
+            << QJsonObject { { u"viewMode"_s, u"List"_s }, { u"cellSize"_s, 0 } }
+            << int(ViewMode::grid) << 168.0 << true << true;
+        QTest::newRow("wrong types, huge size") << QJsonObject { { u"viewMode"_s, 3 },
+            { u"cellSize"_s, 1e9 }, { u"showInspector"_s, u"no"_s }, { u"groupByDate"_s, 0 } }
+                                                << int(ViewMode::grid) << 512.0 << true << true;
     }
     void viewSettingsAreReadWithTheirDefaults()
     {
@@ -153,8 +154,8 @@ private slots:
 
         // A value type whose equality has its own rule: the delta categories do not count.
         QSignalSpy growthSpy(&m, &AppModel::growthChanged);
-        m.setGrowth({{{FileCategory::images, 5}}, 5, true});
-        m.setGrowth({{{FileCategory::music, 5}}, 5, true});
+        m.setGrowth({ { { FileCategory::images, 5 } }, 5, true });
+        m.setGrowth({ { { FileCategory::music, 5 } }, 5, true });
         QCOMPARE(growthSpy.size(), 1);
 
         // The total always notifies; in-place edits notify without comparing.
@@ -173,16 +174,18 @@ private slots:
         QVERIFY(!m.onboardingNeeded());
         QCOMPARE(m.roots().size(), 1);
 
-        QVERIFY(lib.loaded([&] { m.setSelection(SidebarItem::forCategory(FileCategory::documents)); }));
+        QVERIFY(
+            lib.loaded([&] { m.setSelection(SidebarItem::forCategory(FileCategory::documents)); }));
         QCOMPARE(names(m.files()),
-                 QStringList({u"invoice-march.pdf"_s, u"notes.txt"_s, u"report.docx"_s}));
+            QStringList({ u"invoice-march.pdf"_s, u"notes.txt"_s, u"report.docx"_s }));
         QCOMPARE(m.filesTotal().count, 3);
-        QCOMPARE(m.filesTotal().bytes, 3000 + 2000 + qint64(qstrlen("the invoice for the boat, paid in full")));
+        QCOMPARE(m.filesTotal().bytes,
+            3000 + 2000 + qint64(qstrlen("the invoice for the boat, paid in full")));
         QCOMPARE(m.previousSelection(), SidebarItem::forCategory(FileCategory::documents));
         QVERIFY(!m.isLoadingFiles());
 
         // The same destination again neither reloads nor clears the file selection.
-        m.setSelectedIDs({*m.files().first().id});
+        m.setSelectedIDs({ *m.files().first().id });
         QSignalSpy loading(&m, &AppModel::isLoadingFilesChanged);
         m.setSelection(SidebarItem::forCategory(FileCategory::documents));
         QCOMPARE(loading.size(), 0);
@@ -206,7 +209,8 @@ private slots:
         ScratchLibrary lib(false);
         const int count = int(FileListLoader::firstPage) + 250;
         for (int i = 0; i < count; ++i)
-            lib.scratch.write(u"Documents/note-%1.txt"_s.arg(i, 4, 10, QChar(u'0')), QByteArray(i + 1, 'n'));
+            lib.scratch.write(
+                u"Documents/note-%1.txt"_s.arg(i, 4, 10, QChar(u'0')), QByteArray(i + 1, 'n'));
         lib.scratch.indexHome();
         AppModel &m = *lib.model;
         QSignalSpy loaded(&m, &AppModel::filesLoaded);
@@ -266,7 +270,8 @@ private slots:
         ScratchLibrary lib(false);
         const int count = int(FileListLoader::selectionKeptRead) * 2 + 100;
         for (int i = 0; i < count; ++i)
-            lib.scratch.write(u"Documents/note-%1.txt"_s.arg(i, 4, 10, QChar(u'0')), QByteArray(i + 1, 'n'));
+            lib.scratch.write(
+                u"Documents/note-%1.txt"_s.arg(i, 4, 10, QChar(u'0')), QByteArray(i + 1, 'n'));
         lib.scratch.indexHome();
         AppModel &m = *lib.model;
         QSignalSpy loaded(&m, &AppModel::filesLoaded);
@@ -290,7 +295,8 @@ private slots:
         QCOMPARE(pane.content(), InspectorView::Content::multiple);
         QCOMPARE(pane.multiInspector()->count(), count);
         QCOMPARE(m.selectionSummary().bytes, qint64(count) * (count + 1) / 2);
-        QCOMPARE(pane.multiInspector()->shown().size(), 3); // the largest three, read with the first page
+        QCOMPARE(pane.multiInspector()->shown().size(),
+            3); // the largest three, read with the first page
         QCOMPARE(pane.multiInspector()->shown().first().size, count);
         // The facts that choose the buttons are read apart.
         QTRY_VERIFY(m.selectionSummary().factsKnown);
@@ -339,7 +345,7 @@ private slots:
         QList<FileItem> batch;
         for (qint64 id = 1; id <= FileItemCache::capacity; ++id)
             batch << record(id);
-        cache.setPinned({1, 2});
+        cache.setPinned({ 1, 2 });
         cache.insert(batch);
         QCOMPARE(cache.size(), FileItemCache::capacity);
         QVERIFY(cache.find(3)); // used last: kept
@@ -367,14 +373,14 @@ private slots:
         m.setSelection(SidebarItem::forCategory(FileCategory::music));
         QVERIFY(lib.loaded([&] { m.setSearchText(QStringLiteral("  pdfs\t")); }));
         QCOMPARE(m.selection(), SidebarItem(SidebarItem::search));
-        QCOMPARE(m.searchSpec().kinds, QSet<FileKind>({FileKind::pdf}));
-        QCOMPARE(names(m.files()), QStringList({u"invoice-march.pdf"_s}));
+        QCOMPARE(m.searchSpec().kinds, QSet<FileKind>({ FileKind::pdf }));
+        QCOMPARE(names(m.files()), QStringList({ u"invoice-march.pdf"_s }));
 
         // Changing the text while searching reloads but keeps the file selection.
-        m.setSelectedIDs({42});
+        m.setSelectedIDs({ 42 });
         QVERIFY(lib.loaded([&] { m.setSearchText(QStringLiteral("mp3")); }));
-        QCOMPARE(m.selectedIDs(), FileIDSet({42}));
-        QCOMPARE(names(m.files()), QStringList({u"song.mp3"_s}));
+        QCOMPARE(m.selectedIDs(), FileIDSet({ 42 }));
+        QCOMPARE(names(m.files()), QStringList({ u"song.mp3"_s }));
 
         // Blanks only, outside search mode: back to where the search began.
         m.setSearchText(QStringLiteral("   "));
@@ -400,10 +406,11 @@ private slots:
         QList<QStringList> applied;
         connect(&m, &AppModel::filesLoaded, this, [&] { applied << names(m.files()); });
         QuerySpec music;
-        music.categories = {FileCategory::music};
+        music.categories = { FileCategory::music };
         QuerySpec images;
-        images.categories = {FileCategory::images};
-        const QStringList imageNames({u"Screenshot from 2024-05-01 10-00-00.png"_s, u"beach.jpg"_s});
+        images.categories = { FileCategory::images };
+        const QStringList imageNames(
+            { u"Screenshot from 2024-05-01 10-00-00.png"_s, u"beach.jpg"_s });
         m.loadFiles(music, {}, false);
         m.loadFiles(images, {}, false);
         QVERIFY(QTest::qWaitFor([&] { return applied.contains(imageNames); }, 10000));
@@ -412,7 +419,7 @@ private slots:
         // was asked for, the first is dropped even though it finished: one more load
         // proves the event queue held nothing of it.
         QVERIFY(lib.loaded([&] { m.loadFiles(images, {}, false); }));
-        QVERIFY(applied.lastIndexOf(QStringList({u"song.mp3"_s})) < applied.indexOf(imageNames));
+        QVERIFY(applied.lastIndexOf(QStringList({ u"song.mp3"_s })) < applied.indexOf(imageNames));
         QCOMPARE(names(m.files()), imageNames);
     }
 
@@ -430,10 +437,10 @@ private slots:
         // text's list stands.
         m.setSearchText(QStringLiteral("boat"));
         m.setSearchText(QStringLiteral("song"));
-        QTRY_COMPARE_WITH_TIMEOUT(names(m.files()), QStringList({u"song.mp3"_s}), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(names(m.files()), QStringList({ u"song.mp3"_s }), 10000);
         applied.clear();
         QVERIFY(lib.loaded([&] { m.loadFiles(m.searchSpec(), {}, false); }));
-        QCOMPARE(names(m.files()), QStringList({u"song.mp3"_s}));
+        QCOMPARE(names(m.files()), QStringList({ u"song.mp3"_s }));
     }
 
     void chipsAndDatePresetsEditTheSearch()
@@ -471,44 +478,59 @@ private slots:
         QTest::newRow("recents") << SidebarItem(SidebarItem::recents) << false
                                  << with([](QuerySpec &s) { s.sort = ResultSort::newest; });
         QTest::newRow("category") << SidebarItem::forCategory(FileCategory::music) << false
-                                  << with([](QuerySpec &s) { s.categories = {FileCategory::music}; });
-        QTest::newRow("screenshots") << SidebarItem(SidebarItem::screenshots) << false
-                                     << with([](QuerySpec &s) { s.kinds = {FileKind::screenshot, FileKind::screenRecording}; });
-        QTest::newRow("large files") << SidebarItem(SidebarItem::largeFiles) << false << with([](QuerySpec &s) {
-            s.minSize = 100000000;
-            s.sort = ResultSort::largest;
-        });
-        QTest::newRow("large files by name") << SidebarItem(SidebarItem::largeFiles) << true << with([](QuerySpec &s) {
-            s.minSize = 100000000;
-            s.sort = ResultSort::name;
-        });
-        QTest::newRow("never opened") << SidebarItem(SidebarItem::neverOpened) << false << with([](QuerySpec &s) {
-            s.neverOpened = true;
-            s.sources = {SourceFilter::anyDownload()};
-        });
-        QTest::newRow("downloaded from") << SidebarItem(SidebarItem::downloadedFrom) << false << none;
-        QTest::newRow("web source") << SidebarItem::forSource(QStringLiteral("web"), QStringLiteral("example.com"))
-                                    << false
-                                    << with([](QuerySpec &s) { s.sources = {SourceFilter::domain(QStringLiteral("example.com"))}; });
-        QTest::newRow("brand source") << SidebarItem::forSource(QStringLiteral("gmail"), QStringLiteral("Mail of mine"))
-                                      << false
-                                      << with([](QuerySpec &s) { s.sources = {SourceFilter::brand(QStringLiteral("gmail"))}; });
+                                  << with([](QuerySpec &s) {
+                                         s.categories = { FileCategory::music };
+                                     });
+        QTest::newRow("screenshots")
+            << SidebarItem(SidebarItem::screenshots) << false << with([](QuerySpec &s) {
+                   s.kinds = { FileKind::screenshot, FileKind::screenRecording };
+               });
+        QTest::newRow("large files")
+            << SidebarItem(SidebarItem::largeFiles) << false << with([](QuerySpec &s) {
+                   s.minSize = 100000000;
+                   s.sort = ResultSort::largest;
+               });
+        QTest::newRow("large files by name")
+            << SidebarItem(SidebarItem::largeFiles) << true << with([](QuerySpec &s) {
+                   s.minSize = 100000000;
+                   s.sort = ResultSort::name;
+               });
+        QTest::newRow("never opened")
+            << SidebarItem(SidebarItem::neverOpened) << false << with([](QuerySpec &s) {
+                   s.neverOpened = true;
+                   s.sources = { SourceFilter::anyDownload() };
+               });
+        QTest::newRow("downloaded from")
+            << SidebarItem(SidebarItem::downloadedFrom) << false << none;
+        QTest::newRow("web source")
+            << SidebarItem::forSource(QStringLiteral("web"), QStringLiteral("example.com")) << false
+            << with([](QuerySpec &s) {
+                   s.sources = { SourceFilter::domain(QStringLiteral("example.com")) };
+               });
+        QTest::newRow("brand source")
+            << SidebarItem::forSource(QStringLiteral("gmail"), QStringLiteral("Mail of mine"))
+            << false << with([](QuerySpec &s) {
+                   s.sources = { SourceFilter::brand(QStringLiteral("gmail")) };
+               });
         QTest::newRow("sensitive") << SidebarItem(SidebarItem::sensitive) << false << none;
         QTest::newRow("auto-name") << SidebarItem(SidebarItem::autoName) << false << none;
         QTest::newRow("clean up") << SidebarItem(SidebarItem::cleanup) << true << none;
-        QTest::newRow("clean-up kind") << SidebarItem::forCleanupKind(CleanupKind::largeFiles) << false << none;
+        QTest::newRow("clean-up kind")
+            << SidebarItem::forCleanupKind(CleanupKind::largeFiles) << false << none;
         QTest::newRow("duplicates") << SidebarItem(SidebarItem::duplicates) << false << none;
         QTest::newRow("history") << SidebarItem(SidebarItem::history) << false << none;
-        QTest::newRow("smart shelf") << SidebarItem::forSmartShelf(7) << true << with([](QuerySpec &s) {
-            s.extensions = {QStringLiteral("pdf")};
-            s.sort = ResultSort::name;
-        });
+        QTest::newRow("smart shelf")
+            << SidebarItem::forSmartShelf(7) << true << with([](QuerySpec &s) {
+                   s.extensions = { QStringLiteral("pdf") };
+                   s.sort = ResultSort::name;
+               });
         QTest::newRow("unknown smart shelf") << SidebarItem::forSmartShelf(8) << false << none;
-        QTest::newRow("location") << SidebarItem::forLocation(3) << false
-                                  << with([](QuerySpec &s) { s.places = {Place::folderAt(QStringLiteral("/data/Work"))}; });
+        QTest::newRow("location") << SidebarItem::forLocation(3) << false << with([](QuerySpec &s) {
+            s.places = { Place::folderAt(QStringLiteral("/data/Work")) };
+        });
         QTest::newRow("unknown location") << SidebarItem::forLocation(4) << false << none;
         QTest::newRow("search") << SidebarItem(SidebarItem::search) << false
-                                << with([](QuerySpec &s) { s.terms = {QStringLiteral("tax")}; });
+                                << with([](QuerySpec &s) { s.terms = { QStringLiteral("tax") }; });
     }
     void destinationSpecs()
     {
@@ -517,28 +539,31 @@ private slots:
         QFETCH(std::optional<QuerySpec>, expected);
         SavedSearch shelf;
         shelf.id = 7;
-        shelf.spec.extensions = {QStringLiteral("pdf")};
+        shelf.spec.extensions = { QStringLiteral("pdf") };
         IndexRoot root;
         root.id = 3;
         root.path = QStringLiteral("/data/Work");
         QuerySpec search;
-        search.terms = {QStringLiteral("tax")};
+        search.terms = { QStringLiteral("tax") };
         const auto sort = override ? OptionalSort(ResultSort::name) : std::nullopt;
-        QCOMPARE(DestinationSpec::of(item, {shelf}, {root}, search, sort), expected);
+        QCOMPARE(DestinationSpec::of(item, { shelf }, { root }, search, sort), expected);
     }
 
     void destinationsCompareByCaseAndValue()
     {
         QCOMPARE(SidebarItem(SidebarItem::duplicates).title(),
-                 SidebarItem::forCleanupKind(CleanupKind::duplicates).title());
-        QVERIFY(SidebarItem(SidebarItem::duplicates) != SidebarItem::forCleanupKind(CleanupKind::duplicates));
+            SidebarItem::forCleanupKind(CleanupKind::duplicates).title());
+        QVERIFY(SidebarItem(SidebarItem::duplicates)
+            != SidebarItem::forCleanupKind(CleanupKind::duplicates));
         QVERIFY(SidebarItem::forSource(QStringLiteral("web"), QStringLiteral("a.com"))
-                != SidebarItem::forSource(QStringLiteral("web"), QStringLiteral("b.com")));
+            != SidebarItem::forSource(QStringLiteral("web"), QStringLiteral("b.com")));
         QCOMPARE(SidebarItem::forSource(QStringLiteral("gmail"), QStringLiteral("Gmail")).tint(),
-                 SidebarItem(SidebarItem::downloadedFrom).tint());
-        QCOMPARE(SidebarItem::forCleanupKind(CleanupKind::largeFiles).title(), QStringLiteral("Large files"));
+            SidebarItem(SidebarItem::downloadedFrom).tint());
+        QCOMPARE(SidebarItem::forCleanupKind(CleanupKind::largeFiles).title(),
+            QStringLiteral("Large files"));
         QCOMPARE(SidebarItem(SidebarItem::largeFiles).title(), QStringLiteral("Large Files"));
-        QSet<SidebarItem> set {SidebarItem::forSmartShelf(1), SidebarItem::forLocation(1), SidebarItem::forSmartShelf(1)};
+        QSet<SidebarItem> set { SidebarItem::forSmartShelf(1), SidebarItem::forLocation(1),
+            SidebarItem::forSmartShelf(1) };
         QCOMPARE(set.size(), 2);
     }
 
@@ -572,7 +597,7 @@ private slots:
         m.setQuickLookURL(outside);
         m.setQuickLookURL(outside);
         QCOMPARE(show.size(), 3);
-        QCOMPARE(show.at(2).at(0).value<QList<QUrl>>(), QList<QUrl>({outside}));
+        QCOMPARE(show.at(2).at(0).value<QList<QUrl>>(), QList<QUrl>({ outside }));
         m.setQuickLookURL(QUrl());
         QCOMPARE(close.size(), 1);
     }
@@ -610,11 +635,11 @@ private slots:
         QCOMPARE(m.totalCount(), 7);
 
         // A refresh keeps the selected files that are still listed.
-        m.setSelectedIDs({*m.files().first().id, -5});
+        m.setSelectedIDs({ *m.files().first().id, -5 });
         loaded.clear();
         m.handle(EngineEvent::libraryChanged());
         QVERIFY(arrived(loaded));
-        QCOMPARE(m.selectedIDs(), FileIDSet({*m.files().first().id}));
+        QCOMPARE(m.selectedIDs(), FileIDSet({ *m.files().first().id }));
 
         // Indexing that stopped shows until the indexer's writes go through again.
         m.handle(EngineEvent::crawlFailed(QStringLiteral("x"), EngineEvent::Problem::DiskFull));
@@ -639,7 +664,7 @@ private slots:
         QCOMPARE(m.savedSearches(), SavedSearchList());
 
         // A file action's end rereads the history.
-        m.trash({m.recentDocuments().value(0)}, QStringLiteral("Moved a file to the Trash"));
+        m.trash({ m.recentDocuments().value(0) }, QStringLiteral("Moved a file to the Trash"));
         QTRY_VERIFY_WITH_TIMEOUT(!m.batches().isEmpty(), 10000);
     }
 
@@ -674,8 +699,9 @@ private slots:
         m.refreshStats(); // two quick refreshes apply once
         QVERIFY(arrived(overview));
         QCOMPARE(m.totalCount(), 8);
-        QCOMPARE(m.totalBytes(), 100'000'000 + 3000 + 2000 + 5000 + 4000 + 6000 + 100
-                                     + qint64(qstrlen("the invoice for the boat, paid in full")));
+        QCOMPARE(m.totalBytes(),
+            100'000'000 + 3000 + 2000 + 5000 + 4000 + 6000 + 100
+                + qint64(qstrlen("the invoice for the boat, paid in full")));
         QCOMPARE(m.categoryStats().value(FileCategory::documents).count, 3);
         QCOMPARE(m.categoryStats().value(FileCategory::other).bytes, 100);
         QCOMPARE(m.largeCount(), 1);
@@ -696,10 +722,11 @@ private slots:
         QTest::addColumn<bool>("hasHistory");
         QTest::addColumn<qint64>("total");
         // Today is 2024-06-30: the week-ago key is 2024-06-23.
-        QTest::newRow("exactly a week old") << QStringList {u"2024-06-23"_s} << true << qint64(900 - 100 + 50 - 0);
-        QTest::newRow("six days old") << QStringList {u"2024-06-24"_s} << false << qint64(0);
-        QTest::newRow("newest valid day wins") << QStringList {u"2024-06-01"_s, u"2024-06-20"_s, u"2024-06-25"_s} << true
-                                               << qint64(900 - 100 + 50 - 0);
+        QTest::newRow("exactly a week old")
+            << QStringList { u"2024-06-23"_s } << true << qint64(900 - 100 + 50 - 0);
+        QTest::newRow("six days old") << QStringList { u"2024-06-24"_s } << false << qint64(0);
+        QTest::newRow("newest valid day wins") << QStringList { u"2024-06-01"_s, u"2024-06-20"_s,
+            u"2024-06-25"_s } << true << qint64(900 - 100 + 50 - 0);
     }
     void weeklyGrowth()
     {
@@ -708,12 +735,12 @@ private slots:
         QFETCH(qint64, total);
         QList<SizeSnapshot> snapshots;
         for (const QString &day : days) {
-            snapshots.append({day, FileCategory::images, 100});
-            snapshots.append({day, FileCategory::music, 0});
-            snapshots.append({day, FileCategory::other, 777}); // not a shelf
+            snapshots.append({ day, FileCategory::images, 100 });
+            snapshots.append({ day, FileCategory::music, 0 });
+            snapshots.append({ day, FileCategory::other, 777 }); // not a shelf
         }
-        const QList<CategoryStat> now {{FileCategory::images, 2, 900}, {FileCategory::documents, 1, 50},
-                                       {FileCategory::other, 1, 5}};
+        const QList<CategoryStat> now { { FileCategory::images, 2, 900 },
+            { FileCategory::documents, 1, 50 }, { FileCategory::other, 1, 5 } };
         const WeeklyGrowth g = OverviewLoader::growth(snapshots, now, QStringLiteral("2024-06-23"));
         QCOMPARE(g.hasHistory, hasHistory);
         QCOMPARE(g.total, total);

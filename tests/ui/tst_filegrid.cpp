@@ -32,7 +32,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-FileItem file(qint64 id, const QString &name, const QDateTime &added = QDateTime(), qint64 size = 1000)
+FileItem file(
+    qint64 id, const QString &name, const QDateTime &added = QDateTime(), qint64 size = 1000)
 {
     FileItem f;
     if (id > 0)
@@ -57,7 +58,7 @@ public:
     {
         auto promise = std::make_shared<QPromise<QImage>>();
         promise->start();
-        pending.append({item.id.value_or(0), promise});
+        pending.append({ item.id.value_or(0), promise });
         return promise->future();
     }
     void answer(qint64 id)
@@ -120,8 +121,8 @@ private:
     struct Grid
     {
         test::ScratchEngine scratch;
-        AppModel model {scratch.engine(), scratch.settings()};
-        FileGrid grid {model};
+        AppModel model { scratch.engine(), scratch.settings() };
+        FileGrid grid { model };
         GridCollectionView *view = grid.collectionView();
         FileGridCoordinator *coordinator = grid.coordinator();
         QList<QUrl> opened;
@@ -147,10 +148,7 @@ private:
     QTimeZone m_berlin = QTimeZone("Europe/Berlin");
 };
 
-void TestFileGrid::initTestCase()
-{
-    QVERIFY(m_berlin.isValid());
-}
+void TestFileGrid::initTestCase() { QVERIFY(m_berlin.isValid()); }
 
 void TestFileGrid::fitColumns_data()
 {
@@ -169,7 +167,8 @@ void TestFileGrid::fitColumns_data()
     QTest::newRow("zero size is the default") << 1000.0 << 0.0 << 5 << 177 << 223;
     QTest::newRow("negative size is the default") << 1000.0 << -40.0 << 5 << 177 << 223;
     QTest::newRow("not a number is the default") << 1000.0 << std::nan("") << 5 << 177 << 223;
-    QTest::newRow("infinite is the default") << 1000.0 << std::numeric_limits<double>::infinity() << 5 << 177 << 223;
+    QTest::newRow("infinite is the default")
+        << 1000.0 << std::numeric_limits<double>::infinity() << 5 << 177 << 223;
 }
 
 void TestFileGrid::fitColumns()
@@ -187,49 +186,52 @@ void TestFileGrid::fitColumns()
     // Laid out, a full row fills the width between the insets exactly.
     AdaptiveGridLayout layout;
     layout.setTargetSize(target);
-    layout.prepare(int(width), {columns * 2}, {false});
-    const QRect first = layout.itemFrame({0, 0});
-    const QRect last = layout.itemFrame({0, columns - 1});
+    layout.prepare(int(width), { columns * 2 }, { false });
+    const QRect first = layout.itemFrame({ 0, 0 });
+    const QRect last = layout.itemFrame({ 0, columns - 1 });
     QCOMPARE(first.left(), AdaptiveGridLayout::insetLeft);
     if (itemWidth > 1)
         QCOMPARE(last.right() + 1, int(width) - AdaptiveGridLayout::insetRight);
-    QCOMPARE(layout.itemFrame({0, columns}).top(), first.top() + itemHeight + AdaptiveGridLayout::lineSpacing);
+    QCOMPARE(layout.itemFrame({ 0, columns }).top(),
+        first.top() + itemHeight + AdaptiveGridLayout::lineSpacing);
 }
 
 void TestFileGrid::sectionGeometry()
 {
     // Two titled sections (7 and 0 cells) and an untitled one of 3, 1000 wide: 5 columns.
     AdaptiveGridLayout layout;
-    layout.prepare(1000, {7, 0, 3}, {true, true, false});
+    layout.prepare(1000, { 7, 0, 3 }, { true, true, false });
     QCOMPARE(layout.headerFrame(0), QRect(0, 0, 1000, 46));
-    QCOMPARE(layout.itemFrame({0, 0}).topLeft(), QPoint(24, 46 + 10));
-    QCOMPARE(layout.itemFrame({0, 5}).top(), 56 + 223 + 14);
+    QCOMPARE(layout.itemFrame({ 0, 0 }).topLeft(), QPoint(24, 46 + 10));
+    QCOMPARE(layout.itemFrame({ 0, 5 }).top(), 56 + 223 + 14);
     const int firstBottom = 56 + 2 * 223 + 14 + 20;
     QCOMPARE(layout.sectionFrame(0).bottom() + 1, firstBottom);
     QCOMPARE(layout.headerFrame(1).top(), firstBottom);
     QVERIFY(layout.headerFrame(2).isEmpty());
-    QCOMPARE(layout.itemFrame({2, 0}).top(), layout.sectionFrame(2).top() + 10);
+    QCOMPARE(layout.itemFrame({ 2, 0 }).top(), layout.sectionFrame(2).top() + 10);
     QCOMPARE(layout.contentHeight(), layout.sectionFrame(2).bottom() + 1);
 
     // Hit testing: a cell, the gap between cells, a header, out of range.
-    QCOMPARE(layout.indexPathAt(layout.itemFrame({0, 6}).center()), std::optional(IndexPath {0, 6}));
-    QCOMPARE(layout.indexPathAt(QPoint(layout.itemFrame({0, 0}).right() + 5, 100)), std::nullopt);
+    QCOMPARE(
+        layout.indexPathAt(layout.itemFrame({ 0, 6 }).center()), std::optional(IndexPath { 0, 6 }));
+    QCOMPARE(layout.indexPathAt(QPoint(layout.itemFrame({ 0, 0 }).right() + 5, 100)), std::nullopt);
     QCOMPARE(layout.indexPathAt(QPoint(500, 20)), std::nullopt);
-    QCOMPARE(layout.indexPathAt(QPoint(layout.itemFrame({0, 3}).center().x(), layout.itemFrame({0, 5}).center().y())),
+    QCOMPARE(layout.indexPathAt(QPoint(
+                 layout.itemFrame({ 0, 3 }).center().x(), layout.itemFrame({ 0, 5 }).center().y())),
         std::nullopt); // row two has two cells
     const QList<IndexPath> band = layout.indexPathsIn(QRect(0, 0, 1000, 60));
     QCOMPARE(band.size(), 5);
     QCOMPARE(layout.indexPathsIn(layout.sectionFrame(2)).size(), 3);
 
     // Moving by rows keeps the column, clamped to a short last row.
-    QCOMPARE(layout.cellAt(0, 1, 4), std::optional(IndexPath {0, 6}));
+    QCOMPARE(layout.cellAt(0, 1, 4), std::optional(IndexPath { 0, 6 }));
     QCOMPARE(layout.cellAt(0, 2, 0), std::nullopt);
 }
 
 void TestFileGrid::pinnedHeader()
 {
     AdaptiveGridLayout layout;
-    layout.prepare(1000, {10, 10}, {true, true});
+    layout.prepare(1000, { 10, 10 }, { true, true });
     const QRect first = layout.sectionFrame(0);
     // Scrolled into the first section: its header sits at the top of the view.
     QCOMPARE(layout.pinnedHeaderFrame(0, 300).top(), 300);
@@ -252,7 +254,8 @@ void TestFileGrid::dateBuckets_data()
     QTest::newRow("a second before today") << at(3, 31, 0).addSecs(-1) << u"Yesterday"_s;
     QTest::newRow("start of yesterday") << at(3, 30, 0) << u"Yesterday"_s;
     QTest::newRow("seven days back") << at(3, 24, 0) << u"Last 7 days"_s;
-    QTest::newRow("an hour before that, across the clock change") << at(3, 23, 23, 30) << u"Last 30 days"_s;
+    QTest::newRow("an hour before that, across the clock change")
+        << at(3, 23, 23, 30) << u"Last 30 days"_s;
     QTest::newRow("thirty days back") << at(3, 1, 0) << u"Last 30 days"_s;
     QTest::newRow("thirty-one days back") << at(2, 28, 0) << u"Earlier"_s;
     QTest::newRow("no date") << QDateTime() << u"Earlier"_s;
@@ -263,8 +266,9 @@ void TestFileGrid::dateBuckets()
     QFETCH(QDateTime, date);
     QFETCH(QString, title);
     const QDateTime now(QDate(2026, 3, 31), QTime(15, 0), m_berlin);
-    const auto sections = FileGrid::dateSections({file(1, u"a.txt"_s, date.isValid() ? date.toUTC() : QDateTime())},
-        now.toUTC(), m_berlin);
+    const auto sections = FileGrid::dateSections(
+        { file(1, u"a.txt"_s, date.isValid() ? date.toUTC() : QDateTime()) }, now.toUTC(),
+        m_berlin);
     QCOMPARE(sections.size(), 1);
     QCOMPARE(sections.first().title, std::optional(title));
 }
@@ -272,8 +276,8 @@ void TestFileGrid::dateBuckets()
 void TestFileGrid::sectionsInFirstOccurrenceOrder()
 {
     const QDateTime now(QDate(2026, 6, 10), QTime(12, 0), m_berlin);
-    const FileList files = {file(1, u"old.txt"_s, now.addDays(-200)), file(2, u"new.txt"_s, now),
-        file(3, u"older.txt"_s, now.addDays(-300)), file(4, u"undated.txt"_s)};
+    const FileList files = { file(1, u"old.txt"_s, now.addDays(-200)), file(2, u"new.txt"_s, now),
+        file(3, u"older.txt"_s, now.addDays(-300)), file(4, u"undated.txt"_s) };
     const auto sections = FileGrid::dateSections(files, now, m_berlin);
     QCOMPARE(sections.size(), 2);
     QCOMPARE(sections[0].title, std::optional(u"Earlier"_s));
@@ -287,11 +291,14 @@ void TestFileGrid::signature_data()
 {
     QTest::addColumn<FileGridSection>("section");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("untitled") << FileGridSection {std::nullopt, {file(4, u"a.txt"_s), file(9, u"b.txt"_s), file(2, u"c.txt"_s)}}
+    QTest::newRow("untitled") << FileGridSection { std::nullopt,
+        { file(4, u"a.txt"_s), file(9, u"b.txt"_s), file(2, u"c.txt"_s) } }
                               << u":4,9,2;3"_s;
-    QTest::newRow("empty today") << FileGridSection {u"Today"_s, {}} << u"Today:;0"_s;
+    QTest::newRow("empty today") << FileGridSection { u"Today"_s, {} } << u"Today:;0"_s;
     // Files without an id are not named, but they count.
-    QTest::newRow("without ids") << FileGridSection {std::nullopt, {file(0, u"x.txt"_s), file(5, u"y.txt"_s)}} << u":5;2"_s;
+    QTest::newRow("without ids") << FileGridSection { std::nullopt,
+        { file(0, u"x.txt"_s), file(5, u"y.txt"_s) } }
+                                 << u":5;2"_s;
 }
 
 void TestFileGrid::signature()
@@ -304,7 +311,7 @@ void TestFileGrid::signature()
 void TestFileGrid::reloadOrRefresh()
 {
     Grid g;
-    FileList files = {file(1, u"a.txt"_s), file(2, u"b.txt"_s), file(3, u"c.txt"_s)};
+    FileList files = { file(1, u"a.txt"_s), file(2, u"b.txt"_s), file(3, u"c.txt"_s) };
     const int before = g.coordinator->reloadCount();
     g.grid.setContent(files, false, CellDetail::standard);
     QCOMPARE(g.coordinator->reloadCount(), before + 1);
@@ -316,7 +323,7 @@ void TestFileGrid::reloadOrRefresh()
     g.grid.setContent(files, false, CellDetail::standard);
     QCOMPARE(g.coordinator->reloadCount(), before + 1);
     QCOMPARE(g.coordinator->refreshCount(), 1);
-    QCOMPARE(g.view->cellForItem({0, 1})->title(), u"renamed.txt"_s);
+    QCOMPARE(g.view->cellForItem({ 0, 1 })->title(), u"renamed.txt"_s);
 
     // The same list again changes nothing.
     g.grid.setContent(files, false, CellDetail::standard);
@@ -334,7 +341,7 @@ void TestFileGrid::reloadOrRefresh()
     // Detail and grouping reload.
     g.grid.setContent(files, false, CellDetail::size);
     QCOMPARE(g.coordinator->reloadCount(), before + 4);
-    QCOMPARE(g.view->cellForItem({0, 0})->badgeText(), u" 1 KB "_s);
+    QCOMPARE(g.view->cellForItem({ 0, 0 })->badgeText(), u" 1 KB "_s);
     g.grid.setContent(files, true, CellDetail::size);
     QCOMPARE(g.coordinator->reloadCount(), before + 5);
     QVERIFY(g.view->sectionHeadersPinToVisibleBounds());
@@ -350,22 +357,23 @@ void TestFileGrid::reloadOrRefresh()
 void TestFileGrid::selectionFollowsModel()
 {
     Grid g;
-    g.grid.setContent({file(1, u"a.txt"_s), file(2, u"b.txt"_s), file(0, u"c.txt"_s)}, false, CellDetail::standard);
+    g.grid.setContent({ file(1, u"a.txt"_s), file(2, u"b.txt"_s), file(0, u"c.txt"_s) }, false,
+        CellDetail::standard);
     QSignalSpy modelChanges(&g.model, &AppModel::selectedIDsChanged);
-    g.model.setSelectedIDs({2});
-    QCOMPARE(g.selection(), (QList<IndexPath> {{0, 1}}));
+    g.model.setSelectedIDs({ 2 });
+    QCOMPARE(g.selection(), (QList<IndexPath> { { 0, 1 } }));
     QCOMPARE(modelChanges.size(), 1); // no echo back into the model
 
     // Ids the grid does not show: the grid selects nothing, the model keeps them.
-    g.model.setSelectedIDs({77});
+    g.model.setSelectedIDs({ 77 });
     QVERIFY(g.selection().isEmpty());
-    QCOMPARE(g.model.selectedIDs(), (FileIDSet {77}));
+    QCOMPARE(g.model.selectedIDs(), (FileIDSet { 77 }));
     // The next click replaces them; a file without an id adds nothing.
-    g.click({0, 0});
-    QCOMPARE(g.model.selectedIDs(), (FileIDSet {1}));
-    g.click({0, 2}, Qt::ControlModifier);
+    g.click({ 0, 0 });
+    QCOMPARE(g.model.selectedIDs(), (FileIDSet { 1 }));
+    g.click({ 0, 2 }, Qt::ControlModifier);
     QCOMPARE(g.selection().size(), 2);
-    QCOMPARE(g.model.selectedIDs(), (FileIDSet {1}));
+    QCOMPARE(g.model.selectedIDs(), (FileIDSet { 1 }));
 }
 
 void TestFileGrid::mouseSelection()
@@ -375,24 +383,24 @@ void TestFileGrid::mouseSelection()
     for (int i = 1; i <= 12; ++i)
         files << file(i, u"f%1.txt"_s.arg(i));
     g.grid.setContent(files, false, CellDetail::standard);
-    g.click({0, 2});
-    QCOMPARE(g.model.selectedIDs(), (FileIDSet {3}));
+    g.click({ 0, 2 });
+    QCOMPARE(g.model.selectedIDs(), (FileIDSet { 3 }));
     QCOMPARE(g.view->accessibleDescription(), u"f3.txt, Text files, 1 KB"_s);
-    g.click({0, 6}, Qt::ShiftModifier);
-    QCOMPARE(g.model.selectedIDs(), (FileIDSet {3, 4, 5, 6, 7}));
-    g.click({0, 4}, Qt::ControlModifier);
-    QCOMPARE(g.model.selectedIDs(), (FileIDSet {3, 4, 6, 7}));
+    g.click({ 0, 6 }, Qt::ShiftModifier);
+    QCOMPARE(g.model.selectedIDs(), (FileIDSet { 3, 4, 5, 6, 7 }));
+    g.click({ 0, 4 }, Qt::ControlModifier);
+    QCOMPARE(g.model.selectedIDs(), (FileIDSet { 3, 4, 6, 7 }));
     // A plain click on a selected cell leaves it alone.
-    g.click({0, 6});
-    QCOMPARE(g.model.selectedIDs(), (FileIDSet {7}));
+    g.click({ 0, 6 });
+    QCOMPARE(g.model.selectedIDs(), (FileIDSet { 7 }));
     // A click on empty space clears.
     QTest::mouseClick(g.view->viewport(), Qt::LeftButton, {}, QPoint(10, 600));
     QVERIFY(g.model.selectedIDs().isEmpty());
     // A double click opens exactly that file, whatever else is selected.
-    g.click({0, 0});
-    g.click({0, 1}, Qt::ControlModifier);
-    QTest::mouseDClick(g.view->viewport(), Qt::LeftButton, Qt::ControlModifier, g.center({0, 8}));
-    QCOMPARE(g.opened, (QList<QUrl> {QUrl::fromLocalFile(u"/srv/files/f9.txt"_s)}));
+    g.click({ 0, 0 });
+    g.click({ 0, 1 }, Qt::ControlModifier);
+    QTest::mouseDClick(g.view->viewport(), Qt::LeftButton, Qt::ControlModifier, g.center({ 0, 8 }));
+    QCOMPARE(g.opened, (QList<QUrl> { QUrl::fromLocalFile(u"/srv/files/f9.txt"_s) }));
 }
 
 void TestFileGrid::rubberBand()
@@ -404,12 +412,13 @@ void TestFileGrid::rubberBand()
     g.grid.setContent(files, false, CellDetail::standard);
     // From the gap left of the first cell to the middle of the third cell of row two.
     const QPoint from(4, 4);
-    const QPoint to = g.center({0, 7});
+    const QPoint to = g.center({ 0, 7 });
     QTest::mousePress(g.view->viewport(), Qt::LeftButton, {}, from);
-    QMouseEvent move(QEvent::MouseMove, to, g.view->viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+    QMouseEvent move(QEvent::MouseMove, to, g.view->viewport()->mapToGlobal(to), Qt::NoButton,
+        Qt::LeftButton, {});
     QApplication::sendEvent(g.view->viewport(), &move);
     QTest::mouseRelease(g.view->viewport(), Qt::LeftButton, {}, to);
-    QCOMPARE(g.model.selectedIDs(), (FileIDSet {1, 2, 3, 6, 7, 8}));
+    QCOMPARE(g.model.selectedIDs(), (FileIDSet { 1, 2, 3, 6, 7, 8 }));
 }
 
 void TestFileGrid::arrowsAcrossSections()
@@ -424,21 +433,21 @@ void TestFileGrid::arrowsAcrossSections()
     g.grid.setContent(files, true, CellDetail::standard);
     QCOMPARE(g.coordinator->numberOfSections(), 2);
     g.view->setFocus();
-    g.click({0, 4}); // top right
+    g.click({ 0, 4 }); // top right
     QTest::keyClick(g.view, Qt::Key_Down); // to the short row: its last cell
-    QCOMPARE(g.selection(), (QList<IndexPath> {{0, 6}}));
+    QCOMPARE(g.selection(), (QList<IndexPath> { { 0, 6 } }));
     QTest::keyClick(g.view, Qt::Key_Down); // into the next section, same column clamped
-    QCOMPARE(g.selection(), (QList<IndexPath> {{1, 1}}));
+    QCOMPARE(g.selection(), (QList<IndexPath> { { 1, 1 } }));
     QTest::keyClick(g.view, Qt::Key_Left);
     QTest::keyClick(g.view, Qt::Key_Left); // back over the section boundary
-    QCOMPARE(g.selection(), (QList<IndexPath> {{0, 6}}));
+    QCOMPARE(g.selection(), (QList<IndexPath> { { 0, 6 } }));
     QTest::keyClick(g.view, Qt::Key_Right, Qt::ShiftModifier);
     QTest::keyClick(g.view, Qt::Key_Right, Qt::ShiftModifier);
-    QCOMPARE(g.model.selectedIDs(), (FileIDSet {7, 8, 9}));
+    QCOMPARE(g.model.selectedIDs(), (FileIDSet { 7, 8, 9 }));
     QTest::keyClick(g.view, Qt::Key_Up); // from the moved end: the last row above, same column
-    QCOMPARE(g.selection(), (QList<IndexPath> {{0, 6}}));
+    QCOMPARE(g.selection(), (QList<IndexPath> { { 0, 6 } }));
     QTest::keyClick(g.view, Qt::Key_Up);
-    QCOMPARE(g.selection(), (QList<IndexPath> {{0, 1}}));
+    QCOMPARE(g.selection(), (QList<IndexPath> { { 0, 1 } }));
 }
 
 // A long list is split into sections once: moving the selection through it hands the
@@ -459,7 +468,7 @@ void TestFileGrid::movingTheSelectionKeepsTheSections()
     const int reloads = g.coordinator->reloadCount();
     const qsizetype copies = window.cache()->recordsCopied();
     g.view->setFocus();
-    g.click({0, 0});
+    g.click({ 0, 0 });
     for (int i = 0; i < 10; ++i)
         QTest::keyClick(g.view, Qt::Key_PageDown);
     for (int i = 0; i < 10; ++i)
@@ -489,13 +498,13 @@ void TestFileGrid::keyCommands()
     QCOMPARE(g.opened.last(), QUrl::fromLocalFile(u"/srv/files/f20.txt"_s));
 
     // Space twice opens and closes the preview, starting at the first selected cell.
-    g.click({0, 7});
-    g.click({0, 3}, Qt::ControlModifier);
+    g.click({ 0, 7 });
+    g.click({ 0, 3 }, Qt::ControlModifier);
     QTest::keyClick(g.view, Qt::Key_Space);
     QCOMPARE(g.model.quickLookURL(), QUrl::fromLocalFile(u"/srv/files/f4.txt"_s));
     // With the preview open, Shift-extending moves it to the last selected cell.
     QTest::keyClick(g.view, Qt::Key_Right, Qt::ShiftModifier);
-    QCOMPARE(g.selection(), (QList<IndexPath> {{0, 3}, {0, 4}}));
+    QCOMPARE(g.selection(), (QList<IndexPath> { { 0, 3 }, { 0, 4 } }));
     QCOMPARE(g.model.quickLookURL(), QUrl::fromLocalFile(u"/srv/files/f5.txt"_s));
     // Escape closes it and keeps the selection.
     const FileIDSet selected = g.model.selectedIDs();
@@ -515,18 +524,19 @@ void TestFileGrid::keyCommands()
 void TestFileGrid::trashFromKeyboard()
 {
     Grid g;
-    for (const QString &name : {u"a.txt"_s, u"b.txt"_s, u"c.txt"_s, u"report.pdf"_s})
+    for (const QString &name : { u"a.txt"_s, u"b.txt"_s, u"c.txt"_s, u"report.pdf"_s })
         g.scratch.write(u"Docs/"_s + name, "x");
     g.scratch.indexHome();
     g.model.setSelection(SidebarItem::recents);
     QTRY_COMPARE(g.model.files().size(), 4);
     FileList files = g.model.files().items();
-    std::sort(files.begin(), files.end(), [](const FileItem &a, const FileItem &b) { return a.name < b.name; });
+    std::sort(files.begin(), files.end(),
+        [](const FileItem &a, const FileItem &b) { return a.name < b.name; });
     g.grid.setContent(files, false, CellDetail::standard);
     g.view->setFocus();
 
     // Backspace without Ctrl, and Alt+Backspace, trash nothing.
-    g.click({0, 3});
+    g.click({ 0, 3 });
     QTest::keyClick(g.view, Qt::Key_Backspace);
     QTest::keyClick(g.view, Qt::Key_Backspace, Qt::AltModifier);
     QVERIFY(QFile::exists(files[3].path));
@@ -538,8 +548,8 @@ void TestFileGrid::trashFromKeyboard()
     QTRY_VERIFY(!g.model.batches().isEmpty());
     QCOMPARE(g.model.batches().first().title, u"Moved \u201creport.pdf\u201d to the Trash"_s);
 
-    g.click({0, 0});
-    g.click({0, 2}, Qt::ShiftModifier);
+    g.click({ 0, 0 });
+    g.click({ 0, 2 }, Qt::ShiftModifier);
     QTest::keyClick(g.view, Qt::Key_Backspace, Qt::ControlModifier);
     QVERIFY(finished.wait());
     QTRY_COMPARE(g.model.batches().first().title, u"Moved 3 items to the Trash"_s);
@@ -560,22 +570,25 @@ void TestFileGrid::rightClickSelectsFirst()
         menuRows = int(menu->actions().size());
         menu->deleteLater();
     };
-    g.click({0, 0});
-    g.click({0, 1}, Qt::ControlModifier);
+    g.click({ 0, 0 });
+    g.click({ 0, 1 }, Qt::ControlModifier);
     // On an unselected cell: that cell alone, in the model before the menu shows.
-    QContextMenuEvent onOther(QContextMenuEvent::Mouse, g.center({0, 4}), g.view->viewport()->mapToGlobal(g.center({0, 4})));
+    QContextMenuEvent onOther(QContextMenuEvent::Mouse, g.center({ 0, 4 }),
+        g.view->viewport()->mapToGlobal(g.center({ 0, 4 })));
     QApplication::sendEvent(g.view->viewport(), &onOther);
-    QCOMPARE(selectedWhenShown, (FileIDSet {5}));
+    QCOMPARE(selectedWhenShown, (FileIDSet { 5 }));
     QCOMPARE(menuRows, 13); // one file without text
     // On a selected cell of several: the whole selection stays.
-    g.click({0, 0}, Qt::ControlModifier);
-    QContextMenuEvent onSelected(QContextMenuEvent::Mouse, g.center({0, 0}), g.view->viewport()->mapToGlobal(g.center({0, 0})));
+    g.click({ 0, 0 }, Qt::ControlModifier);
+    QContextMenuEvent onSelected(QContextMenuEvent::Mouse, g.center({ 0, 0 }),
+        g.view->viewport()->mapToGlobal(g.center({ 0, 0 })));
     QApplication::sendEvent(g.view->viewport(), &onSelected);
-    QCOMPARE(selectedWhenShown, (FileIDSet {1, 5}));
+    QCOMPARE(selectedWhenShown, (FileIDSet { 1, 5 }));
     QCOMPARE(menuRows, 11);
     // Over empty space: no menu.
     menuRows = -1;
-    QContextMenuEvent onEmpty(QContextMenuEvent::Mouse, QPoint(10, 650), g.view->viewport()->mapToGlobal(QPoint(10, 650)));
+    QContextMenuEvent onEmpty(QContextMenuEvent::Mouse, QPoint(10, 650),
+        g.view->viewport()->mapToGlobal(QPoint(10, 650)));
     QApplication::sendEvent(g.view->viewport(), &onEmpty);
     QCOMPARE(menuRows, -1);
 }
@@ -586,22 +599,24 @@ void TestFileGrid::menuRows_data()
     QTest::addColumn<QStringList>("titles");
     const QString sep = u"-"_s;
     QTest::newRow("one file with text")
-        << QList<int> {1}
-        << QStringList {u"Quick Look"_s, u"Open"_s, u"Open With"_s, u"Show in Files"_s, sep, u"Copy"_s, u"Copy Path"_s,
-               u"Copy Text"_s, sep, u"Rename\u2026"_s, u"Pin \u201cDesktop\u201d to Sidebar"_s, u"Share\u2026"_s, sep,
-               u"Move to Trash"_s};
+        << QList<int> { 1 }
+        << QStringList { u"Quick Look"_s, u"Open"_s, u"Open With"_s, u"Show in Files"_s, sep,
+               u"Copy"_s, u"Copy Path"_s, u"Copy Text"_s, sep, u"Rename\u2026"_s,
+               u"Pin \u201cDesktop\u201d to Sidebar"_s, u"Share\u2026"_s, sep, u"Move to Trash"_s };
     QTest::newRow("one file without text")
-        << QList<int> {0}
-        << QStringList {u"Quick Look"_s, u"Open"_s, u"Open With"_s, u"Show in Files"_s, sep, u"Copy"_s, u"Copy Path"_s,
-               sep, u"Rename\u2026"_s, u"Pin \u201cDesktop\u201d to Sidebar"_s, u"Share\u2026"_s, sep, u"Move to Trash"_s};
+        << QList<int> { 0 }
+        << QStringList { u"Quick Look"_s, u"Open"_s, u"Open With"_s, u"Show in Files"_s, sep,
+               u"Copy"_s, u"Copy Path"_s, sep, u"Rename\u2026"_s,
+               u"Pin \u201cDesktop\u201d to Sidebar"_s, u"Share\u2026"_s, sep, u"Move to Trash"_s };
     QTest::newRow("two files without text")
-        << QList<int> {0, 0}
-        << QStringList {u"Quick Look"_s, u"Open"_s, u"Open With"_s, u"Show in Files"_s, sep, u"Copy"_s, u"Copy Path"_s,
-               sep, u"Share\u2026"_s, sep, u"Move to Trash"_s};
+        << QList<int> { 0, 0 }
+        << QStringList { u"Quick Look"_s, u"Open"_s, u"Open With"_s, u"Show in Files"_s, sep,
+               u"Copy"_s, u"Copy Path"_s, sep, u"Share\u2026"_s, sep, u"Move to Trash"_s };
     QTest::newRow("the second of two with text")
-        << QList<int> {0, 1}
-        << QStringList {u"Quick Look"_s, u"Open"_s, u"Open With"_s, u"Show in Files"_s, sep, u"Copy"_s, u"Copy Path"_s,
-               u"Copy Text"_s, sep, u"Share\u2026"_s, sep, u"Move to Trash"_s};
+        << QList<int> { 0, 1 }
+        << QStringList { u"Quick Look"_s, u"Open"_s, u"Open With"_s, u"Show in Files"_s, sep,
+               u"Copy"_s, u"Copy Path"_s, u"Copy Text"_s, sep, u"Share\u2026"_s, sep,
+               u"Move to Trash"_s };
 }
 
 void TestFileGrid::menuRows()
@@ -635,15 +650,17 @@ void TestFileGrid::menuRows()
 void TestFileGrid::dragCarriesFiles()
 {
     Grid g;
-    FileList files = {file(1, u"a b.txt"_s), file(2, u"c.pdf"_s), file(3, u"d.png"_s)};
+    FileList files = { file(1, u"a b.txt"_s), file(2, u"c.pdf"_s), file(3, u"d.png"_s) };
     g.grid.setContent(files, false, CellDetail::standard);
-    std::unique_ptr<QMimeData> data(g.coordinator->dragData({{0, 0}, {0, 2}, {0, 9}}));
+    std::unique_ptr<QMimeData> data(g.coordinator->dragData({ { 0, 0 }, { 0, 2 }, { 0, 9 } }));
     QVERIFY(data);
-    QCOMPARE(data->urls(), (QList<QUrl> {QUrl::fromLocalFile(u"/srv/files/a b.txt"_s), QUrl::fromLocalFile(u"/srv/files/d.png"_s)}));
+    QCOMPARE(data->urls(),
+        (QList<QUrl> { QUrl::fromLocalFile(u"/srv/files/a b.txt"_s),
+            QUrl::fromLocalFile(u"/srv/files/d.png"_s) }));
     QVERIFY(data->hasFormat(u"text/uri-list"_s));
     QCOMPARE(data->data(u"x-special/gnome-copied-files"_s),
         QByteArray("copy\nfile:///srv/files/a%20b.txt\nfile:///srv/files/d.png"));
-    QVERIFY(!g.coordinator->dragData({{0, 7}}));
+    QVERIFY(!g.coordinator->dragData({ { 0, 7 } }));
 }
 
 void TestFileGrid::lateThumbnailDropped()
@@ -651,16 +668,16 @@ void TestFileGrid::lateThumbnailDropped()
     Grid g;
     HeldThumbnails thumbs;
     g.grid.setThumbnails(&thumbs);
-    FileList files = {file(1, u"a.png"_s), file(2, u"b.png"_s)};
+    FileList files = { file(1, u"a.png"_s), file(2, u"b.png"_s) };
     g.grid.setContent(files, false, CellDetail::standard);
-    FileCellView *cell = g.view->cellForItem({0, 0});
+    FileCellView *cell = g.view->cellForItem({ 0, 0 });
     QVERIFY(cell);
     QCOMPARE(thumbs.pending.size(), 2);
     QVERIFY(!cell->hasPicture());
 
     // The list changes under the cell before the picture of its old file arrives.
-    g.grid.setContent({file(2, u"b.png"_s), file(1, u"a.png"_s)}, false, CellDetail::standard);
-    cell = g.view->cellForItem({0, 0});
+    g.grid.setContent({ file(2, u"b.png"_s), file(1, u"a.png"_s) }, false, CellDetail::standard);
+    cell = g.view->cellForItem({ 0, 0 });
     QCOMPARE(cell->item()->id, std::optional<qint64>(2));
     thumbs.answer(1); // late: the cell now shows file 2 (or file 1 elsewhere, loaded anew)
     QCoreApplication::processEvents();
@@ -669,12 +686,13 @@ void TestFileGrid::lateThumbnailDropped()
     const int pendingFor2 = int(std::count_if(thumbs.pending.cbegin(), thumbs.pending.cend(),
         [](const auto &p) { return p.first == 2; }));
     QVERIFY(pendingFor2 >= 1);
-    while (std::any_of(thumbs.pending.cbegin(), thumbs.pending.cend(), [](const auto &p) { return p.first == 2; }))
+    while (std::any_of(
+        thumbs.pending.cbegin(), thumbs.pending.cend(), [](const auto &p) { return p.first == 2; }))
         thumbs.answer(2);
     QTRY_VERIFY(cell->hasPicture());
     // Same file, same modification date: the picture is kept, nothing asked.
     const int asked = int(thumbs.pending.size());
-    FileList again = {file(2, u"b.png"_s), file(1, u"a.png"_s)};
+    FileList again = { file(2, u"b.png"_s), file(1, u"a.png"_s) };
     again[0].name = u"b2.png"_s;
     g.grid.setContent(again, false, CellDetail::standard);
     QVERIFY(cell->hasPicture());
@@ -704,10 +722,10 @@ void TestFileGrid::cellsGetPicturesFromTheCache()
     other.show();
     QSignalSpy ready(&cache, &ThumbnailCache::thumbnailReady);
     const int productions = cache.productions();
-    g.grid.setContent({item}, false, CellDetail::standard);
-    other.setContent({item}, false, CellDetail::standard);
-    FileCellView *cell = g.view->cellForItem({0, 0});
-    FileCellView *otherCell = other.collectionView()->cellForItem({0, 0});
+    g.grid.setContent({ item }, false, CellDetail::standard);
+    other.setContent({ item }, false, CellDetail::standard);
+    FileCellView *cell = g.view->cellForItem({ 0, 0 });
+    FileCellView *otherCell = other.collectionView()->cellForItem({ 0, 0 });
     QVERIFY(cell && otherCell);
     QVERIFY(ready.wait(20000));
     QTRY_VERIFY(cell->hasPicture());
@@ -716,7 +734,8 @@ void TestFileGrid::cellsGetPicturesFromTheCache()
     QCOMPARE(cache.productions(), productions + 1);
 
     // Made for the cell as laid out, at least as large as the pixels it fills.
-    const QString key = ThumbnailCache::key(item, ThumbnailCache::bucket(ThumbnailCache::coveringPoints(cell->pointSize())));
+    const QString key = ThumbnailCache::key(
+        item, ThumbnailCache::bucket(ThumbnailCache::coveringPoints(cell->pointSize())));
     QCOMPARE(ready.first().first().toString(), key);
     QFile kept(DataDirectory::thumbnails() + u'/' + key + u".jpg"_s);
     QVERIFY(kept.open(QIODevice::ReadOnly));
@@ -725,9 +744,9 @@ void TestFileGrid::cellsGetPicturesFromTheCache()
     // A grid built afterwards finds the picture in memory at once.
     FileGrid third(g.model);
     third.resize(600, 400);
-    third.setContent({item}, false, CellDetail::standard);
+    third.setContent({ item }, false, CellDetail::standard);
     third.show();
-    QVERIFY(third.collectionView()->cellForItem({0, 0})->hasPicture());
+    QVERIFY(third.collectionView()->cellForItem({ 0, 0 })->hasPicture());
 }
 
 void TestFileGrid::selfTestReadings()

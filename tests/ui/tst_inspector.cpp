@@ -8,13 +8,13 @@
 #include "FolbyUI/Inspector/DetectedChips.h"
 #include "FolbyUI/Inspector/DisclosureSection.h"
 #include "FolbyUI/Inspector/FileInspector.h"
-#include "FolbyUI/Kit/FlowLayout.h"
 #include "FolbyUI/Inspector/InspectorFacts.h"
 #include "FolbyUI/Inspector/InspectorText.h"
 #include "FolbyUI/Inspector/InspectorView.h"
 #include "FolbyUI/Inspector/MultiInspector.h"
 #include "FolbyUI/Inspector/RoundAction.h"
 #include "FolbyUI/Inspector/TextExcerpt.h"
+#include "FolbyUI/Kit/FlowLayout.h"
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Theme/Theme.h"
@@ -100,27 +100,37 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("empty") << QString() << QStringList();
-        QTest::newRow("address") << u"Write to anna@example.com today."_s << QStringList { u"email:anna@example.com"_s };
+        QTest::newRow("address") << u"Write to anna@example.com today."_s
+                                 << QStringList { u"email:anna@example.com"_s };
         QTest::newRow("mailto with parts") << u"mailto:anna@example.com?attach=/etc/passwd&body=x"_s
                                            << QStringList { u"email:anna@example.com"_s };
-        QTest::newRow("web link, trailing dot") << u"See https://shop.example.com/o/12?ref=a."_s
-                                                << QStringList { u"link:https://shop.example.com/o/12?ref=a"_s };
-        QTest::newRow("bare host") << u"Visit www.example.org now"_s << QStringList { u"link:www.example.org"_s };
-        QTest::newRow("other schemes") << u"ftp://files.example.com/a javascript:alert(1) file:///etc/passwd"_s
-                                       << QStringList();
-        QTest::newRow("text order") << u"b@example.com then http://a.example.com"_s
-                                    << QStringList { u"email:b@example.com"_s, u"link:http://a.example.com"_s };
+        QTest::newRow("web link, trailing dot")
+            << u"See https://shop.example.com/o/12?ref=a."_s
+            << QStringList { u"link:https://shop.example.com/o/12?ref=a"_s };
+        QTest::newRow("bare host")
+            << u"Visit www.example.org now"_s << QStringList { u"link:www.example.org"_s };
+        QTest::newRow("other schemes")
+            << u"ftp://files.example.com/a javascript:alert(1) file:///etc/passwd"_s
+            << QStringList();
+        QTest::newRow("text order")
+            << u"b@example.com then http://a.example.com"_s
+            << QStringList { u"email:b@example.com"_s, u"link:http://a.example.com"_s };
         QTest::newRow("seven digits") << u"Call 555-1234"_s << QStringList();
-        QTest::newRow("phone as written") << u"Call +1 (415) 555-0132 now"_s << QStringList { u"phone:+1 (415) 555-0132"_s };
-        QTest::newRow("ups") << u"Parcel 1Z999AA10123456784 sent"_s << QStringList { u"tracking:1Z999AA10123456784"_s };
-        QTest::newRow("labelled, any case") << u"TRACKING no: ab12cd34"_s << QStringList { u"tracking:ab12cd34"_s };
-        QTest::newRow("both patterns, one chip") << u"Tracking number: 1Z999AA10123456784"_s
-                                                 << QStringList { u"tracking:1Z999AA10123456784"_s };
-        QTest::newRow("words after the label") << u"Tracking information will follow. AWB consignment"_s
-                                               << QStringList();
+        QTest::newRow("phone as written")
+            << u"Call +1 (415) 555-0132 now"_s << QStringList { u"phone:+1 (415) 555-0132"_s };
+        QTest::newRow("ups") << u"Parcel 1Z999AA10123456784 sent"_s
+                             << QStringList { u"tracking:1Z999AA10123456784"_s };
+        QTest::newRow("labelled, any case")
+            << u"TRACKING no: ab12cd34"_s << QStringList { u"tracking:ab12cd34"_s };
+        QTest::newRow("both patterns, one chip")
+            << u"Tracking number: 1Z999AA10123456784"_s
+            << QStringList { u"tracking:1Z999AA10123456784"_s };
+        QTest::newRow("words after the label")
+            << u"Tracking information will follow. AWB consignment"_s << QStringList();
         QTest::newRow("awb") << u"AWB: AB98765432"_s << QStringList { u"tracking:AB98765432"_s };
         // Digits after a label may read as a phone number too: the first kind found stays.
-        QTest::newRow("phone before tracking") << u"AWB: 4155550132"_s << QStringList { u"phone:4155550132"_s };
+        QTest::newRow("phone before tracking")
+            << u"AWB: 4155550132"_s << QStringList { u"phone:4155550132"_s };
         QTest::newRow("same link twice") << u"http://a.example.com and http://a.example.com"_s
                                          << QStringList { u"link:http://a.example.com"_s };
         QStringList twelve, eight;
@@ -146,22 +156,24 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("url"); // empty: nothing opens
-        QTest::newRow("full address") << int(K::link) << u"https://a.example.com/x/y"_s << u"a.example.com"_s
-                                      << u"https://a.example.com/x/y"_s;
-        QTest::newRow("scheme in capitals") << int(K::link) << u"HTTPS://a.example.com"_s << u"a.example.com"_s
-                                            << u"https://a.example.com"_s;
+        QTest::newRow("full address") << int(K::link) << u"https://a.example.com/x/y"_s
+                                      << u"a.example.com"_s << u"https://a.example.com/x/y"_s;
+        QTest::newRow("scheme in capitals") << int(K::link) << u"HTTPS://a.example.com"_s
+                                            << u"a.example.com"_s << u"https://a.example.com"_s;
         QTest::newRow("bare host") << int(K::link) << u"www.example.org"_s << u"www.example.org"_s
                                    << u"https://www.example.org"_s;
-        QTest::newRow("scheme that merely begins with http") << int(K::link) << u"httpx://evil.example"_s
-                                                             << u"evil.example"_s << QString();
-        QTest::newRow("other scheme") << int(K::link) << u"file:///etc/passwd"_s << u"file:///etc/passwd"_s << QString();
+        QTest::newRow("scheme that merely begins with http")
+            << int(K::link) << u"httpx://evil.example"_s << u"evil.example"_s << QString();
+        QTest::newRow("other scheme")
+            << int(K::link) << u"file:///etc/passwd"_s << u"file:///etc/passwd"_s << QString();
         QTest::newRow("mail") << int(K::email) << u"anna+x@example.com"_s << u"anna+x@example.com"_s
                               << u"mailto:anna%2Bx@example.com"_s;
         QTest::newRow("mail with a query") << int(K::email) << u"a@example.com?cc=b@example.com"_s
                                            << u"a@example.com?cc=b@example.com"_s << QString();
-        QTest::newRow("mail with an ampersand") << int(K::email) << u"a&b@example.com"_s << u"a&b@example.com"_s
-                                                << QString();
-        QTest::newRow("phone") << int(K::phone) << u"+1 415 555 0132"_s << u"+1 415 555 0132"_s << QString();
+        QTest::newRow("mail with an ampersand")
+            << int(K::email) << u"a&b@example.com"_s << u"a&b@example.com"_s << QString();
+        QTest::newRow("phone") << int(K::phone) << u"+1 415 555 0132"_s << u"+1 415 555 0132"_s
+                               << QString();
     }
 
     void chipTargets()
@@ -231,8 +243,8 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, phrase);
-        QCOMPARE(InspectorText::wordCountPhrase(InspectorText::wordCount(text), QLocale(QLocale::English,
-                     QLocale::UnitedStates)),
+        QCOMPARE(InspectorText::wordCountPhrase(InspectorText::wordCount(text),
+                     QLocale(QLocale::English, QLocale::UnitedStates)),
             phrase);
     }
 
@@ -244,13 +256,14 @@ private slots:
         QTest::addColumn<QString>("phrase");
         QTest::addColumn<QString>("tilde");
         QTest::newRow("home") << u"/home/al"_s << u"~"_s << u"~"_s;
-        QTest::newRow("desktop") << u"/home/al/Desktop"_s << u"~ \u203A Desktop"_s << u"~/Desktop"_s;
+        QTest::newRow("desktop") << u"/home/al/Desktop"_s << u"~ \u203A Desktop"_s
+                                 << u"~/Desktop"_s;
         QTest::newRow("two levels down") << u"/home/al/Documents/Tax/2024"_s << u"Tax \u203A 2024"_s
                                          << u"~/Documents/Tax/2024"_s;
         QTest::newRow("root") << u"/"_s << QString() << u"/"_s;
         QTest::newRow("one folder") << u"/srv"_s << u"srv"_s << u"/srv"_s;
-        QTest::newRow("prefix, not a folder") << u"/home/alice/Music"_s << u"alice \u203A Music"_s
-                                              << u"/home/alice/Music"_s;
+        QTest::newRow("prefix, not a folder")
+            << u"/home/alice/Music"_s << u"alice \u203A Music"_s << u"/home/alice/Music"_s;
     }
 
     void folderPhrase()
@@ -294,7 +307,8 @@ private slots:
             return l;
         };
         // Only one of the two dimensions: no "Dimensions"; a source kind without a name: no "From".
-        QCOMPARE(labels(InspectorFacts::factsCard(f)), (QStringList { u"Pages"_s, u"Location"_s, u"Added"_s }));
+        QCOMPARE(labels(InspectorFacts::factsCard(f)),
+            (QStringList { u"Pages"_s, u"Location"_s, u"Added"_s }));
         f.height = 3024;
         f.sourceName = u"Gmail"_s;
         const auto rows = InspectorFacts::factsCard(f);
@@ -309,7 +323,8 @@ private slots:
         QVERIFY(labels(InspectorFacts::moreDetails(f)).contains(u"Frees if trashed"_s));
         f.ext = u"zzq"_s;
         f.category = FileCategory::other;
-        QVERIFY(InspectorFacts::kindLine(f).startsWith(FileCategory(FileCategory::other).title() + u" \u00B7 "_s));
+        QVERIFY(InspectorFacts::kindLine(f).startsWith(
+            FileCategory(FileCategory::other).title() + u" \u00B7 "_s));
     }
 
     // The single-file inspector ---------------------------------------------------------
@@ -322,20 +337,25 @@ private slots:
         QTest::addColumn<QString>("sensitive");
         QTest::addColumn<QStringList>("sections");
         QTest::addColumn<QString>("fourth");
-        const QStringList base { u"inspectorPreview"_s, u"inspectorTitle"_s, u"inspectorActions"_s };
+        const QStringList base { u"inspectorPreview"_s, u"inspectorTitle"_s,
+            u"inspectorActions"_s };
         const QStringList tail { u"factsCard"_s, u"moreDetails"_s };
-        QTest::newRow("plain") << QString() << QString() << 0 << QString() << base + tail << u"Rename"_s;
-        QTest::newRow("empty stored text") << QString() << QString() << 0 << QString() << base + tail << u"Rename"_s;
+        QTest::newRow("plain") << QString() << QString() << 0 << QString() << base + tail
+                               << u"Rename"_s;
+        QTest::newRow("empty stored text")
+            << QString() << QString() << 0 << QString() << base + tail << u"Rename"_s;
         QTest::newRow("text") << u"Invoice 42"_s << QString() << 0 << QString()
                               << base + tail + QStringList { u"textSection"_s } << u"Copy Text"_s;
-        QTest::newRow("suggested name") << QString() << u"Invoice March"_s << 1 << QString()
-                                        << base + QStringList { u"suggestedNameNotice"_s } + tail << u"Rename"_s;
-        QTest::newRow("name not suggested") << QString() << u"Invoice March"_s << 3 << QString() << base + tail
-                                            << u"Rename"_s;
-        QTest::newRow("sensitive") << QString() << QString() << 0 << u"password,card"_s
-                                   << base + QStringList { u"sensitiveNotice"_s } + tail << u"Rename"_s;
-        QTest::newRow("unknown sensitive words") << QString() << QString() << 0 << u"nothing,else"_s << base + tail
-                                                 << u"Rename"_s;
+        QTest::newRow("suggested name")
+            << QString() << u"Invoice March"_s << 1 << QString()
+            << base + QStringList { u"suggestedNameNotice"_s } + tail << u"Rename"_s;
+        QTest::newRow("name not suggested")
+            << QString() << u"Invoice March"_s << 3 << QString() << base + tail << u"Rename"_s;
+        QTest::newRow("sensitive")
+            << QString() << QString() << 0 << u"password,card"_s
+            << base + QStringList { u"sensitiveNotice"_s } + tail << u"Rename"_s;
+        QTest::newRow("unknown sensitive words")
+            << QString() << QString() << 0 << u"nothing,else"_s << base + tail << u"Rename"_s;
     }
 
     void sections()
@@ -410,7 +430,7 @@ private slots:
 
     void paneChoice_data()
     {
-        QTest::addColumn<QList<int>>("listed");   // indexes into three files
+        QTest::addColumn<QList<int>>("listed"); // indexes into three files
         QTest::addColumn<QList<int>>("selected"); // indexes, 9 = an id not in the list
         QTest::addColumn<InspectorView::Content>("content");
         QTest::addColumn<int>("count");
@@ -418,9 +438,12 @@ private slots:
         QTest::newRow("nothing selected") << QList<int> { 0, 1 } << QList<int>() << C::empty << 0;
         QTest::newRow("one listed") << QList<int> { 0, 1 } << QList<int> { 1 } << C::single << 1;
         QTest::newRow("one, not listed") << QList<int> { 0 } << QList<int> { 9 } << C::empty << 0;
-        QTest::newRow("two, none listed") << QList<int> { 0 } << QList<int> { 1, 2 } << C::empty << 0;
-        QTest::newRow("two listed") << QList<int> { 0, 1, 2 } << QList<int> { 2, 0 } << C::multiple << 2;
-        QTest::newRow("two ids, one listed") << QList<int> { 0 } << QList<int> { 0, 9 } << C::single << 1;
+        QTest::newRow("two, none listed")
+            << QList<int> { 0 } << QList<int> { 1, 2 } << C::empty << 0;
+        QTest::newRow("two listed")
+            << QList<int> { 0, 1, 2 } << QList<int> { 2, 0 } << C::multiple << 2;
+        QTest::newRow("two ids, one listed")
+            << QList<int> { 0 } << QList<int> { 0, 9 } << C::single << 1;
     }
 
     void paneChoice()
@@ -516,7 +539,7 @@ private slots:
         flow->addWidget(fixed(100));
         flow->addWidget(fixed(100));
         QCOMPARE(flow->measure(-1), QSize(280, 20)); // one row
-        QCOMPARE(flow->measure(150).height(), 46);   // wrapped: 20 + 6 + 20
+        QCOMPARE(flow->measure(150).height(), 46); // wrapped: 20 + 6 + 20
         auto *wide = new QWidget;
         wide->setFixedSize(500, 30);
         QWidget host2;
