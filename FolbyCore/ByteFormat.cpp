@@ -15,7 +15,12 @@ struct Unit
 };
 
 constexpr Unit kUnits[] = {
-    {u"KB", 0}, {u"MB", 1}, {u"GB", 2}, {u"TB", 2}, {u"PB", 2}, {u"EB", 2},
+    { u"KB", 0 },
+    { u"MB", 1 },
+    { u"GB", 2 },
+    { u"TB", 2 },
+    { u"PB", 2 },
+    { u"EB", 2 },
 };
 
 QString formatted(qint64 bytes)
@@ -54,10 +59,7 @@ QString formatted(qint64 bytes)
 }
 } // namespace
 
-QString ByteFormat::shortString(qint64 bytes)
-{
-    return formatted(bytes);
-}
+QString ByteFormat::shortString(qint64 bytes) { return formatted(bytes); }
 
 QString ByteFormat::string(qint64 bytes)
 {
@@ -71,8 +73,8 @@ ByteFormat::Parts ByteFormat::parts(qint64 bytes)
     const QString text = shortString(bytes);
     const qsizetype space = text.lastIndexOf(u' ');
     if (space < 0)
-        return {text, QString()};
-    return {text.left(space), text.mid(space + 1)};
+        return { text, QString() };
+    return { text.left(space), text.mid(space + 1) };
 }
 
 } // namespace folby

@@ -14,20 +14,15 @@ constexpr qint64 maxYears = 100'000;
 
 Calendar::Calendar()
     : Calendar(QTimeZone::systemTimeZone(), QLocale())
-{
-}
+{ }
 
 Calendar::Calendar(const QTimeZone &timeZone, const QLocale &locale)
     : m_timeZone(timeZone.isValid() ? timeZone : QTimeZone::utc())
     , m_locale(locale)
     , m_firstDayOfWeek(locale.firstDayOfWeek())
-{
-}
+{ }
 
-Calendar Calendar::current()
-{
-    return Calendar(QTimeZone::systemTimeZone(), QLocale::system());
-}
+Calendar Calendar::current() { return Calendar(QTimeZone::systemTimeZone(), QLocale::system()); }
 
 QDate Calendar::localDate(const QDateTime &instant) const
 {
@@ -64,7 +59,8 @@ QDateTime Calendar::earliest(const QDateTime &found, const QDate &date, const QT
         }
         probe = before.atUtc.addSecs(-1);
     }
-    return first == found.toSecsSinceEpoch() ? found : QDateTime::fromSecsSinceEpoch(first, Qt::UTC);
+    return first == found.toSecsSinceEpoch() ? found
+                                             : QDateTime::fromSecsSinceEpoch(first, Qt::UTC);
 }
 
 QDateTime Calendar::startOfDay(const QDateTime &instant) const
@@ -80,8 +76,8 @@ QDateTime Calendar::inZone(const QDate &date, const QTime &time) const
     // The wall time fell into a daylight-saving gap: read it with the offset in force
     // before the gap, which moves it forward by the gap's length.
     const qint64 wall = QDateTime(date, time, QTimeZone::utc()).toSecsSinceEpoch();
-    const QTimeZone::OffsetData after
-        = m_timeZone.previousTransition(QDateTime::fromSecsSinceEpoch(wall + 86'400, QTimeZone::utc()));
+    const QTimeZone::OffsetData after = m_timeZone.previousTransition(
+        QDateTime::fromSecsSinceEpoch(wall + 86'400, QTimeZone::utc()));
     if (after.atUtc.isValid()) {
         const int before = m_timeZone.offsetFromUtc(after.atUtc.addSecs(-1));
         const QDateTime moved = QDateTime::fromSecsSinceEpoch(wall - before, QTimeZone::utc());
@@ -127,8 +123,8 @@ QDateTime Calendar::shift(const QDateTime &instant, Unit unit, qint64 n) const
     return result.isValid() ? result : instant;
 }
 
-std::optional<std::pair<QDateTime, QDateTime>> Calendar::interval(Unit unit,
-                                                                  const QDateTime &instant) const
+std::optional<std::pair<QDateTime, QDateTime>> Calendar::interval(
+    Unit unit, const QDateTime &instant) const
 {
     if (!instant.isValid())
         return std::nullopt;

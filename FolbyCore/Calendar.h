@@ -42,8 +42,8 @@ public:
     // be formed, the instant itself.
     QDateTime shift(const QDateTime &instant, Unit unit, qint64 n) const;
     // The day, week, month or year that holds the instant: [start, end).
-    std::optional<std::pair<QDateTime, QDateTime>> interval(Unit unit,
-                                                            const QDateTime &instant) const;
+    std::optional<std::pair<QDateTime, QDateTime>> interval(
+        Unit unit, const QDateTime &instant) const;
     // The first instant of a calendar date, or nothing for a date that does not exist.
     std::optional<QDateTime> dateOf(int year, int month, int day) const;
     // The full name of a month (1...12) in the locale, such as "March".

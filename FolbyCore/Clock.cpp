@@ -52,10 +52,7 @@ void Clock::setFixed(const QDateTime &instant)
     setOverride([utc] { return utc; });
 }
 
-bool Clock::isOverridden()
-{
-    return state().overridden.load(std::memory_order_acquire);
-}
+bool Clock::isOverridden() { return state().overridden.load(std::memory_order_acquire); }
 
 std::function<QDateTime()> Clock::current()
 {
@@ -76,9 +73,6 @@ Clock::Override::Override(std::function<QDateTime()> now)
     setOverride(std::move(now));
 }
 
-Clock::Override::~Override()
-{
-    setOverride(std::move(m_previous));
-}
+Clock::Override::~Override() { setOverride(std::move(m_previous)); }
 
 } // namespace folby

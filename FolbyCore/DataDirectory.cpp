@@ -28,10 +28,7 @@ static QString withoutTrailingSlashes(QString path)
     return path;
 }
 
-QString DataDirectory::bundleID()
-{
-    return u"app.folby.Folby"_s;
-}
+QString DataDirectory::bundleID() { return u"app.folby.Folby"_s; }
 
 QString DataDirectory::root()
 {
@@ -48,10 +45,7 @@ QString DataDirectory::root()
     return joined(withoutTrailingSlashes(dataHome), bundleID());
 }
 
-QString DataDirectory::database()
-{
-    return joined(root(), u"Folby.sqlite"_s);
-}
+QString DataDirectory::database() { return joined(root(), u"Folby.sqlite"_s); }
 
 QString DataDirectory::thumbnails()
 {
@@ -66,10 +60,7 @@ QString DataDirectory::thumbnails()
     return joined(joined(withoutTrailingSlashes(cacheHome), bundleID()), u"Thumbs"_s);
 }
 
-bool DataDirectory::isScratch()
-{
-    return qEnvironmentVariableIsSet("FOLBY_DATA_DIR");
-}
+bool DataDirectory::isScratch() { return qEnvironmentVariableIsSet("FOLBY_DATA_DIR"); }
 
 QString DataDirectory::home()
 {
@@ -93,8 +84,7 @@ QString DataDirectory::realPath(const QString &path)
 // folder itself 0700. An existing folder is left as it is.
 static void makeFolder(const QString &path)
 {
-    const QString absolute = QDir::isAbsolutePath(path) ? path
-                                                         : joined(QDir::currentPath(), path);
+    const QString absolute = QDir::isAbsolutePath(path) ? path : joined(QDir::currentPath(), path);
     const QStringList parts = absolute.split(u'/', Qt::SkipEmptyParts);
     QString current;
     for (int i = 0; i < parts.size(); ++i) {

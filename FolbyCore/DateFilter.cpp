@@ -47,14 +47,13 @@ std::optional<QDateTime> fromReferenceSeconds(double seconds)
     return instant;
 }
 
-DateFilter::DateFilter(std::optional<QDateTime> start, std::optional<QDateTime> end,
-                       QString label, std::optional<DatePreset> preset)
+DateFilter::DateFilter(std::optional<QDateTime> start, std::optional<QDateTime> end, QString label,
+    std::optional<DatePreset> preset)
     : start(std::move(start))
     , end(std::move(end))
     , label(std::move(label))
     , preset(preset)
-{
-}
+{ }
 
 QJsonObject DateFilter::toJson() const
 {
@@ -104,8 +103,8 @@ bool operator==(const DateFilter &a, const DateFilter &b)
 size_t qHash(const DateFilter &filter, size_t seed)
 {
     return qHashMulti(seed, hashInstant(filter.start, 1), hashInstant(filter.end, 2),
-                      filter.label.normalized(QString::NormalizationForm_C),
-                      filter.preset ? int(*filter.preset) : -1);
+        filter.label.normalized(QString::NormalizationForm_C),
+        filter.preset ? int(*filter.preset) : -1);
 }
 
 } // namespace folby

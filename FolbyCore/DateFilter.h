@@ -22,7 +22,7 @@ struct DateFilter
 
     DateFilter() = default;
     DateFilter(std::optional<QDateTime> start, std::optional<QDateTime> end, QString label,
-               std::optional<DatePreset> preset = std::nullopt);
+        std::optional<DatePreset> preset = std::nullopt);
 
     // {"start": seconds since 2001-01-01T00:00:00Z, "end": …, "label": …, "preset": …};
     // absent optionals are left out.

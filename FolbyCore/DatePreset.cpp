@@ -29,10 +29,7 @@ constexpr PresetRow presetRows[] = {
 
 } // namespace
 
-QString DatePreset::rawValue() const
-{
-    return QString::fromUtf16(presetRows[m_value].raw);
-}
+QString DatePreset::rawValue() const { return QString::fromUtf16(presetRows[m_value].raw); }
 
 std::optional<DatePreset> DatePreset::fromRawValue(QStringView text)
 {
@@ -54,10 +51,7 @@ const QList<DatePreset> &DatePreset::allCases()
     return all;
 }
 
-QString DatePreset::label() const
-{
-    return QString::fromUtf16(presetRows[m_value].label);
-}
+QString DatePreset::label() const { return QString::fromUtf16(presetRows[m_value].label); }
 
 DateFilter DatePreset::filter(const QDateTime &now, const Calendar &calendar) const
 {

@@ -31,7 +31,9 @@ public:
     };
 
     constexpr DatePreset() = default;
-    constexpr DatePreset(Value value) : m_value(value) { }
+    constexpr DatePreset(Value value)
+        : m_value(value)
+    { }
     constexpr operator Value() const { return m_value; }
     constexpr Value value() const { return m_value; }
 

@@ -26,10 +26,7 @@ constexpr VerbRow verbRows[] = {
     { DoCommand::Verb::show, u"show", u"Show", u"magnifyingglass" },
 };
 
-bool isBlank(QChar c)
-{
-    return c == u' ' || c == u'\t';
-}
+bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
 
 QString trimBlanks(QStringView text)
 {
@@ -71,15 +68,12 @@ bool startsWithPhrase(const QString &text, const QString &phrase)
     return true;
 }
 
-constexpr auto patternOptions =
-    QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption;
+constexpr auto patternOptions
+    = QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption;
 
 } // namespace
 
-QString DoCommand::Verb::rawValue() const
-{
-    return QString::fromUtf16(verbRows[m_value].raw);
-}
+QString DoCommand::Verb::rawValue() const { return QString::fromUtf16(verbRows[m_value].raw); }
 
 std::optional<DoCommand::Verb> DoCommand::Verb::fromRawValue(QStringView text)
 {
@@ -96,30 +90,35 @@ const QList<DoCommand::Verb> &DoCommand::Verb::allCases()
     return all;
 }
 
-QString DoCommand::Verb::title() const
-{
-    return QString::fromUtf16(verbRows[m_value].title);
-}
+QString DoCommand::Verb::title() const { return QString::fromUtf16(verbRows[m_value].title); }
 
-QString DoCommand::Verb::symbol() const
-{
-    return QString::fromUtf16(verbRows[m_value].symbol);
-}
+QString DoCommand::Verb::symbol() const { return QString::fromUtf16(verbRows[m_value].symbol); }
 
 const QList<std::pair<QString, DoCommand::Verb>> &DoCommand::verbPhrases()
 {
     static const QList<std::pair<QString, Verb>> rows = {
-        { u"move to trash"_s, Verb::trash }, { u"get rid of"_s, Verb::trash },
-        { u"clean up"_s, Verb::trash },      { u"throw away"_s, Verb::trash },
-        { u"trash"_s, Verb::trash },         { u"delete"_s, Verb::trash },
-        { u"remove"_s, Verb::trash },        { u"move"_s, Verb::move },
-        { u"put"_s, Verb::move },            { u"file"_s, Verb::move },
-        { u"organize"_s, Verb::move },       { u"zip"_s, Verb::zip },
-        { u"compress"_s, Verb::zip },        { u"archive"_s, Verb::zip },
-        { u"rename"_s, Verb::rename },       { u"auto-name"_s, Verb::rename },
-        { u"name"_s, Verb::rename },         { u"show"_s, Verb::show },
-        { u"find"_s, Verb::show },           { u"search for"_s, Verb::show },
-        { u"search"_s, Verb::show },         { u"open"_s, Verb::show },
+        { u"move to trash"_s, Verb::trash },
+        { u"get rid of"_s, Verb::trash },
+        { u"clean up"_s, Verb::trash },
+        { u"throw away"_s, Verb::trash },
+        { u"trash"_s, Verb::trash },
+        { u"delete"_s, Verb::trash },
+        { u"remove"_s, Verb::trash },
+        { u"move"_s, Verb::move },
+        { u"put"_s, Verb::move },
+        { u"file"_s, Verb::move },
+        { u"organize"_s, Verb::move },
+        { u"zip"_s, Verb::zip },
+        { u"compress"_s, Verb::zip },
+        { u"archive"_s, Verb::zip },
+        { u"rename"_s, Verb::rename },
+        { u"auto-name"_s, Verb::rename },
+        { u"name"_s, Verb::rename },
+        { u"show"_s, Verb::show },
+        { u"find"_s, Verb::show },
+        { u"search for"_s, Verb::show },
+        { u"search"_s, Verb::show },
+        { u"open"_s, Verb::show },
     };
     return rows;
 }

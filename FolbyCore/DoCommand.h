@@ -20,7 +20,9 @@ struct DoCommand
         enum Value : quint8 { move, trash, zip, rename, show };
 
         constexpr Verb() = default;
-        constexpr Verb(Value value) : m_value(value) { }
+        constexpr Verb(Value value)
+            : m_value(value)
+        { }
         constexpr operator Value() const { return m_value; }
         constexpr Value value() const { return m_value; }
 
@@ -46,8 +48,7 @@ struct DoCommand
         : verb(verb)
         , query(std::move(query))
         , target(std::move(target))
-    {
-    }
+    { }
 
     // The lower-case verb phrases in the order they are tried (the first that fits wins).
     static const QList<std::pair<QString, Verb>> &verbPhrases();

@@ -14,20 +14,17 @@ struct CategoryInfo
 };
 
 constexpr CategoryInfo kInfo[] = {
-    {u"images", u"Images", u"photo"},
-    {u"videos", u"Videos", u"play.rectangle"},
-    {u"music", u"Music", u"music.note"},
-    {u"documents", u"Documents", u"doc.text"},
-    {u"archives", u"Archives", u"archivebox"},
-    {u"apps", u"Apps", u"square.grid.2x2"},
-    {u"other", u"Other", u"doc"},
+    { u"images", u"Images", u"photo" },
+    { u"videos", u"Videos", u"play.rectangle" },
+    { u"music", u"Music", u"music.note" },
+    { u"documents", u"Documents", u"doc.text" },
+    { u"archives", u"Archives", u"archivebox" },
+    { u"apps", u"Apps", u"square.grid.2x2" },
+    { u"other", u"Other", u"doc" },
 };
 } // namespace
 
-QString FileCategory::rawValue() const
-{
-    return QString::fromUtf16(kInfo[m_value].raw);
-}
+QString FileCategory::rawValue() const { return QString::fromUtf16(kInfo[m_value].raw); }
 
 std::optional<FileCategory> FileCategory::fromRawValue(QStringView text)
 {
@@ -46,27 +43,20 @@ FileCategory FileCategory::decode(QStringView text)
                     .arg(text.toString()));
 }
 
-QString FileCategory::title() const
-{
-    return QString::fromUtf16(kInfo[m_value].title);
-}
+QString FileCategory::title() const { return QString::fromUtf16(kInfo[m_value].title); }
 
-QString FileCategory::symbol() const
-{
-    return QString::fromUtf16(kInfo[m_value].symbol);
-}
+QString FileCategory::symbol() const { return QString::fromUtf16(kInfo[m_value].symbol); }
 
 const QList<FileCategory> &FileCategory::allCases()
 {
-    static const QList<FileCategory> cases = {images, videos, music, documents, archives,
-                                              apps, other};
+    static const QList<FileCategory> cases
+        = { images, videos, music, documents, archives, apps, other };
     return cases;
 }
 
 const QList<FileCategory> &FileCategory::shelves()
 {
-    static const QList<FileCategory> cases = {images, videos, music, documents, archives,
-                                              apps};
+    static const QList<FileCategory> cases = { images, videos, music, documents, archives, apps };
     return cases;
 }
 

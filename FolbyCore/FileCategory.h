@@ -17,7 +17,9 @@ public:
     enum Value : quint8 { images, videos, music, documents, archives, apps, other };
 
     constexpr FileCategory() = default;
-    constexpr FileCategory(Value value) : m_value(value) { }
+    constexpr FileCategory(Value value)
+        : m_value(value)
+    { }
     constexpr operator Value() const { return m_value; }
     constexpr Value value() const { return m_value; }
 

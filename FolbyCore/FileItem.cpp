@@ -9,10 +9,10 @@ using namespace Qt::StringLiterals;
 namespace folby {
 
 FileItem::FileItem(std::optional<qint64> id, qint64 rootID, QString volumeID, QString path,
-                   qint64 inode, qint64 size, std::optional<QDateTime> createdAt,
-                   std::optional<QDateTime> modifiedAt, std::optional<QDateTime> addedAt,
-                   std::optional<QDateTime> lastOpenedAt, bool isPackage, bool isScreenshot,
-                   bool isCloudOnly, qint64 seenGeneration)
+    qint64 inode, qint64 size, std::optional<QDateTime> createdAt,
+    std::optional<QDateTime> modifiedAt, std::optional<QDateTime> addedAt,
+    std::optional<QDateTime> lastOpenedAt, bool isPackage, bool isScreenshot, bool isCloudOnly,
+    qint64 seenGeneration)
     : id(id)
     , rootID(rootID)
     , volumeID(std::move(volumeID))
@@ -36,14 +36,42 @@ FileItem::FileItem(std::optional<qint64> id, qint64 rootID, QString volumeID, QS
 const QList<QLatin1StringView> &FileItem::columnNames()
 {
     static const QList<QLatin1StringView> names = {
-        "id"_L1, "root_id"_L1, "volume_id"_L1, "path"_L1, "dir_path"_L1, "inode"_L1,
-        "name"_L1, "ext"_L1, "category"_L1, "size"_L1, "private_size"_L1, "created_at"_L1,
-        "modified_at"_L1, "added_at"_L1, "last_opened_at"_L1, "source_kind"_L1,
-        "source_name"_L1, "source_domain"_L1, "source_url"_L1, "is_screenshot"_L1,
-        "is_cloud_only"_L1, "width"_L1, "height"_L1, "duration"_L1, "page_count"_L1,
-        "camera_make"_L1, "hash_partial"_L1, "hash_full"_L1, "ocr_state"_L1,
-        "facts_state"_L1, "seen_generation"_L1, "sensitive_kinds"_L1, "sensitive_state"_L1,
-        "sensitive_dismissed"_L1, "suggested_name"_L1, "name_state"_L1,
+        "id"_L1,
+        "root_id"_L1,
+        "volume_id"_L1,
+        "path"_L1,
+        "dir_path"_L1,
+        "inode"_L1,
+        "name"_L1,
+        "ext"_L1,
+        "category"_L1,
+        "size"_L1,
+        "private_size"_L1,
+        "created_at"_L1,
+        "modified_at"_L1,
+        "added_at"_L1,
+        "last_opened_at"_L1,
+        "source_kind"_L1,
+        "source_name"_L1,
+        "source_domain"_L1,
+        "source_url"_L1,
+        "is_screenshot"_L1,
+        "is_cloud_only"_L1,
+        "width"_L1,
+        "height"_L1,
+        "duration"_L1,
+        "page_count"_L1,
+        "camera_make"_L1,
+        "hash_partial"_L1,
+        "hash_full"_L1,
+        "ocr_state"_L1,
+        "facts_state"_L1,
+        "seen_generation"_L1,
+        "sensitive_kinds"_L1,
+        "sensitive_state"_L1,
+        "sensitive_dismissed"_L1,
+        "suggested_name"_L1,
+        "name_state"_L1,
     };
     return names;
 }
@@ -90,8 +118,7 @@ FileItem FileItem::decode(const RowReader &row)
     return item;
 }
 
-template<typename T>
-static QVariant valueOf(const std::optional<T> &value)
+template <typename T> static QVariant valueOf(const std::optional<T> &value)
 {
     return value ? QVariant::fromValue(*value) : QVariant();
 }
@@ -99,13 +126,41 @@ static QVariant valueOf(const std::optional<T> &value)
 QVariantList FileItem::encode() const
 {
     return {
-        valueOf(id), rootID, volumeID, path, dirPath, inode, name, ext, category.rawValue(),
-        size, valueOf(privateSize), valueOf(createdAt), valueOf(modifiedAt), valueOf(addedAt),
-        valueOf(lastOpenedAt), valueOf(sourceKind), valueOf(sourceName),
-        valueOf(sourceDomain), valueOf(sourceURL), isScreenshot, isCloudOnly, valueOf(width),
-        valueOf(height), valueOf(duration), valueOf(pageCount), valueOf(cameraMake),
-        valueOf(hashPartial), valueOf(hashFull), ocrState, factsState, seenGeneration,
-        valueOf(sensitiveKinds), sensitiveState, sensitiveDismissed, valueOf(suggestedName),
+        valueOf(id),
+        rootID,
+        volumeID,
+        path,
+        dirPath,
+        inode,
+        name,
+        ext,
+        category.rawValue(),
+        size,
+        valueOf(privateSize),
+        valueOf(createdAt),
+        valueOf(modifiedAt),
+        valueOf(addedAt),
+        valueOf(lastOpenedAt),
+        valueOf(sourceKind),
+        valueOf(sourceName),
+        valueOf(sourceDomain),
+        valueOf(sourceURL),
+        isScreenshot,
+        isCloudOnly,
+        valueOf(width),
+        valueOf(height),
+        valueOf(duration),
+        valueOf(pageCount),
+        valueOf(cameraMake),
+        valueOf(hashPartial),
+        valueOf(hashFull),
+        ocrState,
+        factsState,
+        seenGeneration,
+        valueOf(sensitiveKinds),
+        sensitiveState,
+        sensitiveDismissed,
+        valueOf(suggestedName),
         nameState,
     };
 }
@@ -122,15 +177,9 @@ QList<SensitiveKind> FileItem::sensitive() const
     return kinds;
 }
 
-QUrl FileItem::url() const
-{
-    return QUrl::fromLocalFile(path);
-}
+QUrl FileItem::url() const { return QUrl::fromLocalFile(path); }
 
-std::optional<FileKind> FileItem::kind() const
-{
-    return FileKind::of(ext, isScreenshot);
-}
+std::optional<FileKind> FileItem::kind() const { return FileKind::of(ext, isScreenshot); }
 
 QString FileItem::typeName() const
 {
@@ -158,10 +207,7 @@ std::optional<QDateTime> FileItem::effectiveAddedAt() const
     return modifiedAt;
 }
 
-qint64 FileItem::reclaimableSize() const
-{
-    return privateSize.value_or(size);
-}
+qint64 FileItem::reclaimableSize() const { return privateSize.value_or(size); }
 
 size_t qHash(const FileItem &f, size_t seed) noexcept
 {

@@ -49,8 +49,8 @@ struct FileItem
     std::optional<QString> cameraMake;
     std::optional<QString> hashPartial;
     std::optional<QString> hashFull;
-    qint64 ocrState = 0;       // EnrichState
-    qint64 factsState = 0;     // EnrichState
+    qint64 ocrState = 0; // EnrichState
+    qint64 factsState = 0; // EnrichState
     qint64 seenGeneration = 0;
     std::optional<QString> sensitiveKinds; // raw values joined by ","
     qint64 sensitiveState = 0; // EnrichState
@@ -63,11 +63,10 @@ struct FileItem
     // A new record from what a crawl found. isPackage is not stored: it only takes
     // part in choosing the category. Fields set later by the background passes
     // start absent, their states pending.
-    FileItem(std::optional<qint64> id, qint64 rootID, QString volumeID, QString path,
-             qint64 inode, qint64 size, std::optional<QDateTime> createdAt,
-             std::optional<QDateTime> modifiedAt, std::optional<QDateTime> addedAt,
-             std::optional<QDateTime> lastOpenedAt, bool isPackage, bool isScreenshot,
-             bool isCloudOnly, qint64 seenGeneration);
+    FileItem(std::optional<qint64> id, qint64 rootID, QString volumeID, QString path, qint64 inode,
+        qint64 size, std::optional<QDateTime> createdAt, std::optional<QDateTime> modifiedAt,
+        std::optional<QDateTime> addedAt, std::optional<QDateTime> lastOpenedAt, bool isPackage,
+        bool isScreenshot, bool isCloudOnly, qint64 seenGeneration);
 
     // The 36 column names, in field order.
     static const QList<QLatin1StringView> &columnNames();

@@ -15,21 +15,21 @@ struct KindInfo
 };
 
 constexpr KindInfo kInfo[] = {
-    {u"pdf", u"PDFs", u"PDF", u"doc.richtext"},
-    {u"image", u"Images", u"Image", u"photo"},
-    {u"photo", u"Photos", u"Photo", u"photo"},
-    {u"screenshot", u"Screenshots", u"Screenshot", u"camera.viewfinder"},
-    {u"video", u"Videos", u"Video", u"film"},
-    {u"screenRecording", u"Screen recordings", u"Screen recording", u"record.circle"},
-    {u"audio", u"Songs & audio", u"Audio", u"music.note"},
-    {u"archive", u"Archives", u"Archive", u"doc.zipper"},
-    {u"diskImage", u"Disk images", u"Disk image", u"externaldrive"},
-    {u"document", u"Documents", u"Document", u"doc.text"},
-    {u"spreadsheet", u"Spreadsheets", u"Spreadsheet", u"tablecells"},
-    {u"presentation", u"Presentations", u"Presentation", u"rectangle.on.rectangle"},
-    {u"app", u"Apps", u"App", u"app.dashed"},
-    {u"code", u"Code", u"Code", u"chevron.left.forwardslash.chevron.right"},
-    {u"text", u"Text files", u"Text", u"text.alignleft"},
+    { u"pdf", u"PDFs", u"PDF", u"doc.richtext" },
+    { u"image", u"Images", u"Image", u"photo" },
+    { u"photo", u"Photos", u"Photo", u"photo" },
+    { u"screenshot", u"Screenshots", u"Screenshot", u"camera.viewfinder" },
+    { u"video", u"Videos", u"Video", u"film" },
+    { u"screenRecording", u"Screen recordings", u"Screen recording", u"record.circle" },
+    { u"audio", u"Songs & audio", u"Audio", u"music.note" },
+    { u"archive", u"Archives", u"Archive", u"doc.zipper" },
+    { u"diskImage", u"Disk images", u"Disk image", u"externaldrive" },
+    { u"document", u"Documents", u"Document", u"doc.text" },
+    { u"spreadsheet", u"Spreadsheets", u"Spreadsheet", u"tablecells" },
+    { u"presentation", u"Presentations", u"Presentation", u"rectangle.on.rectangle" },
+    { u"app", u"Apps", u"App", u"app.dashed" },
+    { u"code", u"Code", u"Code", u"chevron.left.forwardslash.chevron.right" },
+    { u"text", u"Text files", u"Text", u"text.alignleft" },
 };
 
 QSet<QString> setOf(std::initializer_list<const char16_t *> members)
@@ -41,10 +41,7 @@ QSet<QString> setOf(std::initializer_list<const char16_t *> members)
 }
 } // namespace
 
-QString FileKind::rawValue() const
-{
-    return QString::fromUtf16(kInfo[m_value].raw);
-}
+QString FileKind::rawValue() const { return QString::fromUtf16(kInfo[m_value].raw); }
 
 std::optional<FileKind> FileKind::fromRawValue(QStringView text)
 {
@@ -59,30 +56,20 @@ FileKind FileKind::decode(QStringView text)
 {
     if (const auto kind = fromRawValue(text))
         return *kind;
-    throw Error(QStringLiteral("Cannot decode FileKind from invalid value \"%1\"")
-                    .arg(text.toString()));
+    throw Error(
+        QStringLiteral("Cannot decode FileKind from invalid value \"%1\"").arg(text.toString()));
 }
 
-QString FileKind::title() const
-{
-    return QString::fromUtf16(kInfo[m_value].title);
-}
+QString FileKind::title() const { return QString::fromUtf16(kInfo[m_value].title); }
 
-QString FileKind::singularTitle() const
-{
-    return QString::fromUtf16(kInfo[m_value].singularTitle);
-}
+QString FileKind::singularTitle() const { return QString::fromUtf16(kInfo[m_value].singularTitle); }
 
-QString FileKind::symbol() const
-{
-    return QString::fromUtf16(kInfo[m_value].symbol);
-}
+QString FileKind::symbol() const { return QString::fromUtf16(kInfo[m_value].symbol); }
 
 const QList<FileKind> &FileKind::allCases()
 {
-    static const QList<FileKind> cases = {pdf, image, photo, screenshot, video,
-        screenRecording, audio, archive, diskImage, document, spreadsheet, presentation, app,
-        code, text};
+    static const QList<FileKind> cases = { pdf, image, photo, screenshot, video, screenRecording,
+        audio, archive, diskImage, document, spreadsheet, presentation, app, code, text };
     return cases;
 }
 
@@ -90,17 +77,17 @@ QSet<QString> FileKind::extensions() const
 {
     switch (m_value) {
     case pdf:
-        return setOf({u"pdf"});
+        return setOf({ u"pdf" });
     case image:
         return imageExtensions();
     case photo:
         return photoExtensions();
     case screenshot:
-        return setOf({u"png", u"jpg", u"jpeg", u"heic", u"tiff"});
+        return setOf({ u"png", u"jpg", u"jpeg", u"heic", u"tiff" });
     case video:
         return videoExtensions();
     case screenRecording:
-        return setOf({u"mov", u"mp4"});
+        return setOf({ u"mov", u"mp4" });
     case audio:
         return audioExtensions();
     case archive:
@@ -108,7 +95,7 @@ QSet<QString> FileKind::extensions() const
     case diskImage:
         return diskImageExtensions() | installerExtensions();
     case document:
-        return wordProcessingExtensions() | setOf({u"pdf"});
+        return wordProcessingExtensions() | setOf({ u"pdf" });
     case spreadsheet:
         return spreadsheetExtensions();
     case presentation:

@@ -34,7 +34,9 @@ public:
     };
 
     constexpr FileKind() = default;
-    constexpr FileKind(Value value) : m_value(value) { }
+    constexpr FileKind(Value value)
+        : m_value(value)
+    { }
     constexpr operator Value() const { return m_value; }
     constexpr Value value() const { return m_value; }
 

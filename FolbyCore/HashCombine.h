@@ -11,17 +11,17 @@ namespace folby {
 class HashCombine
 {
 public:
-    explicit HashCombine(size_t seed) : m_seed(seed) { }
+    explicit HashCombine(size_t seed)
+        : m_seed(seed)
+    { }
 
-    template<typename T>
-    HashCombine &operator<<(const T &value)
+    template <typename T> HashCombine &operator<<(const T &value)
     {
         m_seed = QtPrivate::QHashCombine()(m_seed, value);
         return *this;
     }
 
-    template<typename T>
-    HashCombine &operator<<(const std::optional<T> &value)
+    template <typename T> HashCombine &operator<<(const std::optional<T> &value)
     {
         *this << value.has_value();
         if (value)

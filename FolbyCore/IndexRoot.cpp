@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
 namespace folby {
 
 IndexRoot::IndexRoot(std::optional<qint64> id, QString path, QString volumeID, QString kind,
-                     qint64 lastEventID, qint64 generation, QDateTime addedAt)
+    qint64 lastEventID, qint64 generation, QDateTime addedAt)
     : id(id)
     , path(std::move(path))
     , volumeID(std::move(volumeID))
@@ -19,13 +19,12 @@ IndexRoot::IndexRoot(std::optional<qint64> id, QString path, QString volumeID, Q
     , lastEventID(lastEventID)
     , generation(generation)
     , addedAt(std::move(addedAt))
-{
-}
+{ }
 
 const QList<QLatin1StringView> &IndexRoot::columnNames()
 {
-    static const QList<QLatin1StringView> names = {"id"_L1, "path"_L1, "volume_id"_L1,
-        "kind"_L1, "last_event_id"_L1, "generation"_L1, "added_at"_L1};
+    static const QList<QLatin1StringView> names = { "id"_L1, "path"_L1, "volume_id"_L1, "kind"_L1,
+        "last_event_id"_L1, "generation"_L1, "added_at"_L1 };
     return names;
 }
 
@@ -44,8 +43,8 @@ IndexRoot IndexRoot::decode(const RowReader &row)
 
 QVariantList IndexRoot::encode() const
 {
-    return {id ? QVariant(*id) : QVariant(), path, volumeID, kind, lastEventID, generation,
-            addedAt};
+    return { id ? QVariant(*id) : QVariant(), path, volumeID, kind, lastEventID, generation,
+        addedAt };
 }
 
 QString IndexRoot::name() const
@@ -63,8 +62,8 @@ bool IndexRoot::holds(const QString &file) const
     return file.size() > path.size() + 1 && file.startsWith(path) && file.at(path.size()) == u'/';
 }
 
-std::optional<IndexRoot> IndexRoot::innermostHolding(const QList<IndexRoot> &roots,
-                                                     const QString &file)
+std::optional<IndexRoot> IndexRoot::innermostHolding(
+    const QList<IndexRoot> &roots, const QString &file)
 {
     std::optional<IndexRoot> best;
     for (const IndexRoot &root : roots) {

@@ -25,7 +25,7 @@ struct IndexRoot
 
     IndexRoot() = default;
     IndexRoot(std::optional<qint64> id, QString path, QString volumeID, QString kind,
-              qint64 lastEventID, qint64 generation, QDateTime addedAt);
+        qint64 lastEventID, qint64 generation, QDateTime addedAt);
 
     // The 7 column names, in field order.
     static const QList<QLatin1StringView> &columnNames();
@@ -42,8 +42,8 @@ struct IndexRoot
     // Whether `path` lies below this root's folder (the folder itself does not).
     bool holds(const QString &path) const;
     // Among `roots`, the innermost one holding `path`, if any.
-    static std::optional<IndexRoot> innermostHolding(const QList<IndexRoot> &roots,
-                                                     const QString &path);
+    static std::optional<IndexRoot> innermostHolding(
+        const QList<IndexRoot> &roots, const QString &path);
 
     friend bool operator==(const IndexRoot &, const IndexRoot &) = default;
 };

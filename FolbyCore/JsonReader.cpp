@@ -36,8 +36,8 @@ void JsonReader::missing(const QString &key)
 
 void JsonReader::mismatch(const QString &expected, const QJsonValue &found, const QString &key)
 {
-    throw Error(QStringLiteral("Expected %1 for \"%2\" but found %3.")
-                    .arg(expected, key, typeName(found)));
+    throw Error(
+        QStringLiteral("Expected %1 for \"%2\" but found %3.").arg(expected, key, typeName(found)));
 }
 
 void JsonReader::unknownValue(const QString &type, const QString &value)
@@ -121,7 +121,8 @@ std::optional<qint64> JsonReader::optionalInt64(const QJsonObject &object, const
     const double d = value->toDouble();
     if (!std::isfinite(d) || d != std::trunc(d) || d < -9223372036854775808.0
         || d >= 9223372036854775808.0)
-        throw Error(QStringLiteral("The number for \"%1\" does not fit a 64-bit integer.").arg(key));
+        throw Error(
+            QStringLiteral("The number for \"%1\" does not fit a 64-bit integer.").arg(key));
     return qint64(d);
 }
 

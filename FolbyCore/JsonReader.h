@@ -38,8 +38,8 @@ public:
     // "an array", "a string", "null", … for messages.
     static QString typeName(const QJsonValue &value);
     [[noreturn]] static void missing(const QString &key);
-    [[noreturn]] static void mismatch(const QString &expected, const QJsonValue &found,
-                                      const QString &key);
+    [[noreturn]] static void mismatch(
+        const QString &expected, const QJsonValue &found, const QString &key);
     [[noreturn]] static void unknownValue(const QString &type, const QString &value);
 };
 

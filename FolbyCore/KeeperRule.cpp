@@ -19,10 +19,10 @@ struct RuleInfo
 };
 
 constexpr RuleInfo kInfo[] = {
-    {u"preferredFolder", u"Keep files in Pictures, Photos or Documents over Downloads"},
-    {u"highestResolution", u"Keep the highest resolution"},
-    {u"oldest", u"Keep the oldest copy"},
-    {u"cleanName", u"Keep names without “copy” or “(1)”"},
+    { u"preferredFolder", u"Keep files in Pictures, Photos or Documents over Downloads" },
+    { u"highestResolution", u"Keep the highest resolution" },
+    { u"oldest", u"Keep the oldest copy" },
+    { u"cleanName", u"Keep names without “copy” or “(1)”" },
 };
 
 // Seconds from 1970 to the far-future date that stands for "no date".
@@ -57,10 +57,10 @@ double oldestScore(const FileItem &file)
 
 int cleanNameScore(const FileItem &file)
 {
-    static const QRegularExpression numbered(u"\\(\\d+\\)$"_s,
-                                             QRegularExpression::UseUnicodePropertiesOption);
-    static const QRegularExpression trailingNumber(u" \\d+$"_s,
-                                                   QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression numbered(
+        u"\\(\\d+\\)$"_s, QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression trailingNumber(
+        u" \\d+$"_s, QRegularExpression::UseUnicodePropertiesOption);
     QString stem = PathText::deletingExtension(file.name).toLower();
     // A name ending in "." has an empty extension: the dot goes with it.
     if (stem.endsWith(u'.'))
@@ -71,15 +71,11 @@ int cleanNameScore(const FileItem &file)
     return 1;
 }
 
-template<typename T>
-int compare(T a, T b)
-{
-    return a < b ? -1 : (b < a ? 1 : 0);
-}
+template <typename T> int compare(T a, T b) { return a < b ? -1 : (b < a ? 1 : 0); }
 
 // Positive when the candidate scores higher under the rule.
-int compareUnder(KeeperRule rule, const FileItem &candidate, const FileItem &keeper,
-                 const QString &home)
+int compareUnder(
+    KeeperRule rule, const FileItem &candidate, const FileItem &keeper, const QString &home)
 {
     switch (rule.value()) {
     case KeeperRule::preferredFolder:
@@ -103,10 +99,7 @@ bool pathSortsBefore(const QString &a, const QString &b)
 }
 } // namespace
 
-QString KeeperRule::rawValue() const
-{
-    return QString::fromUtf16(kInfo[m_value].raw);
-}
+QString KeeperRule::rawValue() const { return QString::fromUtf16(kInfo[m_value].raw); }
 
 std::optional<KeeperRule> KeeperRule::fromRawValue(QStringView text)
 {
@@ -124,20 +117,17 @@ KeeperRule KeeperRule::decode(QStringView text)
     throw Error(u"Cannot decode KeeperRule from invalid value \"%1\""_s.arg(text.toString()));
 }
 
-QString KeeperRule::title() const
-{
-    return QString::fromUtf16(kInfo[m_value].title);
-}
+QString KeeperRule::title() const { return QString::fromUtf16(kInfo[m_value].title); }
 
 const QList<KeeperRule> &KeeperRule::allCases()
 {
-    static const QList<KeeperRule> cases = {preferredFolder, highestResolution, oldest,
-                                            cleanName};
+    static const QList<KeeperRule> cases
+        = { preferredFolder, highestResolution, oldest, cleanName };
     return cases;
 }
 
-std::optional<FileItem> KeeperRule::keeper(const QList<FileItem> &files,
-                                           const QList<KeeperRule> &rules, const QString &home)
+std::optional<FileItem> KeeperRule::keeper(
+    const QList<FileItem> &files, const QList<KeeperRule> &rules, const QString &home)
 {
     if (files.isEmpty())
         return std::nullopt;

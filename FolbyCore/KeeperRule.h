@@ -18,7 +18,9 @@ public:
     enum Value : quint8 { preferredFolder, highestResolution, oldest, cleanName };
 
     constexpr KeeperRule() = default;
-    constexpr KeeperRule(Value value) : m_value(value) { }
+    constexpr KeeperRule(Value value)
+        : m_value(value)
+    { }
     constexpr operator Value() const { return m_value; }
     constexpr Value value() const { return m_value; }
 
@@ -33,8 +35,8 @@ public:
     // first); among equals the one whose path sorts first (Unicode scalar order of
     // the NFC form), and among identical paths the earliest. None for no files.
     // home is the home folder without a trailing "/".
-    static std::optional<FileItem> keeper(const QList<FileItem> &files,
-                                          const QList<KeeperRule> &rules, const QString &home);
+    static std::optional<FileItem> keeper(
+        const QList<FileItem> &files, const QList<KeeperRule> &rules, const QString &home);
 
 private:
     Value m_value = preferredFolder;

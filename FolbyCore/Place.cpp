@@ -24,21 +24,21 @@ struct PlaceRow
 
 constexpr PlaceRow placeRows[] = {
     { Place::Kind::desktop, u"desktop", u"On Desktop", u"/Desktop/", "XDG_DESKTOP_DIR",
-      QStandardPaths::DesktopLocation },
+        QStandardPaths::DesktopLocation },
     { Place::Kind::downloads, u"downloads", u"In Downloads", u"/Downloads/", "XDG_DOWNLOAD_DIR",
-      QStandardPaths::DownloadLocation },
+        QStandardPaths::DownloadLocation },
     { Place::Kind::documents, u"documents", u"In Documents", u"/Documents/", "XDG_DOCUMENTS_DIR",
-      QStandardPaths::DocumentsLocation },
+        QStandardPaths::DocumentsLocation },
     { Place::Kind::pictures, u"pictures", u"In Pictures", u"/Pictures/", "XDG_PICTURES_DIR",
-      QStandardPaths::PicturesLocation },
+        QStandardPaths::PicturesLocation },
     { Place::Kind::movies, u"movies", u"In Movies", u"/Movies/", "XDG_VIDEOS_DIR",
-      QStandardPaths::MoviesLocation },
+        QStandardPaths::MoviesLocation },
     { Place::Kind::music, u"music", u"In Music", u"/Music/", "XDG_MUSIC_DIR",
-      QStandardPaths::MusicLocation },
+        QStandardPaths::MusicLocation },
     { Place::Kind::icloud, u"icloud", u"In the cloud",
-      u"/Library/Mobile Documents/com~apple~CloudDocs/", nullptr, QStandardPaths::HomeLocation },
+        u"/Library/Mobile Documents/com~apple~CloudDocs/", nullptr, QStandardPaths::HomeLocation },
     { Place::Kind::external, u"external", u"On external drives", nullptr, nullptr,
-      QStandardPaths::HomeLocation },
+        QStandardPaths::HomeLocation },
     { Place::Kind::folder, u"folder", nullptr, nullptr, nullptr, QStandardPaths::HomeLocation },
 };
 
@@ -84,10 +84,7 @@ const QStringList &alternativeNames()
     return names;
 }
 
-QString nfc(const QString &text)
-{
-    return text.normalized(QString::NormalizationForm_C);
-}
+QString nfc(const QString &text) { return text.normalized(QString::NormalizationForm_C); }
 
 } // namespace
 
@@ -102,7 +99,8 @@ QStringList Place::pathPrefixes(const QString &home) const
 {
     switch (m_kind) {
     case Kind::external:
-        return { QStringLiteral("/media/"), QStringLiteral("/run/media/"), QStringLiteral("/mnt/") };
+        return { QStringLiteral("/media/"), QStringLiteral("/run/media/"),
+            QStringLiteral("/mnt/") };
     case Kind::folder:
         return { m_path.endsWith(u'/') ? m_path : m_path + u'/' };
     default:

@@ -26,8 +26,7 @@ public:
     // A place by its kind; a `folder` is made with its path by folderAt().
     Place(Kind kind)
         : m_kind(kind)
-    {
-    }
+    { }
     static Place folderAt(const QString &path) { return Place(folder, path); }
 
     Kind kind() const { return m_kind; }
@@ -55,8 +54,7 @@ private:
     Place(Kind kind, QString path)
         : m_kind(kind)
         , m_path(std::move(path))
-    {
-    }
+    { }
 
     Kind m_kind;
     QString m_path;

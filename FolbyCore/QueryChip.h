@@ -22,8 +22,7 @@ struct QueryChip
         , kind(kind)
         , label(std::move(label))
         , symbol(std::move(symbol))
-    {
-    }
+    { }
 
     // The case name of a chip kind ("kind", "date", …).
     static QString rawValue(Kind kind);

@@ -21,10 +21,7 @@ using namespace detail;
 namespace {
 
 // Texts that differ only in how their characters are composed are the same text.
-QString nfcOf(const QString &text)
-{
-    return text.normalized(QString::NormalizationForm_C);
-}
+QString nfcOf(const QString &text) { return text.normalized(QString::NormalizationForm_C); }
 
 // Characters trimmed from both ends of every token.
 bool isTrimmed(QChar c)
@@ -46,10 +43,7 @@ bool isTrimmed(QChar c)
     }
 }
 
-bool isSplit(QChar c)
-{
-    return c.isSpace() || c == u',' || c == u';' || c == u'?' || c == u'!';
-}
+bool isSplit(QChar c) { return c.isSpace() || c == u',' || c == u';' || c == u'?' || c == u'!'; }
 
 void appendTrimmed(QStringList &tokens, QStringView piece)
 {
@@ -63,10 +57,7 @@ void appendTrimmed(QStringList &tokens, QStringView piece)
         tokens << piece.mid(begin, end - begin).toString();
 }
 
-bool isBlank(QChar c)
-{
-    return c == u' ' || c == u'\t';
-}
+bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
 
 QString trimBlanks(const QString &text)
 {
@@ -79,10 +70,7 @@ QString trimBlanks(const QString &text)
     return text.mid(begin, end - begin);
 }
 
-bool isQuote(QChar c)
-{
-    return c == u'"' || c == u'\u201C' || c == u'\u201D';
-}
+bool isQuote(QChar c) { return c == u'"' || c == u'\u201C' || c == u'\u201D'; }
 
 // The text with every occurrence of each whole quoted match replaced by one space, the
 // matches taken in order, each replacing every occurrence in the text left by the ones
@@ -183,13 +171,9 @@ QString withoutQuotedMatches(const QString &text, const QStringList &wholes)
 QueryParser::QueryParser(const QDateTime &now, const Calendar &calendar)
     : m_now(now)
     , m_calendar(calendar)
-{
-}
+{ }
 
-QueryParser QueryParser::current()
-{
-    return QueryParser(Clock::now(), Calendar::current());
-}
+QueryParser QueryParser::current() { return QueryParser(Clock::now(), Calendar::current()); }
 
 QStringList QueryParser::tokenize(const QString &text)
 {
@@ -280,8 +264,8 @@ bool QueryParser::matchesWords(const QStringList &words, const TokenCursor &curs
     return true;
 }
 
-const QStringList *QueryParser::firstMatch(const QList<QStringList> &sequences,
-                                           const TokenCursor &cursor)
+const QStringList *QueryParser::firstMatch(
+    const QList<QStringList> &sequences, const TokenCursor &cursor)
 {
     for (const QStringList &sequence : sequences) {
         if (matchesWords(sequence, cursor))
@@ -321,8 +305,7 @@ bool QueryParser::parseContent(TokenCursor &cursor, QuerySpec &spec, QSet<QStrin
         const QString &token = tokens.at(position);
         if (phraseEndWords().contains(token))
             break;
-        if (collected.isEmpty()
-            && (kindWords().contains(token) || sourceAliases().contains(token)))
+        if (collected.isEmpty() && (kindWords().contains(token) || sourceAliases().contains(token)))
             break;
         collected << token;
     }
@@ -351,8 +334,8 @@ bool QueryParser::parseNeverOpened(TokenCursor &cursor, QuerySpec &spec)
     return true;
 }
 
-std::optional<QueryParser::SizeAmount> QueryParser::parseSizeAmount(const TokenCursor &cursor,
-                                                                    qsizetype offset)
+std::optional<QueryParser::SizeAmount> QueryParser::parseSizeAmount(
+    const TokenCursor &cursor, qsizetype offset)
 {
     const auto token = tokenAt(cursor, offset);
     if (!token)
@@ -544,7 +527,8 @@ bool QueryParser::parseSource(TokenCursor &cursor, QuerySpec &spec)
         }
     } else if (isOneOf(first, { u"from", u"via", u"on", u"in", u"through", u"off" })) {
         preposition = *first;
-        sourcePreposition = preposition == u"from" || preposition == u"via" || preposition == u"off";
+        sourcePreposition
+            = preposition == u"from" || preposition == u"via" || preposition == u"off";
         skip = 1;
     }
     if (isOneOf(tokenAt(cursor, skip), { u"my", u"the" }))
@@ -582,8 +566,8 @@ bool QueryParser::parseSource(TokenCursor &cursor, QuerySpec &spec)
 bool QueryParser::parsePlace(TokenCursor &cursor, QuerySpec &spec)
 {
     qsizetype skip = 0;
-    const bool preposition =
-        isOneOf(tokenAt(cursor, 0), { u"in", u"on", u"at", u"inside", u"from", u"under" });
+    const bool preposition
+        = isOneOf(tokenAt(cursor, 0), { u"in", u"on", u"at", u"inside", u"from", u"under" });
     if (preposition)
         skip = 1;
     const bool article = isOneOf(tokenAt(cursor, skip), { u"my", u"the" });

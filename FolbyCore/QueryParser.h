@@ -46,8 +46,8 @@ public:
     // True when the tokens from the cursor's position on start with the words.
     static bool matchesWords(const QStringList &words, const TokenCursor &cursor);
     // The first of the sequences that matches at the cursor.
-    static const QStringList *firstMatch(const QList<QStringList> &sequences,
-                                         const TokenCursor &cursor);
+    static const QStringList *firstMatch(
+        const QList<QStringList> &sequences, const TokenCursor &cursor);
     // The token at the cursor's position + offset, or nothing past either end.
     static std::optional<QString> tokenAt(const TokenCursor &cursor, qsizetype offset);
 
@@ -88,8 +88,8 @@ public:
         int tokens; // 1 or 2
     };
     // "march", "march 2024" or "2024" at +offset; a bare "may" counts only when allowed.
-    std::optional<MonthOrYear> parseMonthOrYear(const TokenCursor &cursor, qsizetype offset,
-                                                bool allowBareMay) const;
+    std::optional<MonthOrYear> parseMonthOrYear(
+        const TokenCursor &cursor, qsizetype offset, bool allowBareMay) const;
     std::optional<std::pair<QDateTime, QDateTime>> monthInterval(int month, int year) const;
     std::optional<std::pair<QDateTime, QDateTime>> yearInterval(int year) const;
 

@@ -13,10 +13,7 @@ using namespace detail;
 namespace {
 
 // The count as written in a label: digits, with a sign when negative.
-QString countText(qint64 n)
-{
-    return QString::number(n);
-}
+QString countText(qint64 n) { return QString::number(n); }
 
 } // namespace
 
@@ -48,8 +45,7 @@ std::optional<int> QueryParser::parseYear(const std::optional<QString> &token)
     return int(*value);
 }
 
-std::optional<std::pair<QDateTime, QDateTime>> QueryParser::monthInterval(int month,
-                                                                          int year) const
+std::optional<std::pair<QDateTime, QDateTime>> QueryParser::monthInterval(int month, int year) const
 {
     const auto first = m_calendar.dateOf(year, month, 1);
     if (!first)
@@ -65,8 +61,8 @@ std::optional<std::pair<QDateTime, QDateTime>> QueryParser::yearInterval(int yea
     return m_calendar.interval(Calendar::Unit::year, *first);
 }
 
-std::optional<QueryParser::MonthOrYear>
-QueryParser::parseMonthOrYear(const TokenCursor &cursor, qsizetype offset, bool allowBareMay) const
+std::optional<QueryParser::MonthOrYear> QueryParser::parseMonthOrYear(
+    const TokenCursor &cursor, qsizetype offset, bool allowBareMay) const
 {
     const auto w = tokenAt(cursor, offset);
     if (!w)
@@ -80,7 +76,7 @@ QueryParser::parseMonthOrYear(const TokenCursor &cursor, qsizetype offset, bool 
             std::optional<std::pair<QDateTime, QDateTime>> interval;
             if (year && (interval = monthInterval(m, *year)))
                 return MonthOrYear { interval->first, interval->second,
-                                     name + u' ' + QString::number(*year), 2 };
+                    name + u' ' + QString::number(*year), 2 };
             const QDate today = m_calendar.localDate(m_now);
             const int y = today.year() - (today.month() < m ? 1 : 0);
             if ((interval = monthInterval(m, y)))
@@ -148,9 +144,9 @@ bool QueryParser::parseDate(TokenCursor &cursor, QuerySpec &spec) const
     if (isOneOf(a, { u"last", u"previous" }) && is(b, u"year"))
         return preset(DatePreset::lastYear, u"Last year"_s, k + 2);
     if (is(a, u"past") && is(b, u"year"))
-        return finish(DateFilter(m_calendar.shift(today, Unit::year, -1), std::nullopt,
-                                 u"Past year"_s),
-                      k + 2);
+        return finish(
+            DateFilter(m_calendar.shift(today, Unit::year, -1), std::nullopt, u"Past year"_s),
+            k + 2);
     if (k == 0 && is(a, u"recently") && !isOneOf(b, { u"opened", u"used" }))
         return preset(DatePreset::last30Days, u"Recently"_s, 1);
     if (k == 0 && is(a, u"lately"))
@@ -162,8 +158,8 @@ bool QueryParser::parseDate(TokenCursor &cursor, QuerySpec &spec) const
         const auto unit = unitOf(t(k + 2));
         if (n && unit)
             return finish(DateFilter(m_calendar.shift(today, *unit, -*n), std::nullopt,
-                                     u"Last "_s + countText(*n) + u' ' + *t(k + 2)),
-                          k + 3);
+                              u"Last "_s + countText(*n) + u' ' + *t(k + 2)),
+                k + 3);
     }
 
     // 4. "older than 6 months", "more than 2 years old".
@@ -175,8 +171,8 @@ bool QueryParser::parseDate(TokenCursor &cursor, QuerySpec &spec) const
             const bool older = is(t(0), u"older");
             if (older || is(t(4), u"old"))
                 return finish(DateFilter(std::nullopt, m_calendar.shift(today, *unit, -*n),
-                                         u"Older than "_s + countText(*n) + u' ' + *t(3)),
-                              older ? 4 : 5);
+                                  u"Older than "_s + countText(*n) + u' ' + *t(3)),
+                    older ? 4 : 5);
         }
     }
 
@@ -186,8 +182,8 @@ bool QueryParser::parseDate(TokenCursor &cursor, QuerySpec &spec) const
         const auto unit = unitOf(t(2));
         if (n && unit && is(t(3), u"old"))
             return finish(DateFilter(std::nullopt, m_calendar.shift(today, *unit, -*n),
-                                     u"Older than "_s + countText(*n) + u' ' + *t(2)),
-                          4);
+                              u"Older than "_s + countText(*n) + u' ' + *t(2)),
+                4);
     }
 
     // 6. "3 days ago", "2 months old".
@@ -198,12 +194,12 @@ bool QueryParser::parseDate(TokenCursor &cursor, QuerySpec &spec) const
                 const QDateTime then = m_calendar.shift(m_now, *unit, -*n);
                 if (const auto interval = m_calendar.interval(*unit, then))
                     return finish(DateFilter(interval->first, interval->second,
-                                             countText(*n) + u' ' + *t(1) + u" ago"_s),
-                                  3);
+                                      countText(*n) + u' ' + *t(1) + u" ago"_s),
+                        3);
             }
             return finish(DateFilter(std::nullopt, m_calendar.shift(today, *unit, -*n),
-                                     u"Older than "_s + countText(*n) + u' ' + *t(1)),
-                          3);
+                              u"Older than "_s + countText(*n) + u' ' + *t(1)),
+                3);
         }
     }
 
@@ -213,8 +209,8 @@ bool QueryParser::parseDate(TokenCursor &cursor, QuerySpec &spec) const
         const auto unit = unitOf(t(3));
         if (n && unit)
             return finish(DateFilter(m_calendar.shift(today, *unit, -*n), std::nullopt,
-                                     u"Last "_s + countText(*n) + u' ' + *t(3)),
-                          4);
+                              u"Last "_s + countText(*n) + u' ' + *t(3)),
+                4);
     }
 
     // 8. "between june and august", in either order.
@@ -225,9 +221,9 @@ bool QueryParser::parseDate(TokenCursor &cursor, QuerySpec &spec) const
                 const bool swapped = second->start < first->start;
                 const MonthOrYear &early = swapped ? *second : *first;
                 const MonthOrYear &late = swapped ? *first : *second;
-                return finish(DateFilter(early.start, late.end,
-                                         first->label + u" – "_s + second->label),
-                              2 + first->tokens + second->tokens);
+                return finish(
+                    DateFilter(early.start, late.end, first->label + u" – "_s + second->label),
+                    2 + first->tokens + second->tokens);
             }
         }
     }
@@ -237,11 +233,11 @@ bool QueryParser::parseDate(TokenCursor &cursor, QuerySpec &spec) const
         if (const auto month = parseMonthOrYear(cursor, 1, true)) {
             const qsizetype used = 1 + month->tokens;
             if (is(t(0), u"before"))
-                return finish(DateFilter(std::nullopt, month->start, u"Before "_s + month->label),
-                              used);
+                return finish(
+                    DateFilter(std::nullopt, month->start, u"Before "_s + month->label), used);
             if (is(t(0), u"after"))
-                return finish(DateFilter(month->end, std::nullopt, u"After "_s + month->label),
-                              used);
+                return finish(
+                    DateFilter(month->end, std::nullopt, u"After "_s + month->label), used);
             return finish(DateFilter(month->start, std::nullopt, u"Since "_s + month->label), used);
         }
     }

@@ -10,20 +10,13 @@
 
 #include <algorithm>
 
-
 namespace folby {
 
 namespace {
 
-QString nfc(const QString &text)
-{
-    return text.normalized(QString::NormalizationForm_C);
-}
+QString nfc(const QString &text) { return text.normalized(QString::NormalizationForm_C); }
 
-bool sameText(const QString &a, const QString &b)
-{
-    return a == b || nfc(a) == nfc(b);
-}
+bool sameText(const QString &a, const QString &b) { return a == b || nfc(a) == nfc(b); }
 
 bool sameTexts(const QStringList &a, const QStringList &b)
 {
@@ -54,12 +47,10 @@ bool scalarLess(const QString &a, const QString &b)
     return std::lexicographical_compare(ua.begin(), ua.end(), ub.begin(), ub.end());
 }
 
-template <typename T>
-QList<T> sortedByRawValue(const QSet<T> &set)
+template <typename T> QList<T> sortedByRawValue(const QSet<T> &set)
 {
     QList<T> list(set.begin(), set.end());
-    std::sort(list.begin(), list.end(),
-              [](T a, T b) { return a.rawValue() < b.rawValue(); });
+    std::sort(list.begin(), list.end(), [](T a, T b) { return a.rawValue() < b.rawValue(); });
     return list;
 }
 
@@ -90,27 +81,26 @@ constexpr ChipText kindChips[] = {
 
 // By FileCategory, in declaration order.
 constexpr ChipText categoryChips[] = {
-    { u"Images", u"photo" },     { u"Videos", u"play.rectangle" }, { u"Music", u"music.note" },
-    { u"Documents", u"doc.text" }, { u"Archives", u"archivebox" },  { u"Apps", u"square.grid.2x2" },
+    { u"Images", u"photo" },
+    { u"Videos", u"play.rectangle" },
+    { u"Music", u"music.note" },
+    { u"Documents", u"doc.text" },
+    { u"Archives", u"archivebox" },
+    { u"Apps", u"square.grid.2x2" },
     { u"Other", u"doc" },
 };
 
-QString text(const char16_t *utf16)
-{
-    return QString::fromUtf16(utf16);
-}
+QString text(const char16_t *utf16) { return QString::fromUtf16(utf16); }
 
 // Removes the entry at the position the text names; anything else changes nothing.
-template <typename List>
-void removeAt(List &list, const QString &position)
+template <typename List> void removeAt(List &list, const QString &position)
 {
     const auto index = DecimalText::integer(position);
     if (index && *index >= 0 && *index < list.size())
         list.removeAt(qsizetype(*index));
 }
 
-template <typename T>
-QJsonArray rawValues(const QSet<T> &set)
+template <typename T> QJsonArray rawValues(const QSet<T> &set)
 {
     QJsonArray array;
     for (const T &value : set)
@@ -131,8 +121,7 @@ QSet<T> decodeSet(const QJsonObject &object, const QString &key, const QString &
     return set;
 }
 
-template <typename T>
-QList<T> decodeList(const QJsonObject &object, const QString &key)
+template <typename T> QList<T> decodeList(const QJsonObject &object, const QString &key)
 {
     QList<T> list;
     for (const QJsonValue &element : JsonReader::requiredArray(object, key))
@@ -140,8 +129,7 @@ QList<T> decodeList(const QJsonObject &object, const QString &key)
     return list;
 }
 
-template <typename T>
-QJsonArray encodeList(const QList<T> &list)
+template <typename T> QJsonArray encodeList(const QList<T> &list)
 {
     QJsonArray array;
     for (const T &element : list)
@@ -154,14 +142,11 @@ QJsonArray encodeList(const QList<T> &list)
 bool QuerySpec::isEmpty() const
 {
     return kinds.isEmpty() && extensions.isEmpty() && categories.isEmpty() && !date && !minSize
-        && !maxSize && sources.isEmpty() && places.isEmpty() && phrases.isEmpty()
-        && terms.isEmpty() && !neverOpened && !sort && sensitiveKinds.isEmpty() && !anySensitive;
+        && !maxSize && sources.isEmpty() && places.isEmpty() && phrases.isEmpty() && terms.isEmpty()
+        && !neverOpened && !sort && sensitiveKinds.isEmpty() && !anySensitive;
 }
 
-QStringList QuerySpec::textNeedles() const
-{
-    return phrases + terms;
-}
+QStringList QuerySpec::textNeedles() const { return phrases + terms; }
 
 QString QuerySpec::sizeLabel() const
 {
@@ -181,37 +166,40 @@ QList<QueryChip> QuerySpec::chips() const
     for (const FileKind kind : sortedByRawValue(kinds)) {
         const ChipText &chip = kindChips[kind.value()];
         chips.append({ QStringLiteral("kind:") + kind.rawValue(), Kind::kind, text(chip.label),
-                       text(chip.symbol) });
+            text(chip.symbol) });
     }
     QStringList sortedExtensions(extensions.begin(), extensions.end());
     std::sort(sortedExtensions.begin(), sortedExtensions.end(), scalarLess);
     for (const QString &ext : sortedExtensions)
-        chips.append({ QStringLiteral("ext:") + ext, Kind::kind, u'.' + ext, QStringLiteral("doc") });
+        chips.append(
+            { QStringLiteral("ext:") + ext, Kind::kind, u'.' + ext, QStringLiteral("doc") });
     for (const FileCategory category : sortedByRawValue(categories)) {
         const ChipText &chip = categoryChips[category.value()];
         chips.append({ QStringLiteral("cat:") + category.rawValue(), Kind::kind, text(chip.label),
-                       text(chip.symbol) });
+            text(chip.symbol) });
     }
     if (date)
-        chips.append({ QStringLiteral("date"), Kind::date, date->label, QStringLiteral("calendar") });
+        chips.append(
+            { QStringLiteral("date"), Kind::date, date->label, QStringLiteral("calendar") });
     if (minSize || maxSize)
-        chips.append({ QStringLiteral("size"), Kind::size, sizeLabel(), QStringLiteral("scalemass") });
+        chips.append(
+            { QStringLiteral("size"), Kind::size, sizeLabel(), QStringLiteral("scalemass") });
     for (qsizetype i = 0; i < sources.size(); ++i)
         chips.append({ QStringLiteral("source:%1").arg(i), Kind::source, sources.at(i).label(),
-                       QStringLiteral("arrow.down.circle") });
+            QStringLiteral("arrow.down.circle") });
     for (qsizetype i = 0; i < places.size(); ++i)
         chips.append({ QStringLiteral("place:%1").arg(i), Kind::place, places.at(i).label(),
-                       QStringLiteral("folder") });
+            QStringLiteral("folder") });
     for (qsizetype i = 0; i < phrases.size(); ++i)
         chips.append({ QStringLiteral("phrase:%1").arg(i), Kind::content,
-                       QStringLiteral("Containing “") + phrases.at(i) + u'”',
-                       QStringLiteral("text.viewfinder") });
+            QStringLiteral("Containing “") + phrases.at(i) + u'”',
+            QStringLiteral("text.viewfinder") });
     for (qsizetype i = 0; i < terms.size(); ++i)
         chips.append({ QStringLiteral("term:%1").arg(i), Kind::term, u'“' + terms.at(i) + u'”',
-                       QStringLiteral("text.magnifyingglass") });
+            QStringLiteral("text.magnifyingglass") });
     if (neverOpened)
         chips.append({ QStringLiteral("never"), Kind::modifier, QStringLiteral("Never opened"),
-                       QStringLiteral("eye.slash") });
+            QStringLiteral("eye.slash") });
     if (anySensitive || !sensitiveKinds.isEmpty()) {
         QString label = QStringLiteral("Sensitive");
         if (!sensitiveKinds.isEmpty()) {
@@ -221,12 +209,12 @@ QList<QueryChip> QuerySpec::chips() const
             std::sort(titles.begin(), titles.end(), scalarLess);
             label = QStringLiteral("Sensitive: ") + titles.join(QStringLiteral(", "));
         }
-        chips.append({ QStringLiteral("sensitive"), Kind::modifier, label,
-                       QStringLiteral("lock.shield") });
+        chips.append(
+            { QStringLiteral("sensitive"), Kind::modifier, label, QStringLiteral("lock.shield") });
     }
     if (sort)
         chips.append({ QStringLiteral("sort"), Kind::sort, sort->title() + QStringLiteral(" first"),
-                       QStringLiteral("arrow.up.arrow.down") });
+            QStringLiteral("arrow.up.arrow.down") });
     return chips;
 }
 
@@ -291,7 +279,7 @@ QJsonObject QuerySpec::toJson() const
     QJsonObject object;
     object.insert(QStringLiteral("kinds"), rawValues(kinds));
     object.insert(QStringLiteral("extensions"),
-                  QJsonArray::fromStringList(QStringList(extensions.begin(), extensions.end())));
+        QJsonArray::fromStringList(QStringList(extensions.begin(), extensions.end())));
     object.insert(QStringLiteral("categories"), rawValues(categories));
     if (date)
         object.insert(QStringLiteral("date"), date->toJson());
@@ -328,10 +316,10 @@ QuerySpec QuerySpec::fromJson(const QJsonValue &value)
     spec.kinds = decodeSet<FileKind>(object, QStringLiteral("kinds"), QStringLiteral("FileKind"));
     const QString extensionsKey = QStringLiteral("extensions");
     for (const QString &ext :
-         JsonReader::strings(JsonReader::requiredArray(object, extensionsKey), extensionsKey))
+        JsonReader::strings(JsonReader::requiredArray(object, extensionsKey), extensionsKey))
         spec.extensions.insert(ext);
-    spec.categories = decodeSet<FileCategory>(object, QStringLiteral("categories"),
-                                              QStringLiteral("FileCategory"));
+    spec.categories = decodeSet<FileCategory>(
+        object, QStringLiteral("categories"), QStringLiteral("FileCategory"));
     const QJsonValue date = object.value(QStringLiteral("date"));
     if (!date.isUndefined() && !date.isNull())
         spec.date = DateFilter::fromJson(date);
@@ -349,8 +337,8 @@ QuerySpec QuerySpec::fromJson(const QJsonValue &value)
         if (!spec.sort)
             JsonReader::unknownValue(QStringLiteral("ResultSort"), *raw);
     }
-    spec.sensitiveKinds = decodeSet<SensitiveKind>(object, QStringLiteral("sensitiveKinds"),
-                                                   QStringLiteral("SensitiveKind"));
+    spec.sensitiveKinds = decodeSet<SensitiveKind>(
+        object, QStringLiteral("sensitiveKinds"), QStringLiteral("SensitiveKind"));
     spec.anySensitive = JsonReader::requiredBool(object, QStringLiteral("anySensitive"));
     return spec;
 }
@@ -387,16 +375,15 @@ size_t qHash(const QuerySpec &spec, size_t seed)
         terms << nfc(term);
     const QSet<QString> extensions = nfcSet(spec.extensions);
     return qHashMulti(seed, qHashRangeCommutative(spec.kinds.begin(), spec.kinds.end()),
-                      qHashRangeCommutative(extensions.begin(), extensions.end()),
-                      qHashRangeCommutative(spec.categories.begin(), spec.categories.end()),
-                      spec.date ? qHash(*spec.date) : size_t(7), spec.minSize.value_or(-1),
-                      spec.minSize.has_value(), spec.maxSize.value_or(-1),
-                      spec.maxSize.has_value(),
-                      qHashRange(spec.sources.begin(), spec.sources.end()),
-                      qHashRange(spec.places.begin(), spec.places.end()), phrases, terms,
-                      spec.neverOpened, spec.sort ? int(spec.sort->value()) : -1,
-                      qHashRangeCommutative(spec.sensitiveKinds.begin(), spec.sensitiveKinds.end()),
-                      spec.anySensitive);
+        qHashRangeCommutative(extensions.begin(), extensions.end()),
+        qHashRangeCommutative(spec.categories.begin(), spec.categories.end()),
+        spec.date ? qHash(*spec.date) : size_t(7), spec.minSize.value_or(-1),
+        spec.minSize.has_value(), spec.maxSize.value_or(-1), spec.maxSize.has_value(),
+        qHashRange(spec.sources.begin(), spec.sources.end()),
+        qHashRange(spec.places.begin(), spec.places.end()), phrases, terms, spec.neverOpened,
+        spec.sort ? int(spec.sort->value()) : -1,
+        qHashRangeCommutative(spec.sensitiveKinds.begin(), spec.sensitiveKinds.end()),
+        spec.anySensitive);
 }
 
 } // namespace folby

@@ -9,8 +9,7 @@ namespace folby {
 
 // The outcome of an operation that reports failure as a value (file actions):
 // either a value or an error text meant for the user.
-template <typename T>
-class Result
+template <typename T> class Result
 {
 public:
     static Result success(T value) { return Result(std::move(value), {}); }
@@ -26,15 +25,13 @@ private:
     Result(std::optional<T> value, QString error)
         : m_value(std::move(value))
         , m_error(std::move(error))
-    {
-    }
+    { }
 
     std::optional<T> m_value;
     QString m_error;
 };
 
-template <>
-class Result<void>
+template <> class Result<void>
 {
 public:
     static Result success() { return Result(true, {}); }
@@ -48,8 +45,7 @@ private:
     Result(bool ok, QString error)
         : m_ok(ok)
         , m_error(std::move(error))
-    {
-    }
+    { }
 
     bool m_ok;
     QString m_error;

@@ -22,10 +22,7 @@ constexpr SortRow sortRows[] = {
 
 } // namespace
 
-QString ResultSort::rawValue() const
-{
-    return QString::fromUtf16(sortRows[m_value].raw);
-}
+QString ResultSort::rawValue() const { return QString::fromUtf16(sortRows[m_value].raw); }
 
 std::optional<ResultSort> ResultSort::fromRawValue(QStringView text)
 {
@@ -47,9 +44,6 @@ const QList<ResultSort> &ResultSort::allCases()
     return all;
 }
 
-QString ResultSort::title() const
-{
-    return QString::fromUtf16(sortRows[m_value].title);
-}
+QString ResultSort::title() const { return QString::fromUtf16(sortRows[m_value].title); }
 
 } // namespace folby

@@ -16,7 +16,9 @@ public:
     enum Value : quint8 { newest, oldest, largest, smallest, name, recentlyOpened };
 
     constexpr ResultSort() = default;
-    constexpr ResultSort(Value value) : m_value(value) { }
+    constexpr ResultSort(Value value)
+        : m_value(value)
+    { }
     constexpr operator Value() const { return m_value; }
     constexpr Value value() const { return m_value; }
 

@@ -14,10 +14,7 @@ int RowReader::required(QLatin1StringView name) const
     return index;
 }
 
-QDateTime RowReader::date(int column) const
-{
-    return DbDate::fromText(text(column));
-}
+QDateTime RowReader::date(int column) const { return DbDate::fromText(text(column)); }
 
 QDateTime RowReader::requiredDate(QLatin1StringView name) const
 {

@@ -30,40 +30,53 @@ QString SafetyPolicy::Refusal::reason() const
 
 const QStringList &SafetyPolicy::temporaryPrefixes()
 {
-    static const QStringList prefixes = {u"/tmp/"_s, u"/var/tmp/"_s, u"/dev/shm/"_s};
+    static const QStringList prefixes = { u"/tmp/"_s, u"/var/tmp/"_s, u"/dev/shm/"_s };
     return prefixes;
 }
 
 const QStringList &SafetyPolicy::removableMediaPrefixes()
 {
-    static const QStringList prefixes = {u"/run/media/"_s};
+    static const QStringList prefixes = { u"/run/media/"_s };
     return prefixes;
 }
 
 const QStringList &SafetyPolicy::systemPrefixes()
 {
     static const QStringList prefixes = {
-        u"/usr/"_s, u"/bin/"_s, u"/sbin/"_s, u"/lib/"_s, u"/lib32/"_s, u"/lib64/"_s,
-        u"/libx32/"_s, u"/etc/"_s, u"/boot/"_s, u"/proc/"_s, u"/sys/"_s, u"/dev/"_s,
-        u"/run/"_s, u"/var/"_s, u"/opt/"_s, u"/srv/"_s, u"/snap/"_s,
+        u"/usr/"_s,
+        u"/bin/"_s,
+        u"/sbin/"_s,
+        u"/lib/"_s,
+        u"/lib32/"_s,
+        u"/lib64/"_s,
+        u"/libx32/"_s,
+        u"/etc/"_s,
+        u"/boot/"_s,
+        u"/proc/"_s,
+        u"/sys/"_s,
+        u"/dev/"_s,
+        u"/run/"_s,
+        u"/var/"_s,
+        u"/opt/"_s,
+        u"/srv/"_s,
+        u"/snap/"_s,
     };
     return prefixes;
 }
 
 const QSet<QString> &SafetyPolicy::packageExtensions()
 {
-    static const QSet<QString> set = {u"app"_s, u"bundle"_s, u"framework"_s,
-        u"photoslibrary"_s, u"musiclibrary"_s, u"tvlibrary"_s, u"plugin"_s, u"kext"_s,
-        u"xcarchive"_s, u"pkg"_s, u"rtfd"_s, u"fcpbundle"_s, u"logicx"_s, u"band"_s,
-        u"imovielibrary"_s, u"aplibrary"_s, u"theater"_s, u"photolibrary"_s,
-        u"migratedphotolibrary"_s};
+    static const QSet<QString> set = { u"app"_s, u"bundle"_s, u"framework"_s, u"photoslibrary"_s,
+        u"musiclibrary"_s, u"tvlibrary"_s, u"plugin"_s, u"kext"_s, u"xcarchive"_s, u"pkg"_s,
+        u"rtfd"_s, u"fcpbundle"_s, u"logicx"_s, u"band"_s, u"imovielibrary"_s, u"aplibrary"_s,
+        u"theater"_s, u"photolibrary"_s, u"migratedphotolibrary"_s };
     return set;
 }
 
 const QSet<QString> &SafetyPolicy::libraryExtensions()
 {
-    static const QSet<QString> set = {u"photoslibrary"_s, u"musiclibrary"_s, u"tvlibrary"_s,
-        u"imovielibrary"_s, u"aplibrary"_s, u"migratedphotolibrary"_s, u"photolibrary"_s};
+    static const QSet<QString> set = { u"photoslibrary"_s, u"musiclibrary"_s, u"tvlibrary"_s,
+        u"imovielibrary"_s, u"aplibrary"_s, u"migratedphotolibrary"_s, u"photolibrary"_s };
     return set;
 }
 
@@ -75,7 +88,7 @@ const QStringList &SafetyPolicy::libraryAllowlist()
 
 const QStringList &SafetyPolicy::mailFolders()
 {
-    static const QStringList list = {u".thunderbird"_s, u".local/share/evolution/mail"_s};
+    static const QStringList list = { u".thunderbird"_s, u".local/share/evolution/mail"_s };
     return list;
 }
 
@@ -88,10 +101,7 @@ static bool startsWithAny(const QString &text, const QStringList &prefixes)
     return false;
 }
 
-static QString nfc(const QString &text)
-{
-    return text.normalized(QString::NormalizationForm_C);
-}
+static QString nfc(const QString &text) { return text.normalized(QString::NormalizationForm_C); }
 
 bool SafetyPolicy::isVolumeTrashName(const QString &component)
 {
@@ -109,10 +119,8 @@ bool SafetyPolicy::isVolumeTrashName(const QString &component)
 }
 
 std::optional<SafetyPolicy::Refusal> SafetyPolicy::check(const QString &path,
-                                                         const QStringList &roots,
-                                                         const QString &home,
-                                                         const QString &dataDir,
-                                                         const QStringList &trashFolders)
+    const QStringList &roots, const QString &home, const QString &dataDir,
+    const QStringList &trashFolders)
 {
     const QString p = nfc(PathText::standardized(path));
     const QString h = nfc(home);

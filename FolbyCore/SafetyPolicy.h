@@ -31,7 +31,9 @@ public:
         };
 
         constexpr Refusal() = default;
-        constexpr Refusal(Value value) : m_value(value) { }
+        constexpr Refusal(Value value)
+            : m_value(value)
+        { }
         constexpr operator Value() const { return m_value; }
         constexpr Value value() const { return m_value; }
 
@@ -51,8 +53,7 @@ public:
     // folder (mail stores as media libraries), the roots, single-file applications in
     // ~/Applications; everything else is outside the scope.
     static std::optional<Refusal> check(const QString &path, const QStringList &roots,
-                                        const QString &home, const QString &dataDir,
-                                        const QStringList &trashFolders = {});
+        const QString &home, const QString &dataDir, const QStringList &trashFolders = {});
 
     // Whether a path component names a volume's trash folder: ".Trash" (a shared
     // trash made by an administrator) or ".Trash-" followed by a user id.

@@ -14,15 +14,15 @@ struct KindInfo
 };
 
 constexpr KindInfo kKinds[] = {
-    {u"password", u"Password", u"Passwords & logins", u"key"},
-    {u"privateKey", u"Private key", u"Private keys", u"key.horizontal"},
-    {u"apiKey", u"API key", u"API keys & tokens", u"chevron.left.forwardslash.chevron.right"},
-    {u"card", u"Card", u"Card numbers", u"creditcard"},
-    {u"aadhaar", u"Aadhaar", u"Aadhaar", u"person.text.rectangle"},
-    {u"pan", u"PAN", u"PAN", u"person.text.rectangle"},
-    {u"passport", u"Passport", u"Passport", u"globe.asia.australia"},
-    {u"otp", u"OTP", u"One-time codes", u"number.circle"},
-    {u"bank", u"Bank", u"Bank details", u"building.columns"},
+    { u"password", u"Password", u"Passwords & logins", u"key" },
+    { u"privateKey", u"Private key", u"Private keys", u"key.horizontal" },
+    { u"apiKey", u"API key", u"API keys & tokens", u"chevron.left.forwardslash.chevron.right" },
+    { u"card", u"Card", u"Card numbers", u"creditcard" },
+    { u"aadhaar", u"Aadhaar", u"Aadhaar", u"person.text.rectangle" },
+    { u"pan", u"PAN", u"PAN", u"person.text.rectangle" },
+    { u"passport", u"Passport", u"Passport", u"globe.asia.australia" },
+    { u"otp", u"OTP", u"One-time codes", u"number.circle" },
+    { u"bank", u"Bank", u"Bank details", u"building.columns" },
 };
 
 struct GroupInfo
@@ -32,17 +32,14 @@ struct GroupInfo
 };
 
 constexpr GroupInfo kGroups[] = {
-    {u"all", u"All"},
-    {u"secrets", u"Passwords & keys"},
-    {u"identity", u"ID documents"},
-    {u"money", u"Cards & banking"},
+    { u"all", u"All" },
+    { u"secrets", u"Passwords & keys" },
+    { u"identity", u"ID documents" },
+    { u"money", u"Cards & banking" },
 };
 } // namespace
 
-QString SensitiveKind::rawValue() const
-{
-    return QString::fromUtf16(kKinds[m_value].raw);
-}
+QString SensitiveKind::rawValue() const { return QString::fromUtf16(kKinds[m_value].raw); }
 
 std::optional<SensitiveKind> SensitiveKind::fromRawValue(QStringView text)
 {
@@ -61,32 +58,20 @@ SensitiveKind SensitiveKind::decode(QStringView text)
                     .arg(text.toString()));
 }
 
-QString SensitiveKind::title() const
-{
-    return QString::fromUtf16(kKinds[m_value].title);
-}
+QString SensitiveKind::title() const { return QString::fromUtf16(kKinds[m_value].title); }
 
-QString SensitiveKind::shortTitle() const
-{
-    return QString::fromUtf16(kKinds[m_value].shortTitle);
-}
+QString SensitiveKind::shortTitle() const { return QString::fromUtf16(kKinds[m_value].shortTitle); }
 
-QString SensitiveKind::symbol() const
-{
-    return QString::fromUtf16(kKinds[m_value].symbol);
-}
+QString SensitiveKind::symbol() const { return QString::fromUtf16(kKinds[m_value].symbol); }
 
 const QList<SensitiveKind> &SensitiveKind::allCases()
 {
-    static const QList<SensitiveKind> cases = {password, privateKey, apiKey, card, aadhaar,
-                                               pan, passport, otp, bank};
+    static const QList<SensitiveKind> cases
+        = { password, privateKey, apiKey, card, aadhaar, pan, passport, otp, bank };
     return cases;
 }
 
-QString SensitiveKind::Group::rawValue() const
-{
-    return QString::fromUtf16(kGroups[m_value].raw);
-}
+QString SensitiveKind::Group::rawValue() const { return QString::fromUtf16(kGroups[m_value].raw); }
 
 std::optional<SensitiveKind::Group> SensitiveKind::Group::fromRawValue(QStringView text)
 {
@@ -99,14 +84,11 @@ std::optional<SensitiveKind::Group> SensitiveKind::Group::fromRawValue(QStringVi
 
 const QList<SensitiveKind::Group> &SensitiveKind::Group::allCases()
 {
-    static const QList<Group> cases = {all, secrets, identity, money};
+    static const QList<Group> cases = { all, secrets, identity, money };
     return cases;
 }
 
-QString SensitiveKind::Group::title() const
-{
-    return QString::fromUtf16(kGroups[m_value].title);
-}
+QString SensitiveKind::Group::title() const { return QString::fromUtf16(kGroups[m_value].title); }
 
 QSet<SensitiveKind> SensitiveKind::Group::kinds() const
 {
@@ -116,12 +98,12 @@ QSet<SensitiveKind> SensitiveKind::Group::kinds() const
         return QSet<SensitiveKind>(cases.begin(), cases.end());
     }
     case secrets:
-        return {SensitiveKind::password, SensitiveKind::privateKey, SensitiveKind::apiKey,
-                SensitiveKind::otp};
+        return { SensitiveKind::password, SensitiveKind::privateKey, SensitiveKind::apiKey,
+            SensitiveKind::otp };
     case identity:
-        return {SensitiveKind::aadhaar, SensitiveKind::pan, SensitiveKind::passport};
+        return { SensitiveKind::aadhaar, SensitiveKind::pan, SensitiveKind::passport };
     case money:
-        return {SensitiveKind::card, SensitiveKind::bank};
+        return { SensitiveKind::card, SensitiveKind::bank };
     }
     return {};
 }

@@ -18,7 +18,9 @@ public:
     enum Value : quint8 { password, privateKey, apiKey, card, aadhaar, pan, passport, otp, bank };
 
     constexpr SensitiveKind() = default;
-    constexpr SensitiveKind(Value value) : m_value(value) { }
+    constexpr SensitiveKind(Value value)
+        : m_value(value)
+    { }
     constexpr operator Value() const { return m_value; }
     constexpr Value value() const { return m_value; }
 
@@ -41,7 +43,9 @@ public:
         enum Value : quint8 { all, secrets, identity, money };
 
         constexpr Group() = default;
-        constexpr Group(Value value) : m_value(value) { }
+        constexpr Group(Value value)
+            : m_value(value)
+        { }
         constexpr operator Value() const { return m_value; }
         constexpr Value value() const { return m_value; }
 

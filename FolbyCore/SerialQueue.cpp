@@ -38,10 +38,7 @@ void SerialQueue::post(std::function<void()> job)
     m_wake.notify_one();
 }
 
-bool SerialQueue::isCurrent() const
-{
-    return m_thread.get_id() == std::this_thread::get_id();
-}
+bool SerialQueue::isCurrent() const { return m_thread.get_id() == std::this_thread::get_id(); }
 
 void SerialQueue::loop()
 {

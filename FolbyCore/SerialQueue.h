@@ -27,8 +27,7 @@ public:
 
     // Queues a job and returns a future of its result. An exception thrown by the
     // job is carried by the future (QFuture rethrows it on result()/waitForFinished()).
-    template <typename F>
-    auto run(F job) -> QFuture<std::invoke_result_t<F>>
+    template <typename F> auto run(F job) -> QFuture<std::invoke_result_t<F>>
     {
         using R = std::invoke_result_t<F>;
         auto promise = std::make_shared<QPromise<R>>();

@@ -53,15 +53,15 @@ void Settings::load()
     if (!file.exists())
         return;
     if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcCore,
-            "Settings: cannot read %s: %s", qPrintable(m_filePath), qPrintable(file.errorString()));
+        qCWarning(lcCore, "Settings: cannot read %s: %s", qPrintable(m_filePath),
+            qPrintable(file.errorString()));
         return;
     }
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        qCWarning(lcCore,
-            "Settings: %s is not a JSON object; starting from defaults", qPrintable(m_filePath));
+        qCWarning(lcCore, "Settings: %s is not a JSON object; starting from defaults",
+            qPrintable(m_filePath));
         return;
     }
     m_values = document.object();

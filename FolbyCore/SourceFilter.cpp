@@ -12,14 +12,11 @@ namespace {
 const QStringList &alternativeNames()
 {
     static const QStringList names = { QStringLiteral("brand"), QStringLiteral("domain"),
-                                       QStringLiteral("camera"), QStringLiteral("anyDownload") };
+        QStringLiteral("camera"), QStringLiteral("anyDownload") };
     return names;
 }
 
-QString nfc(const QString &text)
-{
-    return text.normalized(QString::NormalizationForm_C);
-}
+QString nfc(const QString &text) { return text.normalized(QString::NormalizationForm_C); }
 
 } // namespace
 

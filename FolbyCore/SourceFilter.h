@@ -36,8 +36,7 @@ private:
     SourceFilter(Kind kind, QString payload)
         : m_kind(kind)
         , m_payload(std::move(payload))
-    {
-    }
+    { }
 
     Kind m_kind;
     QString m_payload;

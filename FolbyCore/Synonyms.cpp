@@ -7,7 +7,8 @@ using namespace Qt::StringLiterals;
 const QHash<QString, QStringList> &Synonyms::table()
 {
     static const QHash<QString, QStringList> rows = {
-        { u"password"_s, { u"password"_s, u"pass"_s, u"passwd"_s, u"pwd"_s, u"passcode"_s, u"pw"_s } },
+        { u"password"_s,
+            { u"password"_s, u"pass"_s, u"passwd"_s, u"pwd"_s, u"passcode"_s, u"pw"_s } },
         { u"wifi"_s, { u"wifi"_s, u"wi-fi"_s, u"wlan"_s, u"ssid"_s, u"network"_s } },
         { u"invoice"_s, { u"invoice"_s, u"bill"_s, u"receipt"_s, u"tax invoice"_s } },
         { u"receipt"_s, { u"receipt"_s, u"invoice"_s, u"order"_s, u"payment"_s } },

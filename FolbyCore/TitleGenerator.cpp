@@ -17,8 +17,7 @@ constexpr auto kUnicode = QRegularExpression::UseUnicodePropertiesOption;
 
 // Calls `visit` with each user-perceived character of the text, in order, until it
 // answers false.
-template<typename Visit>
-void forEachCharacter(const QString &text, Visit visit)
+template <typename Visit> void forEachCharacter(const QString &text, Visit visit)
 {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype previous = 0;
@@ -179,7 +178,8 @@ struct Candidate
 };
 
 // Line scores in tenths, so equal scores are exactly equal.
-int scoreInTenths(qsizetype wordCount, bool colonOrFinalStop, bool digit, bool upperFirst, int index)
+int scoreInTenths(
+    qsizetype wordCount, bool colonOrFinalStop, bool digit, bool upperFirst, int index)
 {
     int score = 100 - 8 * index;
     if (wordCount >= 2 && wordCount <= 5)
@@ -403,7 +403,8 @@ std::optional<QString> TitleGenerator::cleanLine(const QString &rawLine)
     return text;
 }
 
-std::optional<QString> TitleGenerator::title(const QString &rawText, bool isScreenshot, int maxWords)
+std::optional<QString> TitleGenerator::title(
+    const QString &rawText, bool isScreenshot, int maxWords)
 {
     const QString text = UnicodeText::withoutLoneSurrogates(rawText);
     QList<Candidate> candidates;

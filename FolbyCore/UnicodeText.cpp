@@ -4,25 +4,16 @@
 
 namespace folby::UnicodeText {
 
-bool isLetter(char32_t c)
-{
-    return u_hasBinaryProperty(UChar32(c), UCHAR_ALPHABETIC);
-}
+bool isLetter(char32_t c) { return u_hasBinaryProperty(UChar32(c), UCHAR_ALPHABETIC); }
 
 bool isNumeric(char32_t c)
 {
     return u_getIntPropertyValue(UChar32(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
 
-bool isUpperCase(char32_t c)
-{
-    return u_hasBinaryProperty(UChar32(c), UCHAR_UPPERCASE);
-}
+bool isUpperCase(char32_t c) { return u_hasBinaryProperty(UChar32(c), UCHAR_UPPERCASE); }
 
-bool isDecimalDigit(char32_t c)
-{
-    return u_charType(UChar32(c)) == U_DECIMAL_DIGIT_NUMBER;
-}
+bool isDecimalDigit(char32_t c) { return u_charType(UChar32(c)) == U_DECIMAL_DIGIT_NUMBER; }
 
 char32_t firstCodePoint(QStringView text)
 {
@@ -54,10 +45,7 @@ qsizetype nextLoneSurrogate(QStringView text, qsizetype from)
 
 } // namespace
 
-bool hasLoneSurrogate(QStringView text)
-{
-    return nextLoneSurrogate(text, 0) >= 0;
-}
+bool hasLoneSurrogate(QStringView text) { return nextLoneSurrogate(text, 0) >= 0; }
 
 QString withoutLoneSurrogates(const QString &text)
 {

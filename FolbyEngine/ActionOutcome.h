@@ -19,10 +19,10 @@ struct ActionOutcome
     };
 
     std::optional<qint64> batchID; // absent when nothing was journalled
-    int done = 0;                  // files changed (zip: files put into the archive)
-    qint64 bytes = 0;              // bytes freed; only trash fills it
-    QList<Entry> skipped;          // refused by a check, in the order given
-    QList<Entry> failed;           // tried and failed, in the order given
+    int done = 0; // files changed (zip: files put into the archive)
+    qint64 bytes = 0; // bytes freed; only trash fills it
+    QList<Entry> skipped; // refused by a check, in the order given
+    QList<Entry> failed; // tried and failed, in the order given
 
     friend bool operator==(const ActionOutcome &, const ActionOutcome &) = default;
 };

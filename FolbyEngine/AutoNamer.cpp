@@ -109,8 +109,7 @@ std::optional<QString> AutoNamer::suggestion(const FileItem &item, const QString
         return std::nullopt;
     if (text.isEmpty())
         return std::nullopt;
-    const QDateTime date
-        = item.createdAt.value_or(item.modifiedAt.value_or(Clock::now()));
+    const QDateTime date = item.createdAt.value_or(item.modifiedAt.value_or(Clock::now()));
     const auto answer = modelSuggestion(text, model, limit);
     const QString source = answer ? *answer + u'\n' + text : text;
     return TitleGenerator::fileName(item.name, source, date, item.isScreenshot);

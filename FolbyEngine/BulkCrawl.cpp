@@ -7,15 +7,14 @@
 
 namespace folby {
 
-BulkCrawl::BulkCrawl(FolbyDatabase &db, qint64 rootID, qint64 after, qsizetype batchSize,
-    bool rootHasRows)
+BulkCrawl::BulkCrawl(
+    FolbyDatabase &db, qint64 rootID, qint64 after, qsizetype batchSize, bool rootHasRows)
     : m_db(db)
     , m_rootID(rootID)
     , m_after(after)
     , m_batchSize(batchSize)
     , m_rootHasRows(rootHasRows)
-{
-}
+{ }
 
 BulkCrawl::~BulkCrawl()
 {

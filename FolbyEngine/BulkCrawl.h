@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QtGlobal>
 #include <QStringList>
+#include <QtGlobal>
 
 #include <functional>
 

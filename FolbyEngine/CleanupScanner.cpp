@@ -234,10 +234,7 @@ CleanupCard CleanupScanner::makeCard(CleanupKind kind, const QList<FileItem> &it
     return card;
 }
 
-QList<CleanupCard> CleanupScanner::cards() const
-{
-    return scan().cards;
-}
+QList<CleanupCard> CleanupScanner::cards() const { return scan().cards; }
 
 CleanupScanner::Scan CleanupScanner::scan() const
 {

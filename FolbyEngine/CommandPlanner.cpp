@@ -67,7 +67,8 @@ CommandPlan CommandPlanner::plan(
         // A failing read is the plan's failure: a plan of no files would read as a
         // query that found nothing.
         const SearchEngine::Compiled compiled = m_search.compile(plan.spec, {});
-        plan.files = m_db->files(compiled.whereSQL, compiled.arguments, compiled.orderSQL, limit, 0);
+        plan.files
+            = m_db->files(compiled.whereSQL, compiled.arguments, compiled.orderSQL, limit, 0);
     }
 
     switch (command.verb.value()) {

@@ -143,8 +143,9 @@ QList<qint64> vanished(FingerprintReader &rows, qint64 stored, std::vector<Worke
         worker = Worker {};
     }
     std::sort(listed.begin(), listed.end());
-    const auto wasListed
-        = [&](const QString &folder) { return std::binary_search(listed.begin(), listed.end(), folder); };
+    const auto wasListed = [&](const QString &folder) {
+        return std::binary_search(listed.begin(), listed.end(), folder);
+    };
 
     QStringList unlisted;
     // The folders of the roots inside this one hold none of its rows.
@@ -364,11 +365,11 @@ Crawler::Result Crawler::run(const Progress &progress, const IsCancelled &isCanc
 
     result.skipped = counts.skipped;
     if (result.skipped.total() > 0)
-        qCWarning(lcIndexer).noquote() << "Crawl of" << m_root.path << "passed over"
-                                       << result.skipped.toString();
+        qCWarning(lcIndexer).noquote()
+            << "Crawl of" << m_root.path << "passed over" << result.skipped.toString();
     if (!counts.rootOpened) {
-        qCWarning(lcIndexer).noquote() << "Crawl of" << m_root.path
-                                       << "found nothing: the folder cannot be opened";
+        qCWarning(lcIndexer).noquote()
+            << "Crawl of" << m_root.path << "found nothing: the folder cannot be opened";
         return Result {};
     }
 
@@ -394,8 +395,8 @@ Crawler::Result Crawler::run(const Progress &progress, const IsCancelled &isCanc
         try {
             m_db.analyze();
         } catch (const std::exception &error) {
-            qCWarning(lcIndexer) << "analyze after the first crawl of" << m_root.path << "failed:"
-                                 << error.what();
+            qCWarning(lcIndexer) << "analyze after the first crawl of" << m_root.path
+                                 << "failed:" << error.what();
         }
     }
     return result;

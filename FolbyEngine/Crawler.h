@@ -67,7 +67,7 @@ public:
     // Called on the walk threads: `opened` for each folder the walk enters, before it is
     // listed; `notEntered` for each folder below that it records whole or passes over.
     void setFolderHooks(std::function<void(const QString &)> opened,
-                        std::function<void(const QString &)> notEntered)
+        std::function<void(const QString &)> notEntered)
     {
         m_folderOpened = std::move(opened);
         m_folderNotEntered = std::move(notEntered);

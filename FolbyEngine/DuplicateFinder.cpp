@@ -112,7 +112,8 @@ QList<DuplicateGroup> DuplicateFinder::exactGroups() const
     return groups;
 }
 
-bool DuplicateFinder::groupsOfSizes(const QList<FileItem> &rows, QList<DuplicateGroup> &groups) const
+bool DuplicateFinder::groupsOfSizes(
+    const QList<FileItem> &rows, QList<DuplicateGroup> &groups) const
 {
     // 2. Candidates, each checked against the disk, so that a digest stored for an
     // older content is never trusted.

@@ -3,22 +3,22 @@
 #include "FolbyPlatform/ThreadPools.h"
 
 #include "FolbyCore/DataDirectory.h"
+#include "FolbyCore/Logging.h"
+#include "FolbyEngine/CleanupScanner.h"
+#include "FolbyEngine/CommandPlanner.h"
+#include "FolbyEngine/DuplicateFinder.h"
 #include "FolbyEngine/Enricher.h"
 #include "FolbyEngine/EventHub.h"
 #include "FolbyEngine/FileActions.h"
 #include "FolbyEngine/Indexer.h"
 #include "FolbyEngine/Library.h"
 #include "FolbyEngine/RootPathCache.h"
-#include "FolbyEngine/CleanupScanner.h"
-#include "FolbyEngine/CommandPlanner.h"
-#include "FolbyEngine/DuplicateFinder.h"
 #include "FolbyEngine/SearchEngine.h"
 #include "FolbyPlatform/FolderTrash.h"
 #include "FolbyPlatform/SystemTrash.h"
 #include "FolbyPlatform/ThreadPools.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "FolbyStore/LibraryLock.h"
-#include "FolbyCore/Logging.h"
 
 #include <QElapsedTimer>
 #include <QPromise>
@@ -40,8 +40,7 @@ struct Engine::Lifetime
     // The start in progress, under `mutex`: cancelled when the engine goes first.
     std::shared_ptr<QPromise<void>> start;
 
-    template <typename F>
-    void ifAlive(F &&job)
+    template <typename F> void ifAlive(F &&job)
     {
         std::lock_guard lock(mutex);
         if (alive)
@@ -54,30 +53,30 @@ namespace {
 // Runs `done` once the future has settled, however it ended (result, error or
 // cancellation), on the thread that settled it. An error is logged and dropped: the
 // engine's operations never fail.
-template <typename T, typename F>
-void whenSettled(QFuture<T> future, const char *operation, F done)
+template <typename T, typename F> void whenSettled(QFuture<T> future, const char *operation, F done)
 {
     auto once = std::make_shared<F>(std::move(done));
     // On a worker: a future already finished would run the continuation on the
     // thread that attaches it, and `done` reads the index.
     future
-        .then(ThreadPools::userInitiated(), [once, operation](QFuture<T> settled) {
-            try {
-                settled.waitForFinished();
-            } catch (const std::exception &error) {
-                qCWarning(lcEngine, "%s failed: %s", operation, error.what());
-            } catch (...) {
-                qCWarning(lcEngine, "%s failed", operation);
-            }
-            (*once)();
-        })
+        .then(ThreadPools::userInitiated(),
+            [once, operation](QFuture<T> settled) {
+                try {
+                    settled.waitForFinished();
+                } catch (const std::exception &error) {
+                    qCWarning(lcEngine, "%s failed: %s", operation, error.what());
+                } catch (...) {
+                    qCWarning(lcEngine, "%s failed", operation);
+                }
+                (*once)();
+            })
         .onCanceled([once] { (*once)(); });
 }
 
 } // namespace
 
 Engine::Engine(const QString &databasePath, std::shared_ptr<TrashBackend> trash,
-               Indexer::Options indexerOptions)
+    Indexer::Options indexerOptions)
     : m_lifetime(std::make_shared<Lifetime>())
     , m_events(std::make_unique<EventHub>())
 {
@@ -87,20 +86,21 @@ Engine::Engine(const QString &databasePath, std::shared_ptr<TrashBackend> trash,
     m_db = std::make_unique<FolbyDatabase>(databasePath);
     m_enricher = std::make_unique<Enricher>(*m_db, *m_events);
     Enricher *enricher = m_enricher.get();
-    m_indexer = std::make_unique<Indexer>(*m_db, *m_events, [enricher] { enricher->poke(); },
-                                          std::move(indexerOptions));
+    m_indexer = std::make_unique<Indexer>(
+        *m_db, *m_events, [enricher] { enricher->poke(); }, std::move(indexerOptions));
     m_rootPaths = std::make_unique<RootPathCache>(*m_db);
     RootPathCache *rootPaths = m_rootPaths.get();
-    m_actions = std::make_unique<FileActions>(*m_db, *m_events, std::move(trash),
-                                              [rootPaths] { return rootPaths->paths(); });
+    m_actions = std::make_unique<FileActions>(
+        *m_db, *m_events, std::move(trash), [rootPaths] { return rootPaths->paths(); });
     m_search = std::make_unique<SearchEngine>(*m_db, DataDirectory::home());
     m_cleanup = std::make_unique<CleanupScanner>(*m_db, DataDirectory::home());
     m_duplicates = std::make_unique<DuplicateFinder>(*m_db);
     m_library = std::make_unique<Library>(*m_db, *m_search, *m_cleanup, *m_duplicates);
     FileActions *actions = m_actions.get();
-    m_enricher->setAutoRenamer([actions](const FileItem &file, const QString &newName, const QString &source) {
-        actions->rename(file, newName, source).waitForFinished();
-    });
+    m_enricher->setAutoRenamer(
+        [actions](const FileItem &file, const QString &newName, const QString &source) {
+            actions->rename(file, newName, source).waitForFinished();
+        });
 }
 
 Engine::~Engine()
@@ -150,7 +150,8 @@ Engine::~Engine()
         parts << QStringLiteral("%1 %2 ms").arg(QLatin1String(what)).arg(ms);
     }
     if (total >= 250)
-        qCInfo(lcEngine).noquote() << "Quitting took" << total << "ms:" << parts.join(QStringLiteral(", "));
+        qCInfo(lcEngine).noquote()
+            << "Quitting took" << total << "ms:" << parts.join(QStringLiteral(", "));
 }
 
 std::shared_ptr<TrashBackend> Engine::defaultTrash()
@@ -185,29 +186,26 @@ QFuture<void> Engine::start()
         lifetime->starting = false;
         promise->finish();
     };
-    whenSettled(m_actions->recoverPending(), "settling interrupted file actions",
-                [this, lifetime, finish] {
-                    std::optional<QFuture<void>> run;
-                    lifetime->ifAlive([&] {
-                        refreshRoots();
-                        run = m_indexer->indexAll();
-                    });
-                    if (!run) {
-                        finish();
-                        return;
-                    }
-                    whenSettled(*run, "indexing", [this, lifetime, finish] {
-                        lifetime->ifAlive([&] { m_enricher->poke(); });
-                        finish();
-                    });
-                });
+    whenSettled(
+        m_actions->recoverPending(), "settling interrupted file actions", [this, lifetime, finish] {
+            std::optional<QFuture<void>> run;
+            lifetime->ifAlive([&] {
+                refreshRoots();
+                run = m_indexer->indexAll();
+            });
+            if (!run) {
+                finish();
+                return;
+            }
+            whenSettled(*run, "indexing", [this, lifetime, finish] {
+                lifetime->ifAlive([&] { m_enricher->poke(); });
+                finish();
+            });
+        });
     return future;
 }
 
-bool Engine::isStarting() const
-{
-    return m_lifetime->starting.load();
-}
+bool Engine::isStarting() const { return m_lifetime->starting.load(); }
 
 QFuture<void> Engine::addRoots(const QStringList &folders, const QString &kind)
 {
@@ -222,19 +220,19 @@ QFuture<void> Engine::addRoots(const QStringList &folders, const QString &kind)
     QtFuture::whenAll(added.begin(), added.end())
         .then(ThreadPools::userInitiated(),
             [this, lifetime, promise, folders](QList<QFuture<IndexRoot>> results) {
-            for (qsizetype i = 0; i < results.size(); ++i) {
-                try {
-                    results[i].waitForFinished();
-                } catch (const std::exception &error) {
-                    qCWarning(lcEngine) << "Couldn't add the root" << folders.value(i) << ":"
-                                        << error.what();
-                } catch (...) {
-                    qCWarning(lcEngine) << "Couldn't add the root" << folders.value(i);
+                for (qsizetype i = 0; i < results.size(); ++i) {
+                    try {
+                        results[i].waitForFinished();
+                    } catch (const std::exception &error) {
+                        qCWarning(lcEngine)
+                            << "Couldn't add the root" << folders.value(i) << ":" << error.what();
+                    } catch (...) {
+                        qCWarning(lcEngine) << "Couldn't add the root" << folders.value(i);
+                    }
                 }
-            }
-            lifetime->ifAlive([&] { refreshRoots(); });
-            promise->finish();
-        });
+                lifetime->ifAlive([&] { refreshRoots(); });
+                promise->finish();
+            });
     return future;
 }
 
@@ -258,10 +256,7 @@ QFuture<void> Engine::setPaused(bool paused)
     return QtFuture::makeReadyFuture();
 }
 
-CommandPlanner Engine::planner() const
-{
-    return CommandPlanner(*m_db, *m_search);
-}
+CommandPlanner Engine::planner() const { return CommandPlanner(*m_db, *m_search); }
 
 QList<IndexRoot> Engine::roots() const
 {
@@ -273,9 +268,6 @@ QList<IndexRoot> Engine::roots() const
     }
 }
 
-void Engine::refreshRoots()
-{
-    m_rootPaths->refresh();
-}
+void Engine::refreshRoots() { m_rootPaths->refresh(); }
 
 } // namespace folby

@@ -50,7 +50,7 @@ public:
     // when the data directory or the database cannot be prepared; the application
     // treats that as fatal ("Folby couldn't open its library").
     Engine(const QString &databasePath, std::shared_ptr<TrashBackend> trash,
-           Indexer::Options indexerOptions = {});
+        Indexer::Options indexerOptions = {});
     ~Engine();
 
     Engine(const Engine &) = delete;

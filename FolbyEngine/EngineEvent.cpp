@@ -62,10 +62,7 @@ EngineEvent EngineEvent::actionFinished(qint64 batchID)
     return e;
 }
 
-EngineEvent EngineEvent::libraryChanged()
-{
-    return EngineEvent();
-}
+EngineEvent EngineEvent::libraryChanged() { return EngineEvent(); }
 
 QString EngineEvent::toString() const
 {

@@ -15,12 +15,12 @@ class EngineEvent
 {
 public:
     enum class Kind {
-        Indexing,       // found, root, skipped
-        IndexFinished,  // total
-        Enrichment,     // ocrDone, ocrTotal
+        Indexing, // found, root, skipped
+        IndexFinished, // total
+        Enrichment, // ocrDone, ocrTotal
         ActionFinished, // batchID
         LibraryChanged, // no payload
-        CrawlFailed,    // root, problem
+        CrawlFailed, // root, problem
     };
 
     // Why a crawl stopped, so the interface can say what the user can do about it.
@@ -28,7 +28,7 @@ public:
         None,
         DiskFull, // the index could not be written: no space left
         ReadOnly, // the index could not be written: it is read-only
-        Other,    // another failure of the index
+        Other, // another failure of the index
     };
 
     EngineEvent() = default; // libraryChanged

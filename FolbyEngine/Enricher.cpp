@@ -122,9 +122,9 @@ bool Enricher::backingOff() const
 
 void Enricher::writeFailed(const char *what, const FileItem &file, const std::exception &error)
 {
-    qCWarning(lcEnricher).noquote() << "could not store" << what << "of" << file.path << "-"
-                                    << QString::fromUtf8(error.what())
-                                    << "- enrichment backs off until the next retry";
+    qCWarning(lcEnricher).noquote()
+        << "could not store" << what << "of" << file.path << "-" << QString::fromUtf8(error.what())
+        << "- enrichment backs off until the next retry";
     std::lock_guard lock(m_mutex);
     m_backOff = true;
 }

@@ -59,13 +59,9 @@ struct EventHub::State
 
 EventHub::EventHub()
     : m_state(std::make_shared<State>())
-{
-}
+{ }
 
-EventHub::~EventHub()
-{
-    clearConsumer();
-}
+EventHub::~EventHub() { clearConsumer(); }
 
 void EventHub::send(const EngineEvent &event)
 {

@@ -1,7 +1,7 @@
 #include "FolbyEngine/FileActions.h"
 
-#include "FolbyEngine/FileActionsShared.h"
 #include "FolbyEngine/EventHub.h"
+#include "FolbyEngine/FileActionsShared.h"
 #include "FolbyPlatform/FsError.h"
 #include "FolbyPlatform/TrashBackend.h"
 
@@ -9,15 +9,14 @@ namespace folby {
 
 using namespace detail;
 
-FileActions::FileActions(FolbyDatabase &db, EventHub &events, std::shared_ptr<TrashBackend> trashBackend,
-                         RootsProvider rootsProvider)
+FileActions::FileActions(FolbyDatabase &db, EventHub &events,
+    std::shared_ptr<TrashBackend> trashBackend, RootsProvider rootsProvider)
     : m_db(db)
     , m_events(events)
     , m_trash(std::move(trashBackend))
     , m_rootsProvider(std::move(rootsProvider))
     , m_queue(QStringLiteral("folby.actions"))
-{
-}
+{ }
 
 FileActions::~FileActions() = default;
 
@@ -42,8 +41,7 @@ QString FileActions::failureText(const std::exception_ptr &error)
         return e.message();
     } catch (const std::exception &e) {
         return QString::fromLocal8Bit(e.what());
-    } catch (...) {
-    }
+    } catch (...) { }
     return QStringLiteral("Something went wrong.");
 }
 
@@ -59,22 +57,24 @@ QString FileActions::cleanedName(const QString &name)
     return cleaned;
 }
 
-bool FileActions::finishChanged(qint64 itemID, const QString &resultPath, const std::optional<QString> &note,
-                                const std::optional<QString> &stamp)
+bool FileActions::finishChanged(qint64 itemID, const QString &resultPath,
+    const std::optional<QString> &note, const std::optional<QString> &stamp)
 {
     try {
         m_db.finishItem(itemID, ActionItem::Status::done, resultPath, note, true, stamp);
         return true;
     } catch (...) {
         const QString reason = failureText(std::current_exception());
-        qCWarning(lcActions) << "journal: could not mark item" << itemID << "done at" << resultPath << ":" << reason;
+        qCWarning(lcActions) << "journal: could not mark item" << itemID << "done at" << resultPath
+                             << ":" << reason;
         try {
             m_db.finishItem(itemID, ActionItem::Status::failed, resultPath, reason, true, stamp);
         } catch (...) {
             // Left pending with its place recorded: written again before the next
             // operation (a restore meanwhile knows it), else the next start settles it.
             qCWarning(lcActions) << "journal: item" << itemID << "left pending at" << resultPath;
-            m_unrecorded.append({itemID, resultPath, stamp, ActionItem::Status::done, std::nullopt});
+            m_unrecorded.append(
+                { itemID, resultPath, stamp, ActionItem::Status::done, std::nullopt });
         }
         return false;
     }
@@ -91,7 +91,8 @@ bool FileActions::writeUnrecorded()
         return true;
     } catch (...) {
         qCWarning(lcActions) << "journal:" << m_unrecorded.size()
-                             << "changed items still can't be written done:" << failureText(std::current_exception());
+                             << "changed items still can't be written done:"
+                             << failureText(std::current_exception());
         return false;
     }
 }
@@ -101,16 +102,16 @@ void FileActions::finishFailed(qint64 itemID, const QString &reason)
     try {
         m_db.finishItem(itemID, ActionItem::Status::failed, std::nullopt, reason, true);
     } catch (...) {
-        qCWarning(lcActions) << "journal: could not mark item" << itemID << "failed:"
-                             << failureText(std::current_exception());
+        qCWarning(lcActions) << "journal: could not mark item" << itemID
+                             << "failed:" << failureText(std::current_exception());
     }
 }
 
-void FileActions::stopBatch(ActionOutcome &outcome, const QList<FileItem> &files, const QList<qint64> &itemIDs,
-                            qsizetype from)
+void FileActions::stopBatch(ActionOutcome &outcome, const QList<FileItem> &files,
+    const QList<qint64> &itemIDs, qsizetype from)
 {
     for (qsizetype i = from; i < files.size(); ++i) {
-        outcome.failed.append({files[i].name, textCouldntRecord()});
+        outcome.failed.append({ files[i].name, textCouldntRecord() });
         finishFailed(itemIDs.value(i), textCouldntRecord());
     }
 }

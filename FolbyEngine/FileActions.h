@@ -50,9 +50,9 @@ public:
     // The result of restore().
     struct RestoreOutcome
     {
-        int restored = 0;      // items put back
-        int gone = 0;          // items no longer where the action had left them
-        QStringList renamed;   // names used because the original place was taken
+        int restored = 0; // items put back
+        int gone = 0; // items no longer where the action had left them
+        QStringList renamed; // names used because the original place was taken
         QList<ActionOutcome::Entry> failed;
         friend bool operator==(const RestoreOutcome &, const RestoreOutcome &) = default;
     };
@@ -60,17 +60,17 @@ public:
     // Points inside an action where a test can stop the process to check that a
     // crash leaves nothing lost.
     enum class Checkpoint {
-        BatchBegun,   // the batch and its pending items are stored, no file touched yet
-        FileChanged,  // a file has been changed on disk, its item not yet finished
+        BatchBegun, // the batch and its pending items are stored, no file touched yet
+        FileChanged, // a file has been changed on disk, its item not yet finished
         FileIntended, // the place a file is about to take is recorded, the file not moved
-        FileCopied,   // across file systems: the complete copy is placed, the original
-                      // not yet removed
+        FileCopied, // across file systems: the complete copy is placed, the original
+                    // not yet removed
         FileRestored, // restore: a file is back, its item not yet marked restored
-        DoneWritten,  // trash: a group of moved files has been written "done"
-        CopyPlaced,   // across file systems: the complete copy has its final name, the
-                      // journal does not know it is complete yet
-        CopyMade,     // across file systems: the complete copy lies under its hidden
-                      // name and is recorded, not yet placed
+        DoneWritten, // trash: a group of moved files has been written "done"
+        CopyPlaced, // across file systems: the complete copy has its final name, the
+                    // journal does not know it is complete yet
+        CopyMade, // across file systems: the complete copy lies under its hidden
+                  // name and is recorded, not yet placed
         RecoveryHalfway, // recovery: the trash records of items that never arrived are
                          // dropped, the items not yet settled
     };
@@ -78,24 +78,27 @@ public:
     // `rootsProvider` is called at the start of each trash, move and rename, from the
     // service's thread. Construction does no work.
     FileActions(FolbyDatabase &db, EventHub &events, std::shared_ptr<TrashBackend> trashBackend,
-                RootsProvider rootsProvider);
+        RootsProvider rootsProvider);
     ~FileActions(); // finishes the queued operations
 
     FileActions(const FileActions &) = delete;
     FileActions &operator=(const FileActions &) = delete;
 
-    QFuture<ActionOutcome> trash(const QList<FileItem> &files, const QString &title, const QString &source);
+    QFuture<ActionOutcome> trash(
+        const QList<FileItem> &files, const QString &title, const QString &source);
     // Moves the files into `destination` (a folder, created when missing).
-    QFuture<ActionOutcome> move(const QList<FileItem> &files, const QString &destination, const QString &title,
-                                const QString &source);
-    QFuture<ActionOutcome> renameBatch(const QList<QPair<FileItem, QString>> &renames, const QString &title,
-                                       const QString &source);
+    QFuture<ActionOutcome> move(const QList<FileItem> &files, const QString &destination,
+        const QString &title, const QString &source);
+    QFuture<ActionOutcome> renameBatch(const QList<QPair<FileItem, QString>> &renames,
+        const QString &title, const QString &source);
     // Writes an archive of the files at `archive` (or its free "(restored)" name).
-    QFuture<ActionOutcome> zip(const QList<FileItem> &files, const QString &archive, const QString &title,
-                               const QString &source);
-    QFuture<Result<Renamed>> rename(const FileItem &file, const QString &newName, const QString &source);
+    QFuture<ActionOutcome> zip(const QList<FileItem> &files, const QString &archive,
+        const QString &title, const QString &source);
+    QFuture<Result<Renamed>> rename(
+        const FileItem &file, const QString &newName, const QString &source);
     // Puts back the items of a batch; `itemIDs` absent means every item.
-    QFuture<RestoreOutcome> restore(qint64 batchID, const std::optional<QSet<qint64>> &itemIDs = std::nullopt);
+    QFuture<RestoreOutcome> restore(
+        qint64 batchID, const std::optional<QSet<qint64>> &itemIDs = std::nullopt);
     // Settles the items a crash left pending.
     QFuture<void> recoverPending();
 
@@ -116,13 +119,14 @@ public:
 private:
     struct Checks;
 
-    ActionOutcome runTrash(const QList<FileItem> &files, const QString &title, const QString &source);
-    ActionOutcome runMove(const QList<FileItem> &files, const QString &destination, const QString &title,
-                          const QString &source);
-    ActionOutcome runRenameBatch(const QList<QPair<FileItem, QString>> &renames, const QString &title,
-                                 const QString &source);
+    ActionOutcome runTrash(
+        const QList<FileItem> &files, const QString &title, const QString &source);
+    ActionOutcome runMove(const QList<FileItem> &files, const QString &destination,
+        const QString &title, const QString &source);
+    ActionOutcome runRenameBatch(const QList<QPair<FileItem, QString>> &renames,
+        const QString &title, const QString &source);
     ActionOutcome runZip(const QList<FileItem> &files, const QString &archive, const QString &title,
-                         const QString &source);
+        const QString &source);
     Result<Renamed> runRename(const FileItem &file, const QString &newName, const QString &source);
     RestoreOutcome runRestore(qint64 batchID, const std::optional<QSet<qint64>> &itemIDs);
     void runRecoverPending();
@@ -131,15 +135,16 @@ private:
     // whatever happens here: when "done" cannot be written, "failed" is written
     // with the result path so the item can still be put back. False when the
     // journal could not take "done": the batch then stops before the next file.
-    bool finishChanged(qint64 itemID, const QString &resultPath, const std::optional<QString> &note = std::nullopt,
-                       const std::optional<QString> &stamp = std::nullopt);
+    bool finishChanged(qint64 itemID, const QString &resultPath,
+        const std::optional<QString> &note = std::nullopt,
+        const std::optional<QString> &stamp = std::nullopt);
     void finishFailed(qint64 itemID, const QString &reason);
     // Writes the "done" states the journal could not take earlier; true when none is
     // left unwritten.
     bool writeUnrecorded();
     // The files after a journal failure: each reported failed, none touched.
-    void stopBatch(ActionOutcome &outcome, const QList<FileItem> &files, const QList<qint64> &itemIDs,
-                   qsizetype from);
+    void stopBatch(ActionOutcome &outcome, const QList<FileItem> &files,
+        const QList<qint64> &itemIDs, qsizetype from);
     void sendFinished(qint64 batchID);
     void checkpoint(Checkpoint point);
 

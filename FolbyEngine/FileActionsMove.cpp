@@ -10,13 +10,15 @@ using namespace detail;
 // Move -------------------------------------------------------------------------------
 
 QFuture<ActionOutcome> FileActions::move(const QList<FileItem> &files, const QString &destination,
-                                         const QString &title, const QString &source)
+    const QString &title, const QString &source)
 {
-    return m_queue.run([this, files, destination, title, source] { return runMove(files, destination, title, source); });
+    return m_queue.run([this, files, destination, title, source] {
+        return runMove(files, destination, title, source);
+    });
 }
 
-ActionOutcome FileActions::runMove(const QList<FileItem> &files, const QString &destination, const QString &title,
-                                   const QString &source)
+ActionOutcome FileActions::runMove(const QList<FileItem> &files, const QString &destination,
+    const QString &title, const QString &source)
 {
     writeUnrecorded();
     ActionOutcome outcome;
@@ -28,7 +30,7 @@ ActionOutcome FileActions::runMove(const QList<FileItem> &files, const QString &
     const auto realFolder = normalizedFolder(destination);
     if (const auto refused = safety.destinationRefusal(realFolder)) {
         for (const FileItem &file : files)
-            outcome.skipped.append({file.name, *refused});
+            outcome.skipped.append({ file.name, *refused });
         return outcome;
     }
     const QString folder = *realFolder;
@@ -44,7 +46,7 @@ ActionOutcome FileActions::runMove(const QList<FileItem> &files, const QString &
         if (!refused && parentOf(realItemPath(file.path)) == folder)
             refused = textAlreadyThere();
         if (refused) {
-            outcome.skipped.append({file.name, *refused});
+            outcome.skipped.append({ file.name, *refused });
             continue;
         }
         chosen.append(file);
@@ -54,14 +56,15 @@ ActionOutcome FileActions::runMove(const QList<FileItem> &files, const QString &
 
     QList<PlannedActionItem> planned;
     for (const FileItem &file : chosen)
-        planned.append({QStringLiteral("move"), file.path, 0});
+        planned.append({ QStringLiteral("move"), file.path, 0 });
     BegunBatch begun;
     try {
         begun = m_db.beginBatch(QStringLiteral("move"), title, source, planned);
     } catch (...) {
-        qCWarning(lcActions) << "move: the batch could not be recorded:" << failureText(std::current_exception());
+        qCWarning(lcActions) << "move: the batch could not be recorded:"
+                             << failureText(std::current_exception());
         for (const FileItem &file : chosen)
-            outcome.failed.append({file.name, textCouldntRecord()});
+            outcome.failed.append({ file.name, textCouldntRecord() });
         return outcome;
     }
     checkpoint(Checkpoint::BatchBegun);
@@ -77,7 +80,8 @@ ActionOutcome FileActions::runMove(const QList<FileItem> &files, const QString &
             throw Error(*refused);
     } catch (...) {
         targetFailure = failureText(std::current_exception());
-        qCWarning(lcActions) << "move: the destination" << folder << "could not be used:" << targetFailure;
+        qCWarning(lcActions) << "move: the destination" << folder
+                             << "could not be used:" << targetFailure;
     }
 
     for (qsizetype i = 0; i < chosen.size(); ++i) {
@@ -97,14 +101,15 @@ ActionOutcome FileActions::runMove(const QList<FileItem> &files, const QString &
             realFolder = from.path();
             before = identityAt(from.fd(), name, false);
             ItemJournal journal(m_db, itemID, [this](Checkpoint p) { checkpoint(p); });
-            moved = FileMover::moveAt(from, name, target, file.name, FileMover::Naming::Restored, true, &journal);
+            moved = FileMover::moveAt(
+                from, name, target, file.name, FileMover::Naming::Restored, true, &journal);
         } catch (const JournalUnavailable &) {
             stopBatch(outcome, chosen, begun.items, i);
             break;
         } catch (...) {
             const QString reason = failureText(std::current_exception());
             qCInfo(lcActions) << "move:" << file.path << "failed:" << reason;
-            outcome.failed.append({file.name, reason});
+            outcome.failed.append({ file.name, reason });
             finishFailed(itemID, reason);
             continue;
         }
@@ -117,8 +122,8 @@ ActionOutcome FileActions::runMove(const QList<FileItem> &files, const QString &
         stamp.originalVolume = volumeOf(realFolder);
         stamp.made = made;
         const bool recorded = finishChanged(itemID, moved.path,
-                                            moved.note.isEmpty() ? std::nullopt : std::optional<QString>(moved.note),
-                                            stamp.encoded());
+            moved.note.isEmpty() ? std::nullopt : std::optional<QString>(moved.note),
+            stamp.encoded());
         try {
             m_db.movePath(file.path, moved.path, inodeAt(target.fd(), lastComponent(moved.path)));
         } catch (...) {
@@ -138,14 +143,15 @@ ActionOutcome FileActions::runMove(const QList<FileItem> &files, const QString &
 
 // Rename -----------------------------------------------------------------------------
 
-QFuture<ActionOutcome> FileActions::renameBatch(const QList<QPair<FileItem, QString>> &renames, const QString &title,
-                                                const QString &source)
+QFuture<ActionOutcome> FileActions::renameBatch(
+    const QList<QPair<FileItem, QString>> &renames, const QString &title, const QString &source)
 {
-    return m_queue.run([this, renames, title, source] { return runRenameBatch(renames, title, source); });
+    return m_queue.run(
+        [this, renames, title, source] { return runRenameBatch(renames, title, source); });
 }
 
-ActionOutcome FileActions::runRenameBatch(const QList<QPair<FileItem, QString>> &renames, const QString &title,
-                                          const QString &source)
+ActionOutcome FileActions::runRenameBatch(
+    const QList<QPair<FileItem, QString>> &renames, const QString &title, const QString &source)
 {
     writeUnrecorded();
     ActionOutcome outcome;
@@ -156,7 +162,7 @@ ActionOutcome FileActions::runRenameBatch(const QList<QPair<FileItem, QString>> 
         FileItem file;
         QString wanted; // the folder plus the cleaned name
         QString target; // the name planned for it
-        int k;          // the numbering step of the target
+        int k; // the numbering step of the target
     };
     QList<Planned> kept;
     for (const auto &[file, newName] : renames) {
@@ -167,7 +173,7 @@ ActionOutcome FileActions::runRenameBatch(const QList<QPair<FileItem, QString>> 
         if (!refused)
             refused = replacedSinceIndexed(file);
         if (refused) {
-            outcome.skipped.append({file.name, *refused});
+            outcome.skipped.append({ file.name, *refused });
             continue;
         }
         const QString wanted = parentOf(file.path) + QLatin1Char('/') + name;
@@ -176,7 +182,7 @@ ActionOutcome FileActions::runRenameBatch(const QList<QPair<FileItem, QString>> 
         while (FileMover::exists(target) || claimed.contains(target))
             target = FileMover::candidate(wanted, ++k, FileMover::Naming::Numbered);
         claimed.insert(target);
-        kept.append({file, wanted, target, k});
+        kept.append({ file, wanted, target, k });
     }
     if (kept.isEmpty())
         return outcome;
@@ -184,16 +190,17 @@ ActionOutcome FileActions::runRenameBatch(const QList<QPair<FileItem, QString>> 
     QList<PlannedActionItem> planned;
     QList<FileItem> keptFiles;
     for (const Planned &p : kept) {
-        planned.append({QStringLiteral("rename"), p.file.path, 0});
+        planned.append({ QStringLiteral("rename"), p.file.path, 0 });
         keptFiles.append(p.file);
     }
     BegunBatch begun;
     try {
         begun = m_db.beginBatch(QStringLiteral("rename"), title, source, planned);
     } catch (...) {
-        qCWarning(lcActions) << "rename: the batch could not be recorded:" << failureText(std::current_exception());
+        qCWarning(lcActions) << "rename: the batch could not be recorded:"
+                             << failureText(std::current_exception());
         for (const Planned &p : kept)
-            outcome.failed.append({p.file.name, textCouldntRecord()});
+            outcome.failed.append({ p.file.name, textCouldntRecord() });
         return outcome;
     }
     checkpoint(Checkpoint::BatchBegun);
@@ -214,12 +221,13 @@ ActionOutcome FileActions::runRenameBatch(const QList<QPair<FileItem, QString>> 
             for (int k = p.k;; ++k) {
                 if (k >= p.k + 100000)
                     throw FsError::fromErrno(EEXIST);
-                const QString candidate = FileMover::candidate(p.wanted, k, FileMover::Naming::Numbered);
+                const QString candidate
+                    = FileMover::candidate(p.wanted, k, FileMover::Naming::Numbered);
                 if (k != p.k && claimed.contains(candidate))
                     continue;
                 try {
                     target = FileMover::moveAt(folder, name, folder, lastComponent(candidate),
-                                               FileMover::Naming::Numbered, false, &journal)
+                        FileMover::Naming::Numbered, false, &journal)
                                  .path;
                     break;
                 } catch (const FsError &e) {
@@ -233,7 +241,7 @@ ActionOutcome FileActions::runRenameBatch(const QList<QPair<FileItem, QString>> 
         } catch (...) {
             const QString reason = failureText(std::current_exception());
             qCInfo(lcActions) << "rename:" << p.file.path << "failed:" << reason;
-            outcome.failed.append({p.file.name, reason});
+            outcome.failed.append({ p.file.name, reason });
             finishFailed(itemID, reason);
             continue;
         }
@@ -258,14 +266,14 @@ ActionOutcome FileActions::runRenameBatch(const QList<QPair<FileItem, QString>> 
     return outcome;
 }
 
-QFuture<Result<FileActions::Renamed>> FileActions::rename(const FileItem &file, const QString &newName,
-                                                          const QString &source)
+QFuture<Result<FileActions::Renamed>> FileActions::rename(
+    const FileItem &file, const QString &newName, const QString &source)
 {
     return m_queue.run([this, file, newName, source] { return runRename(file, newName, source); });
 }
 
-Result<FileActions::Renamed> FileActions::runRename(const FileItem &file, const QString &newName,
-                                                    const QString &source)
+Result<FileActions::Renamed> FileActions::runRename(
+    const FileItem &file, const QString &newName, const QString &source)
 {
     writeUnrecorded();
     const QString name = cleanedName(newName);
@@ -283,10 +291,11 @@ Result<FileActions::Renamed> FileActions::runRename(const FileItem &file, const 
     BegunBatch begun;
     try {
         begun = m_db.beginBatch(QStringLiteral("rename"),
-                                QStringLiteral("Renamed \u201C%1\u201D").arg(file.name), source,
-                                {{QStringLiteral("rename"), file.path, 0}});
+            QStringLiteral("Renamed \u201C%1\u201D").arg(file.name), source,
+            { { QStringLiteral("rename"), file.path, 0 } });
     } catch (...) {
-        qCWarning(lcActions) << "rename: the batch could not be recorded:" << failureText(std::current_exception());
+        qCWarning(lcActions) << "rename: the batch could not be recorded:"
+                             << failureText(std::current_exception());
         return Result<Renamed>::failure(textCouldntRecord());
     }
     checkpoint(Checkpoint::BatchBegun);
@@ -299,7 +308,9 @@ Result<FileActions::Renamed> FileActions::runRename(const FileItem &file, const 
         if (const auto refused = safety.refusal(folder.child(oldName)))
             throw Error(*refused);
         ItemJournal journal(m_db, itemID, [this](Checkpoint p) { checkpoint(p); });
-        renamed = FileMover::moveAt(folder, oldName, folder, name, FileMover::Naming::Numbered, false, &journal).path;
+        renamed = FileMover::moveAt(
+            folder, oldName, folder, name, FileMover::Naming::Numbered, false, &journal)
+                      .path;
     } catch (...) {
         QString reason = failureText(std::current_exception());
         try {
@@ -307,8 +318,7 @@ Result<FileActions::Renamed> FileActions::runRename(const FileItem &file, const 
         } catch (const FsError &e) {
             if (e.code() == EEXIST)
                 reason = textNameTaken(); // taken after the check above
-        } catch (...) {
-        }
+        } catch (...) { }
         qCInfo(lcActions) << "rename:" << file.path << "failed:" << reason;
         finishFailed(itemID, reason);
         return Result<Renamed>::failure(reason);
@@ -324,7 +334,7 @@ Result<FileActions::Renamed> FileActions::runRename(const FileItem &file, const 
                              << failureText(std::current_exception());
     }
     sendFinished(begun.batch);
-    return Result<Renamed>::success({begun.batch, renamed});
+    return Result<Renamed>::success({ begun.batch, renamed });
 }
 
 } // namespace folby

@@ -21,7 +21,8 @@ void FileActions::runRecoverPending()
     // The pending items of a library another process works on are its actions in
     // progress, not debris: they are left to it.
     if (LibraryLock::isHeldElsewhere(m_db.path())) {
-        qCWarning(lcActions) << "recovery: another process works on" << m_db.path() << "; nothing settled";
+        qCWarning(lcActions) << "recovery: another process works on" << m_db.path()
+                             << "; nothing settled";
         return;
     }
     writeUnrecorded();
@@ -31,14 +32,15 @@ void FileActions::runRecoverPending()
         pending = m_db.pendingItems();
         undoing = m_db.itemsBeingUndone();
     } catch (...) {
-        qCWarning(lcActions) << "recovery: the journal could not be read:" << failureText(std::current_exception());
+        qCWarning(lcActions) << "recovery: the journal could not be read:"
+                             << failureText(std::current_exception());
         return;
     }
     // The items are settled together, in one transaction; when that fails, one by one.
     QList<FinishedActionItem> settled;
     auto settle = [&settled](const ActionItem &item, ActionItem::Status status,
-                             const std::optional<QString> &resultPath, const std::optional<QString> &error,
-                             const std::optional<QString> &stamp) {
+                      const std::optional<QString> &resultPath, const std::optional<QString> &error,
+                      const std::optional<QString> &stamp) {
         FinishedActionItem finished;
         finished.id = item.id;
         finished.resultPath = resultPath.value_or(QString());
@@ -51,16 +53,19 @@ void FileActions::runRecoverPending()
         try {
             m_db.settleItems(settled);
         } catch (...) {
-            qCWarning(lcActions) << "recovery:" << settled.size() << "items could not be settled together:"
+            qCWarning(lcActions) << "recovery:" << settled.size()
+                                 << "items could not be settled together:"
                                  << failureText(std::current_exception());
             for (const FinishedActionItem &item : std::as_const(settled)) {
                 try {
                     m_db.finishItem(item.id, item.status,
-                                    item.resultPath.isEmpty() ? std::nullopt : std::optional<QString>(item.resultPath),
-                                    item.error, true, item.stamp);
+                        item.resultPath.isEmpty() ? std::nullopt
+                                                  : std::optional<QString>(item.resultPath),
+                        item.error, true, item.stamp);
                 } catch (...) {
-                    qCWarning(lcActions) << "recovery: item" << item.id << "could not be settled:"
-                                         << failureText(std::current_exception());
+                    qCWarning(lcActions)
+                        << "recovery: item" << item.id
+                        << "could not be settled:" << failureText(std::current_exception());
                 }
             }
         }
@@ -77,7 +82,8 @@ void FileActions::runRecoverPending()
         if (item.action == QLatin1String("trash"))
             stamp.identity = m_trash->stamp(*item.resultPath);
         else
-            stamp.identity = identityAt(AT_FDCWD, *item.resultPath, item.action == QLatin1String("create"));
+            stamp.identity
+                = identityAt(AT_FDCWD, *item.resultPath, item.action == QLatin1String("create"));
         stamp.resultVolume = volumes.of(parentOf(*item.resultPath));
         stamp.originalVolume = volumes.of(parentOf(item.originalPath));
         return stamp.encoded();
@@ -86,7 +92,8 @@ void FileActions::runRecoverPending()
     QStringList unplacedTrash; // trash items stopped before their place was recorded
     QStringList reservedTrash; // places in the trash taken for pending items
     QSet<QString> partialFolders;
-    QList<QPair<QString, QString>> madeFolders; // (folder, topmost folder made) of archives never made
+    QList<QPair<QString, QString>>
+        madeFolders; // (folder, topmost folder made) of archives never made
     for (const ActionItem &item : std::as_const(pending)) {
         const std::optional<QString> &target = item.resultPath;
         if (target && !target->isEmpty()) {
@@ -100,23 +107,27 @@ void FileActions::runRecoverPending()
             // planned place that reads as whole is the one the action made.
             bool whole = false;
             try {
-                const FileMover::Folder folder = FileMover::Folder::openWithoutLinks(parentOf(item.originalPath));
+                const FileMover::Folder folder
+                    = FileMover::Folder::openWithoutLinks(parentOf(item.originalPath));
                 whole = ZipWriter::isWhole(folder, lastComponent(item.originalPath));
             } catch (...) {
-                qCWarning(lcActions) << "recovery: the archive" << item.originalPath
-                                     << "could not be checked:" << failureText(std::current_exception());
+                qCWarning(lcActions)
+                    << "recovery: the archive" << item.originalPath
+                    << "could not be checked:" << failureText(std::current_exception());
             }
             if (whole) {
                 ActionItem made = item;
                 made.resultPath = item.originalPath;
-                settle(item, ActionItem::Status::done, item.originalPath, std::nullopt, settledStamp(made));
+                settle(item, ActionItem::Status::done, item.originalPath, std::nullopt,
+                    settledStamp(made));
                 continue;
             }
             const bool inPlace = FileMover::exists(item.originalPath);
-            settle(item, inPlace ? ActionItem::Status::skipped : ActionItem::Status::gone, item.resultPath,
-                   inPlace ? textInterruptedBefore() : textInterruptedAfter(), std::nullopt);
+            settle(item, inPlace ? ActionItem::Status::skipped : ActionItem::Status::gone,
+                item.resultPath, inPlace ? textInterruptedBefore() : textInterruptedAfter(),
+                std::nullopt);
             if (const QString made = ItemStamp::decoded(item.stamp).made; !made.isEmpty())
-                madeFolders.append({parentOf(item.originalPath), made});
+                madeFolders.append({ parentOf(item.originalPath), made });
             continue;
         }
         bool atTarget = target && !target->isEmpty() && FileMover::exists(*target);
@@ -138,9 +149,11 @@ void FileActions::runRecoverPending()
                 try {
                     FileMover::removeTree(item.originalPath);
                 } catch (...) {
-                    qCWarning(lcActions) << "recovery: what is left of" << item.originalPath
-                                         << "could not be removed:" << failureText(std::current_exception());
-                    note = QStringLiteral("It was copied, but part of the original couldn't be removed.");
+                    qCWarning(lcActions)
+                        << "recovery: what is left of" << item.originalPath
+                        << "could not be removed:" << failureText(std::current_exception());
+                    note = QStringLiteral(
+                        "It was copied, but part of the original couldn't be removed.");
                 }
             }
             settle(item, ActionItem::Status::done, target, note, settledStamp(item));
@@ -160,7 +173,7 @@ void FileActions::runRecoverPending()
         if (inPlace && item.action == QLatin1String("trash") && !(target && !target->isEmpty()))
             unplacedTrash.append(item.originalPath);
         settle(item, inPlace ? ActionItem::Status::skipped : ActionItem::Status::gone, std::nullopt,
-               inPlace ? textInterruptedBefore() : textInterruptedAfter(), std::nullopt);
+            inPlace ? textInterruptedBefore() : textInterruptedAfter(), std::nullopt);
     }
     // What the interrupted actions left half made goes before their items are
     // settled: a recovery stopped in between finds the items still pending, with
@@ -209,12 +222,14 @@ void FileActions::runRecoverPending()
                     m_db.movePath(*item.resultPath, back, inodeAt(AT_FDCWD, back));
                 m_db.setItemStatus(item.id, ActionItem::Status::restored, std::nullopt);
                 // Copied back, it is a new inode that earlier actions must know.
-                if (const auto change = newIdentityAt(item, ItemStamp::decoded(item.stamp).before, AT_FDCWD, back))
+                if (const auto change
+                    = newIdentityAt(item, ItemStamp::decoded(item.stamp).before, AT_FDCWD, back))
                     newIdentities.append(*change);
             }
             m_db.setUndoPath(item.id, std::nullopt);
         } catch (...) {
-            qCWarning(lcActions) << "recovery: the restore of item" << item.id << "could not be settled:"
+            qCWarning(lcActions) << "recovery: the restore of item" << item.id
+                                 << "could not be settled:"
                                  << failureText(std::current_exception());
         }
     }

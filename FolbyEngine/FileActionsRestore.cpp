@@ -10,7 +10,8 @@ using namespace detail;
 
 // Restore ----------------------------------------------------------------------------
 
-QFuture<FileActions::RestoreOutcome> FileActions::restore(qint64 batchID, const std::optional<QSet<qint64>> &itemIDs)
+QFuture<FileActions::RestoreOutcome> FileActions::restore(
+    qint64 batchID, const std::optional<QSet<qint64>> &itemIDs)
 {
     return m_queue.run([this, batchID, itemIDs] { return runRestore(batchID, itemIDs); });
 }
@@ -26,14 +27,12 @@ bool isRestorable(const ActionItem &item)
             || (item.status == ActionItem::Status::failed && !item.resultPath->isEmpty()));
 }
 
-int depthOf(const QString &path)
-{
-    return int(path.count(QLatin1Char('/')));
-}
+int depthOf(const QString &path) { return int(path.count(QLatin1Char('/'))); }
 
 } // namespace
 
-FileActions::RestoreOutcome FileActions::runRestore(qint64 batchID, const std::optional<QSet<qint64>> &itemIDs)
+FileActions::RestoreOutcome FileActions::runRestore(
+    qint64 batchID, const std::optional<QSet<qint64>> &itemIDs)
 {
     writeUnrecorded();
     RestoreOutcome outcome;
@@ -62,7 +61,8 @@ FileActions::RestoreOutcome FileActions::runRestore(qint64 batchID, const std::o
     }
     // An item settled here is no longer to be written "done" later.
     auto unrecordedDone = [this](qint64 id) {
-        m_unrecorded.removeIf([id](const FinishedActionItem &unrecorded) { return unrecorded.id == id; });
+        m_unrecorded.removeIf(
+            [id](const FinishedActionItem &unrecorded) { return unrecorded.id == id; });
     };
     // Folders before what lies inside them, so a folder and an item of it in one
     // batch come back as one folder; otherwise in the order they were done.
@@ -76,8 +76,9 @@ FileActions::RestoreOutcome FileActions::runRestore(qint64 batchID, const std::o
                 m_db.setItemStatus(id, status, std::nullopt);
                 return true;
             } catch (...) {
-                qCWarning(lcActions) << "restore: could not mark item" << id << ActionItem::rawValue(status) << ":"
-                                     << failureText(std::current_exception());
+                qCWarning(lcActions)
+                    << "restore: could not mark item" << id << ActionItem::rawValue(status) << ":"
+                    << failureText(std::current_exception());
             }
         }
         return false;
@@ -93,10 +94,11 @@ FileActions::RestoreOutcome FileActions::runRestore(qint64 batchID, const std::o
         QList<QPair<qint64, QString>> places;
         for (const ActionItem &item : std::as_const(items)) {
             if (!isRestorable(item) || (itemIDs && !itemIDs->contains(item.id))
-                || item.action == QLatin1String("create") || item.undoPath || isMalformedPath(item.originalPath)
-                || FileMover::exists(item.originalPath) || !FileMover::exists(*item.resultPath))
+                || item.action == QLatin1String("create") || item.undoPath
+                || isMalformedPath(item.originalPath) || FileMover::exists(item.originalPath)
+                || !FileMover::exists(*item.resultPath))
                 continue;
-            places.append({item.id, item.originalPath});
+            places.append({ item.id, item.originalPath });
         }
         try {
             m_db.setUndoPaths(places);
@@ -120,7 +122,8 @@ FileActions::RestoreOutcome FileActions::runRestore(qint64 batchID, const std::o
             m_db.setItemsStatus(restoredIDs, ActionItem::Status::restored);
         } catch (...) {
             qCWarning(lcActions) << "restore: could not mark" << restoredIDs.size()
-                                 << "items restored together:" << failureText(std::current_exception());
+                                 << "items restored together:"
+                                 << failureText(std::current_exception());
             for (const qint64 id : std::as_const(restoredIDs))
                 setStatus(id, ActionItem::Status::restored);
         }
@@ -161,11 +164,13 @@ FileActions::RestoreOutcome FileActions::runRestore(qint64 batchID, const std::o
                 folder = FileMover::Folder::openWithoutLinks(parentOf(resultPath));
             } catch (...) {
                 qCInfo(lcActions) << "restore: the folder of the archive" << resultPath
-                                  << "can't be opened as it was:" << failureText(std::current_exception());
+                                  << "can't be opened as it was:"
+                                  << failureText(std::current_exception());
             }
-            const QString identity = folder.isOpen() ? identityAt(folder.fd(), name, true) : QString();
+            const QString identity
+                = folder.isOpen() ? identityAt(folder.fd(), name, true) : QString();
             if (identity.isEmpty() && !isConnected(stamp.resultVolume)) {
-                outcome.failed.append({lastComponent(item.originalPath), textDiskNotConnected()});
+                outcome.failed.append({ lastComponent(item.originalPath), textDiskNotConnected() });
                 continue;
             }
             bool trashed = false;
@@ -174,11 +179,13 @@ FileActions::RestoreOutcome FileActions::runRestore(qint64 batchID, const std::o
                     m_trash->trashAt(folder, name, nullptr);
                     trashed = true;
                 } catch (...) {
-                    qCWarning(lcActions) << "restore: the archive" << resultPath << "could not be trashed:"
-                                         << failureText(std::current_exception());
+                    qCWarning(lcActions)
+                        << "restore: the archive" << resultPath
+                        << "could not be trashed:" << failureText(std::current_exception());
                 }
             } else if (!identity.isEmpty()) {
-                qCInfo(lcActions) << "restore:" << resultPath << "is another file now; item" << item.id << "is gone";
+                qCInfo(lcActions) << "restore:" << resultPath << "is another file now; item"
+                                  << item.id << "is gone";
             }
             setStatus(item.id, trashed ? ActionItem::Status::restored : ActionItem::Status::gone);
             unrecordedDone(item.id);
@@ -208,7 +215,7 @@ FileActions::RestoreOutcome FileActions::runRestore(qint64 batchID, const std::o
         if (!FileMover::exists(resultPath)) {
             if (!isConnected(stamp.resultVolume)) {
                 // Still where the action left it, on a disk that isn't mounted now.
-                outcome.failed.append({lastComponent(item.originalPath), textDiskNotConnected()});
+                outcome.failed.append({ lastComponent(item.originalPath), textDiskNotConnected() });
                 continue;
             }
             setStatus(item.id, ActionItem::Status::gone);
@@ -220,16 +227,18 @@ FileActions::RestoreOutcome FileActions::runRestore(qint64 batchID, const std::o
         // was taken out), or another file saved under a moved file's name, is not
         // ours to move.
         if (!stamp.identity.isEmpty()
-            && (item.action == QLatin1String("trash") ? m_trash->stamp(resultPath) : identityOf(resultPath))
+            && (item.action == QLatin1String("trash") ? m_trash->stamp(resultPath)
+                                                      : identityOf(resultPath))
                 != stamp.identity) {
-            qCInfo(lcActions) << "restore:" << resultPath << "holds another item now; item" << item.id << "is gone";
+            qCInfo(lcActions) << "restore:" << resultPath << "holds another item now; item"
+                              << item.id << "is gone";
             setStatus(item.id, ActionItem::Status::gone);
             unrecordedDone(item.id);
             ++outcome.gone;
             continue;
         }
         if (!connected(stamp.originalVolume)) {
-            outcome.failed.append({lastComponent(item.originalPath), textDiskNotConnected()});
+            outcome.failed.append({ lastComponent(item.originalPath), textDiskNotConnected() });
             continue;
         }
         QString target;
@@ -240,10 +249,12 @@ FileActions::RestoreOutcome FileActions::runRestore(qint64 batchID, const std::o
             // The original folder is opened once (made when missing) and judged as
             // opened: a folder swapped for a link cannot take the file elsewhere.
             into = intoFolders.get(parentOf(item.originalPath)).folder;
-            const std::shared_ptr<FileMover::Folder> from = fromFolders.get(parentOf(resultPath)).folder;
-            UndoJournal journal(m_db, item.id, [this](Checkpoint p) { checkpoint(p); }, planned.value(item.id));
-            target = FileMover::moveAt(*from, lastComponent(resultPath), *into, lastComponent(item.originalPath),
-                                       FileMover::Naming::Restored, true, &journal)
+            const std::shared_ptr<FileMover::Folder> from
+                = fromFolders.get(parentOf(resultPath)).folder;
+            UndoJournal journal(
+                m_db, item.id, [this](Checkpoint p) { checkpoint(p); }, planned.value(item.id));
+            target = FileMover::moveAt(*from, lastComponent(resultPath), *into,
+                lastComponent(item.originalPath), FileMover::Naming::Restored, true, &journal)
                          .path;
         } catch (...) {
             const QString reason = failureText(std::current_exception());
@@ -252,17 +263,19 @@ FileActions::RestoreOutcome FileActions::runRestore(qint64 batchID, const std::o
                 try {
                     m_db.setUndoPath(item.id, std::nullopt); // nothing is on its way back
                 } catch (...) {
-                    qCWarning(lcActions) << "restore: the place of item" << item.id << "could not be cleared:"
-                                         << failureText(std::current_exception());
+                    qCWarning(lcActions)
+                        << "restore: the place of item" << item.id
+                        << "could not be cleared:" << failureText(std::current_exception());
                 }
             }
-            outcome.failed.append({lastComponent(item.originalPath), reason});
+            outcome.failed.append({ lastComponent(item.originalPath), reason });
             continue;
         }
         checkpoint(Checkpoint::FileRestored);
         // Copied back across file systems, the file is a new inode: the actions before
         // this one know it by the inode it had here before.
-        if (const auto change = newIdentityAt(item, stamp.before, into->fd(), lastComponent(target)))
+        if (const auto change
+            = newIdentityAt(item, stamp.before, into->fd(), lastComponent(target)))
             newIdentities.append(*change);
         if (item.action == QLatin1String("trash"))
             toForget.append(resultPath);

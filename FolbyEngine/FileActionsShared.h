@@ -24,11 +24,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <exception>
 #include <fcntl.h>
 #include <functional>
-#include <optional>
-#include <exception>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -102,7 +102,8 @@ inline const QString &textInterruptedBefore()
 }
 inline const QString &textInterruptedAfter()
 {
-    static const QString t = QStringLiteral("Interrupted; the file moved but its new place wasn't recorded.");
+    static const QString t
+        = QStringLiteral("Interrupted; the file moved but its new place wasn't recorded.");
     return t;
 }
 
@@ -112,19 +113,12 @@ class JournalUnavailable : public Error
 public:
     JournalUnavailable()
         : Error(textCouldntRecord())
-    {
-    }
+    { }
 };
 
-inline QString parentOf(const QString &path)
-{
-    return PathText::deletingLastComponent(path);
-}
+inline QString parentOf(const QString &path) { return PathText::deletingLastComponent(path); }
 
-inline QString lastComponent(const QString &path)
-{
-    return PathText::lastComponent(path);
-}
+inline QString lastComponent(const QString &path) { return PathText::lastComponent(path); }
 
 inline std::optional<QString> realPathOf(const QString &path)
 {
@@ -160,7 +154,8 @@ inline QString realItemPath(const QString &path)
     if (!folder)
         return standardized;
     const QString name = lastComponent(standardized);
-    return *folder == QLatin1String("/") ? QLatin1Char('/') + name : *folder + QLatin1Char('/') + name;
+    return *folder == QLatin1String("/") ? QLatin1Char('/') + name
+                                         : *folder + QLatin1Char('/') + name;
 }
 
 // An absolute folder path with its symbolic links and ".." resolved as far as the
@@ -168,7 +163,8 @@ inline QString realItemPath(const QString &path)
 // it resolves to a path that isn't valid text.
 inline std::optional<QString> normalizedFolder(const QString &given)
 {
-    QString path = PathText::standardized(QDir::isAbsolutePath(given) ? given : QDir::home().absoluteFilePath(given));
+    QString path = PathText::standardized(
+        QDir::isAbsolutePath(given) ? given : QDir::home().absoluteFilePath(given));
     QStringList rest;
     for (;;) {
         if (const auto real = realPathOf(path)) {
@@ -221,8 +217,8 @@ struct Safety
         if (const auto refused = SafetyPolicy::check(real, roots, home, dataDir, trashes))
             return refused->reason();
         // Folby's own data, reached under another name, is never touched.
-        if (const auto refused = SafetyPolicy::check(PathText::standardized(path), roots, home,
-                                                     DataDirectory::root());
+        if (const auto refused
+            = SafetyPolicy::check(PathText::standardized(path), roots, home, DataDirectory::root());
             refused && *refused == SafetyPolicy::Refusal::folbyData)
             return refused->reason();
         return std::nullopt;
@@ -283,7 +279,8 @@ inline std::optional<QString> notOnThisComputer(const FileItem &file)
 // link put in its place, not another file under the same name. A path that does
 // not exist passes (the action then fails or skips it on its own terms).
 // `st`: the file's FileFacts::stat, taken by the caller.
-inline std::optional<QString> replacedSinceIndexed(const FileItem &file, const std::optional<FileFacts::Stat> &st)
+inline std::optional<QString> replacedSinceIndexed(
+    const FileItem &file, const std::optional<FileFacts::Stat> &st)
 {
     if (!st)
         return std::nullopt;
@@ -302,10 +299,11 @@ inline std::optional<QString> replacedSinceIndexed(const FileItem &file)
 inline bool leadsTo(const QString &path, const FileMover::Folder &folder)
 {
     struct stat byPath, opened;
-    if (::lstat(QFile::encodeName(path).constData(), &byPath) != 0 || ::fstat(folder.fd(), &opened) != 0)
+    if (::lstat(QFile::encodeName(path).constData(), &byPath) != 0
+        || ::fstat(folder.fd(), &opened) != 0)
         return false;
-    return S_ISDIR(byPath.st_mode) && byPath.st_dev == opened.st_dev && byPath.st_ino == opened.st_ino
-        && opened.st_nlink > 0 && folder.path() == path;
+    return S_ISDIR(byPath.st_mode) && byPath.st_dev == opened.st_dev
+        && byPath.st_ino == opened.st_ino && opened.st_nlink > 0 && folder.path() == path;
 }
 
 // A cleaned name that can stand as one path component: not empty, not "." or
@@ -316,10 +314,7 @@ inline bool isUsableName(const QString &name)
         && !name.contains(QChar(0));
 }
 
-inline qint64 trashBytes(const FileItem &file)
-{
-    return file.privateSize.value_or(file.size);
-}
+inline qint64 trashBytes(const FileItem &file) { return file.privateSize.value_or(file.size); }
 
 // Checked again right before a file is touched, since it may have changed
 // while the batch was being recorded: fails the file with the check's text.
@@ -390,12 +385,12 @@ inline bool isConnected(const QString &top)
 // fields it does not know are kept as they are.
 struct ItemStamp
 {
-    QString identity;       // the item at its result path (the trash back-end's stamp for trash items)
-    QString before;         // the file at its original path, when that was another identity
-    QString resultVolume;   // top folder of the result path's volume
+    QString identity; // the item at its result path (the trash back-end's stamp for trash items)
+    QString before; // the file at its original path, when that was another identity
+    QString resultVolume; // top folder of the result path's volume
     QString originalVolume; // top folder of the original path's volume
-    QString made;           // topmost folder the action created for the item
-    QStringList others;     // fields written by others, kept as they are
+    QString made; // topmost folder the action created for the item
+    QStringList others; // fields written by others, kept as they are
 
     QString encoded() const
     {
@@ -416,7 +411,8 @@ struct ItemStamp
     static ItemStamp decoded(const std::optional<QString> &text)
     {
         ItemStamp stamp;
-        if (!text || *text == ActionItem::copiedStamp() || text->startsWith(ActionItem::copyingPrefix()))
+        if (!text || *text == ActionItem::copiedStamp()
+            || text->startsWith(ActionItem::copyingPrefix()))
             return stamp;
         for (const QString &field : text->split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             const QString value = QUrl::fromPercentEncoding(field.mid(1).toLatin1());
@@ -455,7 +451,8 @@ struct CopyMark
 
     bool isValid() const
     {
-        return FileMover::isPartialName(partial) && !partial.contains(QLatin1Char('/')) && !identity.isEmpty();
+        return FileMover::isPartialName(partial) && !partial.contains(QLatin1Char('/'))
+            && !identity.isEmpty();
     }
     QString encoded() const { return partial + QLatin1Char('\t') + identity; }
     static CopyMark decoded(QStringView text)
@@ -463,7 +460,7 @@ struct CopyMark
         const qsizetype tab = text.indexOf(QLatin1Char('\t'));
         if (tab < 0)
             return {};
-        return {text.left(tab).toString(), text.mid(tab + 1).toString()};
+        return { text.left(tab).toString(), text.mid(tab + 1).toString() };
     }
     // The mark a pending item's stamp holds, if any.
     static CopyMark ofStamp(const std::optional<QString> &stamp)
@@ -481,7 +478,8 @@ struct CopyMark
         if (!isValid())
             return false;
         const QString folder = parentOf(path);
-        if (FileMover::exists((folder == QLatin1String("/") ? QString() : folder) + QLatin1Char('/') + partial))
+        if (FileMover::exists(
+                (folder == QLatin1String("/") ? QString() : folder) + QLatin1Char('/') + partial))
             return false;
         return FileMover::identity(path) == identity;
     }
@@ -493,7 +491,7 @@ struct UndoPlace
 {
     QString path;
     bool copied = false; // the complete copy lies at `path`
-    CopyMark mark;       // the complete copy, about to take `path`
+    CopyMark mark; // the complete copy, about to take `path`
 
     static UndoPlace decoded(const QString &text)
     {
@@ -520,12 +518,12 @@ struct UndoPlace
 class ItemJournal : public MoveObserver
 {
 public:
-    ItemJournal(FolbyDatabase &db, qint64 itemID, std::function<void(FileActions::Checkpoint)> checkpoint)
+    ItemJournal(
+        FolbyDatabase &db, qint64 itemID, std::function<void(FileActions::Checkpoint)> checkpoint)
         : m_db(db)
         , m_itemID(itemID)
         , m_checkpoint(std::move(checkpoint))
-    {
-    }
+    { }
 
     void aboutToPlace(const QString &target) override
     {
@@ -534,7 +532,7 @@ public:
     }
     void copyMade(const QString &target, const QString &partial, const QString &identity) override
     {
-        m_copying = ActionItem::copyingPrefix() + CopyMark{partial, identity}.encoded();
+        m_copying = ActionItem::copyingPrefix() + CopyMark { partial, identity }.encoded();
         record(target, m_copying);
         m_checkpoint(FileActions::Checkpoint::CopyMade);
     }
@@ -551,8 +549,8 @@ private:
         try {
             m_db.intendItem(m_itemID, target, stamp);
         } catch (const Error &e) {
-            qCWarning(lcActions) << "journal: could not record the place of item" << m_itemID << target << ":"
-                                 << e.message();
+            qCWarning(lcActions) << "journal: could not record the place of item" << m_itemID
+                                 << target << ":" << e.message();
             throw JournalUnavailable();
         }
     }
@@ -569,25 +567,25 @@ class UndoJournal : public MoveObserver
 {
 public:
     // `recorded`: the place already recorded on the item, not written again.
-    UndoJournal(FolbyDatabase &db, qint64 itemID, std::function<void(FileActions::Checkpoint)> checkpoint,
-                QString recorded = {})
+    UndoJournal(FolbyDatabase &db, qint64 itemID,
+        std::function<void(FileActions::Checkpoint)> checkpoint, QString recorded = {})
         : m_db(db)
         , m_itemID(itemID)
         , m_checkpoint(std::move(checkpoint))
         , m_recorded(std::move(recorded))
-    {
-    }
+    { }
 
     void aboutToPlace(const QString &target) override
     {
         if (target != m_recorded)
-            record(m_copying.isEmpty() ? target : QLatin1Char('~') + m_copying + QLatin1Char('\t') + target);
+            record(m_copying.isEmpty() ? target
+                                       : QLatin1Char('~') + m_copying + QLatin1Char('\t') + target);
         m_recorded.clear();
         m_checkpoint(FileActions::Checkpoint::FileIntended);
     }
     void copyMade(const QString &target, const QString &partial, const QString &identity) override
     {
-        m_copying = CopyMark{partial, identity}.encoded();
+        m_copying = CopyMark { partial, identity }.encoded();
         record(QLatin1Char('~') + m_copying + QLatin1Char('\t') + target);
         m_checkpoint(FileActions::Checkpoint::CopyMade);
     }
@@ -604,7 +602,8 @@ private:
         try {
             m_db.setUndoPath(m_itemID, value);
         } catch (const Error &e) {
-            qCWarning(lcActions) << "journal: could not record the restore of item" << m_itemID << ":" << e.message();
+            qCWarning(lcActions) << "journal: could not record the restore of item" << m_itemID
+                                 << ":" << e.message();
             throw JournalUnavailable();
         }
     }
@@ -639,13 +638,15 @@ inline void removeEmptyMadeFolders(QString folder, const QString &made)
 inline QString identityAt(int dirfd, const QString &name, bool withSize, dev_t *device = nullptr)
 {
     struct statx sx;
-    if (::statx(dirfd, QFile::encodeName(name).constData(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME | STATX_SIZE,
-                &sx)
+    if (::statx(dirfd, QFile::encodeName(name).constData(), AT_SYMLINK_NOFOLLOW,
+            STATX_INO | STATX_BTIME | STATX_SIZE, &sx)
         != 0)
         return {};
     QString identity = QStringLiteral("i%1").arg(quint64(sx.stx_ino));
     if (sx.stx_mask & STATX_BTIME)
-        identity += QStringLiteral(" b%1.%2").arg(qint64(sx.stx_btime.tv_sec)).arg(quint32(sx.stx_btime.tv_nsec));
+        identity += QStringLiteral(" b%1.%2")
+                        .arg(qint64(sx.stx_btime.tv_sec))
+                        .arg(quint32(sx.stx_btime.tv_nsec));
     if (withSize)
         identity += QStringLiteral(" s%1").arg(quint64(sx.stx_size));
     if (device)
@@ -653,10 +654,7 @@ inline QString identityAt(int dirfd, const QString &name, bool withSize, dev_t *
     return identity;
 }
 
-inline QString identityOf(const QString &path)
-{
-    return identityAt(AT_FDCWD, path, false);
-}
+inline QString identityOf(const QString &path) { return identityAt(AT_FDCWD, path, false); }
 
 // The inode of the entry `name` of `dirfd` (not following a link), for the index.
 inline std::optional<qint64> inodeAt(int dirfd, const QString &name)
@@ -682,7 +680,7 @@ inline QString namingPart(const QString &identity)
 // `identity` with its naming part replaced by `naming`, the rest kept.
 inline QString withNaming(const QString &identity, const QString &naming)
 {
-    QStringList parts{naming};
+    QStringList parts { naming };
     for (const QString &field : identity.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         if (!field.startsWith(QLatin1Char('i')) && !field.startsWith(QLatin1Char('b')))
             parts.append(field);
@@ -725,8 +723,8 @@ struct NewIdentity
 // The new identity of a file put back as the entry `name` of `dirfd` by the undo of
 // `item`, when it is not the `before` the item recorded (the file was copied across
 // file systems); else nothing.
-inline std::optional<NewIdentity> newIdentityAt(const ActionItem &item, const QString &before, int dirfd,
-                                                const QString &name)
+inline std::optional<NewIdentity> newIdentityAt(
+    const ActionItem &item, const QString &before, int dirfd, const QString &name)
 {
     if (before.isEmpty())
         return std::nullopt;
@@ -759,8 +757,7 @@ public:
     explicit FolderCache(Opener open, qsizetype capacity = 32)
         : m_opener(std::move(open))
         , m_capacity(capacity)
-    {
-    }
+    { }
 
     // Throws what opening the folder threw.
     Opened get(const QString &path)
@@ -832,7 +829,8 @@ inline void followNewIdentities(FolbyDatabase &db, const QList<NewIdentity> &cha
         stamped = db.stampedItems();
     } catch (...) {
         qCWarning(lcActions) << "journal: the items that know" << changes.size()
-                             << "put-back files could not be read:" << FileActions::failureText(std::current_exception());
+                             << "put-back files could not be read:"
+                             << FileActions::failureText(std::current_exception());
         return;
     }
     QHash<QString, QList<qsizetype>> byResult; // index in `stamped`, by result path
@@ -852,8 +850,8 @@ inline void followNewIdentities(FolbyDatabase &db, const QList<NewIdentity> &cha
                 const ActionItem &item = stamped[i];
                 if (item.batchID >= before || (latest && item.batchID <= latest->batchID))
                     continue;
-                ItemStamp stamp = ItemStamp::decoded(rewritten.contains(item.id) ? std::optional(rewritten[item.id])
-                                                                                  : item.stamp);
+                ItemStamp stamp = ItemStamp::decoded(
+                    rewritten.contains(item.id) ? std::optional(rewritten[item.id]) : item.stamp);
                 if (namingPart(stamp.identity) != old)
                     continue;
                 latest = &item;
@@ -873,11 +871,12 @@ inline void followNewIdentities(FolbyDatabase &db, const QList<NewIdentity> &cha
     }
     QList<QPair<qint64, QString>> stamps;
     for (auto it = rewritten.cbegin(); it != rewritten.cend(); ++it)
-        stamps.append({it.key(), it.value()});
+        stamps.append({ it.key(), it.value() });
     try {
         db.setItemStamps(stamps);
     } catch (...) {
-        qCWarning(lcActions) << "journal:" << stamps.size() << "items could not learn the new identity of their file:"
+        qCWarning(lcActions) << "journal:" << stamps.size()
+                             << "items could not learn the new identity of their file:"
                              << FileActions::failureText(std::current_exception());
     }
 }
@@ -901,7 +900,8 @@ inline bool dropPlacedCopy(const QString &copy, const CopyMark &mark, const QStr
         FileMover::removeTree(copy);
     } catch (...) {
         qCWarning(lcActions) << "recovery: the copy at" << copy << "of" << original
-                             << "could not be removed:" << FileActions::failureText(std::current_exception());
+                             << "could not be removed:"
+                             << FileActions::failureText(std::current_exception());
         return false;
     }
     qCInfo(lcActions) << "recovery: removed the unrecorded copy at" << copy << "of" << original;

@@ -11,12 +11,14 @@ using namespace detail;
 
 // Trash ------------------------------------------------------------------------------
 
-QFuture<ActionOutcome> FileActions::trash(const QList<FileItem> &files, const QString &title, const QString &source)
+QFuture<ActionOutcome> FileActions::trash(
+    const QList<FileItem> &files, const QString &title, const QString &source)
 {
     return m_queue.run([this, files, title, source] { return runTrash(files, title, source); });
 }
 
-ActionOutcome FileActions::runTrash(const QList<FileItem> &files, const QString &title, const QString &source)
+ActionOutcome FileActions::runTrash(
+    const QList<FileItem> &files, const QString &title, const QString &source)
 {
     writeUnrecorded();
     ActionOutcome outcome;
@@ -33,7 +35,9 @@ ActionOutcome FileActions::runTrash(const QList<FileItem> &files, const QString 
         const auto st = refused ? std::nullopt : FileFacts::stat(file.path);
         if (!refused)
             refused = notOnThisComputer(st);
-        if (!refused && (open.contains(file.path) || open.contains(safety.realItem(file.path).value_or(QString()))))
+        if (!refused
+            && (open.contains(file.path)
+                || open.contains(safety.realItem(file.path).value_or(QString()))))
             refused = textOpenElsewhere();
         if (!refused && running.contains(file.path))
             refused = textRunning();
@@ -42,7 +46,7 @@ ActionOutcome FileActions::runTrash(const QList<FileItem> &files, const QString 
         if (!refused)
             refused = replacedSinceIndexed(file, st);
         if (refused)
-            outcome.skipped.append({file.name, *refused});
+            outcome.skipped.append({ file.name, *refused });
         else
             chosen.append(file);
     }
@@ -51,14 +55,15 @@ ActionOutcome FileActions::runTrash(const QList<FileItem> &files, const QString 
 
     QList<PlannedActionItem> planned;
     for (const FileItem &file : chosen)
-        planned.append({QStringLiteral("trash"), file.path, trashBytes(file)});
+        planned.append({ QStringLiteral("trash"), file.path, trashBytes(file) });
     BegunBatch begun;
     try {
         begun = m_db.beginBatch(QStringLiteral("trash"), title, source, planned);
     } catch (...) {
-        qCWarning(lcActions) << "trash: the batch could not be recorded:" << failureText(std::current_exception());
+        qCWarning(lcActions) << "trash: the batch could not be recorded:"
+                             << failureText(std::current_exception());
         for (const FileItem &file : chosen)
-            outcome.failed.append({file.name, textCouldntRecord()});
+            outcome.failed.append({ file.name, textCouldntRecord() });
         return outcome;
     }
     checkpoint(Checkpoint::BatchBegun);
@@ -97,7 +102,7 @@ ActionOutcome FileActions::runTrash(const QList<FileItem> &files, const QString 
             r.folderInode = opened.inode;
             r.slot = m_trash->reserve(folder, r.name);
             if (!r.slot.isEmpty())
-                intents.append({begun.items.value(i), r.slot});
+                intents.append({ begun.items.value(i), r.slot });
         } catch (...) {
             r.failure = failureText(std::current_exception());
         }
@@ -107,7 +112,8 @@ ActionOutcome FileActions::runTrash(const QList<FileItem> &files, const QString 
         if (!intents.isEmpty())
             m_db.intendItems(intents);
     } catch (...) {
-        qCWarning(lcActions) << "trash: the places could not be recorded:" << failureText(std::current_exception());
+        qCWarning(lcActions) << "trash: the places could not be recorded:"
+                             << failureText(std::current_exception());
         journalOk = false;
     }
     try {
@@ -143,7 +149,8 @@ ActionOutcome FileActions::runTrash(const QList<FileItem> &files, const QString 
             m_db.finishItemsDone(unwritten);
         } catch (...) {
             qCWarning(lcActions) << "journal: could not mark" << unwritten.size()
-                                 << "trashed items done together:" << failureText(std::current_exception());
+                                 << "trashed items done together:"
+                                 << failureText(std::current_exception());
             // One by one: each is written "done", or "failed" with where it lies, or
             // kept to be written later; each that isn't "done" is reported.
             for (qsizetype k = 0; k < unwritten.size(); ++k) {
@@ -152,7 +159,7 @@ ActionOutcome FileActions::runTrash(const QList<FileItem> &files, const QString 
                     continue;
                 recorded = false;
                 const FileItem &file = chosen[unwrittenIndex[k]];
-                outcome.failed.append({file.name, textCouldntRecord()});
+                outcome.failed.append({ file.name, textCouldntRecord() });
                 --outcome.done;
                 outcome.bytes -= trashBytes(file);
             }
@@ -204,7 +211,7 @@ ActionOutcome FileActions::runTrash(const QList<FileItem> &files, const QString 
             // isn't in the trash.
             if (!r.slot.isEmpty())
                 m_trash->forget(r.slot);
-            outcome.failed.append({file.name, reason});
+            outcome.failed.append({ file.name, reason });
             finishFailed(itemID, reason);
             continue;
         }
@@ -216,7 +223,8 @@ ActionOutcome FileActions::runTrash(const QList<FileItem> &files, const QString 
             stamp.before = before;
         stamp.resultVolume = volumes.of(parentOf(trashed));
         stamp.originalVolume = volumes.of(r.realFolder);
-        unwritten.append({itemID, trashed, stamp.encoded(), ActionItem::Status::done, std::nullopt});
+        unwritten.append(
+            { itemID, trashed, stamp.encoded(), ActionItem::Status::done, std::nullopt });
         unwrittenIndex.append(i);
         ++outcome.done;
         outcome.bytes += trashBytes(file);

@@ -20,21 +20,21 @@ QString zipFailureText(const std::exception_ptr &error)
         std::rethrow_exception(error);
     } catch (const FsError &) {
         return FileActions::failureText(error);
-    } catch (...) {
-    }
+    } catch (...) { }
     return textCouldntZip();
 }
 
 } // namespace
 
-QFuture<ActionOutcome> FileActions::zip(const QList<FileItem> &files, const QString &archive, const QString &title,
-                                        const QString &source)
+QFuture<ActionOutcome> FileActions::zip(const QList<FileItem> &files, const QString &archive,
+    const QString &title, const QString &source)
 {
-    return m_queue.run([this, files, archive, title, source] { return runZip(files, archive, title, source); });
+    return m_queue.run(
+        [this, files, archive, title, source] { return runZip(files, archive, title, source); });
 }
 
-ActionOutcome FileActions::runZip(const QList<FileItem> &files, const QString &archive, const QString &title,
-                                  const QString &source)
+ActionOutcome FileActions::runZip(const QList<FileItem> &files, const QString &archive,
+    const QString &title, const QString &source)
 {
     writeUnrecorded();
     ActionOutcome outcome;
@@ -52,7 +52,7 @@ ActionOutcome FileActions::runZip(const QList<FileItem> &files, const QString &a
     // The archive's folder is judged as it really is before anything is made for it,
     // then opened once (made when missing) and judged again as opened.
     if (const auto refused = safety.destinationRefusal(normalizedFolder(parentOf(archivePath)))) {
-        outcome.failed.append({zipName, *refused});
+        outcome.failed.append({ zipName, *refused });
         return outcome;
     }
     FileMover::Folder folder;
@@ -61,34 +61,37 @@ ActionOutcome FileActions::runZip(const QList<FileItem> &files, const QString &a
         folder = FileMover::Folder::create(parentOf(archivePath), &made);
         if (const auto refused = safety.destinationRefusal(folder.path())) {
             removeEmptyMadeFolders(folder.path(), made);
-            outcome.failed.append({zipName, *refused});
+            outcome.failed.append({ zipName, *refused });
             return outcome;
         }
     } catch (...) {
         const QString reason = zipFailureText(std::current_exception());
-        qCWarning(lcActions) << "zip: the folder of" << archivePath << "could not be used:"
-                             << failureText(std::current_exception());
-        outcome.failed.append({zipName, reason});
+        qCWarning(lcActions) << "zip: the folder of" << archivePath
+                             << "could not be used:" << failureText(std::current_exception());
+        outcome.failed.append({ zipName, reason });
         return outcome;
     }
 
     // Recorded before the archive is written, so a crash leaves a record that says
     // where its partial archive lies and which folder was made for it.
-    const QString planned = FileMover::freeName(folder.child(lastComponent(archivePath)), FileMover::Naming::Restored);
+    const QString planned = FileMover::freeName(
+        folder.child(lastComponent(archivePath)), FileMover::Naming::Restored);
     BegunBatch begun;
     try {
-        begun = m_db.beginBatch(QStringLiteral("zip"), title, source, {{QStringLiteral("create"), planned, 0}});
+        begun = m_db.beginBatch(
+            QStringLiteral("zip"), title, source, { { QStringLiteral("create"), planned, 0 } });
         ItemStamp intended;
         intended.made = made;
         const QString intendedStamp = intended.encoded();
         m_db.intendItem(begun.items.value(0), planned,
-                        intendedStamp.isEmpty() ? std::nullopt : std::optional<QString>(intendedStamp));
+            intendedStamp.isEmpty() ? std::nullopt : std::optional<QString>(intendedStamp));
     } catch (...) {
-        qCWarning(lcActions) << "zip: the batch could not be recorded:" << failureText(std::current_exception());
+        qCWarning(lcActions) << "zip: the batch could not be recorded:"
+                             << failureText(std::current_exception());
         if (begun.batch != 0)
             finishFailed(begun.items.value(0), textCouldntRecord());
         removeEmptyMadeFolders(folder.path(), made);
-        outcome.failed.append({zipName, textCouldntZip()});
+        outcome.failed.append({ zipName, textCouldntZip() });
         return outcome;
     }
     checkpoint(Checkpoint::BatchBegun);
@@ -98,10 +101,11 @@ ActionOutcome FileActions::runZip(const QList<FileItem> &files, const QString &a
         written = ZipWriter::write(folder, lastComponent(planned), kept);
     } catch (...) {
         const QString reason = zipFailureText(std::current_exception());
-        qCWarning(lcActions) << "zip:" << planned << "could not be written:" << failureText(std::current_exception());
+        qCWarning(lcActions) << "zip:" << planned
+                             << "could not be written:" << failureText(std::current_exception());
         finishFailed(begun.items.value(0), reason);
         removeEmptyMadeFolders(folder.path(), made);
-        outcome.failed.append({zipName, reason});
+        outcome.failed.append({ zipName, reason });
         return outcome;
     }
     checkpoint(Checkpoint::FileChanged);

@@ -3,14 +3,14 @@
 #include "FolbyCore/Calendar.h"
 #include "FolbyCore/Clock.h"
 #include "FolbyCore/DataDirectory.h"
+#include "FolbyCore/Logging.h"
+#include "FolbyCore/PathText.h"
 #include "FolbyEngine/CrawlFilter.h"
 #include "FolbyEngine/Crawler.h"
 #include "FolbyEngine/Debouncer.h"
 #include "FolbyEngine/EventHub.h"
 #include "FolbyEngine/ItemBuilder.h"
 #include "FolbyEngine/TreeWalker.h"
-#include "FolbyCore/Logging.h"
-#include "FolbyCore/PathText.h"
 #include "FolbyPlatform/FileFacts.h"
 #include "FolbyPlatform/UtilityPriority.h"
 #include "FolbyStore/FolbyDatabase.h"
@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <climits>
 #include <optional>
-
 
 namespace folby {
 
@@ -48,9 +47,9 @@ QString rootName(const QString &path)
 
 struct Indexer::Run
 {
-    bool full = true;        // an indexing run (progress, snapshot, indexFinished)
-    QSet<qint64> rootIDs;    // a rescan run: the roots to crawl again
-    QList<IndexRoot> roots;  // read when the run starts
+    bool full = true; // an indexing run (progress, snapshot, indexFinished)
+    QSet<qint64> rootIDs; // a rescan run: the roots to crawl again
+    QList<IndexRoot> roots; // read when the run starts
     qsizetype next = 0;
     qint64 found = 0;
     std::shared_ptr<QPromise<void>> promise;
@@ -75,8 +74,7 @@ struct Indexer::Crawled
 
 Indexer::Indexer(FolbyDatabase &db, EventHub &events, NewFiles onNewFiles)
     : Indexer(db, events, std::move(onNewFiles), Options())
-{
-}
+{ }
 
 Indexer::Indexer(FolbyDatabase &db, EventHub &events, NewFiles onNewFiles, Options options)
     : m_db(db)
@@ -90,9 +88,9 @@ Indexer::Indexer(FolbyDatabase &db, EventHub &events, NewFiles onNewFiles, Optio
         m_options.dataDir = DataDirectory::root();
     if (m_options.dataDir.size() > 1 && m_options.dataDir.endsWith(u'/'))
         m_options.dataDir.chop(1);
-    m_changeNotice = std::make_unique<Debouncer>(
-        QStringLiteral("folby.notice"), m_options.changeNotice,
-        [&events = m_events] { events.send(EngineEvent::libraryChanged()); });
+    m_changeNotice
+        = std::make_unique<Debouncer>(QStringLiteral("folby.notice"), m_options.changeNotice,
+            [&events = m_events] { events.send(EngineEvent::libraryChanged()); });
 }
 
 Indexer::~Indexer()
@@ -102,12 +100,14 @@ Indexer::~Indexer()
         std::unique_lock lock(m_crawlMutex);
         m_crawlDone.wait(lock, [this] { return m_crawlTickets.isEmpty(); });
     }
-    m_queue.run([this] {
-        std::lock_guard lock(m_watchMutex);
-        for (auto &[id, watcher] : m_watchers)
-            watcher->stop();
-        m_watchers.clear();
-    }).waitForFinished();
+    m_queue
+        .run([this] {
+            std::lock_guard lock(m_watchMutex);
+            for (auto &[id, watcher] : m_watchers)
+                watcher->stop();
+            m_watchers.clear();
+        })
+        .waitForFinished();
     // Nothing arms a retry once closing; the timers' threads end before the queue does.
     std::lock_guard lock(m_retryMutex);
     m_retryTimers.clear();
@@ -131,10 +131,7 @@ void Indexer::close()
     });
 }
 
-QString Indexer::dayKey(const QDate &date)
-{
-    return date.toString(QStringLiteral("yyyy-MM-dd"));
-}
+QString Indexer::dayKey(const QDate &date) { return date.toString(QStringLiteral("yyyy-MM-dd")); }
 
 // ---- roots ----
 
@@ -168,8 +165,8 @@ QFuture<void> Indexer::removeRoot(qint64 id)
         // Its folders are the next root's around it now (which took its rows): that
         // root's watcher follows them from here on.
         QList<IndexRoot> roots = knownRoots();
-        const auto removed = std::find_if(roots.cbegin(), roots.cend(),
-                                          [id](const IndexRoot &root) { return root.id == id; });
+        const auto removed = std::find_if(
+            roots.cbegin(), roots.cend(), [id](const IndexRoot &root) { return root.id == id; });
         if (removed != roots.cend()) {
             const QString path = removed->path;
             roots.removeIf([id](const IndexRoot &root) { return root.id == id; });
@@ -193,10 +190,7 @@ QFuture<void> Indexer::removeRoot(qint64 id)
     });
 }
 
-void Indexer::setPaused(bool paused)
-{
-    m_paused = paused;
-}
+void Indexer::setPaused(bool paused) { m_paused = paused; }
 
 QFuture<void> Indexer::stopAll()
 {
@@ -214,9 +208,10 @@ QHash<qint64, QString> Indexer::watchIssues() const
     QHash<qint64, QString> issues = m_issues;
     for (const auto &[id, watcher] : m_watchers)
         if (watcher->isLimited())
-            issues.insert(id, QStringLiteral("“%1” has more folders than can be watched; its "
-                                             "changes are picked up by periodic rescans.")
-                                  .arg(watcher->path()));
+            issues.insert(id,
+                QStringLiteral("“%1” has more folders than can be watched; its "
+                               "changes are picked up by periodic rescans.")
+                    .arg(watcher->path()));
     return issues;
 }
 
@@ -260,9 +255,8 @@ bool Indexer::isInInnerRoot(const QString &path, const QString &rootPath) const
     IndexRoot outer;
     outer.path = rootPath;
     std::lock_guard lock(m_rootsMutex);
-    return std::any_of(m_knownRoots.cbegin(), m_knownRoots.cend(), [&](const IndexRoot &root) {
-        return outer.holds(root.path) && root.holds(path);
-    });
+    return std::any_of(m_knownRoots.cbegin(), m_knownRoots.cend(),
+        [&](const IndexRoot &root) { return outer.holds(root.path) && root.holds(path); });
 }
 
 void Indexer::setIssue(qint64 rootID, const QString &issue)
@@ -296,7 +290,7 @@ std::unique_ptr<FsEventWatcher> Indexer::makeWatcher(const IndexRoot &root)
     options.limitedRescanInterval = m_options.limitedRescanInterval;
     // A root inside this one watches its own folders.
     options.skipDirectory = [this, home = m_options.home, dataDir = m_options.dataDir,
-                             rootPath = root.path](const QString &name, const QString &path) {
+                                rootPath = root.path](const QString &name, const QString &path) {
         return CrawlFilter::skipsDirectory(name, path, home, dataDir)
             || innerRoots(rootPath).contains(path);
     };
@@ -381,7 +375,8 @@ void Indexer::startNextRun()
         qCWarning(lcIndexer) << "Couldn't read the roots:" << error.what();
     }
     if (!run->full)
-        roots.removeIf([&](const IndexRoot &root) { return !root.id || !run->rootIDs.contains(*root.id); });
+        roots.removeIf(
+            [&](const IndexRoot &root) { return !root.id || !run->rootIDs.contains(*root.id); });
     run->roots = roots;
     crawlNext(run);
 }
@@ -409,17 +404,18 @@ void Indexer::crawlNext(const std::shared_ptr<Run> &run)
             std::lock_guard lock(m_crawlMutex);
             m_crawlTickets.append(ticket);
         }
-        UtilityPriority::pool()->start([this, run, root, needWatcher, base, report, cancel, ticket] {
-            int queued = CrawlTicket::queued;
-            if (!ticket->state.compare_exchange_strong(queued, CrawlTicket::running))
-                return; // the indexer closed before the crawl began
-            UtilityPriority::applyToCurrentThread();
-            crawlRoot(run, root, needWatcher, base, report, cancel);
-            std::lock_guard lock(m_crawlMutex);
-            ticket->state = CrawlTicket::over;
-            m_crawlTickets.removeOne(ticket);
-            m_crawlDone.notify_all();
-        });
+        UtilityPriority::pool()->start(
+            [this, run, root, needWatcher, base, report, cancel, ticket] {
+                int queued = CrawlTicket::queued;
+                if (!ticket->state.compare_exchange_strong(queued, CrawlTicket::running))
+                    return; // the indexer closed before the crawl began
+                UtilityPriority::applyToCurrentThread();
+                crawlRoot(run, root, needWatcher, base, report, cancel);
+                std::lock_guard lock(m_crawlMutex);
+                ticket->state = CrawlTicket::over;
+                m_crawlTickets.removeOne(ticket);
+                m_crawlDone.notify_all();
+            });
         return;
     }
     finishRun(run);
@@ -427,7 +423,7 @@ void Indexer::crawlNext(const std::shared_ptr<Run> &run)
 
 // On the crawl's thread.
 void Indexer::crawlRoot(const std::shared_ptr<Run> &run, const IndexRoot &root, bool needWatcher,
-                        qint64 base, bool report, const std::shared_ptr<std::atomic<bool>> &cancel)
+    qint64 base, bool report, const std::shared_ptr<std::atomic<bool>> &cancel)
 {
     auto crawled = std::make_shared<Crawled>();
     crawled->root = root;
@@ -438,9 +434,8 @@ void Indexer::crawlRoot(const std::shared_ptr<Run> &run, const IndexRoot &root, 
     // early leaves the rest to a walk of the watcher's own.
     if (needWatcher && !isCancelled())
         crawled->watcher = makeWatcher(root);
-    FsEventWatcher *const watcher = crawled->watcher && crawled->watcher->isRunning()
-        ? crawled->watcher.get()
-        : nullptr;
+    FsEventWatcher *const watcher
+        = crawled->watcher && crawled->watcher->isRunning() ? crawled->watcher.get() : nullptr;
     bool walkedWhole = false;
     crawled->eventID = FsEventWatcher::currentEventId();
     if (m_options.beforeCrawl)
@@ -454,19 +449,21 @@ void Indexer::crawlRoot(const std::shared_ptr<Run> &run, const IndexRoot &root, 
         // A bulk load's rows are searched by name and date as soon as those indexes are
         // back; the interface reads them again then, not only once the last index is.
         crawler.setOnSearchable([this, path = root.path] {
-            qCDebug(lcIndexer) << "Names and dates under" << path << "can be searched; building the other indexes";
+            qCDebug(lcIndexer) << "Names and dates under" << path
+                               << "can be searched; building the other indexes";
             m_events.send(EngineEvent::libraryChanged());
         });
         if (watcher) {
-            crawler.setFolderHooks([watcher](const QString &folder) { watcher->watchFolder(folder); },
-                                   [watcher](const QString &folder) { watcher->watchTree(folder); });
+            crawler.setFolderHooks(
+                [watcher](const QString &folder) { watcher->watchFolder(folder); },
+                [watcher](const QString &folder) { watcher->watchTree(folder); });
         }
         const SqlInterruption::Scope quittable(m_quit);
         crawled->result = crawler.run(
             [this, base, report, name, &crawler](qint64 seen) {
                 if (report)
-                    m_events.send(EngineEvent::indexing(
-                        int(base + seen), name, int(crawler.skippedSoFar())));
+                    m_events.send(
+                        EngineEvent::indexing(int(base + seen), name, int(crawler.skippedSoFar())));
             },
             isCancelled);
         walkedWhole = !isCancelled();
@@ -574,22 +571,21 @@ void Indexer::finishRun(const std::shared_ptr<Run> &run)
 
 // ---- change handling ----
 
-QFuture<void> Indexer::applyEvents(const QList<Event> &batch, qint64 rootID,
-                                   const QString &rootPath, const QString &volumeID)
+QFuture<void> Indexer::applyEvents(
+    const QList<Event> &batch, qint64 rootID, const QString &rootPath, const QString &volumeID)
 {
-    return m_queue.run([this, batch, rootID, rootPath, volumeID] {
-        receive(batch, rootID, rootPath, volumeID);
-    });
+    return m_queue.run(
+        [this, batch, rootID, rootPath, volumeID] { receive(batch, rootID, rootPath, volumeID); });
 }
 
-void Indexer::deliver(const QList<Event> &batch, qint64 rootID, const QString &rootPath,
-                      const QString &volumeID)
+void Indexer::deliver(
+    const QList<Event> &batch, qint64 rootID, const QString &rootPath, const QString &volumeID)
 {
     std::lock_guard lock(m_inboxMutex);
     Inbox &inbox = m_inbox[rootID];
     if (inbox.events.size() + batch.size() > maxDeferredEvents) {
         const quint64 lastID = batch.isEmpty() ? FsEventWatcher::currentEventId() : batch.last().id;
-        inbox.events = {{rootPath, FsEventWatcher::MustScanSubDirs, lastID}};
+        inbox.events = { { rootPath, FsEventWatcher::MustScanSubDirs, lastID } };
     } else {
         inbox.events += batch;
     }
@@ -608,8 +604,8 @@ void Indexer::deliver(const QList<Event> &batch, qint64 rootID, const QString &r
     });
 }
 
-void Indexer::receive(const QList<Event> &batch, qint64 rootID, const QString &rootPath,
-                      const QString &volumeID)
+void Indexer::receive(
+    const QList<Event> &batch, qint64 rootID, const QString &rootPath, const QString &volumeID)
 {
     if (rootID != m_crawlingRoot) {
         applyNow(batch, rootID, rootPath, volumeID);
@@ -617,11 +613,12 @@ void Indexer::receive(const QList<Event> &batch, qint64 rootID, const QString &r
     }
     // The root is being crawled: apply once its crawl is done, so that the crawl's
     // records never overwrite what these events say.
-    m_deferred.append({batch, rootPath, volumeID});
+    m_deferred.append({ batch, rootPath, volumeID });
     m_deferredEvents += batch.size();
     if (m_deferredEvents > maxDeferredEvents) {
         const quint64 lastID = batch.isEmpty() ? FsEventWatcher::currentEventId() : batch.last().id;
-        m_deferred = {{{{rootPath, FsEventWatcher::MustScanSubDirs, lastID}}, rootPath, volumeID}};
+        m_deferred
+            = { { { { rootPath, FsEventWatcher::MustScanSubDirs, lastID } }, rootPath, volumeID } };
         m_deferredEvents = 1;
     }
 }
@@ -637,11 +634,12 @@ void Indexer::applyDeferred(qint64 rootID)
 bool Indexer::isDataPath(const QString &path) const
 {
     const QString &data = m_options.dataDir;
-    return path == data || (path.startsWith(data) && path.size() > data.size() && path.at(data.size()) == u'/');
+    return path == data
+        || (path.startsWith(data) && path.size() > data.size() && path.at(data.size()) == u'/');
 }
 
-void Indexer::applyNow(const QList<Event> &batch, qint64 rootID, const QString &rootPath,
-                       const QString &volumeID)
+void Indexer::applyNow(
+    const QList<Event> &batch, qint64 rootID, const QString &rootPath, const QString &volumeID)
 {
     if (m_removed.contains(rootID) || m_closing)
         return;
@@ -653,9 +651,9 @@ void Indexer::applyNow(const QList<Event> &batch, qint64 rootID, const QString &
     const QString &dataDir = m_options.dataDir;
     TreeWalker::Skipped skipped; // counted and logged as a crawl's are
 
-    QStringList deleted;           // rows to delete, in the order found
-    QStringList below;             // folders whose rows below must go
-    QStringList rescan;            // folders to walk, each once
+    QStringList deleted; // rows to delete, in the order found
+    QStringList below; // folders whose rows below must go
+    QStringList rescan; // folders to walk, each once
     QSet<QString> rescanSet;
     QList<FileItem> items;
     bool rescanRoot = false;
@@ -700,7 +698,8 @@ void Indexer::applyNow(const QList<Event> &batch, qint64 rootID, const QString &
             continue;
         }
         const QString name = PathText::lastComponent(path);
-        const bool isPackage = stat->isDirectory && !stat->isSymlink && FileFacts::isPackageName(name);
+        const bool isPackage
+            = stat->isDirectory && !stat->isSymlink && FileFacts::isPackageName(name);
         if (stat->isDirectory && !stat->isSymlink && !isPackage) {
             if ((event.flags & FsEventWatcher::ItemIsDir)
                 && (event.flags & (FsEventWatcher::ItemMovedAway | FsEventWatcher::ItemRemoved))) {
@@ -714,10 +713,11 @@ void Indexer::applyNow(const QList<Event> &batch, qint64 rootID, const QString &
                 addRescan(path);
             continue; // still the same folder: its rows below stay
         }
-        if (isPackage && !CrawlFilter::indexablePackageExts().contains(PathText::extension(name).toLower()))
+        if (isPackage
+            && !CrawlFilter::indexablePackageExts().contains(PathText::extension(name).toLower()))
             continue;
-        std::optional<FileItem> item =
-            ItemBuilder::item(path, rootID, volumeID, std::nullopt, isPackage, *stat);
+        std::optional<FileItem> item
+            = ItemBuilder::item(path, rootID, volumeID, std::nullopt, isPackage, *stat);
         if (item) {
             items << *item;
             if (event.flags & FsEventWatcher::ItemIsDir)
@@ -747,14 +747,17 @@ void Indexer::applyNow(const QList<Event> &batch, qint64 rootID, const QString &
             && (CrawlFilter::skipsDirectory(PathText::lastComponent(folder), folder, home, dataDir)
                 || CrawlFilter::isExcluded(folder, rootPath, home, dataDir)))
             continue; // an excluded folder is never indexed, however it appeared
-        const TreeWalker::Counts counts = walker.walk(folder, [&](TreeWalker::Entry &&entry, int) {
-            std::optional<FileItem> item = ItemBuilder::item(entry.path, rootID, volumeID,
-                                                             std::nullopt, entry.isPackage, entry.stat);
-            if (item) {
-                std::lock_guard lock(itemsMutex);
-                items << std::move(*item);
-            }
-        }, &m_closing);
+        const TreeWalker::Counts counts = walker.walk(
+            folder,
+            [&](TreeWalker::Entry &&entry, int) {
+                std::optional<FileItem> item = ItemBuilder::item(
+                    entry.path, rootID, volumeID, std::nullopt, entry.isPackage, entry.stat);
+                if (item) {
+                    std::lock_guard lock(itemsMutex);
+                    items << std::move(*item);
+                }
+            },
+            &m_closing);
         skipped.folders += counts.skipped.folders;
         skipped.entries += counts.skipped.entries;
         skipped.longPaths += counts.skipped.longPaths;
@@ -773,8 +776,8 @@ void Indexer::applyNow(const QList<Event> &batch, qint64 rootID, const QString &
         }
     }
     if (skipped.total() > 0) {
-        qCWarning(lcIndexer).noquote() << "Changes under" << rootPath << "passed over"
-                                       << skipped.toString();
+        qCWarning(lcIndexer).noquote()
+            << "Changes under" << rootPath << "passed over" << skipped.toString();
         setPassedOver(rootID, m_skipped.value(rootID) + skipped.total());
         m_changeNotice->trigger();
     }
@@ -813,8 +816,9 @@ void Indexer::applyNow(const QList<Event> &batch, qint64 rootID, const QString &
             written = true;
         } catch (const std::exception &error) {
             qCWarning(lcIndexer).nospace()
-                << "Couldn't write the changes under " << rootPath << " (" << deleted.size() + below.size()
-                << " deletions, " << items.size() << " records), attempt " << attempt << ": " << error.what();
+                << "Couldn't write the changes under " << rootPath << " ("
+                << deleted.size() + below.size() << " deletions, " << items.size()
+                << " records), attempt " << attempt << ": " << error.what();
             failure = EngineEvent::crawlFailed(rootName(rootPath), error);
         }
     }
@@ -839,9 +843,9 @@ void Indexer::backOff(qint64 rootID, const QString &rootPath, const EngineEvent 
     const auto it = m_backOff.find(rootID);
     std::chrono::milliseconds wait = m_options.writeRetryInterval;
     if (it == m_backOff.end()) {
-        qCWarning(lcIndexer).nospace() << "Indexing of " << rootPath << " stopped: the index cannot be written ("
-                                       << failure.toString() << "); trying again in "
-                                       << wait.count() << " ms";
+        qCWarning(lcIndexer).nospace()
+            << "Indexing of " << rootPath << " stopped: the index cannot be written ("
+            << failure.toString() << "); trying again in " << wait.count() << " ms";
         m_writeProblem = int(failure.problem()); // settled before anyone hears of it
         m_events.send(failure);
     } else {

@@ -56,13 +56,15 @@ public:
     struct Options
     {
         // The home folder handed to the crawl filter: the process's real home.
-        QString home;    // empty: QDir::homePath()
+        QString home; // empty: QDir::homePath()
         QString dataDir; // empty: DataDirectory::root()
-        std::chrono::milliseconds latency{1000};      // of the watchers
-        std::chrono::milliseconds changeNotice{400};  // libraryChanged after the last changing batch
-        std::chrono::milliseconds limitedRescanInterval{std::chrono::minutes(10)};
+        std::chrono::milliseconds latency { 1000 }; // of the watchers
+        std::chrono::milliseconds changeNotice {
+            400
+        }; // libraryChanged after the last changing batch
+        std::chrono::milliseconds limitedRescanInterval { std::chrono::minutes(10) };
         // The first retry of a root whose writes failed (a full disk, a read-only index).
-        std::chrono::milliseconds writeRetryInterval{std::chrono::minutes(3)};
+        std::chrono::milliseconds writeRetryInterval { std::chrono::minutes(3) };
         // A root's first crawl goes into the store's bulk load once it has written this
         // many records (indexes dropped, rebuilt at the end); negative: never.
         qint64 bulkAfter = 20000;
@@ -116,7 +118,7 @@ public:
 
     // Applies one batch of a root's watcher. Public so tests can feed batches.
     QFuture<void> applyEvents(const QList<FsEventWatcher::Event> &batch, qint64 rootID,
-                              const QString &rootPath, const QString &volumeID);
+        const QString &rootPath, const QString &volumeID);
 
     // Roots whose changes are not fully followed, with the reason: a watcher that
     // could not start (retried by the next indexAll), or one that has run out of its
@@ -126,7 +128,10 @@ public:
     QList<qint64> watchedRoots() const;
 
     // Why the index cannot be written now (a root's writes are backing off), else None.
-    EngineEvent::Problem writeProblem() const { return EngineEvent::Problem(m_writeProblem.load()); }
+    EngineEvent::Problem writeProblem() const
+    {
+        return EngineEvent::Problem(m_writeProblem.load());
+    }
     // Entries passed over (unreadable, paths over the system's limit, names that are not
     // UTF-8) by each root's last crawl and the changes applied since.
     qint64 passedOver() const { return m_passedOver.load(); }
@@ -148,16 +153,16 @@ private:
     void startNextRun();
     void crawlNext(const std::shared_ptr<Run> &run);
     void crawlRoot(const std::shared_ptr<Run> &run, const IndexRoot &root, bool needWatcher,
-                   qint64 base, bool report, const std::shared_ptr<std::atomic<bool>> &cancel);
+        qint64 base, bool report, const std::shared_ptr<std::atomic<bool>> &cancel);
     void finishRoot(const std::shared_ptr<Run> &run, Crawled crawled);
     void finishRun(const std::shared_ptr<Run> &run);
     void requestRescan(qint64 rootID);
-    void deliver(const QList<FsEventWatcher::Event> &batch, qint64 rootID,
-                 const QString &rootPath, const QString &volumeID);
-    void receive(const QList<FsEventWatcher::Event> &batch, qint64 rootID,
-                 const QString &rootPath, const QString &volumeID);
-    void applyNow(const QList<FsEventWatcher::Event> &batch, qint64 rootID,
-                  const QString &rootPath, const QString &volumeID);
+    void deliver(const QList<FsEventWatcher::Event> &batch, qint64 rootID, const QString &rootPath,
+        const QString &volumeID);
+    void receive(const QList<FsEventWatcher::Event> &batch, qint64 rootID, const QString &rootPath,
+        const QString &volumeID);
+    void applyNow(const QList<FsEventWatcher::Event> &batch, qint64 rootID, const QString &rootPath,
+        const QString &volumeID);
     void applyDeferred(qint64 rootID);
     // Watches the root alone: the crawl that follows watches each folder it opens.
     std::unique_ptr<FsEventWatcher> makeWatcher(const IndexRoot &root);
@@ -225,12 +230,12 @@ private:
     std::mutex m_crawlMutex;
     std::condition_variable m_crawlDone;
     QList<std::shared_ptr<CrawlTicket>> m_crawlTickets; // not over yet; under m_crawlMutex
-    std::shared_ptr<std::atomic<bool>> m_crawlCancel;   // queue only
+    std::shared_ptr<std::atomic<bool>> m_crawlCancel; // queue only
     // Interrupted by close(): the crawl's rebuild of the indexes after a bulk load stops
     // at once (the next open of the database finishes it).
     SqlInterruption m_quit;
     std::unique_ptr<Debouncer> m_changeNotice;
-    SerialQueue m_queue{QStringLiteral("folby.indexer")}; // declared last: destroyed first
+    SerialQueue m_queue { QStringLiteral("folby.indexer") }; // declared last: destroyed first
 };
 
 } // namespace folby

@@ -110,7 +110,7 @@ QFuture<SearchPage> Library::search(
                 throw;
             // The list stands; only its total is unknown.
             qCWarning(lcSearch, "Couldn't count the files of a search: %s", error.what());
-            page.total = FileTotals{ limit, 0 };
+            page.total = FileTotals { limit, 0 };
         }
         return page;
     });
@@ -135,25 +135,24 @@ QFuture<FileTotals> Library::searchCount(const QuerySpec &spec, const QList<qint
 QFuture<QList<qint64>> Library::contentMatches(
     const QStringList &needles, const QStringList &scopes, int limit)
 {
-    return start<QList<qint64>>(
-        [this, needles, scopes, limit](const std::atomic_bool &cancelled) {
-            const QStringList paths = m_search->contentSearch(needles, scopes, limit, &cancelled);
-            QList<qint64> ids;
-            for (const QString &path : paths) {
-                if (cancelled.load())
-                    break;
-                try {
-                    if (const auto file = m_db->file(path); file && file->id)
-                        ids.append(*file->id);
-                } catch (const DatabaseError &error) {
-                    if (error.isInterrupted())
-                        throw;
-                    qCWarning(lcSearch, "Couldn't look up a content match %s: %s",
-                        qUtf8Printable(path), error.what());
-                }
+    return start<QList<qint64>>([this, needles, scopes, limit](const std::atomic_bool &cancelled) {
+        const QStringList paths = m_search->contentSearch(needles, scopes, limit, &cancelled);
+        QList<qint64> ids;
+        for (const QString &path : paths) {
+            if (cancelled.load())
+                break;
+            try {
+                if (const auto file = m_db->file(path); file && file->id)
+                    ids.append(*file->id);
+            } catch (const DatabaseError &error) {
+                if (error.isInterrupted())
+                    throw;
+                qCWarning(lcSearch, "Couldn't look up a content match %s: %s", qUtf8Printable(path),
+                    error.what());
             }
-            return ids;
-        });
+        }
+        return ids;
+    });
 }
 
 // Files ---------------------------------------------------------------------------------

@@ -49,8 +49,8 @@ class SearchEngine;
 //
 // A failed read finishes its future with the store's exception (DatabaseError):
 // waitForFinished() and result() rethrow it, and Qt counts such a future as cancelled,
-// so continue with `.onFailed(…)` to hear of it. `future.cancel()` stops a read: one not started yet never runs,
-// and a running statement is interrupted on its connection (sqlite3_interrupt); a
+// so continue with `.onFailed(…)` to hear of it. `future.cancel()` stops a read: one not started
+// yet never runs, and a running statement is interrupted on its connection (sqlite3_interrupt); a
 // running content search stops at its next check. Destroying the Library cancels
 // every read and waits for them to end.
 class Library
@@ -71,8 +71,8 @@ public:
     QFuture<SearchPage> search(
         const QuerySpec &spec, const QList<qint64> &contentMatches, qint64 limit);
     // One page of the files matching the query, in the search's order.
-    QFuture<QList<FileItem>> searchPage(const QuerySpec &spec,
-        const QList<qint64> &contentMatches, qint64 offset, qint64 limit);
+    QFuture<QList<FileItem>> searchPage(
+        const QuerySpec &spec, const QList<qint64> &contentMatches, qint64 offset, qint64 limit);
     // The number and bytes of every file matching the query.
     QFuture<FileTotals> searchCount(
         const QuerySpec &spec, const QList<qint64> &contentMatches = {});
@@ -120,9 +120,8 @@ public:
     // with the database. It must only read.
     template <typename T> QFuture<T> read(std::function<T(const FolbyDatabase &)> job)
     {
-        return start<T>([this, job = std::move(job)](const std::atomic_bool &) {
-            return job(*m_db);
-        });
+        return start<T>(
+            [this, job = std::move(job)](const std::atomic_bool &) { return job(*m_db); });
     }
 
 private:

@@ -7,8 +7,7 @@ namespace folby {
 
 RootPathCache::RootPathCache(FolbyDatabase &db)
     : m_db(db)
-{
-}
+{ }
 
 void RootPathCache::refresh() const
 {
@@ -20,8 +19,9 @@ void RootPathCache::refresh() const
         std::lock_guard guard(m_lock);
         // File actions go on checking against the roots read last: without any, each
         // would be refused as outside the indexed folders with no word why.
-        qCWarning(lcEngine).nospace() << "Couldn't read the roots for the file actions' checks (keeping "
-                                      << m_paths.size() << " read before): " << error.what();
+        qCWarning(lcEngine).nospace()
+            << "Couldn't read the roots for the file actions' checks (keeping " << m_paths.size()
+            << " read before): " << error.what();
         m_failed = true;
         return;
     }

@@ -26,7 +26,6 @@ namespace folby {
 using namespace Qt::StringLiterals;
 using namespace searchengine;
 
-
 SearchEngine::SearchEngine(const FolbyDatabase &db)
     : SearchEngine(db, DataDirectory::home())
 { }
@@ -163,7 +162,9 @@ QString SearchEngine::Parts::rowWhere(qsizetype replaced, const QString &replace
     texts.reserve(clauses.size());
     for (qsizetype i = 0; i < clauses.size(); ++i) {
         const Clause &clause = clauses.at(i);
-        texts << (i == replaced ? replacement : clause.rowTest.isEmpty() ? clause.sql : clause.rowTest);
+        texts << (i == replaced            ? replacement
+                : clause.rowTest.isEmpty() ? clause.sql
+                                           : clause.rowTest);
     }
     return texts.join(u" AND "_s);
 }
@@ -243,7 +244,8 @@ SearchEngine::Parts SearchEngine::build(
         // Few files are this large, so their size index is read and the few sorted:
         // without the hint the planner would walk the date index for the order and
         // test every file of the library when none is that large.
-        clauses << (*spec.minSize >= kRareSize ? u"likelihood(size >= ?, 0.001)"_s : u"size >= ?"_s);
+        clauses << (*spec.minSize >= kRareSize ? u"likelihood(size >= ?, 0.001)"_s
+                                               : u"size >= ?"_s);
         arguments << SqlValue(qint64(*spec.minSize));
         close();
         if (*spec.minSize >= kRareSize)
@@ -347,7 +349,8 @@ SearchEngine::Parts SearchEngine::build(
         QList<SqlValue> unnamedArguments;
         if (const auto expression = nameMatch(needle)) {
             group << u"id IN (SELECT rowid FROM files_fts WHERE files_fts MATCH ?)"_s;
-            rowGroup << u"EXISTS (SELECT 1 FROM files_fts WHERE files_fts MATCH ? AND rowid = files.id)"_s;
+            rowGroup
+                << u"EXISTS (SELECT 1 FROM files_fts WHERE files_fts MATCH ? AND rowid = files.id)"_s;
             const QString names = u"+id IN (SELECT rowid FROM files_fts WHERE files_fts MATCH ?)"_s;
             // A needle that is one plain token matches a name of printable ASCII only
             // where the name holds it, letter case aside: only a name with some other
@@ -366,7 +369,8 @@ SearchEngine::Parts SearchEngine::build(
         }
         if (const auto expression = textMatch(needle)) {
             group << u"id IN (SELECT rowid FROM ocr_fts WHERE ocr_fts MATCH ?)"_s;
-            rowGroup << u"EXISTS (SELECT 1 FROM ocr_fts WHERE ocr_fts MATCH ? AND rowid = files.id)"_s;
+            rowGroup
+                << u"EXISTS (SELECT 1 FROM ocr_fts WHERE ocr_fts MATCH ? AND rowid = files.id)"_s;
             otherGroup << u"+id IN (SELECT rowid FROM ocr_fts WHERE ocr_fts MATCH ?)"_s;
             unnamedGroup << group.last();
             arguments << SqlValue(*expression);
@@ -385,7 +389,8 @@ SearchEngine::Parts SearchEngine::build(
             if (firstNeedle) {
                 built.firstNeedleClause = built.clauses.size() - 1;
                 built.clauses.last().otherTest = u'(' + otherGroup.join(u" OR "_s) + u')';
-                built.firstNeedleUnnamed = unnamedGroup.isEmpty() ? u"0"_s : unnamedGroup.join(u" OR "_s);
+                built.firstNeedleUnnamed
+                    = unnamedGroup.isEmpty() ? u"0"_s : unnamedGroup.join(u" OR "_s);
                 built.firstNeedleUnnamedArguments = unnamedArguments;
             }
         }
@@ -400,8 +405,8 @@ QList<FileItem> SearchEngine::run(
     return page(spec, contentMatches, limit, 0);
 }
 
-QList<FileItem> SearchEngine::page(const QuerySpec &spec, const QList<qint64> &contentMatches,
-    qint64 limit, qint64 offset) const
+QList<FileItem> SearchEngine::page(
+    const QuerySpec &spec, const QList<qint64> &contentMatches, qint64 limit, qint64 offset) const
 {
     return planned<FileItem>(spec, contentMatches, limit, offset);
 }
@@ -418,8 +423,9 @@ FileTotals SearchEngine::count(const QuerySpec &spec, const QList<qint64> &conte
     if (auto named = namedMatches(spec, parts, contentMatches, 0, kListCandidates)) {
         if (named->exact)
             return named->totals;
-        return m_db->countAmong(amongIDs, { SqlValue(idArray(named->keys.begin(), named->keys.end())) },
-            parts.where(), parts.arguments());
+        return m_db->countAmong(amongIDs,
+            { SqlValue(idArray(named->keys.begin(), named->keys.end())) }, parts.where(),
+            parts.arguments());
     }
     if (countsFlaggedFiles(parts))
         return m_db->countAmong(flaggedFiles, {}, parts.where(), parts.arguments());
@@ -459,13 +465,16 @@ qint64 SearchEngine::matchCount(const QuerySpec &spec, const QList<qint64> &cont
     if (auto named = namedMatches(spec, parts, contentMatches, 0, kListCandidates)) {
         if (named->exact)
             return named->totals.count;
-        return m_db->countAmong(amongIDs, { SqlValue(idArray(named->keys.begin(), named->keys.end())) },
-            parts.where(), parts.arguments()).count;
+        return m_db
+            ->countAmong(amongIDs, { SqlValue(idArray(named->keys.begin(), named->keys.end())) },
+                parts.where(), parts.arguments())
+            .count;
     }
     if (countsFlaggedFiles(parts))
         return m_db->countAmong(flaggedFiles, {}, parts.where(), parts.arguments()).count;
     if (const auto among = bareShortNeedleAmong(spec, parts))
-        return m_db->countAmong(among->first, among->second, parts.where(), parts.arguments()).count;
+        return m_db->countAmong(among->first, among->second, parts.where(), parts.arguments())
+            .count;
     return m_db->countOnly(parts.where(), parts.arguments());
 }
 
@@ -504,7 +513,8 @@ QStringList SearchEngine::contentSearch(const QStringList &needles, const QStrin
     } catch (const DatabaseError &error) {
         // A search its caller cancelled is interrupted, not failed.
         if (!error.isInterrupted())
-            qCWarning(lcSearch, "content search: reading the candidate files failed: %s", error.what());
+            qCWarning(
+                lcSearch, "content search: reading the candidate files failed: %s", error.what());
         return {};
     } catch (const std::exception &error) {
         qCWarning(lcSearch, "content search: reading the candidate files failed: %s", error.what());

@@ -55,11 +55,12 @@ public:
     // The files of the compiled query in its order, `offset` of them skipped: the same
     // rows as reading the compiled parts with files(where:…), read the fastest way
     // (a common name newest first is read down the date index). Use it for pages.
-    QList<FileItem> page(const QuerySpec &spec, const QList<qint64> &contentMatches,
-        qint64 limit, qint64 offset = 0) const;
+    QList<FileItem> page(const QuerySpec &spec, const QList<qint64> &contentMatches, qint64 limit,
+        qint64 offset = 0) const;
     // The keys of the first `limit` files of the query, in its order: the same rows as
     // run() and page() give, without their records.
-    QList<FileKey> keys(const QuerySpec &spec, const QList<qint64> &contentMatches, qint64 limit) const;
+    QList<FileKey> keys(
+        const QuerySpec &spec, const QList<qint64> &contentMatches, qint64 limit) const;
     FileTotals count(const QuerySpec &spec, const QList<qint64> &contentMatches = {}) const;
     // The number of matches alone, without their size total: a query of one name
     // is counted from the full-text indexes without reading the file rows.
@@ -136,17 +137,17 @@ private:
     // Plans for a newest-first page (`compiled` is `parts` joined); none when the query
     // is better read as written. `threshold` is walkThreshold() for the page. Each reads
     // the rows' records (FileItem) or their keys alone (FileKey).
-    template<class Row>
+    template <class Row>
     QList<Row> planned(const QuerySpec &spec, const QList<qint64> &contentMatches, qint64 limit,
         qint64 offset) const;
-    template<class Row>
+    template <class Row>
     std::optional<QList<Row>> newestInFewFiles(const Parts &parts, const Compiled &compiled,
         qint64 threshold, qint64 limit, qint64 offset) const;
-    template<class Row>
+    template <class Row>
     std::optional<QList<Row>> newestAmong(const QString &among,
         const QList<SqlValue> &amongArguments, const Compiled &compiled, qint64 threshold,
         qint64 limit, qint64 offset) const;
-    template<class Row>
+    template <class Row>
     std::optional<QList<Row>> newestLarge(
         const Parts &parts, qint64 threshold, qint64 limit, qint64 offset) const;
     std::optional<std::pair<QString, QList<SqlValue>>> shortNeedleAmong(
@@ -172,12 +173,12 @@ private:
         const QList<qint64> &contentMatches, qint64 wanted, qint64 maxCandidates) const;
     // The rows of the compiled query among ordered candidates, read in growing runs
     // until `offset` + `limit` are found.
-    template<class Row>
+    template <class Row>
     QList<Row> amongCandidates(const std::vector<FileKey> &candidates, const Compiled &compiled,
         qint64 limit, qint64 offset) const;
     // Whether the query is best counted over the flagged files' partial index.
     bool countsFlaggedFiles(const Parts &parts) const;
-    template<class Row>
+    template <class Row>
     std::optional<QList<Row>> newestByName(const QuerySpec &spec, const Parts &parts,
         const Compiled &compiled, qint64 threshold, qint64 limit, qint64 offset) const;
 

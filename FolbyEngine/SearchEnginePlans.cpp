@@ -28,9 +28,9 @@ namespace folby {
 using namespace Qt::StringLiterals;
 using namespace searchengine;
 
-template<class Row>
-QList<Row> SearchEngine::planned(const QuerySpec &spec, const QList<qint64> &contentMatches,
-    qint64 limit, qint64 offset) const
+template <class Row>
+QList<Row> SearchEngine::planned(
+    const QuerySpec &spec, const QList<qint64> &contentMatches, qint64 limit, qint64 offset) const
 {
     const Parts parts = build(spec, contentMatches, m_home);
     const Compiled compiled = joined(spec, parts);
@@ -57,7 +57,8 @@ QList<Row> SearchEngine::planned(const QuerySpec &spec, const QList<qint64> &con
             || parts.sizeFloorClause >= 0)) {
         // Reading down a date-ordered index pays once the rows to pass over for a page
         // outnumber this (see walkThreshold()).
-        const qint64 threshold = walkThreshold(offset + limit, std::max<qint64>(1, m_db->fileIDBound()));
+        const qint64 threshold
+            = walkThreshold(offset + limit, std::max<qint64>(1, m_db->fileIDBound()));
         if (auto rows = newestInFewFiles<Row>(parts, compiled, threshold, limit, offset))
             return *rows;
         if (auto rows = newestByName<Row>(spec, parts, compiled, threshold, limit, offset))
@@ -65,7 +66,8 @@ QList<Row> SearchEngine::planned(const QuerySpec &spec, const QList<qint64> &con
         if (auto rows = newestLarge<Row>(parts, threshold, limit, offset))
             return *rows;
     }
-    return readAll<Row>(*m_db, compiled.whereSQL, compiled.arguments, compiled.orderSQL, limit, offset);
+    return readAll<Row>(
+        *m_db, compiled.whereSQL, compiled.arguments, compiled.orderSQL, limit, offset);
 }
 
 // Newest first, the planner walks an index in date order (of a kind's, or of all
@@ -74,7 +76,7 @@ QList<Row> SearchEngine::planned(const QuerySpec &spec, const QList<qint64> &con
 // through the path index and sorted instead. Screenshots and screen recordings alike:
 // the planner walks every image or video in date order testing the flag, while the
 // flagged files, when few, are read through their partial index and sorted.
-template<class Row>
+template <class Row>
 std::optional<QList<Row>> SearchEngine::newestInFewFiles(const Parts &parts,
     const Compiled &compiled, qint64 threshold, qint64 limit, qint64 offset) const
 {
@@ -96,10 +98,10 @@ std::optional<QList<Row>> SearchEngine::newestInFewFiles(const Parts &parts,
 // The files matching `among`, when fewer than `threshold`, gathered and sorted: sorting
 // them pays where they are fewer than the rows a walk in date order would pass over
 // for a page. `among` must hold for every match of the compiled query.
-template<class Row>
+template <class Row>
 std::optional<QList<Row>> SearchEngine::newestAmong(const QString &among,
-    const QList<SqlValue> &amongArguments, const Compiled &compiled, qint64 threshold,
-    qint64 limit, qint64 offset) const
+    const QList<SqlValue> &amongArguments, const Compiled &compiled, qint64 threshold, qint64 limit,
+    qint64 offset) const
 {
     if (m_db->countUpTo(among, amongArguments, threshold) >= threshold)
         return std::nullopt;
@@ -117,10 +119,9 @@ std::optional<QList<Row>> SearchEngine::newestAmong(const QString &among,
 // index first, until the page is full or the attempt's budget is spent.
 //
 // The second half, rarely needed, is read as written.
-template<class Row>
-std::optional<QList<Row>> SearchEngine::newestByName(const QuerySpec &spec,
-    const Parts &parts, const Compiled &compiled, qint64 threshold, qint64 limit,
-    qint64 offset) const
+template <class Row>
+std::optional<QList<Row>> SearchEngine::newestByName(const QuerySpec &spec, const Parts &parts,
+    const Compiled &compiled, qint64 threshold, qint64 limit, qint64 offset) const
 {
     const QStringList needles = spec.textNeedles();
     if (needles.isEmpty())
@@ -189,8 +190,8 @@ std::optional<QList<Row>> SearchEngine::newestByName(const QuerySpec &spec,
     // would read every large file and sort them before the first row).
     Parts walked = parts;
     if (spec.minSize && *spec.minSize >= kRareSize) {
-        const qint64 large = m_db->countUpTo(
-            u"size >= ?"_s, { SqlValue(qint64(*spec.minSize)) }, threshold * 4);
+        const qint64 large
+            = m_db->countUpTo(u"size >= ?"_s, { SqlValue(qint64(*spec.minSize)) }, threshold * 4);
         budget = std::max(budget, large * kStepsPerRow * 4);
         if (large >= threshold && parts.sizeFloorClause >= 0)
             walked.clauses[parts.sizeFloorClause].sql = u"+size >= ?"_s;
@@ -242,8 +243,8 @@ std::optional<QList<Row>> SearchEngine::newestByName(const QuerySpec &spec,
     std::optional<QList<Row>> others = readWithin<Row>(*m_db, notNamed + walked.otherWhere() + u')',
         parts.arguments(), newestOrder, rest, skip, budget);
     if (!others) {
-        others = readAll<Row>(*m_db,
-            notNamed + compiled.whereSQL + u')', compiled.arguments, newestOrder, rest, skip);
+        others = readAll<Row>(*m_db, notNamed + compiled.whereSQL + u')', compiled.arguments,
+            newestOrder, rest, skip);
     }
     rows << *others;
     return rows;
@@ -251,7 +252,7 @@ std::optional<QList<Row>> SearchEngine::newestByName(const QuerySpec &spec,
 
 // The candidates are in the query's order, so the rows of each run, read in that order,
 // follow those of the run before.
-template<class Row>
+template <class Row>
 QList<Row> SearchEngine::amongCandidates(const std::vector<FileKey> &candidates,
     const Compiled &compiled, qint64 limit, qint64 offset) const
 {
@@ -261,7 +262,8 @@ QList<Row> SearchEngine::amongCandidates(const std::vector<FileKey> &candidates,
     size_t run = size_t(std::max<qint64>(512, 2 * (offset + limit)));
     while (at < candidates.size() && qint64(rows.size()) < limit) {
         const size_t end = std::min(candidates.size(), at + run);
-        const QString ids = idArray(candidates.begin() + qsizetype(at), candidates.begin() + qsizetype(end));
+        const QString ids
+            = idArray(candidates.begin() + qsizetype(at), candidates.begin() + qsizetype(end));
         QList<Row> found = readAmong<Row>(*m_db, amongIDs, { SqlValue(ids) }, compiled.whereSQL,
             compiled.arguments, compiled.orderSQL, limit - rows.size() + skip, 0);
         const qint64 dropped = std::min<qint64>(skip, found.size());
@@ -319,7 +321,8 @@ std::optional<SearchEngine::NamedMatches> SearchEngine::namedMatches(const Query
             continue;
         alternatives << a;
     }
-    if (alternatives.isEmpty() || alternatives.first().pieces.size() != 1 || alternatives.first().names)
+    if (alternatives.isEmpty() || alternatives.first().pieces.size() != 1
+        || alternatives.first().names)
         return std::nullopt;
     // The needles are the last clauses: with none before them, they are the whole query.
     const bool exact = parts.firstNeedleClause == 0;
@@ -329,7 +332,8 @@ std::optional<SearchEngine::NamedMatches> SearchEngine::namedMatches(const Query
         const size_t n = size_t(catalog.size());
         using Bits = std::vector<quint64>;
         auto set = [](Bits &bits, quint32 slot) { bits[slot >> 6] |= quint64(1) << (slot & 63); };
-        auto has = [](const Bits &bits, quint32 slot) { return (bits[slot >> 6] >> (slot & 63)) & 1; };
+        auto has
+            = [](const Bits &bits, quint32 slot) { return (bits[slot >> 6] >> (slot & 63)) & 1; };
         // The live files among ids read from a full-text index; false past `cap`.
         auto readIDs = [&](const QString &sql, const QString &expression, Bits &bits, qint64 cap) {
             SqlStatement &statement = db.cached(sql);
@@ -368,7 +372,8 @@ std::optional<SearchEngine::NamedMatches> SearchEngine::namedMatches(const Query
         thread_local Bits candidates;
         candidates = isNamed;
         if (alternatives.first().texts)
-            readIDs(textIDs, *alternatives.first().texts, candidates, std::numeric_limits<qint64>::max());
+            readIDs(textIDs, *alternatives.first().texts, candidates,
+                std::numeric_limits<qint64>::max());
         for (size_t w = 0; w < candidates.size(); ++w)
             candidates[w] |= contentBits[w];
 
@@ -448,7 +453,8 @@ std::optional<SearchEngine::NamedMatches> SearchEngine::namedMatches(const Query
         if (exact && wanted >= 0 && size_t(wanted) < ranked.size()) {
             sorted = size_t(wanted);
             if (sorted > 0) {
-                std::nth_element(ranked.begin(), ranked.begin() + qsizetype(sorted - 1), ranked.end(), before);
+                std::nth_element(
+                    ranked.begin(), ranked.begin() + qsizetype(sorted - 1), ranked.end(), before);
                 std::sort(ranked.begin(), ranked.begin() + qsizetype(sorted), before);
             }
         } else {
@@ -514,7 +520,7 @@ std::optional<std::pair<QString, QList<SqlValue>>> SearchEngine::shortNeedleAmon
 // fetched and sorted. When many files are that large ("large videos"), a walk down the
 // date index (of a kind's, or of all files) testing the size row by row finds a page
 // after a few rows; the attempt is bounded, and the query read as written after it.
-template<class Row>
+template <class Row>
 std::optional<QList<Row>> SearchEngine::newestLarge(
     const Parts &parts, qint64 threshold, qint64 limit, qint64 offset) const
 {
@@ -534,8 +540,8 @@ std::optional<std::pair<QString, QList<SqlValue>>> SearchEngine::bareShortNeedle
     const QStringList needles = spec.textNeedles();
     if (parts.clauses.size() != 1 || parts.firstNeedleClause != 0 || needles.size() != 1)
         return std::nullopt;
-    return shortNeedleAmong(parts, needles.first(),
-        walkThreshold(50, std::max<qint64>(1, m_db->fileIDBound())));
+    return shortNeedleAmong(
+        parts, needles.first(), walkThreshold(50, std::max<qint64>(1, m_db->fileIDBound())));
 }
 
 // Counting screenshots or screen recordings as written, the planner walks every image
@@ -543,9 +549,9 @@ std::optional<std::pair<QString, QList<SqlValue>>> SearchEngine::bareShortNeedle
 // query's only narrow condition, or it holds few files, the count reads it instead.
 
 // The rows the query building in SearchEngine.cpp reads through the plans.
-template QList<FileItem> SearchEngine::planned<FileItem>(const QuerySpec &, const QList<qint64> &, qint64,
-    qint64) const;
-template QList<FileKey> SearchEngine::planned<FileKey>(const QuerySpec &, const QList<qint64> &, qint64,
-    qint64) const;
+template QList<FileItem> SearchEngine::planned<FileItem>(
+    const QuerySpec &, const QList<qint64> &, qint64, qint64) const;
+template QList<FileKey> SearchEngine::planned<FileKey>(
+    const QuerySpec &, const QList<qint64> &, qint64, qint64) const;
 
 } // namespace folby

@@ -16,7 +16,6 @@ namespace folby::searchengine {
 
 using namespace Qt::StringLiterals;
 
-
 inline const QString effectiveDate = EffectiveDate::sql();
 inline const QString newestOrder = effectiveDate + u" DESC, id DESC"_s;
 
@@ -52,7 +51,8 @@ inline constexpr qint64 kListCandidates = 50'000;
 inline constexpr qint64 kNameIndexIDs = 400'000;
 
 // The ids of candidates, as the JSON array that "json_each(?)" reads.
-inline QString idArray(std::vector<FileKey>::const_iterator from, std::vector<FileKey>::const_iterator to)
+inline QString idArray(
+    std::vector<FileKey>::const_iterator from, std::vector<FileKey>::const_iterator to)
 {
     QString text;
     text.reserve(qsizetype(to - from) * 8 + 2);
@@ -69,9 +69,9 @@ inline QString idArray(std::vector<FileKey>::const_iterator from, std::vector<Fi
 inline const QString amongIDs = u"id IN (SELECT value FROM json_each(?))"_s;
 
 // The database's reads of records (FileItem) or of keys alone (FileKey), one plan for both.
-template<class Row>
-inline QList<Row> readAll(const FolbyDatabase &db, const QString &where, const QList<SqlValue> &arguments,
-    const QString &order, qint64 limit, qint64 offset)
+template <class Row>
+inline QList<Row> readAll(const FolbyDatabase &db, const QString &where,
+    const QList<SqlValue> &arguments, const QString &order, qint64 limit, qint64 offset)
 {
     if constexpr (std::is_same_v<Row, FileItem>)
         return db.files(where, arguments, order, limit, offset);
@@ -79,9 +79,10 @@ inline QList<Row> readAll(const FolbyDatabase &db, const QString &where, const Q
         return db.fileKeys(where, arguments, order, limit, offset);
 }
 
-template<class Row>
+template <class Row>
 inline std::optional<QList<Row>> readWithin(const FolbyDatabase &db, const QString &where,
-    const QList<SqlValue> &arguments, const QString &order, qint64 limit, qint64 offset, qint64 budget)
+    const QList<SqlValue> &arguments, const QString &order, qint64 limit, qint64 offset,
+    qint64 budget)
 {
     if constexpr (std::is_same_v<Row, FileItem>)
         return db.filesWithin(where, arguments, order, limit, offset, budget);
@@ -89,9 +90,10 @@ inline std::optional<QList<Row>> readWithin(const FolbyDatabase &db, const QStri
         return db.fileKeysWithin(where, arguments, order, limit, offset, budget);
 }
 
-template<class Row>
-inline QList<Row> readAmong(const FolbyDatabase &db, const QString &among, const QList<SqlValue> &amongArguments,
-    const QString &where, const QList<SqlValue> &arguments, const QString &order, qint64 limit, qint64 offset)
+template <class Row>
+inline QList<Row> readAmong(const FolbyDatabase &db, const QString &among,
+    const QList<SqlValue> &amongArguments, const QString &where, const QList<SqlValue> &arguments,
+    const QString &order, qint64 limit, qint64 offset)
 {
     if constexpr (std::is_same_v<Row, FileItem>)
         return db.filesAmong(among, amongArguments, where, arguments, order, limit, offset);
@@ -163,6 +165,5 @@ inline QString placeUpperBound(const QString &prefix)
     // "folder0" ("0" follows "/" in every encoding), whatever character comes next.
     return prefix.chopped(1) + u'0';
 }
-
 
 } // namespace folby::searchengine

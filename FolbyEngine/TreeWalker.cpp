@@ -130,7 +130,8 @@ TreeWalker::Counts TreeWalker::walk(const QString &folder, const Visit &visit,
 
     // The root may itself be reached through a link; nothing below it is followed.
     const QByteArray rootEncoded = folder.toUtf8();
-    const int rootFd = ContentFile::openAt(AT_FDCWD, rootEncoded.constData(), O_RDONLY | O_DIRECTORY);
+    const int rootFd
+        = ContentFile::openAt(AT_FDCWD, rootEncoded.constData(), O_RDONLY | O_DIRECTORY);
     if (rootFd < 0)
         return counts;
     counts.rootOpened = true;

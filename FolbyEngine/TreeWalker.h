@@ -11,11 +11,11 @@
 namespace folby {
 
 // Walks a folder tree the way indexing sees it, on a few threads at once (folders
-// are the units of work; the calling thread and helpers the utility pool has free): hidden entries and symbolic links are passed over and
-// never followed, folders the crawl filter refuses are pruned, packages are never
-// entered (indexable ones are reported as one entry). Folders that cannot be opened or
-// listed, entries whose facts cannot be read, paths over the system's limit and names
-// that are not valid UTF-8 are passed over, and each kind is counted.
+// are the units of work; the calling thread and helpers the utility pool has free): hidden entries
+// and symbolic links are passed over and never followed, folders the crawl filter refuses are
+// pruned, packages are never entered (indexable ones are reported as one entry). Folders that
+// cannot be opened or listed, entries whose facts cannot be read, paths over the system's limit and
+// names that are not valid UTF-8 are passed over, and each kind is counted.
 class TreeWalker
 {
 public:

@@ -1,8 +1,8 @@
 #include "FolbyPlatform/ContentSearch.h"
 
 #include "FolbyCore/FileKind.h"
-#include "FolbyCore/SearchTokens.h"
 #include "FolbyCore/Logging.h"
+#include "FolbyCore/SearchTokens.h"
 #include "FolbyPlatform/ContentFile.h"
 #include "FolbyPlatform/PdfDocument.h"
 #include "FolbyPlatform/RtfReader.h"
@@ -180,8 +180,8 @@ bool holdsEvery(const QString &text, const QStringList &wanted, const Stop &stop
     return left == 0;
 }
 
-QString packagedText(const ContentSearch::Candidate &file, const ContentSearch::Options &options,
-    const Stop &stop)
+QString packagedText(
+    const ContentSearch::Candidate &file, const ContentSearch::Options &options, const Stop &stop)
 {
     ContentFile content(file.path);
     if (!content.isOpen())
@@ -232,8 +232,8 @@ QString packagedText(const ContentSearch::Candidate &file, const ContentSearch::
 }
 
 // Every page's text layer, page by page, until a bound or the deadline.
-QString pdfText(const ContentSearch::Candidate &file, const ContentSearch::Options &options,
-    const Stop &stop)
+QString pdfText(
+    const ContentSearch::Candidate &file, const ContentSearch::Options &options, const Stop &stop)
 {
     const auto pdf = PdfDocument::open(file.path);
     if (!pdf || pdf->isLocked())
@@ -247,8 +247,8 @@ QString pdfText(const ContentSearch::Candidate &file, const ContentSearch::Optio
     return text;
 }
 
-QString readText(const ContentSearch::Candidate &file, const ContentSearch::Options &options,
-    const Stop &stop)
+QString readText(
+    const ContentSearch::Candidate &file, const ContentSearch::Options &options, const Stop &stop)
 {
     if (file.size > options.largestFile || stop.now())
         return {};
@@ -347,8 +347,8 @@ QString ContentSearch::text(const Candidate &file, const Options &options)
 QString ContentSearch::decodePlainText(const QByteArray &bytes)
 {
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
-                                                              : QStringConverter::Utf16BE);
+        QStringDecoder decoder(
+            bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
         return decoder.decode(QByteArrayView(bytes).sliced(2));
     }
     if (bytes.startsWith("\xEF\xBB\xBF"))

@@ -19,8 +19,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
-#include <sys/syscall.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -41,8 +41,7 @@ class Fd
 public:
     explicit Fd(int fd = -1)
         : m_fd(fd)
-    {
-    }
+    { }
     ~Fd()
     {
         if (m_fd >= 0)
@@ -62,15 +61,9 @@ private:
     int m_fd;
 };
 
-[[noreturn]] void fail(int code)
-{
-    throw FsError::fromErrno(code);
-}
+[[noreturn]] void fail(int code) { throw FsError::fromErrno(code); }
 
-QByteArray encoded(const QString &path)
-{
-    return QFile::encodeName(path);
-}
+QByteArray encoded(const QString &path) { return QFile::encodeName(path); }
 
 std::optional<QString> realPathOf(const QString &path)
 {
@@ -81,7 +74,8 @@ std::optional<QString> realPathOf(const QString &path)
     // name would open another folder.
     if (auto text = PathText::fromLocalBytes(resolved))
         return text;
-    qCWarning(lcPlatform) << "move: refused" << path << "- it resolves to a path that isn't valid text";
+    qCWarning(lcPlatform) << "move: refused" << path
+                          << "- it resolves to a path that isn't valid text";
     errno = EILSEQ;
     return std::nullopt;
 }
@@ -101,7 +95,7 @@ int openFolderAt(int dirfd, const char *name)
 int openFolderWithoutLinks(const QByteArray &path, int flags)
 {
 #ifdef SYS_openat2
-    open_how how{};
+    open_how how {};
     how.flags = quint64(flags);
     how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
     return int(::syscall(SYS_openat2, AT_FDCWD, path.constData(), &how, sizeof how));
@@ -165,7 +159,8 @@ int renameNoReplace(int fromDir, const QByteArray &from, int toDir, const QByteA
         if (::mkdirat(toDir, to.constData(), 0700) != 0)
             return errno;
     } else {
-        const int fd = ::openat(toDir, to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const int fd = ::openat(
+            toDir, to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0)
             return errno;
         ::close(fd);
@@ -180,7 +175,8 @@ int renameNoReplace(int fromDir, const QByteArray &from, int toDir, const QByteA
 
 int openForReadingAt(int dirfd, const QByteArray &name, int extraFlags)
 {
-    int fd = ::openat(dirfd, name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOATIME | extraFlags);
+    int fd = ::openat(
+        dirfd, name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOATIME | extraFlags);
     if (fd < 0 && errno == EPERM)
         fd = ::openat(dirfd, name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | extraFlags);
     return fd;
@@ -199,7 +195,8 @@ void copyXattrs(int in, int out)
     if (listSize <= 0)
         return;
     std::vector<char> value;
-    for (const char *name = names.data(); name < names.data() + listSize; name += std::strlen(name) + 1) {
+    for (const char *name = names.data(); name < names.data() + listSize;
+         name += std::strlen(name) + 1) {
         ssize_t size = ::fgetxattr(in, name, nullptr, 0);
         if (size < 0)
             continue;
@@ -229,7 +226,7 @@ void copyMetadata(int out, const struct stat &st)
             fail(errno);
         qCDebug(lcPlatform) << "copy: mode not kept" << errno;
     }
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    const struct timespec times[2] = { st.st_atim, st.st_mtim };
     if (::futimens(out, times) != 0)
         fail(errno);
 }
@@ -250,7 +247,8 @@ void copyFileContent(int in, int out, off_t size)
                 return;
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n < 0 && errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
+            if (n < 0 && errno != EXDEV && errno != ENOSYS && errno != EINVAL
+                && errno != EOPNOTSUPP)
                 fail(errno);
             // Not supported here (or a file whose size changed): plain reads and writes.
             useCopyRange = false;
@@ -306,7 +304,8 @@ std::vector<QByteArray> entriesOf(int dirfd)
 // Copies the entry `from` of folder `fromDir` to `to` in `toDir`. `checkRemovable`:
 // every folder of the source must let us remove its entries (it is to be removed
 // after the copy), so a move that could only half remove its source stops here.
-void copyAt(int fromDir, const QByteArray &from, int toDir, const QByteArray &to, bool checkRemovable)
+void copyAt(
+    int fromDir, const QByteArray &from, int toDir, const QByteArray &to, bool checkRemovable)
 {
     struct stat st;
     if (::fstatat(fromDir, from.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
@@ -316,7 +315,8 @@ void copyAt(int fromDir, const QByteArray &from, int toDir, const QByteArray &to
         Fd in(openForReadingAt(fromDir, from, 0));
         if (in.get() < 0)
             fail(errno);
-        Fd out(::openat(toDir, to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+        Fd out(::openat(
+            toDir, to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
         if (out.get() < 0)
             fail(errno);
         copyFileContent(in.get(), out.get(), st.st_size);
@@ -355,7 +355,7 @@ void copyAt(int fromDir, const QByteArray &from, int toDir, const QByteArray &to
             fail(errno);
         if (::fchownat(toDir, to.constData(), st.st_uid, st.st_gid, AT_SYMLINK_NOFOLLOW) != 0)
             qCDebug(lcPlatform) << "copy: link owner not kept" << errno;
-        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        const struct timespec times[2] = { st.st_atim, st.st_mtim };
         if (::utimensat(toDir, to.constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
             qCDebug(lcPlatform) << "copy: link times not kept" << errno;
         return;
@@ -393,7 +393,8 @@ int removeAt(int dirfd, const QByteArray &name)
 
 // Puts back, from the copy, every entry that is missing in the original. True when
 // the original is whole again.
-bool putBackMissing(int copyDir, const QByteArray &copyName, int origDir, const QByteArray &origName)
+bool putBackMissing(
+    int copyDir, const QByteArray &copyName, int origDir, const QByteArray &origName)
 {
     struct stat orig, copy;
     if (::fstatat(copyDir, copyName.constData(), &copy, AT_SYMLINK_NOFOLLOW) != 0)
@@ -405,7 +406,8 @@ bool putBackMissing(int copyDir, const QByteArray &copyName, int origDir, const 
             copyAt(copyDir, copyName, origDir, origName, false);
             return true;
         } catch (const FsError &e) {
-            qCWarning(lcPlatform) << "move: putting back" << QFile::decodeName(origName) << "failed:" << e.message();
+            qCWarning(lcPlatform) << "move: putting back" << QFile::decodeName(origName)
+                                  << "failed:" << e.message();
             return false;
         }
     }
@@ -529,13 +531,14 @@ FileMover::Folder FileMover::Folder::openWithoutLinks(const QString &path)
 
 QString FileMover::Folder::child(const QString &name) const
 {
-    return m_path == QLatin1String("/") ? QLatin1Char('/') + name : m_path + QLatin1Char('/') + name;
+    return m_path == QLatin1String("/") ? QLatin1Char('/') + name
+                                        : m_path + QLatin1Char('/') + name;
 }
 
 // Moving --------------------------------------------------------------------------------
 
-FileMover::Moved FileMover::moveAt(const Folder &from, const QString &name, const Folder &to, const QString &toName,
-                                   Naming naming, bool alternatives, MoveObserver *observer)
+FileMover::Moved FileMover::moveAt(const Folder &from, const QString &name, const Folder &to,
+    const QString &toName, Naming naming, bool alternatives, MoveObserver *observer)
 {
     const QByteArray source = encoded(name);
     const int limit = alternatives ? kMaxCandidates : 1;
@@ -545,7 +548,7 @@ FileMover::Moved FileMover::moveAt(const Folder &from, const QString &name, cons
             observer->aboutToPlace(to.child(targetName));
         const int err = renameNoReplace(from.fd(), source, to.fd(), encoded(targetName));
         if (err == 0)
-            return {to.child(targetName), {}};
+            return { to.child(targetName), {} };
         if (err == EEXIST || err == ENOTEMPTY)
             continue;
         if (err != EXDEV)
@@ -564,8 +567,8 @@ FileMover::Moved FileMover::moveAt(const Folder &from, const QString &name, cons
             // The journal learns what tells the copy from anything else that may come
             // to lie under its name, before the copy takes that name.
             if (observer)
-                observer->copyMade(to.child(nameCandidate(toName, k, naming)), QFile::decodeName(temp),
-                                   identityAt(to.fd(), QFile::decodeName(temp)));
+                observer->copyMade(to.child(nameCandidate(toName, k, naming)),
+                    QFile::decodeName(temp), identityAt(to.fd(), QFile::decodeName(temp)));
         } catch (...) {
             removeAt(to.fd(), temp);
             throw;
@@ -602,7 +605,7 @@ FileMover::Moved FileMover::moveAt(const Folder &from, const QString &name, cons
         }
         const int removeErr = removeAt(from.fd(), source);
         if (removeErr == 0)
-            return {to.child(placed), {}};
+            return { to.child(placed), {} };
         // Part of the original may be gone: put back what was removed, so the
         // failure leaves the original as it was; only when that cannot be done is
         // the complete copy kept as the moved item.
@@ -613,10 +616,11 @@ FileMover::Moved FileMover::moveAt(const Folder &from, const QString &name, cons
                                       << FsError::textFor(dropErr);
             fail(removeErr);
         }
-        qCWarning(lcPlatform) << "move: part of" << from.child(name) << "could not be removed; the copy at"
-                              << to.child(placed) << "is kept";
-        return {to.child(placed),
-                QStringLiteral("It was copied, but part of the original couldn't be removed.")};
+        qCWarning(lcPlatform) << "move: part of" << from.child(name)
+                              << "could not be removed; the copy at" << to.child(placed)
+                              << "is kept";
+        return { to.child(placed),
+            QStringLiteral("It was copied, but part of the original couldn't be removed.") };
     }
     fail(EEXIST);
 }
@@ -625,15 +629,17 @@ void FileMover::move(const QString &from, const QString &to, MoveObserver *obser
 {
     const Folder source = Folder::open(PathText::deletingLastComponent(from));
     const Folder target = Folder::open(PathText::deletingLastComponent(to));
-    moveAt(source, PathText::lastComponent(from), target, PathText::lastComponent(to), Naming::Numbered, false,
-           observer);
+    moveAt(source, PathText::lastComponent(from), target, PathText::lastComponent(to),
+        Naming::Numbered, false, observer);
 }
 
-QString FileMover::moveToFreeName(const QString &from, const QString &to, Naming naming, MoveObserver *observer)
+QString FileMover::moveToFreeName(
+    const QString &from, const QString &to, Naming naming, MoveObserver *observer)
 {
     const Folder source = Folder::open(PathText::deletingLastComponent(from));
     const Folder target = Folder::open(PathText::deletingLastComponent(to));
-    return moveAt(source, PathText::lastComponent(from), target, PathText::lastComponent(to), naming, true, observer)
+    return moveAt(source, PathText::lastComponent(from), target, PathText::lastComponent(to),
+        naming, true, observer)
         .path;
 }
 
@@ -667,7 +673,8 @@ QString FileMover::candidate(const QString &path, int k, Naming naming)
     splitName(path.mid(slash + 1), &base, &extension);
     QString name;
     if (naming == Naming::Restored)
-        name = k == 1 ? base + QStringLiteral(" (restored)") : base + QStringLiteral(" (restored %1)").arg(k);
+        name = k == 1 ? base + QStringLiteral(" (restored)")
+                      : base + QStringLiteral(" (restored %1)").arg(k);
     else
         name = base + QStringLiteral(" %1").arg(k + 1);
     if (!extension.isEmpty())
@@ -689,28 +696,28 @@ void FileMover::copy(const QString &from, const QString &to)
 {
     const Folder source = Folder::open(PathText::deletingLastComponent(from));
     const Folder target = Folder::open(PathText::deletingLastComponent(to));
-    copyAt(source.fd(), encoded(PathText::lastComponent(from)), target.fd(), encoded(PathText::lastComponent(to)),
-           false);
+    copyAt(source.fd(), encoded(PathText::lastComponent(from)), target.fd(),
+        encoded(PathText::lastComponent(to)), false);
 }
 
 QString FileMover::identityAt(int dirfd, const QString &name)
 {
     struct statx sx;
-    if (::statx(dirfd, encoded(name).constData(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &sx) != 0)
+    if (::statx(dirfd, encoded(name).constData(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &sx)
+        != 0)
         return {};
     QString identity = QStringLiteral("d%1:%2 i%3")
                            .arg(quint32(sx.stx_dev_major))
                            .arg(quint32(sx.stx_dev_minor))
                            .arg(quint64(sx.stx_ino));
     if (sx.stx_mask & STATX_BTIME)
-        identity += QStringLiteral(" b%1.%2").arg(qint64(sx.stx_btime.tv_sec)).arg(quint32(sx.stx_btime.tv_nsec));
+        identity += QStringLiteral(" b%1.%2")
+                        .arg(qint64(sx.stx_btime.tv_sec))
+                        .arg(quint32(sx.stx_btime.tv_nsec));
     return identity;
 }
 
-QString FileMover::identity(const QString &path)
-{
-    return identityAt(AT_FDCWD, path);
-}
+QString FileMover::identity(const QString &path) { return identityAt(AT_FDCWD, path); }
 
 void FileMover::removeTree(const QString &path)
 {
@@ -723,7 +730,9 @@ void FileMover::removeTree(const QString &path)
 QString FileMover::partialName(const QString &suffix)
 {
     return QLatin1String(kPartialPrefix)
-        + QStringLiteral("%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')) + suffix;
+        + QStringLiteral("%1").arg(
+            QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'))
+        + suffix;
 }
 
 bool FileMover::isPartialName(QStringView name)
@@ -740,14 +749,16 @@ int FileMover::removePartials(const QString &folderPath)
             if (!name.startsWith(kPartialPrefix))
                 continue;
             if (const int err = removeAt(folder.fd(), name); err != 0)
-                qCWarning(lcPlatform) << "recovery: could not remove" << folder.child(QFile::decodeName(name)) << ":"
-                                      << FsError::textFor(err);
+                qCWarning(lcPlatform)
+                    << "recovery: could not remove" << folder.child(QFile::decodeName(name)) << ":"
+                    << FsError::textFor(err);
             else
                 ++removed;
         }
     } catch (const FsError &e) {
         if (e.code() != ENOENT)
-            qCWarning(lcPlatform) << "recovery: could not look into" << folderPath << ":" << e.message();
+            qCWarning(lcPlatform) << "recovery: could not look into" << folderPath << ":"
+                                  << e.message();
     }
     return removed;
 }

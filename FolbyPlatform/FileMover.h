@@ -67,8 +67,8 @@ public:
     // Moves the entry `name` of `from` into `to` as `toName`; when that is taken and
     // `alternatives` is true, as the first alternative of `naming` free at the
     // moment of the move. Throws FsError with EEXIST when no name could be used.
-    static Moved moveAt(const Folder &from, const QString &name, const Folder &to, const QString &toName,
-                        Naming naming, bool alternatives, MoveObserver *observer = nullptr);
+    static Moved moveAt(const Folder &from, const QString &name, const Folder &to,
+        const QString &toName, Naming naming, bool alternatives, MoveObserver *observer = nullptr);
 
     // Moves `from` to exactly `to`. Throws FsError with EEXIST when `to` is taken.
     static void move(const QString &from, const QString &to, MoveObserver *observer = nullptr);
@@ -76,8 +76,8 @@ public:
     // Moves `from` to `to`, or, when `to` is taken at the moment of the move, to
     // the first alternative name of `naming` that is free at that moment.
     // Returns the path the item now has.
-    static QString moveToFreeName(const QString &from, const QString &to, Naming naming,
-                                  MoveObserver *observer = nullptr);
+    static QString moveToFreeName(
+        const QString &from, const QString &to, Naming naming, MoveObserver *observer = nullptr);
 
     // The k-th name tried for `path`: k = 0 is `path` itself, then the alternatives
     // of `naming` in order.

@@ -12,13 +12,15 @@ namespace folby {
 
 FolderTrash::FolderTrash(QString directory)
     : m_directory(std::move(directory))
-{
-}
+{ }
 
-QString FolderTrash::trashAt(const FileMover::Folder &folder, const QString &name, MoveObserver *observer)
+QString FolderTrash::trashAt(
+    const FileMover::Folder &folder, const QString &name, MoveObserver *observer)
 {
     const FileMover::Folder target = FileMover::Folder::create(m_directory);
-    return FileMover::moveAt(folder, name, target, name, FileMover::Naming::Numbered, true, observer).path;
+    return FileMover::moveAt(
+        folder, name, target, name, FileMover::Naming::Numbered, true, observer)
+        .path;
 }
 
 void FolderTrash::dropReservation(const QString &trashedPath)

@@ -11,7 +11,8 @@ class FolderTrash : public TrashBackend
 public:
     explicit FolderTrash(QString directory);
 
-    QString trashAt(const FileMover::Folder &folder, const QString &name, MoveObserver *observer) override;
+    QString trashAt(
+        const FileMover::Folder &folder, const QString &name, MoveObserver *observer) override;
     void dropReservation(const QString &trashedPath) override;
 
     const QString &directory() const { return m_directory; }

@@ -58,9 +58,6 @@ QString FsError::textFor(int code)
     return text + QLatin1Char('.');
 }
 
-bool FsError::isPermission(int code)
-{
-    return code == EACCES || code == EPERM || code == EROFS;
-}
+bool FsError::isPermission(int code) { return code == EACCES || code == EPERM || code == EROFS; }
 
 } // namespace folby

@@ -13,8 +13,7 @@ public:
     FsError(int code, QString message)
         : Error(std::move(message))
         , m_code(code)
-    {
-    }
+    { }
 
     // The error for errno value `code`, worded by textFor().
     static FsError fromErrno(int code) { return FsError(code, textFor(code)); }

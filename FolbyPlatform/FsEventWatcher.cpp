@@ -12,27 +12,26 @@ namespace folby {
 
 FsEventWatcher::FsEventWatcher(QString path, Handler handler)
     : FsEventWatcher(std::move(path), std::move(handler), Options())
-{
-}
+{ }
 
 FsEventWatcher::FsEventWatcher(QString path, Handler handler, Options options)
     : m_tree(std::make_shared<Tree>(path.size() > 1 && path.endsWith(u'/') ? path.chopped(1) : path,
-                                    std::move(handler), std::move(options)))
+        std::move(handler), std::move(options)))
 {
     const QByteArray native = QFile::encodeName(m_tree->path);
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        m_tree->error = QStringLiteral("Couldn't start watching “%1”: it is not a folder").arg(m_tree->path);
+        m_tree->error
+            = QStringLiteral("Couldn't start watching “%1”: it is not a folder").arg(m_tree->path);
         return;
     }
     if (!Service::instance().add(m_tree))
         qCWarning(lcWatcher).noquote() << m_tree->error;
 }
 
-FsEventWatcher::~FsEventWatcher()
-{
-    stop();
-}
+FsEventWatcher::~FsEventWatcher() { stop(); }
 
 void FsEventWatcher::stop()
 {
@@ -47,10 +46,7 @@ void FsEventWatcher::stop()
     });
 }
 
-const QString &FsEventWatcher::path() const
-{
-    return m_tree->path;
-}
+const QString &FsEventWatcher::path() const { return m_tree->path; }
 
 bool FsEventWatcher::isRunning() const
 {
@@ -64,10 +60,7 @@ QString FsEventWatcher::error() const
     return m_tree->error;
 }
 
-bool FsEventWatcher::isLimited() const
-{
-    return m_tree->limited.load();
-}
+bool FsEventWatcher::isLimited() const { return m_tree->limited.load(); }
 
 int FsEventWatcher::watchCount() const
 {
@@ -75,20 +68,14 @@ int FsEventWatcher::watchCount() const
     return int(m_tree->dirOfWatch.size());
 }
 
-int FsEventWatcher::skippedNames() const
-{
-    return m_tree->skippedNames.load();
-}
+int FsEventWatcher::skippedNames() const { return m_tree->skippedNames.load(); }
 
 void FsEventWatcher::watchFolder(const QString &dir)
 {
     Service::instance().watchFolder(m_tree, dir);
 }
 
-void FsEventWatcher::watchTree(const QString &dir)
-{
-    Service::instance().watchTree(m_tree, dir);
-}
+void FsEventWatcher::watchTree(const QString &dir) { Service::instance().watchTree(m_tree, dir); }
 
 void FsEventWatcher::injectOverflow()
 {
@@ -97,9 +84,6 @@ void FsEventWatcher::injectOverflow()
         Service::instance().wake();
 }
 
-int FsEventWatcher::readerThreads()
-{
-    return Service::instance().readerThreads();
-}
+int FsEventWatcher::readerThreads() { return Service::instance().readerThreads(); }
 
 } // namespace folby

@@ -38,12 +38,12 @@ class FsEventWatcher
 public:
     enum Flag : quint32 {
         MustScanSubDirs = 0x00001, // walk this folder: events below it were lost
-        RootChanged = 0x00020,     // the watched folder itself was deleted, moved or unmounted
+        RootChanged = 0x00020, // the watched folder itself was deleted, moved or unmounted
         ItemCreated = 0x00100,
         ItemRemoved = 0x00200,
         ItemInodeMetaMod = 0x00400, // permissions, times, extended attributes
-        ItemRenamed = 0x00800,      // moved away from or to this path
-        ItemModified = 0x01000,     // written and closed
+        ItemRenamed = 0x00800, // moved away from or to this path
+        ItemModified = 0x01000, // written and closed
         ItemIsDir = 0x20000,
         // Moved away from this path: whatever stands there now is another item, and
         // nothing below the old folder is at this path any more.
@@ -68,10 +68,10 @@ public:
 
     struct Options
     {
-        std::chrono::milliseconds latency{1000};
+        std::chrono::milliseconds latency { 1000 };
         DirectoryFilter skipDirectory;
         // How often a limited watcher asks for a rescan of its root.
-        std::chrono::milliseconds limitedRescanInterval{std::chrono::minutes(10)};
+        std::chrono::milliseconds limitedRescanInterval { std::chrono::minutes(10) };
         // Distinct paths one batch may hold before it collapses into a root rescan.
         int maxBatchPaths = 100000;
         // False: only the root is watched at the start, and its owner watches the
@@ -128,8 +128,8 @@ public:
     static int readerThreads();
 
 private:
-    struct Tree;    // the state of one followed tree, shared with the watch service
-    class Service;  // the process's one inotify descriptor and reader thread
+    struct Tree; // the state of one followed tree, shared with the watch service
+    class Service; // the process's one inotify descriptor and reader thread
 
     std::shared_ptr<Tree> m_tree;
     std::once_flag m_stopOnce;

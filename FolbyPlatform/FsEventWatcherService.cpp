@@ -65,10 +65,7 @@ bool isUnder(const QString &path, const QString &dir)
     return path.size() > dir.size() && path.startsWith(dir) && path.at(dir.size()) == u'/';
 }
 
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
+QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 int millisecondsUntil(SteadyClock::time_point due, SteadyClock::time_point now)
 {
@@ -113,9 +110,11 @@ bool FsEventWatcher::Service::add(const TreePtr &tree)
         if (!addWatchLocked(tree, tree->path)) {
             const int saved = errno;
             tree->error = saved == ENOSPC || tree->limited
-                ? QStringLiteral("Couldn't start watching “%1”: the limit on watched folders is reached")
+                ? QStringLiteral(
+                    "Couldn't start watching “%1”: the limit on watched folders is reached")
                       .arg(tree->path)
-                : QStringLiteral("Couldn't start watching “%1”: %2").arg(tree->path, systemError(saved));
+                : QStringLiteral("Couldn't start watching “%1”: %2")
+                      .arg(tree->path, systemError(saved));
             tree->limited = false;
             return false;
         }
@@ -159,12 +158,14 @@ bool FsEventWatcher::Service::startLocked(const TreePtr &tree)
         return true;
     m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (m_fd < 0) {
-        tree->error = QStringLiteral("Couldn't start watching “%1”: %2").arg(tree->path, systemError(errno));
+        tree->error = QStringLiteral("Couldn't start watching “%1”: %2")
+                          .arg(tree->path, systemError(errno));
         return false;
     }
     m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (m_wakeFd < 0) {
-        tree->error = QStringLiteral("Couldn't start watching “%1”: %2").arg(tree->path, systemError(errno));
+        tree->error = QStringLiteral("Couldn't start watching “%1”: %2")
+                          .arg(tree->path, systemError(errno));
         ::close(m_fd);
         m_fd = -1;
         return false;
@@ -265,13 +266,14 @@ void FsEventWatcher::Service::becomeLimitedLocked(Tree &tree)
 void FsEventWatcher::Service::addTree(const TreePtr &tree, const QString &dir, bool holdingLock)
 {
     std::unique_lock lock(m_mutex, std::defer_lock);
-    QList<QString> stack{dir};
+    QList<QString> stack { dir };
     while (!stack.isEmpty() && !tree->stopped) {
         const QString current = stack.takeLast();
         const int fd = ContentFile::open(current, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
         if (fd < 0) {
             if (errno != ENOENT && errno != ENOTDIR)
-                qCDebug(lcWatcher) << "Couldn't list" << current << "to watch it:" << systemError(errno);
+                qCDebug(lcWatcher)
+                    << "Couldn't list" << current << "to watch it:" << systemError(errno);
             continue;
         }
         DIR *d = ::fdopendir(fd);
@@ -285,8 +287,11 @@ void FsEventWatcher::Service::addTree(const TreePtr &tree, const QString &dir, b
                 continue;
             bool isDir = entry->d_type == DT_DIR;
             if (entry->d_type == DT_UNKNOWN) {
-                struct stat st{};
-                isDir = ::fstatat(::dirfd(d), raw, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+                struct stat st
+                {
+                };
+                isDir = ::fstatat(::dirfd(d), raw, &st, AT_SYMLINK_NOFOLLOW) == 0
+                    && S_ISDIR(st.st_mode);
             }
             if (!isDir)
                 continue;
@@ -332,7 +337,7 @@ void FsEventWatcher::Service::moveTreeLocked(Tree &tree, const QString &from, co
     QList<std::pair<QString, int>> moved;
     for (auto it = tree.watchOfDir.begin(); it != tree.watchOfDir.end();) {
         if (it.key() == from || isUnder(it.key(), from)) {
-            moved.append({to + it.key().mid(from.size()), it.value()});
+            moved.append({ to + it.key().mid(from.size()), it.value() });
             it = tree.watchOfDir.erase(it);
         } else {
             ++it;
@@ -356,13 +361,14 @@ void FsEventWatcher::Service::run()
                 if (!tree->pending.isEmpty())
                     due = millisecondsUntil(tree->lastDelivery + tree->options.latency, now);
                 else if (tree->limited)
-                    due = millisecondsUntil(tree->lastRescan + tree->options.limitedRescanInterval, now);
+                    due = millisecondsUntil(
+                        tree->lastRescan + tree->options.limitedRescanInterval, now);
                 if (due >= 0 && (timeout < 0 || due < timeout))
                     timeout = due;
             }
         }
 
-        pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+        pollfd fds[2] = { { m_fd, POLLIN, 0 }, { m_wakeFd, POLLIN, 0 } };
         const int ready = ::poll(fds, 2, timeout);
         if (m_quitting)
             break;
@@ -386,7 +392,8 @@ void FsEventWatcher::Service::run()
 
             const auto now = SteadyClock::now();
             for (const TreePtr &tree : std::as_const(m_trees)) {
-                if (tree->limited && now >= tree->lastRescan + tree->options.limitedRescanInterval) {
+                if (tree->limited
+                    && now >= tree->lastRescan + tree->options.limitedRescanInterval) {
                     tree->lastRescan = now;
                     appendLocked(*tree, tree->path, MustScanSubDirs);
                 }
@@ -416,7 +423,8 @@ void FsEventWatcher::Service::readEventsLocked()
 
             if (ev->mask & IN_Q_OVERFLOW) {
                 // Events of any tree may be lost: every tree is walked again.
-                qCWarning(lcWatcher) << "The kernel's event queue overflowed; every watched root is rescanned";
+                qCWarning(lcWatcher)
+                    << "The kernel's event queue overflowed; every watched root is rescanned";
                 for (const TreePtr &tree : std::as_const(m_trees))
                     collapseToRescanLocked(*tree);
                 continue;
@@ -535,7 +543,7 @@ void FsEventWatcher::Service::appendLocked(Tree &tree, const QString &path, quin
         return;
     }
     tree.pendingIndex.insert(path, tree.pending.size());
-    tree.pending.append({path, flags, id});
+    tree.pending.append({ path, flags, id });
 }
 
 void FsEventWatcher::Service::collapseToRescanLocked(Tree &tree)
@@ -555,8 +563,8 @@ QList<Event> FsEventWatcher::Service::takeBatchLocked(Tree &tree)
     tree.collapsed = false;
     tree.lastDelivery = SteadyClock::now();
     // A coalesced event carries the id of its latest change: keep ids increasing.
-    std::stable_sort(batch.begin(), batch.end(),
-                     [](const Event &a, const Event &b) { return a.id < b.id; });
+    std::stable_sort(
+        batch.begin(), batch.end(), [](const Event &a, const Event &b) { return a.id < b.id; });
     return batch;
 }
 
@@ -568,10 +576,7 @@ void FsEventWatcher::Service::deliver(Tree &tree, const QList<Event> &batch)
     tree.handler(batch);
 }
 
-quint64 FsEventWatcher::currentEventId()
-{
-    return s_lastEventId.load();
-}
+quint64 FsEventWatcher::currentEventId() { return s_lastEventId.load(); }
 
 int FsEventWatcher::watchBudget()
 {
@@ -579,19 +584,10 @@ int FsEventWatcher::watchBudget()
     return override >= 0 ? override : std::max(1, systemWatchLimit() / 2);
 }
 
-void FsEventWatcher::setWatchBudget(int budget)
-{
-    s_budgetOverride = std::max(0, budget);
-}
+void FsEventWatcher::setWatchBudget(int budget) { s_budgetOverride = std::max(0, budget); }
 
-void FsEventWatcher::resetWatchBudget()
-{
-    s_budgetOverride = -1;
-}
+void FsEventWatcher::resetWatchBudget() { s_budgetOverride = -1; }
 
-int FsEventWatcher::watchesInUse()
-{
-    return s_watchesInUse.load();
-}
+int FsEventWatcher::watchesInUse() { return s_watchesInUse.load(); }
 
 } // namespace folby

@@ -31,8 +31,7 @@ struct FsEventWatcher::Tree
         : path(std::move(p))
         , handler(std::move(h))
         , options(std::move(o))
-    {
-    }
+    { }
 
     const QString path;
     const Handler handler;
@@ -48,8 +47,8 @@ struct FsEventWatcher::Tree
     QList<Event> pending;
     QHash<QString, qsizetype> pendingIndex;
     bool collapsed = false;
-    SteadyClock::time_point lastDelivery{};
-    SteadyClock::time_point lastRescan{};
+    SteadyClock::time_point lastDelivery {};
+    SteadyClock::time_point lastRescan {};
     QHash<uint32_t, QString> movedFrom; // cookie → folder, paired within one read
 
     std::atomic<bool> stopped = false;
@@ -140,7 +139,7 @@ private:
     QHash<int, QList<TreePtr>> m_users; // watch → the trees that hold its folder
     QList<TreePtr> m_trees;
     std::atomic<bool> m_quitting = false;
-    std::atomic<std::thread::id> m_readerID{};
+    std::atomic<std::thread::id> m_readerID {};
     std::thread m_reader;
 };
 

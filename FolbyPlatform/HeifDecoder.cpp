@@ -26,8 +26,8 @@ QImage HeifDecoder::decode(const QByteArray &bytes, qint64 maxPixels)
             == heif_error_Ok
         && heif_context_get_primary_image_handle(ctx, &handle).code == heif_error_Ok) {
         // The announced size is checked before any pixel is decoded.
-        const qint64 announced = qint64(heif_image_handle_get_width(handle))
-            * heif_image_handle_get_height(handle);
+        const qint64 announced
+            = qint64(heif_image_handle_get_width(handle)) * heif_image_handle_get_height(handle);
         if (announced > 0 && announced <= maxPixels) {
             // A failure leaves `decoded` null: the caller sees a null picture.
             heif_decode_image(

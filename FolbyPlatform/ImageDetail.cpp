@@ -1,7 +1,6 @@
 #include "FolbyPlatform/ImageDetail.h"
 #include "FolbyPlatform/ImagePrint.h"
 
-
 #include <QLineF>
 #include <QRectF>
 #include <QVarLengthArray>
@@ -64,8 +63,7 @@ void aligned(const Grey &b, double zoom, double dx, double dy, Grey &out)
         const int y0 = std::min(int(sy), side - 2);
         const double fy = sy - y0;
         for (int x = 0; x < side; ++x) {
-            const double sx
-                = std::clamp((x - centre) / zoom + centre - dx, 0.0, double(side - 1));
+            const double sx = std::clamp((x - centre) / zoom + centre - dx, 0.0, double(side - 1));
             const int x0 = std::min(int(sx), side - 2);
             const double fx = sx - x0;
             const float *row = b.data() + y0 * side;
@@ -189,13 +187,15 @@ Grey blurredGrey(const QImage &small)
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) {
             const int l = std::max(x - 1, 0), r = std::min(x + 1, side - 1);
-            across[y * side + x] = (grey[y * side + l] + 2 * grey[y * side + x] + grey[y * side + r]) / 4;
+            across[y * side + x]
+                = (grey[y * side + l] + 2 * grey[y * side + x] + grey[y * side + r]) / 4;
         }
     Grey out {};
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) {
             const int u = std::max(y - 1, 0), d = std::min(y + 1, side - 1);
-            out[y * side + x] = (across[u * side + x] + 2 * across[y * side + x] + across[d * side + x]) / 4;
+            out[y * side + x]
+                = (across[u * side + x] + 2 * across[y * side + x] + across[d * side + x]) / 4;
         }
     return out;
 }
@@ -258,24 +258,26 @@ Grey focusGrey(const QImage &image, const QRectF &square)
     // Reduced to about the square's final scale first, so each sample stands for its
     // area rather than one pixel.
     const double scale = std::min(1.0, 2.0 * side / square.width());
-    const QImage source = scale < 1 ? rgb.scaled(std::max(1, int(rgb.width() * scale)),
-                                          std::max(1, int(rgb.height() * scale)), Qt::IgnoreAspectRatio,
-                                          Qt::SmoothTransformation)
-                                    : rgb;
-    const double sx = double(source.width()) / image.width(), sy = double(source.height()) / image.height();
+    const QImage source = scale < 1
+        ? rgb.scaled(std::max(1, int(rgb.width() * scale)), std::max(1, int(rgb.height() * scale)),
+            Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        : rgb;
+    const double sx = double(source.width()) / image.width(),
+                 sy = double(source.height()) / image.height();
     QImage small(side, side, QImage::Format_RGB32);
     for (int y = 0; y < side; ++y) {
         auto *out = reinterpret_cast<QRgb *>(small.scanLine(y));
-        const double py = std::clamp((square.top() + (y + 0.5) * square.height() / side) * sy - 0.5, 0.0,
-            double(source.height() - 1));
+        const double py = std::clamp((square.top() + (y + 0.5) * square.height() / side) * sy - 0.5,
+            0.0, double(source.height() - 1));
         const int y0 = std::min(int(py), std::max(0, source.height() - 2));
         const int y1 = std::min(y0 + 1, source.height() - 1);
         const double fy = py - y0;
         const auto *top = reinterpret_cast<const QRgb *>(source.constScanLine(y0));
         const auto *bottom = reinterpret_cast<const QRgb *>(source.constScanLine(y1));
         for (int x = 0; x < side; ++x) {
-            const double px = std::clamp((square.left() + (x + 0.5) * square.width() / side) * sx - 0.5, 0.0,
-                double(source.width() - 1));
+            const double px
+                = std::clamp((square.left() + (x + 0.5) * square.width() / side) * sx - 0.5, 0.0,
+                    double(source.width() - 1));
             const int x0 = std::min(int(px), std::max(0, source.width() - 2));
             const int x1 = std::min(x0 + 1, source.width() - 1);
             const double fx = px - x0;
@@ -310,7 +312,8 @@ QRectF strongEdgeBox(const Grey &grey)
         }
     if (x1 < 0)
         return {};
-    return QRectF(double(x0) / side, double(y0) / side, double(x1 + 2 - x0) / side, double(y1 + 2 - y0) / side);
+    return QRectF(double(x0) / side, double(y0) / side, double(x1 + 2 - x0) / side,
+        double(y1 + 2 - y0) / side);
 }
 
 // A colour with its HSL lightness scaled by `factor` (and clipped), as image editors
@@ -402,12 +405,13 @@ std::optional<ImageDetail> ImageDetail::of(const QImage &image)
     const QRectF box = strongEdgeBox(detail.m_grey);
     if (!box.isEmpty()) {
         const QSizeF size = image.size();
-        const QRectF edges(box.x() * size.width(), box.y() * size.height(), box.width() * size.width(),
-            box.height() * size.height());
+        const QRectF edges(box.x() * size.width(), box.y() * size.height(),
+            box.width() * size.width(), box.height() * size.height());
         const double reach = std::max(edges.width(), edges.height()) * focusReach;
         QRectF square(0, 0, reach, reach);
         square.moveCenter(edges.center());
-        detail.m_focus = std::make_shared<const std::array<float, side * side>>(focusGrey(image, square));
+        detail.m_focus
+            = std::make_shared<const std::array<float, side * side>>(focusGrey(image, square));
         detail.m_focusBox = box;
     }
     return detail;

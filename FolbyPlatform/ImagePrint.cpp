@@ -92,7 +92,8 @@ QImage ImagePrint::opaqueSquare(const QImage &image, int side)
 {
     if (image.isNull())
         return {};
-    QImage small = onWhite(image).convertToFormat(QImage::Format_RGB32)
+    QImage small = onWhite(image)
+                       .convertToFormat(QImage::Format_RGB32)
                        .scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (small.width() != side || small.height() != side)
         return {};

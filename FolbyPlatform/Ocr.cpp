@@ -199,9 +199,8 @@ std::optional<QString> Ocr::recognize(const QString &path, ReadBudget &budget)
     tesseract::ETEXT_DESC monitor;
     monitor.set_deadline_msecs(int(qBound(qint64(1), budget.remainingMs(), qint64(INT32_MAX))));
     monitor.cancel_this = &budget;
-    monitor.cancel = [](void *limits, int) {
-        return static_cast<const ReadBudget *>(limits)->expired();
-    };
+    monitor.cancel
+        = [](void *limits, int) { return static_cast<const ReadBudget *>(limits)->expired(); };
     QStringList lines;
     const bool recognized = api.Recognize(&monitor) == 0 && !budget.expired();
     if (recognized) {

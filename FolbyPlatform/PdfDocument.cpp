@@ -42,15 +42,9 @@ std::unique_ptr<PdfDocument> PdfDocument::open(const QString &path, ReadBudget *
     return pdf;
 }
 
-int PdfDocument::pageCount() const
-{
-    return m_document->numPages();
-}
+int PdfDocument::pageCount() const { return m_document->numPages(); }
 
-bool PdfDocument::isLocked() const
-{
-    return m_document->isLocked();
-}
+bool PdfDocument::isLocked() const { return m_document->isLocked(); }
 
 QString PdfDocument::pageText(int index) const
 {

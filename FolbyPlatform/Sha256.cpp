@@ -13,10 +13,7 @@ Sha256::Sha256()
         throw std::runtime_error("SHA-256 is unavailable");
 }
 
-Sha256::~Sha256()
-{
-    EVP_MD_CTX_free(m_context);
-}
+Sha256::~Sha256() { EVP_MD_CTX_free(m_context); }
 
 void Sha256::addData(const void *data, std::size_t length)
 {

@@ -34,15 +34,9 @@ namespace {
 constexpr int kMaxNameBytes = 255;
 const QLatin1String kInfoSuffix(".trashinfo");
 
-QString parentOf(const QString &path)
-{
-    return PathText::deletingLastComponent(path);
-}
+QString parentOf(const QString &path) { return PathText::deletingLastComponent(path); }
 
-QString lastComponent(const QString &path)
-{
-    return PathText::lastComponent(path);
-}
+QString lastComponent(const QString &path) { return PathText::lastComponent(path); }
 
 std::optional<struct stat> lstatOf(const QString &path)
 {
@@ -151,7 +145,8 @@ void writeAll(int fd, const QByteArray &content)
 {
     qsizetype written = 0;
     while (written < content.size()) {
-        const ssize_t n = ::write(fd, content.constData() + written, size_t(content.size() - written));
+        const ssize_t n
+            = ::write(fd, content.constData() + written, size_t(content.size() - written));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -165,20 +160,24 @@ void writeAll(int fd, const QByteArray &content)
 // trashed now.
 QByteArray recordOf(const QByteArray &recordedPath)
 {
-    return QByteArrayLiteral("[Trash Info]\nPath=") + recordedPath + QByteArrayLiteral("\nDeletionDate=")
-        + Clock::now().toLocalTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toLatin1() + '\n';
+    return QByteArrayLiteral("[Trash Info]\nPath=") + recordedPath
+        + QByteArrayLiteral("\nDeletionDate=")
+        + Clock::now().toLocalTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toLatin1()
+        + '\n';
 }
 
 QString recordDigest(const QByteArray &content)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha1).toHex().left(16));
+    return QString::fromLatin1(
+        QCryptographicHash::hash(content, QCryptographicHash::Sha1).toHex().left(16));
 }
 
 // Finds a NAME free in both "info" and "files" of a trash and claims it with
 // `claim(recordName)`, which answers 0 when "info/NAME.trashinfo" is now ours, EEXIST
 // when that name is taken, or another errno to give up with. Returns NAME.
 template <typename Claim>
-QString claimSlot(const FileMover::Folder &files, const QString &trashDir, const QString &name, Claim claim)
+QString claimSlot(
+    const FileMover::Folder &files, const QString &trashDir, const QString &name, Claim claim)
 {
     const QString hintKey = trashDir + QChar(0) + name;
     int start = 0;
@@ -212,14 +211,14 @@ QString claimSlot(const FileMover::Folder &files, const QString &trashDir, const
 // Writes the record complete under a partial name in "info", syncs it, then claims
 // "info/NAME.trashinfo" for a NAME free in both "info" and "files" with a
 // no-replace rename. Returns NAME.
-QString reserveName(const FileMover::Folder &info, const FileMover::Folder &files, const QString &trashDir,
-                    const QString &name, const QByteArray &recordedPath)
+QString reserveName(const FileMover::Folder &info, const FileMover::Folder &files,
+    const QString &trashDir, const QString &name, const QByteArray &recordedPath)
 {
     const QByteArray content = recordOf(recordedPath);
     const QByteArray partial = QFile::encodeName(FileMover::partialName());
     {
-        const int fd = ::openat(info.fd(), partial.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                                0600);
+        const int fd = ::openat(info.fd(), partial.constData(),
+            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0)
             throw FsError::fromErrno(errno);
         try {
@@ -235,7 +234,9 @@ QString reserveName(const FileMover::Folder &info, const FileMover::Folder &file
     }
     try {
         return claimSlot(files, trashDir, name, [&](const QByteArray &record) {
-            return ::renameat2(info.fd(), partial.constData(), info.fd(), record.constData(), RENAME_NOREPLACE) == 0
+            return ::renameat2(info.fd(), partial.constData(), info.fd(), record.constData(),
+                       RENAME_NOREPLACE)
+                    == 0
                 ? 0
                 : errno;
         });
@@ -250,14 +251,15 @@ QString reserveName(const FileMover::Folder &info, const FileMover::Folder &file
 // record into it, unsynced (the batch syncs its records together before any item
 // moves). A record cut short by a crash names no item that moved, and recovery drops
 // it. Returns NAME; `digest` receives the record's digest, as stamp() reads it.
-QString createRecord(const FileMover::Folder &info, const FileMover::Folder &files, const QString &trashDir,
-                     const QString &name, const QByteArray &recordedPath, QString *digest)
+QString createRecord(const FileMover::Folder &info, const FileMover::Folder &files,
+    const QString &trashDir, const QString &name, const QByteArray &recordedPath, QString *digest)
 {
     const QByteArray content = recordOf(recordedPath);
     int fd = -1;
     QByteArray created;
     const QString slot = claimSlot(files, trashDir, name, [&](const QByteArray &record) {
-        fd = ::openat(info.fd(), record.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        fd = ::openat(info.fd(), record.constData(),
+            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0)
             return errno;
         created = record;
@@ -285,8 +287,7 @@ class CopyRelay : public MoveObserver
 public:
     explicit CopyRelay(MoveObserver *observer)
         : m_observer(observer)
-    {
-    }
+    { }
     void aboutToPlace(const QString &) override { }
     void copyMade(const QString &target, const QString &partial, const QString &identity) override
     {
@@ -305,7 +306,7 @@ private:
 
 // Records and moves the item into one trash folder; returns its new path.
 QString trashInto(const QString &trashDir, const FileMover::Folder &source, const QString &name,
-                  const QByteArray &recordedPath, MoveObserver *observer)
+    const QByteArray &recordedPath, MoveObserver *observer)
 {
     const FileMover::Folder files = FileMover::Folder::open(trashDir + QStringLiteral("/files"));
     const FileMover::Folder info = FileMover::Folder::open(trashDir + QStringLiteral("/info"));
@@ -318,8 +319,8 @@ QString trashInto(const QString &trashDir, const FileMover::Folder &source, cons
         FileMover::moveAt(source, name, files, slot, FileMover::Naming::Numbered, false, &relay);
     } catch (...) {
         if (::unlinkat(info.fd(), record.constData(), 0) != 0)
-            qCWarning(lcTrash) << "trash: could not drop the record" << info.child(slot + kInfoSuffix) << ":"
-                               << FsError::textFor(errno);
+            qCWarning(lcTrash) << "trash: could not drop the record"
+                               << info.child(slot + kInfoSuffix) << ":" << FsError::textFor(errno);
         throw;
     }
     return files.child(slot);
@@ -344,13 +345,16 @@ QString recordedOriginal(const QString &trashDir, const QByteArray &content)
     for (const QByteArray &line : content.split('\n')) {
         if (!line.startsWith("Path="))
             continue;
-        const QString recorded = QFile::decodeName(QByteArray::fromPercentEncoding(line.mid(5).trimmed()));
+        const QString recorded
+            = QFile::decodeName(QByteArray::fromPercentEncoding(line.mid(5).trimmed()));
         if (recorded.startsWith(QLatin1Char('/')))
             return recorded;
         // Relative to the top of the mount that holds the trash.
-        const QString top = lastComponent(trashDir).startsWith(QLatin1String(".Trash-")) ? parentOf(trashDir)
-                                                                                        : parentOf(parentOf(trashDir));
-        return top == QLatin1String("/") ? QLatin1Char('/') + recorded : top + QLatin1Char('/') + recorded;
+        const QString top = lastComponent(trashDir).startsWith(QLatin1String(".Trash-"))
+            ? parentOf(trashDir)
+            : parentOf(parentOf(trashDir));
+        return top == QLatin1String("/") ? QLatin1Char('/') + recorded
+                                         : top + QLatin1Char('/') + recorded;
     }
     return {};
 }
@@ -367,8 +371,8 @@ QString inFirstTaker(const QList<Destination> &destinations, const FileMover::Fo
         } catch (const FsError &e) {
             if (i + 1 == destinations.size())
                 throw;
-            qCInfo(lcTrash) << "trash:" << destinations[i].trashDir << "can't take" << source.child(name) << ":"
-                            << e.message();
+            qCInfo(lcTrash) << "trash:" << destinations[i].trashDir << "can't take"
+                            << source.child(name) << ":" << e.message();
         }
     }
     throw FsError::fromErrno(EXDEV);
@@ -429,41 +433,47 @@ QList<SystemTrash::Trash> SystemTrash::trashesFor(const QString &folder, dev_t d
         const QString top = mountTop(folder, device);
         const QString trashDir = topDirTrash(top);
         if (!trashDir.isEmpty())
-            trashes.append({trashDir, top});
+            trashes.append({ trashDir, top });
         else
-            qCInfo(lcTrash) << "trash: no trash can be made on the volume at" << top << "for" << folder;
+            qCInfo(lcTrash) << "trash: no trash can be made on the volume at" << top << "for"
+                            << folder;
     }
     // The data folder itself may be missing on a fresh account.
     QDir().mkpath(parentOf(home));
     if (prepareTrash(home))
-        trashes.append({home, QString()});
+        trashes.append({ home, QString() });
     else if (trashes.isEmpty())
-        throw FsError(errno, QStringLiteral("The Trash can't take it: %1").arg(FsError::textFor(errno)));
+        throw FsError(
+            errno, QStringLiteral("The Trash can't take it: %1").arg(FsError::textFor(errno)));
     return trashes;
 }
 
-QList<SystemTrash::Destination> SystemTrash::destinationsIn(const QList<Trash> &trashes, const QString &realPath)
+QList<SystemTrash::Destination> SystemTrash::destinationsIn(
+    const QList<Trash> &trashes, const QString &realPath)
 {
     QList<Destination> destinations;
     for (const Trash &trash : trashes) {
         if (trash.top.isEmpty()) {
-            destinations.append({trash.trashDir, encodedPath(realPath)});
+            destinations.append({ trash.trashDir, encodedPath(realPath) });
         } else {
-            const QString relative
-                = trash.top == QLatin1String("/") ? realPath.mid(1) : realPath.mid(trash.top.size() + 1);
-            destinations.append({trash.trashDir, encodedPath(relative)});
+            const QString relative = trash.top == QLatin1String("/")
+                ? realPath.mid(1)
+                : realPath.mid(trash.top.size() + 1);
+            destinations.append({ trash.trashDir, encodedPath(relative) });
         }
     }
     return destinations;
 }
 
-QList<SystemTrash::Destination> SystemTrash::destinationsFor(const FileMover::Folder &source, const QString &name) const
+QList<SystemTrash::Destination> SystemTrash::destinationsFor(
+    const FileMover::Folder &source, const QString &name) const
 {
     const dev_t device = deviceOfItem(source, name);
     return destinationsIn(trashesFor(source.path(), device), source.child(name));
 }
 
-QString SystemTrash::trashAt(const FileMover::Folder &source, const QString &name, MoveObserver *observer)
+QString SystemTrash::trashAt(
+    const FileMover::Folder &source, const QString &name, MoveObserver *observer)
 {
     // The folder was resolved once and is used through its descriptor; the item
     // itself is not resolved: a symbolic link is trashed as a link.
@@ -481,8 +491,10 @@ SystemTrash::OpenTrash SystemTrash::openTrash(const QString &trashDir)
             return *it;
     }
     OpenTrash opened;
-    opened.files = std::make_shared<FileMover::Folder>(FileMover::Folder::open(trashDir + QStringLiteral("/files")));
-    opened.info = std::make_shared<FileMover::Folder>(FileMover::Folder::open(trashDir + QStringLiteral("/info")));
+    opened.files = std::make_shared<FileMover::Folder>(
+        FileMover::Folder::open(trashDir + QStringLiteral("/files")));
+    opened.info = std::make_shared<FileMover::Folder>(
+        FileMover::Folder::open(trashDir + QStringLiteral("/info")));
     QMutexLocker lock(&m_mutex);
     m_reserving.insert(trashDir, opened);
     return opened;
@@ -505,16 +517,18 @@ QString SystemTrash::reserve(const FileMover::Folder &source, const QString &nam
         QMutexLocker lock(&m_mutex);
         m_trashes.insert(key, *trashes);
     }
-    return inFirstTaker(destinationsIn(*trashes, source.child(name)), source, name, [&](const Destination &to) {
-        const OpenTrash trash = openTrash(to.trashDir);
-        QString digest;
-        const QString slot = createRecord(*trash.info, *trash.files, to.trashDir, name, to.recordedPath, &digest);
-        const QString place = trash.files->child(slot);
-        QMutexLocker lock(&m_mutex);
-        m_unsynced.insert(trash.info->path());
-        m_digests.insert(place, digest);
-        return place;
-    });
+    return inFirstTaker(
+        destinationsIn(*trashes, source.child(name)), source, name, [&](const Destination &to) {
+            const OpenTrash trash = openTrash(to.trashDir);
+            QString digest;
+            const QString slot = createRecord(
+                *trash.info, *trash.files, to.trashDir, name, to.recordedPath, &digest);
+            const QString place = trash.files->child(slot);
+            QMutexLocker lock(&m_mutex);
+            m_unsynced.insert(trash.info->path());
+            m_digests.insert(place, digest);
+            return place;
+        });
 }
 
 void SystemTrash::syncReservations()
@@ -527,7 +541,8 @@ void SystemTrash::syncReservations()
         m_trashes.clear();
     }
     for (const QString &folder : std::as_const(folders)) {
-        const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int fd
+            = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         // One flush of the file system for all the records written there, then the
         // folder that names them.
         if (fd < 0 || ::syncfs(fd) != 0 || ::fsync(fd) != 0) {
@@ -540,15 +555,16 @@ void SystemTrash::syncReservations()
     }
 }
 
-QString SystemTrash::place(const FileMover::Folder &source, const QString &name, const QString &slot,
-                           MoveObserver *observer)
+QString SystemTrash::place(const FileMover::Folder &source, const QString &name,
+    const QString &slot, MoveObserver *observer)
 {
     try {
         const std::shared_ptr<FileMover::Folder> files = filesFolder(parentOf(slot));
         if (lastComponent(files->path()) != QLatin1String("files"))
             throw FsError::fromErrno(ENOTDIR);
         CopyRelay relay(observer);
-        FileMover::moveAt(source, name, *files, lastComponent(slot), FileMover::Naming::Numbered, false, &relay);
+        FileMover::moveAt(
+            source, name, *files, lastComponent(slot), FileMover::Naming::Numbered, false, &relay);
         return files->child(lastComponent(slot));
     } catch (...) {
         forget(slot);
@@ -570,9 +586,10 @@ std::shared_ptr<FileMover::Folder> SystemTrash::filesFolder(const QString &path)
     // Kept only while its path leads to it without a link and it is still linked in:
     // nothing is ever moved into a folder that was removed or replaced.
     struct stat byPath, opened;
-    if (!files || ::lstat(QFile::encodeName(path).constData(), &byPath) != 0 || ::fstat(files->fd(), &opened) != 0
-        || !S_ISDIR(byPath.st_mode) || byPath.st_dev != opened.st_dev || byPath.st_ino != opened.st_ino
-        || opened.st_nlink == 0 || files->path() != path)
+    if (!files || ::lstat(QFile::encodeName(path).constData(), &byPath) != 0
+        || ::fstat(files->fd(), &opened) != 0 || !S_ISDIR(byPath.st_mode)
+        || byPath.st_dev != opened.st_dev || byPath.st_ino != opened.st_ino || opened.st_nlink == 0
+        || files->path() != path)
         files = std::make_shared<FileMover::Folder>(FileMover::Folder::open(path));
     return files;
 }
@@ -608,7 +625,7 @@ QString SystemTrash::originalPath(const QString &trashedPath)
 void SystemTrash::dropOrphanRecords(const QStringList &originalPaths)
 {
     QSet<QString> names;
-    QStringList trashDirs{homeTrash()};
+    QStringList trashDirs { homeTrash() };
     for (const QString &given : originalPaths) {
         const QString path = PathText::standardized(given);
         names.insert(path);
@@ -621,7 +638,7 @@ void SystemTrash::dropOrphanRecords(const QStringList &originalPaths)
             continue;
         const QString &realFolder = *realText;
         names.insert((realFolder == QLatin1String("/") ? QString() : realFolder) + QLatin1Char('/')
-                     + lastComponent(path));
+            + lastComponent(path));
         struct stat st;
         if (::stat(resolved, &st) == 0) {
             const QString top = mountTop(realFolder, st.st_dev);
@@ -633,10 +650,11 @@ void SystemTrash::dropOrphanRecords(const QStringList &originalPaths)
     for (const QString &trashDir : std::as_const(trashDirs)) {
         const QString infoDir = trashDir + QStringLiteral("/info");
         FileMover::removePartials(infoDir);
-        const QStringList records
-            = QDir(infoDir).entryList({QStringLiteral("*.trashinfo")}, QDir::Files | QDir::Hidden | QDir::System);
+        const QStringList records = QDir(infoDir).entryList(
+            { QStringLiteral("*.trashinfo") }, QDir::Files | QDir::Hidden | QDir::System);
         for (const QString &record : records) {
-            const QString item = trashDir + QStringLiteral("/files/") + record.chopped(kInfoSuffix.size());
+            const QString item
+                = trashDir + QStringLiteral("/files/") + record.chopped(kInfoSuffix.size());
             if (FileMover::exists(item))
                 continue;
             const QString recordPath = infoDir + QLatin1Char('/') + record;
@@ -663,7 +681,8 @@ void SystemTrash::forget(const QString &trashedPath)
     if (info.isEmpty())
         return;
     if (::unlink(QFile::encodeName(info).constData()) != 0 && errno != ENOENT)
-        qCWarning(lcTrash) << "restore: could not drop the record" << info << ":" << FsError::textFor(errno);
+        qCWarning(lcTrash) << "restore: could not drop the record" << info << ":"
+                           << FsError::textFor(errno);
 }
 
 namespace {
@@ -675,7 +694,8 @@ void removeRecords(const QStringList &paths, const char *context)
     auto removeRange = [&paths, context](qsizetype from, qsizetype to) {
         for (qsizetype i = from; i < to; ++i) {
             if (::unlink(QFile::encodeName(paths[i]).constData()) != 0 && errno != ENOENT)
-                qCWarning(lcTrash) << context << "could not drop the record" << paths[i] << ":" << FsError::textFor(errno);
+                qCWarning(lcTrash) << context << "could not drop the record" << paths[i] << ":"
+                                   << FsError::textFor(errno);
         }
     };
     constexpr qsizetype perThread = 64;

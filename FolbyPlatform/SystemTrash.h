@@ -30,21 +30,25 @@ class SystemTrash : public TrashBackend
 public:
     SystemTrash() = default;
 
-    QString trashAt(const FileMover::Folder &folder, const QString &name, MoveObserver *observer) override;
+    QString trashAt(
+        const FileMover::Folder &folder, const QString &name, MoveObserver *observer) override;
     QString reserve(const FileMover::Folder &folder, const QString &name) override;
     void syncReservations() override;
     void finishPlacing() override;
     QString place(const FileMover::Folder &folder, const QString &name, const QString &slot,
-                  MoveObserver *observer) override;
+        MoveObserver *observer) override;
     QString stamp(const QString &trashedPath) const override;
     void forget(const QString &trashedPath) override;
     // Removing a file can wait on the disk (a file system that discards freed blocks
     // at once): the records are removed by several threads together.
     void forgetAll(const QStringList &trashedPaths) override;
-    void dropReservation(const QString &trashedPath) override { dropReservations({trashedPath}); }
+    void dropReservation(const QString &trashedPath) override { dropReservations({ trashedPath }); }
     // Each trash folder involved is looked through once, however many places lie in it.
     void dropReservations(const QStringList &trashedPaths) override;
-    void dropOrphans(const QStringList &originalPaths) override { dropOrphanRecords(originalPaths); }
+    void dropOrphans(const QStringList &originalPaths) override
+    {
+        dropOrphanRecords(originalPaths);
+    }
 
     // The home trash folder: $XDG_DATA_HOME/Trash, or ~/.local/share/Trash.
     static QString homeTrash();
@@ -101,8 +105,10 @@ private:
 
     mutable QMutex m_mutex;
     QSet<QString> m_unsynced; // info folders holding records not yet synced
-    QHash<QString, QList<Trash>> m_trashes; // per source folder and device, for the batch being reserved
-    QHash<QString, QString> m_digests; // the digest of each record of the batch, by its item's place
+    QHash<QString, QList<Trash>>
+        m_trashes; // per source folder and device, for the batch being reserved
+    QHash<QString, QString>
+        m_digests; // the digest of each record of the batch, by its item's place
     QHash<QString, OpenTrash> m_reserving; // trashes of the batch being reserved
     QHash<QString, std::shared_ptr<FileMover::Folder>> m_placing; // "files" folders being filled
 };

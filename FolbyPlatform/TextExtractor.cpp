@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QTextBoundaryFinder>
 
-
 namespace folby {
 
 const QSet<QString> &TextExtractor::textExtensions()

@@ -46,8 +46,8 @@ public:
     static QString leftGraphemes(const QString &text, int count);
 
 private:
-    static QString textWithin(const QString &path, const QString &ext, qint64 size,
-        bool isCloudOnly, ReadBudget &budget);
+    static QString textWithin(
+        const QString &path, const QString &ext, qint64 size, bool isCloudOnly, ReadBudget &budget);
 };
 
 } // namespace folby

@@ -29,15 +29,9 @@ Pools &pools()
 
 } // namespace
 
-QThreadPool *ThreadPools::userInitiated()
-{
-    return &pools().user;
-}
+QThreadPool *ThreadPools::userInitiated() { return &pools().user; }
 
-QThreadPool *ThreadPools::utility()
-{
-    return &pools().utility;
-}
+QThreadPool *ThreadPools::utility() { return &pools().utility; }
 
 void ThreadPools::lowerIfUtilityThread()
 {
@@ -47,14 +41,8 @@ void ThreadPools::lowerIfUtilityThread()
         UtilityPriority::applyToCurrentThread();
 }
 
-int ThreadPools::userInitiatedThreads()
-{
-    return qBound(2, QThread::idealThreadCount(), 4);
-}
+int ThreadPools::userInitiatedThreads() { return qBound(2, QThread::idealThreadCount(), 4); }
 
-int ThreadPools::utilityThreads()
-{
-    return qMax(1, QThread::idealThreadCount() / 2);
-}
+int ThreadPools::utilityThreads() { return qMax(1, QThread::idealThreadCount() / 2); }
 
 } // namespace folby

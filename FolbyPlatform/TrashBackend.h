@@ -20,7 +20,9 @@ public:
     // before the item moves there (and, across file systems, when the copy is
     // complete). Throws folby::Error (FsError for file-system failures) when the item
     // could not be trashed; the item is then left where it was.
-    virtual QString trashAt(const FileMover::Folder &folder, const QString &name, MoveObserver *observer) = 0;
+    virtual QString trashAt(
+        const FileMover::Folder &folder, const QString &name, MoveObserver *observer)
+        = 0;
 
     // Trashing many items: reserve() takes the item's place in the trash and writes
     // what records it there (not yet synced), syncReservations() makes every record
@@ -37,7 +39,7 @@ public:
     // The batch's items are all placed (or failed): lets go of what place() kept open.
     virtual void finishPlacing() { }
     virtual QString place(const FileMover::Folder &folder, const QString &name, const QString &slot,
-                          MoveObserver *observer)
+        MoveObserver *observer)
     {
         (void)slot;
         return trashAt(folder, name, observer);

@@ -14,13 +14,16 @@ std::optional<VolumeSpace> VolumeSpace::of(const QString &path)
 {
     if (path.isEmpty())
         return std::nullopt;
-    struct statvfs fs {};
+    struct statvfs fs
+    {
+    };
     int rc = 0;
     do {
         rc = ::statvfs(QFile::encodeName(path).constData(), &fs);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
-        qCWarning(lcPlatform) << "volume space: statvfs failed for" << path << ":" << std::strerror(errno);
+        qCWarning(lcPlatform) << "volume space: statvfs failed for" << path << ":"
+                              << std::strerror(errno);
         return std::nullopt;
     }
     if (fs.f_blocks == 0) {

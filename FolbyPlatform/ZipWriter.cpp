@@ -37,12 +37,14 @@ struct FileSource
     zip_error_t error;
 };
 
-zip_int64_t fileSourceCallback(void *userdata, void *data, zip_uint64_t length, zip_source_cmd_t command)
+zip_int64_t fileSourceCallback(
+    void *userdata, void *data, zip_uint64_t length, zip_source_cmd_t command)
 {
     auto *source = static_cast<FileSource *>(userdata);
     switch (command) {
     case ZIP_SOURCE_OPEN:
-        source->fd = ::open(source->path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOATIME);
+        source->fd
+            = ::open(source->path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOATIME);
         if (source->fd < 0 && errno == EPERM)
             source->fd = ::open(source->path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         if (source->fd < 0) {
@@ -83,7 +85,7 @@ zip_int64_t fileSourceCallback(void *userdata, void *data, zip_uint64_t length, 
         return 0;
     case ZIP_SOURCE_SUPPORTS:
         return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+            ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
     default:
         zip_error_set(&source->error, ZIP_ER_OPNOTSUPP, 0);
         return -1;
@@ -95,8 +97,7 @@ class ArchiveBuilder
 public:
     explicit ArchiveBuilder(zip_t *archive)
         : m_archive(archive)
-    {
-    }
+    { }
 
     int files() const { return m_files; }
 
@@ -125,15 +126,12 @@ public:
     }
 
 private:
-    [[noreturn]] void failArchive()
-    {
-        throw Error(QString::fromUtf8(zip_strerror(m_archive)));
-    }
+    [[noreturn]] void failArchive() { throw Error(QString::fromUtf8(zip_strerror(m_archive))); }
 
     void setAttributes(zip_int64_t index, const struct stat &st)
     {
-        zip_file_set_external_attributes(m_archive, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
-                                         zip_uint32_t(st.st_mode) << 16);
+        zip_file_set_external_attributes(
+            m_archive, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, zip_uint32_t(st.st_mode) << 16);
         zip_file_set_mtime(m_archive, zip_uint64_t(index), st.st_mtime, 0);
     }
 
@@ -150,7 +148,8 @@ private:
             throw FsError::fromErrno(errno);
 
         if (S_ISDIR(st.st_mode)) {
-            const zip_int64_t index = zip_dir_add(m_archive, entryName.constData(), encodingOf(entryName));
+            const zip_int64_t index
+                = zip_dir_add(m_archive, entryName.constData(), encodingOf(entryName));
             if (index < 0)
                 failArchive();
             setAttributes(index, st);
@@ -172,7 +171,7 @@ private:
         zip_source_t *source = nullptr;
         if (S_ISREG(st.st_mode)) {
             m_mode &= st.st_mode & 0666;
-            auto *file = new FileSource{path, st, -1, {}};
+            auto *file = new FileSource { path, st, -1, {} };
             zip_error_init(&file->error);
             source = zip_source_function(m_archive, fileSourceCallback, file);
             if (!source) {
@@ -193,7 +192,8 @@ private:
         } else {
             return; // sockets, pipes and devices have no content to archive
         }
-        const zip_int64_t index = zip_file_add(m_archive, entryName.constData(), source, encodingOf(entryName));
+        const zip_int64_t index
+            = zip_file_add(m_archive, entryName.constData(), source, encodingOf(entryName));
         if (index < 0) {
             zip_source_free(source);
             failArchive();
@@ -213,12 +213,13 @@ private:
 
 ZipWriter::Written ZipWriter::write(const QString &archivePath, const QStringList &paths)
 {
-    const FileMover::Folder folder = FileMover::Folder::open(PathText::deletingLastComponent(archivePath));
+    const FileMover::Folder folder
+        = FileMover::Folder::open(PathText::deletingLastComponent(archivePath));
     return write(folder, PathText::lastComponent(archivePath), paths);
 }
 
-ZipWriter::Written ZipWriter::write(const FileMover::Folder &folder, const QString &archiveName,
-                                    const QStringList &paths)
+ZipWriter::Written ZipWriter::write(
+    const FileMover::Folder &folder, const QString &archiveName, const QStringList &paths)
 {
     // The archive is written inside a private partial folder beside its place, so
     // nobody can read it before it has its final permissions, and a crash leaves
@@ -231,7 +232,8 @@ ZipWriter::Written ZipWriter::write(const FileMover::Folder &folder, const QStri
         try {
             FileMover::removeTree(folder.child(partialName));
         } catch (const FsError &e) {
-            qCWarning(lcActions) << "zip: could not remove" << folder.child(partialName) << ":" << e.message();
+            qCWarning(lcActions) << "zip: could not remove" << folder.child(partialName) << ":"
+                                 << e.message();
         }
     };
     FileMover::Folder work;
@@ -243,7 +245,8 @@ ZipWriter::Written ZipWriter::write(const FileMover::Folder &folder, const QStri
     }
     const QString temp = work.child(QStringLiteral("archive.zip"));
     int errorCode = 0;
-    zip_t *archive = zip_open(QFile::encodeName(temp).constData(), ZIP_CREATE | ZIP_EXCL, &errorCode);
+    zip_t *archive
+        = zip_open(QFile::encodeName(temp).constData(), ZIP_CREATE | ZIP_EXCL, &errorCode);
     if (!archive) {
         dropPartial();
         zip_error_t error;
@@ -270,7 +273,7 @@ ZipWriter::Written ZipWriter::write(const FileMover::Folder &folder, const QStri
         if (::fchmodat(work.fd(), "archive.zip", builder.mode(), 0) != 0)
             throw FsError::fromErrno(errno);
         written.path = FileMover::moveAt(work, QStringLiteral("archive.zip"), folder, archiveName,
-                                         FileMover::Naming::Restored, true)
+            FileMover::Naming::Restored, true)
                            .path;
     } catch (...) {
         if (archive)
@@ -279,13 +282,15 @@ ZipWriter::Written ZipWriter::write(const FileMover::Folder &folder, const QStri
         throw;
     }
     if (::unlinkat(folder.fd(), partialBytes.constData(), AT_REMOVEDIR) != 0)
-        qCWarning(lcActions) << "zip: could not remove" << folder.child(partialName) << ":" << FsError::textFor(errno);
+        qCWarning(lcActions) << "zip: could not remove" << folder.child(partialName) << ":"
+                             << FsError::textFor(errno);
     return written;
 }
 
 bool ZipWriter::isWhole(const FileMover::Folder &folder, const QString &name)
 {
-    const int fd = ::openat(folder.fd(), QFile::encodeName(name).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::openat(
+        folder.fd(), QFile::encodeName(name).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat st;

@@ -29,7 +29,8 @@ public:
     // The same into an open folder, as `archiveName` or its free "(restored)" name.
     // The archive takes the most restrictive permissions of the files put in; names
     // are stored as their bytes (flagged UTF-8 only when they are UTF-8).
-    static Written write(const FileMover::Folder &folder, const QString &archiveName, const QStringList &paths);
+    static Written write(
+        const FileMover::Folder &folder, const QString &archiveName, const QStringList &paths);
 
     // True when the entry `name` of `folder` is a regular file (not a link) that
     // reads as a complete, consistent archive with at least one entry.

@@ -25,10 +25,10 @@ ActionBatch ActionBatch::decode(const RowReader &row)
 size_t qHash(const ActionBatch &batch, size_t seed) noexcept
 {
     return qHashMulti(seed, batch.id, batch.kind, batch.title, batch.source,
-                      batch.createdAt.toMSecsSinceEpoch(),
-                      batch.undoneAt ? batch.undoneAt->toMSecsSinceEpoch() : qint64(-1),
-                      batch.undoneAt.has_value(), batch.itemCount, batch.doneCount,
-                      batch.restoredCount, batch.unmovedCount, batch.bytes);
+        batch.createdAt.toMSecsSinceEpoch(),
+        batch.undoneAt ? batch.undoneAt->toMSecsSinceEpoch() : qint64(-1),
+        batch.undoneAt.has_value(), batch.itemCount, batch.doneCount, batch.restoredCount,
+        batch.unmovedCount, batch.bytes);
 }
 
 } // namespace folby

@@ -7,8 +7,12 @@ namespace folby {
 namespace {
 
 constexpr ActionItem::Status kStatuses[] = {
-    ActionItem::Status::pending, ActionItem::Status::done,     ActionItem::Status::failed,
-    ActionItem::Status::restored, ActionItem::Status::gone,    ActionItem::Status::skipped,
+    ActionItem::Status::pending,
+    ActionItem::Status::done,
+    ActionItem::Status::failed,
+    ActionItem::Status::restored,
+    ActionItem::Status::gone,
+    ActionItem::Status::skipped,
 };
 
 } // namespace
@@ -73,10 +77,9 @@ ActionItem ActionItem::decode(const RowReader &row)
 size_t qHash(const ActionItem &item, size_t seed) noexcept
 {
     return qHashMulti(seed, item.id, item.batchID, item.action, item.originalPath,
-                      item.resultPath.value_or(QString()), item.resultPath.has_value(),
-                      item.bytes, int(item.status), item.error.value_or(QString()),
-                      item.error.has_value(), item.reversible, item.stamp.value_or(QString()),
-                      item.undoPath.value_or(QString()));
+        item.resultPath.value_or(QString()), item.resultPath.has_value(), item.bytes,
+        int(item.status), item.error.value_or(QString()), item.error.has_value(), item.reversible,
+        item.stamp.value_or(QString()), item.undoPath.value_or(QString()));
 }
 
 } // namespace folby

@@ -34,7 +34,7 @@ inline std::pair<QString, QString> subtreeRange(const QString &folder)
         prefix += u'/';
     QString upper = prefix;
     upper[upper.size() - 1] = u'0';
-    return {prefix, upper};
+    return { prefix, upper };
 }
 
 // The columns every fingerprint read selects, in this order: id, path, size, and the
@@ -74,8 +74,8 @@ void deleteInChunks(SqlConnection &db, const QString &column, const QList<T> &va
 {
     for (qsizetype start = 0; start < values.size(); start += kChunk) {
         const qsizetype n = std::min(kChunk, values.size() - start);
-        SqlStatement &statement = db.cached(u"DELETE FROM files WHERE "_s + column + u" IN ("_s
-                                            + placeholders(n) + u')');
+        SqlStatement &statement = db.cached(
+            u"DELETE FROM files WHERE "_s + column + u" IN ("_s + placeholders(n) + u')');
         for (qsizetype i = 0; i < n; ++i)
             statement.bind(int(i + 1), SqlValue(values.at(start + i)));
         statement.run();
@@ -95,7 +95,8 @@ inline qint64 countOf(SqlConnection &db, const QString &sql)
     return db.cached(sql).firstInt64().value_or(0);
 }
 
-inline void bindOptionalText(SqlStatement &statement, int index, const std::optional<QString> &value)
+inline void bindOptionalText(
+    SqlStatement &statement, int index, const std::optional<QString> &value)
 {
     if (value)
         statement.bindText(index, *value);
@@ -103,7 +104,8 @@ inline void bindOptionalText(SqlStatement &statement, int index, const std::opti
         statement.bindNull(index);
 }
 
-inline void bindOptionalDate(SqlStatement &statement, int index, const std::optional<QDateTime> &value)
+inline void bindOptionalDate(
+    SqlStatement &statement, int index, const std::optional<QDateTime> &value)
 {
     if (value && value->isValid())
         statement.bindText(index, DbDate::toText(*value));

@@ -37,7 +37,8 @@ FingerprintReader::~FingerprintReader() = default;
 
 qint64 FingerprintReader::rowCount()
 {
-    SqlStatement &statement = m_connection->cached(u"SELECT count(*) FROM files WHERE root_id = ?"_s);
+    SqlStatement &statement
+        = m_connection->cached(u"SELECT count(*) FROM files WHERE root_id = ?"_s);
     const Finished finished { statement };
     statement.bindInt64(1, m_rootID);
     return statement.firstInt64().value_or(0);

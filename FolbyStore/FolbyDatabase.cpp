@@ -103,16 +103,14 @@ bool FolbyDatabase::loadNameCatalog() const
         return true;
     QElapsedTimer timer;
     timer.start();
-    const bool loaded = m_pool->read([&](SqlConnection &db) { return m_names->load(db, &m_stopping); });
+    const bool loaded
+        = m_pool->read([&](SqlConnection &db) { return m_names->load(db, &m_stopping); });
     if (loaded)
         qCDebug(lcStore) << "Names in memory read in" << timer.elapsed() << "ms";
     return loaded;
 }
 
-qint64 FolbyDatabase::nameCatalogBytes() const
-{
-    return m_names->bytes();
-}
+qint64 FolbyDatabase::nameCatalogBytes() const { return m_names->bytes(); }
 
 void FolbyDatabase::loadNameCatalogLater() const
 {
@@ -135,24 +133,15 @@ void FolbyDatabase::loadNameCatalogLater() const
     });
 }
 
-const QString &FolbyDatabase::path() const
-{
-    return m_pool->path();
-}
+const QString &FolbyDatabase::path() const { return m_pool->path(); }
 
-SqlPool &FolbyDatabase::writer() const
-{
-    return *m_pool;
-}
+SqlPool &FolbyDatabase::writer() const { return *m_pool; }
 
 int FolbyDatabase::releaseIdleMemory(std::chrono::milliseconds idleFor)
 {
     return m_pool->releaseIdleMemory(idleFor);
 }
 
-void FolbyDatabase::stopCheckpoints()
-{
-    m_pool->stopCheckpoints();
-}
+void FolbyDatabase::stopCheckpoints() { m_pool->stopCheckpoints(); }
 
 } // namespace folby

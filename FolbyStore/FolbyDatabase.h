@@ -115,7 +115,8 @@ public:
     // Moves a file's row to a new path (name settled). A row already at the new path
     // is deleted first. `inode`, when given, is the file's inode at its new path (a
     // move across file systems gives it a new one).
-    void movePath(const QString &from, const QString &to, std::optional<qint64> inode = std::nullopt);
+    void movePath(
+        const QString &from, const QString &to, std::optional<qint64> inode = std::nullopt);
 
     // File queries, statistics and size snapshots ----------------------------------
 
@@ -127,19 +128,17 @@ public:
     // "SELECT files.* FROM files WHERE <where> ORDER BY <order> [LIMIT n OFFSET m]".
     // `where` and `order` are program-written SQL; values go in `arguments`.
     QList<FileItem> files(const QString &where, const QList<SqlValue> &arguments,
-                          const QString &order, std::optional<qint64> limit = std::nullopt,
-                          qint64 offset = 0) const;
+        const QString &order, std::optional<qint64> limit = std::nullopt, qint64 offset = 0) const;
     // The keys of the same rows, in the same order: a list read whole without its records.
     QList<FileKey> fileKeys(const QString &where, const QList<SqlValue> &arguments,
-                            const QString &order, qint64 limit, qint64 offset = 0) const;
+        const QString &order, qint64 limit, qint64 offset = 0) const;
     // As filesWithin() and filesAmong(), the keys of the rows alone.
     std::optional<QList<FileKey>> fileKeysWithin(const QString &where,
-                                                 const QList<SqlValue> &arguments,
-                                                 const QString &order, qint64 limit,
-                                                 qint64 offset, qint64 budget) const;
+        const QList<SqlValue> &arguments, const QString &order, qint64 limit, qint64 offset,
+        qint64 budget) const;
     QList<FileKey> fileKeysAmong(const QString &among, const QList<SqlValue> &amongArguments,
-                                 const QString &where, const QList<SqlValue> &arguments,
-                                 const QString &order, qint64 limit, qint64 offset) const;
+        const QString &where, const QList<SqlValue> &arguments, const QString &order, qint64 limit,
+        qint64 offset) const;
     FileTotals count(const QString &where, const QList<SqlValue> &arguments = {}) const;
     // The number of rows matching, without a size total.
     qint64 countOnly(const QString &where, const QList<SqlValue> &arguments = {}) const;
@@ -147,24 +146,24 @@ public:
     // about `budget` steps of SQLite's virtual machine: a plan that turns out to read
     // far more rows than it returns can be abandoned for another.
     std::optional<QList<FileItem>> filesWithin(const QString &where,
-                                               const QList<SqlValue> &arguments,
-                                               const QString &order, qint64 limit,
-                                               qint64 offset, qint64 budget) const;
+        const QList<SqlValue> &arguments, const QString &order, qint64 limit, qint64 offset,
+        qint64 budget) const;
     // Like files(where:…), reading only the rows where `among` holds, found through
     // the index that serves `among` and then sorted: for a narrow condition that the
     // planner would otherwise test row by row down an index in the order's order.
     QList<FileItem> filesAmong(const QString &among, const QList<SqlValue> &amongArguments,
-                               const QString &where, const QList<SqlValue> &arguments,
-                               const QString &order, qint64 limit, qint64 offset) const;
+        const QString &where, const QList<SqlValue> &arguments, const QString &order, qint64 limit,
+        qint64 offset) const;
     // Like count(where:…), over the rows where `among` holds only, found through the
     // index that serves `among` (as filesAmong() reads them).
     FileTotals countAmong(const QString &among, const QList<SqlValue> &amongArguments,
-                          const QString &where, const QList<SqlValue> &arguments) const;
+        const QString &where, const QList<SqlValue> &arguments) const;
     // The rows where `where` holds, counted up to `cap` at most.
     qint64 countUpTo(const QString &where, const QList<SqlValue> &arguments, qint64 cap) const;
     // Files whose name matches a name-index expression, read from the name index
     // alone; counting stops at `cap` when one is given.
-    qint64 nameMatchCount(const QString &expression, std::optional<qint64> cap = std::nullopt) const;
+    qint64 nameMatchCount(
+        const QString &expression, std::optional<qint64> cap = std::nullopt) const;
     // Files whose name matches `nameExpression` or whose recognised text matches
     // `textExpression`, from the two full-text indexes (the file rows are read only
     // for text matches that the name does not already count).
@@ -256,16 +255,16 @@ public:
     // Stores the facts read and the facts state: done, or skipped for a file whose
     // reader passed it over (too large, or out of time).
     void saveFacts(qint64 id, std::optional<qint64> width, std::optional<qint64> height,
-                   std::optional<double> duration, std::optional<qint64> pageCount,
-                   const std::optional<QString> &cameraMake, std::optional<qint64> privateSize,
-                   qint64 state = EnrichState::done);
+        std::optional<double> duration, std::optional<qint64> pageCount,
+        const std::optional<QString> &cameraMake, std::optional<qint64> privateSize,
+        qint64 state = EnrichState::done);
     void updateSize(qint64 id, qint64 size);
     // Non-empty text is stored (state 1); no text sets state 2 and keeps any stored text.
     void saveOCR(qint64 id, const std::optional<QString> &text);
     // Stores the kinds found and the scan state: done, or skipped when only the name
     // could be scanned.
-    void saveSensitive(qint64 id, const QSet<SensitiveKind> &kinds,
-                       qint64 state = EnrichState::done);
+    void saveSensitive(
+        qint64 id, const QSet<SensitiveKind> &kinds, qint64 state = EnrichState::done);
     void dismissSensitive(const QList<qint64> &ids);
     // A name (even empty) is suggested (state 1); none means not applicable (state 2).
     void saveNameSuggestion(qint64 id, const std::optional<QString> &name);
@@ -284,8 +283,8 @@ public:
     // Local screenshots whose effective date lies before the cut-off; oldest first.
     QList<FileItem> screenshotsBefore(const QDateTime &cutoff, qint64 limit) const;
     // Local stale files of the category larger than `moreThan` bytes; largest first.
-    QList<FileItem> staleFiles(const FileCategory &category, qint64 moreThan,
-        const QDateTime &cutoff, qint64 limit) const;
+    QList<FileItem> staleFiles(
+        const FileCategory &category, qint64 moreThan, const QDateTime &cutoff, qint64 limit) const;
     // Files below the folder with one of the extensions, opened at least once and last
     // before the cut-off; largest first.
     QList<FileItem> filesLastOpenedBefore(
@@ -322,12 +321,12 @@ public:
 
     // Records a batch and one pending item per planned item, in one transaction.
     BegunBatch beginBatch(const QString &kind, const QString &title, const QString &source,
-                          const QList<PlannedActionItem> &items);
+        const QList<PlannedActionItem> &items);
     // Settles an item: status, result path, error and reversible flag replaced;
     // `stamp` identifies what lies at the result path (see ActionItem::stamp).
     void finishItem(qint64 id, ActionItem::Status status, const std::optional<QString> &resultPath,
-                    const std::optional<QString> &error, bool reversible,
-                    const std::optional<QString> &stamp = std::nullopt);
+        const std::optional<QString> &error, bool reversible,
+        const std::optional<QString> &stamp = std::nullopt);
     // Writes many items "done" (reversible, no error) in one transaction: all of them
     // or none.
     void finishItemsDone(const QList<FinishedActionItem> &items);

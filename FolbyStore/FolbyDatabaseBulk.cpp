@@ -40,10 +40,9 @@ constexpr int kIndexBuildCacheKiB = 4 * 1024;
 // serve enrichment, duplicates and clean-up.
 int buildRank(const QString &index)
 {
-    static const QStringList first = {EffectiveDate::indexName(), u"files_category_effective"_s,
-                                      u"files_ext_effective"_s,     u"files_dir"_s,
-                                      u"files_size"_s,              u"files_category_size"_s,
-                                      u"files_source_size"_s};
+    static const QStringList first
+        = { EffectiveDate::indexName(), u"files_category_effective"_s, u"files_ext_effective"_s,
+              u"files_dir"_s, u"files_size"_s, u"files_category_size"_s, u"files_source_size"_s };
     const qsizetype at = first.indexOf(index);
     return at < 0 ? int(first.size()) : int(at);
 }
@@ -69,8 +68,9 @@ bool loadRecorded(SqlConnection &db)
 {
     if (!exists(db, u"bulk_load"_s))
         return false;
-    return countOf(db, u"SELECT (SELECT COUNT(*) FROM bulk_load) + "
-                       "(SELECT COUNT(*) FROM bulk_load_dropped)"_s)
+    return countOf(db,
+               u"SELECT (SELECT COUNT(*) FROM bulk_load) + "
+               "(SELECT COUNT(*) FROM bulk_load_dropped)"_s)
         > 0;
 }
 
@@ -83,7 +83,7 @@ bool FolbyDatabase::beginBulkLoad(qint64 rootID, const QStringList &kept)
             return false;
         SqlStatement &marker
             = db.cached(u"INSERT INTO bulk_load(root_id, begun_at) VALUES (?, ?)"_s);
-        marker.bindAll({rootID, Clock::now()});
+        marker.bindAll({ rootID, Clock::now() });
         marker.run();
 
         // Every index of the table that has a definition of its own (the path's unique
@@ -92,20 +92,22 @@ bool FolbyDatabase::beginBulkLoad(qint64 rootID, const QStringList &kept)
         // migration is covered too. Other triggers on files stay.
         QList<Dropped> dropped;
         SqlStatement &schema = db.cached(
-            u"SELECT name, type, sql FROM sqlite_master WHERE tbl_name = 'files' AND sql IS NOT NULL "
+            u"SELECT name, type, sql FROM sqlite_master WHERE tbl_name = 'files' AND sql IS NOT "
+            u"NULL "
             "AND (type = 'index' OR (type = 'trigger' AND (sql LIKE '%files_fts%' OR sql LIKE '%files_changes%'))) ORDER BY rowid"_s);
         while (schema.step()) {
             if (!kept.contains(schema.text(0)))
-                dropped.append({schema.text(0), schema.text(1), schema.text(2)});
+                dropped.append({ schema.text(0), schema.text(1), schema.text(2) });
         }
         SqlStatement &record
             = db.cached(u"INSERT INTO bulk_load_dropped(name, type, sql) VALUES (?, ?, ?)"_s);
         for (const Dropped &d : std::as_const(dropped)) {
-            record.bindAll({d.name, d.type, d.sql});
+            record.bindAll({ d.name, d.type, d.sql });
             record.run();
         }
         for (const Dropped &d : std::as_const(dropped))
-            db.execute((d.type == u"index"_s ? u"DROP INDEX "_s : u"DROP TRIGGER "_s) + quoted(d.name));
+            db.execute(
+                (d.type == u"index"_s ? u"DROP INDEX "_s : u"DROP TRIGGER "_s) + quoted(d.name));
         return true;
     });
     if (begun) {
@@ -146,18 +148,18 @@ void FolbyDatabase::finishBulkLoad(const std::function<void()> &searchable)
                     db.execute(u"PRAGMA cache_size = -2000"_s);
                 });
             } catch (const std::exception &error) {
-                qCWarning(lcStore) << "Couldn't restore the writer's settings after a bulk load:"
-                                   << error.what();
+                qCWarning(lcStore)
+                    << "Couldn't restore the writer's settings after a bulk load:" << error.what();
             }
         }
-    } restore{*m_pool};
+    } restore { *m_pool };
 
     QList<Dropped> dropped = m_pool->write([](SqlConnection &db) {
         QList<Dropped> list;
         SqlStatement &statement
             = db.cached(u"SELECT name, type, sql FROM bulk_load_dropped ORDER BY rowid"_s);
         while (statement.step())
-            list.append({statement.text(0), statement.text(1), statement.text(2)});
+            list.append({ statement.text(0), statement.text(1), statement.text(2) });
         return list;
     });
 
@@ -181,9 +183,8 @@ void FolbyDatabase::finishBulkLoad(const std::function<void()> &searchable)
     const qint64 nameIndexMs = timer.elapsed();
     // Then each index in a transaction of its own, those searches read first.
     dropped.removeIf([](const Dropped &d) { return d.type != u"index"_s; });
-    std::stable_sort(dropped.begin(), dropped.end(), [](const Dropped &a, const Dropped &b) {
-        return buildRank(a.name) < buildRank(b.name);
-    });
+    std::stable_sort(dropped.begin(), dropped.end(),
+        [](const Dropped &a, const Dropped &b) { return buildRank(a.name) < buildRank(b.name); });
     bool told = false;
     auto tellSearchable = [&] {
         if (!told && searchable)

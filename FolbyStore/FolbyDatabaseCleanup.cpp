@@ -47,12 +47,13 @@ QList<FileItem> FolbyDatabase::staleFilesBelow(
 
 QList<FileItem> FolbyDatabase::screenshotsBefore(const QDateTime &cutoff, qint64 limit) const
 {
-    return files(u"is_screenshot = 1 AND is_cloud_only = 0 AND "_s + EffectiveDate::sql() + u" < ?"_s,
+    return files(
+        u"is_screenshot = 1 AND is_cloud_only = 0 AND "_s + EffectiveDate::sql() + u" < ?"_s,
         { cutoff }, EffectiveDate::sql() + u" ASC"_s, limit);
 }
 
-QList<FileItem> FolbyDatabase::staleFiles(const FileCategory &category, qint64 moreThan,
-    const QDateTime &cutoff, qint64 limit) const
+QList<FileItem> FolbyDatabase::staleFiles(
+    const FileCategory &category, qint64 moreThan, const QDateTime &cutoff, qint64 limit) const
 {
     return files(u"category = ? AND is_cloud_only = 0 AND size > ? AND "_s + kStale,
         { category.rawValue(), moreThan, cutoff, cutoff }, u"size DESC"_s, limit);
@@ -73,8 +74,8 @@ QList<FileItem> FolbyDatabase::largeFiles(
     qint64 minimumSize, const QStringList &excludedExtensions, qint64 limit) const
 {
     QList<SqlValue> arguments { minimumSize };
-    const QString where = u"size >= ? AND is_cloud_only = 0 AND "_s
-        + extensionNotIn(excludedExtensions, arguments);
+    const QString where
+        = u"size >= ? AND is_cloud_only = 0 AND "_s + extensionNotIn(excludedExtensions, arguments);
     return files(where, arguments, u"size DESC"_s, limit);
 }
 

@@ -20,28 +20,29 @@ const QString kOcrExtensions = u"'png','jpg','jpeg','heic','tiff','webp','gif','
 QList<FileItem> FolbyDatabase::pendingFacts(qint64 limit) const
 {
     return files(u"facts_state = 0 AND is_cloud_only = 0"_s, {},
-                 u"COALESCE(added_at, modified_at) DESC"_s, limit, 0);
+        u"COALESCE(added_at, modified_at) DESC"_s, limit, 0);
 }
 
 QList<FileItem> FolbyDatabase::pendingOCR(qint64 limit) const
 {
     return files(u"ocr_state = 0 AND is_cloud_only = 0 AND ext IN ("_s + kOcrExtensions
-                     + u") AND size < 40000000"_s,
-                 {}, u"is_screenshot DESC, COALESCE(added_at, modified_at) DESC"_s, limit, 0);
+            + u") AND size < 40000000"_s,
+        {}, u"is_screenshot DESC, COALESCE(added_at, modified_at) DESC"_s, limit, 0);
 }
 
 QList<FileItem> FolbyDatabase::pendingSensitive(qint64 limit) const
 {
     return files(u"sensitive_state = 0 AND is_cloud_only = 0 AND ocr_state != 0"_s, {},
-                 u"COALESCE(added_at, modified_at) DESC"_s, limit, 0);
+        u"COALESCE(added_at, modified_at) DESC"_s, limit, 0);
 }
 
 QList<FileItem> FolbyDatabase::pendingNames(qint64 limit, const QString &downloadsPrefix) const
 {
     const auto [low, high] = subtreeRange(downloadsPrefix);
-    return files(u"name_state = 0 AND is_cloud_only = 0 AND ocr_state != 0\n"
-                 "AND ((is_screenshot = 1 AND category = 'images') OR (ext = 'pdf' AND path >= ? AND path < ?))"_s,
-                 {low, high}, u"COALESCE(added_at, created_at) DESC"_s, limit, 0);
+    return files(
+        u"name_state = 0 AND is_cloud_only = 0 AND ocr_state != 0\n"
+        "AND ((is_screenshot = 1 AND category = 'images') OR (ext = 'pdf' AND path >= ? AND path < ?))"_s,
+        { low, high }, u"COALESCE(added_at, created_at) DESC"_s, limit, 0);
 }
 
 QList<FileItem> FolbyDatabase::sensitiveFiles(const QSet<SensitiveKind> &kinds) const
@@ -59,21 +60,22 @@ QList<FileItem> FolbyDatabase::sensitiveFiles(const QSet<SensitiveKind> &kinds) 
         arguments.append(u"%"_s + value + u"%"_s);
     }
     return files(u"sensitive_kinds IS NOT NULL AND sensitive_dismissed = 0 AND ("_s
-                     + terms.join(u" OR "_s) + u')',
-                 arguments, EffectiveDate::sql() + u" DESC"_s);
+            + terms.join(u" OR "_s) + u')',
+        arguments, EffectiveDate::sql() + u" DESC"_s);
 }
 
 QList<FileItem> FolbyDatabase::nameSuggestions() const
 {
     return files(u"name_state = 1 AND suggested_name IS NOT NULL"_s, {},
-                 u"COALESCE(added_at, created_at) DESC"_s);
+        u"COALESCE(added_at, created_at) DESC"_s);
 }
 
 qint64 FolbyDatabase::sensitiveCount() const
 {
     return m_pool->read([](SqlConnection &db) {
-        return countOf(db, u"SELECT COUNT(*) FROM files WHERE sensitive_kinds IS NOT NULL AND "
-                           "sensitive_dismissed = 0"_s);
+        return countOf(db,
+            u"SELECT COUNT(*) FROM files WHERE sensitive_kinds IS NOT NULL AND "
+            "sensitive_dismissed = 0"_s);
     });
 }
 
@@ -88,10 +90,12 @@ EnrichmentProgress FolbyDatabase::enrichmentProgress() const
 {
     return m_pool->read([](SqlConnection &db) {
         EnrichmentProgress progress;
-        progress.ocrTotal = countOf(db, u"SELECT COUNT(*) FROM files WHERE ext IN ("_s
-                                            + kOcrExtensions + u") AND is_cloud_only = 0"_s);
-        progress.ocrDone = countOf(db, u"SELECT COUNT(*) FROM files WHERE ocr_state != 0 AND ext IN ("_s
-                                           + kOcrExtensions + u')');
+        progress.ocrTotal = countOf(db,
+            u"SELECT COUNT(*) FROM files WHERE ext IN ("_s + kOcrExtensions
+                + u") AND is_cloud_only = 0"_s);
+        progress.ocrDone = countOf(db,
+            u"SELECT COUNT(*) FROM files WHERE ocr_state != 0 AND ext IN ("_s + kOcrExtensions
+                + u')');
         progress.factsPending = countOf(db, u"SELECT COUNT(*) FROM files WHERE facts_state = 0"_s);
         return progress;
     });
@@ -131,7 +135,7 @@ QList<std::pair<qint64, QString>> FolbyDatabase::ocrTexts(
                 if (text.isEmpty())
                     continue;
                 total += text.size();
-                texts.append({ids.at(start + i), text});
+                texts.append({ ids.at(start + i), text });
             }
         }
         return texts;
@@ -139,15 +143,16 @@ QList<std::pair<qint64, QString>> FolbyDatabase::ocrTexts(
 }
 
 void FolbyDatabase::saveFacts(qint64 id, std::optional<qint64> width, std::optional<qint64> height,
-                              std::optional<double> duration, std::optional<qint64> pageCount,
-                              const std::optional<QString> &cameraMake,
-                              std::optional<qint64> privateSize, qint64 state)
+    std::optional<double> duration, std::optional<qint64> pageCount,
+    const std::optional<QString> &cameraMake, std::optional<qint64> privateSize, qint64 state)
 {
     m_pool->write([&](SqlConnection &db) {
         SqlStatement &statement = db.cached(
-            u"UPDATE files SET width = ?, height = ?, duration = ?, page_count = ?, camera_make = ?,\n"
+            u"UPDATE files SET width = ?, height = ?, duration = ?, page_count = ?, camera_make = "
+            u"?,\n"
             "    private_size = COALESCE(?, private_size), facts_state = ? WHERE id = ?"_s);
-        statement.bindAll({width, height, duration, pageCount, cameraMake, privateSize, state, id});
+        statement.bindAll(
+            { width, height, duration, pageCount, cameraMake, privateSize, state, id });
         statement.run();
     });
 }
@@ -188,14 +193,13 @@ void FolbyDatabase::saveSensitive(qint64 id, const QSet<SensitiveKind> &kinds, q
         for (SensitiveKind kind : kinds)
             raw.append(kind.rawValue());
         // Byte order of the ASCII raw values.
-        std::sort(raw.begin(), raw.end(), [](const QString &a, const QString &b) {
-            return a.toUtf8() < b.toUtf8();
-        });
+        std::sort(raw.begin(), raw.end(),
+            [](const QString &a, const QString &b) { return a.toUtf8() < b.toUtf8(); });
         stored = raw.join(u',');
     }
     m_pool->write([&](SqlConnection &db) {
-        SqlStatement &statement
-            = db.cached(u"UPDATE files SET sensitive_kinds = ?, sensitive_state = ? WHERE id = ?"_s);
+        SqlStatement &statement = db.cached(
+            u"UPDATE files SET sensitive_kinds = ?, sensitive_state = ? WHERE id = ?"_s);
         bindOptionalText(statement, 1, stored);
         statement.bindInt64(2, state);
         statement.bindInt64(3, id);
@@ -220,8 +224,8 @@ void FolbyDatabase::dismissSensitive(const QList<qint64> &ids)
 void FolbyDatabase::saveNameSuggestion(qint64 id, const std::optional<QString> &name)
 {
     m_pool->write([&](SqlConnection &db) {
-        SqlStatement &statement = db.cached(
-            u"UPDATE files SET suggested_name = ?, name_state = ? WHERE id = ?"_s);
+        SqlStatement &statement
+            = db.cached(u"UPDATE files SET suggested_name = ?, name_state = ? WHERE id = ?"_s);
         bindOptionalText(statement, 1, name);
         statement.bindInt64(2, name ? 1 : 2);
         statement.bindInt64(3, id);
@@ -247,9 +251,9 @@ void FolbyDatabase::saveHashes(const QList<FileHashes> &hashes)
     if (hashes.isEmpty())
         return;
     m_pool->write([&](SqlConnection &db) {
-        SqlStatement &statement = db.cached(
-            u"UPDATE files SET hash_partial = COALESCE(?, hash_partial), "
-            "hash_full = COALESCE(?, hash_full) WHERE id = ?"_s);
+        SqlStatement &statement
+            = db.cached(u"UPDATE files SET hash_partial = COALESCE(?, hash_partial), "
+                        "hash_full = COALESCE(?, hash_full) WHERE id = ?"_s);
         for (const FileHashes &entry : hashes) {
             bindOptionalText(statement, 1, entry.partial);
             bindOptionalText(statement, 2, entry.full);

@@ -19,8 +19,9 @@ namespace {
 // belongs to the deepest listed location that covers it. NULL when none does.
 QString innermostRoot(const QString &file)
 {
-    return u"(SELECT r.id FROM roots r WHERE r.path = '/' OR ("_s + file + u" >= r.path || '/' AND "_s
-        + file + u" < r.path || '0') ORDER BY length(r.path) DESC LIMIT 1)"_s;
+    return u"(SELECT r.id FROM roots r WHERE r.path = '/' OR ("_s + file
+        + u" >= r.path || '/' AND "_s + file
+        + u" < r.path || '0') ORDER BY length(r.path) DESC LIMIT 1)"_s;
 }
 
 // The roots strictly around the folder bound as %1, innermost first.
@@ -31,10 +32,12 @@ const QString kOuterRoots = uR"(SELECT id FROM roots
 // A row keeps its own facts where the file gives none: its download source, and the
 // screen-capture flag of a picture or video that is still the same file (its inode),
 // since on this system that flag comes from the name, which Folby's own renames change.
-const QString kUpsert = uR"(INSERT INTO files(root_id, volume_id, path, dir_path, inode, name, ext, category, size,
+const QString kUpsert
+    = uR"(INSERT INTO files(root_id, volume_id, path, dir_path, inode, name, ext, category, size,
     created_at, modified_at, added_at, last_opened_at, source_kind, source_name, source_domain,
     source_url, is_screenshot, is_cloud_only, ocr_state, facts_state, seen_generation)
-VALUES (COALESCE()"_s + innermostRoot(u"?3"_s) + uR"(, ?1),
+VALUES (COALESCE()"_s
+    + innermostRoot(u"?3"_s) + uR"(, ?1),
     ?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,?17,?18,?19,?20,?21,?22)
 ON CONFLICT(path) DO UPDATE SET
     root_id = excluded.root_id,
@@ -163,8 +166,8 @@ void FolbyDatabase::updateRootEventID(qint64 id, qint64 eventID)
 QHash<QString, FileFingerprint> FolbyDatabase::fingerprints(qint64 rootID) const
 {
     return m_pool->read([&](SqlConnection &db) {
-        SqlStatement &statement = db.cached(
-            u"SELECT "_s + fingerprintColumns() + u" FROM files WHERE root_id = ?"_s);
+        SqlStatement &statement
+            = db.cached(u"SELECT "_s + fingerprintColumns() + u" FROM files WHERE root_id = ?"_s);
         statement.bindInt64(1, rootID);
         QHash<QString, FileFingerprint> result;
         while (statement.step())
@@ -250,9 +253,9 @@ void FolbyDatabase::movePath(const QString &from, const QString &to, std::option
             displace.run();
         }
         // The row follows the file into whichever root now holds it.
-        SqlStatement &move = db.cached(
-            u"UPDATE files SET path = ?1, dir_path = ?2, name = ?3, name_state = 3, inode = COALESCE(?4, inode), "
-            "root_id = COALESCE("_s
+        SqlStatement &move = db.cached(u"UPDATE files SET path = ?1, dir_path = ?2, name = ?3, "
+                                       u"name_state = 3, inode = COALESCE(?4, inode), "
+                                       "root_id = COALESCE("_s
             + innermostRoot(u"?1"_s) + u", root_id) WHERE path = ?5"_s);
         move.bindText(1, to);
         move.bindText(2, PathText::deletingLastComponent(to));
@@ -333,8 +336,7 @@ QList<FileItem> FolbyDatabase::files(const QList<qint64> &ids) const
 }
 
 QList<FileItem> FolbyDatabase::files(const QString &where, const QList<SqlValue> &arguments,
-                                     const QString &order, std::optional<qint64> limit,
-                                     qint64 offset) const
+    const QString &order, std::optional<qint64> limit, qint64 offset) const
 {
     QString sql = u"SELECT files.* FROM files WHERE "_s + where + u" ORDER BY "_s + order;
     if (limit)
@@ -366,7 +368,7 @@ FileKey FolbyDatabase::readKey(const SqlStatement &statement)
 }
 
 QList<FileKey> FolbyDatabase::fileKeys(const QString &where, const QList<SqlValue> &arguments,
-                                       const QString &order, qint64 limit, qint64 offset) const
+    const QString &order, qint64 limit, qint64 offset) const
 {
     const QString sql = u"SELECT "_s + keyColumns() + u" FROM files WHERE "_s + where
         + u" ORDER BY "_s + order + u" LIMIT "_s + QString::number(limit) + u" OFFSET "_s
@@ -402,9 +404,9 @@ QStringList FolbyDatabase::folders(const QString &name) const
     // The typed name is matched literally: its LIKE wildcards are escaped.
     const QString escaped = likeLiteral(name);
     return m_pool->read([&](SqlConnection &db) {
-        SqlStatement &statement = db.cached(
-            u"SELECT DISTINCT dir_path FROM files WHERE dir_path LIKE ? ESCAPE '\\' "
-            "ORDER BY LENGTH(dir_path) LIMIT 5"_s);
+        SqlStatement &statement
+            = db.cached(u"SELECT DISTINCT dir_path FROM files WHERE dir_path LIKE ? ESCAPE '\\' "
+                        "ORDER BY LENGTH(dir_path) LIMIT 5"_s);
         statement.bindText(1, u"%/"_s + escaped);
         QStringList result;
         while (statement.step())

@@ -12,19 +12,19 @@ using namespace databasesql;
 // Action journal ------------------------------------------------------------------------
 
 BegunBatch FolbyDatabase::beginBatch(const QString &kind, const QString &title,
-                                     const QString &source, const QList<PlannedActionItem> &items)
+    const QString &source, const QList<PlannedActionItem> &items)
 {
     return m_pool->write([&](SqlConnection &db) {
         SqlStatement &batch = db.cached(
             u"INSERT INTO action_batches(kind, title, source, created_at) VALUES (?,?,?,?)"_s);
-        batch.bindAll({kind, title, source, Clock::now()});
+        batch.bindAll({ kind, title, source, Clock::now() });
         batch.run();
         BegunBatch begun;
         begun.batch = db.lastInsertRowId();
         begun.items.reserve(items.size());
-        SqlStatement &item = db.cached(
-            u"INSERT INTO action_items(batch_id, action, original_path, bytes, status) "
-            "VALUES (?,?,?,?,'pending')"_s);
+        SqlStatement &item
+            = db.cached(u"INSERT INTO action_items(batch_id, action, original_path, bytes, status) "
+                        "VALUES (?,?,?,?,'pending')"_s);
         for (const PlannedActionItem &planned : items) {
             item.bindInt64(1, begun.batch);
             item.bindText(2, planned.action);
@@ -38,15 +38,15 @@ BegunBatch FolbyDatabase::beginBatch(const QString &kind, const QString &title,
 }
 
 void FolbyDatabase::finishItem(qint64 id, ActionItem::Status status,
-                               const std::optional<QString> &resultPath,
-                               const std::optional<QString> &error, bool reversible,
-                               const std::optional<QString> &stamp)
+    const std::optional<QString> &resultPath, const std::optional<QString> &error, bool reversible,
+    const std::optional<QString> &stamp)
 {
     m_pool->write([&](SqlConnection &db) {
         SqlStatement &statement = db.cached(
             u"UPDATE action_items SET status = ?, result_path = ?, error = ?, reversible = ?, "
             "stamp = ?, undo_path = NULL WHERE id = ?"_s);
-        statement.bindAll({ActionItem::rawValue(status), resultPath, error, reversible, stamp, id});
+        statement.bindAll(
+            { ActionItem::rawValue(status), resultPath, error, reversible, stamp, id });
         statement.run();
     });
 }
@@ -60,8 +60,8 @@ void FolbyDatabase::finishItemsDone(const QList<FinishedActionItem> &items)
             u"UPDATE action_items SET status = ?, result_path = ?, error = ?, reversible = ?, "
             "stamp = ?, undo_path = NULL WHERE id = ?"_s);
         for (const FinishedActionItem &item : items) {
-            statement.bindAll({ActionItem::rawValue(ActionItem::Status::done), item.resultPath,
-                               std::optional<QString>(), true, item.stamp, item.id});
+            statement.bindAll({ ActionItem::rawValue(ActionItem::Status::done), item.resultPath,
+                std::optional<QString>(), true, item.stamp, item.id });
             statement.run();
         }
     });
@@ -76,9 +76,10 @@ void FolbyDatabase::settleItems(const QList<FinishedActionItem> &items)
             u"UPDATE action_items SET status = ?, result_path = ?, error = ?, reversible = ?, "
             "stamp = ?, undo_path = NULL WHERE id = ?"_s);
         for (const FinishedActionItem &item : items) {
-            statement.bindAll({ActionItem::rawValue(item.status),
-                               item.resultPath.isEmpty() ? std::optional<QString>() : std::optional<QString>(item.resultPath),
-                               item.error, true, item.stamp, item.id});
+            statement.bindAll({ ActionItem::rawValue(item.status),
+                item.resultPath.isEmpty() ? std::optional<QString>()
+                                          : std::optional<QString>(item.resultPath),
+                item.error, true, item.stamp, item.id });
             statement.run();
         }
     });
@@ -86,15 +87,17 @@ void FolbyDatabase::settleItems(const QList<FinishedActionItem> &items)
 
 void FolbyDatabase::intendItem(qint64 id, const QString &target, bool copied)
 {
-    intendItem(id, target, copied ? std::optional<QString>(ActionItem::copiedStamp()) : std::nullopt);
+    intendItem(
+        id, target, copied ? std::optional<QString>(ActionItem::copiedStamp()) : std::nullopt);
 }
 
-void FolbyDatabase::intendItem(qint64 id, const QString &target, const std::optional<QString> &stamp)
+void FolbyDatabase::intendItem(
+    qint64 id, const QString &target, const std::optional<QString> &stamp)
 {
     m_pool->write([&](SqlConnection &db) {
         SqlStatement &statement = db.cached(
             u"UPDATE action_items SET result_path = ?, stamp = ? WHERE id = ? AND status = 'pending'"_s);
-        statement.bindAll({target, stamp, id});
+        statement.bindAll({ target, stamp, id });
         statement.run();
         if (db.changes() != 1)
             throw Error(u"The action's item is not pending."_s);
@@ -107,7 +110,7 @@ void FolbyDatabase::intendItems(const QList<QPair<qint64, QString>> &targets)
         SqlStatement &statement = db.cached(
             u"UPDATE action_items SET result_path = ?, stamp = NULL WHERE id = ? AND status = 'pending'"_s);
         for (const auto &[id, target] : targets) {
-            statement.bindAll({target, id});
+            statement.bindAll({ target, id });
             statement.run();
             if (db.changes() != 1)
                 throw Error(u"The action's item is not pending."_s);
@@ -118,8 +121,9 @@ void FolbyDatabase::intendItems(const QList<QPair<qint64, QString>> &targets)
 void FolbyDatabase::setUndoPath(qint64 id, const std::optional<QString> &path)
 {
     m_pool->write([&](SqlConnection &db) {
-        SqlStatement &statement = db.cached(u"UPDATE action_items SET undo_path = ? WHERE id = ?"_s);
-        statement.bindAll({path, id});
+        SqlStatement &statement
+            = db.cached(u"UPDATE action_items SET undo_path = ? WHERE id = ?"_s);
+        statement.bindAll({ path, id });
         statement.run();
     });
 }
@@ -129,9 +133,10 @@ void FolbyDatabase::setUndoPaths(const QList<QPair<qint64, QString>> &paths)
     if (paths.isEmpty())
         return;
     m_pool->write([&](SqlConnection &db) {
-        SqlStatement &statement = db.cached(u"UPDATE action_items SET undo_path = ? WHERE id = ?"_s);
+        SqlStatement &statement
+            = db.cached(u"UPDATE action_items SET undo_path = ? WHERE id = ?"_s);
         for (const auto &[id, path] : paths) {
-            statement.bindAll({path, id});
+            statement.bindAll({ path, id });
             statement.run();
         }
     });
@@ -144,7 +149,7 @@ void FolbyDatabase::setItemsStatus(const QList<qint64> &ids, ActionItem::Status 
     m_pool->write([&](SqlConnection &db) {
         SqlStatement &statement = db.cached(u"UPDATE action_items SET status = ? WHERE id = ?"_s);
         for (const qint64 id : ids) {
-            statement.bindAll({ActionItem::rawValue(status), id});
+            statement.bindAll({ ActionItem::rawValue(status), id });
             statement.run();
         }
     });
@@ -170,7 +175,7 @@ void FolbyDatabase::setItemStamps(const QList<QPair<qint64, QString>> &stamps)
     m_pool->write([&](SqlConnection &db) {
         SqlStatement &statement = db.cached(u"UPDATE action_items SET stamp = ? WHERE id = ?"_s);
         for (const auto &[id, stamp] : stamps) {
-            statement.bindAll({stamp, id});
+            statement.bindAll({ stamp, id });
             statement.run();
         }
     });
@@ -188,13 +193,13 @@ QList<ActionItem> FolbyDatabase::itemsBeingUndone() const
     });
 }
 
-void FolbyDatabase::setItemStatus(qint64 id, ActionItem::Status status,
-                                  const std::optional<QString> &error)
+void FolbyDatabase::setItemStatus(
+    qint64 id, ActionItem::Status status, const std::optional<QString> &error)
 {
     m_pool->write([&](SqlConnection &db) {
         SqlStatement &statement = db.cached(
             u"UPDATE action_items SET status = ?, error = COALESCE(?, error) WHERE id = ?"_s);
-        statement.bindAll({ActionItem::rawValue(status), error, id});
+        statement.bindAll({ ActionItem::rawValue(status), error, id });
         statement.run();
     });
 }
@@ -204,7 +209,7 @@ void FolbyDatabase::markBatchUndone(qint64 id)
     m_pool->write([&](SqlConnection &db) {
         SqlStatement &statement
             = db.cached(u"UPDATE action_batches SET undone_at = ? WHERE id = ?"_s);
-        statement.bindAll({Clock::now(), id});
+        statement.bindAll({ Clock::now(), id });
         statement.run();
     });
 }
@@ -212,14 +217,16 @@ void FolbyDatabase::markBatchUndone(qint64 id)
 QList<ActionBatch> FolbyDatabase::batches(qint64 limit) const
 {
     return m_pool->read([&](SqlConnection &db) {
-        SqlStatement &statement = db.cached(
-            u"SELECT b.*, COUNT(i.id) AS n,\n"
-            "    SUM(CASE WHEN i.status = 'done' THEN 1 ELSE 0 END) AS d,\n"
-            "    SUM(CASE WHEN i.status = 'restored' THEN 1 ELSE 0 END) AS r,\n"
-            "    SUM(CASE WHEN i.status IN ('failed','skipped','pending') THEN 1 ELSE 0 END) AS u,\n"
-            "    COALESCE(SUM(CASE WHEN i.status IN ('done','restored','gone') THEN i.bytes ELSE 0 END), 0) AS bytes\n"
-            "FROM action_batches b LEFT JOIN action_items i ON i.batch_id = b.id\n"
-            "GROUP BY b.id ORDER BY b.created_at DESC LIMIT ?"_s);
+        SqlStatement &statement
+            = db.cached(u"SELECT b.*, COUNT(i.id) AS n,\n"
+                        "    SUM(CASE WHEN i.status = 'done' THEN 1 ELSE 0 END) AS d,\n"
+                        "    SUM(CASE WHEN i.status = 'restored' THEN 1 ELSE 0 END) AS r,\n"
+                        "    SUM(CASE WHEN i.status IN ('failed','skipped','pending') THEN 1 ELSE "
+                        "0 END) AS u,\n"
+                        "    COALESCE(SUM(CASE WHEN i.status IN ('done','restored','gone') THEN "
+                        "i.bytes ELSE 0 END), 0) AS bytes\n"
+                        "FROM action_batches b LEFT JOIN action_items i ON i.batch_id = b.id\n"
+                        "GROUP BY b.id ORDER BY b.created_at DESC LIMIT ?"_s);
         statement.bindInt64(1, limit);
         QList<ActionBatch> result;
         while (statement.step())
@@ -256,9 +263,10 @@ QList<ActionItem> FolbyDatabase::pendingItems() const
 FileTotals FolbyDatabase::trashedBytes(const QDateTime &since) const
 {
     return m_pool->read([&](SqlConnection &db) {
-        SqlStatement &statement = db.cached(
-            u"SELECT COALESCE(SUM(i.bytes), 0) AS b, COUNT(*) AS c FROM action_items i JOIN action_batches b ON b.id = i.batch_id\n"
-            "WHERE i.action = 'trash' AND i.status = 'done' AND b.created_at >= ?"_s);
+        SqlStatement &statement
+            = db.cached(u"SELECT COALESCE(SUM(i.bytes), 0) AS b, COUNT(*) AS c FROM action_items i "
+                        u"JOIN action_batches b ON b.id = i.batch_id\n"
+                        "WHERE i.action = 'trash' AND i.status = 'done' AND b.created_at >= ?"_s);
         statement.bind(1, SqlValue(since));
         FileTotals totals;
         if (statement.step()) {
@@ -272,8 +280,9 @@ FileTotals FolbyDatabase::trashedBytes(const QDateTime &since) const
 qint64 FolbyDatabase::trashedBytesNotRestored() const
 {
     return m_pool->read([](SqlConnection &db) {
-        return countOf(db, u"SELECT COALESCE(SUM(bytes), 0) FROM action_items WHERE action = 'trash' "
-                           "AND status = 'done'"_s);
+        return countOf(db,
+            u"SELECT COALESCE(SUM(bytes), 0) FROM action_items WHERE action = 'trash' "
+            "AND status = 'done'"_s);
     });
 }
 

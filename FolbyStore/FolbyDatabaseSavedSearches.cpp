@@ -12,14 +12,14 @@ using namespace databasesql;
 
 // Saved searches --------------------------------------------------------------------------
 
-qint64 FolbyDatabase::saveSearch(const QString &name, const QString &queryText,
-                                 const QuerySpec &spec)
+qint64 FolbyDatabase::saveSearch(
+    const QString &name, const QString &queryText, const QuerySpec &spec)
 {
     const QString json = QString::fromUtf8(spec.toJsonText());
     return m_pool->write([&](SqlConnection &db) {
         SqlStatement &statement = db.cached(
             u"INSERT INTO saved_searches(name, query_text, spec_json, created_at) VALUES (?,?,?,?)"_s);
-        statement.bindAll({name, queryText, json, Clock::now()});
+        statement.bindAll({ name, queryText, json, Clock::now() });
         statement.run();
         return db.lastInsertRowId();
     });
@@ -36,11 +36,12 @@ QList<SavedSearch> FolbyDatabase::savedSearches() const
             search.name = statement.requiredText("name"_L1);
             search.queryText = statement.requiredText("query_text"_L1);
             try {
-                search.spec = QuerySpec::fromJsonText(statement.requiredText("spec_json"_L1).toUtf8());
+                search.spec
+                    = QuerySpec::fromJsonText(statement.requiredText("spec_json"_L1).toUtf8());
             } catch (const Error &error) {
                 // A query that no longer reads hides only this search.
-                qCWarning(lcStore, "Saved search %lld no longer reads: %s", search.id,
-                    error.what());
+                qCWarning(
+                    lcStore, "Saved search %lld no longer reads: %s", search.id, error.what());
                 continue;
             }
             result.append(std::move(search));

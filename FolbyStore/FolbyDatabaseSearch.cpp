@@ -81,9 +81,8 @@ qint64 FolbyDatabase::countOnly(const QString &where, const QList<SqlValue> &arg
 }
 
 std::optional<QList<FileItem>> FolbyDatabase::filesWithin(const QString &where,
-                                                          const QList<SqlValue> &arguments,
-                                                          const QString &order, qint64 limit,
-                                                          qint64 offset, qint64 budget) const
+    const QList<SqlValue> &arguments, const QString &order, qint64 limit, qint64 offset,
+    qint64 budget) const
 {
     const QString sql = u"SELECT files.* FROM files WHERE "_s + where + u" ORDER BY "_s + order
         + u" LIMIT "_s + QString::number(limit) + u" OFFSET "_s + QString::number(offset);
@@ -105,17 +104,16 @@ std::optional<QList<FileItem>> FolbyDatabase::filesWithin(const QString &where,
 }
 
 QList<FileItem> FolbyDatabase::filesAmong(const QString &among,
-                                          const QList<SqlValue> &amongArguments,
-                                          const QString &where, const QList<SqlValue> &arguments,
-                                          const QString &order, qint64 limit, qint64 offset) const
+    const QList<SqlValue> &amongArguments, const QString &where, const QList<SqlValue> &arguments,
+    const QString &order, qint64 limit, qint64 offset) const
 {
     // The narrow rows are gathered first; CROSS JOIN keeps them the outer loop, each
     // row then read by its id. The gathered column has its own name, so "id" in
     // `where` and `order` still means the file's.
     const QString sql = u"WITH among(among_id) AS MATERIALIZED (SELECT id FROM files WHERE "_s
         + among + u") SELECT files.* FROM among CROSS JOIN files ON files.id = among.among_id"_s
-        + u" WHERE "_s + where + u" ORDER BY "_s + order + u" LIMIT "_s + QString::number(limit) + u" OFFSET "_s
-        + QString::number(offset);
+        + u" WHERE "_s + where + u" ORDER BY "_s + order + u" LIMIT "_s + QString::number(limit)
+        + u" OFFSET "_s + QString::number(offset);
     return m_pool->read([&](SqlConnection &db) {
         SqlStatement &statement = db.cached(sql);
         statement.bindAll(amongArguments + arguments);
@@ -127,9 +125,8 @@ QList<FileItem> FolbyDatabase::filesAmong(const QString &among,
 }
 
 std::optional<QList<FileKey>> FolbyDatabase::fileKeysWithin(const QString &where,
-                                                            const QList<SqlValue> &arguments,
-                                                            const QString &order, qint64 limit,
-                                                            qint64 offset, qint64 budget) const
+    const QList<SqlValue> &arguments, const QString &order, qint64 limit, qint64 offset,
+    qint64 budget) const
 {
     const QString sql = u"SELECT "_s + keyColumns() + u" FROM files WHERE "_s + where
         + u" ORDER BY "_s + order + u" LIMIT "_s + QString::number(limit) + u" OFFSET "_s
@@ -152,16 +149,15 @@ std::optional<QList<FileKey>> FolbyDatabase::fileKeysWithin(const QString &where
 }
 
 QList<FileKey> FolbyDatabase::fileKeysAmong(const QString &among,
-                                            const QList<SqlValue> &amongArguments,
-                                            const QString &where, const QList<SqlValue> &arguments,
-                                            const QString &order, qint64 limit, qint64 offset) const
+    const QList<SqlValue> &amongArguments, const QString &where, const QList<SqlValue> &arguments,
+    const QString &order, qint64 limit, qint64 offset) const
 {
     // As filesAmong(): the gathered column has its own name, so "id" is the file's.
     const QString sql = u"WITH among(among_id) AS MATERIALIZED (SELECT id FROM files WHERE "_s
         + among + u") SELECT "_s + keyColumns()
-        + u" FROM among CROSS JOIN files ON files.id = among.among_id"_s
-        + u" WHERE "_s + where + u" ORDER BY "_s + order + u" LIMIT "_s + QString::number(limit)
-        + u" OFFSET "_s + QString::number(offset);
+        + u" FROM among CROSS JOIN files ON files.id = among.among_id"_s + u" WHERE "_s + where
+        + u" ORDER BY "_s + order + u" LIMIT "_s + QString::number(limit) + u" OFFSET "_s
+        + QString::number(offset);
     return m_pool->read([&](SqlConnection &db) {
         SqlStatement &statement = db.cached(sql);
         statement.bindAll(amongArguments + arguments);
@@ -173,7 +169,7 @@ QList<FileKey> FolbyDatabase::fileKeysAmong(const QString &among,
 }
 
 FileTotals FolbyDatabase::countAmong(const QString &among, const QList<SqlValue> &amongArguments,
-                                      const QString &where, const QList<SqlValue> &arguments) const
+    const QString &where, const QList<SqlValue> &arguments) const
 {
     const QString sql = u"WITH among(among_id) AS MATERIALIZED (SELECT id FROM files WHERE "_s
         + among + u") SELECT COUNT(*), COALESCE(SUM(size), 0) FROM among"_s
@@ -190,12 +186,12 @@ FileTotals FolbyDatabase::countAmong(const QString &among, const QList<SqlValue>
     });
 }
 
-qint64 FolbyDatabase::countUpTo(const QString &where, const QList<SqlValue> &arguments,
-                                qint64 cap) const
+qint64 FolbyDatabase::countUpTo(
+    const QString &where, const QList<SqlValue> &arguments, qint64 cap) const
 {
     return m_pool->read([&](SqlConnection &db) {
-        SqlStatement &statement
-            = db.cached(u"SELECT COUNT(*) FROM (SELECT 1 FROM files WHERE "_s + where + u" LIMIT ?)"_s);
+        SqlStatement &statement = db.cached(
+            u"SELECT COUNT(*) FROM (SELECT 1 FROM files WHERE "_s + where + u" LIMIT ?)"_s);
         statement.bindAll(arguments + QList<SqlValue> { SqlValue(cap) });
         return statement.step() ? statement.int64(0) : qint64(0);
     });
@@ -215,11 +211,12 @@ qint64 FolbyDatabase::nameMatchCount(const QString &expression, std::optional<qi
     });
 }
 
-qint64 FolbyDatabase::nameOrTextMatchCount(const QString &nameExpression,
-                                           const QString &textExpression) const
+qint64 FolbyDatabase::nameOrTextMatchCount(
+    const QString &nameExpression, const QString &textExpression) const
 {
     return m_pool->read([&](SqlConnection &db) {
-        SqlStatement &names = db.cached(u"SELECT COUNT(*) FROM files_fts WHERE files_fts MATCH ?"_s);
+        SqlStatement &names
+            = db.cached(u"SELECT COUNT(*) FROM files_fts WHERE files_fts MATCH ?"_s);
         names.bindText(1, nameExpression);
         const qint64 byName = names.step() ? names.int64(0) : 0;
         names.reset();

@@ -24,8 +24,8 @@ QList<CategoryStat> FolbyDatabase::categoryStats() const
             const auto category = FileCategory::fromRawValue(statement.text(0));
             if (!category)
                 continue;
-            result.append({*category, statement.int64(1),
-                           statement.isNull(2) ? 0 : statement.int64(2)});
+            result.append(
+                { *category, statement.int64(1), statement.isNull(2) ? 0 : statement.int64(2) });
         }
         return result;
     });
@@ -37,9 +37,9 @@ QList<SourceStat> FolbyDatabase::sourceStats() const
     // kind and name, which follows the order of their covering index (no sorting), and
     // the groups are merged here.
     return m_pool->read([](SqlConnection &db) {
-        SqlStatement &statement = db.cached(
-            u"SELECT source_kind, source_name, COUNT(*), SUM(size) FROM files\n"
-            "WHERE source_kind IS NOT NULL GROUP BY source_kind, source_name"_s);
+        SqlStatement &statement
+            = db.cached(u"SELECT source_kind, source_name, COUNT(*), SUM(size) FROM files\n"
+                        "WHERE source_kind IS NOT NULL GROUP BY source_kind, source_name"_s);
         QList<SourceStat> result;
         // The value grouped by ("=" + a site or kind; "!" for a site without a name).
         QHash<QString, qsizetype> groups;
@@ -57,7 +57,7 @@ QList<SourceStat> FolbyDatabase::sourceStats() const
                 continue;
             }
             groups.insert(group, result.size());
-            result.append({kind, name.value_or(kind), count, bytes});
+            result.append({ kind, name.value_or(kind), count, bytes });
         }
         std::stable_sort(result.begin(), result.end(),
             [](const SourceStat &a, const SourceStat &b) { return a.count > b.count; });
@@ -67,7 +67,8 @@ QList<SourceStat> FolbyDatabase::sourceStats() const
 
 qint64 FolbyDatabase::totalCount() const
 {
-    return m_pool->read([](SqlConnection &db) { return countOf(db, u"SELECT COUNT(*) FROM files"_s); });
+    return m_pool->read(
+        [](SqlConnection &db) { return countOf(db, u"SELECT COUNT(*) FROM files"_s); });
 }
 
 qint64 FolbyDatabase::recordSnapshot(const QString &day)
@@ -78,9 +79,9 @@ qint64 FolbyDatabase::recordSnapshot(const QString &day)
         SqlStatement &clear = db.cached(u"DELETE FROM size_snapshots WHERE day = ?"_s);
         clear.bindText(1, day);
         clear.run();
-        SqlStatement &insert = db.cached(
-            u"INSERT OR REPLACE INTO size_snapshots(day, category, bytes, count)\n"
-            "SELECT ?, category, SUM(size), COUNT(*) FROM files GROUP BY category"_s);
+        SqlStatement &insert
+            = db.cached(u"INSERT OR REPLACE INTO size_snapshots(day, category, bytes, count)\n"
+                        "SELECT ?, category, SUM(size), COUNT(*) FROM files GROUP BY category"_s);
         insert.bindText(1, day);
         insert.run();
         SqlStatement &total
@@ -102,7 +103,7 @@ QList<SizeSnapshot> FolbyDatabase::snapshots(const QString &sinceDay) const
             const auto category = FileCategory::fromRawValue(statement.text(1));
             if (!category)
                 continue;
-            result.append({statement.text(0), *category, statement.int64(2)});
+            result.append({ statement.text(0), *category, statement.int64(2) });
         }
         return result;
     });

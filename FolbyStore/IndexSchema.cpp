@@ -127,8 +127,8 @@ END)"));
 void v2Sensitive(SqlConnection &db)
 {
     db.execute(QStringLiteral("ALTER TABLE files ADD COLUMN sensitive_kinds TEXT"));
-    db.execute(QStringLiteral(
-        "ALTER TABLE files ADD COLUMN sensitive_state INTEGER NOT NULL DEFAULT 0"));
+    db.execute(
+        QStringLiteral("ALTER TABLE files ADD COLUMN sensitive_state INTEGER NOT NULL DEFAULT 0"));
     db.execute(QStringLiteral(
         "ALTER TABLE files ADD COLUMN sensitive_dismissed BOOLEAN NOT NULL DEFAULT 0"));
     db.execute(QStringLiteral("CREATE INDEX files_sensitive_pending ON files(sensitive_state) "
@@ -140,7 +140,8 @@ void v2Sensitive(SqlConnection &db)
 void v3Autoname(SqlConnection &db)
 {
     db.execute(QStringLiteral("ALTER TABLE files ADD COLUMN suggested_name TEXT"));
-    db.execute(QStringLiteral("ALTER TABLE files ADD COLUMN name_state INTEGER NOT NULL DEFAULT 0"));
+    db.execute(
+        QStringLiteral("ALTER TABLE files ADD COLUMN name_state INTEGER NOT NULL DEFAULT 0"));
     db.execute(QStringLiteral(
         "CREATE INDEX files_name_pending ON files(name_state) WHERE name_state = 0"));
     db.execute(QStringLiteral(
@@ -175,13 +176,14 @@ void v6StatisticsIndexes(SqlConnection &db)
 {
     const QString date = EffectiveDate::sql();
     db.execute(QStringLiteral("DROP INDEX IF EXISTS files_category_added"));
-    db.execute(QStringLiteral("CREATE INDEX files_category_effective ON files(category, %1)").arg(date));
+    db.execute(
+        QStringLiteral("CREATE INDEX files_category_effective ON files(category, %1)").arg(date));
     db.execute(QStringLiteral("CREATE INDEX files_category_size ON files(category, size)"));
     db.execute(QStringLiteral("DROP INDEX IF EXISTS files_ext"));
     db.execute(QStringLiteral("CREATE INDEX files_ext_effective ON files(ext, %1)").arg(date));
     db.execute(QStringLiteral("DROP INDEX IF EXISTS files_source"));
-    db.execute(QStringLiteral(
-        "CREATE INDEX files_source_size ON files(source_kind, source_name, size)"));
+    db.execute(
+        QStringLiteral("CREATE INDEX files_source_size ON files(source_kind, source_name, size)"));
     db.execute(QStringLiteral(
         "CREATE INDEX files_screenshot_size ON files(size) WHERE is_screenshot = 1"));
 }
@@ -255,15 +257,15 @@ END;
 void registerMigrations(SqlMigrator &migrator, const QString &through)
 {
     const std::pair<QString, SqlMigrator::Migration> all[] = {
-        {QStringLiteral("v1"), v1},
-        {QStringLiteral("v2-sensitive"), v2Sensitive},
-        {QStringLiteral("v3-autoname"), v3Autoname},
-        {QStringLiteral("v4-effective-date"), v4EffectiveDate},
-        {QStringLiteral("v5-journal-stages"), v5JournalStages},
-        {QStringLiteral("v6-statistics-indexes"), v6StatisticsIndexes},
-        {QStringLiteral("v7-bulk-load"), v7BulkLoad},
-        {QStringLiteral("v8-innermost-roots"), v8InnermostRoots},
-        {QStringLiteral("v9-file-changes"), v9FileChanges},
+        { QStringLiteral("v1"), v1 },
+        { QStringLiteral("v2-sensitive"), v2Sensitive },
+        { QStringLiteral("v3-autoname"), v3Autoname },
+        { QStringLiteral("v4-effective-date"), v4EffectiveDate },
+        { QStringLiteral("v5-journal-stages"), v5JournalStages },
+        { QStringLiteral("v6-statistics-indexes"), v6StatisticsIndexes },
+        { QStringLiteral("v7-bulk-load"), v7BulkLoad },
+        { QStringLiteral("v8-innermost-roots"), v8InnermostRoots },
+        { QStringLiteral("v9-file-changes"), v9FileChanges },
     };
     for (const auto &[identifier, migration] : all) {
         migrator.registerMigration(identifier, migration);

@@ -37,7 +37,8 @@ Held &held()
 QString canonicalLockPath(const QString &databasePath)
 {
     const QFileInfo info(databasePath);
-    return LibraryLock::lockPath(DataDirectory::realPath(info.absolutePath()) + QLatin1Char('/') + info.fileName());
+    return LibraryLock::lockPath(
+        DataDirectory::realPath(info.absolutePath()) + QLatin1Char('/') + info.fileName());
 }
 
 // The process that wrote its id into the lock file, for the message.
@@ -54,8 +55,9 @@ QString holderOf(int fd)
 // The text for a lock file that is something else than a plain file (a folder, a link).
 QString notAPlainFile(const QString &path)
 {
-    return QStringLiteral("The library's lock file “%1” isn't a plain file, so Folby can't tell whether "
-                          "another Folby is using this library. Remove it and start Folby again.")
+    return QStringLiteral(
+        "The library's lock file “%1” isn't a plain file, so Folby can't tell whether "
+        "another Folby is using this library. Remove it and start Folby again.")
         .arg(path);
 }
 
@@ -65,13 +67,14 @@ int openLockFile(const QString &path)
 {
     // Non-blocking: a pipe put in its place must not hang the open.
     const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+        O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
     if (fd < 0) {
         const int err = errno;
         qCWarning(lcStore) << "library lock: can't open" << path << ":" << std::strerror(err);
         if (err == ELOOP || err == EISDIR || err == ENXIO)
             throw Error(notAPlainFile(path));
-        throw Error(QStringLiteral("The library's lock file can't be used: %1").arg(QString::fromLocal8Bit(std::strerror(err))));
+        throw Error(QStringLiteral("The library's lock file can't be used: %1")
+                        .arg(QString::fromLocal8Bit(std::strerror(err))));
     }
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -87,8 +90,7 @@ int openLockFile(const QString &path)
 LibraryLock::LibraryLock(QString path, int fd)
     : m_path(std::move(path))
     , m_fd(fd)
-{
-}
+{ }
 
 LibraryLock::~LibraryLock()
 {
@@ -103,8 +105,8 @@ QString LibraryLock::lockPath(const QString &databasePath)
 
 QString LibraryLock::socketName(const QString &dataDirectory)
 {
-    const QByteArray digest = QCryptographicHash::hash(QFile::encodeName(DataDirectory::realPath(dataDirectory)),
-                                                       QCryptographicHash::Sha256)
+    const QByteArray digest = QCryptographicHash::hash(
+        QFile::encodeName(DataDirectory::realPath(dataDirectory)), QCryptographicHash::Sha256)
                                   .toHex()
                                   .left(16);
     return QStringLiteral("folby-%1-%2").arg(::getuid()).arg(QString::fromLatin1(digest));
@@ -125,15 +127,19 @@ std::shared_ptr<LibraryLock> LibraryLock::acquire(const QString &databasePath)
         if (err == EWOULDBLOCK) {
             qCInfo(lcStore) << "library lock:" << path << "is held by process" << holder;
             throw Error(holder.isEmpty()
-                            ? QStringLiteral("Another Folby is using this library.")
-                            : QStringLiteral("Another Folby (process %1) is using this library.").arg(holder));
+                    ? QStringLiteral("Another Folby is using this library.")
+                    : QStringLiteral("Another Folby (process %1) is using this library.")
+                          .arg(holder));
         }
         qCWarning(lcStore) << "library lock: can't lock" << path << ":" << std::strerror(err);
-        throw Error(QStringLiteral("The library's lock file can't be used: %1").arg(QString::fromLocal8Bit(std::strerror(err))));
+        throw Error(QStringLiteral("The library's lock file can't be used: %1")
+                        .arg(QString::fromLocal8Bit(std::strerror(err))));
     }
     const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
-    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.constData(), size_t(pid.size()), 0) != pid.size())
-        qCWarning(lcStore) << "library lock: can't note the process in" << path << ":" << std::strerror(errno);
+    if (::ftruncate(fd, 0) != 0
+        || ::pwrite(fd, pid.constData(), size_t(pid.size()), 0) != pid.size())
+        qCWarning(lcStore) << "library lock: can't note the process in" << path << ":"
+                           << std::strerror(errno);
     std::shared_ptr<LibraryLock> lock(new LibraryLock(path, fd));
     held().locks.insert(path, lock);
     return lock;
@@ -145,7 +151,8 @@ bool LibraryLock::isHeldElsewhere(const QString &databasePath)
     QMutexLocker locker(&held().mutex);
     if (held().locks.value(path).lock())
         return false;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    const int fd = ::open(QFile::encodeName(path).constData(),
+        O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return false; // nobody ever locked it
     struct stat st;

@@ -30,7 +30,8 @@ public:
     Rows(SqlConnection &db, const QString &sql)
     {
         const QByteArray text = sql.toUtf8();
-        const int rc = sqlite3_prepare_v2(db.handle(), text.constData(), int(text.size()), &m_statement, nullptr);
+        const int rc = sqlite3_prepare_v2(
+            db.handle(), text.constData(), int(text.size()), &m_statement, nullptr);
         if (rc != SQLITE_OK)
             throw DatabaseError(rc, QString::fromUtf8(sqlite3_errmsg(db.handle())));
         m_db = db.handle();
@@ -51,7 +52,10 @@ public:
         throw DatabaseError(rc, QString::fromUtf8(sqlite3_errmsg(m_db)));
     }
     qint64 int64(int column) const { return sqlite3_column_int64(m_statement, column); }
-    bool isNull(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }
+    bool isNull(int column) const
+    {
+        return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
+    }
     QByteArrayView bytes(int column) const
     {
         const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
@@ -103,11 +107,12 @@ const char *find(const char *from, const char *end, QByteArrayView piece)
     while (end - at >= 17) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 1));
-        unsigned mask = unsigned(_mm_movemask_epi8(
-            _mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second))));
+        unsigned mask = unsigned(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second))));
         while (mask) {
             const char *candidate = at + __builtin_ctz(mask);
-            if (m == 2 || (end - candidate >= m && std::memcmp(candidate + 2, p + 2, size_t(m - 2)) == 0))
+            if (m == 2
+                || (end - candidate >= m && std::memcmp(candidate + 2, p + 2, size_t(m - 2)) == 0))
                 return candidate;
             mask &= mask - 1;
         }
@@ -152,7 +157,7 @@ void NameCatalog::place(quint32 slot, const char *name, qsizetype length)
     Entry &entry = m_entries[slot];
     entry.name = quint32(m_names.size());
     entry.length = quint32(length);
-    m_records.push_back({entry.name, slot});
+    m_records.push_back({ entry.name, slot });
     const qsizetype at = m_names.size();
     m_names.resize(at + length + 1);
     char *out = m_names.data() + at;
@@ -210,7 +215,8 @@ bool NameCatalog::update(SqlConnection &db, qint64 maxChanges)
     qint64 first = 0;
     qint64 last = 0;
     {
-        Rows bounds(db, u"SELECT COALESCE(MIN(seq), 0), COALESCE(MAX(seq), 0) FROM files_changes"_s);
+        Rows bounds(
+            db, u"SELECT COALESCE(MIN(seq), 0), COALESCE(MAX(seq), 0) FROM files_changes"_s);
         if (bounds.step()) {
             first = bounds.int64(0);
             last = bounds.int64(1);
@@ -271,7 +277,8 @@ bool NameCatalog::update(SqlConnection &db, qint64 maxChanges)
     }
     m_seenChange = last;
     // Much of the buffer blanked: read everything again.
-    if (m_deadBytes > m_names.size() / 4 + 65536 || m_deadEntries > qint64(m_entries.size()) / 4 + 1024)
+    if (m_deadBytes > m_names.size() / 4 + 65536
+        || m_deadEntries > qint64(m_entries.size()) / 4 + 1024)
         return false;
     return true;
 }

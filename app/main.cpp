@@ -52,7 +52,8 @@ int handOver(int &argc, char **argv)
             && socket.readLine() == QByteArray(kShownAnswer))
             return 0;
     }
-    qCWarning(lcUi) << "start-up: the running Folby didn't take the request:" << socket.errorString();
+    qCWarning(lcUi) << "start-up: the running Folby didn't take the request:"
+                    << socket.errorString();
     std::fputs("Folby is already running with this library.\n", stderr);
     return 0;
 }
@@ -83,16 +84,17 @@ int runApplication(int &argc, char **argv)
     QObject::connect(&server, &QLocalServer::newConnection, &application, [&server, &application] {
         while (QLocalSocket *socket = server.nextPendingConnection()) {
             QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            QObject::connect(socket, &QLocalSocket::readyRead, &application, [socket, &application] {
-                while (socket->canReadLine()) {
-                    if (socket->readLine() != QByteArray(kShowRequest))
-                        continue;
-                    qCInfo(lcUi) << "another start handed over its request: showing the window";
-                    application.openMainWindow();
-                    socket->write(kShownAnswer);
-                    socket->flush();
-                }
-            });
+            QObject::connect(
+                socket, &QLocalSocket::readyRead, &application, [socket, &application] {
+                    while (socket->canReadLine()) {
+                        if (socket->readLine() != QByteArray(kShowRequest))
+                            continue;
+                        qCInfo(lcUi) << "another start handed over its request: showing the window";
+                        application.openMainWindow();
+                        socket->write(kShownAnswer);
+                        socket->flush();
+                    }
+                });
         }
     });
     return QApplication::exec();
@@ -114,7 +116,8 @@ int main(int argc, char *argv[])
     for (int i = 0; i < argc; ++i) {
         const auto argument = folby::PathText::fromLocalBytes(argv[i]);
         if (!argument) {
-            qCWarning(lcUi) << "start-up: argument" << i << "isn't valid text:" << QByteArray(argv[i]).toPercentEncoding("/");
+            qCWarning(lcUi) << "start-up: argument" << i
+                            << "isn't valid text:" << QByteArray(argv[i]).toPercentEncoding("/");
             std::fprintf(stderr, "Folby: the argument \"%s\" isn't valid text. %s\n",
                 QByteArray(argv[i]).toPercentEncoding("/").constData(),
                 qPrintable(folby::PathText::unreadableText()));
@@ -124,13 +127,16 @@ int main(int argc, char *argv[])
     }
     // The same for the folders the environment names: the library, the home and the
     // folders to index would be another folder's.
-    for (const char *name : { "FOLBY_DATA_DIR", "FOLBY_HOME", "FOLBY_ROOTS", "XDG_DATA_HOME", "HOME" }) {
+    for (const char *name :
+        { "FOLBY_DATA_DIR", "FOLBY_HOME", "FOLBY_ROOTS", "XDG_DATA_HOME", "HOME" }) {
         const QByteArray value = qgetenv(name);
         if (folby::PathText::fromLocalBytes(value))
             continue;
-        qCWarning(lcUi) << "start-up:" << name << "isn't valid text:" << value.toPercentEncoding("/");
+        qCWarning(lcUi) << "start-up:" << name
+                        << "isn't valid text:" << value.toPercentEncoding("/");
         std::fprintf(stderr, "Folby: %s (\"%s\") isn't valid text. %s\n", name,
-            value.toPercentEncoding("/").constData(), qPrintable(folby::PathText::unreadableText()));
+            value.toPercentEncoding("/").constData(),
+            qPrintable(folby::PathText::unreadableText()));
         return 2;
     }
     const folby::CommandLine line = folby::CommandLine::parse(arguments);
@@ -147,8 +153,9 @@ int main(int argc, char *argv[])
             qPrintable(folby::CommandLine::usage()));
         return 2;
     case folby::CommandLine::Mode::snapshot:
-        return runTool(argc, argv,
-            [&line] { return folby::SnapshotTool::run(line.outputFolder, line.only, line.windowSize); });
+        return runTool(argc, argv, [&line] {
+            return folby::SnapshotTool::run(line.outputFolder, line.only, line.windowSize);
+        });
     case folby::CommandLine::Mode::selfTest:
         folby::Watchdog::arm(folby::Watchdog::selfTestDelay, folby::Watchdog::selfTestLine(),
             folby::Watchdog::selfTestStatus);

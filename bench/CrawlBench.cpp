@@ -6,15 +6,15 @@
 #include "FolbyEngine/Crawler.h"
 #include "FolbyEngine/Engine.h"
 #include "FolbyEngine/EngineEvent.h"
-#include "FolbyEngine/EventHub.h"
 #include "FolbyEngine/Enricher.h"
+#include "FolbyEngine/EventHub.h"
 #include "FolbyEngine/Indexer.h"
 #include "FolbyPlatform/Fs.h"
 #include "FolbyStore/FolbyDatabase.h"
 
 #include <QCoreApplication>
-#include <QDirIterator>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -34,7 +34,7 @@ namespace {
 qint64 databaseBytes(const QString &dataDir)
 {
     qint64 bytes = 0;
-    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+    for (const QString &suffix : { QString(), QStringLiteral("-wal"), QStringLiteral("-shm") })
         bytes += QFileInfo(dataDir + QStringLiteral("/Folby.sqlite") + suffix).size();
     return bytes;
 }
@@ -53,7 +53,7 @@ IndexFigures indexInChild(const QString &dir, const QString &dataDir)
 {
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("index"), dir, QStringLiteral("--data"), dataDir});
+        { QStringLiteral("index"), dir, QStringLiteral("--data"), dataDir });
     child.waitForFinished(-1);
     const QString text = QString::fromUtf8(child.readAllStandardOutput());
     IndexFigures figures;
@@ -71,16 +71,16 @@ IndexFigures indexInChild(const QString &dir, const QString &dataDir)
 
 double updatedbMs(const QString &dir, const QString &output)
 {
-    return commandMs({QStringLiteral("updatedb.plocate"), QStringLiteral("-U"), dir,
-                      QStringLiteral("-o"), output, QStringLiteral("-l"), QStringLiteral("0"),
-                      QStringLiteral("--prunepaths"), QString(), QStringLiteral("--prunenames"),
-                      QString(), QStringLiteral("--prunefs"), QString()});
+    return commandMs({ QStringLiteral("updatedb.plocate"), QStringLiteral("-U"), dir,
+        QStringLiteral("-o"), output, QStringLiteral("-l"), QStringLiteral("0"),
+        QStringLiteral("--prunepaths"), QString(), QStringLiteral("--prunenames"), QString(),
+        QStringLiteral("--prunefs"), QString() });
 }
 
 double findMs(const QString &dir)
 {
-    return commandMs({QStringLiteral("find"), dir, QStringLiteral("-printf"),
-                      QStringLiteral("%s %T@ %i\\n")});
+    return commandMs(
+        { QStringLiteral("find"), dir, QStringLiteral("-printf"), QStringLiteral("%s %T@ %i\\n") });
 }
 
 } // namespace
@@ -112,7 +112,7 @@ int runIndex(const QStringList &args)
         const bool enrich = args.contains(QStringLiteral("--enrich"));
         if (!enrich)
             engine.setPaused(true).waitForFinished();
-        engine.addRoots({dir}, QStringLiteral("folder")).waitForFinished();
+        engine.addRoots({ dir }, QStringLiteral("folder")).waitForFinished();
         // The first "library changed" of the run: a first crawl's rows became searchable
         // by name and date (the rest of the indexes follow), or the crawl ended.
         engine.events().takeAll();
@@ -122,7 +122,8 @@ int runIndex(const QStringList &args)
         clock.start();
         // --kill-at N: the process is killed (SIGKILL) once the crawl has met N files,
         // as a crash or a kill in the middle of a first crawl would stop it.
-        const qint64 killAt = option(args, QStringLiteral("--kill-at"), QStringLiteral("-1")).toLongLong();
+        const qint64 killAt
+            = option(args, QStringLiteral("--kill-at"), QStringLiteral("-1")).toLongLong();
         std::thread listener([&] {
             while (!indexed) {
                 const auto event = engine.events().next(std::chrono::milliseconds(50));
@@ -139,10 +140,10 @@ int runIndex(const QStringList &args)
         FolbyDatabase &db = engine.db();
         // The peak of the run itself, before the bench's own count reads the file.
         const double peakRss = peakRssMiB();
-        out() << "crawl_ms " << ms << "\nsearchable_ms " << (searchableMs < 0 ? ms : searchableMs) << "\nrows " << db.totalCount() << "\npeak_rss_mib "
-              << peakRss << "\nwatch_issues " << engine.indexer().watchIssues().size()
-              << "\nsnapshots " << db.snapshots(Indexer::dayKey(QDate::currentDate())).size()
-              << "\n";
+        out() << "crawl_ms " << ms << "\nsearchable_ms " << (searchableMs < 0 ? ms : searchableMs)
+              << "\nrows " << db.totalCount() << "\npeak_rss_mib " << peakRss << "\nwatch_issues "
+              << engine.indexer().watchIssues().size() << "\nsnapshots "
+              << db.snapshots(Indexer::dayKey(QDate::currentDate())).size() << "\n";
         if (enrich) {
             const double enrichMs = timeMs([&] {
                 engine.enricher().poke();
@@ -180,7 +181,8 @@ qint64 touchFiles(const QString &dir, qint64 count)
         if (touched >= count)
             break;
         QFile f(file);
-        if (f.open(QIODevice::ReadWrite) && f.setFileTime(when.addSecs(touched % 3000), QFileDevice::FileModificationTime))
+        if (f.open(QIODevice::ReadWrite)
+            && f.setFileTime(when.addSecs(touched % 3000), QFileDevice::FileModificationTime))
             ++touched;
     }
     return touched;
@@ -212,9 +214,11 @@ int runFirstCrawlResumeBench(const QStringList &args)
     if (args.size() < 3)
         return 2;
     const QString dir = QFileInfo(args[2]).canonicalFilePath();
-    const qint64 after = option(args, QStringLiteral("--after"), QStringLiteral("7000")).toLongLong();
+    const qint64 after
+        = option(args, QStringLiteral("--after"), QStringLiteral("7000")).toLongLong();
     const int runs = option(args, QStringLiteral("--runs"), QStringLiteral("3")).toInt();
-    const qint64 changed = option(args, QStringLiteral("--changed"), QStringLiteral("20000")).toLongLong();
+    const qint64 changed
+        = option(args, QStringLiteral("--changed"), QStringLiteral("20000")).toLongLong();
     QTemporaryDir scratch;
     QList<double> fresh, completing, recrawl, stoppedAt, freshRss, completingRss, recrawlRss;
     QStringList loads;
@@ -231,8 +235,8 @@ int runFirstCrawlResumeBench(const QStringList &args)
         const QString killed = scratch.path() + QStringLiteral("/killed%1").arg(run);
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(),
-            { QStringLiteral("index"), dir, QStringLiteral("--data"), killed, QStringLiteral("--kill-at"),
-              QString::number(after) });
+            { QStringLiteral("index"), dir, QStringLiteral("--data"), killed,
+                QStringLiteral("--kill-at"), QString::number(after) });
         child.waitForFinished(-1);
         {
             FolbyDatabase db(killed + QStringLiteral("/Folby.sqlite"));
@@ -249,9 +253,11 @@ int runFirstCrawlResumeBench(const QStringList &args)
     }
     Table table;
     table.add(QStringLiteral("first crawl, %1 rows").arg(rows), fmtMs(median(fresh)), {}, {});
-    table.add(QStringLiteral("completing a first crawl killed at %1 rows").arg(qint64(median(stoppedAt))),
+    table.add(
+        QStringLiteral("completing a first crawl killed at %1 rows").arg(qint64(median(stoppedAt))),
         fmtMs(median(completing)), {}, {});
-    table.add(QStringLiteral("re-crawl with %1 files changed").arg(touched), fmtMs(median(recrawl)), {}, {});
+    table.add(QStringLiteral("re-crawl with %1 files changed").arg(touched), fmtMs(median(recrawl)),
+        {}, {});
     table.add(QStringLiteral("peak RSS: first crawl / completing / re-crawl"),
         QStringLiteral("%1 / %2 / %3 MiB")
             .arg(median(freshRss), 0, 'f', 0)
@@ -259,8 +265,9 @@ int runFirstCrawlResumeBench(const QStringList &args)
             .arg(median(recrawlRss), 0, 'f', 0),
         {}, {});
     out() << table.markdown();
-    out() << "runs (ms): first " << fmtList(fresh) << "; completing " << fmtList(completing) << "; re-crawl "
-          << fmtList(recrawl) << "\nload average at each run: " << loads.join(QStringLiteral(" | ")) << "\n";
+    out() << "runs (ms): first " << fmtList(fresh) << "; completing " << fmtList(completing)
+          << "; re-crawl " << fmtList(recrawl)
+          << "\nload average at each run: " << loads.join(QStringLiteral(" | ")) << "\n";
     out().flush();
     return 0;
 }
@@ -307,23 +314,25 @@ int runCrawlBench(const QStringList &args)
     const double rows = double(std::max<qint64>(1, last.rows));
     const double ours = median(first);
     table.add(QStringLiteral("first crawl, %1 (%2 rows)").arg(mode).arg(last.rows), fmtMs(ours),
-              fmtMs(median(updFirst)), QStringLiteral("updatedb.plocate"), ratio(ours, median(updFirst)));
+        fmtMs(median(updFirst)), QStringLiteral("updatedb.plocate"), ratio(ours, median(updFirst)));
     table.add(QStringLiteral("first crawl, %1, searchable by name and date").arg(mode),
-              fmtMs(median(searchable)), fmtMs(median(updFirst)), QStringLiteral("updatedb.plocate"),
-              ratio(median(searchable), median(updFirst)));
+        fmtMs(median(searchable)), fmtMs(median(updFirst)), QStringLiteral("updatedb.plocate"),
+        ratio(median(searchable), median(updFirst)));
     table.add(QStringLiteral("first crawl, %1").arg(mode), fmtMs(ours), fmtMs(median(finds)),
-              QStringLiteral("find -printf"), ratio(ours, median(finds)));
+        QStringLiteral("find -printf"), ratio(ours, median(finds)));
     table.add(QStringLiteral("re-crawl unchanged, %1").arg(mode), fmtMs(median(again)),
-              fmtMs(median(updAgain)), QStringLiteral("updatedb.plocate"),
-              ratio(median(again), median(updAgain)));
-    table.add(QStringLiteral("files/second, first crawl"), QString::number(rows / ours * 1000.0, 'f', 0),
-              QString::number(rows / median(updFirst) * 1000.0, 'f', 0), QStringLiteral("updatedb.plocate"));
-    table.add(QStringLiteral("peak RSS of the crawl"), QString::number(last.peakRss, 'f', 0) + QStringLiteral(" MiB"),
-              QString(), QString());
+        fmtMs(median(updAgain)), QStringLiteral("updatedb.plocate"),
+        ratio(median(again), median(updAgain)));
+    table.add(QStringLiteral("files/second, first crawl"),
+        QString::number(rows / ours * 1000.0, 'f', 0),
+        QString::number(rows / median(updFirst) * 1000.0, 'f', 0),
+        QStringLiteral("updatedb.plocate"));
+    table.add(QStringLiteral("peak RSS of the crawl"),
+        QString::number(last.peakRss, 'f', 0) + QStringLiteral(" MiB"), QString(), QString());
     table.add(QStringLiteral("peak RSS of the re-crawl"),
-              QString::number(lastAgain.peakRss, 'f', 0) + QStringLiteral(" MiB"), QString(), QString());
-    table.add(QStringLiteral("index bytes per entry"), QString::number(double(last.dbBytes) / rows, 'f', 0),
-              QString(), QString());
+        QString::number(lastAgain.peakRss, 'f', 0) + QStringLiteral(" MiB"), QString(), QString());
+    table.add(QStringLiteral("index bytes per entry"),
+        QString::number(double(last.dbBytes) / rows, 'f', 0), QString(), QString());
     out() << table.markdown();
     out().flush();
     return 0;

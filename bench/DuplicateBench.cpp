@@ -29,19 +29,21 @@ using GroupKey = std::set<FileKey>;
 
 std::optional<FileKey> keyOf(const QString &path, qint64 minSize)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || st.st_size < minSize)
         return std::nullopt;
-    return FileKey{quint64(st.st_dev), quint64(st.st_ino)};
+    return FileKey { quint64(st.st_dev), quint64(st.st_ino) };
 }
 
 // jdupes prints groups of paths separated by blank lines. Only files the index holds
 // (and of the finder's minimum size) are compared.
 std::set<GroupKey> jdupesGroups(const QString &dir, const QSet<QString> &indexed,
-                                QMap<GroupKey, QStringList> *pathsOf = nullptr)
+    QMap<GroupKey, QStringList> *pathsOf = nullptr)
 {
     QProcess process;
-    process.start(QStringLiteral("jdupes"), {QStringLiteral("-r"), QStringLiteral("-q"), dir});
+    process.start(QStringLiteral("jdupes"), { QStringLiteral("-r"), QStringLiteral("-q"), dir });
     process.waitForFinished(-1);
     std::set<GroupKey> groups;
     GroupKey current;
@@ -63,7 +65,8 @@ std::set<GroupKey> jdupesGroups(const QString &dir, const QSet<QString> &indexed
         const QString path = QString::fromUtf8(line);
         // Folby leaves applications out of duplicate groups.
         const QString ext = QFileInfo(path).suffix().toLower();
-        if (!indexed.contains(path) || ext == QLatin1String("app") || ext == QLatin1String("appimage"))
+        if (!indexed.contains(path) || ext == QLatin1String("app")
+            || ext == QLatin1String("appimage"))
             continue;
         if (const auto key = keyOf(path, 1024)) {
             current.insert(*key);
@@ -93,7 +96,8 @@ int runDuplicateBench(const QStringList &args)
     qint64 groupCount = 0;
     for (int run = 0; run < runs; ++run) {
         FolbyDatabase db(scratch.path() + QStringLiteral("/run%1.sqlite").arg(run));
-        const IndexRoot root = db.addRoot(dir, Fs::system().volumeID(dir), QStringLiteral("folder"));
+        const IndexRoot root
+            = db.addRoot(dir, Fs::system().volumeID(dir), QStringLiteral("folder"));
         Crawler(db, root, QDir::homePath()).run();
         const DuplicateFinder finder(db);
         if (cold)
@@ -115,18 +119,21 @@ int runDuplicateBench(const QStringList &args)
         }
         if (cold)
             dropCaches();
-        jdupes << commandMs({QStringLiteral("jdupes"), QStringLiteral("-r"), QStringLiteral("-q"), dir});
+        jdupes << commandMs(
+            { QStringLiteral("jdupes"), QStringLiteral("-r"), QStringLiteral("-q"), dir });
         if (cold)
             dropCaches();
-        rdfind << commandMs({QStringLiteral("rdfind"), QStringLiteral("-dryrun"), QStringLiteral("true"),
-                             QStringLiteral("-outputname"), scratch.path() + QStringLiteral("/rdfind.txt"), dir},
-                            scratch.path());
+        rdfind << commandMs({ QStringLiteral("rdfind"), QStringLiteral("-dryrun"),
+                                QStringLiteral("true"), QStringLiteral("-outputname"),
+                                scratch.path() + QStringLiteral("/rdfind.txt"), dir },
+            scratch.path());
     }
     // Agreement with jdupes over the indexed files.
     QSet<QString> indexed;
     {
         FolbyDatabase db(scratch.path() + QStringLiteral("/run0.sqlite"));
-        for (const FileItem &file : db.files(QStringLiteral("1"), {}, QStringLiteral("path"), std::nullopt, 0))
+        for (const FileItem &file :
+            db.files(QStringLiteral("1"), {}, QStringLiteral("path"), std::nullopt, 0))
             indexed.insert(file.path);
     }
     QMap<GroupKey, QStringList> theirPaths;
@@ -140,16 +147,19 @@ int runDuplicateBench(const QStringList &args)
 
     const QString mode = cold ? QStringLiteral("cold") : QStringLiteral("warm");
     Table table;
-    table.add(QStringLiteral("exact duplicates, first scan, %1 (%2 groups)").arg(mode).arg(groupCount),
-              fmtMs(median(first)), fmtMs(median(jdupes)), QStringLiteral("jdupes -r"),
-              ratio(median(first), median(jdupes)));
+    table.add(
+        QStringLiteral("exact duplicates, first scan, %1 (%2 groups)").arg(mode).arg(groupCount),
+        fmtMs(median(first)), fmtMs(median(jdupes)), QStringLiteral("jdupes -r"),
+        ratio(median(first), median(jdupes)));
     table.add(QStringLiteral("exact duplicates, first scan, %1").arg(mode), fmtMs(median(first)),
-              fmtMs(median(rdfind)), QStringLiteral("rdfind -dryrun true"), ratio(median(first), median(rdfind)));
+        fmtMs(median(rdfind)), QStringLiteral("rdfind -dryrun true"),
+        ratio(median(first), median(rdfind)));
     table.add(QStringLiteral("second scan with stored hashes, %1").arg(mode), fmtMs(median(second)),
-              fmtMs(median(first)), QStringLiteral("(Folby's first scan)"), ratio(median(second), median(first)));
+        fmtMs(median(first)), QStringLiteral("(Folby's first scan)"),
+        ratio(median(second), median(first)));
     table.add(QStringLiteral("groups: Folby / jdupes / in both"),
-              QStringLiteral("%1 / %2 / %3").arg(ours.size()).arg(theirs.size()).arg(both), QString(), QString(),
-              ours == theirs ? QStringLiteral("identical") : QStringLiteral("DIFFERENT"));
+        QStringLiteral("%1 / %2 / %3").arg(ours.size()).arg(theirs.size()).arg(both), QString(),
+        QString(), ours == theirs ? QStringLiteral("identical") : QStringLiteral("DIFFERENT"));
     out() << table.markdown();
     out().flush();
     return ours == theirs ? 0 : 1;

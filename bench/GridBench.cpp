@@ -61,13 +61,13 @@ public:
 
 private:
     QThreadPool m_pool;
-    QCache<qint64, QImage> m_memory {160 * 1024}; // kilobytes, as the real cache bounds it
+    QCache<qint64, QImage> m_memory { 160 * 1024 }; // kilobytes, as the real cache bounds it
 };
 
 FileList generate(qint64 count)
 {
-    static const QStringList exts = {u"jpg"_s, u"png"_s, u"pdf"_s, u"docx"_s, u"mp4"_s, u"mp3"_s, u"zip"_s,
-                                     u"txt"_s, u"heic"_s, u"dmg"_s, u"xlsx"_s, u"mov"_s};
+    static const QStringList exts = { u"jpg"_s, u"png"_s, u"pdf"_s, u"docx"_s, u"mp4"_s, u"mp3"_s,
+        u"zip"_s, u"txt"_s, u"heic"_s, u"dmg"_s, u"xlsx"_s, u"mov"_s };
     QRandomGenerator rng(7);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     FileList files;
@@ -109,14 +109,16 @@ int runGridBench(const QStringList &args)
     qputenv("FOLBY_DATA_DIR", QFile::encodeName(scratch.path() + u"/data"_s));
     qputenv("FOLBY_HOME", QFile::encodeName(scratch.path() + u"/home"_s));
     QDir().mkpath(scratch.path() + u"/home"_s);
-    Engine engine(DataDirectory::database(), std::make_shared<FolderTrash>(scratch.path() + u"/trash"_s));
+    Engine engine(
+        DataDirectory::database(), std::make_shared<FolderTrash>(scratch.path() + u"/trash"_s));
     Settings settings(scratch.path() + u"/settings.json"_s);
     AppModel model(engine, settings);
     Theme::install();
 
     FileList files;
     const double genMs = timeMs([&] { files = generate(count); });
-    out() << "File grid over " << count << " generated files (made in " << fmtMs(genMs) << "), 1100 x 800\n\n";
+    out() << "File grid over " << count << " generated files (made in " << fmtMs(genMs)
+          << "), 1100 x 800\n\n";
 
     WorkerThumbnails thumbnails;
     FileGrid grid(model);
@@ -171,7 +173,8 @@ int runGridBench(const QStringList &args)
     out() << "| of which sections and layout | " << fmtMs(handOver) << " |\n";
     out() << "| scroll step of 120 pt, median | " << fmtMs(median(stepMs)) << " |\n";
     out() << "| scroll step of 120 pt, p95 | " << fmtMs(percentile(stepMs, 0.95)) << " |\n";
-    out() << "| scroll step of 120 pt, worst | " << fmtMs(*std::max_element(stepMs.cbegin(), stepMs.cend())) << " |\n";
+    out() << "| scroll step of 120 pt, worst | "
+          << fmtMs(*std::max_element(stepMs.cbegin(), stepMs.cend())) << " |\n";
     out() << "| jump anywhere, p95 | " << fmtMs(percentile(jumpMs, 0.95)) << " |\n";
     out() << "| reload after one file left | " << fmtMs(reload) << " |\n";
     out() << "| thumbnails asked for | " << thumbnails.requests << " of " << count << " |\n";
@@ -181,15 +184,17 @@ int runGridBench(const QStringList &args)
     if (!shots.isEmpty()) {
         QDir().mkpath(shots);
         bar->setValue(0);
-        model.setSelectedIDs({3, 4});
+        model.setSelectedIDs({ 3, 4 });
         settle();
-        for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        for (const Appearance appearance : { Appearance::light, Appearance::dark }) {
             Theme::setWindowAppearance(&grid, appearance);
-            for (const int offset : {0, 1500}) {
+            for (const int offset : { 0, 1500 }) {
                 bar->setValue(offset);
                 settle();
-                const QString name = u"%1/grid-%2-%3.png"_s.arg(shots, appearance == Appearance::dark ? u"dark"_s : u"light"_s)
-                                         .arg(offset);
+                const QString name
+                    = u"%1/grid-%2-%3.png"_s
+                          .arg(shots, appearance == Appearance::dark ? u"dark"_s : u"light"_s)
+                          .arg(offset);
                 grid.grab().save(name);
                 out() << "wrote " << name << "\n";
             }

@@ -7,10 +7,10 @@
 #include "FolbyStore/FolbyDatabase.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -67,7 +67,7 @@ int inotifyWatches()
 
 double cpuMs()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_utime.tv_sec * 1e3 + usage.ru_utime.tv_usec / 1e3 + usage.ru_stime.tv_sec * 1e3
         + usage.ru_stime.tv_usec / 1e3;
@@ -93,7 +93,8 @@ int runLiveBench(const QStringList &args)
     // With --root, the changes happen in a work folder inside a large indexed tree
     // (its index kept in --data between runs), so every write meets a large index.
     const QString large = option(args, QStringLiteral("--root"));
-    const QString dataDir = option(args, QStringLiteral("--data"), scratch.path() + QStringLiteral("/data"));
+    const QString dataDir
+        = option(args, QStringLiteral("--data"), scratch.path() + QStringLiteral("/data"));
     // A library another Folby works on stops the run before anything is written.
     const auto lock = lockLibrary(dataDir);
     const QString root = large.isEmpty() ? scratch.path() + QStringLiteral("/tree")
@@ -109,7 +110,8 @@ int runLiveBench(const QStringList &args)
     EventHub hub;
     Indexer::Options options;
     options.dataDir = dataDir;
-    Indexer indexer(db, hub, [] {}, options);
+    Indexer indexer(
+        db, hub, [] {}, options);
     indexer.addRoot(root, QStringLiteral("folder")).waitForFinished();
     const double crawlMs = timeMs([&] { indexer.indexAll().waitForFinished(); });
     const qint64 rows = db.totalCount();
@@ -186,7 +188,7 @@ int runLiveBench(const QStringList &args)
             touch(path);
             if (done % 50 == 0) {
                 std::lock_guard lock(mutex);
-                pending << Sample{path, {}};
+                pending << Sample { path, {} };
                 pending.last().since.start();
             } else {
                 live << path;
@@ -213,7 +215,7 @@ int runLiveBench(const QStringList &args)
     while (settle.elapsed() < 60000) {
         indexed.clear();
         for (const FileItem &item : db.files(QStringLiteral("path >= ? AND path < ?"),
-                 {work + QLatin1Char('/'), workEnd}, QStringLiteral("path"), -1, 0))
+                 { work + QLatin1Char('/'), workEnd }, QStringLiteral("path"), -1, 0))
             indexed.insert(item.path);
         if (indexed == disk)
             break;
@@ -228,23 +230,35 @@ int runLiveBench(const QStringList &args)
     Table table;
     auto row = [&](const QString &what, const QList<double> &v) {
         table.add(what + QStringLiteral(", p50 / p95"),
-                  fmtMs(median(v)) + QStringLiteral(" / ") + fmtMs(percentile(v, 0.95)), QString(), QString());
+            fmtMs(median(v)) + QStringLiteral(" / ") + fmtMs(percentile(v, 0.95)), QString(),
+            QString());
     };
     table.add(QStringLiteral("rows in the index / first indexing run"),
-              QStringLiteral("%1 / %2").arg(rows).arg(fmtMs(crawlMs)), QString(), QString());
+        QStringLiteral("%1 / %2").arg(rows).arg(fmtMs(crawlMs)), QString(), QString());
     row(QStringLiteral("create reaches the index"), created);
     row(QStringLiteral("rename reaches the index"), renamed);
     row(QStringLiteral("delete reaches the index"), removed);
-    row(QStringLiteral("burst: %1 ops/s for %2 s (%3 ops in %4), sampled create").arg(rate).arg(seconds).arg(done)
-            .arg(fmtMs(burstMs)), burstLatency);
-    table.add(QStringLiteral("burst: index equals disk after the burst (%1 files)").arg(disk.size()),
-              indexed == disk ? fmtMs(settleMs) : QStringLiteral("NOT EQUAL after 60 s"), QString(), QString());
-    table.add(QStringLiteral("burst: CPU used while bursting"), fmtMs(cpuIdleStart - cpuBefore), QString(), QString());
+    row(QStringLiteral("burst: %1 ops/s for %2 s (%3 ops in %4), sampled create")
+            .arg(rate)
+            .arg(seconds)
+            .arg(done)
+            .arg(fmtMs(burstMs)),
+        burstLatency);
+    table.add(
+        QStringLiteral("burst: index equals disk after the burst (%1 files)").arg(disk.size()),
+        indexed == disk ? fmtMs(settleMs) : QStringLiteral("NOT EQUAL after 60 s"), QString(),
+        QString());
+    table.add(QStringLiteral("burst: CPU used while bursting"), fmtMs(cpuIdleStart - cpuBefore),
+        QString(), QString());
     table.add(QStringLiteral("inotify watches / max_user_watches"),
-              QStringLiteral("%1 / %2").arg(watches).arg(QString::fromLatin1(
-                  [] { QFile f(QStringLiteral("/proc/sys/fs/inotify/max_user_watches")); f.open(QIODevice::ReadOnly); return f.readAll().trimmed(); }())),
-              QString(), QString());
-    table.add(QStringLiteral("peak RSS"), QString::number(peakRssMiB(), 'f', 0) + QStringLiteral(" MiB"), QString(), QString());
+        QStringLiteral("%1 / %2").arg(watches).arg(QString::fromLatin1([] {
+            QFile f(QStringLiteral("/proc/sys/fs/inotify/max_user_watches"));
+            f.open(QIODevice::ReadOnly);
+            return f.readAll().trimmed();
+        }())),
+        QString(), QString());
+    table.add(QStringLiteral("peak RSS"),
+        QString::number(peakRssMiB(), 'f', 0) + QStringLiteral(" MiB"), QString(), QString());
     table.add(QStringLiteral("CPU over 5 s idle afterwards"), fmtMs(idleCpu), QString(), QString());
     out() << table.markdown();
     out().flush();

@@ -56,21 +56,20 @@ double commandMs(const QStringList &argv, const QString &workingDir, int maxExit
 bool haveCommand(const QString &name)
 {
     return !QStandardPaths::findExecutable(name).isEmpty()
-        || !QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")}).isEmpty();
+        || !QStandardPaths::findExecutable(
+            name, { QStringLiteral("/usr/sbin"), QStringLiteral("/sbin") })
+                .isEmpty();
 }
 
-double median(QList<double> values)
-{
-    return percentile(std::move(values), 0.5);
-}
+double median(QList<double> values) { return percentile(std::move(values), 0.5); }
 
 double percentile(QList<double> values, double p)
 {
     if (values.isEmpty())
         return -1;
     std::sort(values.begin(), values.end());
-    const qsizetype index = std::clamp<qsizetype>(qsizetype(p * double(values.size() - 1) + 0.5), 0,
-                                                  values.size() - 1);
+    const qsizetype index = std::clamp<qsizetype>(
+        qsizetype(p * double(values.size() - 1) + 0.5), 0, values.size() - 1);
     return values[index];
 }
 
@@ -85,20 +84,21 @@ bool dropCaches()
 
 double peakRssMiB()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0;
 }
 
-void Table::add(const QString &what, const QString &ours, const QString &tool, const QString &toolName,
-                const QString &ratioText)
+void Table::add(const QString &what, const QString &ours, const QString &tool,
+    const QString &toolName, const QString &ratioText)
 {
-    m_rows.append({what, ours, tool, toolName, ratioText});
+    m_rows.append({ what, ours, tool, toolName, ratioText });
 }
 
 QString Table::markdown() const
 {
-    QString out = QStringLiteral("| measure | Folby | tool | tool used | Folby / tool |\n|---|---|---|---|---|\n");
+    QString out = QStringLiteral(
+        "| measure | Folby | tool | tool used | Folby / tool |\n|---|---|---|---|---|\n");
     for (const QStringList &row : m_rows)
         out += QStringLiteral("| ") + row.join(QStringLiteral(" | ")) + QStringLiteral(" |\n");
     return out;

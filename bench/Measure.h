@@ -44,7 +44,7 @@ class Table
 {
 public:
     void add(const QString &what, const QString &ours, const QString &tool, const QString &toolName,
-             const QString &ratio = {});
+        const QString &ratio = {});
     QString markdown() const;
 
 private:

@@ -3,8 +3,8 @@
 #include "Measure.h"
 
 #include "FolbyCore/DataDirectory.h"
-#include "FolbyCore/Settings.h"
 #include "FolbyCore/QueryParser.h"
+#include "FolbyCore/Settings.h"
 #include "FolbyEngine/Engine.h"
 #include "FolbyEngine/SearchEngine.h"
 #include "FolbyPlatform/FolderTrash.h"
@@ -31,11 +31,12 @@ namespace {
 QList<FileItem> makeRows(qint64 root, qint64 from, qint64 count, const QString &home)
 {
     const QDateTime base(QDate(2024, 3, 5), QTime(12, 0), Qt::UTC);
-    static const QStringList names = {u"Invoice"_s, u"Screenshot 2024-03-05 at 10.00.00"_s, u"IMG_"_s,
-                                      u"report-final"_s, u"notes"_s, u"Tax return"_s, u"holiday"_s};
-    static const QStringList exts = {u"pdf"_s, u"png"_s, u"jpg"_s, u"docx"_s, u"txt"_s, u"mp4"_s, u"zip"_s,
-                                     u"mp3"_s, u"dmg"_s};
-    static const QStringList folders = {u"Documents"_s, u"Downloads"_s, u"Pictures"_s, u"Desktop"_s, u"Music"_s};
+    static const QStringList names = { u"Invoice"_s, u"Screenshot 2024-03-05 at 10.00.00"_s,
+        u"IMG_"_s, u"report-final"_s, u"notes"_s, u"Tax return"_s, u"holiday"_s };
+    static const QStringList exts = { u"pdf"_s, u"png"_s, u"jpg"_s, u"docx"_s, u"txt"_s, u"mp4"_s,
+        u"zip"_s, u"mp3"_s, u"dmg"_s };
+    static const QStringList folders
+        = { u"Documents"_s, u"Downloads"_s, u"Pictures"_s, u"Desktop"_s, u"Music"_s };
     QList<FileItem> items;
     items.reserve(count);
     for (qint64 i = from; i < from + count; ++i) {
@@ -44,11 +45,13 @@ QList<FileItem> makeRows(qint64 root, qint64 from, qint64 count, const QString &
                                  .arg(names.at(i % names.size()))
                                  .arg(i)
                                  .arg(exts.at(i % exts.size()));
-        FileItem item(std::nullopt, root, u"local"_s, path, i, 1000 + (i % 5000) * 997, base.addSecs(-i * 37),
-                      base.addSecs(-i * 37), std::nullopt, std::nullopt, false, i % 7 == 1, false, 0);
+        FileItem item(std::nullopt, root, u"local"_s, path, i, 1000 + (i % 5000) * 997,
+            base.addSecs(-i * 37), base.addSecs(-i * 37), std::nullopt, std::nullopt, false,
+            i % 7 == 1, false, 0);
         // What was downloaded remembers where from: a few sites, mail and messages.
         if (i % folders.size() == 1) {
-            static const QStringList sites = {u"example.org"_s, u"files.example.com"_s, u"mail"_s, u"messages"_s};
+            static const QStringList sites
+                = { u"example.org"_s, u"files.example.com"_s, u"mail"_s, u"messages"_s };
             const QString &site = sites.at((i / 5) % sites.size());
             item.sourceKind = site.contains(u'.') ? u"web"_s : site;
             if (site.contains(u'.'))
@@ -85,7 +88,8 @@ int runModelBench(const QStringList &args)
     qputenv("FOLBY_REDUCE_MOTION", "1");
     qputenv("FOLBY_COLOR_SCHEME", "light");
     const QString home = DataDirectory::home();
-    Engine engine(DataDirectory::database(), std::make_shared<FolderTrash>(scratchPath + u"/trash"_s));
+    Engine engine(
+        DataDirectory::database(), std::make_shared<FolderTrash>(scratchPath + u"/trash"_s));
     Settings settings(scratchPath + u"/settings.json"_s);
 
     const bool reuse = !kept.isEmpty() && engine.db().totalCount() == count;
@@ -93,7 +97,8 @@ int runModelBench(const QStringList &args)
         QtConcurrent::run([&] {
             const qint64 root = *engine.db().addRoot(home, u"local"_s, u"folder"_s).id;
             for (qint64 done = 0; done < count; done += 5000)
-                engine.db().upsert(makeRows(root, done, std::min<qint64>(5000, count - done), home));
+                engine.db().upsert(
+                    makeRows(root, done, std::min<qint64>(5000, count - done), home));
         }).waitForFinished();
     });
     out() << "Application model over " << count << " generated rows ("
@@ -114,9 +119,9 @@ int runModelBench(const QStringList &args)
         lastTick = now;
     });
 
-    const QStringList queries = {u"invoice"_s, u"pdfs"_s, u"screenshots"_s, u"tax return"_s, u"holiday mp4"_s,
-                                 u"notes from last week"_s, u"large files"_s, u"report final docx"_s,
-                                 u"dmg older than 30 days"_s, u"music"_s};
+    const QStringList queries = { u"invoice"_s, u"pdfs"_s, u"screenshots"_s, u"tax return"_s,
+        u"holiday mp4"_s, u"notes from last week"_s, u"large files"_s, u"report final docx"_s,
+        u"dmg older than 30 days"_s, u"music"_s };
     QList<double> firstPage;
     QList<double> whole;
     QMap<QString, QList<double>> perQuery;
@@ -143,11 +148,13 @@ int runModelBench(const QStringList &args)
     ticker.stop();
 
     QList<double> overview;
-    const int overviewRuns = option(args, u"--overview-runs"_s, QString::number(std::max(3, runs))).toInt();
+    const int overviewRuns
+        = option(args, u"--overview-runs"_s, QString::number(std::max(3, runs))).toInt();
     for (int run = 0; run < overviewRuns; ++run) {
         overview.append(timeMs([&] {
-            QtConcurrent::run([&] { return OverviewLoader::load(engine.db(), home, QDateTime::currentDateTime()); })
-                .waitForFinished();
+            QtConcurrent::run([&] {
+                return OverviewLoader::load(engine.db(), home, QDateTime::currentDateTime());
+            }).waitForFinished();
         }));
     }
 
@@ -157,7 +164,7 @@ int runModelBench(const QStringList &args)
         QList<double> times;
         for (int i = 0; i < 3; ++i)
             times.append(timeMs(read));
-        parts.append({what, median(times)});
+        parts.append({ what, median(times) });
     };
     const QString newest = u"COALESCE(added_at, created_at, modified_at) DESC"_s;
     QtConcurrent::run([&] {
@@ -166,7 +173,8 @@ int runModelBench(const QStringList &args)
         part(u"loadOverview: download sources"_s, [&] { db.sourceStats(); });
         part(u"loadOverview: shelf samples (6 × 3)"_s, [&] {
             for (FileCategory shelf : FileCategory::shelves())
-                db.files(u"category = ? AND is_cloud_only = 0"_s, {SqlValue(shelf.rawValue())}, newest, 3, 0);
+                db.files(u"category = ? AND is_cloud_only = 0"_s, { SqlValue(shelf.rawValue()) },
+                    newest, 3, 0);
         });
         part(u"loadOverview: recent photos, videos, documents"_s, [&] {
             db.files(u"category = 'images' AND is_cloud_only = 0"_s, {}, newest, 18, 0);
@@ -178,18 +186,18 @@ int runModelBench(const QStringList &args)
         part(u"loadOverview: sensitive count"_s, [&] { db.sensitiveCount(); });
         part(u"loadOverview: name suggestion count"_s, [&] { db.nameSuggestionCount(); });
         part(u"loadOverview: size snapshots"_s, [&] { db.snapshots(u"2000-01-01"_s); });
-        part(u"loadOverview: disk capacity"_s, [&] {
-            VolumeSpace::of(home);
-        });
+        part(u"loadOverview: disk capacity"_s, [&] { VolumeSpace::of(home); });
         // A changed query's parts: parsing, and its first page read alone.
         for (const QString &q : queries) {
             QuerySpec spec;
-            part(u"parse \u201c"_s + q + u"\u201d"_s, [&] { spec = QueryParser::current().parse(q); });
+            part(u"parse \u201c"_s + q + u"\u201d"_s,
+                [&] { spec = QueryParser::current().parse(q); });
             part(u"first page read alone, \u201c"_s + q + u"\u201d"_s,
-                 [&] { engine.search().page(spec, {}, 200); });
+                [&] { engine.search().page(spec, {}, 200); });
             if (qEnvironmentVariableIsSet("FOLBY_BENCH_SQL")) {
                 const auto compiled = engine.search().compile(spec);
-                out() << q << ": WHERE " << compiled.whereSQL << " ORDER BY " << compiled.orderSQL << "\n";
+                out() << q << ": WHERE " << compiled.whereSQL << " ORDER BY " << compiled.orderSQL
+                      << "\n";
             }
         }
     }).waitForFinished();
@@ -198,16 +206,19 @@ int runModelBench(const QStringList &args)
     const auto p = [](const QList<double> &v) {
         return fmtMs(percentile(v, 0.5)) + u" / "_s + fmtMs(percentile(v, 0.95));
     };
-    table.add(u"changed query, first page applied, p50 / p95"_s, p(firstPage), QString(), QString());
-    table.add(u"changed query, whole list applied (≤ 100,000 rows), p50 / p95"_s, p(whole), QString(), QString());
-    table.add(u"GUI thread, longest stall while searching"_s, QString::number(longestStall) + u" ms"_s, QString(),
-              QString());
+    table.add(
+        u"changed query, first page applied, p50 / p95"_s, p(firstPage), QString(), QString());
+    table.add(u"changed query, whole list applied (≤ 100,000 rows), p50 / p95"_s, p(whole),
+        QString(), QString());
+    table.add(u"GUI thread, longest stall while searching"_s,
+        QString::number(longestStall) + u" ms"_s, QString(), QString());
     table.add(u"loadOverview, p50 / p95"_s, p(overview), QString(), QString());
     out() << table.markdown() << "\n";
     Table breakdown;
     for (const QString &q : queries)
         breakdown.add(u"first page of \u201c"_s + q + u"\u201d, slowest"_s,
-                      fmtMs(*std::max_element(perQuery[q].cbegin(), perQuery[q].cend())), QString(), QString());
+            fmtMs(*std::max_element(perQuery[q].cbegin(), perQuery[q].cend())), QString(),
+            QString());
     for (const auto &[what, ms] : parts)
         breakdown.add(what, fmtMs(ms), QString(), QString());
     out() << breakdown.markdown() << "\n";

@@ -30,74 +30,83 @@ struct QueryClass
 QList<QueryClass> queryClasses()
 {
     // Names only: "photo" is read as the photo kind, not as a name.
-    const QStringList common = {QStringLiteral("report"), QStringLiteral("invoice"), QStringLiteral("draft"),
-        QStringLiteral("notes"), QStringLiteral("budget"), QStringLiteral("project"), QStringLiteral("summary"),
-        QStringLiteral("meeting"), QStringLiteral("receipt"), QStringLiteral("backup")};
-    QueryClass rare{QStringLiteral("rare name (≥ 3 characters)"), {}, {}};
+    const QStringList common = { QStringLiteral("report"), QStringLiteral("invoice"),
+        QStringLiteral("draft"), QStringLiteral("notes"), QStringLiteral("budget"),
+        QStringLiteral("project"), QStringLiteral("summary"), QStringLiteral("meeting"),
+        QStringLiteral("receipt"), QStringLiteral("backup") };
+    QueryClass rare { QStringLiteral("rare name (≥ 3 characters)"), {}, {} };
     for (int i = 0; i < 40; ++i) {
-        const QString word = common[i % common.size()] + QStringLiteral("_%1").arg(1000 + i * 7919 % 50000);
+        const QString word
+            = common[i % common.size()] + QStringLiteral("_%1").arg(1000 + i * 7919 % 50000);
         rare.queries << word;
         rare.plocateWords << word;
     }
-    QueryClass frequent{QStringLiteral("common name"), {}, {}};
+    QueryClass frequent { QStringLiteral("common name"), {}, {} };
     for (const QString &w : common) {
         frequent.queries << w << w.left(4) << w.toUpper();
         frequent.plocateWords << w << w.left(4) << w.toUpper();
     }
-    QueryClass misses{QStringLiteral("miss"), {}, {}};
+    QueryClass misses { QStringLiteral("miss"), {}, {} };
     for (int i = 0; i < 30; ++i) {
         const QString word = QStringLiteral("zq%1xv").arg(i * 37);
         misses.queries << word;
         misses.plocateWords << word;
     }
-    QueryClass filtered{QStringLiteral("kind and date filters"), {}, {}};
-    const QStringList kinds = {QStringLiteral("pdfs"), QStringLiteral("images"), QStringLiteral("videos"),
-        QStringLiteral("documents"), QStringLiteral("music")};
-    const QStringList dates = {QStringLiteral("last month"), QStringLiteral("this year"), QStringLiteral("last year"),
-        QStringLiteral("older than 30 days"), QStringLiteral("in 2025")};
+    QueryClass filtered { QStringLiteral("kind and date filters"), {}, {} };
+    const QStringList kinds = { QStringLiteral("pdfs"), QStringLiteral("images"),
+        QStringLiteral("videos"), QStringLiteral("documents"), QStringLiteral("music") };
+    const QStringList dates
+        = { QStringLiteral("last month"), QStringLiteral("this year"), QStringLiteral("last year"),
+              QStringLiteral("older than 30 days"), QStringLiteral("in 2025") };
     for (int i = 0; i < 50; ++i)
         filtered.queries << kinds[i % kinds.size()] + QLatin1Char(' ') + common[i % common.size()]
                 + QLatin1Char(' ') + dates[(i / 5) % dates.size()];
     filtered.queries << QStringLiteral("photo") << QStringLiteral("PHOTO"); // the photo kind
-    QueryClass natural{QStringLiteral("natural-language phrases"), {}, {}};
-    natural.queries = {QStringLiteral("screenshots from last week"), QStringLiteral("large videos"),
-        QStringLiteral("pdfs from gmail last month"), QStringLiteral("big files older than a year"),
-        QStringLiteral("photos from 2024"), QStringLiteral("documents in downloads"),
-        QStringLiteral("invoices from last month"), QStringLiteral("music over 10 mb"),
-        QStringLiteral("never opened pdfs"), QStringLiteral("zip files in downloads"),
-        QStringLiteral("images on desktop"), QStringLiteral("recent documents"),
-        QStringLiteral("videos larger than 1 gb"), QStringLiteral("newest photos"),
-        QStringLiteral("spreadsheets from this year"), QStringLiteral("presentations")};
+    QueryClass natural { QStringLiteral("natural-language phrases"), {}, {} };
+    natural.queries = { QStringLiteral("screenshots from last week"),
+        QStringLiteral("large videos"), QStringLiteral("pdfs from gmail last month"),
+        QStringLiteral("big files older than a year"), QStringLiteral("photos from 2024"),
+        QStringLiteral("documents in downloads"), QStringLiteral("invoices from last month"),
+        QStringLiteral("music over 10 mb"), QStringLiteral("never opened pdfs"),
+        QStringLiteral("zip files in downloads"), QStringLiteral("images on desktop"),
+        QStringLiteral("recent documents"), QStringLiteral("videos larger than 1 gb"),
+        QStringLiteral("newest photos"), QStringLiteral("spreadsheets from this year"),
+        QStringLiteral("presentations") };
     while (natural.queries.size() < 40)
         natural.queries << natural.queries[natural.queries.size() % 16] + QStringLiteral(" report");
     // Needles the name index cannot serve (under three characters): read down the date
     // index with the name tested row by row.
-    QueryClass shortNeedles{QStringLiteral("short name (1–2 characters, Latin and digits)"), {}, {}};
-    shortNeedles.queries = {QStringLiteral("r"), QStringLiteral("t"), QStringLiteral("e"), QStringLiteral("a"),
-        QStringLiteral("x"), QStringLiteral("7"), QStringLiteral("2"), QStringLiteral("re"), QStringLiteral("po"),
-        QStringLiteral("v2"), QStringLiteral("20"), QStringLiteral("ta"), QStringLiteral("R"), QStringLiteral("RE"),
-        QStringLiteral("_1"), QStringLiteral("zq")};
+    QueryClass shortNeedles { QStringLiteral("short name (1–2 characters, Latin and digits)"), {},
+        {} };
+    shortNeedles.queries = { QStringLiteral("r"), QStringLiteral("t"), QStringLiteral("e"),
+        QStringLiteral("a"), QStringLiteral("x"), QStringLiteral("7"), QStringLiteral("2"),
+        QStringLiteral("re"), QStringLiteral("po"), QStringLiteral("v2"), QStringLiteral("20"),
+        QStringLiteral("ta"), QStringLiteral("R"), QStringLiteral("RE"), QStringLiteral("_1"),
+        QStringLiteral("zq") };
     shortNeedles.plocateWords = shortNeedles.queries;
-    QueryClass cjk{QStringLiteral("CJK name"), {}, {}};
-    cjk.queries = {QStringLiteral("日本"), QStringLiteral("日"), QStringLiteral("本"), QStringLiteral("日本 report")};
-    cjk.plocateWords = {QStringLiteral("日本"), QStringLiteral("日"), QStringLiteral("本")};
-    QueryClass bareKinds{QStringLiteral("bare kinds and screenshots"), {}, {}};
-    bareKinds.queries = {QStringLiteral("screenshot"), QStringLiteral("screenshots"), QStringLiteral("images"),
-        QStringLiteral("videos"), QStringLiteral("pdfs"), QStringLiteral("documents"), QStringLiteral("music"),
-        QStringLiteral("photos"), QStringLiteral("screen recordings"), QStringLiteral("zip files"),
+    QueryClass cjk { QStringLiteral("CJK name"), {}, {} };
+    cjk.queries = { QStringLiteral("日本"), QStringLiteral("日"), QStringLiteral("本"),
+        QStringLiteral("日本 report") };
+    cjk.plocateWords = { QStringLiteral("日本"), QStringLiteral("日"), QStringLiteral("本") };
+    QueryClass bareKinds { QStringLiteral("bare kinds and screenshots"), {}, {} };
+    bareKinds.queries = { QStringLiteral("screenshot"), QStringLiteral("screenshots"),
+        QStringLiteral("images"), QStringLiteral("videos"), QStringLiteral("pdfs"),
+        QStringLiteral("documents"), QStringLiteral("music"), QStringLiteral("photos"),
+        QStringLiteral("screen recordings"), QStringLiteral("zip files"),
         QStringLiteral("presentations"), QStringLiteral("screenshots from last week"),
-        QStringLiteral("pdfs from last month"), QStringLiteral("large videos"), QStringLiteral("r pdfs"),
-        QStringLiteral("screenshots 2")};
+        QStringLiteral("pdfs from last month"), QStringLiteral("large videos"),
+        QStringLiteral("r pdfs"), QStringLiteral("screenshots 2") };
     // The application bench's keystrokes, as the search field holds them after each key.
-    QueryClass keystrokes{QStringLiteral("app keystrokes"), {}, {}};
-    for (const QString &typed : {QStringLiteral("report"), QStringLiteral("screenshot"),
-             QStringLiteral("pdfs from last month"), QStringLiteral("large videos")}) {
+    QueryClass keystrokes { QStringLiteral("app keystrokes"), {}, {} };
+    for (const QString &typed : { QStringLiteral("report"), QStringLiteral("screenshot"),
+             QStringLiteral("pdfs from last month"), QStringLiteral("large videos") }) {
         for (qsizetype n = 1; n <= typed.size(); ++n)
             keystrokes.queries << typed.left(n);
     }
-    keystrokes.queries << QStringLiteral("日本") << QStringLiteral("invoice") << QStringLiteral("invoic")
-                       << QStringLiteral("invoi") << QStringLiteral("invo");
-    return {rare, frequent, misses, filtered, natural, shortNeedles, cjk, bareKinds, keystrokes};
+    keystrokes.queries << QStringLiteral("日本") << QStringLiteral("invoice")
+                       << QStringLiteral("invoic") << QStringLiteral("invoi")
+                       << QStringLiteral("invo");
+    return { rare, frequent, misses, filtered, natural, shortNeedles, cjk, bareKinds, keystrokes };
 }
 
 } // namespace
@@ -109,19 +118,23 @@ int runSearchBench(const QStringList &args)
     const QString dir = QFileInfo(args[2]).canonicalFilePath();
     const int runs = option(args, QStringLiteral("--runs"), QStringLiteral("5")).toInt();
     QTemporaryDir scratch;
-    const QString dataDir = option(args, QStringLiteral("--data"), scratch.path() + QStringLiteral("/data"));
+    const QString dataDir
+        = option(args, QStringLiteral("--data"), scratch.path() + QStringLiteral("/data"));
     const auto lock = lockLibrary(dataDir); // a library another Folby works on stops the run
     FolbyDatabase db(dataDir + QStringLiteral("/Folby.sqlite"));
     if (db.totalCount() == 0) {
-        const IndexRoot root = db.addRoot(dir, Fs::system().volumeID(dir), QStringLiteral("folder"));
+        const IndexRoot root
+            = db.addRoot(dir, Fs::system().volumeID(dir), QStringLiteral("folder"));
         const double ms = timeMs([&] { Crawler(db, root, QDir::homePath()).run(); });
         out() << "indexed " << db.totalCount() << " rows in " << fmtMs(ms) << "\n";
     }
     const QString plocateDb = scratch.path() + QStringLiteral("/plocate.db");
     const bool havePlocate = haveCommand(QStringLiteral("plocate"))
-        && commandMs({QStringLiteral("updatedb.plocate"), QStringLiteral("-U"), dir, QStringLiteral("-o"),
-                      plocateDb, QStringLiteral("-l"), QStringLiteral("0"), QStringLiteral("--prunepaths"),
-                      QString(), QStringLiteral("--prunenames"), QString()}) >= 0;
+        && commandMs({ QStringLiteral("updatedb.plocate"), QStringLiteral("-U"), dir,
+               QStringLiteral("-o"), plocateDb, QStringLiteral("-l"), QStringLiteral("0"),
+               QStringLiteral("--prunepaths"), QString(), QStringLiteral("--prunenames"),
+               QString() })
+            >= 0;
 
     const SearchEngine search(db, QDir::homePath());
     const QueryParser parser = QueryParser::current();
@@ -130,15 +143,18 @@ int runSearchBench(const QStringList &args)
     if (!args.contains(QStringLiteral("--as-written"))) {
         const double ms = timeMs([&] { db.loadNameCatalog(); });
         out() << "names in memory: read in " << fmtMs(ms) << ", "
-              << QString::number(double(db.nameCatalogBytes()) / (1024.0 * 1024.0), 'f', 1) << " MiB\n";
+              << QString::number(double(db.nameCatalogBytes()) / (1024.0 * 1024.0), 'f', 1)
+              << " MiB\n";
     }
     // --as-written times the compiled query read as it stands (the reading before the
     // search chose its own plan), for a figure beside the engine's.
     const bool asWritten = args.contains(QStringLiteral("--as-written"));
     // --only WORD[,WORD…] keeps the query classes whose name holds one of the words.
-    const QStringList only = option(args, QStringLiteral("--only")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QStringList only
+        = option(args, QStringLiteral("--only")).split(QLatin1Char(','), Qt::SkipEmptyParts);
     // --page N times first pages of N files (the comparison reads 50).
-    const qint64 pageSize = option(args, QStringLiteral("--page"), QStringLiteral("50")).toLongLong();
+    const qint64 pageSize
+        = option(args, QStringLiteral("--page"), QStringLiteral("50")).toLongLong();
     QList<QueryClass> classes;
     for (const QueryClass &qc : queryClasses()) {
         if (only.isEmpty() || std::any_of(only.cbegin(), only.cend(), [&](const QString &word) {
@@ -167,7 +183,8 @@ int runSearchBench(const QStringList &args)
                 QString lastKey;
                 for (const FileItem &item : items) {
                     const auto date = item.effectiveAddedAt();
-                    const QString key = date ? date->toString(Qt::ISODateWithMs) : QStringLiteral("-");
+                    const QString key
+                        = date ? date->toString(Qt::ISODateWithMs) : QStringLiteral("-");
                     if (runs.isEmpty() || key != lastKey)
                         runs.append(QStringList());
                     runs.last() << key + QLatin1Char('\t') + item.path;
@@ -195,8 +212,8 @@ int runSearchBench(const QStringList &args)
             }
             if (dump.isOpen())
                 dump.write((QStringLiteral("## ") + text + QLatin1Char('\n')
-                               + lines(asWritten ? written : ours, true).join(QLatin1Char('\n'))
-                               + QLatin1Char('\n'))
+                    + lines(asWritten ? written : ours, true).join(QLatin1Char('\n'))
+                    + QLatin1Char('\n'))
                                .toUtf8());
         }
     }
@@ -207,7 +224,8 @@ int runSearchBench(const QStringList &args)
     Table table;
     // --list N times the whole list the application reads after a typing pause: the
     // keys of the first N files, then the count and size total when there are more.
-    const qint64 listSize = option(args, QStringLiteral("--list"), QStringLiteral("0")).toLongLong();
+    const qint64 listSize
+        = option(args, QStringLiteral("--list"), QStringLiteral("0")).toLongLong();
     if (listSize > 0) {
         for (const QueryClass &qc : std::as_const(classes)) {
             QList<double> lists, counts;
@@ -234,17 +252,19 @@ int runSearchBench(const QStringList &args)
                 lists << ms;
                 counts << countMs;
                 if (args.contains(QStringLiteral("--each")))
-                    out() << "list " << fmtMs(ms) << " (" << listed << " keys), count " << fmtMs(countMs)
-                          << " (" << totals.count << ")  " << text << "\n";
+                    out() << "list " << fmtMs(ms) << " (" << listed << " keys), count "
+                          << fmtMs(countMs) << " (" << totals.count << ")  " << text << "\n";
             }
-            table.add(QStringLiteral("%1, keys of the first %2, p50 / p95 / max").arg(qc.name).arg(listSize),
-                      fmtMs(median(lists)) + QStringLiteral(" / ") + fmtMs(percentile(lists, 0.95))
-                          + QStringLiteral(" / ") + fmtMs(percentile(lists, 1.0)),
-                      QString(), QString());
+            table.add(QStringLiteral("%1, keys of the first %2, p50 / p95 / max")
+                          .arg(qc.name)
+                          .arg(listSize),
+                fmtMs(median(lists)) + QStringLiteral(" / ") + fmtMs(percentile(lists, 0.95))
+                    + QStringLiteral(" / ") + fmtMs(percentile(lists, 1.0)),
+                QString(), QString());
             table.add(QStringLiteral("%1, count and size total, p50 / p95 / max").arg(qc.name),
-                      fmtMs(median(counts)) + QStringLiteral(" / ") + fmtMs(percentile(counts, 0.95))
-                          + QStringLiteral(" / ") + fmtMs(percentile(counts, 1.0)),
-                      QString(), QString());
+                fmtMs(median(counts)) + QStringLiteral(" / ") + fmtMs(percentile(counts, 0.95))
+                    + QStringLiteral(" / ") + fmtMs(percentile(counts, 1.0)),
+                QString(), QString());
         }
     }
     for (const QueryClass &qc : std::as_const(classes)) {
@@ -264,29 +284,35 @@ int runSearchBench(const QStringList &args)
                 if (run == 0 && args.contains(QStringLiteral("--each"))) {
                     // The count the list shows, read as the search counts it.
                     const double countMs = timeMs([&] { search.count(spec); });
-                    out() << fmtMs(ms) << "  (count " << fmtMs(countMs) << ")  " << text << "  WHERE "
-                          << search.compile(spec).whereSQL << "\n";
+                    out() << fmtMs(ms) << "  (count " << fmtMs(countMs) << ")  " << text
+                          << "  WHERE " << search.compile(spec).whereSQL << "\n";
                 }
             }
             if (havePlocate)
                 for (const QString &word : qc.plocateWords)
-                    tool << commandMs({QStringLiteral("plocate"), QStringLiteral("-d"), plocateDb,
-                                       QStringLiteral("-i"), QStringLiteral("-l"), QStringLiteral("50"), word},
-                                       {}, 1);
+                    tool << commandMs({ QStringLiteral("plocate"), QStringLiteral("-d"), plocateDb,
+                                          QStringLiteral("-i"), QStringLiteral("-l"),
+                                          QStringLiteral("50"), word },
+                        {}, 1);
         }
-        const QString what = QStringLiteral("%1, first %3 (%2 queries)").arg(qc.name).arg(qc.queries.size()).arg(pageSize);
-        table.add(what + QStringLiteral(", p50"), fmtMs(median(ours)), tool.isEmpty() ? QString() : fmtMs(median(tool)),
-                  tool.isEmpty() ? QString() : QStringLiteral("plocate -i -l 50"),
-                  tool.isEmpty() ? QString() : ratio(median(ours), median(tool)));
+        const QString what = QStringLiteral("%1, first %3 (%2 queries)")
+                                 .arg(qc.name)
+                                 .arg(qc.queries.size())
+                                 .arg(pageSize);
+        table.add(what + QStringLiteral(", p50"), fmtMs(median(ours)),
+            tool.isEmpty() ? QString() : fmtMs(median(tool)),
+            tool.isEmpty() ? QString() : QStringLiteral("plocate -i -l 50"),
+            tool.isEmpty() ? QString() : ratio(median(ours), median(tool)));
         table.add(what + QStringLiteral(", p95"), fmtMs(percentile(ours, 0.95)),
-                  tool.isEmpty() ? QString() : fmtMs(percentile(tool, 0.95)),
-                  tool.isEmpty() ? QString() : QStringLiteral("plocate -i -l 50"),
-                  tool.isEmpty() ? QString() : ratio(percentile(ours, 0.95), percentile(tool, 0.95)));
+            tool.isEmpty() ? QString() : fmtMs(percentile(tool, 0.95)),
+            tool.isEmpty() ? QString() : QStringLiteral("plocate -i -l 50"),
+            tool.isEmpty() ? QString() : ratio(percentile(ours, 0.95), percentile(tool, 0.95)));
     }
     // Counting every match of a name: names against names (plocate -b matches the
     // last path component only, as Folby's name index does).
-    for (const QString &word : {QStringLiteral("report"), QStringLiteral("notes"), QStringLiteral("zq37xv"),
-             QStringLiteral("r"), QStringLiteral("v2"), QStringLiteral("日本"), QStringLiteral("zq")}) {
+    for (const QString &word : { QStringLiteral("report"), QStringLiteral("notes"),
+             QStringLiteral("zq37xv"), QStringLiteral("r"), QStringLiteral("v2"),
+             QStringLiteral("日本"), QStringLiteral("zq") }) {
         QList<double> ours, tool;
         qint64 matches = 0;
         const QuerySpec spec = parser.parse(word);
@@ -300,21 +326,24 @@ int runSearchBench(const QStringList &args)
                 }
             });
             if (havePlocate)
-                tool << commandMs({QStringLiteral("plocate"), QStringLiteral("-d"), plocateDb, QStringLiteral("-i"),
-                                   QStringLiteral("-b"), QStringLiteral("-c"), word},
-                                   {}, 1);
+                tool << commandMs(
+                    { QStringLiteral("plocate"), QStringLiteral("-d"), plocateDb,
+                        QStringLiteral("-i"), QStringLiteral("-b"), QStringLiteral("-c"), word },
+                    {}, 1);
         }
-        table.add(QStringLiteral("count all name matches of “%1” (%2)").arg(word).arg(matches), fmtMs(median(ours)),
-                  fmtMs(median(tool)), QStringLiteral("plocate -i -b -c"), ratio(median(ours), median(tool)));
+        table.add(QStringLiteral("count all name matches of “%1” (%2)").arg(word).arg(matches),
+            fmtMs(median(ours)), fmtMs(median(tool)), QStringLiteral("plocate -i -b -c"),
+            ratio(median(ours), median(tool)));
     }
-    for (const QString &text : {QStringLiteral("screenshot"), QStringLiteral("pdfs from last month")}) {
+    for (const QString &text :
+        { QStringLiteral("screenshot"), QStringLiteral("pdfs from last month") }) {
         QList<double> ours;
         qint64 matches = 0;
         const QuerySpec spec = parser.parse(text);
         for (int run = 0; run < runs; ++run)
             ours << timeMs([&] { matches = search.matchCount(spec); });
-        table.add(QStringLiteral("count of “%1” (%2)").arg(text).arg(matches), fmtMs(median(ours)), QString(),
-                  QString());
+        table.add(QStringLiteral("count of “%1” (%2)").arg(text).arg(matches), fmtMs(median(ours)),
+            QString(), QString());
     }
     {
         QList<double> ours;
@@ -322,8 +351,10 @@ int runSearchBench(const QStringList &args)
         const QuerySpec spec = parser.parse(QStringLiteral("report"));
         for (int run = 0; run < runs; ++run)
             ours << timeMs([&] { totals = search.count(spec); });
-        table.add(QStringLiteral("count and size total of “report” (%1, %2 bytes)").arg(totals.count).arg(totals.bytes),
-                  fmtMs(median(ours)), QString(), QString());
+        table.add(QStringLiteral("count and size total of “report” (%1, %2 bytes)")
+                      .arg(totals.count)
+                      .arg(totals.bytes),
+            fmtMs(median(ours)), QString(), QString());
     }
     out() << "rows in the index: " << db.totalCount() << "\n" << table.markdown();
     out().flush();

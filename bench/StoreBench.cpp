@@ -76,19 +76,19 @@ QByteArray insertScript(const QList<FileItem> &items)
         if (i % 500 == 0)
             script += u"BEGIN;\n"_s;
         const FileItem &f = items.at(i);
-        script += u"INSERT INTO files(root_id, volume_id, path, dir_path, inode, name, ext, category, "
-                  "size, created_at, modified_at, added_at, last_opened_at, source_kind, source_name, "
-                  "source_domain, source_url, is_screenshot, is_cloud_only, ocr_state, facts_state, "
-                  "seen_generation) VALUES ("_s
+        script
+            += u"INSERT INTO files(root_id, volume_id, path, dir_path, inode, name, ext, category, "
+               "size, created_at, modified_at, added_at, last_opened_at, source_kind, source_name, "
+               "source_domain, source_url, is_screenshot, is_cloud_only, ocr_state, facts_state, "
+               "seen_generation) VALUES ("_s
             + QStringList { QString::number(f.rootID), sqlText(f.volumeID), sqlText(f.path),
                   sqlText(f.dirPath), QString::number(f.inode), sqlText(f.name), sqlText(f.ext),
                   sqlText(f.category.rawValue()), QString::number(f.size), sqlDate(f.createdAt),
                   sqlDate(f.modifiedAt), sqlDate(f.addedAt), sqlDate(f.lastOpenedAt),
-                  sqlOptional(f.sourceKind), sqlOptional(f.sourceName),
-                  sqlOptional(f.sourceDomain), sqlOptional(f.sourceURL),
-                  QString::number(int(f.isScreenshot)), QString::number(int(f.isCloudOnly)),
-                  QString::number(f.ocrState), QString::number(f.factsState),
-                  QString::number(f.seenGeneration) }
+                  sqlOptional(f.sourceKind), sqlOptional(f.sourceName), sqlOptional(f.sourceDomain),
+                  sqlOptional(f.sourceURL), QString::number(int(f.isScreenshot)),
+                  QString::number(int(f.isCloudOnly)), QString::number(f.ocrState),
+                  QString::number(f.factsState), QString::number(f.seenGeneration) }
                   .join(u',')
             + u");\n"_s;
         if (i % 500 == 499 || i + 1 == items.size())
@@ -113,7 +113,9 @@ int runStoreBench(const QStringList &args)
 
     QTemporaryDir dir;
     const QString emptyPath = dir.filePath(u"empty.sqlite"_s);
-    { FolbyDatabase empty(emptyPath); } // a fresh schema for the shell to fill
+    {
+        FolbyDatabase empty(emptyPath);
+    } // a fresh schema for the shell to fill
     FolbyDatabase db(dir.filePath(u"bench.sqlite"_s));
     const qint64 root = *db.addRoot(u"/home/user/Documents"_s, u"local"_s, u"folder"_s).id;
 
@@ -162,8 +164,8 @@ int runStoreBench(const QStringList &args)
     QList<double> query;
     for (int i = 0; i < 10; ++i)
         query << timeMs([&] {
-            db.files(u"category = ?"_s, { u"documents"_s },
-                EffectiveDate::sql() + u" DESC"_s, 2000);
+            db.files(
+                u"category = ?"_s, { u"documents"_s }, EffectiveDate::sql() + u" DESC"_s, 2000);
         });
     table.add(u"files(where:) 2000 documents, newest first (median)"_s, fmtMs(median(query)),
         u"–"_s, QString());
@@ -174,8 +176,8 @@ int runStoreBench(const QStringList &args)
             db.files(u"id IN (SELECT rowid FROM files_fts WHERE files_fts MATCH ?)"_s,
                 { u"\"nvoic\""_s }, u"size DESC"_s, 200);
         });
-    table.add(u"name search \"nvoic\", 200 largest (median)"_s, fmtMs(median(search)), u"–"_s,
-        QString());
+    table.add(
+        u"name search \"nvoic\", 200 largest (median)"_s, fmtMs(median(search)), u"–"_s, QString());
 
     QList<qint64> ids;
     for (auto it = prints.cbegin(); it != prints.cend(); ++it)

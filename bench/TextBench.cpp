@@ -85,7 +85,8 @@ int runTextBench(const QStringList &args)
         table.add(QStringLiteral("title of a %1 MB line").arg(mb), fmtMs(ms), {}, {});
         const QString letters = lettersOnly(mb * 1000 * 1000, 17);
         const double lettersMs = best([&] { (void)TitleGenerator::title(letters, false, 6); });
-        table.add(QStringLiteral("title of a %1 MB line of letters only").arg(mb), fmtMs(lettersMs), {}, {});
+        table.add(QStringLiteral("title of a %1 MB line of letters only").arg(mb), fmtMs(lettersMs),
+            {}, {});
     }
     const QString text = distinctWords(8 * 1000 * 1000, 13);
     const double scan = best([&] { (void)SensitiveDetector::scan(text, QStringLiteral("a.txt")); });

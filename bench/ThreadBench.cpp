@@ -24,7 +24,8 @@ QString describe(const QMap<QString, int> &census)
     QStringList parts;
     for (auto it = census.cbegin(); it != census.cend(); ++it) {
         total += it.value();
-        parts << (it.value() > 1 ? QStringLiteral("%1 ×%2").arg(it.key()).arg(it.value()) : it.key());
+        parts << (it.value() > 1 ? QStringLiteral("%1 ×%2").arg(it.key()).arg(it.value())
+                                 : it.key());
     }
     return QStringLiteral("%1 (%2)").arg(total).arg(parts.join(QStringLiteral(", ")));
 }
@@ -50,18 +51,21 @@ int runThreadBench(const QStringList &args)
     Table table;
     {
         Engine engine(DataDirectory::database(),
-                      std::make_shared<FolderTrash>(scratch.path() + QStringLiteral("/trash")));
+            std::make_shared<FolderTrash>(scratch.path() + QStringLiteral("/trash")));
         engine.addRoots(folders, QStringLiteral("folder")).waitForFinished();
         engine.start().waitForFinished();
         const int watched = int(engine.indexer().watchedRoots().size());
-        table.add(QStringLiteral("threads before the engine"), describe(before), QString(), QString());
+        table.add(
+            QStringLiteral("threads before the engine"), describe(before), QString(), QString());
         table.add(QStringLiteral("threads right after start, %1 roots watched").arg(watched),
-                  describe(ProcFs::threadNames()), QString(), QString());
+            describe(ProcFs::threadNames()), QString(), QString());
         QThread::sleep(idle); // a benchmark, not a test: let idle pool threads expire
-        table.add(QStringLiteral("threads after %1 s idle, %2 roots watched").arg(idle).arg(watched),
-                  describe(ProcFs::threadNames()), QString(), QString());
+        table.add(
+            QStringLiteral("threads after %1 s idle, %2 roots watched").arg(idle).arg(watched),
+            describe(ProcFs::threadNames()), QString(), QString());
     }
-    table.add(QStringLiteral("threads after the engine is gone"), describe(ProcFs::threadNames()), QString(), QString());
+    table.add(QStringLiteral("threads after the engine is gone"), describe(ProcFs::threadNames()),
+        QString(), QString());
     out() << table.markdown();
     out().flush();
     return 0;

@@ -59,7 +59,9 @@ double toolMs(const QStringList &argv, const QString &dataHome)
 
 int trashedCount(const QString &dataHome)
 {
-    return QDir(dataHome + QStringLiteral("/Trash/info")).entryList({QStringLiteral("*.trashinfo")}, QDir::Files).size();
+    return QDir(dataHome + QStringLiteral("/Trash/info"))
+        .entryList({ QStringLiteral("*.trashinfo") }, QDir::Files)
+        .size();
 }
 
 // One run of the file-action service in its own folder: trash, the undo of that
@@ -80,20 +82,24 @@ ServiceRun serviceRun(const QString &folder, int count)
     const QString root = folder + QStringLiteral("/files");
     const QStringList paths = layOut(root, count);
     FolbyDatabase db(folder + QStringLiteral("/index.sqlite"));
-    const qint64 rootID = db.addRoot(root, QStringLiteral("local"), QStringLiteral("folder")).id.value_or(0);
+    const qint64 rootID
+        = db.addRoot(root, QStringLiteral("local"), QStringLiteral("folder")).id.value_or(0);
     QList<FileItem> files;
     files.reserve(count);
     for (const QString &path : paths) {
         const auto st = FileFacts::stat(path);
-        files.append(FileItem(std::nullopt, rootID, QStringLiteral("local"), path, st ? st->inode : 0,
-                              st ? st->size : 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false,
-                              false, false, 1));
+        files.append(FileItem(std::nullopt, rootID, QStringLiteral("local"), path,
+            st ? st->inode : 0, st ? st->size : 0, std::nullopt, std::nullopt, std::nullopt,
+            std::nullopt, false, false, false, 1));
     }
     db.upsert(files);
     EventHub events;
-    FileActions actions(db, events, std::make_shared<SystemTrash>(), [root] { return QStringList{root}; });
+    FileActions actions(
+        db, events, std::make_shared<SystemTrash>(), [root] { return QStringList { root }; });
     ActionOutcome outcome;
-    run.trashMs = timeMs([&] { outcome = actions.trash(files, QStringLiteral("bench"), QStringLiteral("you")).result(); });
+    run.trashMs = timeMs([&] {
+        outcome = actions.trash(files, QStringLiteral("bench"), QStringLiteral("you")).result();
+    });
     out() << "  Folby: " << outcome.done << " trashed, " << outcome.failed.size() << " failed, "
           << trashedCount(dataHome) << " records\n";
     if (outcome.done != count)
@@ -109,22 +115,22 @@ ServiceRun serviceRun(const QString &folder, int count)
     SystemTrash reserving;
     QList<PlannedActionItem> planned;
     for (const QString &path : paths)
-        planned.append({QStringLiteral("trash"), path, 9});
-    const BegunBatch begun
-        = db.beginBatch(QStringLiteral("trash"), QStringLiteral("bench"), QStringLiteral("you"), planned);
+        planned.append({ QStringLiteral("trash"), path, 9 });
+    const BegunBatch begun = db.beginBatch(
+        QStringLiteral("trash"), QStringLiteral("bench"), QStringLiteral("you"), planned);
     QList<QPair<qint64, QString>> intents;
     for (qsizetype i = 0; i < paths.size(); ++i) {
         try {
             const FileMover::Folder opened = FileMover::Folder::open(QFileInfo(paths[i]).path());
-            intents.append({begun.items.value(i), reserving.reserve(opened, QFileInfo(paths[i]).fileName())});
-        } catch (...) {
-        }
+            intents.append({ begun.items.value(i),
+                reserving.reserve(opened, QFileInfo(paths[i]).fileName()) });
+        } catch (...) { }
     }
     reserving.syncReservations();
     db.intendItems(intents);
     run.recoveryMs = timeMs([&] { actions.recoverPending().waitForFinished(); });
-    out() << "  recovery: " << intents.size() << " reserved, " << db.pendingItems().size() << " still pending, "
-          << trashedCount(dataHome) << " records left\n";
+    out() << "  recovery: " << intents.size() << " reserved, " << db.pendingItems().size()
+          << " still pending, " << trashedCount(dataHome) << " records left\n";
     return run;
 }
 
@@ -157,7 +163,8 @@ QString minMedian(const QList<double> &values)
     }
     if (valid.isEmpty())
         return QStringLiteral("n/a");
-    return fmtMs(*std::min_element(valid.begin(), valid.end())) + QStringLiteral(" / ") + fmtMs(median(valid));
+    return fmtMs(*std::min_element(valid.begin(), valid.end())) + QStringLiteral(" / ")
+        + fmtMs(median(valid));
 }
 
 } // namespace
@@ -189,7 +196,8 @@ int runTrashBench(const QStringList &args)
             const QString dataHome = folder + QStringLiteral("/gio-data");
             QDir().mkpath(dataHome);
             const QStringList paths = layOut(folder + QStringLiteral("/gio"), count);
-            gio = toolMs(QStringList{QStringLiteral("gio"), QStringLiteral("trash")} + paths, dataHome);
+            gio = toolMs(
+                QStringList { QStringLiteral("gio"), QStringLiteral("trash") } + paths, dataHome);
             out() << "  gio: " << trashedCount(dataHome) << " records\n";
         };
         if (r % 2 == 1)
@@ -210,18 +218,23 @@ int runTrashBench(const QStringList &args)
     }
 
     Table table;
-    const QString what = QStringLiteral("trash %1 files, file-action service, min / median of %2").arg(count).arg(runs);
+    const QString what = QStringLiteral("trash %1 files, file-action service, min / median of %2")
+                             .arg(count)
+                             .arg(runs);
     QString ratioText = QStringLiteral("n/a");
     if (!ratios.isEmpty()) {
         ratioText = QString::number(median(ratios), 'f', 2) + QStringLiteral("× (")
-            + QString::number(*std::min_element(ratios.begin(), ratios.end()), 'f', 2) + QStringLiteral("–")
-            + QString::number(*std::max_element(ratios.begin(), ratios.end()), 'f', 2) + QStringLiteral("×)");
+            + QString::number(*std::min_element(ratios.begin(), ratios.end()), 'f', 2)
+            + QStringLiteral("–")
+            + QString::number(*std::max_element(ratios.begin(), ratios.end()), 'f', 2)
+            + QStringLiteral("×)");
     }
     table.add(what, minMedian(folbyMs), minMedian(gioMs), QStringLiteral("gio trash"), ratioText);
-    table.add(QStringLiteral("undo of that trash, %1 files").arg(count), minMedian(undoMs), fmtMs(5000),
-              QStringLiteral("goal"), ratio(validMedian(undoMs), 5000));
-    table.add(QStringLiteral("recovery of %1 reserved, unmoved trash items").arg(count), minMedian(recoveryMs),
-              fmtMs(2000), QStringLiteral("goal"), ratio(validMedian(recoveryMs), 2000));
+    table.add(QStringLiteral("undo of that trash, %1 files").arg(count), minMedian(undoMs),
+        fmtMs(5000), QStringLiteral("goal"), ratio(validMedian(undoMs), 5000));
+    table.add(QStringLiteral("recovery of %1 reserved, unmoved trash items").arg(count),
+        minMedian(recoveryMs), fmtMs(2000), QStringLiteral("goal"),
+        ratio(validMedian(recoveryMs), 2000));
 
     if (extras) {
         // The trash back-end alone, one synced record per file, and trash-put.
@@ -244,13 +257,16 @@ int runTrashBench(const QStringList &args)
         if (haveCommand(QStringLiteral("trash-put"))) {
             const QString putHome = work.path() + QStringLiteral("/trash-put-data");
             QDir().mkpath(putHome);
-            trashPutMs = toolMs(QStringList{QStringLiteral("trash-put")} + layOut(work.path() + QStringLiteral("/trash-put"), count),
-                                putHome);
+            trashPutMs = toolMs(QStringList { QStringLiteral("trash-put") }
+                    + layOut(work.path() + QStringLiteral("/trash-put"), count),
+                putHome);
         }
-        table.add(QStringLiteral("trash %1 files, trash back-end alone").arg(count), fmtMs(backendMs),
-                  fmtMs(validMedian(gioMs)), QStringLiteral("gio trash (median)"), ratio(backendMs, validMedian(gioMs)));
-        table.add(QStringLiteral("trash %1 files, file-action service (median)").arg(count), fmtMs(validMedian(folbyMs)),
-                  fmtMs(trashPutMs), QStringLiteral("trash-put"), ratio(validMedian(folbyMs), trashPutMs));
+        table.add(QStringLiteral("trash %1 files, trash back-end alone").arg(count),
+            fmtMs(backendMs), fmtMs(validMedian(gioMs)), QStringLiteral("gio trash (median)"),
+            ratio(backendMs, validMedian(gioMs)));
+        table.add(QStringLiteral("trash %1 files, file-action service (median)").arg(count),
+            fmtMs(validMedian(folbyMs)), fmtMs(trashPutMs), QStringLiteral("trash-put"),
+            ratio(validMedian(folbyMs), trashPutMs));
     }
     out() << "\n" << table.markdown();
     out().flush();

@@ -26,25 +26,52 @@ struct ExtensionWeight
 
 // A desktop user's mix, by count.
 const ExtensionWeight kExtensions[] = {
-    {"jpg", 120, 2500}, {"png", 90, 600},  {"heic", 20, 1800}, {"gif", 8, 900},
-    {"pdf", 60, 400},   {"docx", 20, 60},  {"xlsx", 12, 40},   {"pptx", 6, 2000},
-    {"txt", 40, 4},     {"md", 25, 6},     {"csv", 10, 50},    {"json", 40, 3},
-    {"html", 15, 30},   {"css", 10, 8},    {"js", 60, 10},     {"ts", 25, 8},
-    {"py", 25, 6},      {"cpp", 20, 12},   {"h", 20, 4},       {"rs", 8, 10},
-    {"mp3", 25, 5000},  {"m4a", 8, 4000},  {"flac", 4, 25000}, {"mp4", 12, 60000},
-    {"mov", 6, 120000}, {"mkv", 3, 700000}, {"zip", 10, 8000}, {"tar", 3, 20000},
-    {"gz", 5, 3000},    {"deb", 4, 9000},  {"dmg", 2, 90000},  {"AppImage", 2, 80000},
-    {"svg", 10, 5},     {"xml", 8, 12},    {"log", 8, 40},     {"sqlite", 2, 2000},
-    {"", 8, 2},
+    { "jpg", 120, 2500 },
+    { "png", 90, 600 },
+    { "heic", 20, 1800 },
+    { "gif", 8, 900 },
+    { "pdf", 60, 400 },
+    { "docx", 20, 60 },
+    { "xlsx", 12, 40 },
+    { "pptx", 6, 2000 },
+    { "txt", 40, 4 },
+    { "md", 25, 6 },
+    { "csv", 10, 50 },
+    { "json", 40, 3 },
+    { "html", 15, 30 },
+    { "css", 10, 8 },
+    { "js", 60, 10 },
+    { "ts", 25, 8 },
+    { "py", 25, 6 },
+    { "cpp", 20, 12 },
+    { "h", 20, 4 },
+    { "rs", 8, 10 },
+    { "mp3", 25, 5000 },
+    { "m4a", 8, 4000 },
+    { "flac", 4, 25000 },
+    { "mp4", 12, 60000 },
+    { "mov", 6, 120000 },
+    { "mkv", 3, 700000 },
+    { "zip", 10, 8000 },
+    { "tar", 3, 20000 },
+    { "gz", 5, 3000 },
+    { "deb", 4, 9000 },
+    { "dmg", 2, 90000 },
+    { "AppImage", 2, 80000 },
+    { "svg", 10, 5 },
+    { "xml", 8, 12 },
+    { "log", 8, 40 },
+    { "sqlite", 2, 2000 },
+    { "", 8, 2 },
 };
 
-const char *kWords[] = {"report", "invoice", "photo", "notes", "draft", "final", "budget", "trip",
+const char *kWords[] = { "report", "invoice", "photo", "notes", "draft", "final", "budget", "trip",
     "screenshot", "scan", "receipt", "plan", "meeting", "summary", "holiday", "project", "data",
     "backup", "export", "image", "letter", "contract", "tax", "2023", "2024", "2025", "v2", "copy",
-    "café", "résumé", "日本", "über", "naïve"};
+    "café", "résumé", "日本", "über", "naïve" };
 
-const char *kTopFolders[] = {"Documents", "Downloads", "Pictures", "Movies", "Music", "Desktop",
-    "Projects", "Archive"};
+const char *kTopFolders[]
+    = { "Documents", "Downloads", "Pictures", "Movies", "Music", "Desktop", "Projects", "Archive" };
 
 class Generator
 {
@@ -121,7 +148,7 @@ public:
                 twin = true;
             }
             if (writeFile(path, size, twin)) {
-                written.push_back({path, size});
+                written.push_back({ path, size });
                 if (written.size() > 50000)
                     written.erase(written.begin(), written.begin() + 25000);
                 ++m_stats.files;
@@ -135,7 +162,10 @@ public:
     }
 
 private:
-    std::size_t pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(m_rng); }
+    std::size_t pick(std::size_t n)
+    {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(m_rng);
+    }
     double unit() { return std::uniform_real_distribution<double>(0, 1)(m_rng); }
     bool chance(double p) { return unit() < p; }
     std::string word() { return kWords[pick(std::size(kWords))]; }
@@ -158,7 +188,10 @@ private:
         return std::clamp<qint64>(qint64(dist(m_rng)), 0, qint64(4) << 30);
     }
 
-    bool makeDir(const std::string &path) { return ::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST; }
+    bool makeDir(const std::string &path)
+    {
+        return ::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
+    }
 
     // Content is derived from the serial number, so two files never match by accident;
     // a "twin" shares the ends of the pattern of its size and differs in the middle.
@@ -172,7 +205,9 @@ private:
             std::string block(std::size_t(length), '\0');
             std::uint64_t x = seed ^ std::uint64_t(offset);
             for (std::size_t i = 0; i < block.size(); ++i) {
-                x ^= x << 13; x ^= x >> 7; x ^= x << 17;
+                x ^= x << 13;
+                x ^= x >> 7;
+                x ^= x << 17;
                 block[i] = char(x);
             }
             return ::pwrite(fd, block.data(), block.size(), offset) == ssize_t(block.size());
@@ -215,10 +250,10 @@ private:
         // Copy only the regions the generator writes; the rest of a large file is a hole.
         std::vector<std::pair<qint64, qint64>> regions;
         if (size <= m_options.denseLimit) {
-            regions.push_back({0, size});
+            regions.push_back({ 0, size });
         } else {
             const qint64 edge = std::min<qint64>(size, 4096);
-            regions = {{0, edge}, {size / 2, 16}, {size - edge, edge}};
+            regions = { { 0, edge }, { size / 2, 16 }, { size - edge, edge } };
         }
         std::vector<char> buffer;
         for (const auto &[offset, length] : regions) {

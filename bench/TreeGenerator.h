@@ -14,10 +14,10 @@ struct TreeStats
 {
     qint64 files = 0;
     qint64 folders = 0;
-    qint64 copies = 0;       // files that are exact copies of another file
-    qint64 hardLinks = 0;    // extra names for an existing file
-    qint64 middleTwins = 0;  // same size and ends as another file, different middle
-    qint64 bytes = 0;        // logical bytes of all files
+    qint64 copies = 0; // files that are exact copies of another file
+    qint64 hardLinks = 0; // extra names for an existing file
+    qint64 middleTwins = 0; // same size and ends as another file, different middle
+    qint64 bytes = 0; // logical bytes of all files
 };
 
 struct TreeOptions

@@ -5,8 +5,8 @@
 #include "LiveBench.h"
 #include "Measure.h"
 #include "ModelBench.h"
-#include "SearchBench.h"
 #include "OcrBench.h"
+#include "SearchBench.h"
 #include "StoreBench.h"
 #include "TextBench.h"
 #include "ThreadBench.h"
@@ -32,27 +32,35 @@ namespace {
 
 int usage()
 {
-    out() << "usage:\n"
-             "  folby-bench gen DIR [--files N] [--seed S]   lay out a generated tree\n"
-             "  folby-bench index DIR --data DATADIR [--enrich]  index one folder and exit\n"
-             "  folby-bench crawl DIR [--runs N] [--cold]    crawl beside find and updatedb.plocate\n"
-             "  folby-bench search DIR [--data DATADIR] [--runs N] [--each] [--dump FILE] [--as-written]\n"
-             "                                              queries beside plocate\n"
-             "  folby-bench live [--ops N] [--rate R] [--seconds S] [--root BIGDIR --data DATADIR]\n"
-             "                                              changes reaching the index\n"
-             "  folby-bench dups DIR [--runs N] [--cold]     duplicates beside jdupes and rdfind\n"
-             "  folby-bench ocr DIR [--images N] [--cores C] text recognition beside tesseract\n"
-             "  folby-bench store [--files N]                index writes and reads beside sqlite3\n"
-             "  folby-bench threads [--roots N] [--idle S]   the engine's threads with N roots watched\n"
-             "  folby-bench trash [--files N] [--runs R] [--all]  trashing, alternating with gio trash\n"
-             "  folby-bench text [--runs N]                  parser, titles and scan on large texts\n"
-             "  folby-bench first-crawl-resume DIR [--after N] [--runs N] [--changed M]\n"
-             "                                               a killed first crawl completed, a re-crawl\n"
-             "  folby-bench model [--files N] [--runs N] [--overview-runs N] [--keep DIR]\n"
-             "                                               the application model over a generated index\n"
-             "  folby-bench grid [--files N] [--steps N] [--shot DIR]  the file grid: first paint, scrolling\n"
-             "  folby-bench app --data DATADIR [--gap MS] [--steps N] [--idle S]\n"
-             "                                               the real main window: start-up, typing, scrolling, memory\n";
+    out()
+        << "usage:\n"
+           "  folby-bench gen DIR [--files N] [--seed S]   lay out a generated tree\n"
+           "  folby-bench index DIR --data DATADIR [--enrich]  index one folder and exit\n"
+           "  folby-bench crawl DIR [--runs N] [--cold]    crawl beside find and updatedb.plocate\n"
+           "  folby-bench search DIR [--data DATADIR] [--runs N] [--each] [--dump FILE] "
+           "[--as-written]\n"
+           "                                              queries beside plocate\n"
+           "  folby-bench live [--ops N] [--rate R] [--seconds S] [--root BIGDIR --data DATADIR]\n"
+           "                                              changes reaching the index\n"
+           "  folby-bench dups DIR [--runs N] [--cold]     duplicates beside jdupes and rdfind\n"
+           "  folby-bench ocr DIR [--images N] [--cores C] text recognition beside tesseract\n"
+           "  folby-bench store [--files N]                index writes and reads beside sqlite3\n"
+           "  folby-bench threads [--roots N] [--idle S]   the engine's threads with N roots "
+           "watched\n"
+           "  folby-bench trash [--files N] [--runs R] [--all]  trashing, alternating with gio "
+           "trash\n"
+           "  folby-bench text [--runs N]                  parser, titles and scan on large texts\n"
+           "  folby-bench first-crawl-resume DIR [--after N] [--runs N] [--changed M]\n"
+           "                                               a killed first crawl completed, a "
+           "re-crawl\n"
+           "  folby-bench model [--files N] [--runs N] [--overview-runs N] [--keep DIR]\n"
+           "                                               the application model over a generated "
+           "index\n"
+           "  folby-bench grid [--files N] [--steps N] [--shot DIR]  the file grid: first paint, "
+           "scrolling\n"
+           "  folby-bench app --data DATADIR [--gap MS] [--steps N] [--idle S]\n"
+           "                                               the real main window: start-up, typing, "
+           "scrolling, memory\n";
     out().flush();
     return 2;
 }
@@ -66,9 +74,10 @@ int generate(const QStringList &args)
     options.seed = option(args, QStringLiteral("--seed"), QStringLiteral("1")).toULongLong();
     TreeStats stats;
     const double ms = timeMs([&] { stats = generateTree(args[2], options); });
-    out() << "generated " << stats.files << " files (" << stats.copies << " copies, " << stats.hardLinks
-          << " hard links, " << stats.middleTwins << " same-ends twins) in " << stats.folders
-          << " folders, " << stats.bytes / 1000000 << " MB logical, in " << fmtMs(ms) << "\n";
+    out() << "generated " << stats.files << " files (" << stats.copies << " copies, "
+          << stats.hardLinks << " hard links, " << stats.middleTwins << " same-ends twins) in "
+          << stats.folders << " folders, " << stats.bytes / 1000000 << " MB logical, in "
+          << fmtMs(ms) << "\n";
     return 0;
 }
 
@@ -105,9 +114,11 @@ int runCommand(int argc, char *argv[])
         }
     }
     // The grid needs widgets; everything else runs without a GUI.
-    const bool widgets = argc > 1 && (qstrcmp(argv[1], "grid") == 0 || qstrcmp(argv[1], "app") == 0);
-    std::unique_ptr<QCoreApplication> app = widgets ? std::make_unique<QApplication>(argc, argv)
-                                                    : std::make_unique<QCoreApplication>(argc, argv);
+    const bool widgets
+        = argc > 1 && (qstrcmp(argv[1], "grid") == 0 || qstrcmp(argv[1], "app") == 0);
+    std::unique_ptr<QCoreApplication> app = widgets
+        ? std::make_unique<QApplication>(argc, argv)
+        : std::make_unique<QCoreApplication>(argc, argv);
     const QStringList args = app->arguments();
     if (args.size() < 2)
         return usage();

@@ -29,6 +29,8 @@ app_packages=(
 
 test_packages=(
   git sqlite3
+  # the source format check
+  clang-format
   # the hot key test's synthetic key presses
   libxcb-xtest0-dev
   # fixture and comparison tools used by tests and benchmarks

@@ -6,10 +6,7 @@ namespace folby {
 
 namespace {
 
-bool isTrimmed(QChar c)
-{
-    return c.isSpace() || c == QLatin1Char(';');
-}
+bool isTrimmed(QChar c) { return c.isSpace() || c == QLatin1Char(';'); }
 
 QString trimStatement(const QString &statement)
 {
@@ -27,11 +24,10 @@ QString trimStatement(const QString &statement)
 DatabaseError::DatabaseError(int resultCode, const QString &sqliteMessage, const QString &statement)
     : Error(format(resultCode, sqliteMessage, statement))
     , m_code(resultCode & 0xff)
-{
-}
+{ }
 
-QString DatabaseError::format(int resultCode, const QString &sqliteMessage,
-                              const QString &statement)
+QString DatabaseError::format(
+    int resultCode, const QString &sqliteMessage, const QString &statement)
 {
     QString text = QStringLiteral("SQLite error %1").arg(resultCode & 0xff);
     if (!sqliteMessage.isEmpty())
@@ -48,9 +44,6 @@ QString DatabaseError::format(int resultCode, const QString &sqliteMessage,
     return text;
 }
 
-bool DatabaseError::isInterrupted() const noexcept
-{
-    return m_code == SQLITE_INTERRUPT;
-}
+bool DatabaseError::isInterrupted() const noexcept { return m_code == SQLITE_INTERRUPT; }
 
 } // namespace folby

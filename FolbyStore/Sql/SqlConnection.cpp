@@ -37,8 +37,9 @@ void configureLibraryOnce()
     static const int result = [] {
         const int rc = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
         if (rc != SQLITE_OK)
-            qCInfo(lcStore) << "SQLite keeps its allocation counts: it was set up before the first connection:"
-                            << sqlite3_errstr(rc);
+            qCInfo(lcStore)
+                << "SQLite keeps its allocation counts: it was set up before the first connection:"
+                << sqlite3_errstr(rc);
         return rc;
     }();
     Q_UNUSED(result);
@@ -90,7 +91,8 @@ void SqlConnection::execute(const QString &script)
         if (rc != SQLITE_OK) {
             const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
             sqlite3_finalize(stmt);
-            throw DatabaseError(rc, message, QString::fromUtf8(tail, statementEnd(tail, end) - tail));
+            throw DatabaseError(
+                rc, message, QString::fromUtf8(tail, statementEnd(tail, end) - tail));
         }
         const QString text = QString::fromUtf8(tail, next ? next - tail : end - tail);
         tail = next ? next : end;
@@ -132,20 +134,11 @@ QString SqlConnection::queryText(const QString &sql)
     return value;
 }
 
-qint64 SqlConnection::lastInsertRowId() const
-{
-    return sqlite3_last_insert_rowid(m_db);
-}
+qint64 SqlConnection::lastInsertRowId() const { return sqlite3_last_insert_rowid(m_db); }
 
-int SqlConnection::changes() const
-{
-    return sqlite3_changes(m_db);
-}
+int SqlConnection::changes() const { return sqlite3_changes(m_db); }
 
-void SqlConnection::setBusyTimeout(int milliseconds)
-{
-    sqlite3_busy_timeout(m_db, milliseconds);
-}
+void SqlConnection::setBusyTimeout(int milliseconds) { sqlite3_busy_timeout(m_db, milliseconds); }
 
 void SqlConnection::begin(bool immediate)
 {
@@ -170,10 +163,7 @@ void SqlConnection::rollback()
         qCWarning(lcStore, "Couldn't roll back a transaction: %s", sqlite3_errmsg(m_db));
 }
 
-bool SqlConnection::inTransaction() const
-{
-    return !sqlite3_get_autocommit(m_db);
-}
+bool SqlConnection::inTransaction() const { return !sqlite3_get_autocommit(m_db); }
 
 void SqlConnection::releaseStatements()
 {

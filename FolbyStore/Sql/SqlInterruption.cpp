@@ -33,10 +33,7 @@ void SqlInterruption::interrupt()
         sqlite3_interrupt(m_connection->handle());
 }
 
-SqlInterruption *SqlInterruption::current()
-{
-    return t_current;
-}
+SqlInterruption *SqlInterruption::current() { return t_current; }
 
 SqlInterruption::Scope::Scope(SqlInterruption &interruption)
     : m_previous(t_current)
@@ -44,10 +41,7 @@ SqlInterruption::Scope::Scope(SqlInterruption &interruption)
     t_current = &interruption;
 }
 
-SqlInterruption::Scope::~Scope()
-{
-    t_current = m_previous;
-}
+SqlInterruption::Scope::~Scope() { t_current = m_previous; }
 
 SqlInterruption::Attachment::Attachment(SqlConnection &connection)
     : m_interruption(t_current)
@@ -60,7 +54,8 @@ SqlInterruption::Attachment::Attachment(SqlConnection &connection)
         throw DatabaseError(SQLITE_INTERRUPT, QStringLiteral("interrupted"));
     }
     m_interruption->m_connection = &connection;
-    sqlite3_progress_handler(connection.handle(), kProgressSteps, stopWhenInterrupted, m_interruption);
+    sqlite3_progress_handler(
+        connection.handle(), kProgressSteps, stopWhenInterrupted, m_interruption);
 }
 
 SqlInterruption::Attachment::~Attachment()

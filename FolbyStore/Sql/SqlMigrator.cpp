@@ -30,7 +30,7 @@ const QString &SqlMigrator::bookkeepingTable()
 
 void SqlMigrator::registerMigration(const QString &identifier, Migration migration)
 {
-    m_migrations.append({identifier, std::move(migration)});
+    m_migrations.append({ identifier, std::move(migration) });
 }
 
 QStringList SqlMigrator::appliedIdentifiers(SqlConnection &connection)
@@ -38,8 +38,8 @@ QStringList SqlMigrator::appliedIdentifiers(SqlConnection &connection)
     QStringList applied;
     if (!hasBookkeeping(connection))
         return applied;
-    SqlStatement &statement
-        = connection.cached(QStringLiteral("SELECT identifier FROM schema_migrations ORDER BY rowid"));
+    SqlStatement &statement = connection.cached(
+        QStringLiteral("SELECT identifier FROM schema_migrations ORDER BY rowid"));
     while (statement.step())
         applied.append(statement.text(0));
     return applied;
@@ -71,9 +71,7 @@ void SqlMigrator::migrate(SqlConnection &connection) const
                 const QString table = violations.text(0);
                 violations.reset();
                 throw DatabaseError(SQLITE_CONSTRAINT,
-                                    QStringLiteral("FOREIGN KEY constraint failed in table ")
-                                        + table,
-                                    check);
+                    QStringLiteral("FOREIGN KEY constraint failed in table ") + table, check);
             }
             connection.commit();
         } catch (...) {

@@ -5,8 +5,8 @@
 
 #include <QCoreApplication>
 
-#include <sqlite3.h>
 #include <QThread>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
@@ -94,20 +94,11 @@ void SqlPool::setGuiThreadCheck(bool enabled)
     checkEnabled().store(enabled, std::memory_order_relaxed);
 }
 
-bool SqlPool::guiThreadCheck()
-{
-    return checkEnabled().load(std::memory_order_relaxed);
-}
+bool SqlPool::guiThreadCheck() { return checkEnabled().load(std::memory_order_relaxed); }
 
-SqlPool::AllowGuiThread::AllowGuiThread()
-{
-    ++t_allowGuiThread;
-}
+SqlPool::AllowGuiThread::AllowGuiThread() { ++t_allowGuiThread; }
 
-SqlPool::AllowGuiThread::~AllowGuiThread()
-{
-    --t_allowGuiThread;
-}
+SqlPool::AllowGuiThread::~AllowGuiThread() { --t_allowGuiThread; }
 
 void SqlPool::reportIfGuiThread(const char *operation)
 {
@@ -133,7 +124,8 @@ SqlPool::SqlPool(const QString &path, Configuration configuration)
     m_writer = openConnection(SqlConnection::Mode::ReadWrite);
     // Only takes effect on a file without a page yet, and only before the log is on.
     if (m_configuration.newFilePageSize > 0)
-        m_writer->execute(QStringLiteral("PRAGMA page_size = %1").arg(m_configuration.newFilePageSize));
+        m_writer->execute(
+            QStringLiteral("PRAGMA page_size = %1").arg(m_configuration.newFilePageSize));
     const QString mode = m_writer->queryText(QStringLiteral("PRAGMA journal_mode = WAL"));
     if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
         throw Error(QStringLiteral("could not activate WAL Mode at path: ") + path);
@@ -169,8 +161,9 @@ std::unique_ptr<SqlConnection> SqlPool::openConnection(SqlConnection::Mode mode)
         connection->setBusyTimeout(m_configuration.readerBusyTimeoutMs);
         // A negative size is in KiB rather than pages.
         if (m_configuration.readerCacheBytes > 0)
-            connection->execute(QStringLiteral("PRAGMA cache_size = -%1")
-                                    .arg(std::max<qint64>(1, m_configuration.readerCacheBytes / 1024)));
+            connection->execute(
+                QStringLiteral("PRAGMA cache_size = -%1")
+                    .arg(std::max<qint64>(1, m_configuration.readerCacheBytes / 1024)));
     }
     // The writer never waits: a busy file fails at once.
     if (m_configuration.foreignKeys)
@@ -194,8 +187,10 @@ SqlConnection *SqlPool::acquireReader(bool background)
         // interface's reads keep to mapped readers and background work to the others.
         // Failing that a new reader, and failing that any idle one, switched.
         const bool wantMapped = !background && m_configuration.readerMapBytes > 0;
-        auto suited = std::find_if(m_idleReaders.rbegin(), m_idleReaders.rend(),
-            [&](const SqlConnection *reader) { return m_readerStates[reader].mapped == wantMapped; });
+        auto suited = std::find_if(
+            m_idleReaders.rbegin(), m_idleReaders.rend(), [&](const SqlConnection *reader) {
+                return m_readerStates[reader].mapped == wantMapped;
+            });
         const bool canOpen = int(m_readers.size()) + m_openingReaders < limit;
         if (suited != m_idleReaders.rend() || (!canOpen && !m_idleReaders.empty())) {
             const auto chosen = suited != m_idleReaders.rend() ? std::prev(suited.base())
@@ -312,9 +307,6 @@ SqlPool::ReaderLease::ReaderLease(SqlPool &pool)
     }
 }
 
-SqlPool::ReaderLease::~ReaderLease()
-{
-    pool.releaseReader(connection, background);
-}
+SqlPool::ReaderLease::~ReaderLease() { pool.releaseReader(connection, background); }
 
 } // namespace folby

@@ -100,8 +100,7 @@ public:
     // readers gave memory back.
     int releaseIdleMemory(std::chrono::milliseconds idleFor);
 
-    template <typename F>
-    auto write(F &&job) -> std::invoke_result_t<F, SqlConnection &>
+    template <typename F> auto write(F &&job) -> std::invoke_result_t<F, SqlConnection &>
     {
         checkThread("write");
         if (m_writerOwner.load() == std::this_thread::get_id())
@@ -111,8 +110,7 @@ public:
         return inTransaction(*m_writer, true, std::forward<F>(job));
     }
 
-    template <typename F>
-    auto read(F &&job) -> std::invoke_result_t<F, SqlConnection &>
+    template <typename F> auto read(F &&job) -> std::invoke_result_t<F, SqlConnection &>
     {
         checkThread("read");
         ReaderLease lease(*this);
@@ -121,8 +119,7 @@ public:
     }
 
     // Runs the job on the writer with no transaction of its own (migrations).
-    template <typename F>
-    auto withWriter(F &&job) -> std::invoke_result_t<F, SqlConnection &>
+    template <typename F> auto withWriter(F &&job) -> std::invoke_result_t<F, SqlConnection &>
     {
         checkThread("withWriter");
         std::lock_guard lock(m_writerMutex);
@@ -196,7 +193,7 @@ private:
     QString m_path;
     Configuration m_configuration;
     std::mutex m_writerMutex;
-    std::atomic<std::thread::id> m_writerOwner{}; // the thread inside write(), if any
+    std::atomic<std::thread::id> m_writerOwner {}; // the thread inside write(), if any
     std::atomic<bool> m_checkpointsStopped = false;
     std::unique_ptr<SqlConnection> m_writer;
 

@@ -15,8 +15,8 @@ SqlStatement::SqlStatement(sqlite3 *db, const QString &sql)
     , m_sql(sql)
 {
     const QByteArray utf8 = sql.toUtf8();
-    const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()),
-                                      SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr);
+    const int rc = sqlite3_prepare_v3(
+        m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
         sqlite3_finalize(m_stmt);
@@ -27,10 +27,7 @@ SqlStatement::SqlStatement(sqlite3 *db, const QString &sql)
         throw DatabaseError(SQLITE_MISUSE, QStringLiteral("not an SQL statement"), m_sql);
 }
 
-SqlStatement::~SqlStatement()
-{
-    sqlite3_finalize(m_stmt);
-}
+SqlStatement::~SqlStatement() { sqlite3_finalize(m_stmt); }
 
 void SqlStatement::fail(int rc)
 {
@@ -87,7 +84,7 @@ void SqlStatement::bindText(int index, const QString &value)
     // valid and reads back as it will be matched.
     const QByteArray utf8 = UnicodeText::withoutLoneSurrogates(value).toUtf8();
     const int rc = sqlite3_bind_text64(m_stmt, index, utf8.isNull() ? "" : utf8.constData(),
-                                       sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+        sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
     if (rc != SQLITE_OK)
         fail(rc);
 }
@@ -124,10 +121,7 @@ void SqlStatement::reset()
     m_active = false;
 }
 
-int SqlStatement::columnCount() const
-{
-    return sqlite3_column_count(m_stmt);
-}
+int SqlStatement::columnCount() const { return sqlite3_column_count(m_stmt); }
 
 QString SqlStatement::columnName(int column) const
 {
@@ -167,15 +161,9 @@ bool SqlStatement::isNull(int column) const
     return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
 }
 
-qint64 SqlStatement::int64(int column) const
-{
-    return sqlite3_column_int64(m_stmt, column);
-}
+qint64 SqlStatement::int64(int column) const { return sqlite3_column_int64(m_stmt, column); }
 
-double SqlStatement::real(int column) const
-{
-    return sqlite3_column_double(m_stmt, column);
-}
+double SqlStatement::real(int column) const { return sqlite3_column_double(m_stmt, column); }
 
 QString SqlStatement::text(int column) const
 {

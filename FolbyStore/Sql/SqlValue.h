@@ -22,43 +22,33 @@ public:
     SqlValue(std::nullptr_t) { }
     SqlValue(int value)
         : m_value(qint64(value))
-    {
-    }
+    { }
     SqlValue(long value)
         : m_value(qint64(value))
-    {
-    }
+    { }
     SqlValue(long long value)
         : m_value(qint64(value))
-    {
-    }
+    { }
     SqlValue(unsigned int value)
         : m_value(qint64(value))
-    {
-    }
+    { }
     SqlValue(bool value)
         : m_value(qint64(value ? 1 : 0))
-    {
-    }
+    { }
     SqlValue(double value)
         : m_value(value)
-    {
-    }
+    { }
     SqlValue(const QString &value)
         : m_value(value)
-    {
-    }
+    { }
     SqlValue(QString &&value)
         : m_value(std::move(value))
-    {
-    }
+    { }
     SqlValue(QLatin1StringView value)
         : m_value(QString(value))
-    {
-    }
+    { }
     SqlValue(const QDateTime &value);
-    template <typename T>
-    SqlValue(const std::optional<T> &value)
+    template <typename T> SqlValue(const std::optional<T> &value)
     {
         if (value)
             *this = SqlValue(*value);

@@ -39,8 +39,8 @@ void AlertPresenter::critical(const QString &message, const QString &informative
             std::fprintf(stderr, "%s\n", qPrintable(informative));
         return;
     }
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Folby"), message, QMessageBox::Ok,
-        parent);
+    QMessageBox box(
+        QMessageBox::Critical, QStringLiteral("Folby"), message, QMessageBox::Ok, parent);
     box.setObjectName(QStringLiteral("alert"));
     box.setInformativeText(informative);
     box.setDefaultButton(QMessageBox::Ok);

@@ -20,8 +20,8 @@ public:
     using Handler = std::function<void(const QString &message, const QString &informative)>;
 
     // Shows a critical alert with one default button and returns when it is dismissed.
-    static void critical(const QString &message, const QString &informative,
-        QWidget *parent = nullptr);
+    static void critical(
+        const QString &message, const QString &informative, QWidget *parent = nullptr);
     // Replaces the presenter (an empty handler restores the message box).
     static void setHandler(Handler handler);
 };

@@ -14,14 +14,15 @@ const QString kVersion = QStringLiteral("--version");
 // The options every Qt application takes (the platform, the display, the style…),
 // written with one dash or two; the first group is followed by a value unless it is
 // given after "=".
-const QStringList kQtValueOptions = { QStringLiteral("platform"), QStringLiteral("platformpluginpath"),
-    QStringLiteral("platformtheme"), QStringLiteral("plugin"), QStringLiteral("qwindowgeometry"),
-    QStringLiteral("qwindowicon"), QStringLiteral("qwindowtitle"), QStringLiteral("display"),
-    QStringLiteral("geometry"), QStringLiteral("style"), QStringLiteral("stylesheet"),
-    QStringLiteral("session"), QStringLiteral("name"), QStringLiteral("title"), QStringLiteral("visual") };
-const QStringList kQtFlags = { QStringLiteral("reverse"), QStringLiteral("widgetcount"),
-    QStringLiteral("nograb"), QStringLiteral("dograb"), QStringLiteral("sync"),
-    QStringLiteral("qmljsdebugger") };
+const QStringList kQtValueOptions = { QStringLiteral("platform"),
+    QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"), QStringLiteral("plugin"),
+    QStringLiteral("qwindowgeometry"), QStringLiteral("qwindowicon"),
+    QStringLiteral("qwindowtitle"), QStringLiteral("display"), QStringLiteral("geometry"),
+    QStringLiteral("style"), QStringLiteral("stylesheet"), QStringLiteral("session"),
+    QStringLiteral("name"), QStringLiteral("title"), QStringLiteral("visual") };
+const QStringList kQtFlags
+    = { QStringLiteral("reverse"), QStringLiteral("widgetcount"), QStringLiteral("nograb"),
+          QStringLiteral("dograb"), QStringLiteral("sync"), QStringLiteral("qmljsdebugger") };
 
 // How many arguments a Qt option at `i` takes up (itself and its value), 0 when the
 // argument is no Qt option.
@@ -33,7 +34,9 @@ qsizetype qtOptionLength(const QStringList &arguments, qsizetype i)
     name.remove(0, name.startsWith(QStringLiteral("--")) ? 2 : 1);
     const qsizetype equals = name.indexOf(u'=');
     if (equals >= 0)
-        return kQtValueOptions.contains(name.left(equals)) || kQtFlags.contains(name.left(equals)) ? 1 : 0;
+        return kQtValueOptions.contains(name.left(equals)) || kQtFlags.contains(name.left(equals))
+            ? 1
+            : 0;
     if (kQtFlags.contains(name))
         return 1;
     if (kQtValueOptions.contains(name))

@@ -16,7 +16,8 @@
 
 namespace folby {
 
-QList<FileItem> CleanupCardView::samplesOf(const CleanupCard &card, const QHash<qint64, FileItem> &samples)
+QList<FileItem> CleanupCardView::samplesOf(
+    const CleanupCard &card, const QHash<qint64, FileItem> &samples)
 {
     QList<FileItem> found;
     for (qint64 id : card.sampleIDs) {
@@ -46,7 +47,8 @@ CleanupCardView::CleanupCardView(AppModel &model, CleanupCard card, QWidget *par
     auto *top = new QHBoxLayout;
     top->addWidget(new IconTile(m_card.kind.symbol(), tint, 36), 0, Qt::AlignTop);
     top->addStretch(1);
-    auto *stack = new SampleStack(samplesOf(m_card, model.cleanupSamples()), m_card.kind.symbol(), tint, 40);
+    auto *stack = new SampleStack(
+        samplesOf(m_card, model.cleanupSamples()), m_card.kind.symbol(), tint, 40);
     stack->setFixedHeight(48);
     top->addWidget(stack, 0, Qt::AlignTop);
     contentLayout()->addLayout(top);
@@ -70,7 +72,8 @@ CleanupCardView::CleanupCardView(AppModel &model, CleanupCard card, QWidget *par
     count->setFont(Theme::monospacedDigits(Theme::plainFont(11.5, QFont::Medium)));
     bottom->addWidget(count, 0, Qt::AlignBottom);
     bottom->addSpacing(4 - bottom->spacing());
-    bottom->addWidget(new SymbolGlyph(QStringLiteral("chevron.right"), 9, Theme::textSecondary), 0, Qt::AlignBottom);
+    bottom->addWidget(new SymbolGlyph(QStringLiteral("chevron.right"), 9, Theme::textSecondary), 0,
+        Qt::AlignBottom);
     contentLayout()->addLayout(bottom);
 
     const CleanupKind kind = m_card.kind;

@@ -20,7 +20,8 @@ public:
     CleanupCardView(AppModel &model, CleanupCard card, QWidget *parent = nullptr);
     const CleanupCard &card() const { return m_card; }
     // The card's sample files found among the model's samples, in the card's order.
-    static QList<FileItem> samplesOf(const CleanupCard &card, const QHash<qint64, FileItem> &samples);
+    static QList<FileItem> samplesOf(
+        const CleanupCard &card, const QHash<qint64, FileItem> &samples);
     // "<title>: <bytes>, <count>".
     static QString accessibleNameOf(const CleanupCard &card);
 

@@ -28,7 +28,8 @@ int naturalCompare(const QString &a, const QString &b)
                 ++ei;
             while (ej < b.size() && b[ej].isDigit())
                 ++ej;
-            QStringView na = QStringView(a).sliced(i, ei - i), nb = QStringView(b).sliced(j, ej - j);
+            QStringView na = QStringView(a).sliced(i, ei - i),
+                        nb = QStringView(b).sliced(j, ej - j);
             while (na.size() > 1 && na.front() == u'0')
                 na = na.sliced(1);
             while (nb.size() > 1 && nb.front() == u'0')
@@ -98,17 +99,18 @@ void CleanupReviewList::load(bool keepSelection)
     const quint64 sequence = ++m_sequence;
     const CleanupKind kind = m_kind;
     m_loader(kind)
-        .then(this, [this, sequence, kind, keepSelection](const QList<FileItem> &files) {
-            apply(sequence, kind, keepSelection, files);
-        })
+        .then(this,
+            [this, sequence, kind, keepSelection](
+                const QList<FileItem> &files) { apply(sequence, kind, keepSelection, files); })
         .onFailed(this, [this, sequence, kind, keepSelection] {
-            qCWarning(lcUi) << "clean-up review: reading the candidates of" << kind.rawValue() << "failed";
+            qCWarning(lcUi) << "clean-up review: reading the candidates of" << kind.rawValue()
+                            << "failed";
             apply(sequence, kind, keepSelection, {});
         });
 }
 
-void CleanupReviewList::apply(quint64 sequence, CleanupKind kind, bool keepSelection,
-    const QList<FileItem> &files)
+void CleanupReviewList::apply(
+    quint64 sequence, CleanupKind kind, bool keepSelection, const QList<FileItem> &files)
 {
     // Only the newest load for the kind shown may set the list.
     if (sequence != m_sequence || kind != m_kind)
@@ -123,10 +125,7 @@ void CleanupReviewList::apply(quint64 sequence, CleanupKind kind, bool keepSelec
     emit changed();
 }
 
-bool CleanupReviewList::preselects(CleanupKind kind)
-{
-    return kind != CleanupKind::unusedApps;
-}
+bool CleanupReviewList::preselects(CleanupKind kind) { return kind != CleanupKind::unusedApps; }
 
 const QList<std::pair<ResultSort, QString>> &CleanupReviewList::sortOptions()
 {
@@ -169,15 +168,9 @@ QList<FileItem> CleanupReviewList::sorted(const QList<FileItem> &items, ResultSo
     return out;
 }
 
-QList<FileItem> CleanupReviewList::sortedItems() const
-{
-    return sorted(m_items, m_sort);
-}
+QList<FileItem> CleanupReviewList::sortedItems() const { return sorted(m_items, m_sort); }
 
-QList<FileItem> CleanupReviewList::selectedItems() const
-{
-    return m_checked.in(m_items);
-}
+QList<FileItem> CleanupReviewList::selectedItems() const { return m_checked.in(m_items); }
 
 qint64 CleanupReviewList::selectedBytes() const
 {
@@ -187,10 +180,7 @@ qint64 CleanupReviewList::selectedBytes() const
     return total;
 }
 
-bool CleanupReviewList::isChecked(const FileItem &file) const
-{
-    return m_checked.contains(file);
-}
+bool CleanupReviewList::isChecked(const FileItem &file) const { return m_checked.contains(file); }
 
 void CleanupReviewList::setChecked(const FileItem &file, bool on)
 {
@@ -198,10 +188,7 @@ void CleanupReviewList::setChecked(const FileItem &file, bool on)
         emit changed();
 }
 
-bool CleanupReviewList::allSelected() const
-{
-    return m_checked.coversAll(m_items);
-}
+bool CleanupReviewList::allSelected() const { return m_checked.coversAll(m_items); }
 
 void CleanupReviewList::setAllSelected(bool on)
 {
@@ -231,7 +218,8 @@ QString CleanupReviewList::batchTitle(qsizetype count) const
 
 QString CleanupReviewList::confirmTitle() const
 {
-    return QStringLiteral("Move all ") + itemCountPhrase(m_items.size()) + QStringLiteral(" to the Trash?");
+    return QStringLiteral("Move all ") + itemCountPhrase(m_items.size())
+        + QStringLiteral(" to the Trash?");
 }
 
 QString CleanupReviewList::confirmMessage() const
@@ -245,7 +233,8 @@ QString CleanupReviewList::confirmMessage() const
 
 QString CleanupReviewList::emptyMessage() const
 {
-    return QStringLiteral("Nothing matches \u201C") + m_kind.rule().toLower() + QStringLiteral("\u201D right now.");
+    return QStringLiteral("Nothing matches \u201C") + m_kind.rule().toLower()
+        + QStringLiteral("\u201D right now.");
 }
 
 } // namespace folby

@@ -76,7 +76,8 @@ signals:
     void changed();
 
 private:
-    void apply(quint64 sequence, CleanupKind kind, bool keepSelection, const QList<FileItem> &files);
+    void apply(
+        quint64 sequence, CleanupKind kind, bool keepSelection, const QList<FileItem> &files);
 
     AppModel &m_model;
     CleanupKind m_kind;

@@ -93,9 +93,8 @@ CleanupReviewView::CleanupReviewView(AppModel &model, CleanupKind kind, QWidget 
     m_sort->setToolTip(QStringLiteral("Sort"));
     for (const auto &[sort, text] : CleanupReviewList::sortOptions())
         m_sort->addItem(text, int(sort.value()));
-    connect(m_sort, &QComboBox::currentIndexChanged, this, [this](int i) {
-        m_list->setSort(CleanupReviewList::sortOptions().value(i).first);
-    });
+    connect(m_sort, &QComboBox::currentIndexChanged, this,
+        [this](int i) { m_list->setSort(CleanupReviewList::sortOptions().value(i).first); });
     header->addWidget(m_sort);
     column->addLayout(header);
     column->addWidget(new Divider);
@@ -134,7 +133,8 @@ CleanupReviewView::CleanupReviewView(AppModel &model, CleanupKind kind, QWidget 
     m_selectAll = new QCheckBox(QStringLiteral("Select all"));
     m_selectAll->setObjectName(QStringLiteral("review.selectAll"));
     m_selectAll->setFont(Theme::plainFont(12));
-    connect(m_selectAll, &QCheckBox::clicked, this, [this](bool on) { m_list->setAllSelected(on); });
+    connect(
+        m_selectAll, &QCheckBox::clicked, this, [this](bool on) { m_list->setAllSelected(on); });
     f->addWidget(m_selectAll);
     f->addStretch(1);
     auto *totals = new QVBoxLayout;
@@ -154,8 +154,8 @@ CleanupReviewView::CleanupReviewView(AppModel &model, CleanupKind kind, QWidget 
     m_trashAll->setObjectName(QStringLiteral("review.trashAll"));
     connect(m_trashAll, &QAbstractButton::clicked, this, &CleanupReviewView::trashAll);
     f->addWidget(m_trashAll);
-    m_trashSelected = new GlyphButton(QStringLiteral("trash"), QStringLiteral("Move Selected to Trash"),
-        GlyphButton::Look::primary(Theme::danger, true));
+    m_trashSelected = new GlyphButton(QStringLiteral("trash"),
+        QStringLiteral("Move Selected to Trash"), GlyphButton::Look::primary(Theme::danger, true));
     m_trashSelected->setObjectName(QStringLiteral("review.trashSelected"));
     connect(m_trashSelected, &QAbstractButton::clicked, this, &CleanupReviewView::trashSelected);
     f->addWidget(m_trashSelected);
@@ -197,8 +197,8 @@ void CleanupReviewView::trashAll()
 {
     if (m_list->items().isEmpty())
         return;
-    const bool yes = ConfirmDialog::ask(this, { m_list->confirmTitle(), m_list->confirmMessage(),
-                                                  QStringLiteral("Move to Trash") });
+    const bool yes = ConfirmDialog::ask(this,
+        { m_list->confirmTitle(), m_list->confirmMessage(), QStringLiteral("Move to Trash") });
     if (yes)
         m_list->trash(m_list->items());
 }
@@ -229,7 +229,8 @@ void CleanupReviewView::rebuildRows()
     int i = 0;
     for (const FileItem &file : sorted) {
         auto *row = new ReviewRow(m_model, file, m_list->isChecked(file));
-        connect(row, &ReviewRow::toggled, this, [this, file](bool on) { m_list->setChecked(file, on); });
+        connect(row, &ReviewRow::toggled, this,
+            [this, file](bool on) { m_list->setChecked(file, on); });
         m_rows->insertWidget(i++, row);
     }
 }
@@ -242,8 +243,8 @@ void CleanupReviewView::refresh()
     }
     if (m_list->items().isEmpty()) {
         delete m_empty;
-        auto *empty = new EmptyStateView(QStringLiteral("checkmark.seal"), QStringLiteral("All clear"),
-            m_list->emptyMessage(), QStringLiteral("Back to Clean Up"),
+        auto *empty = new EmptyStateView(QStringLiteral("checkmark.seal"),
+            QStringLiteral("All clear"), m_list->emptyMessage(), QStringLiteral("Back to Clean Up"),
             [this] { m_model.setSelection(SidebarItem(SidebarItem::cleanup)); });
         empty->setObjectName(QStringLiteral("review.empty"));
         if (empty->actionButton())

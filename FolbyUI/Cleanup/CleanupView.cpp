@@ -29,7 +29,8 @@ CleanupView::EmptyTexts CleanupView::emptyTextsFor(bool scanning)
 {
     if (scanning)
         return { QStringLiteral("sparkle.magnifyingglass"), QStringLiteral("Looking around…"),
-            QStringLiteral("Checking for duplicates, old installers and downloads you've forgotten.") };
+            QStringLiteral(
+                "Checking for duplicates, old installers and downloads you've forgotten.") };
     return { QStringLiteral("checkmark.seal"), QStringLiteral("All neat"),
         QStringLiteral("No old installers, forgotten downloads or duplicates. Folby will let you "
                        "know when that changes.") };
@@ -43,8 +44,8 @@ CleanupView::CleanupView(AppModel &model, QWidget *parent)
     const ScreenPage::Page page = ScreenPage::scrolling(this, 22);
     page.scroll->setObjectName(QStringLiteral("cleanup.scroll"));
     m_column = page.column;
-    const ScreenPage::Header title =
-        ScreenPage::header(QStringLiteral("sparkles"), Theme::accent, QStringLiteral("Clean Up"));
+    const ScreenPage::Header title
+        = ScreenPage::header(QStringLiteral("sparkles"), Theme::accent, QStringLiteral("Clean Up"));
     QHBoxLayout *header = title.row;
     m_subtitle = title.subtitle;
     m_subtitle->setObjectName(QStringLiteral("cleanup.subtitle"));
@@ -79,8 +80,8 @@ void CleanupView::refresh()
         empty->setFixedHeight(360);
         m_body = empty;
     } else {
-        auto *grid = new AdaptiveGrid(260 + 2 * CardButton::shadowMargin, 420 + 2 * CardButton::shadowMargin,
-            14 - 2 * CardButton::shadowMargin);
+        auto *grid = new AdaptiveGrid(260 + 2 * CardButton::shadowMargin,
+            420 + 2 * CardButton::shadowMargin, 14 - 2 * CardButton::shadowMargin);
         grid->setObjectName(QStringLiteral("cleanup.grid"));
         for (const CleanupCard &card : m_model.cleanupCards())
             grid->addWidget(new CleanupCardView(m_model, card));

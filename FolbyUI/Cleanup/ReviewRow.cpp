@@ -95,7 +95,8 @@ ReviewRow::ReviewRow(AppModel &model, FileItem item, bool checked, QWidget *pare
     name->setElideMode(Qt::ElideMiddle);
     name->setMinimumWidth(60);
     names->addWidget(name);
-    auto *folder = new ThemedLabel(tildePath(m_item.dirPath, DataDirectory::home()), Theme::textTertiary);
+    auto *folder
+        = new ThemedLabel(tildePath(m_item.dirPath, DataDirectory::home()), Theme::textTertiary);
     folder->setFont(Theme::plainFont(11));
     folder->setElideMode(Qt::ElideLeft);
     folder->setMinimumWidth(60);
@@ -125,15 +126,9 @@ ReviewRow::ReviewRow(AppModel &model, FileItem item, bool checked, QWidget *pare
     row->addWidget(reveal);
 }
 
-bool ReviewRow::isChecked() const
-{
-    return m_check->isChecked();
-}
+bool ReviewRow::isChecked() const { return m_check->isChecked(); }
 
-void ReviewRow::preview()
-{
-    m_model.setQuickLookURL(m_item.url());
-}
+void ReviewRow::preview() { m_model.setQuickLookURL(m_item.url()); }
 
 void ReviewRow::mouseReleaseEvent(QMouseEvent *event)
 {

@@ -25,7 +25,8 @@ public:
     QCheckBox *checkBox() const { return m_check; }
 
     // "Opened <when>" with a last-opened date, else "Added <when>".
-    static QString dateLine(const FileItem &item, const QDateTime &now = QDateTime::currentDateTime());
+    static QString dateLine(
+        const FileItem &item, const QDateTime &now = QDateTime::currentDateTime());
     // The path with the home folder written "~".
     static QString tildePath(const QString &path, const QString &home);
 

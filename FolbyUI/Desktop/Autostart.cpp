@@ -50,11 +50,20 @@ QString keyFileString(const QString &value)
     out.reserve(value.size());
     for (const QChar c : value) {
         switch (c.unicode()) {
-        case '\\': out += u"\\\\"_s; break;
-        case '\n': out += u"\\n"_s; break;
-        case '\t': out += u"\\t"_s; break;
-        case '\r': out += u"\\r"_s; break;
-        default: out += c;
+        case '\\':
+            out += u"\\\\"_s;
+            break;
+        case '\n':
+            out += u"\\n"_s;
+            break;
+        case '\t':
+            out += u"\\t"_s;
+            break;
+        case '\r':
+            out += u"\\r"_s;
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -110,8 +119,8 @@ QStringList Autostart::defaultCommand()
 {
     const QString appImage = qEnvironmentVariable("APPIMAGE");
     if (appImage.startsWith(u'/'))
-        return {appImage};
-    return {QCoreApplication::applicationFilePath()};
+        return { appImage };
+    return { QCoreApplication::applicationFilePath() };
 }
 
 QString Autostart::execValue(const QStringList &command)
@@ -138,10 +147,7 @@ QString Autostart::entryText(const QStringList &command)
           "X-GNOME-Autostart-enabled=true\n"_s;
 }
 
-Result<void> Autostart::setEnabled(bool enabled)
-{
-    return setEnabled(enabled, defaultCommand());
-}
+Result<void> Autostart::setEnabled(bool enabled) { return setEnabled(enabled, defaultCommand()); }
 
 Result<void> Autostart::setEnabled(bool enabled, const QStringList &command)
 {
@@ -159,7 +165,8 @@ Result<void> Autostart::setEnabled(bool enabled, const QStringList &command)
         }
         if (!problem.isEmpty()) {
             qCWarning(lcUi) << "autostart: writing" << path << "failed:" << problem;
-            return Result<void>::failure(u"Folby couldn't be set to open at login ("_s + problem + u")."_s);
+            return Result<void>::failure(
+                u"Folby couldn't be set to open at login ("_s + problem + u")."_s);
         }
         if (!isEnabled()) {
             qCWarning(lcUi) << "autostart: written but not readable as enabled:" << path;
@@ -172,7 +179,8 @@ Result<void> Autostart::setEnabled(bool enabled, const QStringList &command)
     if (file.exists() || QFileInfo(path).isSymLink()) {
         if (!file.remove()) {
             qCWarning(lcUi) << "autostart: removing" << path << "failed:" << file.errorString();
-            return Result<void>::failure(u"Folby couldn't stop opening at login ("_s + file.errorString() + u")."_s);
+            return Result<void>::failure(
+                u"Folby couldn't stop opening at login ("_s + file.errorString() + u")."_s);
         }
     }
     return Result<void>::success();

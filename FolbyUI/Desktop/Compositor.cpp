@@ -34,8 +34,8 @@ bool x11HasCompositor(xcb_connection_t *connection)
     std::free(atom);
     if (selection == XCB_ATOM_NONE)
         return false; // never interned: no compositor ever claimed it
-    xcb_get_selection_owner_reply_t *owner = xcb_get_selection_owner_reply(connection,
-        xcb_get_selection_owner(connection, selection), nullptr);
+    xcb_get_selection_owner_reply_t *owner = xcb_get_selection_owner_reply(
+        connection, xcb_get_selection_owner(connection, selection), nullptr);
     const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
     std::free(owner);
     return owned;

@@ -37,10 +37,7 @@ struct GAppList
     ~GAppList() { g_list_free_full(list, g_object_unref); }
 };
 
-QString text(const char *s)
-{
-    return s ? QString::fromUtf8(s) : QString();
-}
+QString text(const char *s) { return s ? QString::fromUtf8(s) : QString(); }
 
 std::optional<DesktopApp> toDesktopApp(GAppInfo *info)
 {
@@ -63,7 +60,8 @@ QFuture<QList<DesktopApp>> DesktopApp::forFile(const QString &path, int limit)
 {
     return ThreadPools::runUserInitiated([path, limit] {
         static const QMimeDatabase mimes;
-        return forMimeType(mimes.mimeTypeForFile(path, QMimeDatabase::MatchExtension).name(), limit);
+        return forMimeType(
+            mimes.mimeTypeForFile(path, QMimeDatabase::MatchExtension).name(), limit);
     });
 }
 
@@ -80,14 +78,15 @@ QList<DesktopApp> DesktopApp::forMimeType(const QString &mimeType, int limit)
         if (result.size() >= limit)
             return;
         if (const std::optional<DesktopApp> app = toDesktopApp(info)) {
-            if (std::none_of(result.cbegin(), result.cend(), [&](const DesktopApp &a) { return a.id == app->id; }))
+            if (std::none_of(result.cbegin(), result.cend(),
+                    [&](const DesktopApp &a) { return a.id == app->id; }))
                 result.append(*app);
         }
     };
     // GIO's list leads with the added associations; the default leads here.
-    if (const AppInfo preferred {g_app_info_get_default_for_type(type, FALSE)})
+    if (const AppInfo preferred { g_app_info_get_default_for_type(type, FALSE) })
         add(preferred.get());
-    const GAppList all {g_app_info_get_all_for_type(type)};
+    const GAppList all { g_app_info_get_all_for_type(type) };
     for (GList *l = all.list; l; l = l->next)
         add(G_APP_INFO(l->data));
     return result;
@@ -102,8 +101,9 @@ bool DesktopApp::launch(const DesktopApp &app, const QList<QUrl> &files, QString
     };
     const QByteArray path = app.file.toUtf8();
     const QByteArray id = app.id.toUtf8();
-    GDesktopAppInfo *found = !path.isEmpty() ? g_desktop_app_info_new_from_filename(path.constData())
-                                             : g_desktop_app_info_new(id.constData());
+    GDesktopAppInfo *found = !path.isEmpty()
+        ? g_desktop_app_info_new_from_filename(path.constData())
+        : g_desktop_app_info_new(id.constData());
     const AppInfo info(found ? G_APP_INFO(found) : nullptr);
     if (!info)
         return fail(QStringLiteral("the application's entry can no longer be read"));
@@ -119,7 +119,8 @@ bool DesktopApp::launch(const DesktopApp &app, const QList<QUrl> &files, QString
     const bool started = g_app_info_launch_uris(info.get(), list, nullptr, &launchError);
     g_list_free(list);
     if (!started) {
-        const QString message = launchError ? text(launchError->message) : QStringLiteral("unknown error");
+        const QString message
+            = launchError ? text(launchError->message) : QStringLiteral("unknown error");
         g_clear_error(&launchError);
         return fail(message);
     }

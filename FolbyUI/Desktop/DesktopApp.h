@@ -14,7 +14,7 @@ namespace folby {
 // none of this runs on the GUI thread.
 struct DesktopApp
 {
-    QString id;   // the desktop entry's id, "org.gnome.Evince.desktop"
+    QString id; // the desktop entry's id, "org.gnome.Evince.desktop"
     QString name; // its name in the user's language
     QString icon; // a theme icon name or an image's path; empty without one
     QString file; // the entry's path

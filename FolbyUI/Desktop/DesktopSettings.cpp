@@ -85,11 +85,13 @@ void DesktopSettings::followPortal()
     // started later by the first Read below.
     if (!bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
             SLOT(onSettingChanged(QString, QString, QDBusVariant))))
-        qCWarning(lcUi) << "desktop portal: cannot follow setting changes:" << bus.lastError().message();
+        qCWarning(lcUi) << "desktop portal: cannot follow setting changes:"
+                        << bus.lastError().message();
     // A portal that restarts (the desktop's session restarting it, an update) may answer
     // differently without saying so in a change signal: read its values again whenever
     // its name gets a new owner.
-    auto *owner = new QDBusServiceWatcher(kService, bus, QDBusServiceWatcher::WatchForRegistration, this);
+    auto *owner
+        = new QDBusServiceWatcher(kService, bus, QDBusServiceWatcher::WatchForRegistration, this);
     connect(owner, &QDBusServiceWatcher::serviceRegistered, this, [this] {
         qCInfo(lcUi) << "desktop portal: a new portal took the name; reading its settings again";
         m_changedKeys.clear();
@@ -101,11 +103,11 @@ void DesktopSettings::followPortal()
 void DesktopSettings::readPortal()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    const std::pair<QString, QString> keys[] = { { kAppearance, kColorScheme },
-        { kInterfaceNs, kAnimations } };
+    const std::pair<QString, QString> keys[]
+        = { { kAppearance, kColorScheme }, { kInterfaceNs, kAnimations } };
     for (const auto &[ns, key] : keys) {
-        QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface,
-            QStringLiteral("Read"));
+        QDBusMessage call
+            = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
         call << ns << key;
         auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 2000), this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this,
@@ -124,8 +126,8 @@ void DesktopSettings::readPortal()
     }
 }
 
-void DesktopSettings::onSettingChanged(const QString &ns, const QString &key,
-    const QDBusVariant &value)
+void DesktopSettings::onSettingChanged(
+    const QString &ns, const QString &key, const QDBusVariant &value)
 {
     m_changedKeys.insert(ns + u'/' + key);
     apply(ns, key, unwrap(value.variant()));

@@ -28,7 +28,8 @@ bool FileOpener::openWithDefault(const QUrl &url, QString *error)
     if (g_app_info_launch_default_for_uri(uri.constData(), nullptr, &launchError))
         return true;
     if (error)
-        *error = launchError ? QString::fromUtf8(launchError->message) : QStringLiteral("unknown error");
+        *error = launchError ? QString::fromUtf8(launchError->message)
+                             : QStringLiteral("unknown error");
     g_clear_error(&launchError);
     return false;
 }
@@ -45,12 +46,16 @@ void FileOpener::open(const QUrl &url)
         QString reason;
         if (openWithDefault(url, &reason))
             return;
-        QMetaObject::invokeMethod(opener, [opener, url, reason] {
-            if (QDesktopServices::openUrl(url))
-                return;
-            qCWarning(lcUi) << "open: no application opened" << url.scheme() << "address:" << reason;
-            emit opener->failed(url, reason);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            opener,
+            [opener, url, reason] {
+                if (QDesktopServices::openUrl(url))
+                    return;
+                qCWarning(lcUi) << "open: no application opened" << url.scheme()
+                                << "address:" << reason;
+                emit opener->failed(url, reason);
+            },
+            Qt::QueuedConnection);
     });
 }
 

@@ -69,9 +69,10 @@ QStringList FolderPicker::ask(QWidget *parent, const Request &request)
     return remembered(request.several ? dialog.selectedFiles() : dialog.selectedFiles().mid(0, 1));
 }
 
-QStringList FolderPicker::chooseFolders(QWidget *parent, const QString &prompt, const QString &message)
+QStringList FolderPicker::chooseFolders(
+    QWidget *parent, const QString &prompt, const QString &message)
 {
-    return ask(parent, Request {prompt, message, defaultStart(), true});
+    return ask(parent, Request { prompt, message, defaultStart(), true });
 }
 
 QStringList FolderPicker::chooseLocations(QWidget *parent)
@@ -79,17 +80,20 @@ QStringList FolderPicker::chooseLocations(QWidget *parent)
     return chooseFolders(parent, locationPrompt(), locationMessage());
 }
 
-std::optional<QString> FolderPicker::choose(QWidget *parent, const QString &prompt, const QString &message,
-    const QString &startIn)
+std::optional<QString> FolderPicker::choose(
+    QWidget *parent, const QString &prompt, const QString &message, const QString &startIn)
 {
-    const QStringList chosen
-        = ask(parent, Request {prompt, message, startIn.isEmpty() ? defaultStart() : startIn, false});
+    const QStringList chosen = ask(
+        parent, Request { prompt, message, startIn.isEmpty() ? defaultStart() : startIn, false });
     if (chosen.isEmpty())
         return std::nullopt;
     return chosen.first();
 }
 
-void FolderPicker::setNextAnswer(std::optional<QStringList> folders) { g_next = std::move(folders); }
+void FolderPicker::setNextAnswer(std::optional<QStringList> folders)
+{
+    g_next = std::move(folders);
+}
 FolderPicker::Request FolderPicker::lastRequest() { return g_last; }
 int FolderPicker::askCount() { return g_asked; }
 

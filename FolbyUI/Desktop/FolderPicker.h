@@ -30,17 +30,21 @@ public:
     // before any was chosen); the accept button reads
     // `prompt` and the dialog shows `message` where they are given. An empty list means
     // the user cancelled.
-    static QStringList chooseFolders(QWidget *parent, const QString &prompt = {}, const QString &message = {});
+    static QStringList chooseFolders(
+        QWidget *parent, const QString &prompt = {}, const QString &message = {});
     // The folders or drives to add to the library from the sidebar and the home screen:
     // several, "Add to Folby", with its message.
     static QStringList chooseLocations(QWidget *parent);
     static QString locationPrompt() { return QStringLiteral("Add to Folby"); }
-    static QString locationMessage() { return QStringLiteral("Choose folders or drives for Folby to show."); }
+    static QString locationMessage()
+    {
+        return QStringLiteral("Choose folders or drives for Folby to show.");
+    }
     // One folder, starting in `startIn` (when empty, the folder chosen last, else the
     // home folder); the accept button
     // reads `prompt`, the title `message`. None when the user cancels.
-    static std::optional<QString> choose(QWidget *parent, const QString &prompt, const QString &message,
-        const QString &startIn = {});
+    static std::optional<QString> choose(QWidget *parent, const QString &prompt,
+        const QString &message, const QString &startIn = {});
 
     // The answer of the next question (an empty list answers "cancel").
     static void setNextAnswer(std::optional<QStringList> folders);

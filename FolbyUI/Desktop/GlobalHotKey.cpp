@@ -14,9 +14,9 @@ namespace folby {
 
 namespace {
 
-constexpr quint32 kSpace = 0x0020;   // XK_space
-constexpr quint32 kSuperL = 0xffeb;  // XK_Super_L
-constexpr quint32 kSuperR = 0xffec;  // XK_Super_R
+constexpr quint32 kSpace = 0x0020; // XK_space
+constexpr quint32 kSuperL = 0xffeb; // XK_Super_L
+constexpr quint32 kSuperR = 0xffec; // XK_Super_R
 
 template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 template <typename T> Reply<T> reply(T *r) { return Reply<T>(r, &std::free); }
@@ -27,7 +27,8 @@ QList<quint8> keycodesFor(xcb_connection_t *c, quint32 keysym)
     const xcb_setup_t *setup = xcb_get_setup(c);
     const quint8 first = setup->min_keycode;
     const int count = setup->max_keycode - setup->min_keycode + 1;
-    auto map = reply(xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, first, quint8(count)), nullptr));
+    auto map = reply(xcb_get_keyboard_mapping_reply(
+        c, xcb_get_keyboard_mapping(c, first, quint8(count)), nullptr));
     QList<quint8> codes;
     if (!map)
         return codes;
@@ -64,13 +65,9 @@ quint16 superMask(xcb_connection_t *c)
 GlobalHotKey::GlobalHotKey(const QByteArray &display, QObject *parent)
     : QObject(parent)
     , m_display(display)
-{
-}
+{ }
 
-GlobalHotKey::~GlobalHotKey()
-{
-    unregisterHotKey();
-}
+GlobalHotKey::~GlobalHotKey() { unregisterHotKey(); }
 
 void GlobalHotKey::fail(const QString &reason)
 {
@@ -90,12 +87,14 @@ bool GlobalHotKey::registerHotKey()
 {
     unregisterHotKey();
     if (!isPossible()) {
-        fail(QStringLiteral("The desktop doesn\u2019t let applications use a global shortcut, so Shift+Super+Space can\u2019t open Quick Find."));
+        fail(QStringLiteral("The desktop doesn\u2019t let applications use a global shortcut, so "
+                            "Shift+Super+Space can\u2019t open Quick Find."));
         return false;
     }
     const QByteArray name = m_display.isEmpty() ? qgetenv("DISPLAY") : m_display;
     if (name.isEmpty()) {
-        fail(QStringLiteral("There is no X display, so Shift+Super+Space can\u2019t open Quick Find."));
+        fail(QStringLiteral(
+            "There is no X display, so Shift+Super+Space can\u2019t open Quick Find."));
         return false;
     }
     int screenNumber = 0;
@@ -113,7 +112,8 @@ bool GlobalHotKey::registerHotKey()
         if (m_connection)
             xcb_disconnect(m_connection);
         m_connection = nullptr;
-        fail(QStringLiteral("The X display can\u2019t be reached, so Shift+Super+Space can\u2019t open Quick Find."));
+        fail(QStringLiteral("The X display can\u2019t be reached, so Shift+Super+Space can\u2019t "
+                            "open Quick Find."));
         return false;
     }
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
@@ -124,16 +124,18 @@ bool GlobalHotKey::registerHotKey()
     m_modifiers = quint16(XCB_MOD_MASK_SHIFT | superMask(m_connection));
     if (m_keycodes.isEmpty()) {
         unregisterHotKey();
-        fail(QStringLiteral("The keyboard has no Space key the desktop reports, so Shift+Super+Space can\u2019t open Quick Find."));
+        fail(QStringLiteral("The keyboard has no Space key the desktop reports, so "
+                            "Shift+Super+Space can\u2019t open Quick Find."));
         return false;
     }
     // The combination with Caps Lock and Num Lock (Mod2) on or off.
-    const quint16 locks[] = { 0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2 };
+    const quint16 locks[]
+        = { 0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2 };
     QList<xcb_void_cookie_t> cookies;
     for (const quint8 code : m_keycodes)
         for (const quint16 lock : locks)
-            cookies << xcb_grab_key_checked(m_connection, 1, m_root, quint16(m_modifiers | lock), code,
-                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+            cookies << xcb_grab_key_checked(m_connection, 1, m_root, quint16(m_modifiers | lock),
+                code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
     bool taken = false;
     for (const xcb_void_cookie_t &cookie : cookies) {
         if (xcb_generic_error_t *error = xcb_request_check(m_connection, cookie)) {
@@ -147,7 +149,8 @@ bool GlobalHotKey::registerHotKey()
         return false;
     }
     xcb_flush(m_connection);
-    m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read, this);
+    m_notifier
+        = new QSocketNotifier(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &GlobalHotKey::readEvents);
     m_registered = true;
     m_failure.clear();
@@ -183,7 +186,8 @@ void GlobalHotKey::readEvents()
         const quint8 type = event->response_type & 0x7f;
         if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
             auto *key = reinterpret_cast<xcb_key_press_event_t *>(event);
-            const bool ours = m_keycodes.contains(key->detail) && (key->state & m_modifiers) == m_modifiers;
+            const bool ours
+                = m_keycodes.contains(key->detail) && (key->state & m_modifiers) == m_modifiers;
             if (ours && type == XCB_KEY_RELEASE) {
                 m_lastRelease = key->time;
             } else if (ours) {
@@ -197,7 +201,8 @@ void GlobalHotKey::readEvents()
     }
     if (xcb_connection_has_error(m_connection)) {
         unregisterHotKey();
-        fail(QStringLiteral("The connection to the X display was lost, so Shift+Super+Space no longer opens Quick Find."));
+        fail(QStringLiteral("The connection to the X display was lost, so Shift+Super+Space no "
+                            "longer opens Quick Find."));
     }
 }
 

@@ -26,12 +26,16 @@ void openFolder(const QString &folder)
         QString reason;
         if (FileOpener::openWithDefault(QUrl::fromLocalFile(folder), &reason))
             return;
-        QMetaObject::invokeMethod(&ShowInFiles::instance(), [folder, reason] {
-            if (QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
-                return;
-            qCWarning(lcUi) << "show in files: no file manager and no handler opened" << folder << reason;
-            emit ShowInFiles::instance().failed(folder);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &ShowInFiles::instance(),
+            [folder, reason] {
+                if (QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+                    return;
+                qCWarning(lcUi) << "show in files: no file manager and no handler opened" << folder
+                                << reason;
+                emit ShowInFiles::instance().failed(folder);
+            },
+            Qt::QueuedConnection);
     });
 }
 } // namespace
@@ -61,9 +65,10 @@ void ShowInFiles::reveal(const QStringList &paths)
     QStringList uris;
     for (const QString &path : paths)
         uris << QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
-        QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1"),
-        QStringLiteral("ShowItems"));
+    QDBusMessage call
+        = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+            QStringLiteral("/org/freedesktop/FileManager1"),
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << uris << QString();
     // Asked without waiting: the GUI thread never blocks on the bus.
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000), &instance());

@@ -48,7 +48,8 @@ QList<IconPixmap> pixmapsOf(const QIcon &icon)
 {
     QList<IconPixmap> pixmaps;
     for (const int side : { 16, 22, 24, 32, 48, 64 }) {
-        const QImage image = icon.pixmap(side, side).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage image
+            = icon.pixmap(side, side).toImage().convertToFormat(QImage::Format_ARGB32);
         if (image.isNull())
             continue;
         IconPixmap pixmap { image.width(), image.height(), {} };
@@ -92,8 +93,7 @@ public:
     explicit ItemAdaptor(StatusNotifierItem *item)
         : QDBusAbstractAdaptor(item)
         , m_item(item)
-    {
-    }
+    { }
 
     QString category() const { return QStringLiteral("ApplicationStatus"); }
     QString id() const { return DataDirectory::bundleID(); }
@@ -121,9 +121,15 @@ private:
 
 } // namespace
 
-QString StatusNotifierItem::watcherService() { return QStringLiteral("org.kde.StatusNotifierWatcher"); }
+QString StatusNotifierItem::watcherService()
+{
+    return QStringLiteral("org.kde.StatusNotifierWatcher");
+}
 QString StatusNotifierItem::watcherPath() { return QStringLiteral("/StatusNotifierWatcher"); }
-QString StatusNotifierItem::watcherInterface() { return QStringLiteral("org.kde.StatusNotifierWatcher"); }
+QString StatusNotifierItem::watcherInterface()
+{
+    return QStringLiteral("org.kde.StatusNotifierWatcher");
+}
 
 StatusNotifierItem::StatusNotifierItem(const QString &title, const QIcon &icon, QObject *parent)
     : QObject(parent)
@@ -143,18 +149,22 @@ StatusNotifierItem::StatusNotifierItem(const QString &title, const QIcon &icon, 
         return;
     }
     if (!bus.registerObject(kItemPath, this, QDBusConnection::ExportAdaptors)) {
-        qCWarning(lcUi) << "tray: the tray item's object can't be published:" << bus.lastError().message();
+        qCWarning(lcUi) << "tray: the tray item's object can't be published:"
+                        << bus.lastError().message();
         return;
     }
     if (!bus.registerService(m_service)) {
-        qCWarning(lcUi) << "tray: the tray item's name can't be taken:" << bus.lastError().message();
+        qCWarning(lcUi) << "tray: the tray item's name can't be taken:"
+                        << bus.lastError().message();
         bus.unregisterObject(kItemPath);
         return;
     }
     m_published = true;
     // A watcher that restarts (the panel restarting) forgets its items: register again.
-    auto *watcher = new QDBusServiceWatcher(watcherService(), bus, QDBusServiceWatcher::WatchForRegistration, this);
-    connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, &StatusNotifierItem::registerWithWatcher);
+    auto *watcher = new QDBusServiceWatcher(
+        watcherService(), bus, QDBusServiceWatcher::WatchForRegistration, this);
+    connect(watcher, &QDBusServiceWatcher::serviceRegistered, this,
+        &StatusNotifierItem::registerWithWatcher);
     registerWithWatcher();
 }
 
@@ -176,15 +186,17 @@ void StatusNotifierItem::setIcon(const QIcon &icon)
 
 void StatusNotifierItem::registerWithWatcher()
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(watcherService(), watcherPath(), watcherInterface(),
-        QStringLiteral("RegisterStatusNotifierItem"));
+    QDBusMessage call = QDBusMessage::createMethodCall(watcherService(), watcherPath(),
+        watcherInterface(), QStringLiteral("RegisterStatusNotifierItem"));
     call << m_service;
     // Asked without waiting: the GUI thread never blocks on the bus.
-    auto *pending = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, 5000), this);
+    auto *pending
+        = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, 5000), this);
     connect(pending, &QDBusPendingCallWatcher::finished, this, [this, pending] {
         pending->deleteLater();
         if (pending->isError())
-            qCWarning(lcUi) << "tray: the tray didn't take Folby's icon:" << pending->error().message();
+            qCWarning(lcUi) << "tray: the tray didn't take Folby's icon:"
+                            << pending->error().message();
         else
             qCInfo(lcUi) << "tray: Folby's icon registered with the tray as" << m_service;
     });

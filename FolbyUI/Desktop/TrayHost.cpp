@@ -7,8 +7,8 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
-#include <QDBusVariant>
 #include <QDBusServiceWatcher>
+#include <QDBusVariant>
 #include <QGuiApplication>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -25,7 +25,7 @@ TrayHost::TrayHost(QObject *parent)
     // The native interface is a QObject as its first and only base; its class is private.
     auto *native = reinterpret_cast<QObject *>(QGuiApplication::platformNativeInterface());
     if (native && native->metaObject()->indexOfSignal("systemTrayWindowChanged(QScreen*)") >= 0) {
-        connect(native, SIGNAL(systemTrayWindowChanged(QScreen*)), this, SLOT(recheck()));
+        connect(native, SIGNAL(systemTrayWindowChanged(QScreen *)), this, SLOT(recheck()));
     }
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
@@ -33,35 +33,35 @@ TrayHost::TrayHost(QObject *parent)
             QDBusServiceWatcher::WatchForOwnerChange, this);
         connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &TrayHost::recheck);
         // A watcher may be there before its host (the panel) is.
-        for (const char *change : { "StatusNotifierHostRegistered", "StatusNotifierHostUnregistered" }) {
+        for (const char *change :
+            { "StatusNotifierHostRegistered", "StatusNotifierHostUnregistered" }) {
             bus.connect(StatusNotifierItem::watcherService(), StatusNotifierItem::watcherPath(),
-                StatusNotifierItem::watcherInterface(), QString::fromLatin1(change), this, SLOT(recheck()));
+                StatusNotifierItem::watcherInterface(), QString::fromLatin1(change), this,
+                SLOT(recheck()));
         }
     }
 }
 
-bool TrayHost::isAvailable()
-{
-    return qtReachesTray() || hasStatusNotifierHost();
-}
+bool TrayHost::isAvailable() { return qtReachesTray() || hasStatusNotifierHost(); }
 
-bool TrayHost::qtReachesTray()
-{
-    return QSystemTrayIcon::isSystemTrayAvailable();
-}
+bool TrayHost::qtReachesTray() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 bool TrayHost::hasStatusNotifierHost()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(StatusNotifierItem::watcherService()))
+    if (!bus.isConnected()
+        || !bus.interface()->isServiceRegistered(StatusNotifierItem::watcherService()))
         return false;
     QDBusMessage get = QDBusMessage::createMethodCall(StatusNotifierItem::watcherService(),
-        StatusNotifierItem::watcherPath(), QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    get << StatusNotifierItem::watcherInterface() << QStringLiteral("IsStatusNotifierHostRegistered");
+        StatusNotifierItem::watcherPath(), QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
+    get << StatusNotifierItem::watcherInterface()
+        << QStringLiteral("IsStatusNotifierHostRegistered");
     // A property of a local service: answered within a few milliseconds, or not at all.
     const QDBusReply<QDBusVariant> reply = bus.call(get, QDBus::Block, 500);
     if (!reply.isValid()) {
-        qCInfo(lcUi) << "tray: the tray's watcher didn't say whether it has a host:" << reply.error().message();
+        qCInfo(lcUi) << "tray: the tray's watcher didn't say whether it has a host:"
+                     << reply.error().message();
         return false;
     }
     return reply.value().variant().toBool();

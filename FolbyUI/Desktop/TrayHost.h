@@ -38,7 +38,6 @@ private slots:
     void recheck();
 
 private:
-
     QDBusServiceWatcher *m_watcher = nullptr;
     bool m_qtTray = false;
     bool m_statusNotifierHost = false;

@@ -72,7 +72,8 @@ void DuplicateGroupCard::trashExtras()
     const QList<FileItem> extras = DuplicateRules::extrasToTrash(m_group, &kept);
     if (extras.isEmpty())
         return;
-    m_model.trash(extras, DuplicateRules::groupBatchTitle(kept ? kept->name : QString(), extras.size()));
+    m_model.trash(
+        extras, DuplicateRules::groupBatchTitle(kept ? kept->name : QString(), extras.size()));
 }
 
 void DuplicateGroupCard::choose(const FileItem &file)

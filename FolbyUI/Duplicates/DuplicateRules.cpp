@@ -102,18 +102,21 @@ QString emptyMessage(int mode)
 
 QString confirmTitle(const QList<DuplicateGroup> &groups)
 {
-    return QStringLiteral("Move ") + itemCountPhrase(extraCount(groups)) + QStringLiteral(" to the Trash?");
+    return QStringLiteral("Move ") + itemCountPhrase(extraCount(groups))
+        + QStringLiteral(" to the Trash?");
 }
 
 QString confirmMessage(const QList<DuplicateGroup> &groups)
 {
     return QStringLiteral("Folby keeps one copy of each (marked Keep) and frees ")
-        + ByteFormat::shortString(freeableBytes(groups)) + QStringLiteral(". History can put them back.");
+        + ByteFormat::shortString(freeableBytes(groups))
+        + QStringLiteral(". History can put them back.");
 }
 
 QString allBatchTitle(qsizetype count)
 {
-    return QStringLiteral("Duplicates: moved ") + itemCountPhrase(count) + QStringLiteral(" to the Trash");
+    return QStringLiteral("Duplicates: moved ") + itemCountPhrase(count)
+        + QStringLiteral(" to the Trash");
 }
 
 QString cardTitle(const DuplicateGroup &group)
@@ -126,20 +129,22 @@ QString cardTitle(const DuplicateGroup &group)
 QString cardSubtitle(const DuplicateGroup &group)
 {
     return QString::number(group.files.size())
-        + (group.isLookAlike ? QStringLiteral(" similar photos") : QStringLiteral(" identical copies"))
+        + (group.isLookAlike ? QStringLiteral(" similar photos")
+                             : QStringLiteral(" identical copies"))
         + QStringLiteral(" \u00B7 ") + ByteFormat::shortString(group.reclaimable())
         + QStringLiteral(" can be freed");
 }
 
 QString trashButtonLabel(const DuplicateGroup &group)
 {
-    return QStringLiteral("Keep 1, Trash ") + QString::number(std::max<qsizetype>(0, group.files.size() - 1));
+    return QStringLiteral("Keep 1, Trash ")
+        + QString::number(std::max<qsizetype>(0, group.files.size() - 1));
 }
 
 QString groupBatchTitle(const QString &keptName, qsizetype count)
 {
-    return QStringLiteral("Duplicates of \u201C") + keptName
-        + QStringLiteral("\u201D: moved ") + itemCountPhrase(count) + QStringLiteral(" to the Trash");
+    return QStringLiteral("Duplicates of \u201C") + keptName + QStringLiteral("\u201D: moved ")
+        + itemCountPhrase(count) + QStringLiteral(" to the Trash");
 }
 
 } // namespace folby::DuplicateRules

@@ -22,7 +22,8 @@ QString DuplicateTile::factsLine(const FileItem &file)
         + dayPhrase(file.createdAt ? file.createdAt : file.modifiedAt);
 }
 
-DuplicateTile::DuplicateTile(FileItem file, bool isKeeper, std::function<void()> onChoose, QWidget *parent)
+DuplicateTile::DuplicateTile(
+    FileItem file, bool isKeeper, std::function<void()> onChoose, QWidget *parent)
     : QWidget(parent)
     , m_file(std::move(file))
     , m_isKeeper(isKeeper)
@@ -35,8 +36,9 @@ DuplicateTile::DuplicateTile(FileItem file, bool isKeeper, std::function<void()>
                         : QStringLiteral("Click to keep this copy instead"));
     setAccessibleName(m_file.name + QStringLiteral(" in ") + m_file.dirPath
         + (isKeeper ? QStringLiteral(", kept") : QStringLiteral(", extra")));
-    auto *badge = isKeeper ? new Pill(QStringLiteral("Keep"), QStringLiteral("checkmark"), Theme::accent, true, this)
-                           : new Pill(QStringLiteral("Extra"), QStringLiteral("trash"), Theme::danger, false, this);
+    auto *badge = isKeeper
+        ? new Pill(QStringLiteral("Keep"), QStringLiteral("checkmark"), Theme::accent, true, this)
+        : new Pill(QStringLiteral("Extra"), QStringLiteral("trash"), Theme::danger, false, this);
     if (!isKeeper) {
         // The wash of red lies on the card's surface instead of on the picture, so
         // the badge reads on a red, white or black photo alike.

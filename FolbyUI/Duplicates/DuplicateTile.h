@@ -16,8 +16,8 @@ class DuplicateTile : public QWidget
 {
     Q_OBJECT
 public:
-    DuplicateTile(FileItem file, bool isKeeper, std::function<void()> onChoose,
-        QWidget *parent = nullptr);
+    DuplicateTile(
+        FileItem file, bool isKeeper, std::function<void()> onChoose, QWidget *parent = nullptr);
     const FileItem &file() const { return m_file; }
     bool isKeeper() const { return m_isKeeper; }
     void choose() { m_onChoose(); }

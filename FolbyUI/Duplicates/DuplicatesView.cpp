@@ -83,13 +83,15 @@ protected:
 DuplicatesView::DuplicatesView(AppModel &model, QWidget *parent)
     : DetailScreenWidget(parent)
     , m_model(model)
-    , m_modeSwitch(new SegmentedControl({ QStringLiteral("Exact copies"), QStringLiteral("Look-alike photos") }, 280))
+    , m_modeSwitch(new SegmentedControl(
+          { QStringLiteral("Exact copies"), QStringLiteral("Look-alike photos") }, 280))
 {
     setObjectName(QStringLiteral("screen.duplicates"));
     m_column = ScreenPage::scrolling(this, 20).column;
-    m_column->addLayout(ScreenPage::header(QStringLiteral("square.on.square"), violet, QStringLiteral("Duplicates"),
-        QStringLiteral("Identical copies and look-alike photos across your folders"))
-                            .row);
+    m_column->addLayout(
+        ScreenPage::header(QStringLiteral("square.on.square"), violet, QStringLiteral("Duplicates"),
+            QStringLiteral("Identical copies and look-alike photos across your folders"))
+            .row);
 
     auto *summary = new SummaryCard;
     auto *s = new QHBoxLayout(summary);
@@ -102,7 +104,8 @@ DuplicatesView::DuplicatesView(AppModel &model, QWidget *parent)
     auto *freeLayout = new QHBoxLayout(m_freeRow);
     freeLayout->setContentsMargins(0, 0, 0, 0);
     freeLayout->setSpacing(8);
-    auto *freeUp = new ThemedLabel(QStringLiteral("Free up"), ThemeColor::fixed(0xFFFFFF).withOpacity(0.85));
+    auto *freeUp
+        = new ThemedLabel(QStringLiteral("Free up"), ThemeColor::fixed(0xFFFFFF).withOpacity(0.85));
     freeUp->setFont(Theme::roundedFont(24, QFont::DemiBold));
     freeLayout->addWidget(freeUp, 0, Qt::AlignBottom);
     m_freeBytes = new BigBytes(0, 30, ThemeColor::fixed(0xFFFFFF));
@@ -125,7 +128,8 @@ DuplicatesView::DuplicatesView(AppModel &model, QWidget *parent)
     scanLook.fill = ThemeColor::fixed(0xFFFFFF).withOpacity(0.12);
     scanLook.horizontalPadding = 12;
     scanLook.verticalPadding = 7;
-    m_scan = new GlyphButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Scan Again"), scanLook);
+    m_scan = new GlyphButton(
+        QStringLiteral("arrow.clockwise"), QStringLiteral("Scan Again"), scanLook);
     m_scan->setObjectName(QStringLiteral("duplicates.scan"));
     connect(m_scan, &QAbstractButton::clicked, this, &DuplicatesView::scanAgain);
     s->addWidget(m_scan);
@@ -135,7 +139,8 @@ DuplicatesView::DuplicatesView(AppModel &model, QWidget *parent)
     trashLook.fill = ThemeColor::fixed(0xFFFFFF);
     trashLook.horizontalPadding = 14;
     trashLook.verticalPadding = 8;
-    m_trashAll = new GlyphButton(QStringLiteral("trash"), QStringLiteral("Trash All Extras"), trashLook);
+    m_trashAll
+        = new GlyphButton(QStringLiteral("trash"), QStringLiteral("Trash All Extras"), trashLook);
     m_trashAll->setObjectName(QStringLiteral("duplicates.trashAll"));
     connect(m_trashAll, &QAbstractButton::clicked, this, &DuplicatesView::trashAllExtras);
     s->addWidget(m_trashAll);
@@ -158,15 +163,9 @@ DuplicatesView::DuplicatesView(AppModel &model, QWidget *parent)
     refresh();
 }
 
-int DuplicatesView::mode() const
-{
-    return m_modeSwitch->currentIndex();
-}
+int DuplicatesView::mode() const { return m_modeSwitch->currentIndex(); }
 
-void DuplicatesView::setMode(int mode)
-{
-    m_modeSwitch->setCurrentIndex(mode);
-}
+void DuplicatesView::setMode(int mode) { m_modeSwitch->setCurrentIndex(mode); }
 
 QList<DuplicateGroup> DuplicatesView::groups() const
 {
@@ -196,8 +195,9 @@ void DuplicatesView::trashAllExtras()
     const QList<DuplicateGroup> shown = groups();
     if (shown.isEmpty())
         return;
-    if (!ConfirmDialog::ask(this, { DuplicateRules::confirmTitle(shown), DuplicateRules::confirmMessage(shown),
-                                      QStringLiteral("Move Extras to Trash") }))
+    if (!ConfirmDialog::ask(this,
+            { DuplicateRules::confirmTitle(shown), DuplicateRules::confirmMessage(shown),
+                QStringLiteral("Move Extras to Trash") }))
         return;
     QList<FileItem> files;
     for (const DuplicateGroup &g : shown)
@@ -214,10 +214,13 @@ void DuplicatesView::scheduleRefresh()
     if (m_refreshPending)
         return;
     m_refreshPending = true;
-    QMetaObject::invokeMethod(this, [this] {
-        m_refreshPending = false;
-        refresh();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_refreshPending = false;
+            refresh();
+        },
+        Qt::QueuedConnection);
 }
 
 void DuplicatesView::refresh()
@@ -257,8 +260,8 @@ void DuplicatesView::refresh()
             l->addWidget(new DuplicateGroupCard(m_model, g));
         m_body = list;
     } else {
-        auto *empty = new EmptyStateView(QStringLiteral("square.on.square"), DuplicateRules::emptyTitle(mode()),
-            DuplicateRules::emptyMessage(mode()));
+        auto *empty = new EmptyStateView(QStringLiteral("square.on.square"),
+            DuplicateRules::emptyTitle(mode()), DuplicateRules::emptyMessage(mode()));
         empty->setObjectName(QStringLiteral("duplicates.empty"));
         empty->setAccessibleName(DuplicateRules::emptyTitle(mode()));
         empty->setFixedHeight(300);

@@ -40,10 +40,9 @@ void AdaptiveGridLayout::prepare(int width, const QList<int> &counts, const QLis
             m_fit = next;
     }
     const int available = m_width - insetLeft - insetRight;
-    m_columnStep = m_fit.columns > 1
-        ? std::max(double(m_fit.itemWidth + interItemSpacing),
-              double(available - m_fit.itemWidth) / (m_fit.columns - 1))
-        : 0;
+    m_columnStep = m_fit.columns > 1 ? std::max(double(m_fit.itemWidth + interItemSpacing),
+                       double(available - m_fit.itemWidth) / (m_fit.columns - 1))
+                                     : 0;
 
     m_sections.assign(size_t(counts.size()), Section {});
     int y = 0;
@@ -137,7 +136,7 @@ std::optional<IndexPath> AdaptiveGridLayout::indexPathAt(const QPoint &point) co
     const int column = m_fit.columns > 1 && m_columnStep > 0
         ? std::clamp(int((point.x() - insetLeft) / m_columnStep), 0, m_fit.columns - 1)
         : 0;
-    const IndexPath path {s, row * m_fit.columns + column};
+    const IndexPath path { s, row * m_fit.columns + column };
     if (path.item >= section.count)
         return std::nullopt;
     if (!itemFrame(path).contains(point))
@@ -156,10 +155,11 @@ QList<IndexPath> AdaptiveGridLayout::indexPathsIn(const QRect &rect) const
         if (section.rows == 0)
             continue;
         const int firstRow = std::max(0, (rect.top() - section.itemsTop) / rowHeight - 1);
-        const int lastRow = std::min(section.rows - 1, (rect.bottom() - section.itemsTop) / rowHeight);
+        const int lastRow
+            = std::min(section.rows - 1, (rect.bottom() - section.itemsTop) / rowHeight);
         for (int row = firstRow; row <= lastRow; ++row) {
             for (int column = 0; column < m_fit.columns; ++column) {
-                const IndexPath path {s, row * m_fit.columns + column};
+                const IndexPath path { s, row * m_fit.columns + column };
                 if (path.item >= section.count)
                     break;
                 if (itemFrame(path).intersects(rect))
@@ -184,10 +184,7 @@ QList<int> AdaptiveGridLayout::sectionsIn(int top, int bottom) const
     return result;
 }
 
-int AdaptiveGridLayout::rowOf(const IndexPath &path) const
-{
-    return path.item / m_fit.columns;
-}
+int AdaptiveGridLayout::rowOf(const IndexPath &path) const { return path.item / m_fit.columns; }
 
 int AdaptiveGridLayout::rowCount(int section) const
 {
@@ -201,8 +198,9 @@ std::optional<IndexPath> AdaptiveGridLayout::cellAt(int section, int row, int co
     const Section &s = m_sections[size_t(section)];
     if (row < 0 || row >= s.rows)
         return std::nullopt;
-    const int item = std::min(row * m_fit.columns + std::clamp(column, 0, m_fit.columns - 1), s.count - 1);
-    return IndexPath {section, item};
+    const int item
+        = std::min(row * m_fit.columns + std::clamp(column, 0, m_fit.columns - 1), s.count - 1);
+    return IndexPath { section, item };
 }
 
 } // namespace folby

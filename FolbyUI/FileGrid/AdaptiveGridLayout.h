@@ -51,7 +51,7 @@ public:
 
     int width() const { return m_width; }
     const GridFit &currentFit() const { return m_fit; }
-    QSize itemSize() const { return {m_fit.itemWidth, m_fit.itemHeight}; }
+    QSize itemSize() const { return { m_fit.itemWidth, m_fit.itemHeight }; }
     int contentHeight() const { return m_contentHeight; }
     int sectionCount() const { return int(m_sections.size()); }
     int itemCount(int section) const;

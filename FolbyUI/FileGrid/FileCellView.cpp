@@ -29,26 +29,22 @@ quint64 nextToken()
     return ++counter;
 }
 
-QFont titleFont(int width)
-{
-    return Theme::plainFont(width < 120 ? 11 : 12, QFont::Medium);
-}
+QFont titleFont(int width) { return Theme::plainFont(width < 120 ? 11 : 12, QFont::Medium); }
 
-QFont metaFont()
-{
-    return Theme::monospacedDigits(Theme::plainFont(10.5));
-}
+QFont metaFont() { return Theme::monospacedDigits(Theme::plainFont(10.5)); }
 
 QFont badgeFont(bool size)
 {
-    return Theme::monospacedDigits(Theme::plainFont(size ? 12 : 10, size ? QFont::Bold : QFont::DemiBold));
+    return Theme::monospacedDigits(
+        Theme::plainFont(size ? 12 : 10, size ? QFont::Bold : QFont::DemiBold));
 }
 
 } // namespace
 
 bool FileCellView::isWide() const
 {
-    return m_item && (m_item->category == FileCategory::images || m_item->category == FileCategory::videos);
+    return m_item
+        && (m_item->category == FileCategory::images || m_item->category == FileCategory::videos);
 }
 
 QRectF FileCellView::pictureBox(const QRectF &well, bool wide)
@@ -59,8 +55,8 @@ QRectF FileCellView::pictureBox(const QRectF &well, bool wide)
 
 QImage FileCellView::fitted(const QImage &image, QSize pixels, bool fill, bool wide, qreal dpr)
 {
-    const QImage scaled
-        = image.scaled(pixels, fill ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const QImage scaled = image.scaled(pixels,
+        fill ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio, Qt::SmoothTransformation);
     QImage canvas(fill ? pixels : scaled.size(), QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::transparent);
     QPainter p(&canvas);
@@ -70,7 +66,9 @@ QImage FileCellView::fitted(const QImage &image, QSize pixels, bool fill, bool w
         round.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(pixels)), 12 * dpr, 12 * dpr);
         p.setClipPath(round);
     }
-    p.drawImage(QPointF((canvas.width() - scaled.width()) / 2.0, (canvas.height() - scaled.height()) / 2.0), scaled);
+    p.drawImage(
+        QPointF((canvas.width() - scaled.width()) / 2.0, (canvas.height() - scaled.height()) / 2.0),
+        scaled);
     p.end();
     return canvas;
 }
@@ -87,20 +85,23 @@ void FileCellView::prepareScaled()
     if (m_image.isNull() || m_hintWidth <= 0)
         return;
     const bool wide = isWide();
-    const QSize pixels = (pictureBox(QRectF(0, 0, m_hintWidth, m_hintWidth), wide).size() * m_hintDpr).toSize();
-    if ((m_scaledFor == pixels && !m_scaled.isNull()) || (m_fitting.isValid() && m_fittingFor == pixels))
+    const QSize pixels
+        = (pictureBox(QRectF(0, 0, m_hintWidth, m_hintWidth), wide).size() * m_hintDpr).toSize();
+    if ((m_scaledFor == pixels && !m_scaled.isNull())
+        || (m_fitting.isValid() && m_fittingFor == pixels))
         return;
     m_fittingFor = pixels;
     m_fitting = ThreadPools::runUserInitiated(
-        [image = m_image, pixels, fill = m_fill, wide, dpr = m_hintDpr] { return fitted(image, pixels, fill, wide, dpr); });
+        [image = m_image, pixels, fill = m_fill, wide, dpr = m_hintDpr] {
+            return fitted(image, pixels, fill, wide, dpr);
+        });
 }
 
 bool FileCellView::configure(const FileItem &file, CellDetail detail, int pointSize)
 {
     // Another file, another version of it, or a size that takes another pixel bucket.
     const bool reload = !m_item || m_item->id != file.id || m_item->path != file.path
-        || m_item->modifiedAt != file.modifiedAt
-        || m_item->size != file.size
+        || m_item->modifiedAt != file.modifiedAt || m_item->size != file.size
         || ThumbnailCache::bucket(ThumbnailCache::coveringPoints(m_pointSize))
             != ThumbnailCache::bucket(ThumbnailCache::coveringPoints(pointSize));
     m_item = file;
@@ -110,26 +111,31 @@ bool FileCellView::configure(const FileItem &file, CellDetail detail, int pointS
     m_title = oneLine(file.displayName());
     m_badge.clear();
     if (detail == CellDetail::size) {
-        m_meta = file.typeName() + QStringLiteral(" \u00b7 ") + PathText::lastComponent(file.dirPath);
+        m_meta
+            = file.typeName() + QStringLiteral(" \u00b7 ") + PathText::lastComponent(file.dirPath);
         m_badge = QLatin1Char(' ') + ByteFormat::shortString(file.size) + QLatin1Char(' ');
     } else {
         m_meta = ByteFormat::shortString(file.size) + QStringLiteral(" \u00b7 ")
             + dayPhrase(file.effectiveAddedAt());
         if (file.duration && *file.duration > 0
             && (file.category == FileCategory::videos || file.category == FileCategory::music))
-            m_badge = QStringLiteral(" \u25b6 ") + DurationFormat::clock(*file.duration) + QLatin1Char(' ');
+            m_badge = QStringLiteral(" \u25b6 ") + DurationFormat::clock(*file.duration)
+                + QLatin1Char(' ');
     }
     return reload;
 }
 
-void FileCellView::loadThumbnail(CellThumbnails *source, QObject *context, std::function<void()> shown)
+void FileCellView::loadThumbnail(
+    CellThumbnails *source, QObject *context, std::function<void()> shown)
 {
     m_loadToken = nextToken();
     if (!m_item)
         return;
-    const bool fill = m_item->category == FileCategory::images || m_item->category == FileCategory::videos;
+    const bool fill
+        = m_item->category == FileCategory::images || m_item->category == FileCategory::videos;
     if (source) {
-        const QImage cached = source->cached(*m_item, int(ThumbnailCache::coveringPoints(m_pointSize)));
+        const QImage cached
+            = source->cached(*m_item, int(ThumbnailCache::coveringPoints(m_pointSize)));
         if (!cached.isNull()) {
             showImage(cached, fill);
             return;
@@ -234,7 +240,8 @@ FileCellView::Button FileCellView::buttonAt(const QRect &frame, const QPoint &po
     return Button::none;
 }
 
-void FileCellView::paint(QPainter &painter, const QRect &frame, Appearance appearance, bool reduceMotion) const
+void FileCellView::paint(
+    QPainter &painter, const QRect &frame, Appearance appearance, bool reduceMotion) const
 {
     const int w = frame.width();
     const auto color = [appearance](ThemeColor c) { return c.resolve(appearance); };
@@ -243,7 +250,8 @@ void FileCellView::paint(QPainter &painter, const QRect &frame, Appearance appea
 
     // Selection and hover tint, 6 points beyond the cell.
     if (m_selected || m_hovering) {
-        const QColor tint = m_selected ? color(Theme::nsAccent.withOpacity(0.13)) : color(Theme::nsText.withOpacity(0.06));
+        const QColor tint = m_selected ? color(Theme::nsAccent.withOpacity(0.13))
+                                       : color(Theme::nsText.withOpacity(0.06));
         QPainterPath highlight;
         highlight.addRoundedRect(QRectF(frame.adjusted(-6, -6, 6, 6)), 16, 16);
         painter.fillPath(highlight, tint);
@@ -267,8 +275,9 @@ void FileCellView::paint(QPainter &painter, const QRect &frame, Appearance appea
         if (m_scaledFor != pixels || m_scaled.isNull()) {
             // Prepared on a worker when the cell was configured: taken here (a job not
             // started yet runs on this thread); else made now.
-            QImage canvas = m_fitting.isValid() && m_fittingFor == pixels ? m_fitting.result()
-                                                                          : fitted(m_image, pixels, m_fill, wide, dpr);
+            QImage canvas = m_fitting.isValid() && m_fittingFor == pixels
+                ? m_fitting.result()
+                : fitted(m_image, pixels, m_fill, wide, dpr);
             m_fitting = QFuture<QImage>();
             m_fittingFor = QSize();
             m_scaledFor = pixels;
@@ -276,19 +285,22 @@ void FileCellView::paint(QPainter &painter, const QRect &frame, Appearance appea
             m_scaled.setDevicePixelRatio(dpr);
         }
         const QSizeF size = QSizeF(m_scaled.size()) / dpr;
-        painter.drawPixmap(QPointF(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2), m_scaled);
+        painter.drawPixmap(
+            QPointF(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2),
+            m_scaled);
     } else if (m_item) {
         const FileTypeIcon &icon = fileTypeIcon(*m_item);
         const qreal side = std::round(w * 0.42);
-        Symbols::paint(painter, QRectF(well.center().x() - side / 2, well.center().y() - side / 2, side, side),
+        Symbols::paint(painter,
+            QRectF(well.center().x() - side / 2, well.center().y() - side / 2, side, side),
             icon.symbol, color(icon.tint));
     }
 
     // Border of the well.
     const qreal borderWidth = m_selected ? 2.5 : m_hovering ? 1.5 : 1.0;
     const QColor border = m_selected ? color(Theme::nsAccent)
-        : m_hovering             ? color(Theme::nsAccent.withOpacity(0.55))
-                                 : color(Theme::nsCellBorder);
+        : m_hovering                 ? color(Theme::nsAccent.withOpacity(0.55))
+                                     : color(Theme::nsCellBorder);
     painter.setPen(QPen(border, borderWidth));
     painter.setBrush(Qt::NoBrush);
     const qreal half = borderWidth / 2;
@@ -299,7 +311,8 @@ void FileCellView::paint(QPainter &painter, const QRect &frame, Appearance appea
         const QFont font = badgeFont(m_detail == CellDetail::size);
         const QFontMetrics fm(font);
         const qreal height = std::max(fm.height() + 2.0, 16.0);
-        const QRectF badge(well.left() + 8, well.bottom() - 8 - height, fm.horizontalAdvance(m_badge) + 6, height);
+        const QRectF badge(
+            well.left() + 8, well.bottom() - 8 - height, fm.horizontalAdvance(m_badge) + 6, height);
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0, 0, 0, 140));
         painter.drawRoundedRect(badge, height / 2, height / 2);

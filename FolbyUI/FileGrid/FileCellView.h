@@ -70,7 +70,8 @@ public:
     static QRect copyTextRect(const QRect &frame);
     Button buttonAt(const QRect &frame, const QPoint &point) const;
 
-    void paint(QPainter &painter, const QRect &frame, Appearance appearance, bool reduceMotion) const;
+    void paint(
+        QPainter &painter, const QRect &frame, Appearance appearance, bool reduceMotion) const;
 
 private:
     bool isWide() const;

@@ -33,7 +33,8 @@ QIcon applicationIcon(const DesktopApp &app)
 
 QString FileContextMenu::pinTitle(const FileItem &item)
 {
-    return QStringLiteral("Pin \u201C") + PathText::lastComponent(item.dirPath) + QStringLiteral("\u201D to Sidebar");
+    return QStringLiteral("Pin \u201C") + PathText::lastComponent(item.dirPath)
+        + QStringLiteral("\u201D to Sidebar");
 }
 
 bool FileContextMenu::hasRecognisedText(const FileList &items)
@@ -44,7 +45,8 @@ bool FileContextMenu::hasRecognisedText(const FileList &items)
 
 QAction *FileContextMenu::add(const QString &name, const QString &text, const QString &symbol)
 {
-    QAction *action = addAction(Symbols::icon(symbol, Theme::color(Theme::text, parentWidget())), text);
+    QAction *action
+        = addAction(Symbols::icon(symbol, Theme::color(Theme::text, parentWidget())), text);
     action->setIconVisibleInMenu(true);
     action->setObjectName(name);
     return action;
@@ -58,8 +60,8 @@ QAction *FileContextMenu::entry(const QString &objectName) const
     return nullptr;
 }
 
-FileContextMenu::FileContextMenu(AppModel &model, const FileList &items, QWidget *parent,
-    std::optional<QPoint> shareAt)
+FileContextMenu::FileContextMenu(
+    AppModel &model, const FileList &items, QWidget *parent, std::optional<QPoint> shareAt)
     : QMenu(parent)
 {
     setObjectName(QStringLiteral("fileContextMenu"));
@@ -68,14 +70,17 @@ FileContextMenu::FileContextMenu(AppModel &model, const FileList &items, QWidget
         return;
     QPointer<AppModel> guard(&model);
 
-    connect(add(QStringLiteral("fileMenu.quickLook"), QStringLiteral("Quick Look"), QStringLiteral("eye")),
+    connect(add(QStringLiteral("fileMenu.quickLook"), QStringLiteral("Quick Look"),
+                QStringLiteral("eye")),
         &QAction::triggered, this, [guard, items] {
             if (guard)
                 guard->setQuickLookURL(QUrl::fromLocalFile(items.first().path));
         });
-    connect(add(QStringLiteral("fileMenu.open"), QStringLiteral("Open"), QStringLiteral("arrow.up.forward.app")),
+    connect(add(QStringLiteral("fileMenu.open"), QStringLiteral("Open"),
+                QStringLiteral("arrow.up.forward.app")),
         &QAction::triggered, this, [items] { SharedFileActions::openFiles(items); });
-    m_openWith = addMenu(Symbols::icon(QStringLiteral("square.grid.2x2"), Theme::color(Theme::text, parent)),
+    m_openWith = addMenu(
+        Symbols::icon(QStringLiteral("square.grid.2x2"), Theme::color(Theme::text, parent)),
         QStringLiteral("Open With"));
     m_openWith->setObjectName(QStringLiteral("fileMenu.openWith"));
     m_openWith->menuAction()->setObjectName(QStringLiteral("fileMenu.openWithEntry"));
@@ -90,19 +95,24 @@ FileContextMenu::FileContextMenu(AppModel &model, const FileList &items, QWidget
                 a->setIconVisibleInMenu(true);
                 a->setObjectName(QStringLiteral("fileMenu.openWith.") + app.id);
                 a->setData(app.id);
-                connect(a, &QAction::triggered, this, [items, app] { SharedFileActions::openWith(items, app); });
+                connect(a, &QAction::triggered, this,
+                    [items, app] { SharedFileActions::openWith(items, app); });
             }
             emit applicationsLoaded();
         });
-    connect(add(QStringLiteral("fileMenu.showInFiles"), QStringLiteral("Show in Files"), QStringLiteral("folder")),
+    connect(add(QStringLiteral("fileMenu.showInFiles"), QStringLiteral("Show in Files"),
+                QStringLiteral("folder")),
         &QAction::triggered, this, [items] { SharedFileActions::revealInFiles(items); });
     addSeparator();
-    connect(add(QStringLiteral("fileMenu.copy"), QStringLiteral("Copy"), QStringLiteral("doc.on.doc")),
+    connect(
+        add(QStringLiteral("fileMenu.copy"), QStringLiteral("Copy"), QStringLiteral("doc.on.doc")),
         &QAction::triggered, this, [items] { SharedFileActions::copyFiles(items); });
-    connect(add(QStringLiteral("fileMenu.copyPath"), QStringLiteral("Copy Path"), QStringLiteral("link")),
+    connect(add(QStringLiteral("fileMenu.copyPath"), QStringLiteral("Copy Path"),
+                QStringLiteral("link")),
         &QAction::triggered, this, [items] { SharedFileActions::copyPaths(items); });
     if (hasRecognisedText(items))
-        connect(add(QStringLiteral("fileMenu.copyText"), QStringLiteral("Copy Text"), QStringLiteral("text.viewfinder")),
+        connect(add(QStringLiteral("fileMenu.copyText"), QStringLiteral("Copy Text"),
+                    QStringLiteral("text.viewfinder")),
             &QAction::triggered, this, [guard, items] {
                 if (guard)
                     SharedFileActions::copyText(items, *guard);
@@ -110,22 +120,26 @@ FileContextMenu::FileContextMenu(AppModel &model, const FileList &items, QWidget
     addSeparator();
     if (items.size() == 1) {
         const FileItem item = items.first();
-        connect(add(QStringLiteral("fileMenu.rename"), QStringLiteral("Rename\u2026"), QStringLiteral("pencil")),
+        connect(add(QStringLiteral("fileMenu.rename"), QStringLiteral("Rename\u2026"),
+                    QStringLiteral("pencil")),
             &QAction::triggered, this, [guard, item] {
                 if (guard)
                     guard->setRenameTarget(item);
             });
-        connect(add(QStringLiteral("fileMenu.pin"), pinTitle(item), QStringLiteral("pin")), &QAction::triggered,
-            this, [guard, item] {
+        connect(add(QStringLiteral("fileMenu.pin"), pinTitle(item), QStringLiteral("pin")),
+            &QAction::triggered, this, [guard, item] {
                 if (guard)
-                    guard->addFolders({item.dirPath});
+                    guard->addFolders({ item.dirPath });
             });
     }
-    connect(add(QStringLiteral("fileMenu.share"), QStringLiteral("Share\u2026"), QStringLiteral("square.and.arrow.up")),
-        &QAction::triggered, this,
-        [this, items, shareAt] { SharedFileActions::share(items, parentWidget(), shareAt.value_or(QCursor::pos())); });
+    connect(add(QStringLiteral("fileMenu.share"), QStringLiteral("Share\u2026"),
+                QStringLiteral("square.and.arrow.up")),
+        &QAction::triggered, this, [this, items, shareAt] {
+            SharedFileActions::share(items, parentWidget(), shareAt.value_or(QCursor::pos()));
+        });
     addSeparator();
-    connect(add(QStringLiteral("fileMenu.trash"), QStringLiteral("Move to Trash"), QStringLiteral("trash")),
+    connect(add(QStringLiteral("fileMenu.trash"), QStringLiteral("Move to Trash"),
+                QStringLiteral("trash")),
         &QAction::triggered, this, [guard, items] {
             if (guard)
                 guard->trash(items, ToastText::trashTitle(items));

@@ -27,8 +27,10 @@ FileGrid::FileGrid(AppModel &model, QWidget *parent)
     m_coordinator->setCollectionView(m_view);
     connect(&model, &AppModel::selectedIDsChanged, this, &FileGrid::update);
     connect(&model, &AppModel::cellSizeChanged, this, &FileGrid::update);
-    connect(&model, &AppModel::fileItemsChanged, m_coordinator, &FileGridCoordinator::refreshVisible);
-    connect(&model, &AppModel::reduceMotionChanged, m_view->viewport(), qOverload<>(&QWidget::update));
+    connect(
+        &model, &AppModel::fileItemsChanged, m_coordinator, &FileGridCoordinator::refreshVisible);
+    connect(
+        &model, &AppModel::reduceMotionChanged, m_view->viewport(), qOverload<>(&QWidget::update));
     update();
     // The grid takes the keyboard once it is on screen.
     QTimer::singleShot(0, m_view, [view = m_view] {
@@ -47,17 +49,15 @@ void FileGrid::setContent(const FileWindow &files, bool groupedByDate, CellDetai
     update();
 }
 
-void FileGrid::setThumbnails(CellThumbnails *thumbnails)
-{
-    m_view->setThumbnails(thumbnails);
-}
+void FileGrid::setThumbnails(CellThumbnails *thumbnails) { m_view->setThumbnails(thumbnails); }
 
 void FileGrid::update()
 {
     m_coordinator->update(m_files, m_grouped, m_detail, m_model.selectedIDs(), m_model.cellSize());
 }
 
-QString FileGrid::dateBucketTitle(const std::optional<QDateTime> &date, const QDateTime &startOfToday)
+QString FileGrid::dateBucketTitle(
+    const std::optional<QDateTime> &date, const QDateTime &startOfToday)
 {
     if (!date)
         return QStringLiteral("Earlier");
@@ -72,16 +72,17 @@ QString FileGrid::dateBucketTitle(const std::optional<QDateTime> &date, const QD
     return QStringLiteral("Earlier");
 }
 
-QList<SectionRows> FileGrid::dateSectionRows(const FileWindow &files, const QDateTime &now, const QTimeZone &zone)
+QList<SectionRows> FileGrid::dateSectionRows(
+    const FileWindow &files, const QDateTime &now, const QTimeZone &zone)
 {
     const QDateTime start = QDateTime(now.toTimeZone(zone).date(), QTime(0, 0), zone);
     // The boundaries once, as instants; the same tests as dateBucketTitle.
-    const qint64 bounds[4] = {start.toMSecsSinceEpoch(), start.addDays(-1).toMSecsSinceEpoch(),
-        start.addDays(-7).toMSecsSinceEpoch(), start.addDays(-30).toMSecsSinceEpoch()};
-    static const QString titles[5] = {QStringLiteral("Today"), QStringLiteral("Yesterday"),
-        QStringLiteral("Last 7 days"), QStringLiteral("Last 30 days"), QStringLiteral("Earlier")};
+    const qint64 bounds[4] = { start.toMSecsSinceEpoch(), start.addDays(-1).toMSecsSinceEpoch(),
+        start.addDays(-7).toMSecsSinceEpoch(), start.addDays(-30).toMSecsSinceEpoch() };
+    static const QString titles[5] = { QStringLiteral("Today"), QStringLiteral("Yesterday"),
+        QStringLiteral("Last 7 days"), QStringLiteral("Last 30 days"), QStringLiteral("Earlier") };
     QList<SectionRows> sections;
-    int indexOf[5] = {-1, -1, -1, -1, -1};
+    int indexOf[5] = { -1, -1, -1, -1, -1 };
     for (int i = 0; i < files.size(); ++i) {
         const qint64 ms = files.key(i).dateMs;
         int bucket = 4;
@@ -92,19 +93,20 @@ QList<SectionRows> FileGrid::dateSectionRows(const FileWindow &files, const QDat
         }
         if (indexOf[bucket] < 0) {
             indexOf[bucket] = int(sections.size());
-            sections.append(SectionRows {titles[bucket], {}});
+            sections.append(SectionRows { titles[bucket], {} });
         }
         sections[indexOf[bucket]].rows.append(i);
     }
     return sections;
 }
 
-QList<FileGrid::Section> FileGrid::dateSections(const FileList &files, const QDateTime &now, const QTimeZone &zone)
+QList<FileGrid::Section> FileGrid::dateSections(
+    const FileList &files, const QDateTime &now, const QTimeZone &zone)
 {
     QList<Section> sections;
     const FileWindow window(files);
     for (const SectionRows &rows : dateSectionRows(window, now, zone)) {
-        Section section {rows.title, {}};
+        Section section { rows.title, {} };
         section.files.reserve(rows.rows.size());
         for (int row : rows.rows)
             section.files.append(files[row]);

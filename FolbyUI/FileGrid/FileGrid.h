@@ -47,7 +47,8 @@ public:
         const QTimeZone &zone = QTimeZone::systemTimeZone());
     // "Today", "Yesterday", "Last 7 days", "Last 30 days" or "Earlier"; each boundary is
     // whole calendar days back from the start of today, in the start's time zone.
-    static QString dateBucketTitle(const std::optional<QDateTime> &date, const QDateTime &startOfToday);
+    static QString dateBucketTitle(
+        const std::optional<QDateTime> &date, const QDateTime &startOfToday);
     // The same sections as positions in `files`, from the rows' keys.
     static QList<SectionRows> dateSectionRows(const FileWindow &files, const QDateTime &now,
         const QTimeZone &zone = QTimeZone::systemTimeZone());

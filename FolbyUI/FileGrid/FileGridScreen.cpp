@@ -28,7 +28,8 @@ void FileGridScreen::sync()
 {
     const ResultSort sort = m_model.effectiveSort();
     const bool bySize = sort == ResultSort::largest || sort == ResultSort::smallest;
-    m_grid->setContent(m_model.files(), m_model.showsDateSections(), bySize ? CellDetail::size : CellDetail::standard);
+    m_grid->setContent(m_model.files(), m_model.showsDateSections(),
+        bySize ? CellDetail::size : CellDetail::standard);
 }
 
 } // namespace folby

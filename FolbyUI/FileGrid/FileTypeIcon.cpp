@@ -17,7 +17,8 @@ const FileTypeIcon &fileTypeIcon(const FileItem &file)
         return *it;
     FileTypeIcon icon;
     const auto kind = FileKind::of(file.ext, false);
-    icon.symbol = kind && Symbols::isKnown(kind->symbol()) ? kind->symbol() : file.category.symbol();
+    icon.symbol
+        = kind && Symbols::isKnown(kind->symbol()) ? kind->symbol() : file.category.symbol();
     icon.tint = Theme::categoryColor(file.category);
     return *cache.insert(key, icon);
 }

@@ -118,10 +118,7 @@ void GridCollectionView::setBottomInset(int inset)
     updateScrollRange();
 }
 
-int GridCollectionView::contentOffset() const
-{
-    return verticalScrollBar()->value();
-}
+int GridCollectionView::contentOffset() const { return verticalScrollBar()->value(); }
 
 QRect GridCollectionView::visibleContentRect() const
 {
@@ -143,9 +140,10 @@ IndexPath GridCollectionView::pathAt(int flat) const
     auto it = std::upper_bound(m_offsets.begin(), m_offsets.end(), flat);
     int section = int(std::distance(m_offsets.begin(), it)) - 1;
     // Skip empty sections that share an offset with the next one.
-    while (section + 1 < int(m_offsets.size()) && m_offsets[size_t(section)] + m_counts[section] <= flat)
+    while (section + 1 < int(m_offsets.size())
+        && m_offsets[size_t(section)] + m_counts[section] <= flat)
         ++section;
-    return IndexPath {section, flat - m_offsets[size_t(section)]};
+    return IndexPath { section, flat - m_offsets[size_t(section)] };
 }
 
 void GridCollectionView::updateVisibleCells(bool withMargin)
@@ -241,7 +239,8 @@ void GridCollectionView::updateHeaders()
                 m_coordinator->configureHeader(*header, s);
             bySection.insert(s, header);
         }
-        const QRect frame = m_pinned ? m_layout.pinnedHeaderFrame(s, visible.top()) : m_layout.headerFrame(s);
+        const QRect frame
+            = m_pinned ? m_layout.pinnedHeaderFrame(s, visible.top()) : m_layout.headerFrame(s);
         header->setGeometry(frame.translated(0, -visible.top()));
         header->show();
         header->raise();
@@ -283,14 +282,11 @@ QList<QRect> GridCollectionView::itemFrames(int section) const
     const int count = m_layout.itemCount(section);
     frames.reserve(count);
     for (int i = 0; i < count; ++i)
-        frames.append(m_layout.itemFrame({section, i}));
+        frames.append(m_layout.itemFrame({ section, i }));
     return frames;
 }
 
-int GridCollectionView::visibleWidth() const
-{
-    return viewport()->width();
-}
+int GridCollectionView::visibleWidth() const { return viewport()->width(); }
 
 QRect GridCollectionView::visualRect(const IndexPath &path) const
 {
@@ -334,7 +330,8 @@ void GridCollectionView::setSelectionIndexPaths(const QList<IndexPath> &paths)
 {
     QSet<IndexPath> next;
     for (const IndexPath &p : paths) {
-        if (p.section >= 0 && p.section < m_counts.size() && p.item >= 0 && p.item < m_counts[p.section])
+        if (p.section >= 0 && p.section < m_counts.size() && p.item >= 0
+            && p.item < m_counts[p.section])
             next.insert(p);
     }
     if (next == m_selected)
@@ -467,7 +464,8 @@ std::optional<IndexPath> GridCollectionView::step(const IndexPath &from, int key
         frame.translate(0, key == Qt::Key_PageDown ? viewport()->height() : -viewport()->height());
         frame.moveTop(std::clamp(frame.top(), 0, std::max(0, m_layout.contentHeight() - 1)));
         for (int dy = 0; dy < m_layout.contentHeight(); dy += 8) {
-            const int y = key == Qt::Key_PageDown ? frame.center().y() - dy : frame.center().y() + dy;
+            const int y
+                = key == Qt::Key_PageDown ? frame.center().y() - dy : frame.center().y() + dy;
             if (auto p = m_layout.indexPathAt(QPoint(frame.center().x(), y)))
                 return p;
             if (y < 0 || y > m_layout.contentHeight())
@@ -491,7 +489,7 @@ void GridCollectionView::moveCurrent(const IndexPath &target, Qt::KeyboardModifi
         for (int i = std::min(a, b); i <= std::max(a, b); ++i)
             m_selected.insert(pathAt(i));
     } else {
-        m_selected = {target};
+        m_selected = { target };
         m_anchor = target;
     }
     m_current = target;
@@ -620,7 +618,7 @@ void GridCollectionView::mousePressEvent(QMouseEvent *event)
         } else if (m_pressModifiers & Qt::ShiftModifier) {
             moveCurrent(path, Qt::ShiftModifier);
         } else if (!m_pressWasSelected) {
-            m_selected = {path};
+            m_selected = { path };
             m_anchor = path;
             m_current = path;
             userChangedSelection();
@@ -631,7 +629,8 @@ void GridCollectionView::mousePressEvent(QMouseEvent *event)
     }
     // Empty space: a rubber band; without a modifier it starts from nothing.
     m_gesture = Gesture::band;
-    m_bandBase = (m_pressModifiers & (Qt::ControlModifier | Qt::ShiftModifier)) ? m_selected : QSet<IndexPath>();
+    m_bandBase = (m_pressModifiers & (Qt::ControlModifier | Qt::ShiftModifier)) ? m_selected
+                                                                                : QSet<IndexPath>();
     if (m_bandBase != m_selected) {
         m_selected = m_bandBase;
         userChangedSelection();
@@ -646,7 +645,8 @@ void GridCollectionView::mouseMoveEvent(QMouseEvent *event)
         return;
     }
     if (m_gesture == Gesture::pressOnCell) {
-        if ((pos + QPoint(0, contentOffset()) - m_pressContent).manhattanLength() >= QApplication::startDragDistance()) {
+        if ((pos + QPoint(0, contentOffset()) - m_pressContent).manhattanLength()
+            >= QApplication::startDragDistance()) {
             m_gesture = Gesture::none;
             startDrag();
         }
@@ -681,8 +681,8 @@ void GridCollectionView::mouseReleaseEvent(QMouseEvent *event)
         && !(m_pressModifiers & (Qt::ControlModifier | Qt::ShiftModifier))
         && event->button() == Qt::LeftButton) {
         // A click on a selected cell, not a drag: that cell alone.
-        if (m_selected != QSet<IndexPath> {*m_pressPath}) {
-            m_selected = {*m_pressPath};
+        if (m_selected != QSet<IndexPath> { *m_pressPath }) {
+            m_selected = { *m_pressPath };
             m_anchor = m_pressPath;
             userChangedSelection();
         }
@@ -702,7 +702,7 @@ void GridCollectionView::mouseDoubleClickEvent(QMouseEvent *event)
     if (!path || !m_coordinator)
         return;
     if (auto file = m_coordinator->file(*path))
-        m_coordinator->openFiles({*file});
+        m_coordinator->openFiles({ *file });
 }
 
 void GridCollectionView::contextMenuEvent(QContextMenuEvent *event)
@@ -719,7 +719,7 @@ void GridCollectionView::contextMenuEvent(QContextMenuEvent *event)
     if (!path || !m_coordinator)
         return; // nothing over empty space
     if (!m_selected.contains(*path)) {
-        m_selected = {*path};
+        m_selected = { *path };
         m_anchor = path;
         m_current = path;
         userChangedSelection();
@@ -754,7 +754,8 @@ void GridCollectionView::startDrag()
             pixmap.fill(Qt::transparent);
             QPainter painter(&pixmap);
             painter.setOpacity(0.85);
-            cell->paint(painter, QRect(QPoint(0, 0), frame.size()), Theme::appearanceOf(this), true);
+            cell->paint(
+                painter, QRect(QPoint(0, 0), frame.size()), Theme::appearanceOf(this), true);
             painter.end();
             drag->setPixmap(pixmap);
             drag->setHotSpot(m_pressContent - QPoint(0, contentOffset()) - frame.topLeft());

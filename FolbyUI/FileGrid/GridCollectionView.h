@@ -76,7 +76,7 @@ public:
     void scrollToItem(const IndexPath &path);
 
     // What the self-test reads.
-    QList<QRect> itemFrames(int section) const;  // content coordinates
+    QList<QRect> itemFrames(int section) const; // content coordinates
     int numberOfSections() const { return int(m_counts.size()); }
     int visibleWidth() const;
     QList<GridSectionHeader *> headerViews() const; // the headers shown, top first

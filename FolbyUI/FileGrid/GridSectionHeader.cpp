@@ -38,7 +38,8 @@ void GridSectionHeader::paintEvent(QPaintEvent *)
     const QFontMetrics tm(tf);
     const QFontMetrics mm(mf);
     const QSize titleSize(tm.horizontalAdvance(m_title), tm.height());
-    const QRect titleRect(26, (height() - titleSize.height()) / 2 + 2, titleSize.width(), titleSize.height());
+    const QRect titleRect(
+        26, (height() - titleSize.height()) / 2 + 2, titleSize.width(), titleSize.height());
     painter.setFont(tf);
     painter.setPen(Theme::color(Theme::nsText, this));
     painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, m_title);

@@ -111,8 +111,9 @@ QWidget *itemRow(const ActionItem &item, const std::function<void()> &putBack)
     auto *name = new ElidedLabel(item.name(), Theme::text, Qt::ElideMiddle);
     name->setFont(Theme::plainFont(12));
     text->addWidget(name);
-    auto *folder = new ElidedLabel(BatchCardRules::folderText(item.originalPath, DataDirectory::home()),
-        Theme::textTertiary, Qt::ElideLeft);
+    auto *folder
+        = new ElidedLabel(BatchCardRules::folderText(item.originalPath, DataDirectory::home()),
+            Theme::textTertiary, Qt::ElideLeft);
     folder->setFont(Theme::plainFont(10.5));
     text->addWidget(folder);
     h->addLayout(text, 1);
@@ -313,7 +314,8 @@ void BatchCard::rebuildItems()
     const qint64 batchID = m_batch.id;
     for (const ActionItem &item : m_items) {
         const qint64 itemID = item.id;
-        m_itemsLayout->addWidget(itemRow(item, [this, batchID, itemID] { m_model.putBack(batchID, { itemID }); }));
+        m_itemsLayout->addWidget(
+            itemRow(item, [this, batchID, itemID] { m_model.putBack(batchID, { itemID }); }));
     }
 }
 

@@ -22,7 +22,8 @@ BatchCardRules::Badge BatchCardRules::badge(const ActionBatch &batch)
     return { QStringLiteral("trash"), Theme::danger };
 }
 
-QStringList BatchCardRules::facts(const ActionBatch &batch, const QTimeZone &zone, const QLocale &locale)
+QStringList BatchCardRules::facts(
+    const ActionBatch &batch, const QTimeZone &zone, const QLocale &locale)
 {
     QStringList out;
     out << timeOfDay(batch.createdAt.toTimeZone(zone).time(), locale) << kDot
@@ -33,7 +34,8 @@ QStringList BatchCardRules::facts(const ActionBatch &batch, const QTimeZone &zon
         const qint64 moved = std::max<qint64>(0, batch.itemCount - batch.unmovedCount);
         out << kDot
             << locale.toString(moved)
-                + (batch.kind == QLatin1String("rename") ? QStringLiteral(" renamed") : QStringLiteral(" moved"));
+                + (batch.kind == QLatin1String("rename") ? QStringLiteral(" renamed")
+                                                         : QStringLiteral(" moved"));
     }
     if (batch.source != QLatin1String("you")) {
         out << kDot
@@ -85,7 +87,8 @@ BatchCardRules::ItemControl BatchCardRules::control(const ActionItem &item)
             return {};
         return { Kind::putBackButton, QStringLiteral("Put Back"), {}, {}, {} };
     case ActionItem::Status::restored:
-        return { Kind::pill, QStringLiteral("Put back"), QStringLiteral("checkmark"), Theme::accent, {} };
+        return { Kind::pill, QStringLiteral("Put back"), QStringLiteral("checkmark"), Theme::accent,
+            {} };
     case ActionItem::Status::gone:
         return { Kind::pill, QStringLiteral("Trash emptied"), {}, Theme::textTertiary, {} };
     case ActionItem::Status::failed:

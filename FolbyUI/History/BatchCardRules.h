@@ -48,8 +48,8 @@ public:
     // The facts in order, separators included: the time, "·", the item count, then
     // "·" and the bytes when there are any, then "·" and who started it unless it was
     // the user ("by a rule", else "automatic").
-    static QStringList facts(const ActionBatch &batch, const QTimeZone &zone = QTimeZone::systemTimeZone(),
-        const QLocale &locale = QLocale());
+    static QStringList facts(const ActionBatch &batch,
+        const QTimeZone &zone = QTimeZone::systemTimeZone(), const QLocale &locale = QLocale());
     // "Put back" once the batch is undone, "N put back" when some items came back.
     static std::optional<QString> pill(const ActionBatch &batch);
     // When some items never got where they were going (they failed, were skipped, or

@@ -54,7 +54,8 @@ HistoryView::HistoryView(AppModel &model, QWidget *parent)
     title->setFont(Theme::titleFont());
     titles->addWidget(title);
     auto *line = new ThemedLabel(
-        QStringLiteral("Everything Folby moved, renamed or trashed. Put anything back with one click."),
+        QStringLiteral(
+            "Everything Folby moved, renamed or trashed. Put anything back with one click."),
         Theme::textSecondary);
     line->setFont(Theme::plainFont(13));
     line->setWordWrap(true);
@@ -62,8 +63,10 @@ HistoryView::HistoryView(AppModel &model, QWidget *parent)
     header->addLayout(titles, 1);
     column->addLayout(header);
 
-    m_empty = new EmptyStateView(QStringLiteral("clock.arrow.circlepath"), QStringLiteral("No changes yet"),
-        QStringLiteral("When you move files to the Trash or rename them, they\u2019re listed here so you can always undo."));
+    m_empty = new EmptyStateView(QStringLiteral("clock.arrow.circlepath"),
+        QStringLiteral("No changes yet"),
+        QStringLiteral("When you move files to the Trash or rename them, they\u2019re listed here "
+                       "so you can always undo."));
     m_empty->setFixedHeight(320);
     column->addWidget(m_empty);
 
@@ -104,7 +107,8 @@ void HistoryView::rebuild()
     QHash<qint64, BatchCard *> kept;
     m_dayTitles.clear();
     // Sections are told apart by their day, so two years' same weekday and date stay two.
-    const QList<HistoryDays::Section> sections = HistoryDays::sections(batches, QDate::currentDate());
+    const QList<HistoryDays::Section> sections
+        = HistoryDays::sections(batches, QDate::currentDate());
     for (const HistoryDays::Section &section : sections) {
         auto *title = new ThemedLabel(section.title, Theme::textTertiary);
         title->setObjectName(QStringLiteral("dayTitle"));

@@ -110,7 +110,8 @@ void AskRow::showChips(int chips)
     const auto &examples = HomeDashboard::askExamples();
     for (qsizetype i = chips; i < examples.size(); ++i) {
         const auto ex = examples[i];
-        QAction *action = m_menu->addAction(Symbols::icon(ex.symbol, Theme::color(Theme::text, this)), ex.title);
+        QAction *action = m_menu->addAction(
+            Symbols::icon(ex.symbol, Theme::color(Theme::text, this)), ex.title);
         action->setIconVisibleInMenu(true);
         connect(action, &QAction::triggered, this, [this, q = ex.query] { m_model.search(q); });
     }

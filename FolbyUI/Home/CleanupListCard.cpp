@@ -74,7 +74,8 @@ void CleanupListCard::refresh()
             column->addWidget(row);
         }
     } else {
-        const HomeDashboard::EmptyLine line = HomeDashboard::cleanupEmptyLine(m_model.isScanningCleanup());
+        const HomeDashboard::EmptyLine line
+            = HomeDashboard::cleanupEmptyLine(m_model.isScanningCleanup());
         auto *l = new QHBoxLayout;
         l->setContentsMargins(0, 6, 0, 6);
         l->setSpacing(12);

@@ -15,10 +15,7 @@ namespace {
 const QString middleDot = QStringLiteral(" \u00B7 ");
 }
 
-bool showsDashboard(qint64 totalCount, bool isIndexing)
-{
-    return totalCount != 0 || isIndexing;
-}
+bool showsDashboard(qint64 totalCount, bool isIndexing) { return totalCount != 0 || isIndexing; }
 
 QString dateLine(const QDate &date, const QLocale &locale)
 {
@@ -41,15 +38,9 @@ QString ringSymbol(int score)
     return score >= 90 ? QStringLiteral("checkmark") : QStringLiteral("sparkles");
 }
 
-qreal ringFraction(int score)
-{
-    return std::clamp(qreal(score) / 100.0, 0.0, 1.0);
-}
+qreal ringFraction(int score) { return std::clamp(qreal(score) / 100.0, 0.0, 1.0); }
 
-QString ringAccessibleName(int score)
-{
-    return QStringLiteral("Tidy score %1 percent").arg(score);
-}
+QString ringAccessibleName(int score) { return QStringLiteral("Tidy score %1 percent").arg(score); }
 
 const QList<AskExample> &askExamples()
 {
@@ -57,7 +48,8 @@ const QList<AskExample> &askExamples()
         { QStringLiteral("Today's screenshots"), QStringLiteral("screenshots from today"),
             QStringLiteral("camera.viewfinder"), false },
         { QStringLiteral("PDFs from the last 2 days"),
-            QStringLiteral("pdfs downloaded in last 2 days"), QStringLiteral("doc.richtext"), false },
+            QStringLiteral("pdfs downloaded in last 2 days"), QStringLiteral("doc.richtext"),
+            false },
         { QStringLiteral("Sensitive files"), QStringLiteral("sensitive files"),
             QStringLiteral("lock.shield"), true },
         { QStringLiteral("Zips I downloaded"), QStringLiteral("zip files downloaded"),
@@ -107,10 +99,7 @@ QString growthText(const WeeklyGrowth &growth)
         + QStringLiteral(" this week");
 }
 
-QString countFigure(qint64 count, const QLocale &locale)
-{
-    return locale.toString(count);
-}
+QString countFigure(qint64 count, const QLocale &locale) { return locale.toString(count); }
 
 QList<StatCardSpec> overviewCards(const OverviewFacts &f, const QLocale &locale)
 {
@@ -119,18 +108,19 @@ QList<StatCardSpec> overviewCards(const OverviewFacts &f, const QLocale &locale)
         true, f.totalBytes,
         locale.toString(f.totalCount) + QStringLiteral(" files") + growthText(f.growth),
         std::nullopt, StatCardSpec::Extra::categoryBar });
-    cards.append({ QStringLiteral("internaldrive"), diskBlue, QStringLiteral("Free on this computer"),
-        true, f.diskFree,
+    cards.append({ QStringLiteral("internaldrive"), diskBlue,
+        QStringLiteral("Free on this computer"), true, f.diskFree,
         f.diskTotal < 1 ? QStringLiteral(" ")
                         : QStringLiteral("of ") + ByteFormat::shortString(f.diskTotal),
-        std::nullopt, f.diskTotal >= 1 ? StatCardSpec::Extra::diskBar : StatCardSpec::Extra::none });
+        std::nullopt,
+        f.diskTotal >= 1 ? StatCardSpec::Extra::diskBar : StatCardSpec::Extra::none });
     cards.append({ QStringLiteral("sparkles"), Theme::accent, QStringLiteral("You can free"), true,
         f.reclaimableBytes,
         f.isScanningCleanup ? QStringLiteral("Checking…")
                             : QString::number(f.cleanupCardCount) + QStringLiteral(" suggestions"),
         SidebarItem(SidebarItem::cleanup), StatCardSpec::Extra::none });
-    cards.append({ QStringLiteral("lock.shield"), Theme::warning, QStringLiteral("Sensitive"), false,
-        f.sensitiveCount,
+    cards.append({ QStringLiteral("lock.shield"), Theme::warning, QStringLiteral("Sensitive"),
+        false, f.sensitiveCount,
         f.sensitiveCount != 0 ? QStringLiteral("files to review") : QStringLiteral("Nothing found"),
         SidebarItem(SidebarItem::sensitive), StatCardSpec::Extra::none });
     return cards;
@@ -159,28 +149,38 @@ QList<BarSegment> categorySegments(const CategoryStatMap &stats, qreal width)
 FileList recentItems(const AppModel &model, int tab)
 {
     switch (tab) {
-    case 0: return model.recentPhotos();
-    case 1: return model.recentDocuments();
-    default: return model.recentVideos();
+    case 0:
+        return model.recentPhotos();
+    case 1:
+        return model.recentDocuments();
+    default:
+        return model.recentVideos();
     }
 }
 
 qreal recentAspect(int tab)
 {
     switch (tab) {
-    case 0: return 1.0;
-    case 1: return 0.78;
-    case 2: return 1.6;
-    default: return 1.0;
+    case 0:
+        return 1.0;
+    case 1:
+        return 0.78;
+    case 2:
+        return 1.6;
+    default:
+        return 1.0;
     }
 }
 
 SidebarItem recentSeeAllTarget(int tab)
 {
     switch (tab) {
-    case 0: return SidebarItem::forCategory(FileCategory::images);
-    case 1: return SidebarItem::forCategory(FileCategory::documents);
-    default: return SidebarItem::forCategory(FileCategory::videos);
+    case 0:
+        return SidebarItem::forCategory(FileCategory::images);
+    case 1:
+        return SidebarItem::forCategory(FileCategory::documents);
+    default:
+        return SidebarItem::forCategory(FileCategory::videos);
     }
 }
 
@@ -191,28 +191,20 @@ SidebarItem cleanupTarget(CleanupKind kind)
     return SidebarItem::forCleanupKind(kind);
 }
 
-QList<CleanupCard> cleanupRows(const CleanupCardList &cards)
-{
-    return cards.mid(0, cardRowLimit);
-}
+QList<CleanupCard> cleanupRows(const CleanupCardList &cards) { return cards.mid(0, cardRowLimit); }
 
-QString cleanupRowCount(const CleanupCard &card)
-{
-    return itemCountPhrase(card.count) + middleDot;
-}
+QString cleanupRowCount(const CleanupCard &card) { return itemCountPhrase(card.count) + middleDot; }
 
 EmptyLine cleanupEmptyLine(bool isScanning)
 {
     if (isScanning)
-        return { QStringLiteral("sparkle.magnifyingglass"), QStringLiteral("Looking for space to free…") };
+        return { QStringLiteral("sparkle.magnifyingglass"),
+            QStringLiteral("Looking for space to free…") };
     return { QStringLiteral("checkmark.seal"),
         QStringLiteral("Nothing to clean right now. Folby keeps watching.") };
 }
 
-QList<SourceStat> sourceRows(const SourceStatList &stats)
-{
-    return stats.mid(0, cardRowLimit);
-}
+QList<SourceStat> sourceRows(const SourceStatList &stats) { return stats.mid(0, cardRowLimit); }
 
 QString sourceRowFigures(const SourceStat &stat, const QLocale &locale)
 {

@@ -62,7 +62,7 @@ struct StatCardSpec
     QString symbol;
     ThemeColor color;
     QString label;
-    bool isBytes = true;     // the figure is a byte count, else a count
+    bool isBytes = true; // the figure is a byte count, else a count
     qint64 value = 0;
     QString caption;
     std::optional<SidebarItem> target; // none: the card is inert
@@ -102,8 +102,8 @@ struct BarSegment
 QList<BarSegment> categorySegments(const CategoryStatMap &stats, qreal width);
 
 // --- Recent strip --------------------------------------------------------------------
-inline const QStringList recentTabTitles = { QStringLiteral("Photos"),
-    QStringLiteral("Documents"), QStringLiteral("Videos") };
+inline const QStringList recentTabTitles
+    = { QStringLiteral("Photos"), QStringLiteral("Documents"), QStringLiteral("Videos") };
 FileList recentItems(const AppModel &model, int tab);
 qreal recentAspect(int tab);
 SidebarItem recentSeeAllTarget(int tab);

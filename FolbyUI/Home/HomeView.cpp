@@ -120,8 +120,8 @@ HomeView::HomeView(AppModel &model, QWidget *parent)
     scanRow->addWidget(m_scanText);
     m_scanIndicator->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     headerRow->addWidget(m_scanIndicator, 0, Qt::AlignVCenter);
-    m_refresh = new GlyphButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Refresh"),
-        GlyphButton::Look::quiet());
+    m_refresh = new GlyphButton(
+        QStringLiteral("arrow.clockwise"), QStringLiteral("Refresh"), GlyphButton::Look::quiet());
     m_refresh->setObjectName(QStringLiteral("home.refresh"));
     m_refresh->setToolTip(QStringLiteral("Rescan your folders"));
     connect(m_refresh, &QAbstractButton::clicked, this, [this] { m_model.rescan(); });
@@ -167,7 +167,8 @@ void HomeView::refreshHeader()
 
 void HomeView::refreshBody()
 {
-    const bool dashboard = HomeDashboard::showsDashboard(m_model.totalCount(), m_model.isIndexing());
+    const bool dashboard
+        = HomeDashboard::showsDashboard(m_model.totalCount(), m_model.isIndexing());
     if (dashboard == (m_dashboard != nullptr) && (m_dashboard || m_empty))
         return;
     delete m_dashboard;
@@ -178,7 +179,8 @@ void HomeView::refreshBody()
     if (!dashboard) {
         auto *empty = new EmptyStateView(QStringLiteral("sparkle.magnifyingglass"),
             QStringLiteral("Nothing here yet"),
-            QStringLiteral("Add a folder and Folby will show everything in it as big, clear thumbnails."),
+            QStringLiteral(
+                "Add a folder and Folby will show everything in it as big, clear thumbnails."),
             QStringLiteral("Add Location…"), [this] { addLocation(); });
         empty->setObjectName(QStringLiteral("home.empty"));
         if (empty->actionButton())

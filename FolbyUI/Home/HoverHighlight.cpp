@@ -19,7 +19,8 @@ HoverHighlight::HoverHighlight(QWidget *parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-void HoverHighlight::paint(QPainter &painter, const QRectF &rect, bool on, const QWidget *themeSource)
+void HoverHighlight::paint(
+    QPainter &painter, const QRectF &rect, bool on, const QWidget *themeSource)
 {
     if (!on)
         return;
@@ -31,15 +32,9 @@ void HoverHighlight::paint(QPainter &painter, const QRectF &rect, bool on, const
     painter.restore();
 }
 
-QSize HoverHighlight::sizeHint() const
-{
-    return m_layout->sizeHint();
-}
+QSize HoverHighlight::sizeHint() const { return m_layout->sizeHint(); }
 
-QSize HoverHighlight::minimumSizeHint() const
-{
-    return m_layout->minimumSize();
-}
+QSize HoverHighlight::minimumSizeHint() const { return m_layout->minimumSize(); }
 
 void HoverHighlight::paintEvent(QPaintEvent *)
 {

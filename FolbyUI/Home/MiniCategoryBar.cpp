@@ -34,7 +34,8 @@ void MiniCategoryBar::paintEvent(QPaintEvent *)
     p.setClipPath(capsule);
     qreal x = 0;
     for (const auto &s : segments()) {
-        p.fillRect(QRectF(x, 0, s.width, height()), Theme::color(Theme::categoryColor(s.category), this));
+        p.fillRect(
+            QRectF(x, 0, s.width, height()), Theme::color(Theme::categoryColor(s.category), this));
         x += s.width + 1.5;
     }
 }

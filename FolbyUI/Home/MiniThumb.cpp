@@ -49,15 +49,9 @@ QString MiniThumb::durationBadge(const FileItem &item)
     return DurationFormat::clock(*item.duration);
 }
 
-void MiniThumb::preview()
-{
-    m_model.setQuickLookURL(QUrl::fromLocalFile(m_item.path));
-}
+void MiniThumb::preview() { m_model.setQuickLookURL(QUrl::fromLocalFile(m_item.path)); }
 
-void MiniThumb::open()
-{
-    SharedFileActions::openFiles({ m_item });
-}
+void MiniThumb::open() { SharedFileActions::openFiles({ m_item }); }
 
 QSize MiniThumb::sizeHint() const
 {
@@ -83,7 +77,9 @@ void MiniThumb::paintEvent(QPaintEvent *)
     const qreal offset = m_hovering ? 5 : 2;
     for (int i = int(radius); i >= 1; i -= 2) {
         QPainterPath s;
-        s.addRoundedRect(picture.translated(0, offset).adjusted(-i / 2.0, -i / 2.0, i / 2.0, i / 2.0), 11 + i / 2.0, 11 + i / 2.0);
+        s.addRoundedRect(
+            picture.translated(0, offset).adjusted(-i / 2.0, -i / 2.0, i / 2.0, i / 2.0),
+            11 + i / 2.0, 11 + i / 2.0);
         p.fillPath(s, QColor(0, 0, 0, int(255 * opacity / (radius / 2.0))));
     }
     FilePicture::paint(p, picture, m_item, 11, this);
@@ -97,7 +93,8 @@ void MiniThumb::paintEvent(QPaintEvent *)
         QFont f = Theme::monospacedDigits(Theme::roundedFont(10, QFont::DemiBold));
         const QFontMetricsF fm(f);
         const QSizeF s(fm.horizontalAdvance(badge) + 10, fm.height() + 4);
-        const QRectF r(picture.left() + 6, picture.bottom() - 6 - s.height(), s.width(), s.height());
+        const QRectF r(
+            picture.left() + 6, picture.bottom() - 6 - s.height(), s.width(), s.height());
         QPainterPath capsule;
         capsule.addRoundedRect(r, r.height() / 2, r.height() / 2);
         p.fillPath(capsule, QColor(0, 0, 0, int(255 * 0.55)));
@@ -139,7 +136,8 @@ void MiniThumb::mousePressEvent(QMouseEvent *event)
 
 void MiniThumb::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_pressed && (event->position().toPoint() - m_pressAt).manhattanLength()
+    if (m_pressed
+        && (event->position().toPoint() - m_pressAt).manhattanLength()
             >= QApplication::startDragDistance()) {
         m_pressed = false;
         startDrag();
@@ -178,7 +176,8 @@ void MiniThumb::startDrag()
 {
     auto *drag = new QDrag(this);
     drag->setMimeData(mimeDataFor(m_item));
-    drag->setPixmap(grab().scaled(grab().size() / 2, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    drag->setPixmap(
+        grab().scaled(grab().size() / 2, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     drag->exec(Qt::CopyAction);
 }
 

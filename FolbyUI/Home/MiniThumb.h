@@ -21,7 +21,8 @@ class MiniThumb : public QWidget
 {
     Q_OBJECT
 public:
-    MiniThumb(AppModel &model, FileItem item, qreal height, qreal aspect, QWidget *parent = nullptr);
+    MiniThumb(
+        AppModel &model, FileItem item, qreal height, qreal aspect, QWidget *parent = nullptr);
 
     const FileItem &item() const { return m_item; }
     bool isHovering() const { return m_hovering; }

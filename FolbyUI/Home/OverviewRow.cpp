@@ -7,9 +7,9 @@
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Theme/Theme.h"
 
-#include <QVBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVBoxLayout>
 
 namespace folby {
 
@@ -90,10 +90,10 @@ OverviewRow::OverviewRow(AppModel &model, QWidget *parent)
             caption->setSizePolicy(QSizePolicy::Ignored, caption->sizePolicy().verticalPolicy());
         m_cards.append(card);
     }
-    for (auto signal : { &AppModel::totalCountChanged, &AppModel::totalBytesChanged,
-             &AppModel::growthChanged, &AppModel::diskFreeChanged, &AppModel::diskTotalChanged,
-             &AppModel::cleanupCardsChanged, &AppModel::isScanningCleanupChanged,
-             &AppModel::sensitiveCountChanged })
+    for (auto signal :
+        { &AppModel::totalCountChanged, &AppModel::totalBytesChanged, &AppModel::growthChanged,
+            &AppModel::diskFreeChanged, &AppModel::diskTotalChanged, &AppModel::cleanupCardsChanged,
+            &AppModel::isScanningCleanupChanged, &AppModel::sensitiveCountChanged })
         connect(&model, signal, this, &OverviewRow::refresh);
     refresh();
 }
@@ -103,8 +103,8 @@ void OverviewRow::refresh()
     const auto specs = HomeDashboard::overviewCards(HomeDashboard::factsOf(m_model));
     for (int i = 0; i < specs.size() && i < m_cards.size(); ++i) {
         const auto &spec = specs[i];
-        m_cards[i]->setValue(spec.isBytes ? StatCard::Value::bytes(spec.value)
-                                          : StatCard::Value::count(spec.value));
+        m_cards[i]->setValue(
+            spec.isBytes ? StatCard::Value::bytes(spec.value) : StatCard::Value::count(spec.value));
         m_cards[i]->setCaption(spec.caption);
     }
     m_diskBar->setVisible(specs[1].extra == HomeDashboard::StatCardSpec::Extra::diskBar);
@@ -122,10 +122,7 @@ int OverviewRow::cardMinimumWidth() const
     return widest;
 }
 
-int OverviewRow::cardHeight() const
-{
-    return m_cards.isEmpty() ? 0 : m_cards.first()->height();
-}
+int OverviewRow::cardHeight() const { return m_cards.isEmpty() ? 0 : m_cards.first()->height(); }
 
 int OverviewRow::columnsFor(int width) const
 {

@@ -45,22 +45,17 @@ RecentTabs::RecentTabs(AppModel &model, QWidget *parent)
     refresh();
 }
 
-int RecentTabs::tab() const
-{
-    return m_picker->currentIndex();
-}
+int RecentTabs::tab() const { return m_picker->currentIndex(); }
 
-void RecentTabs::setTab(int tab)
-{
-    m_picker->setCurrentIndex(tab);
-}
+void RecentTabs::setTab(int tab) { m_picker->setCurrentIndex(tab); }
 
 void RecentTabs::refresh()
 {
     delete m_strip;
     const FileList items = HomeDashboard::recentItems(m_model, tab());
     if (items.isEmpty()) {
-        auto *empty = new ThemedLabel(QStringLiteral("Nothing recent here yet."), Theme::textTertiary);
+        auto *empty
+            = new ThemedLabel(QStringLiteral("Nothing recent here yet."), Theme::textTertiary);
         empty->setFont(Theme::plainFont(12.5));
         empty->setFixedHeight(136);
         m_strip = empty;

@@ -54,9 +54,6 @@ ShelfTile::ShelfTile(AppModel &model, FileCategory category, std::optional<Categ
         [&model, category] { model.setSelection(SidebarItem::forCategory(category)); });
 }
 
-QString ShelfTile::figures() const
-{
-    return HomeDashboard::shelfFigures(m_stat);
-}
+QString ShelfTile::figures() const { return HomeDashboard::shelfFigures(m_stat); }
 
 } // namespace folby

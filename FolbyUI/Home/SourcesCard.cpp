@@ -57,7 +57,8 @@ void SourcesCard::refresh()
             auto *name = new ThemedLabel(stat.name, Theme::text);
             name->setFont(Theme::plainFont(12.5, QFont::Medium));
             l->addWidget(name, 1);
-            auto *figures = new ThemedLabel(HomeDashboard::sourceRowFigures(stat), Theme::textSecondary);
+            auto *figures
+                = new ThemedLabel(HomeDashboard::sourceRowFigures(stat), Theme::textSecondary);
             figures->setObjectName(QStringLiteral("figures"));
             figures->setFont(Theme::monospacedDigits(Theme::plainFont(11.5)));
             l->addWidget(figures);
@@ -71,7 +72,8 @@ void SourcesCard::refresh()
         auto *l = new QHBoxLayout;
         l->setContentsMargins(0, 6, 0, 6);
         l->setSpacing(12);
-        l->addWidget(new IconBadge(QStringLiteral("arrow.down.circle"), Theme::accent, 36), 0, Qt::AlignTop);
+        l->addWidget(
+            new IconBadge(QStringLiteral("arrow.down.circle"), Theme::accent, 36), 0, Qt::AlignTop);
         auto *text = new ThemedLabel(HomeDashboard::sourcesEmptyText, Theme::textSecondary);
         text->setObjectName(QStringLiteral("home.sourcesCard.empty"));
         text->setFont(Theme::plainFont(12));

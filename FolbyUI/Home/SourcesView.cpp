@@ -27,8 +27,9 @@ SourcesView::SourcesView(AppModel &model, QWidget *parent)
 {
     setObjectName(QStringLiteral("screen.sources"));
     m_column = ScreenPage::scrolling(this, 20).column;
-    m_column->addLayout(ScreenPage::header(QStringLiteral("arrow.down.circle"), HomeDashboard::diskBlue,
-        QStringLiteral("Downloaded From"), QStringLiteral("Every download, grouped by where it came from"))
+    m_column->addLayout(ScreenPage::header(QStringLiteral("arrow.down.circle"),
+        HomeDashboard::diskBlue, QStringLiteral("Downloaded From"),
+        QStringLiteral("Every download, grouped by where it came from"))
                             .row);
     m_column->addStretch(1);
 
@@ -41,8 +42,10 @@ void SourcesView::refresh()
     delete m_body;
     const SourceStatList &stats = m_model.sourceStats();
     if (stats.isEmpty()) {
-        auto *empty = new EmptyStateView(QStringLiteral("arrow.down.circle"), QStringLiteral("No downloads yet"),
-            QStringLiteral("Files you download from the web, Gmail, WhatsApp or Slack will be grouped here."));
+        auto *empty = new EmptyStateView(QStringLiteral("arrow.down.circle"),
+            QStringLiteral("No downloads yet"),
+            QStringLiteral(
+                "Files you download from the web, Gmail, WhatsApp or Slack will be grouped here."));
         empty->setObjectName(QStringLiteral("sources.empty"));
         empty->setFixedHeight(320);
         m_body = empty;
@@ -81,7 +84,8 @@ void SourcesView::refresh()
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         texts->addWidget(name);
         auto *figures = new ThemedLabel(itemCountPhrase(stat.count) + QStringLiteral(" \u00B7 ")
-                + ByteFormat::shortString(stat.bytes), Theme::textSecondary);
+                + ByteFormat::shortString(stat.bytes),
+            Theme::textSecondary);
         figures->setObjectName(QStringLiteral("figures"));
         figures->setFont(Theme::monospacedDigits(Theme::plainFont(11.5)));
         texts->addWidget(figures);
@@ -89,8 +93,9 @@ void SourcesView::refresh()
         row->addWidget(new SymbolGlyph(QStringLiteral("chevron.right"), 10, Theme::textTertiary));
         card->contentLayout()->addLayout(row);
         const QString kind = stat.kind, sourceName = stat.name;
-        connect(card, &CardButton::clicked, this,
-            [this, kind, sourceName] { m_model.setSelection(SidebarItem::forSource(kind, sourceName)); });
+        connect(card, &CardButton::clicked, this, [this, kind, sourceName] {
+            m_model.setSelection(SidebarItem::forSource(kind, sourceName));
+        });
         grid->addWidget(card);
     }
     body->addWidget(grid);
@@ -107,7 +112,8 @@ void SourcesView::refresh()
     auto *title = new ThemedLabel(QStringLiteral("Downloaded but never opened"), Theme::text);
     title->setFont(Theme::plainFont(13, QFont::DemiBold));
     texts->addWidget(title);
-    auto *subtitle = new ThemedLabel(QStringLiteral("Things you saved and forgot about"), Theme::textSecondary);
+    auto *subtitle = new ThemedLabel(
+        QStringLiteral("Things you saved and forgot about"), Theme::textSecondary);
     subtitle->setFont(Theme::plainFont(11.5));
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);

@@ -36,7 +36,8 @@ StatCard::StatCard(const QString &symbol, ThemeColor color, const QString &label
     title->setMinimumWidth(title->fontMetrics().horizontalAdvance(label) + 2);
     head->addWidget(title, 1);
     if (m_action) {
-        m_chevron = new SymbolGlyph(QStringLiteral("chevron.right"), 10, Theme::textTertiary.withOpacity(0.5));
+        m_chevron = new SymbolGlyph(
+            QStringLiteral("chevron.right"), 10, Theme::textTertiary.withOpacity(0.5));
         head->addWidget(m_chevron);
     }
     contentLayout()->addLayout(head);
@@ -82,19 +83,14 @@ void StatCard::setValue(Value value)
         m_count->setText(HomeDashboard::countFigure(value.amount));
 }
 
-void StatCard::setCaption(const QString &caption)
-{
-    m_caption->setText(caption);
-}
+void StatCard::setCaption(const QString &caption) { m_caption->setText(caption); }
 
-QString StatCard::caption() const
-{
-    return m_caption->text();
-}
+QString StatCard::caption() const { return m_caption->text(); }
 
 QString StatCard::figureText() const
 {
-    return m_value.isBytes ? ByteFormat::shortString(m_value.amount) : HomeDashboard::countFigure(m_value.amount);
+    return m_value.isBytes ? ByteFormat::shortString(m_value.amount)
+                           : HomeDashboard::countFigure(m_value.amount);
 }
 
 } // namespace folby

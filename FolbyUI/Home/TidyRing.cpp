@@ -52,7 +52,8 @@ void TidyRing::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const qreal line = 6;
     const QRectF circle = QRectF(rect()).adjusted(line / 2, line / 2, -line / 2, -line / 2);
-    p.setPen(QPen(Theme::color(Theme::accent.withOpacity(0.14), this), line, Qt::SolidLine, Qt::FlatCap));
+    p.setPen(QPen(
+        Theme::color(Theme::accent.withOpacity(0.14), this), line, Qt::SolidLine, Qt::FlatCap));
     p.drawEllipse(circle);
     if (m_shown > 0) {
         // Angle 0 of the gradient at twelve o'clock, colours running clockwise.
@@ -75,7 +76,9 @@ void TidyRing::paintEvent(QPaintEvent *)
         p.drawArc(circle, 90 * 16, -int(std::round(m_shown * 360 * 16)));
     }
     const qreal side = 17;
-    Symbols::paint(p, QRectF(rect().center().x() + 0.5 - side / 2, rect().center().y() + 0.5 - side / 2, side, side),
+    Symbols::paint(p,
+        QRectF(
+            rect().center().x() + 0.5 - side / 2, rect().center().y() + 0.5 - side / 2, side, side),
         HomeDashboard::ringSymbol(m_score), Theme::color(Theme::accent, this));
 }
 

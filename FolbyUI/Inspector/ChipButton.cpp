@@ -84,7 +84,8 @@ void ChipButton::paintEvent(QPaintEvent *)
     p.setBrush(fill);
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
     const QColor ink = Theme::color(Theme::accentDeep, this);
-    Symbols::paint(p, QRectF(kPadX, (height() - kSymbol) / 2.0, kSymbol, kSymbol), m_chip.symbol(), ink);
+    Symbols::paint(
+        p, QRectF(kPadX, (height() - kSymbol) / 2.0, kSymbol, kSymbol), m_chip.symbol(), ink);
     p.setFont(chipFont());
     p.setPen(ink);
     const int textX = kPadX + kSymbol + kGap;

@@ -35,9 +35,9 @@ const QRegularExpression &emailPattern()
 
 const QRegularExpression &bareAddressPattern()
 {
-    static const QRegularExpression re(QStringLiteral(
-        "\\A[A-Za-z0-9._+-]+@[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?"
-        "(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?)*\\.[A-Za-z]{2,24}\\z"));
+    static const QRegularExpression re(
+        QStringLiteral("\\A[A-Za-z0-9._+-]+@[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?"
+                       "(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?)*\\.[A-Za-z]{2,24}\\z"));
     return re;
 }
 
@@ -155,7 +155,8 @@ void findPhones(const QString &text, const QString &region, QList<Found> &out)
         charsSeen += QString::fromUtf8(utf8.constData() + bytesSeen, startByte - bytesSeen).size();
         bytesSeen = startByte;
         const QString raw = QString::fromStdString(match.raw_string());
-        const qsizetype digits = std::count_if(raw.cbegin(), raw.cend(), [](QChar c) { return c.isNumber(); });
+        const qsizetype digits
+            = std::count_if(raw.cbegin(), raw.cend(), [](QChar c) { return c.isNumber(); });
         if (digits < 8)
             continue;
         const qsizetype start = charsSeen, end = charsSeen + raw.size();
@@ -163,7 +164,8 @@ void findPhones(const QString &text, const QString &region, QList<Found> &out)
             continue;
         // A digit run glued to letters (a serial, a tracking code) is not a phone number.
         const auto wordChar = [](QChar c) { return c.isLetterOrNumber(); };
-        if ((start > 0 && wordChar(text.at(start - 1))) || (end < text.size() && wordChar(text.at(end))))
+        if ((start > 0 && wordChar(text.at(start - 1)))
+            || (end < text.size() && wordChar(text.at(end))))
             continue;
         out << Found { start, end, { Kind::phone, raw } };
     }
@@ -172,8 +174,9 @@ void findPhones(const QString &text, const QString &region, QList<Found> &out)
 void findTracking(const QString &text, QList<DetectedChips> &out)
 {
     static const QRegularExpression ups(QStringLiteral("\\b1Z[0-9A-Z]{16}\\b"), kUnicode);
-    static const QRegularExpression labelled(QStringLiteral(
-        "(?i)(?:tracking|awb|consignment)\\s*(?:no\\.?|number|#|id)?\\s*[:\\-]?\\s*([A-Z0-9]{8,22})"),
+    static const QRegularExpression labelled(
+        QStringLiteral("(?i)(?:tracking|awb|consignment)\\s*(?:no\\.?|number|#|id)?\\s*[:\\-]?\\s*("
+                       "[A-Z0-9]{8,22})"),
         kUnicode);
     static const QRegularExpression digit(QStringLiteral("[0-9]"));
     for (auto it = ups.globalMatch(text); it.hasNext();)
@@ -268,7 +271,8 @@ std::optional<QUrl> DetectedChips::url() const
     if (kind == Kind::email) {
         if (!isBareAddress(value))
             return std::nullopt;
-        const QUrl u = QUrl::fromEncoded("mailto:" + QUrl::toPercentEncoding(value, "@"), QUrl::StrictMode);
+        const QUrl u
+            = QUrl::fromEncoded("mailto:" + QUrl::toPercentEncoding(value, "@"), QUrl::StrictMode);
         return u.isValid() ? std::optional(u) : std::nullopt;
     }
     if (kind != Kind::link)

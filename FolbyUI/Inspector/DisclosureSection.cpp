@@ -29,7 +29,8 @@ DisclosureHeader::DisclosureHeader(const QString &title, QWidget *parent)
 
 QString DisclosureHeader::accessibleText(const QString &title, bool open)
 {
-    return title + QStringLiteral(", ") + (open ? QStringLiteral("expanded") : QStringLiteral("collapsed"));
+    return title + QStringLiteral(", ")
+        + (open ? QStringLiteral("expanded") : QStringLiteral("collapsed"));
 }
 
 void DisclosureHeader::setSubtitle(const QString &subtitle)
@@ -64,8 +65,10 @@ void DisclosureHeader::paintEvent(QPaintEvent *)
     if (!m_subtitle.isEmpty()) {
         p.setFont(subtitleFont());
         p.setPen(Theme::color(Theme::textTertiary, this));
-        p.drawText(QRect(x, 0, qMax(0, width() - x - 20), height()), Qt::AlignVCenter | Qt::AlignLeft,
-            QFontMetrics(subtitleFont()).elidedText(m_subtitle, Qt::ElideRight, qMax(0, width() - x - 20)));
+        p.drawText(QRect(x, 0, qMax(0, width() - x - 20), height()),
+            Qt::AlignVCenter | Qt::AlignLeft,
+            QFontMetrics(subtitleFont())
+                .elidedText(m_subtitle, Qt::ElideRight, qMax(0, width() - x - 20)));
     }
     const qreal side = 10;
     const QPointF centre(width() - side / 2 - 1, height() / 2.0);
@@ -82,8 +85,8 @@ void DisclosureHeader::paintEvent(QPaintEvent *)
     }
 }
 
-DisclosureSection::DisclosureSection(const QString &title, Settings &settings, const QString &key,
-    QWidget *content, QWidget *parent)
+DisclosureSection::DisclosureSection(
+    const QString &title, Settings &settings, const QString &key, QWidget *content, QWidget *parent)
     : QWidget(parent)
     , m_settings(settings)
     , m_key(key)
@@ -95,7 +98,8 @@ DisclosureSection::DisclosureSection(const QString &title, Settings &settings, c
     m_header = new DisclosureHeader(title);
     column->addWidget(m_header);
     column->addWidget(m_content);
-    connect(m_header, &QAbstractButton::clicked, this, [this] { m_settings.setValue(m_key, !isOpen()); });
+    connect(m_header, &QAbstractButton::clicked, this,
+        [this] { m_settings.setValue(m_key, !isOpen()); });
     connect(&m_settings, &Settings::changed, this, [this](const QString &changed) {
         if (changed == m_key)
             sync(true);
@@ -103,10 +107,7 @@ DisclosureSection::DisclosureSection(const QString &title, Settings &settings, c
     sync(false);
 }
 
-bool DisclosureSection::isOpen() const
-{
-    return m_settings.boolValue(m_key, false);
-}
+bool DisclosureSection::isOpen() const { return m_settings.boolValue(m_key, false); }
 
 void DisclosureSection::sync(bool animate)
 {

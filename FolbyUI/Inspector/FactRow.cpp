@@ -11,19 +11,21 @@
 namespace folby {
 
 FactRow::FactRow(const QString &label, const QString &value, QWidget *parent)
-    : FactRow(label, [&value] {
-        // One line at the trailing edge; a value too long for the column ends in "…" and
-        // its tooltip holds it whole.
-        auto *text = new WrappingText(value, Theme::text);
-        text->setFont(Theme::plainFont(12));
-        text->setMaximumLines(1);
-        text->setAlignment(Qt::AlignRight);
-        text->setSelectable(true);
-        text->setObjectName(QStringLiteral("factValue"));
-        return text;
-    }(), parent)
-{
-}
+    : FactRow(
+        label,
+        [&value] {
+            // One line at the trailing edge; a value too long for the column ends in "…" and
+            // its tooltip holds it whole.
+            auto *text = new WrappingText(value, Theme::text);
+            text->setFont(Theme::plainFont(12));
+            text->setMaximumLines(1);
+            text->setAlignment(Qt::AlignRight);
+            text->setSelectable(true);
+            text->setObjectName(QStringLiteral("factValue"));
+            return text;
+        }(),
+        parent)
+{ }
 
 FactRow::FactRow(const QString &label, QWidget *value, QWidget *parent)
     : QWidget(parent)
@@ -48,10 +50,7 @@ FactRow::FactRow(const QString &label, QWidget *value, QWidget *parent)
     }
 }
 
-QString FactRow::label() const
-{
-    return m_label->text();
-}
+QString FactRow::label() const { return m_label->text(); }
 
 QString FactRow::valueText() const
 {
@@ -66,7 +65,8 @@ QString FactRow::valueText() const
 
 void FactRow::paintEvent(QPaintEvent *)
 {
-    QPainter(this).fillRect(QRect(0, height() - 1, width(), 1), Theme::color(Theme::hairline, this));
+    QPainter(this).fillRect(
+        QRect(0, height() - 1, width(), 1), Theme::color(Theme::hairline, this));
 }
 
 } // namespace folby

@@ -128,27 +128,30 @@ void FileInspector::loadText()
         return;
     }
     const qint64 id = *m_item.id;
-    m_model.engine().library().ocrText(id)
-        .then(this, [this, id](const std::optional<QString> &text) {
-            m_ocr = text;
-            m_textLoaded = true;
-            if (hasText()) {
-                QFuture<InspectorText::Analysis> work = InspectorText::analysis(id, *m_ocr);
-                if (work.isFinished()) {
-                    m_analysis = work.result();
-                } else {
-                    work.then(this, [this](const InspectorText::Analysis &result) {
-                        m_analysis = result;
-                        rebuild();
-                        emit analysed();
-                    });
+    m_model.engine()
+        .library()
+        .ocrText(id)
+        .then(this,
+            [this, id](const std::optional<QString> &text) {
+                m_ocr = text;
+                m_textLoaded = true;
+                if (hasText()) {
+                    QFuture<InspectorText::Analysis> work = InspectorText::analysis(id, *m_ocr);
+                    if (work.isFinished()) {
+                        m_analysis = work.result();
+                    } else {
+                        work.then(this, [this](const InspectorText::Analysis &result) {
+                            m_analysis = result;
+                            rebuild();
+                            emit analysed();
+                        });
+                    }
                 }
-            }
-            rebuild();
-            emit textLoaded();
-            if (m_analysis)
-                emit analysed();
-        })
+                rebuild();
+                emit textLoaded();
+                if (m_analysis)
+                    emit analysed();
+            })
         .onFailed(this, [this, id] {
             qCWarning(lcUi) << "inspector: reading the text of file" << id << "failed";
             m_textLoaded = true;
@@ -213,7 +216,8 @@ QWidget *FileInspector::makeTitle()
     auto *kind = new QHBoxLayout;
     kind->setSpacing(5);
     kind->addWidget(new SymbolMark(InspectorFacts::kindSymbol(m_item), Theme::textSecondary, 10.5));
-    auto *kindText = label(InspectorFacts::kindLine(m_item), Theme::textSecondary, Theme::plainFont(12));
+    auto *kindText
+        = label(InspectorFacts::kindLine(m_item), Theme::textSecondary, Theme::plainFont(12));
     kindText->setObjectName(QStringLiteral("inspectorKind"));
     kind->addWidget(kindText, 1);
     column->addLayout(kind);
@@ -227,24 +231,27 @@ QWidget *FileInspector::makeActions()
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto add = [&](const QString &symbol, const QString &title, const QString &name, std::function<void()> action) {
+    auto add = [&](const QString &symbol, const QString &title, const QString &name,
+                   std::function<void()> action) {
         auto *button = new RoundAction(symbol, title, std::move(action));
         button->setObjectName(name);
         layout->addWidget(button, 1);
         return button;
     };
-    add(QStringLiteral("arrow.up.forward.app"), QStringLiteral("Open"), QStringLiteral("inspectorOpen"),
+    add(QStringLiteral("arrow.up.forward.app"), QStringLiteral("Open"),
+        QStringLiteral("inspectorOpen"),
         [item = m_item] { SharedFileActions::openFiles({ item }); });
     add(QStringLiteral("folder"), QStringLiteral("Files"), QStringLiteral("inspectorReveal"),
         [item = m_item] { SharedFileActions::revealInFiles({ item }); });
     RoundAction *share = add(QStringLiteral("square.and.arrow.up"), QStringLiteral("Share"),
         QStringLiteral("inspectorShare"), nullptr);
     connect(share, &QAbstractButton::clicked, this, [this, share] {
-        SharedFileActions::share({ m_item }, this, share->mapToGlobal(QPoint(share->width() / 2, share->height())));
+        SharedFileActions::share(
+            { m_item }, this, share->mapToGlobal(QPoint(share->width() / 2, share->height())));
     });
     if (hasText()) {
-        add(QStringLiteral("text.viewfinder"), QStringLiteral("Copy Text"), QStringLiteral("inspectorCopyText"),
-            [this] { CopyText::run({ m_item }, m_model); });
+        add(QStringLiteral("text.viewfinder"), QStringLiteral("Copy Text"),
+            QStringLiteral("inspectorCopyText"), [this] { CopyText::run({ m_item }, m_model); });
     } else {
         add(QStringLiteral("pencil"), QStringLiteral("Rename"), QStringLiteral("inspectorRename"),
             [this] { m_model.setRenameTarget(m_item); });
@@ -256,10 +263,12 @@ QWidget *FileInspector::makeSuggestedNotice()
 {
     auto *notice = new InspectorNotice(Theme::accentSoft, 0.55, 10);
     notice->setObjectName(QStringLiteral("suggestedNameNotice"));
-    notice->row()->addWidget(new SymbolMark(QStringLiteral("character.cursor.ibeam"), Theme::accent, 12));
+    notice->row()->addWidget(
+        new SymbolMark(QStringLiteral("character.cursor.ibeam"), Theme::accent, 12));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
-    texts->addWidget(label(QStringLiteral("Suggested name"), Theme::textTertiary, Theme::plainFont(10.5, QFont::Medium)));
+    texts->addWidget(label(QStringLiteral("Suggested name"), Theme::textTertiary,
+        Theme::plainFont(10.5, QFont::Medium)));
     auto *name = new WrappingText(*m_item.suggestedName, Theme::text);
     name->setFont(Theme::plainFont(12.5, QFont::Medium));
     name->setObjectName(QStringLiteral("suggestedName"));
@@ -286,8 +295,8 @@ QWidget *FileInspector::makeSensitiveNotice()
     QStringList kinds;
     for (const SensitiveKind kind : m_item.sensitive())
         kinds << kind.shortTitle();
-    auto *text = label(QStringLiteral("May contain: ") + kinds.join(QStringLiteral(", ")), Theme::text,
-        Theme::plainFont(12, QFont::Medium));
+    auto *text = label(QStringLiteral("May contain: ") + kinds.join(QStringLiteral(", ")),
+        Theme::text, Theme::plainFont(12, QFont::Medium));
     text->setObjectName(QStringLiteral("sensitiveText"));
     text->setWordWrap(true);
     notice->row()->addWidget(text, 1);
@@ -296,11 +305,12 @@ QWidget *FileInspector::makeSensitiveNotice()
 
 QWidget *FileInspector::folderButton()
 {
-    auto *button = new InspectorLink(QStringLiteral("folder"), InspectorFacts::folderPhrase(m_item.dirPath, InspectorFacts::home()),
-        Qt::ElideLeft);
+    auto *button = new InspectorLink(QStringLiteral("folder"),
+        InspectorFacts::folderPhrase(m_item.dirPath, InspectorFacts::home()), Qt::ElideLeft);
     button->setObjectName(QStringLiteral("inspectorFolder"));
     button->setToolTip(m_item.dirPath);
-    connect(button, &QAbstractButton::clicked, this, [item = m_item] { SharedFileActions::revealInFiles({ item }); });
+    connect(button, &QAbstractButton::clicked, this,
+        [item = m_item] { SharedFileActions::revealInFiles({ item }); });
     return button;
 }
 
@@ -317,9 +327,7 @@ QWidget *FileInspector::sourceValue()
         auto *button = new InspectorLink(QString(), name, Qt::ElideRight);
         button->setObjectName(QStringLiteral("sourceLink"));
         button->setToolTip(link->toDisplayString());
-        connect(button, &QAbstractButton::clicked, this, [url = *link] {
-            FileOpener::open(url);
-        });
+        connect(button, &QAbstractButton::clicked, this, [url = *link] { FileOpener::open(url); });
         row->addWidget(button);
     } else {
         auto *text = label(name, Theme::text, Theme::plainFont(12));
@@ -364,19 +372,22 @@ QWidget *FileInspector::makeMoreDetails()
     auto *pathBlock = new QVBoxLayout;
     pathBlock->setContentsMargins(0, 8, 0, 8);
     pathBlock->setSpacing(3);
-    pathBlock->addWidget(label(QStringLiteral("Path"), Theme::textSecondary, Theme::plainFont(11.5)));
+    pathBlock->addWidget(
+        label(QStringLiteral("Path"), Theme::textSecondary, Theme::plainFont(11.5)));
     QFont mono = Theme::plainFont(11);
     mono.setFamilies({ QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace") });
     mono.setStyleHint(QFont::Monospace);
     // Four lines at most, broken wherever the column ends (a path has few spaces).
-    auto *path = new WrappingText(InspectorFacts::tildePath(m_item.path, InspectorFacts::home()), Theme::textSecondary);
+    auto *path = new WrappingText(
+        InspectorFacts::tildePath(m_item.path, InspectorFacts::home()), Theme::textSecondary);
     path->setFont(mono);
     path->setObjectName(QStringLiteral("inspectorPath"));
     path->setMaximumLines(4);
     path->setSelectable(true);
     pathBlock->addWidget(path);
     column->addLayout(pathBlock);
-    auto *section = new DisclosureSection(QStringLiteral("More details"), m_model.settings(), moreOpenKey, content);
+    auto *section = new DisclosureSection(
+        QStringLiteral("More details"), m_model.settings(), moreOpenKey, content);
     section->setObjectName(QStringLiteral("moreDetails"));
     section->header()->setObjectName(QStringLiteral("moreDetailsHeader"));
     return section;
@@ -408,7 +419,8 @@ QWidget *FileInspector::makeTextSection()
     connect(copy, &QAbstractButton::clicked, this, [this] { CopyText::run({ m_item }, m_model); });
     buttons->addWidget(copy);
     if (m_analysis && m_analysis->isLong) {
-        auto *more = KitButton::quiet(m_showAllText ? QStringLiteral("Show less") : QStringLiteral("Show all"));
+        auto *more = KitButton::quiet(
+            m_showAllText ? QStringLiteral("Show less") : QStringLiteral("Show all"));
         more->setObjectName(QStringLiteral("showAllText"));
         more->setAccessibleName(more->text());
         connect(more, &QAbstractButton::clicked, this, [this, more, excerpt] {
@@ -422,10 +434,12 @@ QWidget *FileInspector::makeTextSection()
     }
     buttons->addStretch(1);
     column->addLayout(buttons);
-    auto *section = new DisclosureSection(QStringLiteral("Text in this file"), m_model.settings(), textOpenKey, content);
+    auto *section = new DisclosureSection(
+        QStringLiteral("Text in this file"), m_model.settings(), textOpenKey, content);
     section->setObjectName(QStringLiteral("textSection"));
     section->header()->setObjectName(QStringLiteral("textSectionHeader"));
-    section->header()->setSubtitle(m_analysis ? InspectorText::wordCountPhrase(m_analysis->words) : QString());
+    section->header()->setSubtitle(
+        m_analysis ? InspectorText::wordCountPhrase(m_analysis->words) : QString());
     return section;
 }
 

@@ -13,12 +13,14 @@ QList<InspectorFacts::Row> InspectorFacts::factsCard(const FileItem &item, const
     QList<Row> rows;
     if (item.width && item.height)
         rows << Row { QStringLiteral("Dimensions"),
-            QString::number(*item.width) + QStringLiteral(" \u00D7 ") + QString::number(*item.height) };
+            QString::number(*item.width) + QStringLiteral(" \u00D7 ")
+                + QString::number(*item.height) };
     if (item.duration)
         rows << Row { QStringLiteral("Duration"), DurationFormat::clock(*item.duration) };
     if (item.pageCount)
         rows << Row { QStringLiteral("Pages"), QString::number(*item.pageCount) };
-    rows << Row { QStringLiteral("Location"), folderPhrase(item.dirPath, home()), Row::Value::folder };
+    rows << Row { QStringLiteral("Location"), folderPhrase(item.dirPath, home()),
+        Row::Value::folder };
     rows << Row { QStringLiteral("Added"), relativeTimePhrase(item.effectiveAddedAt(), now) };
     if (item.sourceName)
         rows << Row { QStringLiteral("From"), *item.sourceName, Row::Value::source };
@@ -73,10 +75,7 @@ QString InspectorFacts::folderPhrase(const QString &dirPath, const QString &home
     return pieces.mid(qMax(0, int(pieces.size()) - 2)).join(QStringLiteral(" \u203A "));
 }
 
-QString InspectorFacts::home()
-{
-    return DataDirectory::home();
-}
+QString InspectorFacts::home() { return DataDirectory::home(); }
 
 std::optional<QUrl> InspectorFacts::sourceLink(const std::optional<QString> &sourceURL)
 {

@@ -30,8 +30,8 @@ public:
 
     // "Dimensions", "Duration", "Pages" (each when known), "Location", "Added" and
     // "From" (when the file has a source name).
-    static QList<Row> factsCard(const FileItem &item,
-        const QDateTime &now = QDateTime::currentDateTime());
+    static QList<Row> factsCard(
+        const FileItem &item, const QDateTime &now = QDateTime::currentDateTime());
     // "Created", "Modified", "Last opened", "Camera" (when known), "Frees if trashed"
     // (when trashing would free less than the size by more than 4096 bytes), "Exact size".
     static QList<Row> moreDetails(const FileItem &item);

@@ -11,8 +11,8 @@ namespace {
 constexpr int kSymbol = 10, kGap = 4;
 }
 
-InspectorLink::InspectorLink(const QString &symbol, const QString &text, Qt::TextElideMode elide,
-    QWidget *parent)
+InspectorLink::InspectorLink(
+    const QString &symbol, const QString &text, Qt::TextElideMode elide, QWidget *parent)
     : QAbstractButton(parent)
     , m_symbol(symbol)
     , m_elide(elide)
@@ -35,7 +35,8 @@ QSize InspectorLink::sizeHint() const
 QSize InspectorLink::minimumSizeHint() const
 {
     const int lead = m_symbol.isEmpty() ? 0 : kSymbol + kGap;
-    return QSize(lead + fontMetrics().horizontalAdvance(QStringLiteral("\u2026")) * 3, fontMetrics().height());
+    return QSize(lead + fontMetrics().horizontalAdvance(QStringLiteral("\u2026")) * 3,
+        fontMetrics().height());
 }
 
 void InspectorLink::paintEvent(QPaintEvent *)

@@ -50,20 +50,23 @@ void InspectorPreview::paintEvent(QPaintEvent *)
     p.fillPath(shape, Theme::color(Theme::fill, this));
     p.save();
     p.setClipPath(shape);
-    const QPixmap cached = m_image.isNull() ? ThumbnailCache::shared().request(m_item, points, this) : QPixmap();
+    const QPixmap cached
+        = m_image.isNull() ? ThumbnailCache::shared().request(m_item, points, this) : QPixmap();
     if (!m_image.isNull() || !cached.isNull()) {
         QSizeF fitted = m_image.isNull() ? QSizeF(cached.size()) : m_image.deviceIndependentSize();
         fitted.scale(frame.size(), Qt::KeepAspectRatio);
-        const QRectF target(frame.center().x() - fitted.width() / 2, frame.center().y() - fitted.height() / 2,
-            fitted.width(), fitted.height());
+        const QRectF target(frame.center().x() - fitted.width() / 2,
+            frame.center().y() - fitted.height() / 2, fitted.width(), fitted.height());
         if (m_image.isNull())
             p.drawPixmap(target, cached, QRectF(cached.rect()));
         else
             p.drawImage(target, m_image);
     } else {
         const qreal side = 54;
-        Symbols::paint(p, QRectF(frame.center().x() - side / 2, frame.center().y() - side / 2, side, side),
-            InspectorFacts::kindSymbol(m_item), Theme::color(Theme::categoryColor(m_item.category), this));
+        Symbols::paint(p,
+            QRectF(frame.center().x() - side / 2, frame.center().y() - side / 2, side, side),
+            InspectorFacts::kindSymbol(m_item),
+            Theme::color(Theme::categoryColor(m_item.category), this));
     }
     p.restore();
     p.setPen(QPen(Theme::color(hasFocus() ? Theme::accent : Theme::hairline, this), 1));
@@ -84,20 +87,24 @@ void InspectorPreview::mouseMoveEvent(QMouseEvent *event)
 {
     if (!m_pressed || !(event->buttons() & Qt::LeftButton))
         return;
-    if ((event->position().toPoint() - m_pressAt).manhattanLength() < QApplication::startDragDistance())
+    if ((event->position().toPoint() - m_pressAt).manhattanLength()
+        < QApplication::startDragDistance())
         return;
     m_pressed = false;
     auto *drag = new QDrag(this);
     drag->setMimeData(SharedFileActions::fileMimeData({ m_item }));
-    const QImage picture = m_image.isNull() ? ThumbnailCache::shared().cached(m_item, points) : m_image;
+    const QImage picture
+        = m_image.isNull() ? ThumbnailCache::shared().cached(m_item, points) : m_image;
     if (!picture.isNull())
-        drag->setPixmap(QPixmap::fromImage(picture.scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        drag->setPixmap(QPixmap::fromImage(
+            picture.scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     drag->exec(Qt::CopyAction);
 }
 
 void InspectorPreview::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    if (m_pressed && event->button() == Qt::LeftButton
+        && rect().contains(event->position().toPoint()))
         emit clicked();
     m_pressed = false;
     QWidget::mouseReleaseEvent(event);
@@ -105,7 +112,8 @@ void InspectorPreview::mouseReleaseEvent(QMouseEvent *event)
 
 void InspectorPreview::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return
+        || event->key() == Qt::Key_Enter) {
         emit clicked();
         return;
     }

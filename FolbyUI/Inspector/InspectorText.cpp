@@ -83,16 +83,14 @@ QFuture<InspectorText::Analysis> InspectorText::analysis(qint64 fileID, const QS
         memo().insert(fileID, new MemoEntry { qHash(text), text.size(), result });
         return QtFuture::makeReadyFuture(result);
     }
-    return QtConcurrent::run(ThreadPools::userInitiated(), [text] { return analyse(text); })
-        .then(QCoreApplication::instance(), [fileID, text](const Analysis &result) {
-            memo().insert(fileID, new MemoEntry { qHash(text), text.size(), result });
-            return result;
-        });
+    return QtConcurrent::run(ThreadPools::userInitiated(), [text] {
+        return analyse(text);
+    }).then(QCoreApplication::instance(), [fileID, text](const Analysis &result) {
+        memo().insert(fileID, new MemoEntry { qHash(text), text.size(), result });
+        return result;
+    });
 }
 
-void InspectorText::forget()
-{
-    memo().clear();
-}
+void InspectorText::forget() { memo().clear(); }
 
 } // namespace folby

@@ -13,8 +13,8 @@ constexpr int kGap = 5;
 QFont titleFont() { return Theme::plainFont(10.5, QFont::Medium); }
 } // namespace
 
-RoundAction::RoundAction(const QString &symbol, const QString &title, std::function<void()> action,
-    QWidget *parent)
+RoundAction::RoundAction(
+    const QString &symbol, const QString &title, std::function<void()> action, QWidget *parent)
     : QAbstractButton(parent)
     , m_symbol(symbol)
 {
@@ -34,10 +34,7 @@ QSize RoundAction::sizeHint() const
     return QSize(qMax(kCircle, fm.horizontalAdvance(text())) + 4, kCircle + kGap + fm.height());
 }
 
-QSize RoundAction::minimumSizeHint() const
-{
-    return QSize(kCircle + 4, sizeHint().height());
-}
+QSize RoundAction::minimumSizeHint() const { return QSize(kCircle + 4, sizeHint().height()); }
 
 void RoundAction::paintEvent(QPaintEvent *)
 {
@@ -55,7 +52,8 @@ void RoundAction::paintEvent(QPaintEvent *)
         p.drawEllipse(circle.adjusted(-1, -1, 1, 1));
     }
     const qreal side = 15;
-    Symbols::paint(p, QRectF(circle.center().x() - side / 2, circle.center().y() - side / 2, side, side),
+    Symbols::paint(p,
+        QRectF(circle.center().x() - side / 2, circle.center().y() - side / 2, side, side),
         m_symbol, Theme::color(Theme::accentDeep, this));
     p.setFont(titleFont());
     p.setPen(Theme::color(Theme::textSecondary, this));
@@ -78,9 +76,6 @@ void RoundAction::leaveEvent(QEvent *event)
     QAbstractButton::leaveEvent(event);
 }
 
-bool RoundAction::hitButton(const QPoint &pos) const
-{
-    return rect().contains(pos);
-}
+bool RoundAction::hitButton(const QPoint &pos) const { return rect().contains(pos); }
 
 } // namespace folby

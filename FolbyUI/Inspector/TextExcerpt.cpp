@@ -84,15 +84,9 @@ void TextExcerpt::fitHeight()
     verticalScrollBar()->setValue(0);
 }
 
-QSize TextExcerpt::sizeHint() const
-{
-    return QSize(240, height());
-}
+QSize TextExcerpt::sizeHint() const { return QSize(240, height()); }
 
-QSize TextExcerpt::minimumSizeHint() const
-{
-    return QSize(60, height());
-}
+QSize TextExcerpt::minimumSizeHint() const { return QSize(60, height()); }
 
 void TextExcerpt::resizeEvent(QResizeEvent *event)
 {

@@ -48,7 +48,8 @@ int AdaptiveGrid::heightForWidth(int width) const
         int row = 0;
         for (int i = start; i < std::min<int>(start + columns, m_widgets.size()); ++i) {
             QWidget *w = m_widgets[i];
-            row = std::max(row, w->hasHeightForWidth() ? w->heightForWidth(cw) : w->sizeHint().height());
+            row = std::max(
+                row, w->hasHeightForWidth() ? w->heightForWidth(cw) : w->sizeHint().height());
         }
         height += row + (start > 0 ? m_spacing : 0);
     }
@@ -61,15 +62,9 @@ QSize AdaptiveGrid::sizeHint() const
     return QSize(m_min, heightForWidth(w));
 }
 
-QSize AdaptiveGrid::minimumSizeHint() const
-{
-    return QSize(std::min(m_min, 200), 0);
-}
+QSize AdaptiveGrid::minimumSizeHint() const { return QSize(std::min(m_min, 200), 0); }
 
-void AdaptiveGrid::resizeEvent(QResizeEvent *)
-{
-    place(width());
-}
+void AdaptiveGrid::resizeEvent(QResizeEvent *) { place(width()); }
 
 void AdaptiveGrid::place(int width)
 {
@@ -86,7 +81,8 @@ void AdaptiveGrid::place(int width)
         const int end = std::min<int>(start + columns, m_widgets.size());
         for (int i = start; i < end; ++i) {
             QWidget *w = m_widgets[i];
-            row = std::max(row, w->hasHeightForWidth() ? w->heightForWidth(cw) : w->sizeHint().height());
+            row = std::max(
+                row, w->hasHeightForWidth() ? w->heightForWidth(cw) : w->sizeHint().height());
         }
         for (int i = start; i < end; ++i)
             m_widgets[i]->setGeometry(left + (i - start) * (cw + m_spacing), y, cw, row);

@@ -35,7 +35,8 @@ void AppMark::paint(QPainter &p, QPointF origin, qreal s)
     for (int i = steps; i >= 1; --i) {
         const qreal grow = 0.18 * s * i / steps;
         QPainterPath path;
-        path.addRoundedRect(shadow.adjusted(-grow, -grow, grow, grow), radius + grow, radius + grow);
+        path.addRoundedRect(
+            shadow.adjusted(-grow, -grow, grow, grow), radius + grow, radius + grow);
         QColor c(0x0E9F86);
         c.setAlphaF(float(0.45 / steps * 0.9));
         p.fillPath(path, c);
@@ -57,8 +58,8 @@ void AppMark::paint(QPainter &p, QPointF origin, qreal s)
         p.translate(centre + offset * s);
         p.rotate(degrees);
         QPainterPath path;
-        path.addRoundedRect(QRectF(QPointF(-card.width() / 2, -card.height() / 2), card), 0.08 * s,
-            0.08 * s);
+        path.addRoundedRect(
+            QRectF(QPointF(-card.width() / 2, -card.height() / 2), card), 0.08 * s, 0.08 * s);
         QColor white(Qt::white);
         white.setAlphaF(float(opacity));
         p.fillPath(path, white);
@@ -71,7 +72,8 @@ void AppMark::paint(QPainter &p, QPointF origin, qreal s)
     // The spark.
     const qreal spark = 0.22 * s;
     const QPointF sparkCentre = centre + QPointF(0.22 * s, -0.22 * s);
-    Symbols::paint(p, QRectF(sparkCentre.x() - spark / 2, sparkCentre.y() - spark / 2, spark, spark),
+    Symbols::paint(p,
+        QRectF(sparkCentre.x() - spark / 2, sparkCentre.y() - spark / 2, spark, spark),
         QStringLiteral("sparkle"), Qt::white);
     p.restore();
 }

@@ -9,7 +9,10 @@
 namespace folby {
 
 namespace {
-QFont numberFont(qreal size) { return Theme::monospacedDigits(Theme::roundedFont(size, QFont::Bold)); }
+QFont numberFont(qreal size)
+{
+    return Theme::monospacedDigits(Theme::roundedFont(size, QFont::Bold));
+}
 QFont unitFont(qreal size) { return Theme::roundedFont(size * 0.5, QFont::DemiBold); }
 } // namespace
 

@@ -24,8 +24,8 @@ ThemeColor PrimaryButtonStyle::labelColor() const
     return color == Theme::accent ? Theme::onAccent : ThemeColor::fixed(0xFFFFFF);
 }
 
-void PrimaryButtonStyle::paint(QPainter &p, const QRectF &rect, const QString &label,
-    bool pressed, bool enabled, const QWidget *themeSource) const
+void PrimaryButtonStyle::paint(QPainter &p, const QRectF &rect, const QString &label, bool pressed,
+    bool enabled, const QWidget *themeSource) const
 {
     const Appearance a = Theme::appearanceOf(themeSource);
     p.save();

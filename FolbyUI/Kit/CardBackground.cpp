@@ -10,8 +10,8 @@
 
 namespace folby {
 
-CardBackground::CardBackground(qreal padding, qreal radius, std::optional<ThemeColor> tint,
-    QWidget *parent)
+CardBackground::CardBackground(
+    qreal padding, qreal radius, std::optional<ThemeColor> tint, QWidget *parent)
     : QWidget(parent)
     , m_radius(radius)
     , m_tint(tint)
@@ -69,8 +69,8 @@ void CardBackground::paint(QPainter &painter, const QRectF &card, qreal radius,
 void CardBackground::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const QRectF card = QRectF(rect()).adjusted(shadowMargin, shadowMargin, -shadowMargin,
-        -shadowMargin);
+    const QRectF card
+        = QRectF(rect()).adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin);
     if (m_lift)
         painter.setTransform(m_lift->transform(card));
     paint(painter, card, m_radius, m_tint, this);

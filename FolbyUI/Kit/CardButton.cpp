@@ -21,10 +21,7 @@ CardButton::CardButton(qreal padding, qreal radius, std::optional<ThemeColor> ti
     connect(hoverLift(), &HoverLift::hoveringChanged, this, &CardButton::hoveringChanged);
 }
 
-bool CardButton::isHovering() const
-{
-    return hoverLift()->isHovering();
-}
+bool CardButton::isHovering() const { return hoverLift()->isHovering(); }
 
 void CardButton::childEvent(QChildEvent *event)
 {
@@ -68,8 +65,8 @@ void CardButton::keyPressEvent(QKeyEvent *event)
 
 void CardButton::focusInEvent(QFocusEvent *event)
 {
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason
-        || event->reason() == Qt::BacktabFocusReason;
+    m_keyboardFocus
+        = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
     update();
     CardBackground::focusInEvent(event);
 }
@@ -87,8 +84,8 @@ void CardButton::paintEvent(QPaintEvent *event)
     if (hasFocus() && m_keyboardFocus) {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF card = QRectF(rect()).adjusted(shadowMargin - 1, shadowMargin - 1,
-            -shadowMargin + 1, -shadowMargin + 1);
+        const QRectF card = QRectF(rect()).adjusted(
+            shadowMargin - 1, shadowMargin - 1, -shadowMargin + 1, -shadowMargin + 1);
         p.setPen(QPen(Theme::color(Theme::accent.withOpacity(0.6), this), 2));
         p.drawRoundedRect(card, 14, 14);
     }

@@ -26,12 +26,13 @@ QFont labelFont() { return Theme::plainFont(12, QFont::Medium); }
 class RemoveButton : public QAbstractButton
 {
 public:
-    explicit RemoveButton(QWidget *parent) : QAbstractButton(parent)
+    explicit RemoveButton(QWidget *parent)
+        : QAbstractButton(parent)
     {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
     }
-    QSize sizeHint() const override { return {12, 12}; }
+    QSize sizeHint() const override { return { 12, 12 }; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -54,7 +55,8 @@ protected:
 
 } // namespace
 
-ChipLabel::ChipLabel(const QueryChip &chip, bool showsMenu, std::function<void()> onRemove, QWidget *parent)
+ChipLabel::ChipLabel(
+    const QueryChip &chip, bool showsMenu, std::function<void()> onRemove, QWidget *parent)
     : QWidget(parent)
     , m_chip(chip)
     , m_showsMenu(showsMenu)
@@ -99,7 +101,8 @@ QSize ChipLabel::minimumSizeHint() const
 {
     const QFontMetricsF fm(labelFont());
     const qreal label = std::min<qreal>(fm.horizontalAdvance(m_chip.label), minLabelWidth);
-    return QSize(qCeil(chromeWidth(m_showsMenu || m_remove, m_remove) + label), sizeHint().height());
+    return QSize(
+        qCeil(chromeWidth(m_showsMenu || m_remove, m_remove) + label), sizeHint().height());
 }
 
 QString ChipLabel::shownLabel() const
@@ -143,7 +146,8 @@ void ChipLabel::paintEvent(QPaintEvent *)
         faint.setAlphaF(0.7f);
         p.setPen(QPen(faint, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         const qreal cy = height() / 2.0;
-        p.drawPolyline(QPolygonF({QPointF(x + 1, cy - 1.5), QPointF(x + 4, cy + 1.5), QPointF(x + 7, cy - 1.5)}));
+        p.drawPolyline(QPolygonF(
+            { QPointF(x + 1, cy - 1.5), QPointF(x + 4, cy + 1.5), QPointF(x + 7, cy - 1.5) }));
     }
 }
 
@@ -163,8 +167,9 @@ void ChipLabel::mousePressEvent(QMouseEvent *event)
 
 void ChipLabel::keyPressEvent(QKeyEvent *event)
 {
-    if (m_showsMenu && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return
-                           || event->key() == Qt::Key_Down))
+    if (m_showsMenu
+        && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return
+            || event->key() == Qt::Key_Down))
         openMenu();
     else
         QWidget::keyPressEvent(event);

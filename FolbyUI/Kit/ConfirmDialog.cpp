@@ -44,7 +44,8 @@ public:
 
         auto *head = new QHBoxLayout;
         head->setSpacing(12);
-        auto *tile = new IconTile(QStringLiteral("exclamationmark.triangle.fill"), Theme::danger, 36);
+        auto *tile
+            = new IconTile(QStringLiteral("exclamationmark.triangle.fill"), Theme::danger, 36);
         head->addWidget(tile, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(6);
@@ -98,10 +99,7 @@ protected:
 
 } // namespace
 
-void ConfirmDialog::setHandler(Handler h)
-{
-    handler() = std::move(h);
-}
+void ConfirmDialog::setHandler(Handler h) { handler() = std::move(h); }
 
 bool ConfirmDialog::ask(QWidget *parent, const Question &question)
 {

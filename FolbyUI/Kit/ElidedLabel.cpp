@@ -7,7 +7,8 @@
 
 namespace folby {
 
-ElidedLabel::ElidedLabel(const QString &text, ThemeColor color, Qt::TextElideMode mode, QWidget *parent)
+ElidedLabel::ElidedLabel(
+    const QString &text, ThemeColor color, Qt::TextElideMode mode, QWidget *parent)
     : QWidget(parent)
     , m_text(text)
     , m_color(color)
@@ -52,10 +53,7 @@ QSize ElidedLabel::sizeHint() const
     return QSize(fm.horizontalAdvance(m_text) + 1, fm.height());
 }
 
-QSize ElidedLabel::minimumSizeHint() const
-{
-    return QSize(24, QFontMetrics(font()).height());
-}
+QSize ElidedLabel::minimumSizeHint() const { return QSize(24, QFontMetrics(font()).height()); }
 
 void ElidedLabel::changeEvent(QEvent *event)
 {

@@ -15,8 +15,8 @@ class ElidedLabel : public QWidget
 {
     Q_OBJECT
 public:
-    ElidedLabel(const QString &text, ThemeColor color, Qt::TextElideMode mode,
-        QWidget *parent = nullptr);
+    ElidedLabel(
+        const QString &text, ThemeColor color, Qt::TextElideMode mode, QWidget *parent = nullptr);
 
     void setText(const QString &text);
     QString text() const { return m_text; }

@@ -38,7 +38,8 @@ protected:
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(Theme::accent.withOpacity(0.18).resolve(a), 1));
         p.drawEllipse(c, 61.5, 61.5);
-        Symbols::paint(p, QRectF(c.x() - 19, c.y() - 19, 38, 38), m_symbol, Theme::accent.resolve(a));
+        Symbols::paint(
+            p, QRectF(c.x() - 19, c.y() - 19, 38, 38), m_symbol, Theme::accent.resolve(a));
     }
 
 private:
@@ -47,9 +48,8 @@ private:
 
 } // namespace
 
-EmptyStateView::EmptyStateView(const QString &symbol, const QString &title,
-    const QString &message, std::optional<QString> actionTitle, std::function<void()> action,
-    QWidget *parent)
+EmptyStateView::EmptyStateView(const QString &symbol, const QString &title, const QString &message,
+    std::optional<QString> actionTitle, std::function<void()> action, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("emptyState"));
@@ -82,7 +82,8 @@ EmptyStateView::EmptyStateView(const QString &symbol, const QString &title,
         column->addSpacing(4);
         m_button = KitButton::primary(*actionTitle, Theme::accent, true);
         m_button->setObjectName(QStringLiteral("emptyStateAction"));
-        connect(m_button, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
+        connect(
+            m_button, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
         column->addWidget(m_button, 0, Qt::AlignHCenter);
     }
     column->addStretch(1);

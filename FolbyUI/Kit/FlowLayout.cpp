@@ -44,7 +44,8 @@ int FlowLayout::walk(const QRect &bounds, bool apply) const
         any = true;
         // An item never wider than the line: a long chip elides its text.
         QSize ideal = item->sizeHint();
-        ideal.setWidth(std::max(std::min(ideal.width(), bounds.width()), item->minimumSize().width()));
+        ideal.setWidth(
+            std::max(std::min(ideal.width(), bounds.width()), item->minimumSize().width()));
         if (x > bounds.x() && x + ideal.width() > right) {
             y += rowHeight + m_gap;
             x = bounds.x();
@@ -64,15 +65,9 @@ QSize FlowLayout::measure(int width) const
     return QSize(available, walk(QRect(0, 0, available, 0), false));
 }
 
-int FlowLayout::heightForWidth(int width) const
-{
-    return measure(width).height();
-}
+int FlowLayout::heightForWidth(int width) const { return measure(width).height(); }
 
-QSize FlowLayout::sizeHint() const
-{
-    return measure(-1);
-}
+QSize FlowLayout::sizeHint() const { return measure(-1); }
 
 QSize FlowLayout::minimumSize() const
 {

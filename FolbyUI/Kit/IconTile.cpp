@@ -58,8 +58,8 @@ void IconTile::setFilled(bool filled)
 
 QSize IconTile::sizeHint() const { return size(); }
 
-void IconTile::paint(QPainter &painter, const QRectF &tile, const QString &symbol,
-    const QColor &color, bool filled)
+void IconTile::paint(
+    QPainter &painter, const QRectF &tile, const QString &symbol, const QColor &color, bool filled)
 {
     const qreal size = qMin(tile.width(), tile.height());
     const qreal radius = cornerRadius(size);
@@ -91,15 +91,15 @@ void IconTile::paint(QPainter &painter, const QRectF &tile, const QString &symbo
     // A 0.75-wide border inside the edge.
     const qreal w = 0.75;
     QPainterPath border;
-    border.addRoundedRect(tile.adjusted(w / 2, w / 2, -w / 2, -w / 2), radius - w / 2,
-        radius - w / 2);
+    border.addRoundedRect(
+        tile.adjusted(w / 2, w / 2, -w / 2, -w / 2), radius - w / 2, radius - w / 2);
     painter.setPen(QPen(filled ? QColor(255, 255, 255, 64) : withAlpha(color, 0.16), w));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(border);
 
     const qreal glyph = symbolSize(size);
-    const QRectF glyphRect(tile.center().x() - glyph / 2, tile.center().y() - glyph / 2, glyph,
-        glyph);
+    const QRectF glyphRect(
+        tile.center().x() - glyph / 2, tile.center().y() - glyph / 2, glyph, glyph);
     Symbols::paint(painter, glyphRect, symbol, filled ? QColor(Qt::white) : color);
     painter.restore();
 }

@@ -22,8 +22,8 @@ KitButton::KitButton(const QString &text, Style style, QWidget *parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-KitButton *KitButton::primary(const QString &text, ThemeColor color, bool prominent,
-    QWidget *parent)
+KitButton *KitButton::primary(
+    const QString &text, ThemeColor color, bool prominent, QWidget *parent)
 {
     return new KitButton(text, PrimaryButtonStyle { color, prominent }, parent);
 }

@@ -18,8 +18,8 @@ public:
 
     KitButton(const QString &text, Style style, QWidget *parent = nullptr);
 
-    static KitButton *primary(const QString &text, ThemeColor color, bool prominent,
-        QWidget *parent = nullptr);
+    static KitButton *primary(
+        const QString &text, ThemeColor color, bool prominent, QWidget *parent = nullptr);
     static KitButton *quiet(const QString &text, QWidget *parent = nullptr);
 
     const Style &buttonStyle() const { return m_style; }

@@ -18,10 +18,9 @@ CapsuleText::Look Pill::lookFor(const QString &symbol, ThemeColor color, bool fi
     return look;
 }
 
-Pill::Pill(const QString &text, const QString &symbol, ThemeColor color, bool filled,
-    QWidget *parent)
+Pill::Pill(
+    const QString &text, const QString &symbol, ThemeColor color, bool filled, QWidget *parent)
     : CapsuleText(text, lookFor(symbol, color, filled), parent)
-{
-}
+{ }
 
 } // namespace folby

@@ -31,7 +31,8 @@ struct Header
     QHBoxLayout *row; // trailing buttons go at its end
     ThemedLabel *subtitle;
 };
-Header header(const QString &symbol, ThemeColor tint, const QString &title, const QString &subtitle = {});
+Header header(
+    const QString &symbol, ThemeColor tint, const QString &title, const QString &subtitle = {});
 
 } // namespace ScreenPage
 

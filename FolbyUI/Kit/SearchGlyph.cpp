@@ -39,7 +39,8 @@ void SearchGlyph::paint(QPainter &p, const QRectF &square)
         shadow.setAlphaF(0.35 / steps);
         p.setPen(Qt::NoPen);
         p.setBrush(shadow);
-        const QRectF r = square.translated(0, s * 0.06).adjusted(-grow / 2, -grow / 2, grow / 2, grow / 2);
+        const QRectF r
+            = square.translated(0, s * 0.06).adjusted(-grow / 2, -grow / 2, grow / 2, grow / 2);
         p.drawRoundedRect(r, s * 0.3 + grow / 2, s * 0.3 + grow / 2);
     }
     QLinearGradient wash(square.topLeft(), square.bottomRight());
@@ -50,7 +51,8 @@ void SearchGlyph::paint(QPainter &p, const QRectF &square)
     shape.addRoundedRect(square, s * 0.3, s * 0.3);
     p.fillPath(shape, wash);
     const qreal glass = s * 0.46;
-    const QRectF mark(square.center().x() - glass / 2, square.center().y() - glass / 2, glass, glass);
+    const QRectF mark(
+        square.center().x() - glass / 2, square.center().y() - glass / 2, glass, glass);
     Symbols::paint(p, mark, QStringLiteral("magnifyingglass"), Qt::white);
     p.restore();
 }

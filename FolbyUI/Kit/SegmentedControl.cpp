@@ -29,10 +29,7 @@ void SegmentedControl::setCurrentIndex(int index)
     emit currentIndexChanged(index);
 }
 
-QSize SegmentedControl::sizeHint() const
-{
-    return QSize(m_width, 24);
-}
+QSize SegmentedControl::sizeHint() const { return QSize(m_width, 24); }
 
 void SegmentedControl::paintEvent(QPaintEvent *)
 {

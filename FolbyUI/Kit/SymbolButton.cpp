@@ -8,8 +8,8 @@
 
 namespace folby {
 
-SymbolButton::SymbolButton(const QString &symbol, const QString &accessibleName, qreal symbolSize,
-    QWidget *parent)
+SymbolButton::SymbolButton(
+    const QString &symbol, const QString &accessibleName, qreal symbolSize, QWidget *parent)
     : QToolButton(parent)
     , m_symbol(symbol)
     , m_symbolSize(symbolSize)
@@ -51,8 +51,8 @@ void SymbolButton::paintEvent(QPaintEvent *)
     if (!isEnabled())
         tint = Theme::textTertiary;
     const qreal s = m_symbolSize;
-    Symbols::paint(p, QRectF(r.center().x() - s / 2, r.center().y() - s / 2, s, s), m_symbol,
-        tint.resolve(a));
+    Symbols::paint(
+        p, QRectF(r.center().x() - s / 2, r.center().y() - s / 2, s, s), m_symbol, tint.resolve(a));
 }
 
 } // namespace folby

@@ -23,8 +23,8 @@ QString dayPhrase(const std::optional<QDateTime> &date,
 
 // "—" for no date; "Just now" within 59 seconds either way; else a short relative
 // phrase ("5 min. ago", "in 2 hr.", "3 days ago").
-QString relativeTimePhrase(const std::optional<QDateTime> &date,
-    const QDateTime &now = QDateTime::currentDateTime());
+QString relativeTimePhrase(
+    const std::optional<QDateTime> &date, const QDateTime &now = QDateTime::currentDateTime());
 
 // "—" for no date; else the abbreviated date and the short time ("Dec 3, 2026 at 4:05 PM").
 QString dateTimePhrase(const std::optional<QDateTime> &date, const QLocale &locale = QLocale());

@@ -27,7 +27,8 @@ std::array<qreal, 3> WorkingDots::opacities(double seconds, bool reduce)
 {
     std::array<qreal, 3> out {};
     for (int i = 0; i < 3; ++i)
-        out[size_t(i)] = reduce ? 0.7 : 0.35 + 0.65 * std::max(0.0, std::sin(5 * seconds - 0.7 * i));
+        out[size_t(i)]
+            = reduce ? 0.7 : 0.35 + 0.65 * std::max(0.0, std::sin(5 * seconds - 0.7 * i));
     return out;
 }
 

@@ -66,10 +66,7 @@ WrappingText::WrappingText(const QString &text, ThemeColor color, QWidget *paren
     setAccessibleName(text);
 }
 
-WrappingText::~WrappingText()
-{
-    delete m_layout;
-}
+WrappingText::~WrappingText() { delete m_layout; }
 
 void WrappingText::setText(const QString &text)
 {
@@ -151,10 +148,7 @@ bool WrappingText::isElided() const
     return m_elided;
 }
 
-int WrappingText::lineCount() const
-{
-    return layoutFor(width()).lineCount();
-}
+int WrappingText::lineCount() const { return layoutFor(width()).lineCount(); }
 
 int WrappingText::paintedWidth() const
 {

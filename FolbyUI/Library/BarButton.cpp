@@ -45,8 +45,8 @@ void BarButton::paintEvent(QPaintEvent *)
         p.fillPath(capsule, Theme::color(Theme::text.withOpacity(isDown() ? 0.14 : 0.08), this));
     }
     const qreal glyph = 15;
-    Symbols::paint(p, QRectF(r.center().x() - glyph / 2, r.center().y() - glyph / 2, glyph, glyph), m_symbol,
-        Theme::color(m_hovering ? m_tint : m_tint.withOpacity(0.78), this));
+    Symbols::paint(p, QRectF(r.center().x() - glyph / 2, r.center().y() - glyph / 2, glyph, glyph),
+        m_symbol, Theme::color(m_hovering ? m_tint : m_tint.withOpacity(0.78), this));
 }
 
 } // namespace folby

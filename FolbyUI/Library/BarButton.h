@@ -13,12 +13,13 @@ class BarButton : public QAbstractButton
 {
     Q_OBJECT
 public:
-    BarButton(const QString &symbol, const QString &title, ThemeColor tint, QWidget *parent = nullptr);
+    BarButton(
+        const QString &symbol, const QString &title, ThemeColor tint, QWidget *parent = nullptr);
 
     QString symbol() const { return m_symbol; }
     ThemeColor tint() const { return m_tint; }
     bool isHovering() const { return m_hovering; }
-    QSize sizeHint() const override { return {32, 28}; }
+    QSize sizeHint() const override { return { 32, 28 }; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

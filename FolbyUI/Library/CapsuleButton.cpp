@@ -20,7 +20,8 @@ CapsuleButton::CapsuleButton(const QString &symbol, const QString &text, QWidget
     setFocusPolicy(Qt::TabFocus);
 }
 
-CapsuleButton::CapsuleButton(const QString &symbol, const QString &text, ThemeColor tint, QWidget *parent)
+CapsuleButton::CapsuleButton(
+    const QString &symbol, const QString &text, ThemeColor tint, QWidget *parent)
     : CapsuleButton(symbol, text, parent)
 {
     m_tinted = true;
@@ -29,7 +30,8 @@ CapsuleButton::CapsuleButton(const QString &symbol, const QString &text, ThemeCo
 
 void CapsuleButton::focusInEvent(QFocusEvent *event)
 {
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    m_keyboardFocus
+        = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
     QAbstractButton::focusInEvent(event);
 }
 
@@ -83,7 +85,8 @@ void CapsuleButton::paintEvent(QPaintEvent *)
     p.setFont(labelFont());
     p.setPen(ink);
     if (m_labelShown)
-        p.drawText(QRectF(x + glyph + 5, r.top(), width, r.height()), Qt::AlignVCenter | Qt::AlignLeft, label);
+        p.drawText(QRectF(x + glyph + 5, r.top(), width, r.height()),
+            Qt::AlignVCenter | Qt::AlignLeft, label);
 }
 
 } // namespace folby

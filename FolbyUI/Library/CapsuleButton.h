@@ -16,7 +16,8 @@ public:
     // Quiet style.
     CapsuleButton(const QString &symbol, const QString &text, QWidget *parent = nullptr);
     // Tinted style.
-    CapsuleButton(const QString &symbol, const QString &text, ThemeColor tint, QWidget *parent = nullptr);
+    CapsuleButton(
+        const QString &symbol, const QString &text, ThemeColor tint, QWidget *parent = nullptr);
 
     QString symbol() const { return m_symbol; }
     QSize sizeHint() const override;

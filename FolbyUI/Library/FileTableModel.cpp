@@ -8,8 +8,7 @@ namespace folby {
 
 FileTableModel::FileTableModel(QObject *parent)
     : QAbstractTableModel(parent)
-{
-}
+{ }
 
 void FileTableModel::setFiles(const FileWindow &files)
 {
@@ -27,25 +26,32 @@ void FileTableModel::recordsArrived()
 QString FileTableModel::title(int column)
 {
     switch (column) {
-    case name: return QStringLiteral("Name");
-    case kind: return QStringLiteral("Kind");
-    case size: return QStringLiteral("Size");
-    case dateAdded: return QStringLiteral("Date Added");
-    case lastOpened: return QStringLiteral("Last Opened");
-    case from: return QStringLiteral("From");
-    default: return {};
+    case name:
+        return QStringLiteral("Name");
+    case kind:
+        return QStringLiteral("Kind");
+    case size:
+        return QStringLiteral("Size");
+    case dateAdded:
+        return QStringLiteral("Date Added");
+    case lastOpened:
+        return QStringLiteral("Last Opened");
+    case from:
+        return QStringLiteral("From");
+    default:
+        return {};
     }
 }
 
 int FileTableModel::minimumWidth(int column)
 {
-    static const int widths[] = {220, 140, 60, 90, 80, 80};
+    static const int widths[] = { 220, 140, 60, 90, 80, 80 };
     return column >= 0 && column < columnCount_ ? widths[column] : 0;
 }
 
 int FileTableModel::idealWidth(int column)
 {
-    static const int widths[] = {320, 150, 80, 120, 110, 120};
+    static const int widths[] = { 320, 150, 80, 120, 110, 120 };
     return column >= 0 && column < columnCount_ ? widths[column] : 0;
 }
 

@@ -14,14 +14,16 @@ LibraryContent LibraryContent::of(const AppModel &model)
     if (model.isLoadingFiles()) {
         c.kind = loading;
     } else if (model.selection().kind() == SidebarItem::search) {
-        c = {noMatches, QStringLiteral("magnifyingglass"), QStringLiteral("No matches"),
-            QStringLiteral("Try fewer words, or remove a chip above. Folby also looks inside screenshots and documents.")};
+        c = { noMatches, QStringLiteral("magnifyingglass"), QStringLiteral("No matches"),
+            QStringLiteral("Try fewer words, or remove a chip above. Folby also looks inside "
+                           "screenshots and documents.") };
     } else if (model.isIndexing()) {
-        c = {stillLooking, QStringLiteral("sparkle.magnifyingglass"), QStringLiteral("Still looking\u2026"),
-            QStringLiteral("Folby is scanning your folders. Files appear here as they're found.")};
+        c = { stillLooking, QStringLiteral("sparkle.magnifyingglass"),
+            QStringLiteral("Still looking\u2026"),
+            QStringLiteral("Folby is scanning your folders. Files appear here as they're found.") };
     } else {
-        c = {nothingHere, model.selection().symbol(), QStringLiteral("Nothing here"),
-            QStringLiteral("When files like this show up in your folders, you'll see them here.")};
+        c = { nothingHere, model.selection().symbol(), QStringLiteral("Nothing here"),
+            QStringLiteral("When files like this show up in your folders, you'll see them here.") };
     }
     return c;
 }

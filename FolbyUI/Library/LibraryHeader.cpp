@@ -33,7 +33,9 @@ class SymbolLabel : public QWidget
 {
 public:
     SymbolLabel(QString symbol, qreal size, QWidget *parent)
-        : QWidget(parent), m_symbol(std::move(symbol)), m_size(size)
+        : QWidget(parent)
+        , m_symbol(std::move(symbol))
+        , m_size(size)
     {
         setFixedSize(int(size) + 2, int(size) + 2);
     }
@@ -96,7 +98,8 @@ LibraryHeader::LibraryHeader(AppModel &model, QWidget *parent)
     connect(m_save, &QAbstractButton::clicked, &m_model, [this] { m_model.saveCurrentSearch(); });
     row->addWidget(m_save);
 
-    m_refresh = new SymbolButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Refresh"), 12, this);
+    m_refresh
+        = new SymbolButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Refresh"), 12, this);
     m_refresh->setObjectName(QStringLiteral("libraryHeader.refresh"));
     m_refresh->setToolTip(QStringLiteral("Refresh"));
     connect(m_refresh, &QAbstractButton::clicked, &m_model, [this] { m_model.rescan(); });
@@ -130,7 +133,8 @@ LibraryHeader::LibraryHeader(AppModel &model, QWidget *parent)
     m_groupByDate = m_sortMenu->addAction(QStringLiteral("Group by Date"));
     m_groupByDate->setObjectName(QStringLiteral("libraryHeader.groupByDate"));
     m_groupByDate->setCheckable(true);
-    connect(m_groupByDate, &QAction::toggled, &m_model, [this](bool on) { m_model.setGroupByDate(on); });
+    connect(m_groupByDate, &QAction::toggled, &m_model,
+        [this](bool on) { m_model.setGroupByDate(on); });
     m_sort->setMenu(m_sortMenu);
     row->addWidget(m_sort);
 
@@ -154,11 +158,12 @@ LibraryHeader::LibraryHeader(AppModel &model, QWidget *parent)
     sizeRow->addWidget(new SymbolLabel(QStringLiteral("square.grid.2x2"), 12, m_sizeControl));
     row->addWidget(m_sizeControl);
 
-    for (auto signal : {&AppModel::selectionChanged, &AppModel::searchTextChanged, &AppModel::searchSpecChanged,
-             &AppModel::savedSearchesChanged, &AppModel::rootsChanged, &AppModel::filesChanged,
-             &AppModel::filesTotalChanged, &AppModel::selectedIDsChanged, &AppModel::isSearchModeChanged,
-             &AppModel::isIndexingChanged, &AppModel::viewModeChanged, &AppModel::cellSizeChanged,
-             &AppModel::groupByDateChanged, &AppModel::sortOverrideChanged, &AppModel::appearanceTickChanged})
+    for (auto signal : { &AppModel::selectionChanged, &AppModel::searchTextChanged,
+             &AppModel::searchSpecChanged, &AppModel::savedSearchesChanged, &AppModel::rootsChanged,
+             &AppModel::filesChanged, &AppModel::filesTotalChanged, &AppModel::selectedIDsChanged,
+             &AppModel::isSearchModeChanged, &AppModel::isIndexingChanged,
+             &AppModel::viewModeChanged, &AppModel::cellSizeChanged, &AppModel::groupByDateChanged,
+             &AppModel::sortOverrideChanged, &AppModel::appearanceTickChanged })
         connect(&m_model, signal, this, &LibraryHeader::sync);
     sync();
 }
@@ -169,7 +174,8 @@ void LibraryHeader::syncSort()
     for (QAction *a : m_sortGroup->actions())
         a->setChecked(a->data().toInt() == int(current.value()));
     m_sort->setText(current.title());
-    m_sort->setIcon(Symbols::icon(QStringLiteral("arrow.up.arrow.down"), Theme::color(Theme::textSecondary, this)));
+    m_sort->setIcon(Symbols::icon(
+        QStringLiteral("arrow.up.arrow.down"), Theme::color(Theme::textSecondary, this)));
     const QSignalBlocker block(m_groupByDate);
     m_groupByDate->setChecked(m_model.groupByDate());
 }
@@ -198,7 +204,8 @@ QSize LibraryHeader::minimumSizeHint() const
 {
     const QSize laidOut = QWidget::minimumSizeHint();
     const QMargins margins = m_row->contentsMargins();
-    int width = margins.left() + margins.right() + m_tile->sizeHint().width() + m_title->minimumWidth();
+    int width
+        = margins.left() + margins.right() + m_tile->sizeHint().width() + m_title->minimumWidth();
     for (QWidget *w : { static_cast<QWidget *>(m_done), static_cast<QWidget *>(m_refresh) }) {
         if (!w->isHidden())
             width += m_row->spacing() + w->sizeHint().width();
@@ -206,7 +213,8 @@ QSize LibraryHeader::minimumSizeHint() const
     if (!m_save->isHidden())
         width += m_row->spacing() + m_save->sizeHint().height(); // its symbol alone
     // The sort button without its label; the size control hidden.
-    width += 2 * m_row->spacing() + m_sort->iconSize().width() + 2 * m_sort->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, m_sort) + 8;
+    width += 2 * m_row->spacing() + m_sort->iconSize().width()
+        + 2 * m_sort->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, m_sort) + 8;
     return QSize(std::min(width, laidOut.width()), laidOut.height());
 }
 

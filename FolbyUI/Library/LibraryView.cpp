@@ -13,9 +13,9 @@
 #include "FolbyUI/Preview/QuickLook.h"
 #include "FolbyUI/Theme/Theme.h"
 #if __has_include("FolbyUI/FileGrid/FileGridScreen.h")
+#include "FolbyUI/FileGrid/FileGrid.h"
 #include "FolbyUI/FileGrid/FileGridCoordinator.h"
 #include "FolbyUI/FileGrid/FileGridScreen.h"
-#include "FolbyUI/FileGrid/FileGrid.h"
 #include "FolbyUI/FileGrid/GridCollectionView.h"
 #define FOLBY_HAS_FILE_GRID 1
 #endif
@@ -35,7 +35,8 @@ namespace {
 class SmallSpinner : public QWidget
 {
 public:
-    explicit SmallSpinner(QWidget *parent) : QWidget(parent)
+    explicit SmallSpinner(QWidget *parent)
+        : QWidget(parent)
     {
         setObjectName(QStringLiteral("library.loading"));
         setAccessibleName(QStringLiteral("Loading"));
@@ -101,9 +102,8 @@ LibraryView::LibraryView(AppModel &model, QWidget *parent)
     m_grid = new FileGridScreen(model, m_pages); // follows the model itself
     // Space and a new selection ask whether the preview window is showing: the person
     // may have closed it with its own keys while the model still names its file.
-    static_cast<FileGridScreen *>(m_grid)->grid()->coordinator()->previewVisible = [] {
-        return QuickLook::shared().isVisible();
-    };
+    static_cast<FileGridScreen *>(m_grid)->grid()->coordinator()->previewVisible
+        = [] { return QuickLook::shared().isVisible(); };
 #else
     m_grid = new QWidget(m_pages); // until the grid is built: the table stands in
 #endif
@@ -131,9 +131,10 @@ LibraryView::LibraryView(AppModel &model, QWidget *parent)
     connect(m_bar, &SelectionBar::presenceChanged, this, &LibraryView::animateBar);
     connect(m_bar, &SelectionBar::layoutChanged, this, &LibraryView::placeBar);
 
-    for (auto signal : {&AppModel::selectionChanged, &AppModel::searchSpecChanged, &AppModel::filesChanged,
-             &AppModel::isLoadingFilesChanged, &AppModel::isIndexingChanged, &AppModel::viewModeChanged,
-             &AppModel::groupByDateChanged, &AppModel::sortOverrideChanged})
+    for (auto signal : { &AppModel::selectionChanged, &AppModel::searchSpecChanged,
+             &AppModel::filesChanged, &AppModel::isLoadingFilesChanged,
+             &AppModel::isIndexingChanged, &AppModel::viewModeChanged,
+             &AppModel::groupByDateChanged, &AppModel::sortOverrideChanged })
         connect(&m_model, signal, this, &LibraryView::sync);
     connect(&m_model, &AppModel::toastChanged, this, &LibraryView::placeBar);
     connect(&m_model, &AppModel::selectedIDsChanged, this, &LibraryView::placeBar);
@@ -174,8 +175,8 @@ void LibraryView::syncContent()
         const QString key = content.symbol + u'|' + content.title;
         if (key != m_emptyKey) {
             delete m_empty;
-            m_empty = new EmptyStateView(content.symbol, content.title, content.message, std::nullopt, {},
-                m_emptyHost);
+            m_empty = new EmptyStateView(
+                content.symbol, content.title, content.message, std::nullopt, {}, m_emptyHost);
             m_empty->setObjectName(QStringLiteral("library.emptyState"));
             m_emptyHost->layout()->addWidget(m_empty);
             m_empty->show();
@@ -202,10 +203,7 @@ void LibraryView::syncContent()
         m_table->setFiles({});
 }
 
-int LibraryView::barBottomPadding() const
-{
-    return m_model.toast() ? 74 : 18;
-}
+int LibraryView::barBottomPadding() const { return m_model.toast() ? 74 : 18; }
 
 void LibraryView::placeBar()
 {

@@ -20,7 +20,8 @@ namespace {
 class UnderstoodLabel : public QWidget
 {
 public:
-    explicit UnderstoodLabel(QWidget *parent) : QWidget(parent)
+    explicit UnderstoodLabel(QWidget *parent)
+        : QWidget(parent)
     {
         setObjectName(QStringLiteral("understood.label"));
         setAccessibleName(text());
@@ -39,7 +40,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QColor ink = Theme::color(Theme::textSecondary, this);
-        Symbols::paint(p, QRectF(0, (height() - 12) / 2.0, 12, 12), QStringLiteral("sparkles"), ink);
+        Symbols::paint(
+            p, QRectF(0, (height() - 12) / 2.0, 12, 12), QStringLiteral("sparkles"), ink);
         p.setFont(font());
         p.setPen(ink);
         p.drawText(QRectF(16, 0, width() - 16, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
@@ -103,10 +105,13 @@ void UnderstoodRow::rebuild()
             });
             label->setMenu(menu);
         } else {
-            label = new ChipLabel(chip, false, [model, id] {
-                if (model)
-                    model->removeChip(id);
-            }, this);
+            label = new ChipLabel(
+                chip, false,
+                [model, id] {
+                    if (model)
+                        model->removeChip(id);
+                },
+                this);
         }
         m_row->insertWidget(index++, label);
         m_chips << label;

@@ -17,9 +17,6 @@ QString CopyText::detail(qint64 words, qint64 files)
     return QLocale().toString(words) + QStringLiteral(" words from ") + itemCountPhrase(files);
 }
 
-qint64 CopyText::wordCount(const QString &text)
-{
-    return SharedFileActions::words(text).size();
-}
+qint64 CopyText::wordCount(const QString &text) { return SharedFileActions::words(text).size(); }
 
 } // namespace folby

@@ -2,20 +2,20 @@
 
 namespace folby {
 
-std::optional<QuerySpec> DestinationSpec::of(const SidebarItem &item, const QList<SavedSearch> &savedSearches,
-                                             const QList<IndexRoot> &roots, const QuerySpec &searchSpec,
-                                             std::optional<ResultSort> sortOverride)
+std::optional<QuerySpec> DestinationSpec::of(const SidebarItem &item,
+    const QList<SavedSearch> &savedSearches, const QList<IndexRoot> &roots,
+    const QuerySpec &searchSpec, std::optional<ResultSort> sortOverride)
 {
     std::optional<QuerySpec> result;
     QuerySpec spec;
     switch (item.kind()) {
     case SidebarItem::category:
-        spec.categories = {item.categoryValue()};
+        spec.categories = { item.categoryValue() };
         result = spec;
         break;
     case SidebarItem::source:
-        spec.sources = {item.sourceKind() == u"web" ? SourceFilter::domain(item.sourceName())
-                                                    : SourceFilter::brand(item.sourceKind())};
+        spec.sources = { item.sourceKind() == u"web" ? SourceFilter::domain(item.sourceName())
+                                                     : SourceFilter::brand(item.sourceKind()) };
         result = spec;
         break;
     case SidebarItem::smartShelf:
@@ -29,7 +29,7 @@ std::optional<QuerySpec> DestinationSpec::of(const SidebarItem &item, const QLis
     case SidebarItem::location:
         for (const IndexRoot &root : roots) {
             if (root.id == item.id()) {
-                spec.places = {Place::folderAt(root.path)};
+                spec.places = { Place::folderAt(root.path) };
                 result = spec;
                 break;
             }
@@ -40,7 +40,7 @@ std::optional<QuerySpec> DestinationSpec::of(const SidebarItem &item, const QLis
         result = spec;
         break;
     case SidebarItem::screenshots:
-        spec.kinds = {FileKind::screenshot, FileKind::screenRecording};
+        spec.kinds = { FileKind::screenshot, FileKind::screenRecording };
         result = spec;
         break;
     case SidebarItem::largeFiles:
@@ -50,7 +50,7 @@ std::optional<QuerySpec> DestinationSpec::of(const SidebarItem &item, const QLis
         break;
     case SidebarItem::neverOpened:
         spec.neverOpened = true;
-        spec.sources = {SourceFilter::anyDownload()};
+        spec.sources = { SourceFilter::anyDownload() };
         result = spec;
         break;
     case SidebarItem::search:

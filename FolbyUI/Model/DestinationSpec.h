@@ -20,9 +20,9 @@ class DestinationSpec
 public:
     DestinationSpec() = delete;
 
-    static std::optional<QuerySpec> of(const SidebarItem &item, const QList<SavedSearch> &savedSearches,
-                                       const QList<IndexRoot> &roots, const QuerySpec &searchSpec,
-                                       std::optional<ResultSort> sortOverride);
+    static std::optional<QuerySpec> of(const SidebarItem &item,
+        const QList<SavedSearch> &savedSearches, const QList<IndexRoot> &roots,
+        const QuerySpec &searchSpec, std::optional<ResultSort> sortOverride);
 };
 
 } // namespace folby

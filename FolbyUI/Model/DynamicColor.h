@@ -13,7 +13,7 @@ struct DynamicColor
     QColor resolved(bool isDark) const { return isDark ? dark : light; }
     static DynamicColor fromHex(const char *light, const char *dark)
     {
-        return {QColor(QLatin1StringView(light)), QColor(QLatin1StringView(dark))};
+        return { QColor(QLatin1StringView(light)), QColor(QLatin1StringView(dark)) };
     }
     friend bool operator==(const DynamicColor &, const DynamicColor &) = default;
 };

@@ -37,7 +37,7 @@ const QString &FileOperations::source()
 }
 
 void FileOperations::report(const ActionOutcome &outcome, const std::function<Toast()> &success,
-                            const std::function<QString(const QString &)> &errorMessage, bool failedOnly)
+    const std::function<QString(const QString &)> &errorMessage, bool failedOnly)
 {
     if (outcome.done >= 1) {
         m_model.showToast(success());
@@ -57,49 +57,59 @@ void FileOperations::trash(const QList<FileItem> &files, const QString &title)
     if (files.isEmpty())
         return;
     const QList<qint64> ids = idsOf(files);
-    m_model.engine().actions().trash(files, title, source()).then(&m_model, [this, ids](const ActionOutcome &o) {
-        FileIDSet selected = m_model.selectedIDs();
-        for (qint64 id : ids)
-            selected.remove(id);
-        m_model.setSelectedIDs(selected);
-        report(
-            o,
-            [&] {
-                return Toast::info(ToastText::trashed(o.done), ToastText::trashedDetail(o.bytes, o.skipped.size()),
-                                   o.batchID);
-            },
-            [](const QString &name) { return ToastText::couldNotMove(name); }, false);
-        m_model.reloadBatches();
-        m_model.scanCleanup();
-        if (m_model.duplicatesScanned())
-            m_model.scanDuplicates();
-        // Files that left the library leave the duplicate groups at once, so a group
-        // whose other copies went can never be emptied by a second action.
-        if (o.done > 0) {
-            m_model.reads().presentIDs(ids).then(&m_model, [this, ids](const QSet<qint64> &present) {
-                QSet<qint64> gone;
-                for (qint64 id : ids) {
-                    if (!present.contains(id))
-                        gone.insert(id);
-                }
-                ScanRunner(m_model).dropFiles(gone);
-            });
-        }
-        emit m_model.operationFinished();
-    });
+    m_model.engine()
+        .actions()
+        .trash(files, title, source())
+        .then(&m_model, [this, ids](const ActionOutcome &o) {
+            FileIDSet selected = m_model.selectedIDs();
+            for (qint64 id : ids)
+                selected.remove(id);
+            m_model.setSelectedIDs(selected);
+            report(
+                o,
+                [&] {
+                    return Toast::info(ToastText::trashed(o.done),
+                        ToastText::trashedDetail(o.bytes, o.skipped.size()), o.batchID);
+                },
+                [](const QString &name) { return ToastText::couldNotMove(name); }, false);
+            m_model.reloadBatches();
+            m_model.scanCleanup();
+            if (m_model.duplicatesScanned())
+                m_model.scanDuplicates();
+            // Files that left the library leave the duplicate groups at once, so a group
+            // whose other copies went can never be emptied by a second action.
+            if (o.done > 0) {
+                m_model.reads().presentIDs(ids).then(
+                    &m_model, [this, ids](const QSet<qint64> &present) {
+                        QSet<qint64> gone;
+                        for (qint64 id : ids) {
+                            if (!present.contains(id))
+                                gone.insert(id);
+                        }
+                        ScanRunner(m_model).dropFiles(gone);
+                    });
+            }
+            emit m_model.operationFinished();
+        });
 }
 
 void FileOperations::move(const QList<FileItem> &files, const QString &folder)
 {
     const QString title = ToastText::moveTitle(files.size(), folder);
-    m_model.engine().actions().move(files, folder, title, source()).then(&m_model, [this, folder](const ActionOutcome &o) {
-        report(
-            o, [&] { return Toast::info(ToastText::moved(o.done, folder), std::nullopt, o.batchID); },
-            [](const QString &name) { return ToastText::couldNotMove(name); }, false);
-        m_model.reloadBatches();
-        m_model.refreshStats();
-        emit m_model.operationFinished();
-    });
+    m_model.engine()
+        .actions()
+        .move(files, folder, title, source())
+        .then(&m_model, [this, folder](const ActionOutcome &o) {
+            report(
+                o,
+                [&] {
+                    return Toast::info(ToastText::moved(o.done, folder), std::nullopt, o.batchID);
+                },
+                [](const QString &name) { return ToastText::couldNotMove(name); }, false);
+            m_model.reloadBatches();
+            m_model.refreshStats();
+            emit m_model.operationFinished();
+        });
 }
 
 QString FileOperations::archivePath(const QList<FileItem> &files, const QString &home)
@@ -107,7 +117,8 @@ QString FileOperations::archivePath(const QList<FileItem> &files, const QString 
     QSet<QString> folders;
     for (const FileItem &f : files)
         folders.insert(f.dirPath);
-    const QString folder = folders.size() == 1 ? *folders.begin() : home + QStringLiteral("/Desktop");
+    const QString folder
+        = folders.size() == 1 ? *folders.begin() : home + QStringLiteral("/Desktop");
     QString base;
     if (files.size() == 1) {
         base = files.first().name;
@@ -125,31 +136,42 @@ void FileOperations::zip(const QList<FileItem> &files)
     if (files.isEmpty())
         return;
     zipInto(files, archivePath(files, DataDirectory::home()), ToastText::zipTitle(files.size()),
-            [](int) { return ToastText::originalsUntouched(); });
+        [](int) { return ToastText::originalsUntouched(); });
 }
 
-void FileOperations::zipInto(const QList<FileItem> &files, const QString &archive, const QString &title,
-                             std::function<QString(int)> successDetail)
+void FileOperations::zipInto(const QList<FileItem> &files, const QString &archive,
+    const QString &title, std::function<QString(int)> successDetail)
 {
-    m_model.engine().actions().zip(files, archive, title, source()).then(&m_model, [=, this](const ActionOutcome &o) {
-        report(
-            o, [&] { return Toast::info(ToastText::created(archive), successDetail(o.done), o.batchID); },
-            [](const QString &) { return ToastText::couldNotZip(); }, true);
-        m_model.reloadBatches();
-        emit m_model.operationFinished();
-    });
+    m_model.engine()
+        .actions()
+        .zip(files, archive, title, source())
+        .then(&m_model, [=, this](const ActionOutcome &o) {
+            report(
+                o,
+                [&] {
+                    return Toast::info(
+                        ToastText::created(archive), successDetail(o.done), o.batchID);
+                },
+                [](const QString &) { return ToastText::couldNotZip(); }, true);
+            m_model.reloadBatches();
+            emit m_model.operationFinished();
+        });
 }
 
 void FileOperations::rename(const FileItem &file, const QString &newName)
 {
-    m_model.engine().actions().rename(file, newName, source()).then(&m_model, [this, newName](const Result<FileActions::Renamed> &r) {
-        // Undo takes back this rename's own batch, never whatever batch is newest.
-        if (r)
-            m_model.showToast(Toast::info(ToastText::renamedTo(newName), std::nullopt, r.value().batchID));
-        else
-            m_model.showToast(Toast::error(ToastText::couldNotRename(), r.error()));
-        emit m_model.operationFinished();
-    });
+    m_model.engine()
+        .actions()
+        .rename(file, newName, source())
+        .then(&m_model, [this, newName](const Result<FileActions::Renamed> &r) {
+            // Undo takes back this rename's own batch, never whatever batch is newest.
+            if (r)
+                m_model.showToast(
+                    Toast::info(ToastText::renamedTo(newName), std::nullopt, r.value().batchID));
+            else
+                m_model.showToast(Toast::error(ToastText::couldNotRename(), r.error()));
+            emit m_model.operationFinished();
+        });
 }
 
 void FileOperations::applyNames(const QList<QPair<FileItem, QString>> &pairs)
@@ -162,7 +184,10 @@ void FileOperations::applyNames(const QList<QPair<FileItem, QString>> &pairs)
         .then(&m_model, [this](const ActionOutcome &o) {
             report(
                 o,
-                [&] { return Toast::info(ToastText::renamedMany(o.done), ToastText::renamedManyDetail(), o.batchID); },
+                [&] {
+                    return Toast::info(
+                        ToastText::renamedMany(o.done), ToastText::renamedManyDetail(), o.batchID);
+                },
                 [](const QString &name) { return ToastText::couldNotRenameNamed(name); }, false);
             m_model.reloadBatches();
             m_model.refreshStats();
@@ -182,20 +207,24 @@ void FileOperations::execute(const CommandPlan &plan)
         break;
     case DoCommand::Verb::zip:
         if (plan.destination) {
-            zipInto(plan.files, *plan.destination, ToastText::commandZipTitle(plan.files.size(), *plan.destination),
-                    [](int done) { return ToastText::commandZipDetail(done); });
+            zipInto(plan.files, *plan.destination,
+                ToastText::commandZipTitle(plan.files.size(), *plan.destination),
+                [](int done) { return ToastText::commandZipDetail(done); });
         }
         break;
     case DoCommand::Verb::rename:
         // Reading stored text, extracting text and asking for names run on a worker.
-        m_model.reads().nameSuggestions(plan.files).then(&m_model, [this](const ModelReads::NamePairs &pairs) {
-            if (!pairs.isEmpty()) {
-                applyNames(pairs);
-                return;
-            }
-            m_model.showToast(Toast::info(ToastText::nothingToRename(), ToastText::nothingToRenameDetail()));
-            emit m_model.operationFinished();
-        });
+        m_model.reads()
+            .nameSuggestions(plan.files)
+            .then(&m_model, [this](const ModelReads::NamePairs &pairs) {
+                if (!pairs.isEmpty()) {
+                    applyNames(pairs);
+                    return;
+                }
+                m_model.showToast(
+                    Toast::info(ToastText::nothingToRename(), ToastText::nothingToRenameDetail()));
+                emit m_model.operationFinished();
+            });
         break;
     case DoCommand::Verb::show:
         m_model.search(plan.command.query);
@@ -205,35 +234,41 @@ void FileOperations::execute(const CommandPlan &plan)
 
 void FileOperations::undo(qint64 batchID)
 {
-    m_model.engine().actions().restore(batchID).then(&m_model, [this](const FileActions::RestoreOutcome &o) {
-        m_model.setToast(std::nullopt);
-        std::optional<QString> detail;
-        if (!o.renamed.isEmpty())
-            detail = ToastText::restoredWithMarkDetail(o.renamed.size());
-        else if (o.gone > 0)
-            detail = ToastText::noLongerInTrash(o.gone);
-        if (o.restored > 0)
-            m_model.showToast(Toast::info(ToastText::putBack(o.restored), detail));
-        else if (!o.failed.isEmpty())
-            m_model.showToast(Toast::error(ToastText::couldNotPutBack(o.failed.first().name), o.failed.first().reason));
-        else if (o.gone > 0) // every file had left the Trash: say so rather than nothing
-            m_model.showToast(Toast::info(ToastText::noLongerInTrash(o.gone)));
-        m_model.reloadBatches();
-        m_model.scanCleanup();
-        emit m_model.operationFinished();
-    });
+    m_model.engine().actions().restore(batchID).then(
+        &m_model, [this](const FileActions::RestoreOutcome &o) {
+            m_model.setToast(std::nullopt);
+            std::optional<QString> detail;
+            if (!o.renamed.isEmpty())
+                detail = ToastText::restoredWithMarkDetail(o.renamed.size());
+            else if (o.gone > 0)
+                detail = ToastText::noLongerInTrash(o.gone);
+            if (o.restored > 0)
+                m_model.showToast(Toast::info(ToastText::putBack(o.restored), detail));
+            else if (!o.failed.isEmpty())
+                m_model.showToast(Toast::error(
+                    ToastText::couldNotPutBack(o.failed.first().name), o.failed.first().reason));
+            else if (o.gone > 0) // every file had left the Trash: say so rather than nothing
+                m_model.showToast(Toast::info(ToastText::noLongerInTrash(o.gone)));
+            m_model.reloadBatches();
+            m_model.scanCleanup();
+            emit m_model.operationFinished();
+        });
 }
 
 void FileOperations::putBack(qint64 batchID, const QSet<qint64> &itemIDs)
 {
-    m_model.engine().actions().restore(batchID, itemIDs).then(&m_model, [this](const FileActions::RestoreOutcome &o) {
-        if (o.restored > 0)
-            m_model.showToast(Toast::info(ToastText::putBack(o.restored)));
-        else if (!o.failed.isEmpty())
-            m_model.showToast(Toast::error(ToastText::couldNotPutBack(o.failed.first().name), o.failed.first().reason));
-        m_model.reloadBatches();
-        emit m_model.operationFinished();
-    });
+    m_model.engine()
+        .actions()
+        .restore(batchID, itemIDs)
+        .then(&m_model, [this](const FileActions::RestoreOutcome &o) {
+            if (o.restored > 0)
+                m_model.showToast(Toast::info(ToastText::putBack(o.restored)));
+            else if (!o.failed.isEmpty())
+                m_model.showToast(Toast::error(
+                    ToastText::couldNotPutBack(o.failed.first().name), o.failed.first().reason));
+            m_model.reloadBatches();
+            emit m_model.operationFinished();
+        });
 }
 
 void FileOperations::undoLatest()
@@ -250,7 +285,8 @@ void FileOperations::undoLatest()
     }
 }
 
-void FileOperations::markNotSensitive(const QList<FileItem> &files, std::function<void(bool)> stored)
+void FileOperations::markNotSensitive(
+    const QList<FileItem> &files, std::function<void(bool)> stored)
 {
     const qsizetype count = files.size();
     m_model.reads().dismissSensitive(idsOf(files)).then(&m_model, [this, count, stored](bool ok) {

@@ -47,9 +47,9 @@ private:
     // Shows the success toast when something was done, else an error toast from the
     // first refused entry (skipped first unless `failedOnly`); no entry, no toast.
     void report(const ActionOutcome &outcome, const std::function<Toast()> &success,
-                const std::function<QString(const QString &name)> &errorMessage, bool failedOnly);
+        const std::function<QString(const QString &name)> &errorMessage, bool failedOnly);
     void zipInto(const QList<FileItem> &files, const QString &archive, const QString &title,
-                 std::function<QString(int done)> successDetail);
+        std::function<QString(int done)> successDetail);
 
     AppModel &m_model;
 };

@@ -28,7 +28,8 @@ void LibraryOperations::setAutoNameMode(AutoNameMode mode)
         m_model.engine().enricher().poke(); // returns at once; the pass runs on its own thread
 }
 
-void LibraryOperations::keepCurrentNames(const QList<FileItem> &files, std::function<void(bool)> stored)
+void LibraryOperations::keepCurrentNames(
+    const QList<FileItem> &files, std::function<void(bool)> stored)
 {
     QList<qint64> ids;
     for (const FileItem &f : files) {
@@ -52,17 +53,20 @@ void LibraryOperations::saveCurrentSearch()
         return;
     const qsizetype firstLength = text.at(0).isHighSurrogate() && text.size() > 1 ? 2 : 1;
     const QString name = text.left(firstLength).toUpper() + text.mid(firstLength);
-    m_model.reads().saveSearch(name, text, m_model.searchSpec()).then(&m_model, [this](std::optional<qint64> id) {
-        if (!id) {
-            m_model.showToast(Toast::error(ToastText::couldNotSaveSmartShelf()));
-            return;
-        }
-        m_model.reloadLists([this, id = *id] {
-            m_model.setSearchText(QString());
-            m_model.setSelection(SidebarItem::forSmartShelf(id));
-            m_model.showToast(Toast::info(ToastText::savedAsSmartShelf(), ToastText::savedAsSmartShelfDetail()));
+    m_model.reads()
+        .saveSearch(name, text, m_model.searchSpec())
+        .then(&m_model, [this](std::optional<qint64> id) {
+            if (!id) {
+                m_model.showToast(Toast::error(ToastText::couldNotSaveSmartShelf()));
+                return;
+            }
+            m_model.reloadLists([this, id = *id] {
+                m_model.setSearchText(QString());
+                m_model.setSelection(SidebarItem::forSmartShelf(id));
+                m_model.showToast(Toast::info(
+                    ToastText::savedAsSmartShelf(), ToastText::savedAsSmartShelfDetail()));
+            });
         });
-    });
 }
 
 void LibraryOperations::deleteSavedSearch(qint64 id)

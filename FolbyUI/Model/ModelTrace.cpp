@@ -4,10 +4,7 @@
 
 namespace folby {
 
-bool ModelTrace::enabled()
-{
-    return qEnvironmentVariableIsSet("FOLBY_TRACE");
-}
+bool ModelTrace::enabled() { return qEnvironmentVariableIsSet("FOLBY_TRACE"); }
 
 void ModelTrace::line(const QString &text)
 {

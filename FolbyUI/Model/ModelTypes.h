@@ -45,26 +45,26 @@ struct Motion
 {
     enum class Curve { none, spring, easeOut };
     Curve curve = Curve::none;
-    double response = 0;   // seconds, spring
-    double damping = 0;    // fraction, spring
-    int durationMs = 0;    // ease-out
+    double response = 0; // seconds, spring
+    double damping = 0; // fraction, spring
+    int durationMs = 0; // ease-out
 
-    static Motion spring() { return {Curve::spring, 0.28, 0.86, 0}; }
-    static Motion easeOut(int ms) { return {Curve::easeOut, 0, 0, ms}; }
+    static Motion spring() { return { Curve::spring, 0.28, 0.86, 0 }; }
+    static Motion easeOut(int ms) { return { Curve::easeOut, 0, 0, ms }; }
     friend bool operator==(const Motion &, const Motion &) = default;
 };
 
 // The model's delays. Tests shorten them; nothing ever sleeps on them.
 struct ModelTimings
 {
-    int refreshMs = 350;             // after a library change
+    int refreshMs = 350; // after a library change
     int refreshWhileIndexingMs = 1200;
-    int contentSearchDelayMs = 220;  // typing pause before the content search
-    int fullListDelayMs = 200;       // typing pause before the rest of a long list is read
-    int backgroundHoldMs = 2'000;    // enrichment waits this long after a keystroke or a move
-    int idleMemoryCheckMs = 15'000;  // how often idle readers and the heap give memory back
-    int idleMemoryAfterMs = 10'000;  // how long a reader stays unused before it does
-    int toastMs = 10'000;            // a toast's life
+    int contentSearchDelayMs = 220; // typing pause before the content search
+    int fullListDelayMs = 200; // typing pause before the rest of a long list is read
+    int backgroundHoldMs = 2'000; // enrichment waits this long after a keystroke or a move
+    int idleMemoryCheckMs = 15'000; // how often idle readers and the heap give memory back
+    int idleMemoryAfterMs = 10'000; // how long a reader stays unused before it does
+    int toastMs = 10'000; // a toast's life
 };
 
 } // namespace folby

@@ -22,8 +22,7 @@ const QString &newestFirst()
 }
 
 // Runs one read of the pass; a failure is logged and leaves the fallback value.
-template <typename T, typename F>
-T attempt(const char *what, F read, T fallback = T())
+template <typename T, typename F> T attempt(const char *what, F read, T fallback = T())
 {
     try {
         return read();
@@ -58,8 +57,8 @@ QString dayKey(const QDateTime &instant, const QTimeZone &zone)
 
 } // namespace
 
-Overview OverviewLoader::load(const FolbyDatabase &db, const QString &home, const QDateTime &now,
-                              const QTimeZone &zone)
+Overview OverviewLoader::load(
+    const FolbyDatabase &db, const QString &home, const QDateTime &now, const QTimeZone &zone)
 {
     Overview o;
     // The totals per category and per download source are the pass's long reads: they
@@ -67,7 +66,8 @@ Overview OverviewLoader::load(const FolbyDatabase &db, const QString &home, cons
     // transaction anyway). The helpers' threads never wait for anything, so the thread
     // of the pass may wait for them even when it is a pool thread itself.
     QFuture<QList<CategoryStat>> categories = QtConcurrent::run(&helpers(), [&db] {
-        return attempt<QList<CategoryStat>>("category statistics", [&] { return db.categoryStats(); });
+        return attempt<QList<CategoryStat>>(
+            "category statistics", [&] { return db.categoryStats(); });
     });
     QFuture<QList<SourceStat>> sources = QtConcurrent::run(&helpers(), [&db] {
         return attempt<QList<SourceStat>>("download sources", [&] { return db.sourceStats(); });
@@ -75,27 +75,27 @@ Overview OverviewLoader::load(const FolbyDatabase &db, const QString &home, cons
 
     for (FileCategory shelf : FileCategory::shelves()) {
         o.shelfSamples.insert(shelf, attempt<QList<FileItem>>("shelf samples", [&] {
-            return db.files(QStringLiteral("category = ? AND is_cloud_only = 0"), {SqlValue(shelf.rawValue())},
-                            newestFirst(), 3, 0);
+            return db.files(QStringLiteral("category = ? AND is_cloud_only = 0"),
+                { SqlValue(shelf.rawValue()) }, newestFirst(), 3, 0);
         }));
     }
     const auto recent = [&](const char *category, qint64 limit) {
         return attempt<QList<FileItem>>("recent files", [&] {
-            return db.files(QStringLiteral("category = '%1' AND is_cloud_only = 0").arg(QLatin1StringView(category)),
-                            {}, newestFirst(), limit, 0);
+            return db.files(QStringLiteral("category = '%1' AND is_cloud_only = 0")
+                                .arg(QLatin1StringView(category)),
+                {}, newestFirst(), limit, 0);
         });
     };
     o.recentPhotos = recent("images", 18);
     o.recentVideos = recent("videos", 12);
     o.recentDocuments = recent("documents", 12);
-    o.screenshotCount = attempt<qint64>("screenshot count", [&] {
-        return db.count(QStringLiteral("is_screenshot = 1")).count;
-    });
-    o.largeCount = attempt<qint64>("large file count", [&] {
-        return db.count(QStringLiteral("size >= 100000000")).count;
-    });
+    o.screenshotCount = attempt<qint64>(
+        "screenshot count", [&] { return db.count(QStringLiteral("is_screenshot = 1")).count; });
+    o.largeCount = attempt<qint64>(
+        "large file count", [&] { return db.count(QStringLiteral("size >= 100000000")).count; });
     o.sensitiveCount = attempt<qint64>("sensitive count", [&] { return db.sensitiveCount(); });
-    o.renameSuggestionCount = attempt<qint64>("name suggestion count", [&] { return db.nameSuggestionCount(); });
+    o.renameSuggestionCount
+        = attempt<qint64>("name suggestion count", [&] { return db.nameSuggestionCount(); });
 
     if (const auto volume = VolumeSpace::of(home)) {
         o.diskFree = qMax<qint64>(0, volume->available);
@@ -104,15 +104,16 @@ Overview OverviewLoader::load(const FolbyDatabase &db, const QString &home, cons
 
     const QString weekAgo = dayKey(now.addSecs(-604800), zone);
     const QString monthAgo = dayKey(now.addSecs(-2592000), zone);
-    const auto snapshots = attempt<QList<SizeSnapshot>>("size snapshots", [&] { return db.snapshots(monthAgo); });
+    const auto snapshots
+        = attempt<QList<SizeSnapshot>>("size snapshots", [&] { return db.snapshots(monthAgo); });
     o.categories = categories.result();
     o.sources = sources.result();
     o.growth = growth(snapshots, o.categories, weekAgo);
     return o;
 }
 
-WeeklyGrowth OverviewLoader::growth(const QList<SizeSnapshot> &snapshots, const QList<CategoryStat> &current,
-                                    const QString &weekAgoDay)
+WeeklyGrowth OverviewLoader::growth(const QList<SizeSnapshot> &snapshots,
+    const QList<CategoryStat> &current, const QString &weekAgoDay)
 {
     QString baseline;
     for (const SizeSnapshot &s : snapshots) {
@@ -134,7 +135,7 @@ WeeklyGrowth OverviewLoader::growth(const QList<SizeSnapshot> &snapshots, const 
     }
     for (FileCategory shelf : FileCategory::shelves()) {
         const qint64 delta = now.value(shelf) - then.value(shelf);
-        g.deltas.append({shelf, delta});
+        g.deltas.append({ shelf, delta });
         g.total += delta;
     }
     g.hasHistory = true;

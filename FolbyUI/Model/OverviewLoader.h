@@ -24,12 +24,12 @@ public:
     // `home` is the folder whose volume gives the disk figures; `now` and `zone` fix
     // the day keys of the weekly growth.
     static Overview load(const FolbyDatabase &db, const QString &home, const QDateTime &now,
-                         const QTimeZone &zone = QTimeZone::systemTimeZone());
+        const QTimeZone &zone = QTimeZone::systemTimeZone());
 
     // The growth of each shelf category since the newest snapshot day that is not after
     // `weekAgoDay`, among `snapshots` (all on or after the month-ago day).
-    static WeeklyGrowth growth(const QList<SizeSnapshot> &snapshots, const QList<CategoryStat> &current,
-                               const QString &weekAgoDay);
+    static WeeklyGrowth growth(const QList<SizeSnapshot> &snapshots,
+        const QList<CategoryStat> &current, const QString &weekAgoDay);
 };
 
 } // namespace folby

@@ -27,17 +27,15 @@ RefreshScheduler::RefreshScheduler(AppModel &model)
     });
 }
 
-RefreshScheduler::~RefreshScheduler()
-{
-    m_model.engine().events().clearConsumer();
-}
+RefreshScheduler::~RefreshScheduler() { m_model.engine().events().clearConsumer(); }
 
 void RefreshScheduler::start()
 {
-    m_model.engine().events().setConsumer(&m_model, [model = QPointer<AppModel>(&m_model)](const EngineEvent &e) {
-        if (model)
-            model->handle(e);
-    });
+    m_model.engine().events().setConsumer(
+        &m_model, [model = QPointer<AppModel>(&m_model)](const EngineEvent &e) {
+            if (model)
+                model->handle(e);
+        });
     refreshStats();
     m_model.reloadFiles(false);
     reloadLists({});
@@ -67,9 +65,8 @@ void RefreshScheduler::handle(const EngineEvent &event)
         if (m_crawlAgain) {
             m_crawlAgain = false;
             m_model.setIsIndexing(true);
-            m_model.engine().indexer().indexAll().then(&m_model, [&engine = m_model.engine()] {
-                engine.enricher().poke();
-            });
+            m_model.engine().indexer().indexAll().then(
+                &m_model, [&engine = m_model.engine()] { engine.enricher().poke(); });
         }
         break;
     case EngineEvent::Kind::Enrichment:
@@ -151,28 +148,32 @@ void RefreshScheduler::reloadLists(std::function<void()> then)
     const quint64 generation = ++m_listsGeneration;
     // The history is part of this read: a batches read in flight is superseded.
     ++m_batchesGeneration;
-    m_model.reads().lists(historyLimit).then(&m_model, [this, generation, then](const ModelReads::Lists &lists) {
-        if (generation != m_listsGeneration)
-            return;
-        m_model.setRoots(lists.roots);
-        m_model.setSavedSearches(lists.savedSearches);
-        m_model.setBatches(lists.batches);
-        // A shelf or location shown before its list arrived lists its files now.
-        const auto kind = m_model.selection().kind();
-        if (kind == SidebarItem::smartShelf || kind == SidebarItem::location)
-            m_model.reloadFiles(true);
-        if (then)
-            then();
-    });
+    m_model.reads()
+        .lists(historyLimit)
+        .then(&m_model, [this, generation, then](const ModelReads::Lists &lists) {
+            if (generation != m_listsGeneration)
+                return;
+            m_model.setRoots(lists.roots);
+            m_model.setSavedSearches(lists.savedSearches);
+            m_model.setBatches(lists.batches);
+            // A shelf or location shown before its list arrived lists its files now.
+            const auto kind = m_model.selection().kind();
+            if (kind == SidebarItem::smartShelf || kind == SidebarItem::location)
+                m_model.reloadFiles(true);
+            if (then)
+                then();
+        });
 }
 
 void RefreshScheduler::reloadBatches()
 {
     const quint64 generation = ++m_batchesGeneration;
-    m_model.reads().batches(historyLimit).then(&m_model, [this, generation](const BatchList &batches) {
-        if (generation == m_batchesGeneration)
-            m_model.setBatches(batches);
-    });
+    m_model.reads()
+        .batches(historyLimit)
+        .then(&m_model, [this, generation](const BatchList &batches) {
+            if (generation == m_batchesGeneration)
+                m_model.setBatches(batches);
+        });
 }
 
 } // namespace folby

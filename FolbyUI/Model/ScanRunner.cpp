@@ -30,7 +30,7 @@ void ScanRunner::scanCleanup()
                 cards.append(card);
         }
         std::stable_sort(cards.begin(), cards.end(),
-                         [](const CleanupCard &a, const CleanupCard &b) { return a.bytes > b.bytes; });
+            [](const CleanupCard &a, const CleanupCard &b) { return a.bytes > b.bytes; });
         FileByID samples;
         for (const FileItem &f : scan.samples) {
             if (f.id)
@@ -71,7 +71,8 @@ void ScanRunner::scanLookAlikes()
 void ScanRunner::setKeeper(const QString &groupID, qint64 keeperID, bool lookAlike)
 {
     const DuplicateGroupList &list = lookAlike ? m_model.lookAlikeGroups() : m_model.exactGroups();
-    const auto it = std::find_if(list.begin(), list.end(), [&](const DuplicateGroup &g) { return g.id == groupID; });
+    const auto it = std::find_if(
+        list.begin(), list.end(), [&](const DuplicateGroup &g) { return g.id == groupID; });
     if (it == list.end())
         return;
     const qsizetype index = it - list.begin();
@@ -97,12 +98,12 @@ void ScanRunner::dropFiles(const QSet<qint64> &gone)
                 changed = changed || before >= 2;
                 continue;
             }
-            const bool keeperLeft = g.keeperID && std::none_of(g.files.begin(), g.files.end(), [&](const FileItem &f) {
-                return f.id == g.keeperID;
-            });
+            const bool keeperLeft = g.keeperID
+                && std::none_of(g.files.begin(), g.files.end(),
+                    [&](const FileItem &f) { return f.id == g.keeperID; });
             if (keeperLeft) {
-                const auto keeper = KeeperRule::keeper(g.files, KeeperSettings::order(m_model.settings()),
-                                                       DataDirectory::home());
+                const auto keeper = KeeperRule::keeper(
+                    g.files, KeeperSettings::order(m_model.settings()), DataDirectory::home());
                 if (!keeper || !keeper->id)
                     continue; // no copy can be chosen to keep: offer none of them
                 g.keeperID = keeper->id;

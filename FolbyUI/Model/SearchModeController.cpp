@@ -1,9 +1,9 @@
 #include "FolbyUI/Model/SearchModeController.h"
 
+#include "FolbyCore/SearchTokens.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Model/ModelReads.h"
 #include "FolbyUI/Model/ViewSettings.h"
-#include "FolbyCore/SearchTokens.h"
 
 namespace folby {
 
@@ -47,7 +47,8 @@ void SearchModeController::rememberSearch(const QString &text)
     if (SearchTokens::characterCount(trimmed) < 2)
         return;
     m_model.editRecentSearches([&](QStringList &list) {
-        list.removeIf([&](const QString &s) { return s.compare(trimmed, Qt::CaseInsensitive) == 0; });
+        list.removeIf(
+            [&](const QString &s) { return s.compare(trimmed, Qt::CaseInsensitive) == 0; });
     });
     m_model.editRecentSearches([&](QStringList &list) {
         list.prepend(trimmed);
@@ -66,9 +67,9 @@ void SearchModeController::forgetRecentSearch(const QString &text)
 void SearchModeController::refreshSuggestions()
 {
     // Two computations may overlap; whichever finishes last sets the list.
-    m_model.reads().suggestionCounts(SearchSuggestion::builtIn()).then(&m_model, [this](const SuggestionList &rows) {
-        m_model.setSuggestions(rows);
-    });
+    m_model.reads()
+        .suggestionCounts(SearchSuggestion::builtIn())
+        .then(&m_model, [this](const SuggestionList &rows) { m_model.setSuggestions(rows); });
 }
 
 } // namespace folby

@@ -68,10 +68,7 @@ SharedFileActions::Desktop SharedFileActions::systemDesktop()
     return d;
 }
 
-void SharedFileActions::setDesktop(const Desktop &d)
-{
-    desktop() = d;
-}
+void SharedFileActions::setDesktop(const Desktop &d) { desktop() = d; }
 
 void SharedFileActions::revealInFiles(const FileList &files)
 {
@@ -167,7 +164,8 @@ void SharedFileActions::share(const FileList &files, QWidget *parent, const QPoi
     const QColor ink = Theme::color(Theme::text, parent);
     const QString mailer = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
     if (!mailer.isEmpty()) {
-        QAction *mail = menu->addAction(Symbols::icon(QStringLiteral("envelope"), ink), QStringLiteral("Email"));
+        QAction *mail = menu->addAction(
+            Symbols::icon(QStringLiteral("envelope"), ink), QStringLiteral("Email"));
         mail->setObjectName(QStringLiteral("share.email"));
         QObject::connect(mail, &QAction::triggered, menu, [files, mailer] {
             QStringList args;
@@ -176,10 +174,12 @@ void SharedFileActions::share(const FileList &files, QWidget *parent, const QPoi
             desktop().launch(mailer, args);
         });
     }
-    QAction *copy = menu->addAction(Symbols::icon(QStringLiteral("doc.on.doc"), ink), QStringLiteral("Copy"));
+    QAction *copy
+        = menu->addAction(Symbols::icon(QStringLiteral("doc.on.doc"), ink), QStringLiteral("Copy"));
     copy->setObjectName(QStringLiteral("share.copy"));
     QObject::connect(copy, &QAction::triggered, menu, [files] { copyFiles(files); });
-    QAction *copyPath = menu->addAction(Symbols::icon(QStringLiteral("link"), ink), QStringLiteral("Copy Path"));
+    QAction *copyPath
+        = menu->addAction(Symbols::icon(QStringLiteral("link"), ink), QStringLiteral("Copy Path"));
     copyPath->setObjectName(QStringLiteral("share.copyPath"));
     for (QAction *entry : menu->actions())
         entry->setIconVisibleInMenu(true);
@@ -193,7 +193,8 @@ QStringList SharedFileActions::words(const QString &text)
     QString current;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char32_t c = text.at(i).isHighSurrogate() && i + 1 < text.size()
-            ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : text.at(i).unicode();
+            ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
+            : text.at(i).unicode();
         const int width = c > 0xFFFF ? 2 : 1;
         if (QChar::isSpace(c)) {
             if (!current.isEmpty())

@@ -34,20 +34,23 @@ QString TidyScore::advice(const Inputs &in)
     if (in.sensitiveCount >= 1) {
         parts << QStringLiteral("review %1 sensitive %2")
                      .arg(in.sensitiveCount)
-                     .arg(in.sensitiveCount == 1 ? QStringLiteral("file") : QStringLiteral("files"));
+                     .arg(
+                         in.sensitiveCount == 1 ? QStringLiteral("file") : QStringLiteral("files"));
     }
     // Every file with a suggested name counts, screenshots and downloaded PDFs alike:
     // the words say files.
     if (in.renameSuggestionCount >= 1) {
         parts << QStringLiteral("name %1 %2")
                      .arg(in.renameSuggestionCount)
-                     .arg(in.renameSuggestionCount == 1 ? QStringLiteral("file") : QStringLiteral("files"));
+                     .arg(in.renameSuggestionCount == 1 ? QStringLiteral("file")
+                                                        : QStringLiteral("files"));
     }
     if (parts.isEmpty())
         return QStringLiteral("Everything's in order. Folby keeps watching.");
     QString text = parts.last();
     if (parts.size() > 1)
-        text = parts.mid(0, parts.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + parts.last();
+        text = parts.mid(0, parts.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ")
+            + parts.last();
     // The first character, which may be a surrogate pair, raised; the rest unchanged.
     const qsizetype firstLength = text.at(0).isHighSurrogate() && text.size() > 1 ? 2 : 1;
     text = text.left(firstLength).toUpper() + text.mid(firstLength);

@@ -18,7 +18,7 @@ struct Toast
     bool isError = false;
 
     static Toast info(QString message, std::optional<QString> detail = std::nullopt,
-                      std::optional<qint64> batchID = std::nullopt)
+        std::optional<qint64> batchID = std::nullopt)
     {
         Toast t;
         t.message = std::move(message);

@@ -7,10 +7,7 @@
 
 namespace folby {
 
-QString ToastText::itemCountPhrase(qint64 count)
-{
-    return folby::itemCountPhrase(count);
-}
+QString ToastText::itemCountPhrase(qint64 count) { return folby::itemCountPhrase(count); }
 
 QString ToastText::lastComponent(const QString &path)
 {
@@ -28,7 +25,8 @@ QString ToastText::quoted(const QString &text)
 
 QString ToastText::moveTitle(qint64 files, const QString &folder)
 {
-    return QStringLiteral("Moved ") + itemCountPhrase(files) + QStringLiteral(" to ") + quoted(lastComponent(folder));
+    return QStringLiteral("Moved ") + itemCountPhrase(files) + QStringLiteral(" to ")
+        + quoted(lastComponent(folder));
 }
 
 QString ToastText::zipTitle(qint64 files)
@@ -43,7 +41,8 @@ QString ToastText::autoNameTitle(qint64 pairs)
 
 QString ToastText::commandTrashTitle(const QString &query, qint64 files)
 {
-    return quoted(query) + QStringLiteral(": moved ") + itemCountPhrase(files) + QStringLiteral(" to the Trash");
+    return quoted(query) + QStringLiteral(": moved ") + itemCountPhrase(files)
+        + QStringLiteral(" to the Trash");
 }
 
 QString ToastText::commandZipTitle(qint64 files, const QString &archive)
@@ -55,13 +54,16 @@ QString ToastText::commandZipTitle(qint64 files, const QString &archive)
 QString ToastText::trashTitle(const QList<FileItem> &files)
 {
     if (files.size() == 1)
-        return QStringLiteral("Moved ") + quoted(files.first().name) + QStringLiteral(" to the Trash");
-    return QStringLiteral("Moved ") + QString::number(files.size()) + QStringLiteral(" items to the Trash");
+        return QStringLiteral("Moved ") + quoted(files.first().name)
+            + QStringLiteral(" to the Trash");
+    return QStringLiteral("Moved ") + QString::number(files.size())
+        + QStringLiteral(" items to the Trash");
 }
 
 QString ToastText::trashed(qint64 done)
 {
-    const QString count = done == 1 ? QStringLiteral("1 item") : QString::number(done) + QStringLiteral(" items");
+    const QString count
+        = done == 1 ? QStringLiteral("1 item") : QString::number(done) + QStringLiteral(" items");
     return QStringLiteral("Moved ") + count + QStringLiteral(" to the Trash");
 }
 
@@ -69,7 +71,8 @@ QString ToastText::trashedDetail(qint64 bytes, qint64 skipped)
 {
     QString detail = ByteFormat::shortString(bytes) + QStringLiteral(" freed");
     if (skipped > 0)
-        detail += QStringLiteral(" \u00B7 ") + QString::number(skipped) + QStringLiteral(" skipped");
+        detail
+            += QStringLiteral(" \u00B7 ") + QString::number(skipped) + QStringLiteral(" skipped");
     return detail;
 }
 
@@ -80,7 +83,8 @@ QString ToastText::couldNotMove(const QString &name)
 
 QString ToastText::moved(qint64 done, const QString &folder)
 {
-    return QStringLiteral("Moved ") + itemCountPhrase(done) + QStringLiteral(" to ") + quoted(lastComponent(folder));
+    return QStringLiteral("Moved ") + itemCountPhrase(done) + QStringLiteral(" to ")
+        + quoted(lastComponent(folder));
 }
 
 QString ToastText::created(const QString &archive)
@@ -88,30 +92,21 @@ QString ToastText::created(const QString &archive)
     return QStringLiteral("Created ") + quoted(lastComponent(archive));
 }
 
-QString ToastText::originalsUntouched()
-{
-    return QStringLiteral("Originals untouched.");
-}
+QString ToastText::originalsUntouched() { return QStringLiteral("Originals untouched."); }
 
 QString ToastText::commandZipDetail(qint64 done)
 {
     return itemCountPhrase(done) + QStringLiteral(" zipped. Originals untouched.");
 }
 
-QString ToastText::couldNotZip()
-{
-    return QStringLiteral("Couldn't zip");
-}
+QString ToastText::couldNotZip() { return QStringLiteral("Couldn't zip"); }
 
 QString ToastText::renamedMany(qint64 done)
 {
     return QStringLiteral("Renamed ") + itemCountPhrase(done);
 }
 
-QString ToastText::renamedManyDetail()
-{
-    return QStringLiteral("Undo puts every old name back.");
-}
+QString ToastText::renamedManyDetail() { return QStringLiteral("Undo puts every old name back."); }
 
 QString ToastText::couldNotRenameNamed(const QString &name)
 {
@@ -123,15 +118,9 @@ QString ToastText::renamedTo(const QString &newName)
     return QStringLiteral("Renamed to ") + quoted(newName);
 }
 
-QString ToastText::couldNotRename()
-{
-    return QStringLiteral("Couldn't rename");
-}
+QString ToastText::couldNotRename() { return QStringLiteral("Couldn't rename"); }
 
-QString ToastText::nothingToRename()
-{
-    return QStringLiteral("Nothing to rename");
-}
+QString ToastText::nothingToRename() { return QStringLiteral("Nothing to rename"); }
 
 QString ToastText::nothingToRenameDetail()
 {
@@ -145,8 +134,8 @@ QString ToastText::putBack(qint64 restored)
 
 QString ToastText::restoredWithMarkDetail(qint64 renamed)
 {
-    return QString::number(renamed) + QStringLiteral(" restored with ") + quoted(QStringLiteral("(restored)"))
-        + QStringLiteral(" in the name");
+    return QString::number(renamed) + QStringLiteral(" restored with ")
+        + quoted(QStringLiteral("(restored)")) + QStringLiteral(" in the name");
 }
 
 QString ToastText::noLongerInTrash(qint64 gone)
@@ -163,7 +152,8 @@ QString ToastText::markedNotSensitive(qint64 files)
 {
     if (files == 1)
         return QStringLiteral("Marked as not sensitive");
-    return QStringLiteral("Marked ") + QString::number(files) + QStringLiteral(" items as not sensitive");
+    return QStringLiteral("Marked ") + QString::number(files)
+        + QStringLiteral(" items as not sensitive");
 }
 
 QString ToastText::couldNotMarkNotSensitive()
@@ -171,15 +161,9 @@ QString ToastText::couldNotMarkNotSensitive()
     return QStringLiteral("Couldn't mark as not sensitive");
 }
 
-QString ToastText::couldNotKeepNames()
-{
-    return QStringLiteral("Couldn't keep the current names");
-}
+QString ToastText::couldNotKeepNames() { return QStringLiteral("Couldn't keep the current names"); }
 
-QString ToastText::savedAsSmartShelf()
-{
-    return QStringLiteral("Saved as a Smart Shelf");
-}
+QString ToastText::savedAsSmartShelf() { return QStringLiteral("Saved as a Smart Shelf"); }
 
 QString ToastText::savedAsSmartShelfDetail()
 {

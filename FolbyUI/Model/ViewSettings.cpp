@@ -45,25 +45,17 @@ void ViewSettings::setViewMode(ViewMode mode)
     write(QStringLiteral("viewMode"), viewModeRawValue(mode));
 }
 
-void ViewSettings::setCellSize(double size)
-{
-    write(QStringLiteral("cellSize"), size);
-}
+void ViewSettings::setCellSize(double size) { write(QStringLiteral("cellSize"), size); }
 
-void ViewSettings::setShowInspector(bool show)
-{
-    write(QStringLiteral("showInspector"), show);
-}
+void ViewSettings::setShowInspector(bool show) { write(QStringLiteral("showInspector"), show); }
 
-void ViewSettings::setGroupByDate(bool group)
-{
-    write(QStringLiteral("groupByDate"), group);
-}
+void ViewSettings::setGroupByDate(bool group) { write(QStringLiteral("groupByDate"), group); }
 
 void ViewSettings::setRecentSearches(const QStringList &searches)
 {
     if (!m_settings.setStringList(QStringLiteral("recentSearches"), searches))
-        qCWarning(lcUi) << "writing the settings failed:" << m_settings.filePath() << "recentSearches";
+        qCWarning(lcUi) << "writing the settings failed:" << m_settings.filePath()
+                        << "recentSearches";
 }
 
 void ViewSettings::write(const QString &key, const QJsonValue &value)

@@ -25,7 +25,8 @@ struct WeeklyGrowth
     // the categories of the deltas are not compared.
     friend bool operator==(const WeeklyGrowth &a, const WeeklyGrowth &b)
     {
-        if (a.total != b.total || a.hasHistory != b.hasHistory || a.deltas.size() != b.deltas.size())
+        if (a.total != b.total || a.hasHistory != b.hasHistory
+            || a.deltas.size() != b.deltas.size())
             return false;
         for (qsizetype i = 0; i < a.deltas.size(); ++i) {
             if (a.deltas[i].bytes != b.deltas[i].bytes)

@@ -53,7 +53,8 @@ bool BigButton::hitButton(const QPoint &pos) const
 {
     if (m_concealed)
         return false;
-    const QRectF capsule = QRectF(rect()).adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin);
+    const QRectF capsule
+        = QRectF(rect()).adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin);
     QPainterPath path;
     path.addRoundedRect(capsule, 22, 22);
     return path.contains(pos);
@@ -66,7 +67,8 @@ void BigButton::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(m_opacity * (isDown() ? 0.85 : 1.0));
-    const QRectF capsule = QRectF(rect()).adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin);
+    const QRectF capsule
+        = QRectF(rect()).adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin);
     const qreal r = capsule.height() / 2;
 
     // Shadow: the accent at 35 %, radius 10, 4 down.

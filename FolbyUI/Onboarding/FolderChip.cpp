@@ -37,7 +37,9 @@ void FolderChip::paintEvent(QPaintEvent *)
     const QRectF chip = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
     shape.addRoundedRect(chip, 12, 12);
-    p.fillPath(shape, Theme::color(m_on ? Theme::accentSoft.withOpacity(0.7) : Theme::fill.withOpacity(0.6), this));
+    p.fillPath(shape,
+        Theme::color(
+            m_on ? Theme::accentSoft.withOpacity(0.7) : Theme::fill.withOpacity(0.6), this));
     if (m_on) {
         p.setPen(QPen(Theme::color(Theme::accent.withOpacity(0.35), this), 1));
         p.drawPath(shape);

@@ -22,8 +22,8 @@ void GlassPanel::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF panel = QRectF(rect()).adjusted(shadowMargin, shadowMargin / 2.0, -shadowMargin,
-        -(shadowMargin + shadowMargin / 2.0));
+    const QRectF panel = QRectF(rect()).adjusted(
+        shadowMargin, shadowMargin / 2.0, -shadowMargin, -(shadowMargin + shadowMargin / 2.0));
     // Shadow: black at 6 %, radius 14, 6 down.
     const QRectF shadow = panel.translated(0, 6);
     for (int i = 7; i >= 1; --i) {

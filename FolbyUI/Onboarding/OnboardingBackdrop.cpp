@@ -12,7 +12,8 @@ constexpr ThemeColor kViolet = ThemeColor::pair(0x7C5CFA, 0x9D85FF);
 
 void glow(QPainter &p, const QRectF &rect, QPointF unit, qreal radius, QColor color)
 {
-    const QPointF centre(rect.left() + unit.x() * rect.width(), rect.top() + unit.y() * rect.height());
+    const QPointF centre(
+        rect.left() + unit.x() * rect.width(), rect.top() + unit.y() * rect.height());
     QRadialGradient g(centre, radius);
     g.setColorAt(0, color);
     color.setAlpha(0);
@@ -23,8 +24,7 @@ void glow(QPainter &p, const QRectF &rect, QPointF unit, qreal radius, QColor co
 
 OnboardingBackdrop::OnboardingBackdrop(QWidget *parent)
     : QWidget(parent)
-{
-}
+{ }
 
 void OnboardingBackdrop::paint(QPainter &p, const QRectF &rect, const QWidget *source)
 {

@@ -21,7 +21,10 @@ OnboardingStart::OnboardingStart(AppModel &model, QObject *parent)
     };
 }
 
-QString OnboardingStart::applicationsFolder() { return DataDirectory::home() + QStringLiteral("/Applications"); }
+QString OnboardingStart::applicationsFolder()
+{
+    return DataDirectory::home() + QStringLiteral("/Applications");
+}
 
 bool OnboardingStart::run(const QStringList &folders)
 {
@@ -40,21 +43,23 @@ bool OnboardingStart::run(const QStringList &folders)
         })
         .then(&m_model, [addRoots, folders] { return addRoots(folders, QStringLiteral("folder")); })
         .unwrap()
-        .then(&m_model, [addRoots] {
-            const QString apps = applicationsFolder();
-            if (QFileInfo::exists(apps))
-                return addRoots({ apps }, QStringLiteral("apps"));
-            return QtFuture::makeReadyFuture();
-        })
-        .unwrap()
-        .then(&m_model, [model] {
-            if (!model)
+        .then(&m_model,
+            [addRoots] {
+                const QString apps = applicationsFolder();
+                if (QFileInfo::exists(apps))
+                    return addRoots({ apps }, QStringLiteral("apps"));
                 return QtFuture::makeReadyFuture();
-            model->reloadLists();
-            model->setIsIndexing(true);
-            model->setEngineStarted(true);
-            return model->engine().start();
-        })
+            })
+        .unwrap()
+        .then(&m_model,
+            [model] {
+                if (!model)
+                    return QtFuture::makeReadyFuture();
+                model->reloadLists();
+                model->setIsIndexing(true);
+                model->setEngineStarted(true);
+                return model->engine().start();
+            })
         .unwrap()
         .then(&m_model, [self] {
             if (self)

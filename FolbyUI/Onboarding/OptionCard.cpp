@@ -9,7 +9,8 @@
 
 namespace folby {
 
-OptionCard::OptionCard(const QString &symbol, const QString &title, const QString &text, QWidget *parent)
+OptionCard::OptionCard(
+    const QString &symbol, const QString &title, const QString &text, QWidget *parent)
     : QAbstractButton(parent)
     , m_symbol(symbol)
     , m_title(title)
@@ -53,7 +54,8 @@ void OptionCard::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(rect()).adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin);
+    const QRectF card
+        = QRectF(rect()).adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin);
 
     // Shadow: the accent at 18 %, radius 14 when selected; black at 5 %, radius 8.
     const QColor shadowColor = m_selected ? Theme::color(Theme::accent, this) : QColor(Qt::black);
@@ -76,8 +78,8 @@ void OptionCard::paintEvent(QPaintEvent *)
         : m_hovering                        ? Theme::accent.withOpacity(0.35)
                                             : Theme::hairline;
     QPainterPath border;
-    border.addRoundedRect(card.adjusted(edge / 2, edge / 2, -edge / 2, -edge / 2), 18 - edge / 2,
-        18 - edge / 2);
+    border.addRoundedRect(
+        card.adjusted(edge / 2, edge / 2, -edge / 2, -edge / 2), 18 - edge / 2, 18 - edge / 2);
     p.setPen(QPen(Theme::color(edgeColor, this), edge));
     p.drawPath(border);
     if (hasFocus()) {
@@ -105,8 +107,8 @@ void OptionCard::paintEvent(QPaintEvent *)
     const qreal titleTop = textTop - 3 - tf.height();
     p.setFont(titleFont);
     p.setPen(Theme::color(Theme::text, this));
-    p.drawText(QRectF(inner.left(), titleTop, inner.width(), tf.height()), Qt::AlignLeft | Qt::AlignVCenter,
-        m_title);
+    p.drawText(QRectF(inner.left(), titleTop, inner.width(), tf.height()),
+        Qt::AlignLeft | Qt::AlignVCenter, m_title);
     p.setFont(textFont);
     p.setPen(Theme::color(Theme::textSecondary, this));
     p.drawText(QRectF(inner.left(), textTop, inner.width(), textHeight), textFlags, m_text);

@@ -32,8 +32,9 @@ namespace {
 // What the tray row promises: the global key where the desktop lets Folby take one.
 QString trayText()
 {
-    return GlobalHotKey::isPossible() ? QStringLiteral("Press Shift+Super+Space anywhere to find a file")
-                                      : QStringLiteral("Find a file from ") + TrayHost::quickFindPlace();
+    return GlobalHotKey::isPossible()
+        ? QStringLiteral("Press Shift+Super+Space anywhere to find a file")
+        : QStringLiteral("Find a file from ") + TrayHost::quickFindPlace();
 }
 
 const QString kMenuBar = QStringLiteral("menuBarEnabled");
@@ -47,9 +48,11 @@ public:
         setObjectName(QStringLiteral("reveal.tile.") + card.id());
         setFixedSize(168, 128);
         auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(16 - IconTile::shadowMargin, 16 - IconTile::shadowMargin, 16, 16);
+        column->setContentsMargins(
+            16 - IconTile::shadowMargin, 16 - IconTile::shadowMargin, 16, 16);
         column->setSpacing(0);
-        column->addWidget(new IconTile(card.kind.symbol(), Theme::cleanupColor(card.kind), 32, false));
+        column->addWidget(
+            new IconTile(card.kind.symbol(), Theme::cleanupColor(card.kind), 32, false));
         column->addStretch(1);
         auto *title = new ThemedLabel(card.kind.title(), Theme::textSecondary);
         title->setObjectName(QStringLiteral("reveal.tileTitle"));
@@ -193,7 +196,8 @@ void RevealStep::sync()
     m_found->setVisible(found);
     m_neat->setVisible(!found);
     m_bytes->setBytes(reclaimable);
-    m_foundLine->setText(QStringLiteral("you can free, from ") + locale.toString(m_model.totalCount())
+    m_foundLine->setText(QStringLiteral("you can free, from ")
+        + locale.toString(m_model.totalCount())
         + QStringLiteral(" files. Nothing has been touched."));
     // The three largest kinds (the cards come largest first).
     while (QLayoutItem *item = m_tileRow->takeAt(0)) {
@@ -207,10 +211,12 @@ void RevealStep::sync()
         m_tileRow->addWidget(new KindTile(card));
         ++m_tileCount;
     }
-    m_neatTitle->setTitle(m_model.isScanningCleanup() ? QStringLiteral("Adding it all up\u2026")
-                                                      : QStringLiteral("Your computer is already neat"));
+    m_neatTitle->setTitle(m_model.isScanningCleanup()
+            ? QStringLiteral("Adding it all up\u2026")
+            : QStringLiteral("Your computer is already neat"));
     m_neatTitle->setSubtitle(locale.toString(m_model.totalCount()) + QStringLiteral(" files, ")
-        + ByteFormat::shortString(m_model.totalBytes()) + QStringLiteral(". Folby keeps an eye out."));
+        + ByteFormat::shortString(m_model.totalBytes())
+        + QStringLiteral(". Folby keeps an eye out."));
     m_button->setText(found ? QStringLiteral("Start Tidying") : QStringLiteral("Start Exploring"));
     m_button->setAccessibleName(m_button->text());
     m_button->update();
@@ -228,7 +234,8 @@ void RevealStep::changeLogin(bool on)
     }
     if (outcome.isOk())
         qCWarning(lcUi) << "first run: open at login" << on << "did not take effect";
-    m_login->showProblem(outcome.isOk() ? QStringLiteral("The login item did not change.") : outcome.error());
+    m_login->showProblem(
+        outcome.isOk() ? QStringLiteral("The login item did not change.") : outcome.error());
 }
 
 } // namespace folby

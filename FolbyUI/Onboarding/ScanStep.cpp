@@ -39,8 +39,9 @@ ScanStep::ScanStep(AppModel &model, std::function<void()> done, QWidget *parent)
     column->addStretch(1);
     m_ring = new ScanRing;
     column->addWidget(m_ring, 0, Qt::AlignHCenter);
-    m_title = new StepTitle({}, QStringLiteral("Folby reads names, sizes and dates. Nothing leaves "
-                                               "this computer."));
+    m_title = new StepTitle({},
+        QStringLiteral("Folby reads names, sizes and dates. Nothing leaves "
+                       "this computer."));
     column->addWidget(m_title);
     m_button = new BigButton(QStringLiteral("See What Folby Found"));
     m_button->setObjectName(QStringLiteral("scan.continue"));

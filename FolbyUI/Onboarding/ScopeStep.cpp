@@ -134,7 +134,8 @@ QWidget *stepsRow(const QStringList &captions)
             protected:
                 void paintEvent(QPaintEvent *) override
                 {
-                    QPainter(this).fillRect(QRectF(0, 13, 28, 1), Theme::color(Theme::hairline, this));
+                    QPainter(this).fillRect(
+                        QRectF(0, 13, 28, 1), Theme::color(Theme::hairline, this));
                 }
             };
             line->addWidget(new Connector, 0, Qt::AlignTop);
@@ -174,7 +175,8 @@ ScopeStep::ScopeStep(std::function<void(const QStringList &)> start, QWidget *pa
     m_pick = new OptionCard(QStringLiteral("folder"), QStringLiteral("Pick folders"),
         QStringLiteral("Only the folders you choose."));
     m_pick->setObjectName(QStringLiteral("scope.pickFolders"));
-    connect(m_everything, &QAbstractButton::clicked, this, [this] { setMode(ScopeChoice::everything); });
+    connect(m_everything, &QAbstractButton::clicked, this,
+        [this] { setMode(ScopeChoice::everything); });
     connect(m_pick, &QAbstractButton::clicked, this, [this] { setMode(ScopeChoice::pickFolders); });
     cards->addStretch(1);
     cards->addWidget(m_everything);
@@ -239,7 +241,11 @@ QWidget *ScopeStep::makeFolderGrid()
     class AddButton : public QAbstractButton
     {
     public:
-        AddButton() { setCursor(Qt::PointingHandCursor); setFocusPolicy(Qt::StrongFocus); }
+        AddButton()
+        {
+            setCursor(Qt::PointingHandCursor);
+            setFocusPolicy(Qt::StrongFocus);
+        }
         QSize sizeHint() const override
         {
             const QFontMetrics fm(Theme::plainFont(11.5, QFont::Medium));
@@ -284,8 +290,8 @@ QWidget *ScopeStep::makeAccessCard()
     auto *actions = new QHBoxLayout;
     actions->setSpacing(12);
     actions->addStretch(1);
-    auto *granted = new SymbolText(QStringLiteral("checkmark.circle.fill"), QStringLiteral("Access granted"),
-        Theme::plainFont(12.5, QFont::DemiBold), Theme::accent);
+    auto *granted = new SymbolText(QStringLiteral("checkmark.circle.fill"),
+        QStringLiteral("Access granted"), Theme::plainFont(12.5, QFont::DemiBold), Theme::accent);
     granted->setObjectName(QStringLiteral("scope.accessGranted"));
     actions->addWidget(granted);
     actions->addStretch(1);
@@ -305,7 +311,6 @@ FolderChip *ScopeStep::chip(const QString &key) const
 
 QStringList ScopeStep::urls() const { return m_choice.urls(m_home, m_folders); }
 
-
 void ScopeStep::setMode(ScopeChoice::Mode mode)
 {
     const bool changed = m_choice.mode != mode;
@@ -322,7 +327,8 @@ void ScopeStep::setMode(ScopeChoice::Mode mode)
     fade->setStartValue(0.0);
     fade->setEndValue(1.0);
     QWidget *page = m_pages->currentWidget();
-    connect(fade, &QPropertyAnimation::finished, page, [page] { page->setGraphicsEffect(nullptr); });
+    connect(
+        fade, &QPropertyAnimation::finished, page, [page] { page->setGraphicsEffect(nullptr); });
     fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
@@ -367,8 +373,9 @@ void ScopeStep::sync()
     m_pages->setCurrentIndex(everything ? 0 : 1);
     for (FolderChip *c : m_chips)
         c->setOn(m_choice.picked.contains(c->property("folderKey").toString()));
-    m_add->setText(m_choice.extra.isEmpty() ? QStringLiteral("Add another folder")
-                                            : QStringLiteral("%1 more added").arg(m_choice.extra.size()));
+    m_add->setText(m_choice.extra.isEmpty()
+            ? QStringLiteral("Add another folder")
+            : QStringLiteral("%1 more added").arg(m_choice.extra.size()));
     m_add->setAccessibleName(m_add->text());
     m_add->updateGeometry();
     m_startButton->setText(m_choice.buttonTitle());

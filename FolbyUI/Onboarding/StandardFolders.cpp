@@ -36,7 +36,8 @@ QHash<QString, QString> readUserDirs(const QString &file, const QString &home)
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
         return dirs;
-    static const QRegularExpression line(QStringLiteral(R"re(^\s*(XDG_[A-Z]+_DIR)\s*=\s*"(.*)"\s*$)re"));
+    static const QRegularExpression line(
+        QStringLiteral(R"re(^\s*(XDG_[A-Z]+_DIR)\s*=\s*"(.*)"\s*$)re"));
     while (!f.atEnd()) {
         const QString text = QString::fromUtf8(f.readLine()).trimmed();
         const QRegularExpressionMatch m = line.match(text);

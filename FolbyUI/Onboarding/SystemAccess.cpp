@@ -22,6 +22,9 @@ Result<void> setLaunchAtLogin(bool on)
     return Autostart::setEnabled(on);
 }
 
-void setLoginItemForTesting(std::optional<LoginItemBackend> backend) { g_login = std::move(backend); }
+void setLoginItemForTesting(std::optional<LoginItemBackend> backend)
+{
+    g_login = std::move(backend);
+}
 
 } // namespace folby

@@ -103,9 +103,11 @@ WelcomeStep::WelcomeStep(std::function<void()> next, QWidget *parent)
     grid->setVerticalSpacing(16);
     int i = 0;
     for (const Feature &f : kFeatures) {
-        const bool keyPromised = &f != &kFeatures[std::size(kFeatures) - 1] || GlobalHotKey::isPossible();
-        grid->addWidget(new FeatureRow(QString::fromUtf16(f.symbol), f.color, QString::fromUtf16(f.title),
-                            keyPromised ? QString::fromUtf16(f.text) : quickFindWithoutKey()),
+        const bool keyPromised
+            = &f != &kFeatures[std::size(kFeatures) - 1] || GlobalHotKey::isPossible();
+        grid->addWidget(
+            new FeatureRow(QString::fromUtf16(f.symbol), f.color, QString::fromUtf16(f.title),
+                keyPromised ? QString::fromUtf16(f.text) : quickFindWithoutKey()),
             i / 2, i % 2);
         ++i;
     }

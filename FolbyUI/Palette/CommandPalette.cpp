@@ -55,10 +55,12 @@ protected:
             p.drawRoundedRect(QRectF(rect()), 8, 8);
         }
         const int h = height();
-        Symbols::paint(p, QRectF(10 + 2, (h - 14) / 2.0, 14, 14), m_symbol, Theme::color(Theme::accent, this));
+        Symbols::paint(
+            p, QRectF(10 + 2, (h - 14) / 2.0, 14, 14), m_symbol, Theme::color(Theme::accent, this));
         p.setPen(Theme::color(Theme::text, this));
         p.setFont(font());
-        p.drawText(QRect(10 + 18 + 10, 0, width() - 48, h), Qt::AlignLeft | Qt::AlignVCenter, text());
+        p.drawText(
+            QRect(10 + 18 + 10, 0, width() - 48, h), Qt::AlignLeft | Qt::AlignVCenter, text());
     }
     void enterEvent(QEnterEvent *e) override
     {
@@ -153,7 +155,8 @@ void CommandPalette::syncBody()
         column->addWidget(label);
         auto *rows = new QVBoxLayout;
         rows->setSpacing(0);
-        for (const CommandPaletteController::Example &example : CommandPaletteController::examples()) {
+        for (const CommandPaletteController::Example &example :
+            CommandPaletteController::examples()) {
             auto *row = new ExampleRow(example);
             const QString text = example.text;
             connect(row, &QAbstractButton::clicked, this, [this, text] {
@@ -172,8 +175,9 @@ void CommandPalette::syncBody()
         auto *title = new ThemedLabel(QStringLiteral("Start with an action"), Theme::text);
         title->setFont(Theme::plainFont(13, QFont::DemiBold));
         column->addWidget(title);
-        auto *detail = new ThemedLabel(QStringLiteral("Move, Trash, Zip, Rename or Show, then which files, e.g. "
-                                                      "\u201czip screenshots from yesterday\u201d."),
+        auto *detail = new ThemedLabel(
+            QStringLiteral("Move, Trash, Zip, Rename or Show, then which files, e.g. "
+                           "\u201czip screenshots from yesterday\u201d."),
             Theme::textSecondary);
         detail->setFont(Theme::plainFont(12.5));
         detail->setWordWrap(true);
@@ -186,7 +190,8 @@ void CommandPalette::syncBody()
         auto *title = new ThemedLabel(QStringLiteral("Couldn’t plan this"), Theme::text);
         title->setFont(Theme::plainFont(13, QFont::DemiBold));
         column->addWidget(title);
-        auto *detail = new ThemedLabel(m_controller->error().value_or(QString()), Theme::textSecondary);
+        auto *detail
+            = new ThemedLabel(m_controller->error().value_or(QString()), Theme::textSecondary);
         detail->setObjectName(QStringLiteral("paletteErrorDetail"));
         detail->setFont(Theme::plainFont(12.5));
         detail->setWordWrap(true);
@@ -194,7 +199,8 @@ void CommandPalette::syncBody()
         break;
     }
     case CommandPaletteController::Body::preview:
-        m_preview = new PlanPreview(*m_controller->plan(), m_controller->total(), [this] { m_controller->run(); });
+        m_preview = new PlanPreview(
+            *m_controller->plan(), m_controller->total(), [this] { m_controller->run(); });
         column->addWidget(m_preview);
         break;
     }

@@ -1,9 +1,9 @@
 #include "FolbyUI/Palette/CommandPaletteController.h"
 
+#include "FolbyCore/Logging.h"
 #include "FolbyEngine/CommandPlanner.h"
 #include "FolbyEngine/Engine.h"
 #include "FolbyEngine/Library.h"
-#include "FolbyCore/Logging.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Model/ReadInto.h"
 
@@ -103,25 +103,27 @@ void CommandPaletteController::startPlanning()
     // A plan that cannot be made is said so, and no other plan (the previous text's, or
     // one of no files) stands in for it.
     library
-        .read<CommandPlan>([planner, command, limit](const FolbyDatabase &) { return planner.plan(command, limit); })
-        .then(this, [this, generation, limit, &library](const CommandPlan &plan) {
-            if (generation != m_generation)
-                return;
-            m_plan = plan;
-            m_total.reset();
-            m_error.reset();
-            emit planChanged();
-            if (plan.files.size() < limit)
-                return;
-            // Cut at the limit: count what the query finds, so the preview says so.
-            readInto(library.searchCount(plan.spec), this, "counting a plan's files",
-                [this, generation, limit](const FileTotals &totals) {
-                    if (generation != m_generation || totals.count <= limit)
-                        return;
-                    m_total = totals.count;
-                    emit planChanged();
-                });
-        })
+        .read<CommandPlan>([planner, command, limit](
+                               const FolbyDatabase &) { return planner.plan(command, limit); })
+        .then(this,
+            [this, generation, limit, &library](const CommandPlan &plan) {
+                if (generation != m_generation)
+                    return;
+                m_plan = plan;
+                m_total.reset();
+                m_error.reset();
+                emit planChanged();
+                if (plan.files.size() < limit)
+                    return;
+                // Cut at the limit: count what the query finds, so the preview says so.
+                readInto(library.searchCount(plan.spec), this, "counting a plan's files",
+                    [this, generation, limit](const FileTotals &totals) {
+                        if (generation != m_generation || totals.count <= limit)
+                            return;
+                        m_total = totals.count;
+                        emit planChanged();
+                    });
+            })
         .onFailed(this, [this, generation](const std::exception &error) {
             if (generation != m_generation)
                 return;

@@ -1,10 +1,10 @@
 #include "FolbyUI/Palette/PlanPreview.h"
 
 #include "FolbyCore/DataDirectory.h"
+#include "FolbyUI/Kit/ChipLabel.h"
 #include "FolbyUI/Kit/ElidedLabel.h"
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Kit/Pill.h"
-#include "FolbyUI/Kit/ChipLabel.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Palette/PlanPreviewText.h"
 #include "FolbyUI/Theme/Symbols.h"
@@ -40,7 +40,8 @@ QWidget *tile(const FileItem &file)
 class SymbolCaption : public QWidget
 {
 public:
-    SymbolCaption(QString symbol, QString text, ThemeColor color, QFont font, QWidget *parent = nullptr)
+    SymbolCaption(
+        QString symbol, QString text, ThemeColor color, QFont font, QWidget *parent = nullptr)
         : QWidget(parent)
         , m_symbol(std::move(symbol))
         , m_text(std::move(text))
@@ -73,8 +74,8 @@ private:
 
 } // namespace
 
-PlanPreview::PlanPreview(const CommandPlan &plan, std::optional<qint64> total, std::function<void()> run,
-    QWidget *parent)
+PlanPreview::PlanPreview(const CommandPlan &plan, std::optional<qint64> total,
+    std::function<void()> run, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("planPreview"));
@@ -85,7 +86,8 @@ PlanPreview::PlanPreview(const CommandPlan &plan, std::optional<qint64> total, s
     // The verb, the understood constraints (shown, not edited here) and the target.
     auto *chips = new QHBoxLayout;
     chips->setSpacing(6);
-    auto *verb = new Pill(plan.command.verb.title(), plan.command.verb.symbol(), Theme::accent, true);
+    auto *verb
+        = new Pill(plan.command.verb.title(), plan.command.verb.symbol(), Theme::accent, true);
     verb->setObjectName(QStringLiteral("planVerb"));
     chips->addWidget(verb);
     for (const QueryChip &chip : plan.spec.chips()) {
@@ -94,14 +96,16 @@ PlanPreview::PlanPreview(const CommandPlan &plan, std::optional<qint64> total, s
         chips->addWidget(label);
     }
     if (const auto target = PlanPreviewText::targetPill(plan)) {
-        auto *pill = new Pill(*target, QStringLiteral("folder"), PlanPreviewText::targetBlue, false);
+        auto *pill
+            = new Pill(*target, QStringLiteral("folder"), PlanPreviewText::targetBlue, false);
         pill->setObjectName(QStringLiteral("planTarget"));
         chips->addWidget(pill);
     }
     chips->addStretch(1);
     column->addLayout(chips);
 
-    auto *sentence = new ThemedLabel(PlanPreviewText::sentence(plan, total, DataDirectory::home()), Theme::text);
+    auto *sentence = new ThemedLabel(
+        PlanPreviewText::sentence(plan, total, DataDirectory::home()), Theme::text);
     sentence->setObjectName(QStringLiteral("planSentence"));
     sentence->setFont(Theme::plainFont(14, QFont::DemiBold));
     sentence->setWordWrap(true);
@@ -150,8 +154,8 @@ PlanPreview::PlanPreview(const CommandPlan &plan, std::optional<qint64> total, s
 
     auto *footer = new QHBoxLayout;
     footer->setSpacing(8);
-    auto *note = new SymbolCaption(QStringLiteral("arrow.uturn.backward.circle"), PlanPreviewText::footer(plan),
-        Theme::textTertiary, Theme::plainFont(11.5));
+    auto *note = new SymbolCaption(QStringLiteral("arrow.uturn.backward.circle"),
+        PlanPreviewText::footer(plan), Theme::textTertiary, Theme::plainFont(11.5));
     note->setObjectName(QStringLiteral("planFooter"));
     footer->addWidget(note);
     footer->addStretch(1);

@@ -22,7 +22,8 @@ QString withTilde(const QString &path, const QString &home)
 
 } // namespace
 
-QString PlanPreviewText::countPhrase(const CommandPlan &plan, std::optional<qint64> total, const QLocale &locale)
+QString PlanPreviewText::countPhrase(
+    const CommandPlan &plan, std::optional<qint64> total, const QLocale &locale)
 {
     const qint64 shown = plan.files.size();
     if (total && *total > shown)
@@ -31,17 +32,18 @@ QString PlanPreviewText::countPhrase(const CommandPlan &plan, std::optional<qint
     return itemCountPhrase(shown, locale);
 }
 
-QString PlanPreviewText::sentence(const CommandPlan &plan, std::optional<qint64> total, const QString &home,
-    const QLocale &locale)
+QString PlanPreviewText::sentence(const CommandPlan &plan, std::optional<qint64> total,
+    const QString &home, const QLocale &locale)
 {
     const QString n = countPhrase(plan, total, locale);
     switch (plan.command.verb.value()) {
     case DoCommand::Verb::trash:
-        return QStringLiteral("Move ") + n + QStringLiteral(" (") + ByteFormat::shortString(plan.bytes())
-            + QStringLiteral(") to the Trash");
+        return QStringLiteral("Move ") + n + QStringLiteral(" (")
+            + ByteFormat::shortString(plan.bytes()) + QStringLiteral(") to the Trash");
     case DoCommand::Verb::zip:
         return QStringLiteral("Zip ") + n + QStringLiteral(" into \u201c")
-            + (plan.destination ? PathText::lastComponent(*plan.destination) : QString()) + QStringLiteral("\u201d");
+            + (plan.destination ? PathText::lastComponent(*plan.destination) : QString())
+            + QStringLiteral("\u201d");
     case DoCommand::Verb::rename:
         return QStringLiteral("Suggest and apply better names for ") + n;
     case DoCommand::Verb::show:
@@ -63,13 +65,15 @@ std::optional<QString> PlanPreviewText::targetPill(const CommandPlan &plan)
 
 QString PlanPreviewText::footer(const CommandPlan &plan)
 {
-    return plan.command.verb == DoCommand::Verb::trash ? QStringLiteral("Files go to the Trash. Undo from History.")
-                                                       : QStringLiteral("You can undo this from History.");
+    return plan.command.verb == DoCommand::Verb::trash
+        ? QStringLiteral("Files go to the Trash. Undo from History.")
+        : QStringLiteral("You can undo this from History.");
 }
 
 QString PlanPreviewText::buttonTitle(const CommandPlan &plan)
 {
-    return plan.command.verb == DoCommand::Verb::show ? QStringLiteral("Show") : QStringLiteral("Do It");
+    return plan.command.verb == DoCommand::Verb::show ? QStringLiteral("Show")
+                                                      : QStringLiteral("Do It");
 }
 
 ThemeColor PlanPreviewText::buttonColor(const CommandPlan &plan)

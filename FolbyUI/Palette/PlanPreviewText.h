@@ -23,8 +23,8 @@ public:
     static constexpr int tileCount = 12;
     static constexpr ThemeColor targetBlue = ThemeColor::pair(0x2F7CF6, 0x67A3FF);
 
-    static QString countPhrase(const CommandPlan &plan, std::optional<qint64> total,
-        const QLocale &locale = QLocale());
+    static QString countPhrase(
+        const CommandPlan &plan, std::optional<qint64> total, const QLocale &locale = QLocale());
     static QString sentence(const CommandPlan &plan, std::optional<qint64> total,
         const QString &home, const QLocale &locale = QLocale());
     // "→ " and the target exactly as parsed, when the command has one.

@@ -33,12 +33,13 @@ struct Preview
 
 const QSet<QString> &textExtensions()
 {
-    static const QSet<QString> set {QStringLiteral("txt"), QStringLiteral("md"), QStringLiteral("csv"),
-        QStringLiteral("log"), QStringLiteral("json"), QStringLiteral("xml"), QStringLiteral("yaml"),
-        QStringLiteral("yml"), QStringLiteral("ini"), QStringLiteral("conf"), QStringLiteral("py"),
-        QStringLiteral("sh"), QStringLiteral("c"), QStringLiteral("cpp"), QStringLiteral("h"),
-        QStringLiteral("js"), QStringLiteral("ts"), QStringLiteral("html"), QStringLiteral("css"),
-        QStringLiteral("tsv"), QStringLiteral("rs"), QStringLiteral("go"), QStringLiteral("java")};
+    static const QSet<QString> set { QStringLiteral("txt"), QStringLiteral("md"),
+        QStringLiteral("csv"), QStringLiteral("log"), QStringLiteral("json"), QStringLiteral("xml"),
+        QStringLiteral("yaml"), QStringLiteral("yml"), QStringLiteral("ini"),
+        QStringLiteral("conf"), QStringLiteral("py"), QStringLiteral("sh"), QStringLiteral("c"),
+        QStringLiteral("cpp"), QStringLiteral("h"), QStringLiteral("js"), QStringLiteral("ts"),
+        QStringLiteral("html"), QStringLiteral("css"), QStringLiteral("tsv"), QStringLiteral("rs"),
+        QStringLiteral("go"), QStringLiteral("java") };
     return set;
 }
 
@@ -47,17 +48,18 @@ Preview make(const QString &path)
     const QString ext = QFileInfo(path).suffix().toLower();
     if (textExtensions().contains(ext)) {
         ContentFile file(path);
-        const QByteArray head = file.isOpen() ? file.readHead(PreviewWindow::textBytes) : QByteArray();
+        const QByteArray head
+            = file.isOpen() ? file.readHead(PreviewWindow::textBytes) : QByteArray();
         if (!head.isEmpty() && !head.contains('\0')) {
             QStringDecoder utf8(QStringDecoder::Utf8);
-            return {QStringLiteral("text"), {}, utf8(head)};
+            return { QStringLiteral("text"), {}, utf8(head) };
         }
     }
     QImage picture = ThumbnailMaker::make(path, ext, PreviewWindow::pictureSide);
     if (!picture.isNull())
-        return {QStringLiteral("picture"), picture, {}};
+        return { QStringLiteral("picture"), picture, {} };
     const QFileInfo info(path);
-    return {QStringLiteral("icon"), {}, {}, info.exists() ? info.size() : -1};
+    return { QStringLiteral("icon"), {}, {}, info.exists() ? info.size() : -1 };
 }
 
 FileItem itemFor(const QString &path)
@@ -83,7 +85,8 @@ PreviewWindow::PreviewWindow(QWidget *parent)
     column->setContentsMargins(16, 16, 16, 12);
     column->addStretch(1);
     auto *bar = new QHBoxLayout;
-    m_previous = new SymbolButton(QStringLiteral("chevron.left"), QStringLiteral("Previous"), 14, this);
+    m_previous
+        = new SymbolButton(QStringLiteral("chevron.left"), QStringLiteral("Previous"), 14, this);
     m_previous->setObjectName(QStringLiteral("preview.previous"));
     m_previous->setToolTip(QStringLiteral("Previous"));
     m_next = new SymbolButton(QStringLiteral("chevron.right"), QStringLiteral("Next"), 14, this);
@@ -124,7 +127,8 @@ void PreviewWindow::go(int index)
     const QString path = m_urls.at(index).toLocalFile();
     setWindowTitle(QFileInfo(path).fileName());
     m_name->setText(QFileInfo(path).fileName());
-    m_position->setText(QString::number(index + 1) + QStringLiteral(" of ") + QString::number(m_urls.size()));
+    m_position->setText(
+        QString::number(index + 1) + QStringLiteral(" of ") + QString::number(m_urls.size()));
     m_previous->setEnabled(index > 0);
     m_next->setEnabled(index + 1 < m_urls.size());
     load();
@@ -139,7 +143,9 @@ void PreviewWindow::load()
     update();
     const QString path = m_urls.at(m_index).toLocalFile();
     QPointer<PreviewWindow> self(this);
-    ThreadPools::runUserInitiated([path] { return make(path); }).then(this, [self, generation](const Preview &p) {
+    ThreadPools::runUserInitiated([path] {
+        return make(path);
+    }).then(this, [self, generation](const Preview &p) {
         if (!self || generation != self->m_generation)
             return;
         self->m_kind = p.kind;
@@ -200,7 +206,8 @@ void PreviewWindow::paintEvent(QPaintEvent *)
         QFont mono(QStringLiteral("DejaVu Sans Mono"));
         mono.setPixelSize(12);
         p.setFont(mono);
-        p.drawText(page.adjusted(16, 14, -16, -14), Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere, m_text);
+        p.drawText(page.adjusted(16, 14, -16, -14),
+            Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere, m_text);
     } else if (m_index >= 0 && m_index < m_urls.size()) {
         const FileItem item = itemFor(m_urls.at(m_index).toLocalFile());
         const qreal side = std::min<qreal>(160, std::min(area.width(), area.height()));

@@ -13,10 +13,7 @@ QuickLook &QuickLook::shared()
     return *instance;
 }
 
-int QuickLook::currentIndex() const
-{
-    return m_window ? m_window->index() : -1;
-}
+int QuickLook::currentIndex() const { return m_window ? m_window->index() : -1; }
 
 QUrl QuickLook::item(int index) const
 {

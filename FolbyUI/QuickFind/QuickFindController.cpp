@@ -26,7 +26,8 @@ QuickFindController::QuickFindController()
     , m_hotKey(new GlobalHotKey({}, this))
 {
     connect(m_hotKey, &GlobalHotKey::activated, this, &QuickFindController::toggle);
-    connect(m_hotKey, &GlobalHotKey::registrationChanged, this, &QuickFindController::hotKeyChanged);
+    connect(
+        m_hotKey, &GlobalHotKey::registrationChanged, this, &QuickFindController::hotKeyChanged);
 }
 
 QuickFindPanel *QuickFindController::panel() const { return m_panel; }
@@ -36,10 +37,13 @@ void QuickFindController::attach(AppModel &model, bool registerHotKey)
 {
     if (m_model != &model) {
         // The engine goes when the model goes: searching stops with it.
-        connect(&model, &QObject::destroyed, m_state, [state = m_state] { state->setEngine(nullptr); });
+        connect(
+            &model, &QObject::destroyed, m_state, [state = m_state] { state->setEngine(nullptr); });
         // Quick Find's previews go where the main window's go.
-        connect(m_state, &QuickFindState::quickLookShowRequested, &model, &AppModel::quickLookShowRequested);
-        connect(m_state, &QuickFindState::quickLookCloseRequested, &model, &AppModel::quickLookCloseRequested);
+        connect(m_state, &QuickFindState::quickLookShowRequested, &model,
+            &AppModel::quickLookShowRequested);
+        connect(m_state, &QuickFindState::quickLookCloseRequested, &model,
+            &AppModel::quickLookCloseRequested);
     }
     m_model = &model;
     m_state->setEngine(&model.engine());
@@ -74,10 +78,7 @@ QuickFindPanel *QuickFindController::makePanel()
     return m_panel;
 }
 
-bool QuickFindController::isShown() const
-{
-    return m_panel && m_panel->isVisible();
-}
+bool QuickFindController::isShown() const { return m_panel && m_panel->isVisible(); }
 
 void QuickFindController::show()
 {

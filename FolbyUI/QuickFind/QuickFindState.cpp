@@ -10,8 +10,7 @@ namespace folby {
 
 QuickFindState::QuickFindState(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 std::optional<FileItem> QuickFindState::selectedItem() const
 {

@@ -20,7 +20,10 @@ namespace folby {
 namespace {
 constexpr int kPad = 8; // room for the shadow and the enlarged picture
 constexpr int kGap = 7;
-QFont nameFont(bool selected) { return Theme::plainFont(11.5, selected ? QFont::DemiBold : QFont::Normal); }
+QFont nameFont(bool selected)
+{
+    return Theme::plainFont(11.5, selected ? QFont::DemiBold : QFont::Normal);
+}
 QFont sizeFont() { return Theme::plainFont(10.5); }
 } // namespace
 
@@ -38,7 +41,8 @@ QuickFindTile::QuickFindTile(const FileItem &item, int index, QWidget *parent)
 
 QSize QuickFindTile::sizeHint() const
 {
-    return QSize(side + 2 * kPad, kPad + side + kGap + QFontMetrics(nameFont(true)).height() + kGap / 2
+    return QSize(side + 2 * kPad,
+        kPad + side + kGap + QFontMetrics(nameFont(true)).height() + kGap / 2
             + QFontMetrics(sizeFont()).height() + 2);
 }
 
@@ -74,7 +78,8 @@ void QuickFindTile::paintEvent(QPaintEvent *)
         const qreal spread = (m_selected ? 10.0 : 3.0) * i / layers;
         p.setPen(Qt::NoPen);
         p.setBrush(shade);
-        p.drawRoundedRect(frame.translated(0, 3).adjusted(-spread / 2, -spread / 2, spread / 2, spread / 2),
+        p.drawRoundedRect(
+            frame.translated(0, 3).adjusted(-spread / 2, -spread / 2, spread / 2, spread / 2),
             12 + spread / 2, 12 + spread / 2);
     }
     QPainterPath shape;
@@ -82,26 +87,28 @@ void QuickFindTile::paintEvent(QPaintEvent *)
     p.fillPath(shape, Theme::color(Theme::fill, this));
     p.save();
     p.setClipPath(shape);
-    const QPixmap cached = m_image.isNull() ? ThumbnailCache::shared().request(m_item, side, this) : QPixmap();
+    const QPixmap cached
+        = m_image.isNull() ? ThumbnailCache::shared().request(m_item, side, this) : QPixmap();
     if (!cached.isNull()) {
         ThumbnailView::paint(p, frame, cached, m_item, side, ThumbnailView::ContentMode::fill);
     } else if (!m_image.isNull()) {
         QSizeF fill = m_image.deviceIndependentSize();
         fill.scale(frame.size(), Qt::KeepAspectRatioByExpanding);
-        p.drawImage(QRectF(frame.center().x() - fill.width() / 2, frame.center().y() - fill.height() / 2,
-                        fill.width(), fill.height()),
+        p.drawImage(QRectF(frame.center().x() - fill.width() / 2,
+                        frame.center().y() - fill.height() / 2, fill.width(), fill.height()),
             m_image);
     } else {
         const qreal s = 46;
         Symbols::paint(p, QRectF(frame.center().x() - s / 2, frame.center().y() - s / 2, s, s),
-            InspectorFacts::kindSymbol(m_item), Theme::color(Theme::categoryColor(m_item.category), this));
+            InspectorFacts::kindSymbol(m_item),
+            Theme::color(Theme::categoryColor(m_item.category), this));
     }
     p.restore();
     const qreal border = m_selected ? 3 : 1;
     p.setPen(QPen(Theme::color(m_selected ? Theme::accent : Theme::hairline, this), border));
     p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(frame.adjusted(border / 2, border / 2, -border / 2, -border / 2), 12 - border / 2,
-        12 - border / 2);
+    p.drawRoundedRect(frame.adjusted(border / 2, border / 2, -border / 2, -border / 2),
+        12 - border / 2, 12 - border / 2);
 
     int y = kPad + side + kGap;
     const QFontMetrics nm(nameFont(m_selected));
@@ -127,7 +134,8 @@ void QuickFindTile::mousePressEvent(QMouseEvent *event)
 void QuickFindTile::mouseMoveEvent(QMouseEvent *event)
 {
     if (!(event->buttons() & Qt::LeftButton)
-        || (event->position().toPoint() - m_pressAt).manhattanLength() < QApplication::startDragDistance())
+        || (event->position().toPoint() - m_pressAt).manhattanLength()
+            < QApplication::startDragDistance())
         return;
     auto *data = new QMimeData;
     data->setUrls({ QUrl::fromLocalFile(m_item.path) });

@@ -59,7 +59,8 @@ protected:
     {
         const QColor text = Theme::color(Theme::text, this);
         const QColor placeholder = Theme::color(Theme::textTertiary, this);
-        if (palette().color(QPalette::Text) != text || palette().color(QPalette::PlaceholderText) != placeholder) {
+        if (palette().color(QPalette::Text) != text
+            || palette().color(QPalette::PlaceholderText) != placeholder) {
             QPalette pal = palette();
             pal.setColor(QPalette::Text, text);
             pal.setColor(QPalette::PlaceholderText, placeholder);
@@ -78,11 +79,13 @@ class Filled : public QWidget
 public:
     explicit Filled(ThemeColor color)
         : m_color(color)
-    {
-    }
+    { }
 
 protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Theme::color(m_color, this)); }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter(this).fillRect(rect(), Theme::color(m_color, this));
+    }
 
 private:
     ThemeColor m_color;
@@ -98,7 +101,8 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        Symbols::paint(p, QRectF(rect()), QStringLiteral("folder"), Theme::color(Theme::textTertiary, this));
+        Symbols::paint(
+            p, QRectF(rect()), QStringLiteral("folder"), Theme::color(Theme::textTertiary, this));
     }
 };
 
@@ -107,7 +111,10 @@ class HeadElidedLabel : public ThemedLabel
 {
 public:
     using ThemedLabel::ThemedLabel;
-    QSize minimumSizeHint() const override { return QSize(40, ThemedLabel::minimumSizeHint().height()); }
+    QSize minimumSizeHint() const override
+    {
+        return QSize(40, ThemedLabel::minimumSizeHint().height());
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -115,7 +122,8 @@ protected:
         QPainter p(this);
         p.setFont(font());
         p.setPen(Theme::color(color(), this));
-        p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, fontMetrics().elidedText(text(), Qt::ElideLeft, width()));
+        p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft,
+            fontMetrics().elidedText(text(), Qt::ElideLeft, width()));
     }
 };
 
@@ -173,7 +181,8 @@ QuickFindView::QuickFindView(QuickFindState &state, std::function<void()> close,
     m_field = new ThemedField;
     m_field->setObjectName(QStringLiteral("quickFindField"));
     m_field->setAccessibleName(QStringLiteral("Find"));
-    m_field->setPlaceholderText(QStringLiteral("Find anything\u2026 try \u201cinvoice from gmail\u201d"));
+    m_field->setPlaceholderText(
+        QStringLiteral("Find anything\u2026 try \u201cinvoice from gmail\u201d"));
     m_field->setFrame(false);
     m_field->setFont(Theme::roundedFont(21, QFont::Medium));
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
@@ -238,9 +247,12 @@ QuickFindView::QuickFindView(QuickFindState &state, std::function<void()> close,
     hints->setContentsMargins(18, 10, 18, 10);
     hints->setSpacing(16);
     hints->addWidget(hint({ QStringLiteral("\u21B5") }, QStringLiteral("Open")));
-    hints->addWidget(hint({ QStringLiteral("Ctrl"), QStringLiteral("\u21B5") }, QStringLiteral("Show in Files")));
-    hints->addWidget(hint({ QStringLiteral("Ctrl"), QStringLiteral("Y") }, QStringLiteral("Quick Look")));
-    hints->addWidget(hint({ QStringLiteral("\u2190"), QStringLiteral("\u2192") }, QStringLiteral("Move")));
+    hints->addWidget(hint(
+        { QStringLiteral("Ctrl"), QStringLiteral("\u21B5") }, QStringLiteral("Show in Files")));
+    hints->addWidget(
+        hint({ QStringLiteral("Ctrl"), QStringLiteral("Y") }, QStringLiteral("Quick Look")));
+    hints->addWidget(
+        hint({ QStringLiteral("\u2190"), QStringLiteral("\u2192") }, QStringLiteral("Move")));
     // The folder line takes all the room the hints leave, at the trailing edge.
     m_folder = new QWidget;
     m_folder->setObjectName(QStringLiteral("quickFindFolder"));
@@ -265,7 +277,8 @@ QuickFindView::QuickFindView(QuickFindState &state, std::function<void()> close,
         m_field->setFocus(Qt::OtherFocusReason);
         m_field->selectAll();
     });
-    connect(m_field, &QLineEdit::textEdited, this, [this](const QString &text) { m_state.setQuery(text); });
+    connect(m_field, &QLineEdit::textEdited, this,
+        [this](const QString &text) { m_state.setQuery(text); });
     syncQuery();
     syncResults();
 }
@@ -325,8 +338,10 @@ void QuickFindView::syncResults()
     m_stripLayout->addStretch(1);
     if (results.isEmpty()) {
         const bool typed = !m_state.query().isEmpty();
-        m_emptyMark->setSymbol(typed ? QStringLiteral("questionmark.folder") : QStringLiteral("sparkle.magnifyingglass"));
-        m_emptyText->setText(typed ? QStringLiteral("No matches") : QStringLiteral("Start typing to find a file"));
+        m_emptyMark->setSymbol(typed ? QStringLiteral("questionmark.folder")
+                                     : QStringLiteral("sparkle.magnifyingglass"));
+        m_emptyText->setText(
+            typed ? QStringLiteral("No matches") : QStringLiteral("Start typing to find a file"));
         m_results->setCurrentWidget(m_empty);
     } else {
         m_results->setCurrentWidget(m_strip);
@@ -345,8 +360,8 @@ void QuickFindView::syncSelection(bool scroll)
     m_stripContent->adjustSize();
     QuickFindTile *tile = m_tiles.at(m_state.selected());
     QScrollBar *bar = m_strip->horizontalScrollBar();
-    const int target = qBound(bar->minimum(), tile->geometry().center().x() - m_strip->viewport()->width() / 2,
-        bar->maximum());
+    const int target = qBound(bar->minimum(),
+        tile->geometry().center().x() - m_strip->viewport()->width() / 2, bar->maximum());
     if (m_scroll)
         m_scroll->stop();
     if (reduceMotion()) {
@@ -358,7 +373,8 @@ void QuickFindView::syncSelection(bool scroll)
     animation->setEasingCurve(QEasingCurve::OutCubic);
     animation->setStartValue(bar->value());
     animation->setEndValue(target);
-    connect(animation, &QVariantAnimation::valueChanged, bar, [bar](const QVariant &v) { bar->setValue(v.toInt()); });
+    connect(animation, &QVariantAnimation::valueChanged, bar,
+        [bar](const QVariant &v) { bar->setValue(v.toInt()); });
     m_scroll = animation;
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }

@@ -43,7 +43,10 @@ public:
     // when there are none.
     bool moveSelection(int step);
     // The opener of files; tests replace it.
-    void setOpener(std::function<void(const QString &path, bool reveal)> opener) { m_opener = std::move(opener); }
+    void setOpener(std::function<void(const QString &path, bool reveal)> opener)
+    {
+        m_opener = std::move(opener);
+    }
     // Rounded corners on a see-through window (the default); square ones, painted in
     // the panel's own colour with a 1-px border, where nothing composites the panel.
     void setRoundedCorners(bool rounded);

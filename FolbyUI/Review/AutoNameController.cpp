@@ -69,15 +69,18 @@ void AutoNameController::setAllSelected(bool on)
 
 QString AutoNameController::emptyTitle() const
 {
-    return m_mode == AutoNameMode::Off ? QStringLiteral("Auto-name is off") : QStringLiteral("No names to suggest");
+    return m_mode == AutoNameMode::Off ? QStringLiteral("Auto-name is off")
+                                       : QStringLiteral("No names to suggest");
 }
 
 QString AutoNameController::emptyMessage() const
 {
     return m_mode == AutoNameMode::Off
-        ? QStringLiteral("Turn it on above and Folby will suggest names for screenshots and downloads like "
-                         "\u201cinvoice_83920.pdf\u201d.")
-        : QStringLiteral("New screenshots and generically named downloads will appear here with a better name.");
+        ? QStringLiteral(
+            "Turn it on above and Folby will suggest names for screenshots and downloads like "
+            "\u201cinvoice_83920.pdf\u201d.")
+        : QStringLiteral(
+            "New screenshots and generically named downloads will appear here with a better name.");
 }
 
 void AutoNameController::load()

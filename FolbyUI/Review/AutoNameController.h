@@ -44,7 +44,10 @@ public:
     QString emptyTitle() const;
     QString emptyMessage() const;
     // "Rename 3".
-    QString renameTitle() const { return QStringLiteral("Rename ") + QString::number(m_checked.ids().size()); }
+    QString renameTitle() const
+    {
+        return QStringLiteral("Rename ") + QString::number(m_checked.ids().size());
+    }
 
     void load();
     void keepCurrentNames();

@@ -97,8 +97,9 @@ AutoNameView::AutoNameView(AppModel &model, QWidget *parent)
     title->setObjectName(QStringLiteral("screenTitle"));
     title->setFont(Theme::roundedFont(22, QFont::Bold));
     titles->addWidget(title);
-    auto *subtitle = new ThemedLabel(QStringLiteral("Better names for screenshots and downloads, from the words inside "
-                                                    "them. Every rename can be undone."),
+    auto *subtitle = new ThemedLabel(
+        QStringLiteral("Better names for screenshots and downloads, from the words inside "
+                       "them. Every rename can be undone."),
         Theme::textSecondary);
     subtitle->setFont(Theme::plainFont(12));
     subtitle->setWordWrap(true); // in a narrow window it takes two lines, not more width
@@ -117,7 +118,8 @@ AutoNameView::AutoNameView(AppModel &model, QWidget *parent)
         auto *segment = new Segment(mode.title());
         segment->setObjectName(QStringLiteral("mode.") + mode.rawValue());
         group->addButton(segment);
-        connect(segment, &QAbstractButton::clicked, this, [this, mode] { m_controller->setMode(mode); });
+        connect(segment, &QAbstractButton::clicked, this,
+            [this, mode] { m_controller->setMode(mode); });
         segments->addWidget(segment);
         m_modes.append(segment);
     }
@@ -137,7 +139,8 @@ AutoNameView::AutoNameView(AppModel &model, QWidget *parent)
     m_rows = ReviewRows<NameRow>(page->rows());
     m_selectAll = page->selectAll();
     m_selectedCount = page->selectedCount();
-    connect(m_selectAll, &QCheckBox::clicked, this, [this](bool on) { m_controller->setAllSelected(on); });
+    connect(m_selectAll, &QCheckBox::clicked, this,
+        [this](bool on) { m_controller->setAllSelected(on); });
     ReviewBar *bar = page->bar();
     m_keep = KitButton::primary(QStringLiteral("Keep Current Names"), Theme::accent, false);
     m_keep->setObjectName(QStringLiteral("keepCurrentNames"));
@@ -182,7 +185,8 @@ void AutoNameView::sync()
         m_body->setCurrentWidget(m_listPage);
         return;
     }
-    m_emptyPage->setState(QStringLiteral("character.cursor.ibeam"), c.emptyTitle(), c.emptyMessage());
+    m_emptyPage->setState(
+        QStringLiteral("character.cursor.ibeam"), c.emptyTitle(), c.emptyMessage());
     m_rename->setEnabled(false);
     m_body->setCurrentWidget(m_emptyPage);
 }

@@ -40,7 +40,8 @@ QSize GroupChip::sizeHint() const
 {
     const QFontMetrics fm(font());
     const QFontMetrics digits(Theme::monospacedDigits(font()));
-    return QSize(11 + fm.horizontalAdvance(text()) + 6 + digits.horizontalAdvance(QString::number(m_count)) + 11,
+    return QSize(11 + fm.horizontalAdvance(text()) + 6
+            + digits.horizontalAdvance(QString::number(m_count)) + 11,
         fm.height() + 12);
 }
 
@@ -58,8 +59,10 @@ void GroupChip::paintEvent(QPaintEvent *)
     p.setPen(Theme::color(m_selected ? Theme::onAccent : Theme::textSecondary, this));
     p.drawText(QRectF(11, 0, titleWidth + 1, r.height()), Qt::AlignLeft | Qt::AlignVCenter, text());
     p.setFont(Theme::monospacedDigits(font()));
-    p.setPen(Theme::color(m_selected ? Theme::onAccent.withOpacity(0.8) : Theme::textTertiary, this));
-    p.drawText(QRectF(11 + titleWidth + 6, 0, r.width() - titleWidth - 17, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
+    p.setPen(
+        Theme::color(m_selected ? Theme::onAccent.withOpacity(0.8) : Theme::textTertiary, this));
+    p.drawText(QRectF(11 + titleWidth + 6, 0, r.width() - titleWidth - 17, r.height()),
+        Qt::AlignLeft | Qt::AlignVCenter,
         QString::asprintf("%lld", static_cast<long long>(m_count)));
 }
 

@@ -50,7 +50,8 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        Symbols::paint(p, QRectF(rect()), QStringLiteral("arrow.turn.down.right"), Theme::color(Theme::accent, this));
+        Symbols::paint(p, QRectF(rect()), QStringLiteral("arrow.turn.down.right"),
+            Theme::color(Theme::accent, this));
     }
 };
 

@@ -36,14 +36,17 @@ bool SensitiveController::belongs(const FileItem &file, SensitiveKind::Group gro
 
 QString SensitiveController::folderPanelMessage(qsizetype files)
 {
-    const QString which = files == 1 ? QStringLiteral("this file")
-                                     : QStringLiteral("these ") + QString::number(files) + QStringLiteral(" files");
-    return QStringLiteral("Choose a private folder for ") + which + QStringLiteral(". You can undo this from History.");
+    const QString which = files == 1
+        ? QStringLiteral("this file")
+        : QStringLiteral("these ") + QString::number(files) + QStringLiteral(" files");
+    return QStringLiteral("Choose a private folder for ") + which
+        + QStringLiteral(". You can undo this from History.");
 }
 
 QString SensitiveController::trashTitle(qsizetype files)
 {
-    return QStringLiteral("Sensitive: moved ") + itemCountPhrase(files) + QStringLiteral(" to the Trash");
+    return QStringLiteral("Sensitive: moved ") + itemCountPhrase(files)
+        + QStringLiteral(" to the Trash");
 }
 
 void SensitiveController::setGroup(SensitiveKind::Group group)

@@ -41,7 +41,8 @@ QString folderWithTilde(const QString &dirPath)
 } // namespace
 
 SensitiveRow::SensitiveRow(AppModel &model, const FileItem &item, QWidget *parent)
-    : TickedRow(model, item, QStringLiteral("Select ") + item.displayName(), QSize(48, 48), 9, parent)
+    : TickedRow(
+        model, item, QStringLiteral("Select ") + item.displayName(), QSize(48, 48), 9, parent)
 {
     setObjectName(QStringLiteral("sensitiveRow.") + QString::number(item.id.value_or(0)));
     setAccessibleName(item.displayName());
@@ -58,7 +59,8 @@ SensitiveRow::SensitiveRow(AppModel &model, const FileItem &item, QWidget *paren
     kinds->setSpacing(5);
     for (SensitiveKind kind : item.sensitive())
         kinds->addWidget(kindLabel(kind));
-    auto *folder = new ElidedLabel(folderWithTilde(item.dirPath), Theme::textTertiary, Qt::ElideLeft);
+    auto *folder
+        = new ElidedLabel(folderWithTilde(item.dirPath), Theme::textTertiary, Qt::ElideLeft);
     folder->setObjectName(QStringLiteral("folder"));
     folder->setFont(Theme::plainFont(11));
     kinds->addWidget(folder, 1);

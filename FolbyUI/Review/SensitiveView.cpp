@@ -49,20 +49,21 @@ SensitiveView::SensitiveView(AppModel &model, QWidget *parent)
     title->setObjectName(QStringLiteral("screenTitle"));
     title->setFont(Theme::roundedFont(22, QFont::Bold));
     titleLine->addWidget(title);
-    auto *checkAgain = new SymbolButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Check again"), 11);
+    auto *checkAgain
+        = new SymbolButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Check again"), 11);
     checkAgain->setObjectName(QStringLiteral("checkAgain"));
     checkAgain->setToolTip(QStringLiteral("Check again"));
     checkAgain->setEnabled(!model.isIndexing());
-    connect(&model, &AppModel::isIndexingChanged, checkAgain, [checkAgain, &model] {
-        checkAgain->setEnabled(!model.isIndexing());
-    });
+    connect(&model, &AppModel::isIndexingChanged, checkAgain,
+        [checkAgain, &model] { checkAgain->setEnabled(!model.isIndexing()); });
     connect(checkAgain, &QAbstractButton::clicked, this, [&model] { model.rescan(); });
     titleLine->addWidget(checkAgain);
     titleLine->addStretch(1);
     titles->addLayout(titleLine);
-    auto *description = new ThemedLabel(QStringLiteral("Files that may contain passwords, keys, ID documents or card "
-                                                       "numbers. Folby notes only the kind it found, never the number "
-                                                       "or password."),
+    auto *description = new ThemedLabel(
+        QStringLiteral("Files that may contain passwords, keys, ID documents or card "
+                       "numbers. Folby notes only the kind it found, never the number "
+                       "or password."),
         Theme::textSecondary);
     description->setFont(Theme::plainFont(12));
     description->setWordWrap(true);
@@ -78,7 +79,8 @@ SensitiveView::SensitiveView(AppModel &model, QWidget *parent)
     for (SensitiveKind::Group group : SensitiveKind::Group::allCases()) {
         auto *chip = new GroupChip(group.title());
         chip->setObjectName(QStringLiteral("group.") + group.rawValue());
-        connect(chip, &QAbstractButton::clicked, this, [this, group] { m_controller->setGroup(group); });
+        connect(chip, &QAbstractButton::clicked, this,
+            [this, group] { m_controller->setGroup(group); });
         m_chips.insert(int(group.value()), chip);
         chips->addWidget(chip);
     }
@@ -99,14 +101,17 @@ SensitiveView::SensitiveView(AppModel &model, QWidget *parent)
     m_rows = ReviewRows<SensitiveRow>(page->rows());
     m_selectAll = page->selectAll();
     m_selectedCount = page->selectedCount();
-    connect(m_selectAll, &QCheckBox::clicked, this, [this](bool on) { m_controller->setAllSelected(on); });
+    connect(m_selectAll, &QCheckBox::clicked, this,
+        [this](bool on) { m_controller->setAllSelected(on); });
     ReviewBar *bar = page->bar();
     auto *safe = KitButton::primary(QStringLiteral("Not Sensitive"), Theme::accent, false);
     safe->setObjectName(QStringLiteral("markNotSensitive"));
-    connect(safe, &QAbstractButton::clicked, this, [this] { m_controller->markSafe(m_controller->selectedFiles()); });
+    connect(safe, &QAbstractButton::clicked, this,
+        [this] { m_controller->markSafe(m_controller->selectedFiles()); });
     auto *move = KitButton::primary(QStringLiteral("Move to Folder\u2026"), Theme::accent, true);
     move->setObjectName(QStringLiteral("moveToFolder"));
-    connect(move, &QAbstractButton::clicked, this, [this] { moveToFolder(m_controller->selectedFiles()); });
+    connect(move, &QAbstractButton::clicked, this,
+        [this] { moveToFolder(m_controller->selectedFiles()); });
     auto *trash = KitButton::primary(QStringLiteral("Move to Trash"), Theme::danger, false);
     trash->setObjectName(QStringLiteral("moveToTrash"));
     connect(trash, &QAbstractButton::clicked, this, [this] { m_controller->trashSelected(); });
@@ -128,7 +133,8 @@ void SensitiveView::moveToFolder(const QList<FileItem> &files)
     if (files.isEmpty())
         return;
     const auto folder = FolderPicker::choose(this, QStringLiteral("Move Here"),
-        SensitiveController::folderPanelMessage(files.size()), DataDirectory::home() + QStringLiteral("/Documents"));
+        SensitiveController::folderPanelMessage(files.size()),
+        DataDirectory::home() + QStringLiteral("/Documents"));
     m_controller->moveToFolder(files, folder.value_or(QString()));
 }
 
@@ -147,7 +153,8 @@ void SensitiveView::sync()
     if (!c.items().isEmpty()) {
         syncRows();
         m_selectAll->setChecked(c.allSelected());
-        m_selectedCount->setText(QString::asprintf("%lld", static_cast<long long>(c.selectedFiles().size()))
+        m_selectedCount->setText(
+            QString::asprintf("%lld", static_cast<long long>(c.selectedFiles().size()))
             + QStringLiteral(" selected"));
         for (KitButton *b : std::as_const(m_actions))
             b->setEnabled(!c.checked().isEmpty());
@@ -156,10 +163,12 @@ void SensitiveView::sync()
     }
     syncRows();
     const bool nothing = c.all().isEmpty();
-    const QString title = nothing ? QStringLiteral("Nothing sensitive found") : QStringLiteral("Nothing in this group");
+    const QString title = nothing ? QStringLiteral("Nothing sensitive found")
+                                  : QStringLiteral("Nothing in this group");
     m_emptyPage->setState(QStringLiteral("lock.shield"), title,
-        nothing ? QStringLiteral("Folby looks for passwords, keys, ID documents and card numbers in your files and "
-                                 "screenshots as it reads them.")
+        nothing ? QStringLiteral(
+            "Folby looks for passwords, keys, ID documents and card numbers in your files and "
+            "screenshots as it reads them.")
                 : QStringLiteral("Try another group above."));
     m_body->setCurrentWidget(m_emptyPage);
 }

@@ -9,8 +9,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEasingCurve>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -66,7 +66,8 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(Theme::color(Theme::text.withOpacity(0.08), this));
         p.drawEllipse(QRectF(rect()));
-        Symbols::paint(p, QRectF(4.5, 4.5, 9, 9), u"xmark"_s, Theme::color(Theme::textSecondary, this));
+        Symbols::paint(
+            p, QRectF(4.5, 4.5, 9, 9), u"xmark"_s, Theme::color(Theme::textSecondary, this));
     }
 };
 
@@ -254,14 +255,18 @@ bool SearchField::eventFilter(QObject *watched, QEvent *event)
     if (watched != m_edit)
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
-    case QEvent::FocusIn: setFocused(true, static_cast<QFocusEvent *>(event)->reason()); break;
+    case QEvent::FocusIn:
+        setFocused(true, static_cast<QFocusEvent *>(event)->reason());
+        break;
     case QEvent::MouseButtonPress:
         // A click in a field that already had the focus (handed back when the window
         // came to the front) is the person's own: it enters search mode.
         if (m_focused && !m_model.isSearchMode())
             m_model.enterSearchMode();
         break;
-    case QEvent::FocusOut: setFocused(false); break;
+    case QEvent::FocusOut:
+        setFocused(false);
+        break;
     case QEvent::ShortcutOverride:
         // Escape belongs to the field while it has focus (not to a Done button).
         if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
@@ -281,7 +286,8 @@ bool SearchField::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         break;
-    default: break;
+    default:
+        break;
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -331,7 +337,8 @@ void SearchField::paintGlyph(QPainter &p, const QRectF &tile)
     gradient.setColorAt(1, QColor(0x0A, 0x7A, 0x6A));
     p.fillPath(shape, gradient);
     const qreal glyph = size * 0.46;
-    Symbols::paint(p, QRectF(tile.center().x() - glyph / 2, tile.center().y() - glyph / 2, glyph, glyph),
+    Symbols::paint(p,
+        QRectF(tile.center().x() - glyph / 2, tile.center().y() - glyph / 2, glyph, glyph),
         u"magnifyingglass"_s, Qt::white);
     p.restore();
 }
@@ -351,7 +358,8 @@ void SearchField::paintEvent(QPaintEvent *)
     for (int i = 1; i <= 4; ++i) {
         const qreal spread = i * 2.0;
         QPainterPath ring;
-        ring.addRoundedRect(capsule.adjusted(-spread, -spread, spread, spread), radius + spread, radius + spread);
+        ring.addRoundedRect(
+            capsule.adjusted(-spread, -spread, spread, spread), radius + spread, radius + spread);
         p.fillPath(ring, withAlpha(glow, 0.35 / i));
         if (i <= 2) {
             QPainterPath d;
@@ -370,7 +378,8 @@ void SearchField::paintEvent(QPaintEvent *)
         QColor hair = Theme::hairline.withOpacity(m_hovering ? 2 : 1).resolve(a);
         p.setPen(QPen(withAlpha(hair, 1 - f), w));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(capsule.adjusted(w / 2, w / 2, -w / 2, -w / 2), radius - w / 2, radius - w / 2);
+        p.drawRoundedRect(
+            capsule.adjusted(w / 2, w / 2, -w / 2, -w / 2), radius - w / 2, radius - w / 2);
     }
     if (f > 0) {
         const qreal w = 1.5;
@@ -379,7 +388,8 @@ void SearchField::paintEvent(QPaintEvent *)
         gradient.setColorAt(1, withAlpha(Theme::accentDeep.resolve(a), f));
         p.setPen(QPen(QBrush(gradient), w));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(capsule.adjusted(w / 2, w / 2, -w / 2, -w / 2), radius - w / 2, radius - w / 2);
+        p.drawRoundedRect(
+            capsule.adjusted(w / 2, w / 2, -w / 2, -w / 2), radius - w / 2, radius - w / 2);
     }
 }
 

@@ -18,9 +18,10 @@ class SuggestionTicker;
 // model's search text at every keystroke (the model searches at once; there is no
 // button). Taking focus by a click, Tab or the search command enters search mode,
 // except within the field's first second on screen (unless a focus request was ever
-// made); focus handed back on window activation never does. Escape clears the text, and in an empty field drops focus and leaves search
-// mode. Return forgets the file selection and remembers the search. While the text is
-// empty it shows the suggestion ticker and the Ctrl+F key; otherwise a clear button.
+// made); focus handed back on window activation never does. Escape clears the text, and in an empty
+// field drops focus and leaves search mode. Return forgets the file selection and remembers the
+// search. While the text is empty it shows the suggestion ticker and the Ctrl+F key; otherwise a
+// clear button.
 class SearchField : public QWidget
 {
     Q_OBJECT

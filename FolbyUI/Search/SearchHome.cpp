@@ -73,7 +73,8 @@ protected:
         Symbols::paint(p, QRectF(x, (height() - 10) / 2.0, 10, 10), u"xmark"_s, colour);
         p.setFont(font);
         p.setPen(colour);
-        p.drawText(QRectF(x + 16, 0, width() - x - 16, height()), Qt::AlignVCenter | Qt::AlignLeft, text_());
+        p.drawText(QRectF(x + 16, 0, width() - x - 16, height()), Qt::AlignVCenter | Qt::AlignLeft,
+            text_());
     }
 
 private:
@@ -96,7 +97,8 @@ public:
     }
     QSize sizeHint() const override
     {
-        const qreal label = QFontMetricsF(Theme::plainFont(13, QFont::Medium)).horizontalAdvance(m_chip.label);
+        const qreal label
+            = QFontMetricsF(Theme::plainFont(13, QFont::Medium)).horizontalAdvance(m_chip.label);
         return QSize(qCeil(6 + 26 + 8 + label + 14) + 4, 26 + 12 + 4);
     }
 
@@ -113,13 +115,14 @@ protected:
         p.fillPath(capsule, Theme::surface.resolve(a));
         const QColor edge = (hasFocus() ? Theme::accent : Theme::hairline).resolve(a);
         p.setPen(QPen(edge, 1));
-        p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), r.height() / 2 - 0.5, r.height() / 2 - 0.5);
+        p.drawRoundedRect(
+            r.adjusted(0.5, 0.5, -0.5, -0.5), r.height() / 2 - 0.5, r.height() / 2 - 0.5);
         IconTile::paint(p, QRectF(r.left() + 6, r.top() + 6, 26, 26), m_chip.symbol,
             chipColor(m_chip.label).resolve(a), false);
         p.setFont(Theme::plainFont(13, QFont::Medium));
         p.setPen(Theme::text.resolve(a));
-        p.drawText(QRectF(r.left() + 40, r.top(), r.width() - 40, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
-            m_chip.label);
+        p.drawText(QRectF(r.left() + 40, r.top(), r.width() - 40, r.height()),
+            Qt::AlignVCenter | Qt::AlignLeft, m_chip.label);
     }
 
 private:
@@ -150,7 +153,8 @@ protected:
             p.setBrush(Theme::color(Theme::text.withOpacity(0.06), this));
             p.drawEllipse(QRectF(rect()));
         }
-        Symbols::paint(p, QRectF(4.5, 4.5, 9, 9), u"xmark"_s, Theme::color(Theme::textTertiary, this));
+        Symbols::paint(
+            p, QRectF(4.5, 4.5, 9, 9), u"xmark"_s, Theme::color(Theme::textTertiary, this));
     }
 };
 
@@ -174,7 +178,10 @@ public:
         row->addWidget(m_remove);
     }
     RemoveButton *removeButton() const { return m_remove; }
-    QSize sizeHint() const override { return QSize(200, qCeil(QFontMetricsF(Theme::plainFont(13)).height()) + 16); }
+    QSize sizeHint() const override
+    {
+        return QSize(200, qCeil(QFontMetricsF(Theme::plainFont(13)).height()) + 16);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -216,13 +223,13 @@ QWidget *section(const QString &title, int spacing, QVBoxLayout **layout)
 
 const QList<SearchHome::Chip> &SearchHome::chips()
 {
-    static const QList<Chip> list{
-        {u"Images"_s, u"images"_s, u"photo"_s},
-        {u"Screenshots"_s, u"screenshots"_s, u"camera.viewfinder"_s},
-        {u"PDFs"_s, u"pdfs"_s, u"doc.richtext"_s},
-        {u"Videos"_s, u"videos"_s, u"play.rectangle"_s},
-        {u"Zips"_s, u"zip files"_s, u"archivebox"_s},
-        {u"Apps"_s, u"apps"_s, u"square.grid.2x2"_s},
+    static const QList<Chip> list {
+        { u"Images"_s, u"images"_s, u"photo"_s },
+        { u"Screenshots"_s, u"screenshots"_s, u"camera.viewfinder"_s },
+        { u"PDFs"_s, u"pdfs"_s, u"doc.richtext"_s },
+        { u"Videos"_s, u"videos"_s, u"play.rectangle"_s },
+        { u"Zips"_s, u"zip files"_s, u"archivebox"_s },
+        { u"Apps"_s, u"apps"_s, u"square.grid.2x2"_s },
     };
     return list;
 }
@@ -267,8 +274,8 @@ SearchHome::SearchHome(AppModel &model, QWidget *parent)
     // In a narrow column the title takes a second line; Done keeps its room.
     title->setWordWrap(true);
     titles->addWidget(title);
-    auto *subtitle = new ThemedLabel(u"Type anything in plain English, or start with one of these."_s,
-        Theme::textSecondary);
+    auto *subtitle = new ThemedLabel(
+        u"Type anything in plain English, or start with one of these."_s, Theme::textSecondary);
     subtitle->setFont(Theme::plainFont(14));
     subtitle->setWordWrap(true);
     titles->addWidget(subtitle);
@@ -302,7 +309,8 @@ SearchHome::SearchHome(AppModel &model, QWidget *parent)
     auto *chipRow = new FlowLayout(10 - 4);
     for (const Chip &chip : chips()) {
         auto *button = new BrowseChip(chip);
-        connect(button, &QAbstractButton::clicked, this, [this, query = chip.query] { m_model.search(query); });
+        connect(button, &QAbstractButton::clicked, this,
+            [this, query = chip.query] { m_model.search(query); });
         chipRow->addWidget(button);
     }
     browse->addLayout(chipRow);

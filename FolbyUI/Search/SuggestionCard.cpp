@@ -72,7 +72,8 @@ void SuggestionCard::paintEvent(QPaintEvent *)
     const QString count = QLocale().toString(m_suggestion.count);
     const QFontMetricsF cm(countFont);
     const qreal capsuleW = cm.horizontalAdvance(count) + 16, capsuleH = cm.height() + 6;
-    const QRectF capsule(arrowRect.left() - 12 - capsuleW, inner.center().y() - capsuleH / 2, capsuleW, capsuleH);
+    const QRectF capsule(
+        arrowRect.left() - 12 - capsuleW, inner.center().y() - capsuleH / 2, capsuleW, capsuleH);
     QPainterPath pill;
     pill.addRoundedRect(capsule, capsuleH / 2, capsuleH / 2);
     p.fillPath(pill, Theme::fill.resolve(a));
@@ -95,7 +96,8 @@ void SuggestionCard::paintEvent(QPaintEvent *)
         tm.elidedText(m_suggestion.title, Qt::ElideRight, width));
     p.setFont(queryFont);
     p.setPen(Theme::textTertiary.resolve(a));
-    p.drawText(QRectF(left, top + tm.height() + 2, width, qm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+    p.drawText(QRectF(left, top + tm.height() + 2, width, qm.height()),
+        Qt::AlignLeft | Qt::AlignVCenter,
         qm.elidedText(u"\u201c"_s + m_suggestion.query + u"\u201d"_s, Qt::ElideRight, width));
 }
 

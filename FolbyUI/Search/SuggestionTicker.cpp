@@ -22,7 +22,7 @@ QFont tickerFont() { return Theme::plainFont(13.5, QFont::Medium); }
 
 const QStringList &SuggestionTicker::examples()
 {
-    static const QStringList list{
+    static const QStringList list {
         u"pdfs from gmail last week"_s,
         u"screenshots with wifi password"_s,
         u"videos bigger than 1 GB"_s,

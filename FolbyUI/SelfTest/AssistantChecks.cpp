@@ -18,11 +18,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QTest>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QTest>
 
 namespace folby::SelfTestSections {
 
@@ -43,15 +43,15 @@ int resultsShown()
 // The first whole number in a text, or -1.
 qint64 firstNumber(const QString &text)
 {
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("(\\d[\\d,]*)")).match(text);
+    const QRegularExpressionMatch m
+        = QRegularExpression(QStringLiteral("(\\d[\\d,]*)")).match(text);
     return m.hasMatch() ? m.captured(1).remove(u',').toLongLong() : -1;
 }
 
 bool planFilesIn(const CommandPlan &plan, const QString &folder)
 {
-    return std::all_of(plan.files.begin(), plan.files.end(), [&](const FileItem &f) {
-        return P::exists(folder + QLatin1Char('/') + f.name);
-    });
+    return std::all_of(plan.files.begin(), plan.files.end(),
+        [&](const FileItem &f) { return P::exists(folder + QLatin1Char('/') + f.name); });
 }
 
 bool sidebarShown(QWidget *window)
@@ -77,7 +77,8 @@ void tidyScore(const SelfTest::Context &c)
     SelfTest::section(QStringLiteral("Tidy score"));
     AppModel &model = *c.model;
     bool applied = false;
-    const auto connection = QObject::connect(&model, &AppModel::overviewApplied, [&] { applied = true; });
+    const auto connection
+        = QObject::connect(&model, &AppModel::overviewApplied, [&] { applied = true; });
     model.refreshStats();
     S::openDestination(SidebarItem::home);
     SelfTest::waitUntil(5, [&] { return applied; });
@@ -88,7 +89,8 @@ void tidyScore(const SelfTest::Context &c)
     const QString advice = I::text(I::find(QStringLiteral("home.advice"), 1));
     SelfTest::check(I::onScreen(ring) && I::ink(ring) > 0.05 && score >= 0 && score <= 99,
         QStringLiteral("score %1%: %2").arg(score).arg(quoted(advice)));
-    SelfTest::check(advice.endsWith(QStringLiteral("to reach 100%.")), QStringLiteral("advice says how to reach 100%"));
+    SelfTest::check(advice.endsWith(QStringLiteral("to reach 100%.")),
+        QStringLiteral("advice says how to reach 100%"));
 }
 
 void sensitiveSearch(const SelfTest::Context &c)
@@ -129,7 +131,8 @@ void sensitiveSearch(const SelfTest::Context &c)
             if (menu) {
                 for (QAction *a : menu->actions()) {
                     if (a->text() == examples.at(i).title) {
-                        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
+                        QTest::mouseClick(
+                            menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
                         clicked = true;
                         break;
                     }
@@ -137,8 +140,8 @@ void sensitiveSearch(const SelfTest::Context &c)
                 menu->close();
             }
         }
-        const bool listed = clicked && loads.settled(before)
-            && S::searchField() && S::searchField()->text() == examples.at(i).query;
+        const bool listed = clicked && loads.settled(before) && S::searchField()
+            && S::searchField()->text() == examples.at(i).query;
         ran += listed;
         if (!listed)
             failed << examples.at(i).title;
@@ -160,12 +163,14 @@ void searchMode(const SelfTest::Context &c)
     // A click into the field: the sidebar steps aside for the search home.
     I::activate(c.window);
     I::click(S::searchField());
-    SelfTest::waitUntil(2, [&] { return !sidebarShown(c.window) && I::find(QStringLiteral("searchHome"), 0); });
+    SelfTest::waitUntil(
+        2, [&] { return !sidebarShown(c.window) && I::find(QStringLiteral("searchHome"), 0); });
     SelfTest::check(!sidebarShown(c.window) && I::find(QStringLiteral("searchHome"), 0),
         QStringLiteral("sidebar steps aside"));
     const auto cards = [] { return I::shown(QStringLiteral("suggestionCard."), true); };
     SelfTest::waitUntil(6, [&] { return cards().size() >= 5; });
-    SelfTest::check(cards().size() >= 5, QStringLiteral("suggestions with live counts (%1)").arg(cards().size()));
+    SelfTest::check(cards().size() >= 5,
+        QStringLiteral("suggestions with live counts (%1)").arg(cards().size()));
     const QList<QWidget *> shown = cards();
     for (QWidget *card : shown.mid(0, 4)) {
         const QString title = card->objectName().mid(QStringLiteral("suggestionCard.").size());
@@ -182,7 +187,9 @@ void searchMode(const SelfTest::Context &c)
         loads.settled(before);
         const QString query = S::searchField() ? S::searchField()->text() : QString();
         SelfTest::check(resultsShown() == count,
-            QStringLiteral("running a suggestion shows its %1 results (%2 shown)").arg(count).arg(resultsShown()));
+            QStringLiteral("running a suggestion shows its %1 results (%2 shown)")
+                .arg(count)
+                .arg(resultsShown()));
         // Emptying the field brings the search home back, the search listed first
         // under its recent searches.
         S::search(QString());
@@ -193,7 +200,8 @@ void searchMode(const SelfTest::Context &c)
     SelfTest::check(I::find(QStringLiteral("searchHome"), 2) != nullptr,
         QStringLiteral("clearing the words returns to the search home"));
     I::click(I::find(QStringLiteral("searchHome.done"), 1));
-    SelfTest::waitUntil(2, [&] { return sidebarShown(c.window) && I::find(QStringLiteral("screen.home"), 0); });
+    SelfTest::waitUntil(
+        2, [&] { return sidebarShown(c.window) && I::find(QStringLiteral("screen.home"), 0); });
     SelfTest::check(sidebarShown(c.window) && I::find(QStringLiteral("screen.home"), 0),
         QStringLiteral("Done restores the sidebar and Home"));
 }
@@ -219,15 +227,16 @@ void autoName(const SelfTest::Context &c)
     }
     for (const auto &[now, next] : names.mid(0, 5))
         ToolOutput::line(QStringLiteral("      %1  \u2192  %2").arg(now, next));
-    SelfTest::check(!names.isEmpty() && std::all_of(names.begin(), names.end(), [](const auto &n) {
-        return n.second.size() >= 5 && n.second != n.first;
-    }),
+    SelfTest::check(!names.isEmpty()
+            && std::all_of(names.begin(), names.end(),
+                [](const auto &n) { return n.second.size() >= 5 && n.second != n.first; }),
         QStringLiteral("suggestions are real names"));
     const auto wireless = std::find_if(names.begin(), names.end(), [](const auto &n) {
         return n.second.contains(QStringLiteral("wireless"), Qt::CaseInsensitive);
     });
     if (wireless != names.end())
-        SelfTest::check(true, QStringLiteral("router screenshot \u2192 %1").arg(quoted(wireless->second)));
+        SelfTest::check(
+            true, QStringLiteral("router screenshot \u2192 %1").arg(quoted(wireless->second)));
     else
         SelfTest::check(false, QStringLiteral("router screenshot gets a wireless-settings name"));
 
@@ -240,7 +249,8 @@ void autoName(const SelfTest::Context &c)
         rowNames << row->objectName();
     for (int i = 0; i < rowNames.size(); ++i) {
         QWidget *row = I::find(rowNames.at(i), 0);
-        auto *tick = row ? qobject_cast<QAbstractButton *>(I::find(QStringLiteral("tick"), 0, row)) : nullptr;
+        auto *tick = row ? qobject_cast<QAbstractButton *>(I::find(QStringLiteral("tick"), 0, row))
+                         : nullptr;
         if (tick && tick->isChecked() != (i < 3))
             I::click(tick);
         if (i < 3) {
@@ -255,16 +265,19 @@ void autoName(const SelfTest::Context &c)
     const auto oldGone = [&] { return std::none_of(oldPaths.begin(), oldPaths.end(), P::exists); };
     const auto oldBack = [&] { return std::all_of(oldPaths.begin(), oldPaths.end(), P::exists); };
     // An Undo counts only after the names it puts back were really changed.
-    const bool applied = oldPaths.size() == 3 && applyTitle.contains(u'3') && SelfTest::waitUntil(4, oldGone);
+    const bool applied
+        = oldPaths.size() == 3 && applyTitle.contains(u'3') && SelfTest::waitUntil(4, oldGone);
     SelfTest::check(applied,
         QStringLiteral("Rename applies to all three (%1)").arg(quoted(applyTitle.trimmed())));
     QWidget *undo = toast.undo();
     SelfTest::check(undo != nullptr, QStringLiteral("one Undo for the batch"));
     const bool undone = I::click(undo);
-    SelfTest::check(applied && undone && SelfTest::waitUntil(4, oldBack), QStringLiteral("Undo restores every old name"));
+    SelfTest::check(applied && undone && SelfTest::waitUntil(4, oldBack),
+        QStringLiteral("Undo restores every old name"));
     // The next section plans from the index: let it list the old names again first.
     SelfTest::waitUntil(8, [&] {
-        return std::all_of(oldPaths.begin(), oldPaths.end(), [&](const QString &p) { return P::indexed(*c.engine, p); });
+        return std::all_of(oldPaths.begin(), oldPaths.end(),
+            [&](const QString &p) { return P::indexed(*c.engine, p); });
     });
 }
 
@@ -284,19 +297,29 @@ void doCommands(const SelfTest::Context &c)
         std::function<bool(const CommandPlan &)> restored;
         double restoreLimit;
     };
-    const auto present = [](const CommandPlan &p) { return !p.files.isEmpty() && P::allExist(p.files); };
-    const auto destinationThere = [](const CommandPlan &p) { return p.destination && P::exists(*p.destination); };
+    const auto present
+        = [](const CommandPlan &p) { return !p.files.isEmpty() && P::allExist(p.files); };
+    const auto destinationThere
+        = [](const CommandPlan &p) { return p.destination && P::exists(*p.destination); };
     const QList<Block> blocks {
-        { QStringLiteral("move pdfs in downloads to Tax Papers"), QStringLiteral("plans a move of %1 PDFs"),
-            [](qint64 n, const QString &target) { return n >= 5 && target.endsWith(QStringLiteral("Tax Papers")); },
+        { QStringLiteral("move pdfs in downloads to Tax Papers"),
+            QStringLiteral("plans a move of %1 PDFs"),
+            [](qint64 n, const QString &target) {
+                return n >= 5 && target.endsWith(QStringLiteral("Tax Papers"));
+            },
             QStringLiteral("moves them into \u201CTax Papers\u201D"),
             [](const CommandPlan &p) { return p.destination && planFilesIn(p, *p.destination); }, 5,
             QStringLiteral("move shows Undo"), QStringLiteral("Undo puts them back"), present, 5 },
-        { QStringLiteral("zip all screenshots on desktop"), QStringLiteral("plans a zip of %1 screenshots"),
-            [](qint64 n, const QString &) { return n >= 5; }, QStringLiteral("creates the zip"), destinationThere, 8,
-            QStringLiteral("zip shows Undo"), QStringLiteral("Undo removes the zip (to the Trash)"),
-            [destinationThere](const CommandPlan &p) { return p.destination && !destinationThere(p); }, 4 },
-        { QStringLiteral("trash dmg older than 30 days"), QStringLiteral("plans trashing %1 old installers"),
+        { QStringLiteral("zip all screenshots on desktop"),
+            QStringLiteral("plans a zip of %1 screenshots"),
+            [](qint64 n, const QString &) { return n >= 5; }, QStringLiteral("creates the zip"),
+            destinationThere, 8, QStringLiteral("zip shows Undo"),
+            QStringLiteral("Undo removes the zip (to the Trash)"),
+            [destinationThere](
+                const CommandPlan &p) { return p.destination && !destinationThere(p); },
+            4 },
+        { QStringLiteral("trash dmg older than 30 days"),
+            QStringLiteral("plans trashing %1 old installers"),
             [](qint64 n, const QString &) { return n >= 2; }, QStringLiteral("trashes them"),
             [](const CommandPlan &p) { return !p.files.isEmpty() && P::noneExist(p.files); }, 5,
             QStringLiteral("trash shows Undo"), QStringLiteral("Undo restores them"), present, 5 },
@@ -315,29 +338,36 @@ void doCommands(const SelfTest::Context &c)
             return sentence && firstNumber(I::text(sentence)) > 0;
         });
         // The plan the palette will run, to confirm on disk what it shows and does.
-        auto *palette = qobject_cast<CommandPalette *>(I::find(QStringLiteral("commandPalette"), 0));
-        const CommandPlan p = palette ? palette->controller().plan().value_or(CommandPlan {}) : CommandPlan {};
+        auto *palette
+            = qobject_cast<CommandPalette *>(I::find(QStringLiteral("commandPalette"), 0));
+        const CommandPlan p
+            = palette ? palette->controller().plan().value_or(CommandPlan {}) : CommandPlan {};
         const qint64 n = firstNumber(I::text(sentence));
         const QString target = I::text(I::find(QStringLiteral("planTarget"), 0));
-        SelfTest::check(field && block.planPasses(n, target) && n == p.files.size(), block.planName.arg(n));
+        SelfTest::check(
+            field && block.planPasses(n, target) && n == p.files.size(), block.planName.arg(n));
         S::ToastWatch toast(c.window);
         I::click(I::find(QStringLiteral("planRun"), 1));
-        const bool closed = SelfTest::waitUntil(2, [] { return I::shown(QStringLiteral("commandPalette")).isEmpty(); });
+        const bool closed = SelfTest::waitUntil(
+            2, [] { return I::shown(QStringLiteral("commandPalette")).isEmpty(); });
         // What follows counts only once the command really ran.
-        const bool ran = closed && SelfTest::waitUntil(block.effectLimit, [&] { return block.effectHolds(p); });
+        const bool ran = closed
+            && SelfTest::waitUntil(block.effectLimit, [&] { return block.effectHolds(p); });
         SelfTest::check(ran, block.effect);
         if (block.text.startsWith(u"zip"))
             SelfTest::check(ran && P::allExist(p.files), QStringLiteral("originals stay put"));
         QWidget *undo = toast.undo();
         SelfTest::check(undo != nullptr, block.undoName);
         const bool undone = I::click(undo);
-        SelfTest::check(ran && undone && SelfTest::waitUntil(block.restoreLimit, [&] { return block.restored(p); }),
+        SelfTest::check(ran && undone
+                && SelfTest::waitUntil(block.restoreLimit, [&] { return block.restored(p); }),
             block.restore);
         if (QWidget *palette = I::find(QStringLiteral("commandPalette"), 0))
             palette->close();
         SelfTest::waitUntil(8, [&] {
-            return std::all_of(p.files.begin(), p.files.end(),
-                [&](const FileItem &f) { return !P::exists(f.path) || P::indexed(*c.engine, f.path); });
+            return std::all_of(p.files.begin(), p.files.end(), [&](const FileItem &f) {
+                return !P::exists(f.path) || P::indexed(*c.engine, f.path);
+            });
         });
     }
 }

@@ -31,15 +31,13 @@ bool selectByName(AppModel &model, const QString &query, const QString &name)
     loads.settled(before);
     GridCollectionView *grid = S::grid();
     const auto path = S::cellNamed(grid, name);
-    return path && S::clickCell(grid, *path)
-        && SelfTest::waitUntil(2, [] { return !I::shown(QStringLiteral("selectionBar")).isEmpty(); });
+    return path && S::clickCell(grid, *path) && SelfTest::waitUntil(2, [] {
+        return !I::shown(QStringLiteral("selectionBar")).isEmpty();
+    });
 }
 
 // Whether the grid draws a cell named `name` (after the list has been reloaded).
-bool cellShown(const QString &name)
-{
-    return S::cellNamed(S::grid(0), name).has_value();
-}
+bool cellShown(const QString &name) { return S::cellNamed(S::grid(0), name).has_value(); }
 
 } // namespace
 
@@ -47,7 +45,8 @@ void renameAndUndo(const SelfTest::Context &c)
 {
     SelfTest::section(QStringLiteral("Rename and undo"));
     const QString folder = c.home + QStringLiteral("/Documents/Work/");
-    const QString oldName = QStringLiteral("Roadmap.txt"), newName = QStringLiteral("Roadmap 2026.txt");
+    const QString oldName = QStringLiteral("Roadmap.txt"),
+                  newName = QStringLiteral("Roadmap 2026.txt");
     if (!selectByName(*c.model, QStringLiteral("roadmap"), oldName)) {
         SelfTest::check(false, QStringLiteral("fixture has Roadmap.txt on screen"));
         return;
@@ -56,22 +55,23 @@ void renameAndUndo(const SelfTest::Context &c)
     I::click(I::find(QStringLiteral("selectionBar.rename"), 1));
     auto *field = qobject_cast<QLineEdit *>(I::find(QStringLiteral("renameName"), 2));
     SelfTest::check(field && field->text() == oldName,
-        QStringLiteral("the rename sheet opens on the name (%1)").arg(quoted(field ? field->text() : QString())));
+        QStringLiteral("the rename sheet opens on the name (%1)")
+            .arg(quoted(field ? field->text() : QString())));
     if (field) {
         I::press(field, Qt::Key_A, Qt::ControlModifier);
         I::type(field, newName);
         I::click(I::find(QStringLiteral("renameConfirm"), 1));
     }
-    const bool renamed = SelfTest::waitUntil(3, [&] {
-        return P::exists(folder + newName) && !P::exists(folder + oldName);
-    });
+    const bool renamed = SelfTest::waitUntil(
+        3, [&] { return P::exists(folder + newName) && !P::exists(folder + oldName); });
     SelfTest::waitUntil(3, [&] { return cellShown(newName); });
-    SelfTest::check(renamed && cellShown(newName) && I::shown(QStringLiteral("renameSheet")).isEmpty(),
+    SelfTest::check(
+        renamed && cellShown(newName) && I::shown(QStringLiteral("renameSheet")).isEmpty(),
         QStringLiteral("rename moves the file and the grid shows its new name"));
     const bool undone = I::click(toast.undo());
-    SelfTest::check(renamed && undone && SelfTest::waitUntil(3, [&] {
-        return P::exists(folder + oldName) && !P::exists(folder + newName);
-    }),
+    SelfTest::check(renamed && undone
+            && SelfTest::waitUntil(
+                3, [&] { return P::exists(folder + oldName) && !P::exists(folder + newName); }),
         QStringLiteral("the toast's Undo puts the old name back"));
     // Whatever happened, the fixture keeps its name for the sections (and runs) after.
     if (P::exists(folder + newName) && !P::exists(folder + oldName))
@@ -92,10 +92,12 @@ void trashAndUndo(const SelfTest::Context &c)
     I::click(I::find(QStringLiteral("selectionBar.trash"), 1));
     const bool gone = SelfTest::waitUntil(3, [&] { return !P::exists(path); });
     SelfTest::waitUntil(3, [&] { return !cellShown(name); });
-    SelfTest::check(gone && !cellShown(name), QStringLiteral("file leaves its folder and the grid"));
+    SelfTest::check(
+        gone && !cellShown(name), QStringLiteral("file leaves its folder and the grid"));
     QWidget *undo = toast.undo();
     SelfTest::check(undo != nullptr,
-        QStringLiteral("Undo toast appears (%1)").arg(quoted(I::text(I::find(QStringLiteral("toastMessage"), 0)))));
+        QStringLiteral("Undo toast appears (%1)")
+            .arg(quoted(I::text(I::find(QStringLiteral("toastMessage"), 0)))));
     const bool undone = I::click(undo);
     const bool back = gone && undone && SelfTest::waitUntil(3, [&] { return P::exists(path); });
     SelfTest::waitUntil(3, [&] { return cellShown(name); });
@@ -110,7 +112,8 @@ void cleanUp(const SelfTest::Context &c)
     S::openDestination(SidebarItem::cleanup);
     I::click(I::find(QStringLiteral("cleanup.scan"), 2));
     SelfTest::waitUntil(15, [&] {
-        return !model.isScanningCleanup() && !I::shown(QStringLiteral("cleanup.card."), true).isEmpty();
+        return !model.isScanningCleanup()
+            && !I::shown(QStringLiteral("cleanup.card."), true).isEmpty();
     });
     const QList<QWidget *> cards = I::shown(QStringLiteral("cleanup.card."), true);
     SelfTest::check(!cards.isEmpty(), QStringLiteral("cards appear (%1)").arg(cards.size()));
@@ -120,15 +123,21 @@ void cleanUp(const SelfTest::Context &c)
         QWidget *card = I::find(QStringLiteral("cleanup.card.") + kind.id(), 0);
         const QString shown = card ? I::text(I::find(QStringLiteral("count"), 0, card)) : QString();
         SelfTest::check(n == 0 ? card == nullptr : shown == itemCountPhrase(n),
-            QStringLiteral("%1: %2 items (card says %3)").arg(kind.title()).arg(n).arg(quoted(shown)));
+            QStringLiteral("%1: %2 items (card says %3)")
+                .arg(kind.title())
+                .arg(n)
+                .arg(quoted(shown)));
     }
     // The forgotten downloads card opens its review; one row is left ticked and trashed.
     // Its rows are all drawn (as many as the index holds) before any is ticked.
     const QList<FileItem> candidates = P::cleanupFiles(*c.engine, CleanupKind::forgottenDownloads);
-    I::click(I::find(QStringLiteral("cleanup.card.") + CleanupKind(CleanupKind::forgottenDownloads).id(), 1));
-    SelfTest::waitUntil(5, [&] { return I::shown(QStringLiteral("review.row")).size() == candidates.size(); });
+    I::click(I::find(
+        QStringLiteral("cleanup.card.") + CleanupKind(CleanupKind::forgottenDownloads).id(), 1));
+    SelfTest::waitUntil(
+        5, [&] { return I::shown(QStringLiteral("review.row")).size() == candidates.size(); });
     const QList<QWidget *> rows = I::shown(QStringLiteral("review.row"));
-    SelfTest::check(!rows.isEmpty(), QStringLiteral("forgotten downloads review lists files (%1)").arg(rows.size()));
+    SelfTest::check(!rows.isEmpty(),
+        QStringLiteral("forgotten downloads review lists files (%1)").arg(rows.size()));
     if (rows.isEmpty())
         return;
     QString chosen;
@@ -137,7 +146,8 @@ void cleanUp(const SelfTest::Context &c)
         const QList<QWidget *> now = I::shown(QStringLiteral("review.row"));
         if (i >= now.size())
             break;
-        auto *check = qobject_cast<QAbstractButton *>(I::find(QStringLiteral("review.row.check"), 0, now.at(i)));
+        auto *check = qobject_cast<QAbstractButton *>(
+            I::find(QStringLiteral("review.row.check"), 0, now.at(i)));
         if (!check)
             continue;
         if (check->isChecked() != (i == 0))
@@ -147,11 +157,13 @@ void cleanUp(const SelfTest::Context &c)
     }
     const auto file = P::firstNamed(candidates, chosen);
     // The newest batch before the trash; the history holds a limited number of them.
-    const auto newestID = [&model] { return model.batches().isEmpty() ? qint64(-1) : model.batches().first().id; };
+    const auto newestID
+        = [&model] { return model.batches().isEmpty() ? qint64(-1) : model.batches().first().id; };
     const qint64 before = newestID();
     I::click(I::find(QStringLiteral("review.trashSelected"), 1));
     const bool trashed = file && SelfTest::waitUntil(5, [&] { return !P::exists(file->path); });
-    SelfTest::check(trashed, QStringLiteral("review \u2192 Move to Trash (%1)").arg(quoted(chosen)));
+    SelfTest::check(
+        trashed, QStringLiteral("review \u2192 Move to Trash (%1)").arg(quoted(chosen)));
     // History lists the action; its Put Back brings the file home. The action's card is
     // found by its batch: another batch (an automatic rename) may have come after it.
     S::openDestination(SidebarItem::history);

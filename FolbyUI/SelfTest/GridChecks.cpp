@@ -44,8 +44,8 @@ void wheel(GridCollectionView *grid, int notches = 1)
 {
     QWidget *viewport = grid->viewport();
     const QPoint at = viewport->rect().center();
-    QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton,
-        Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches),
+        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(viewport, &event);
 }
 
@@ -90,7 +90,8 @@ void gridScrolling(const SelfTest::Context &c)
     if (last >= 0) {
         const IndexPath end { last, int(grid->itemFrames(last).size()) - 1 };
         const FileCellView *cell = grid->cellForItem(end);
-        endShown = grid->viewport()->rect().intersects(grid->visualRect(end)) && cell && !cell->title().isEmpty();
+        endShown = grid->viewport()->rect().intersects(grid->visualRect(end)) && cell
+            && !cell->title().isEmpty();
     }
     std::sort(times.begin(), times.end());
     const double slowest = times.isEmpty() ? 0 : times.last();
@@ -125,7 +126,8 @@ void dateSections(const SelfTest::Context &c)
         const QList<QRect> frames = grid->itemFrames(s);
         if (frames.isEmpty())
             continue;
-        grid->verticalScrollBar()->setValue(frames.first().top() - AdaptiveGridLayout::headerHeight);
+        grid->verticalScrollBar()->setValue(
+            frames.first().top() - AdaptiveGridLayout::headerHeight);
         grid->viewport()->repaint();
         if (grid->verticalScrollBar()->value() < grid->verticalScrollBar()->maximum())
             titles << headerTitle(grid);
@@ -139,7 +141,8 @@ void dateSections(const SelfTest::Context &c)
         QStringLiteral("Recents grouped: %1").arg(summaries.join(QStringLiteral(", "))));
     const auto headers = grid->headerViews();
     GridSectionHeader *top = headers.isEmpty() ? nullptr : headers.first();
-    SelfTest::check(top && top->title() == QStringLiteral("Today") && I::onScreen(top) && I::ink(top) > 0.01,
+    SelfTest::check(
+        top && top->title() == QStringLiteral("Today") && I::onScreen(top) && I::ink(top) > 0.01,
         QStringLiteral("\u201CToday\u201D header is on screen"));
     // A notch of the wheel into the grid: the top header stays at the visible top.
     wheel(grid);
@@ -148,7 +151,8 @@ void dateSections(const SelfTest::Context &c)
     const int y = pinned.isEmpty() ? -1 : pinned.first()->mapTo(grid->viewport(), QPoint(0, 0)).y();
     SelfTest::check(grid->verticalScrollBar()->value() > 0 && !pinned.isEmpty() && qAbs(y) < 2
             && I::onScreen(pinned.first()),
-        QStringLiteral("\u201C%1\u201D header stays pinned while scrolling (header y %2, visible top 0)")
+        QStringLiteral(
+            "\u201C%1\u201D header stays pinned while scrolling (header y %2, visible top 0)")
             .arg(pinned.isEmpty() ? QString() : pinned.first()->title())
             .arg(y));
     grid->verticalScrollBar()->setValue(0);
@@ -161,7 +165,8 @@ void noScrollEdgeBlur(const SelfTest::Context &c)
     // Qt draws no blur at a scroll edge by itself: the only way to one is a graphics
     // effect on the grid or a view in it, so this is a note, not a check.
     QStringList pockets;
-    const auto blurs = [](const QWidget *w) { return qobject_cast<QGraphicsBlurEffect *>(w->graphicsEffect()); };
+    const auto blurs
+        = [](const QWidget *w) { return qobject_cast<QGraphicsBlurEffect *>(w->graphicsEffect()); };
     if (grid) {
         for (const QWidget *w : grid->findChildren<QWidget *>()) {
             if (blurs(w))

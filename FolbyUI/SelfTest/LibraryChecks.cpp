@@ -44,48 +44,61 @@ void duplicates(const SelfTest::Context &c)
     AppModel &model = *c.model;
     S::openDestination(SidebarItem::duplicates);
     I::click(I::find(QStringLiteral("duplicates.scan"), 2));
-    const bool found = SelfTest::waitUntil(15, [&] { return !model.scanningDuplicates() && !groupCards().isEmpty(); });
-    SelfTest::check(found, QStringLiteral("exact duplicates found (%1 groups)").arg(groupCards().size()));
+    const bool found = SelfTest::waitUntil(
+        15, [&] { return !model.scanningDuplicates() && !groupCards().isEmpty(); });
+    SelfTest::check(
+        found, QStringLiteral("exact duplicates found (%1 groups)").arg(groupCards().size()));
     if (!groupCards().isEmpty()) {
-        const QString title = I::text(I::find(QStringLiteral("duplicates.group.title"), 0, groupCards().first()));
+        const QString title
+            = I::text(I::find(QStringLiteral("duplicates.group.title"), 0, groupCards().first()));
         const QString keeper = keeperOf(groupCards().first());
         QWidget *other = nullptr;
-        for (QWidget *tile : groupCards().first()->findChildren<QWidget *>(QStringLiteral("duplicates.tile"))) {
-            if (tile->isVisible() && !tile->accessibleName().startsWith(keeper + QStringLiteral(", ")))
+        for (QWidget *tile :
+            groupCards().first()->findChildren<QWidget *>(QStringLiteral("duplicates.tile"))) {
+            if (tile->isVisible()
+                && !tile->accessibleName().startsWith(keeper + QStringLiteral(", ")))
                 other = tile;
         }
-        const QString chosen = other ? other->accessibleName().section(QStringLiteral(", "), 0, -2) : QString();
+        const QString chosen
+            = other ? other->accessibleName().section(QStringLiteral(", "), 0, -2) : QString();
         I::click(other);
         // The card is drawn again with the "Keep" badge on the clicked copy, and named after it.
         const QString chosenName = chosen.section(QStringLiteral(" in "), 0, 0);
         const auto moved = [&] {
             for (QWidget *card : groupCards()) {
                 if (keeperOf(card) == chosen)
-                    return I::text(I::find(QStringLiteral("duplicates.group.title"), 0, card)) == chosenName;
+                    return I::text(I::find(QStringLiteral("duplicates.group.title"), 0, card))
+                        == chosenName;
             }
             return false;
         };
         SelfTest::check(other && SelfTest::waitUntil(2, moved),
-            QStringLiteral("clicking a copy makes it the keeper (%1, was %2)").arg(quoted(chosenName), quoted(title)));
+            QStringLiteral("clicking a copy makes it the keeper (%1, was %2)")
+                .arg(quoted(chosenName), quoted(title)));
     }
     QWidget *mode = I::find(QStringLiteral("duplicates.mode"), 1);
-    I::click(mode, Qt::NoModifier, mode ? std::optional(QPoint(mode->width() * 3 / 4, mode->height() / 2)) : std::nullopt);
+    I::click(mode, Qt::NoModifier,
+        mode ? std::optional(QPoint(mode->width() * 3 / 4, mode->height() / 2)) : std::nullopt);
     // Look-alike groups say so under their titles ("N similar photos"); exact ones do not.
     const auto lookAlikes = [] {
         QList<QWidget *> found;
         for (QWidget *card : groupCards()) {
-            if (I::text(I::find(QStringLiteral("duplicates.group.subtitle"), 0, card)).contains(QStringLiteral("similar photos")))
+            if (I::text(I::find(QStringLiteral("duplicates.group.subtitle"), 0, card))
+                    .contains(QStringLiteral("similar photos")))
                 found << card;
         }
         return found;
     };
-    const bool finished = SelfTest::waitUntil(60, [&] { return !model.scanningLookAlikes() && !lookAlikes().isEmpty(); });
+    const bool finished = SelfTest::waitUntil(
+        60, [&] { return !model.scanningLookAlikes() && !lookAlikes().isEmpty(); });
     const QList<QWidget *> cards = lookAlikes();
-    SelfTest::check(finished, QStringLiteral("look-alike scan finishes (%1 groups)").arg(cards.size()));
-    SelfTest::check(std::any_of(cards.begin(), cards.end(),
-                        [](QWidget *card) {
-                            return card->findChildren<QWidget *>(QStringLiteral("duplicates.tile")).size() >= 2;
-                        }),
+    SelfTest::check(
+        finished, QStringLiteral("look-alike scan finishes (%1 groups)").arg(cards.size()));
+    SelfTest::check(
+        std::any_of(cards.begin(), cards.end(),
+            [](QWidget *card) {
+                return card->findChildren<QWidget *>(QStringLiteral("duplicates.tile")).size() >= 2;
+            }),
         QStringLiteral("burst / HEIC-JPEG pair grouped"));
 }
 
@@ -106,10 +119,12 @@ void liveUpdates(const SelfTest::Context &c)
         note.commit();
     }
     const auto shown = [&] { return S::cellNamed(S::grid(0), name).has_value(); };
-    SelfTest::check(SelfTest::waitUntil(8, [&] { return P::indexed(*c.engine, path).has_value() && shown(); }),
+    SelfTest::check(
+        SelfTest::waitUntil(8, [&] { return P::indexed(*c.engine, path).has_value() && shown(); }),
         QStringLiteral("new file appears in the library and the grid"));
     QFile::remove(path);
-    SelfTest::check(SelfTest::waitUntil(8, [&] { return !P::indexed(*c.engine, path).has_value() && !shown(); }),
+    SelfTest::check(SelfTest::waitUntil(
+                        8, [&] { return !P::indexed(*c.engine, path).has_value() && !shown(); }),
         QStringLiteral("deleted file leaves the library and the grid"));
 }
 
@@ -122,10 +137,13 @@ void sensitiveFiles(const SelfTest::Context &c)
     S::openDestination(SidebarItem::sensitive);
     const auto rows = [] { return I::shown(QStringLiteral("sensitiveRow."), true); };
     SelfTest::waitUntil(5, [&] { return rows().size() >= 5; });
-    SelfTest::check(rows().size() >= 5, QStringLiteral("sensitive files flagged (%1 listed)").arg(rows().size()));
-    for (SensitiveKind kind : { SensitiveKind::password, SensitiveKind::privateKey, SensitiveKind::card,
-             SensitiveKind::aadhaar, SensitiveKind::pan, SensitiveKind::otp }) {
-        const bool labelled = !I::shown(QStringLiteral("kind.") + SensitiveKind(kind).rawValue()).isEmpty();
+    SelfTest::check(rows().size() >= 5,
+        QStringLiteral("sensitive files flagged (%1 listed)").arg(rows().size()));
+    for (SensitiveKind kind :
+        { SensitiveKind::password, SensitiveKind::privateKey, SensitiveKind::card,
+            SensitiveKind::aadhaar, SensitiveKind::pan, SensitiveKind::otp }) {
+        const bool labelled
+            = !I::shown(QStringLiteral("kind.") + SensitiveKind(kind).rawValue()).isEmpty();
         SelfTest::check(labelled, QStringLiteral("detects %1").arg(SensitiveKind(kind).title()));
     }
     QStringList names;
@@ -133,20 +151,26 @@ void sensitiveFiles(const SelfTest::Context &c)
         names << I::text(I::find(QStringLiteral("name"), 0, row));
     const QStringList ordinary { QStringLiteral("IMG_2041.jpg"), QStringLiteral("Q3 planning.pdf"),
         QStringLiteral("Goa sunset.mp4") };
-    SelfTest::check(!names.isEmpty() && std::none_of(names.begin(), names.end(), [&](const QString &n) {
-        return ordinary.contains(n) || n.endsWith(QStringLiteral(".app"));
-    }),
+    SelfTest::check(!names.isEmpty()
+            && std::none_of(names.begin(), names.end(),
+                [&](const QString &n) {
+                    return ordinary.contains(n) || n.endsWith(QStringLiteral(".app"));
+                }),
         QStringLiteral("ordinary files and apps aren't flagged"));
 
-    auto *sidebarRow = qobject_cast<SidebarRow *>(I::find(QStringLiteral("sidebarRow.sensitive"), 1));
-    const auto badge = [&] { return sidebarRow ? sidebarRow->spec().trailing.displayText() : QString(); };
+    auto *sidebarRow
+        = qobject_cast<SidebarRow *>(I::find(QStringLiteral("sidebarRow.sensitive"), 1));
+    const auto badge
+        = [&] { return sidebarRow ? sidebarRow->spec().trailing.displayText() : QString(); };
     SelfTest::waitUntil(4, [&] { return badge().toInt() >= 5; });
-    SelfTest::check(badge().toInt() >= 5, QStringLiteral("Sensitive shows a count in the sidebar (%1)").arg(badge()));
+    SelfTest::check(badge().toInt() >= 5,
+        QStringLiteral("Sensitive shows a count in the sidebar (%1)").arg(badge()));
 
     // "Not Sensitive" on the one-time code's row: the row leaves the list.
     QWidget *code = nullptr;
     for (QWidget *row : rows()) {
-        if (row->findChild<QWidget *>(QStringLiteral("kind.") + SensitiveKind(SensitiveKind::otp).rawValue()))
+        if (row->findChild<QWidget *>(
+                QStringLiteral("kind.") + SensitiveKind(SensitiveKind::otp).rawValue()))
             code = row;
     }
     if (code) {
@@ -183,7 +207,8 @@ void sensitiveFiles(const SelfTest::Context &c)
     QWidget *undo = toast.undo();
     SelfTest::check(undo != nullptr, QStringLiteral("move shows Undo"));
     const bool undone = I::click(undo);
-    SelfTest::check(moved && undone && SelfTest::waitUntil(4, [&] { return P::exists(flagged->path); }),
+    SelfTest::check(
+        moved && undone && SelfTest::waitUntil(4, [&] { return P::exists(flagged->path); }),
         QStringLiteral("Undo moves it back"));
     FolderPicker::setNextAnswer(std::nullopt);
 }

@@ -72,14 +72,18 @@ void destinations(const SelfTest::Context &c)
             const int n = resultsShown();
             const QString title = S::screenTitle();
             SelfTest::check(n > 0 && title == named,
-                QStringLiteral("%1 shows files (%2 under %3)").arg(named).arg(n).arg(quoted(title)));
+                QStringLiteral("%1 shows files (%2 under %3)")
+                    .arg(named)
+                    .arg(n)
+                    .arg(quoted(title)));
         } else {
             // A screen of its own: it is the one shown, it paints, and its title is set.
             const QString name = expected == DetailScreen::library
                 ? QStringLiteral("libraryView")
                 : QStringLiteral("screen.") + DetailRouting::screenName(expected);
             QWidget *screen = I::find(name, 3, detail);
-            SelfTest::waitUntil(2, [&] { return !S::screenTitle().isEmpty() && I::ink(screen) > 0.01; });
+            SelfTest::waitUntil(
+                2, [&] { return !S::screenTitle().isEmpty() && I::ink(screen) > 0.01; });
             const QString title = S::screenTitle();
             SelfTest::check(I::onScreen(screen) && !title.isEmpty() && I::ink(screen) > 0.01,
                 QStringLiteral("%1 shows its screen (%2)").arg(named, quoted(title)));
@@ -130,7 +134,10 @@ void typedSearch(const SelfTest::Context &c)
     SelfTest::waitUntil(3, [&] { return chipsShown().size() == 3; });
     const QStringList chips = chipsShown();
     SelfTest::check(chips.size() == 3,
-        QStringLiteral("chips for %1 (%2: %3)").arg(quoted(chipsQuery)).arg(chips.size()).arg(chips.join(u", ")));
+        QStringLiteral("chips for %1 (%2: %3)")
+            .arg(quoted(chipsQuery))
+            .arg(chips.size())
+            .arg(chips.join(u", ")));
 
     // The date chip's menu offers the other ranges; choosing one relabels the chip.
     QWidget *dateChip = I::find(QStringLiteral("chip.date"), 1);
@@ -146,7 +153,8 @@ void typedSearch(const SelfTest::Context &c)
 
     // "Any date" takes the date chip away and keeps the others.
     I::click(I::find(QStringLiteral("chip.date"), 1));
-    I::choose(I::menu(QStringLiteral("understood.dateMenu")), QStringLiteral("understood.date.any"));
+    I::choose(
+        I::menu(QStringLiteral("understood.dateMenu")), QStringLiteral("understood.date.any"));
     const auto keepsRest = [&] {
         const QStringList now = chipsShown();
         return !now.contains(QStringLiteral("date")) && now.size() == 2;
@@ -177,9 +185,12 @@ void typedSearch(const SelfTest::Context &c)
         loads.settled(opened - 1);
         const int n = resultsShown();
         SelfTest::check(n > 0 && S::screenTitle().contains(QStringLiteral("Invoice")),
-            QStringLiteral("Smart Shelf shows its files (%1 under %2)").arg(n).arg(quoted(S::screenTitle())));
+            QStringLiteral("Smart Shelf shows its files (%1 under %2)")
+                .arg(n)
+                .arg(quoted(S::screenTitle())));
         I::contextMenu(I::find(name, 1));
-        I::choose(I::menu(QStringLiteral("sidebarMenu")), QStringLiteral("sidebarMenu.removeSmartShelf"));
+        I::choose(
+            I::menu(QStringLiteral("sidebarMenu")), QStringLiteral("sidebarMenu.removeSmartShelf"));
         SelfTest::waitUntil(3, [&] { return I::shown(name).isEmpty(); });
         SelfTest::check(I::shown(name).isEmpty(), QStringLiteral("Smart Shelf removed"));
     }

@@ -21,13 +21,15 @@ void quickFind(const SelfTest::Context &c)
     QWidget *panel = I::find(QStringLiteral("quickFindPanel"), 2);
     QWidget *view = panel ? I::find(QStringLiteral("quickFindView"), 1, panel) : nullptr;
     QWidget *field = panel ? I::find(QStringLiteral("quickFindField"), 1, panel) : nullptr;
-    SelfTest::check(panel && view && field && I::ink(panel) > 0.02, QStringLiteral("panel appears"));
+    SelfTest::check(
+        panel && view && field && I::ink(panel) > 0.02, QStringLiteral("panel appears"));
     // The card fills the panel from its top-left corner; the field sits at the card's top.
     const QRect card = I::inWindow(view);
     const QRect input = I::inWindow(field);
-    SelfTest::check(panel && card.topLeft() == QPoint(0, 0) && card.size() == panel->size() && input.top() >= 0
-            && input.top() < 30,
-        QStringLiteral("panel content isn't pushed down by the title bar (card at %1, %2; field at %3)")
+    SelfTest::check(panel && card.topLeft() == QPoint(0, 0) && card.size() == panel->size()
+            && input.top() >= 0 && input.top() < 30,
+        QStringLiteral(
+            "panel content isn't pushed down by the title bar (card at %1, %2; field at %3)")
             .arg(card.x())
             .arg(card.y())
             .arg(input.y()));
@@ -64,7 +66,8 @@ void quickFind(const SelfTest::Context &c)
     SelfTest::check(!clicked.isEmpty() && selected() == clicked,
         QStringLiteral("clicking a tile selects it (%1 tiles)").arg(tiles.size()));
     I::press(field, Qt::Key_Escape);
-    const bool hidden = SelfTest::waitUntil(2, [&] { return I::shown(QStringLiteral("quickFindPanel")).isEmpty(); });
+    const bool hidden = SelfTest::waitUntil(
+        2, [&] { return I::shown(QStringLiteral("quickFindPanel")).isEmpty(); });
     if (!hidden)
         controller.hide();
     SelfTest::check(hidden, QStringLiteral("Escape hides the panel"));

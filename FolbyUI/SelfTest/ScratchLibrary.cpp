@@ -16,7 +16,8 @@ namespace folby::ScratchLibrary {
 std::unique_ptr<Engine> open(QString *error)
 {
     try {
-        auto trash = std::make_shared<FolderTrash>(DataDirectory::root() + QStringLiteral("/FakeTrash"));
+        auto trash
+            = std::make_shared<FolderTrash>(DataDirectory::root() + QStringLiteral("/FakeTrash"));
         return std::make_unique<Engine>(DataDirectory::database(), std::move(trash));
     } catch (const Error &e) {
         *error = e.message();
@@ -33,7 +34,8 @@ void addRoots(Engine &engine, const QString &home)
         return;
     // Storing a root is one small write; the limit only guards against a store that
     // never answers, and the crawl then covers whatever roots were stored.
-    if (!Suspend::await(engine.addRoots(SelfTestFixture::roots(home), QStringLiteral("folder")), 30))
+    if (!Suspend::await(
+            engine.addRoots(SelfTestFixture::roots(home), QStringLiteral("folder")), 30))
         qCWarning(lcUi) << "scratch library: the fixture's roots were not stored in time";
 }
 

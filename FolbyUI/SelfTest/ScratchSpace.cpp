@@ -16,7 +16,10 @@ namespace folby {
 
 namespace {
 
-QString absolute(const QString &path) { return QDir::cleanPath(QDir::current().absoluteFilePath(path)); }
+QString absolute(const QString &path)
+{
+    return QDir::cleanPath(QDir::current().absoluteFilePath(path));
+}
 
 // The path as it really is: its links resolved as far as it exists, the rest (not
 // made yet) appended as written. Nothing when a link on the way leads nowhere, since
@@ -52,7 +55,8 @@ QString realDataFolder()
 
 bool isInside(const QString &path, const QString &folder)
 {
-    return path == folder || folder == QLatin1String("/") || path.startsWith(folder + QLatin1Char('/'));
+    return path == folder || folder == QLatin1String("/")
+        || path.startsWith(folder + QLatin1Char('/'));
 }
 
 // The files of a library in `folder`: its database and the database's journals.
@@ -61,7 +65,8 @@ bool holdsLibrary(const QString &folder)
     const QDir dir(folder);
     for (const char *suffix : { "", "-wal", "-shm", "-journal" }) {
         if (QFileInfo(dir.filePath(QStringLiteral("Folby.sqlite") + QLatin1String(suffix))).exists()
-            || QFileInfo(dir.filePath(QStringLiteral("Folby.sqlite") + QLatin1String(suffix))).isSymLink())
+            || QFileInfo(dir.filePath(QStringLiteral("Folby.sqlite") + QLatin1String(suffix)))
+                   .isSymLink())
             return true;
     }
     return false;
@@ -87,7 +92,8 @@ std::unique_ptr<ScratchSpace> ScratchSpace::prepare(QString *problem, Problem *k
             QDir::tempPath() + QStringLiteral("/folby-scratch-XXXXXX"));
         if (!space->m_temporary->isValid())
             return refuse(Problem::folders,
-                QStringLiteral("Cannot create a scratch folder: %1").arg(space->m_temporary->errorString()));
+                QStringLiteral("Cannot create a scratch folder: %1")
+                    .arg(space->m_temporary->errorString()));
         space->m_data = space->m_temporary->filePath(QStringLiteral("Data"));
         space->m_home = space->m_temporary->filePath(QStringLiteral("Home"));
     } else {
@@ -98,8 +104,10 @@ std::unique_ptr<ScratchSpace> ScratchSpace::prepare(QString *problem, Problem *k
         const auto userHome = resolved(QDir::homePath());
         const auto userData = resolved(realDataFolder());
         if (!realData || !realHome || !userHome || !userData || isInside(*realData, *userData)
-            || *realHome == *userHome || isInside(*userHome, *realHome) || isInside(*realData, *realHome))
-            return refuse(Problem::folders, QStringLiteral("FOLBY_DATA_DIR and FOLBY_HOME must name scratch folders"));
+            || *realHome == *userHome || isInside(*userHome, *realHome)
+            || isInside(*realData, *realHome))
+            return refuse(Problem::folders,
+                QStringLiteral("FOLBY_DATA_DIR and FOLBY_HOME must name scratch folders"));
         space->m_data = *realData;
         space->m_home = *realHome;
     }
@@ -109,7 +117,8 @@ std::unique_ptr<ScratchSpace> ScratchSpace::prepare(QString *problem, Problem *k
     try {
         space->m_lock = LibraryLock::acquire(space->m_data + QStringLiteral("/Folby.sqlite"));
     } catch (const Error &e) {
-        qCInfo(lcUi) << "scratch space: the library in" << space->m_data << "can't be locked:" << e.message();
+        qCInfo(lcUi) << "scratch space: the library in" << space->m_data
+                     << "can't be locked:" << e.message();
         return refuse(Problem::library, e.message());
     }
     // The tools start their library afresh: only one they made themselves may go.
@@ -117,17 +126,21 @@ std::unique_ptr<ScratchSpace> ScratchSpace::prepare(QString *problem, Problem *k
     if (!QFileInfo(marker).isFile() || QFileInfo(marker).isSymLink()) {
         if (holdsLibrary(space->m_data))
             return refuse(Problem::folders,
-                QStringLiteral("FOLBY_DATA_DIR holds a library the tools didn't make; name an empty folder: %1")
+                QStringLiteral("FOLBY_DATA_DIR holds a library the tools didn't make; name an "
+                               "empty folder: %1")
                     .arg(space->m_data));
         QFile file(marker);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write("Folby scratch library\n") < 0) {
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)
+            || file.write("Folby scratch library\n") < 0) {
             return refuse(Problem::folders,
-                QStringLiteral("Cannot mark %1 as a scratch library: %2").arg(space->m_data, file.errorString()));
+                QStringLiteral("Cannot mark %1 as a scratch library: %2")
+                    .arg(space->m_data, file.errorString()));
         }
     }
     if (!space->isTemporary() && !SelfTestFixture::isWritable(space->m_home))
         return refuse(Problem::folders,
-            QStringLiteral("FOLBY_HOME must name an empty folder or a fixture folder: %1").arg(space->m_home));
+            QStringLiteral("FOLBY_HOME must name an empty folder or a fixture folder: %1")
+                .arg(space->m_home));
     if (!QDir().mkpath(space->m_home))
         return refuse(Problem::folders, QStringLiteral("Cannot create %1").arg(space->m_home));
     qputenv("FOLBY_DATA_DIR", QFile::encodeName(space->m_data));

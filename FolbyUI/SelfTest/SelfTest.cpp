@@ -1,10 +1,10 @@
 #include "FolbyUI/SelfTest/SelfTest.h"
 
 #include "FolbyCore/DataDirectory.h"
-#include "FolbyUI/App/Watchdog.h"
 #include "FolbyEngine/Engine.h"
 #include "FolbyEngine/Library.h"
 #include "FolbyStore/FolbyDatabase.h"
+#include "FolbyUI/App/Watchdog.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Model/ModelTrace.h"
 #include "FolbyUI/SelfTest/ScratchLibrary.h"
@@ -17,9 +17,9 @@
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QWidget>
 
 namespace folby {
@@ -58,7 +58,10 @@ void SelfTest::check(bool condition, const QString &name)
 
 void SelfTest::note(const QString &text) { ToolOutput::line(QStringLiteral("  \u00B7 ") + text); }
 
-void SelfTest::section(const QString &header) { ToolOutput::line(QStringLiteral("\u25B8 ") + header); }
+void SelfTest::section(const QString &header)
+{
+    ToolOutput::line(QStringLiteral("\u25B8 ") + header);
+}
 
 void SelfTest::trace(const QString &text) { ModelTrace::line(text); }
 
@@ -81,7 +84,8 @@ int SelfTest::run()
         return 1;
     }
     if (!space) {
-        ToolOutput::line(QStringLiteral("\u2717 Set FOLBY_DATA_DIR and FOLBY_HOME (a fixture folder) first."));
+        ToolOutput::line(
+            QStringLiteral("\u2717 Set FOLBY_DATA_DIR and FOLBY_HOME (a fixture folder) first."));
         ToolOutput::line(QStringLiteral("  ") + problem);
         return 2;
     }

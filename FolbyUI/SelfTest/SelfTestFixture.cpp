@@ -53,13 +53,15 @@ const QList<Sample> &samples()
             "WiFi password: mango-tree-4471\nSecurity: WPA2 Personal",
             0.02 },
         { "Desktop/Screenshot {today} at 08.15.40.png", S::picture,
-            "Messages\nYour verification code is 482913\nDo not share this code with anyone.", 0.1 },
+            "Messages\nYour verification code is 482913\nDo not share this code with anyone.",
+            0.1 },
         { "Desktop/Screenshot {d2} at 18.02.55.png", S::picture,
             "Government of India\nAadhaar\n{aadhaar}\nDate of Birth: 12/04/1990", 2 },
         { "Desktop/Screenshot {d5} at 11.20.07.png", S::picture,
             "Payment details\nCard number 4111 1111 1111 1111\nExpiry 09/28", 5 },
         { "Desktop/Screenshot {d20} at 16.45.31.png", S::picture,
-            "Quarterly Revenue Dashboard\nNorth region up twelve percent\nSouth region steady", 20 },
+            "Quarterly Revenue Dashboard\nNorth region up twelve percent\nSouth region steady",
+            20 },
         { "Desktop/Screenshot {d40} at 10.05.19.png", S::picture,
             "Flight Status\nBangalore to Delhi on time\nGate 14", 40 },
         { "Desktop/Screenshot {d75} at 14.33.48.png", S::picture,
@@ -88,14 +90,18 @@ const QList<Sample> &samples()
         { "Documents/IDs/pan-scan.png", S::picture,
             "INCOME TAX DEPARTMENT\nPermanent Account Number\nABCPE1234F\nASHA SHARMA", 120 },
         { "Documents/IDs/passport-copy.txt", S::text,
-            "Republic of India passport\nPassport No: K1234567\nP<INDSHARMA<<ASHA<<<<<<<<<<<<<<<", 140 },
+            "Republic of India passport\nPassport No: K1234567\nP<INDSHARMA<<ASHA<<<<<<<<<<<<<<<",
+            140 },
         { "Documents/Finance/bank-details.txt", S::text,
             "Salary account\nAccount number 123456789012\nIFSC SBIN0001234", 60 },
         { "Documents/Notes.md", S::text, "# Garden\nPlant tomatoes in March\nWater the basil", 26 },
-        { "Documents/Recipes/Dal tadka.txt", S::text, "Dal tadka\nToor dal, ghee, cumin, garlic", 33 },
-        { "Documents/Recipes/Masala chai.txt", S::text, "Masala chai\nTea, milk, ginger, cardamom", 64 },
+        { "Documents/Recipes/Dal tadka.txt", S::text, "Dal tadka\nToor dal, ghee, cumin, garlic",
+            33 },
+        { "Documents/Recipes/Masala chai.txt", S::text, "Masala chai\nTea, milk, ginger, cardamom",
+            64 },
         { "Documents/Reading list.txt", S::text, "Reading list\nThe Overstory\nPiranesi", 100 },
-        { "Documents/Contract draft.pdf", S::pdf, "Service agreement draft\nTerms and payment", 18 },
+        { "Documents/Contract draft.pdf", S::pdf, "Service agreement draft\nTerms and payment",
+            18 },
         // Downloads.
         { "Downloads/members-export.csv", S::text,
             "name,email,joined\nAsha,asha@example.com,2024\nRavi,ravi@example.com,2025", 3 },
@@ -103,8 +109,8 @@ const QList<Sample> &samples()
             "Boarding pass\nBangalore to Delhi\nSeat 14C Gate 22", 1, "https://www.goindigo.in/" },
         { "Downloads/Invoice-1043.pdf", S::pdf, "Invoice 1043\nFiber internet, November", 12,
             "https://mail.google.com/mail/u/0/" },
-        { "Downloads/invoice-march.pdf", S::pdf, "Invoice March\nDesign work for the website",
-            40, "https://mail.google.com/mail/u/0/" },
+        { "Downloads/invoice-march.pdf", S::pdf, "Invoice March\nDesign work for the website", 40,
+            "https://mail.google.com/mail/u/0/" },
         { "Downloads/document.pdf", S::pdf,
             "Lease Agreement\nApartment 4B, Indiranagar\nMonthly rent and deposit", 2 },
         { "Downloads/scan0001.pdf", S::pdf,
@@ -215,7 +221,8 @@ QImage photo(quint32 seed)
         QPolygonF shape;
         shape << QPointF(0, 720);
         for (int x = 0; x <= 960; x += 60)
-            shape << QPointF(x + shift, top + 40 * std::sin((x + hill * 200 + int(scene) * 13) / 140.0));
+            shape << QPointF(
+                x + shift, top + 40 * std::sin((x + hill * 200 + int(scene) * 13) / 140.0));
         shape << QPointF(960, 720);
         painter.drawPolygon(shape);
     }
@@ -245,8 +252,10 @@ QByteArray withCamera(const QByteArray &jpeg, const QString &make, const QDateTi
 {
     const QByteArray makeText = make.toLatin1() + '\0';
     const QByteArray model
-        = (make == QStringLiteral("Apple") ? QByteArray("iPhone 15 Pro") : QByteArray("EOS R6")) + '\0';
-    const QByteArray when = taken.toLocalTime().toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")).toLatin1() + '\0';
+        = (make == QStringLiteral("Apple") ? QByteArray("iPhone 15 Pro") : QByteArray("EOS R6"))
+        + '\0';
+    const QByteArray when
+        = taken.toLocalTime().toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")).toLatin1() + '\0';
     QByteArray tiff("II*\0", 4);
     put32(tiff, 8);
     const quint16 entries = 3;
@@ -274,7 +283,8 @@ QByteArray withCamera(const QByteArray &jpeg, const QString &make, const QDateTi
 bool writeBytes(const QString &path, const QByteArray &bytes, QString *error)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(bytes) != bytes.size()) {
         *error = QStringLiteral("%1: %2").arg(path, file.errorString());
         return false;
     }
@@ -410,7 +420,8 @@ bool SelfTestFixture::write(const QString &home, const QDateTime &now, QString *
         *error = QStringLiteral("%1: the earlier fixture cannot be cleared").arg(home);
         return false;
     }
-    if (!QDir().mkpath(home) || !writeBytes(dir.filePath(markerName), "Folby sample files\n", error)) {
+    if (!QDir().mkpath(home)
+        || !writeBytes(dir.filePath(markerName), "Folby sample files\n", error)) {
         if (error->isEmpty())
             *error = QStringLiteral("%1: cannot create the folder").arg(home);
         return false;

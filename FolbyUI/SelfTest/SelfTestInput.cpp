@@ -6,11 +6,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QEnterEvent>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
-#include <QContextMenuEvent>
-#include <QEnterEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
@@ -53,7 +53,8 @@ QWidget *find(const QString &name, double seconds, QWidget *root)
     Suspend::until(seconds, [&] {
         if (root && !guard)
             return false;
-        const QList<QWidget *> candidates = root ? root->findChildren<QWidget *>(name) : shown(name);
+        const QList<QWidget *> candidates
+            = root ? root->findChildren<QWidget *>(name) : shown(name);
         for (QWidget *w : candidates) {
             if (w->isVisible()) {
                 found = w;

@@ -29,8 +29,9 @@ std::optional<FileItem> indexed(Engine &engine, const QString &path)
 
 qint64 sensitiveCount(Engine &engine)
 {
-    return answer(engine.library().read<qint64>(
-        [](const FolbyDatabase &db) { return db.sensitiveCount(); }), qint64(0));
+    return answer(
+        engine.library().read<qint64>([](const FolbyDatabase &db) { return db.sensitiveCount(); }),
+        qint64(0));
 }
 
 QList<FileItem> sensitiveFiles(Engine &engine, const QSet<SensitiveKind> &kinds)
@@ -48,18 +49,23 @@ QList<ActionItem> items(Engine &engine, qint64 batchID)
     return answer(engine.library().items(batchID));
 }
 
-QList<FileItem> nameSuggestions(Engine &engine) { return answer(engine.library().nameSuggestions()); }
+QList<FileItem> nameSuggestions(Engine &engine)
+{
+    return answer(engine.library().nameSuggestions());
+}
 
 bool exists(const QString &path) { return QFileInfo::exists(path); }
 
 bool allExist(const QList<FileItem> &files)
 {
-    return std::all_of(files.begin(), files.end(), [](const FileItem &f) { return exists(f.path); });
+    return std::all_of(
+        files.begin(), files.end(), [](const FileItem &f) { return exists(f.path); });
 }
 
 bool noneExist(const QList<FileItem> &files)
 {
-    return std::none_of(files.begin(), files.end(), [](const FileItem &f) { return exists(f.path); });
+    return std::none_of(
+        files.begin(), files.end(), [](const FileItem &f) { return exists(f.path); });
 }
 
 bool expectsFiles(const SidebarItem &item, const AppModel &model)
@@ -119,9 +125,8 @@ std::optional<FileItem> firstNamed(const QList<FileItem> &files, const QString &
 
 bool flagsOrdinaryFiles(const QList<FileItem> &files, const QStringList &ordinaryNames)
 {
-    return std::any_of(files.begin(), files.end(), [&](const FileItem &f) {
-        return ordinaryNames.contains(f.name) || f.ext == u"app";
-    });
+    return std::any_of(files.begin(), files.end(),
+        [&](const FileItem &f) { return ordinaryNames.contains(f.name) || f.ext == u"app"; });
 }
 
 bool suggestionsReady(const QList<FileItem> &files)

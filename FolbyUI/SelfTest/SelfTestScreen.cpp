@@ -19,7 +19,10 @@ bool openDestination(const SidebarItem &item)
     return I::click(I::find(QStringLiteral("sidebarRow.") + item.debugName(), 2));
 }
 
-QLineEdit *searchField() { return qobject_cast<QLineEdit *>(I::find(QStringLiteral("searchField"), 2)); }
+QLineEdit *searchField()
+{
+    return qobject_cast<QLineEdit *>(I::find(QStringLiteral("searchField"), 2));
+}
 
 bool search(const QString &text, int gapMs)
 {
@@ -83,7 +86,8 @@ std::optional<IndexPath> cellNamed(GridCollectionView *grid, const QString &titl
     return std::nullopt;
 }
 
-bool clickCell(GridCollectionView *grid, const IndexPath &path, Qt::KeyboardModifiers modifiers, bool right)
+bool clickCell(
+    GridCollectionView *grid, const IndexPath &path, Qt::KeyboardModifiers modifiers, bool right)
 {
     if (!grid)
         return false;
@@ -139,7 +143,8 @@ QString screenTitle()
     QWidget *detail = I::find(QStringLiteral("detail"), 1);
     if (!detail)
         return {};
-    for (const char *name : { "libraryHeader.title", "screenTitle", "review.title", "home.headline" }) {
+    for (const char *name :
+        { "libraryHeader.title", "screenTitle", "review.title", "home.headline" }) {
         for (QWidget *w : detail->findChildren<QWidget *>(QLatin1String(name))) {
             if (w->isVisible() && !I::text(w).isEmpty())
                 return I::text(w);

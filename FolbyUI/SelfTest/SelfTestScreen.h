@@ -4,8 +4,8 @@
 
 #include <QMetaObject>
 #include <QString>
-#include <QUuid>
 #include <QStringList>
+#include <QUuid>
 
 #include <optional>
 

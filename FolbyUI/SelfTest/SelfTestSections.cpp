@@ -54,10 +54,10 @@ void runAll(const SelfTest::Context &context)
 void indexing(const SelfTest::Context &c)
 {
     SelfTest::section(QStringLiteral("Indexing"));
-    const bool indexed = SelfTest::waitUntil(60, [&] {
-        return !c.model->isIndexing() && c.model->totalCount() > 50;
-    });
-    SelfTest::check(indexed, QStringLiteral("fixture indexed (%1 files)").arg(c.model->totalCount()));
+    const bool indexed = SelfTest::waitUntil(
+        60, [&] { return !c.model->isIndexing() && c.model->totalCount() > 50; });
+    SelfTest::check(
+        indexed, QStringLiteral("fixture indexed (%1 files)").arg(c.model->totalCount()));
     SelfTest::waitUntil(90, [&] {
         const auto p = progress(*c.engine);
         return p && p->factsPending == 0 && p->ocrDone >= p->ocrTotal;
@@ -65,7 +65,8 @@ void indexing(const SelfTest::Context &c)
     const auto p = progress(*c.engine);
     const qint64 read = p ? p->ocrDone : 0;
     // The sidebar's status line has gone from scanning and reading to the library's size.
-    const QString files = QStringLiteral(" \u00B7 ") + QLocale().toString(c.model->totalCount()) + QStringLiteral(" files");
+    const QString files = QStringLiteral(" \u00B7 ") + QLocale().toString(c.model->totalCount())
+        + QStringLiteral(" files");
     QWidget *status = SelfTestInput::find(QStringLiteral("sidebarStatus"), 2);
     SelfTest::waitUntil(10, [&] { return SelfTestInput::text(status).contains(files); });
     SelfTest::check(read >= 1 && SelfTestInput::text(status).contains(files),

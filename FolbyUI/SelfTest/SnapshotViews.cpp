@@ -33,11 +33,20 @@ QWidget *onBackdrop(QWidget *step)
 
 QWidget *settings(AppModel &model) { return new SettingsWindow(model); }
 
-QWidget *welcomeStep(AppModel &) { return onBackdrop(new WelcomeStep([] { })); }
+QWidget *welcomeStep(AppModel &)
+{
+    return onBackdrop(new WelcomeStep([] {}));
+}
 
-QWidget *scopeStep(AppModel &) { return onBackdrop(new ScopeStep([](const QStringList &) { })); }
+QWidget *scopeStep(AppModel &)
+{
+    return onBackdrop(new ScopeStep([](const QStringList &) {}));
+}
 
-QWidget *revealStep(AppModel &model) { return onBackdrop(new RevealStep(model, [] { })); }
+QWidget *revealStep(AppModel &model)
+{
+    return onBackdrop(new RevealStep(model, [] {}));
+}
 
 QWidget *quickFind(Engine &engine, const QString &query)
 {
@@ -65,8 +74,8 @@ QWidget *orStandIn(QWidget *view, const QString &title)
 {
     if (view)
         return view;
-    auto *standIn = new EmptyStateView(QStringLiteral("app.dashed"), title,
-        QStringLiteral("This view is not in this build yet."));
+    auto *standIn = new EmptyStateView(
+        QStringLiteral("app.dashed"), title, QStringLiteral("This view is not in this build yet."));
     standIn->setObjectName(QStringLiteral("snapshotStandIn"));
     return standIn;
 }

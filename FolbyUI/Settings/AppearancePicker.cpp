@@ -118,8 +118,8 @@ void AppearanceTile::paintEvent(QPaintEvent *)
     // The border, inside the shape.
     const qreal line = m_selected ? 2.5 : 1.0;
     QPainterPath border;
-    border.addRoundedRect(preview.adjusted(line / 2, line / 2, -line / 2, -line / 2),
-        9 - line / 2, 9 - line / 2);
+    border.addRoundedRect(
+        preview.adjusted(line / 2, line / 2, -line / 2, -line / 2), 9 - line / 2, 9 - line / 2);
     p.setPen(QPen(Theme::color(m_selected ? Theme::accent : Theme::hairline, this), line));
     p.drawPath(border);
     if (hasFocus()) {

@@ -27,7 +27,8 @@ class RuleDelegate : public QStyledItemDelegate
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    void paint(
+        QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
@@ -67,10 +68,11 @@ CleanupSettings::CleanupSettings(Settings &settings, QList<KeeperRule> order, QW
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);
-    auto *explanation = new ThemedLabel(QStringLiteral("When Folby finds duplicates, it keeps one "
-                                                       "copy using these rules, top to bottom. Drag "
-                                                       "to reorder."),
-        Theme::textSecondary);
+    auto *explanation
+        = new ThemedLabel(QStringLiteral("When Folby finds duplicates, it keeps one "
+                                         "copy using these rules, top to bottom. Drag "
+                                         "to reorder."),
+            Theme::textSecondary);
     explanation->setFont(Theme::plainFont(12));
     explanation->setWordWrap(true);
     column->addWidget(explanation);
@@ -138,8 +140,8 @@ void CleanupSettings::readBackFromList()
     store();
 }
 
-QList<KeeperRule> CleanupSettings::moved(const QList<KeeperRule> &order, const QList<int> &offsets,
-    int destination)
+QList<KeeperRule> CleanupSettings::moved(
+    const QList<KeeperRule> &order, const QList<int> &offsets, int destination)
 {
     QList<int> sorted = offsets;
     std::sort(sorted.begin(), sorted.end());

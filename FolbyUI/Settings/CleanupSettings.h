@@ -28,8 +28,8 @@ public:
     void move(const QList<int> &offsets, int destination);
 
     // The usual move of a set of offsets within a list.
-    static QList<KeeperRule> moved(const QList<KeeperRule> &order, const QList<int> &offsets,
-        int destination);
+    static QList<KeeperRule> moved(
+        const QList<KeeperRule> &order, const QList<int> &offsets, int destination);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -82,15 +82,13 @@ QWidget *switchRow(const QString &title, SwitchToggle *toggle, const QString &na
 
 QString GeneralSettings::shortcutText() { return QStringLiteral("Shift+Super+Space"); }
 
-QString GeneralSettings::noTrayCaption()
-{
-    return TrayHost::noTrayCaption();
-}
+QString GeneralSettings::noTrayCaption() { return TrayHost::noTrayCaption(); }
 
 QString GeneralSettings::noShortcutCaption()
 {
     return QStringLiteral("This desktop doesn\u2019t let applications use a global shortcut. "
-                          "Quick Find opens from %1.").arg(TrayHost::quickFindPlace());
+                          "Quick Find opens from %1.")
+        .arg(TrayHost::quickFindPlace());
 }
 
 QString GeneralSettings::shortcutCaption()
@@ -131,8 +129,8 @@ GeneralSettings::GeneralSettings(AppModel &model, QWidget *parent)
     m_login = new SwitchToggle(QStringLiteral("Open Folby at login"));
     m_login->showValue(launchAtLoginEnabled());
     connect(m_login, &QAbstractButton::toggled, this, &GeneralSettings::changeLogin);
-    switches->addRow(switchRow(QStringLiteral("Open Folby at login"), m_login,
-        QStringLiteral("settings.openAtLogin")));
+    switches->addRow(switchRow(
+        QStringLiteral("Open Folby at login"), m_login, QStringLiteral("settings.openAtLogin")));
     m_loginProblem = switches->addCaption({});
     m_loginProblem->setObjectName(QStringLiteral("settings.openAtLoginProblem"));
     m_loginProblem->setColor(Theme::danger);
@@ -141,8 +139,8 @@ GeneralSettings::GeneralSettings(AppModel &model, QWidget *parent)
     m_tray->showValue(settings.boolValue(kMenuBar, true));
     connect(m_tray, &QAbstractButton::toggled, this,
         [this](bool on) { m_model.settings().setValue(kMenuBar, on); });
-    switches->addRow(switchRow(QStringLiteral("Show Quick Find in the tray"), m_tray,
-        QStringLiteral("settings.menuBar")));
+    switches->addRow(switchRow(
+        QStringLiteral("Show Quick Find in the tray"), m_tray, QStringLiteral("settings.menuBar")));
     if (!TrayHost::isAvailable())
         switches->addCaption(noTrayCaption())->setObjectName(QStringLiteral("settings.noTray"));
     column->addWidget(switches);
@@ -168,7 +166,8 @@ GeneralSettings::GeneralSettings(AppModel &model, QWidget *parent)
     auto *quickFind = new FormSection(QStringLiteral("Quick Find"));
     if (GlobalHotKey::isPossible()) {
         quickFind->addLabeledRow(QStringLiteral("Shortcut"), new ShortcutCap(shortcutText()));
-        quickFind->addCaption(shortcutCaption())->setObjectName(QStringLiteral("settings.shortcutCaption"));
+        quickFind->addCaption(shortcutCaption())
+            ->setObjectName(QStringLiteral("settings.shortcutCaption"));
     }
     // Where the desktop gives no global shortcut, the section says so.
     ThemedLabel *unavailable = quickFind->addCaption(QString());
@@ -181,7 +180,8 @@ GeneralSettings::GeneralSettings(AppModel &model, QWidget *parent)
         unavailable->setVisible(!reason.isEmpty());
     };
     syncHotKey();
-    connect(&QuickFindController::shared(), &QuickFindController::hotKeyChanged, unavailable, syncHotKey);
+    connect(&QuickFindController::shared(), &QuickFindController::hotKeyChanged, unavailable,
+        syncHotKey);
     column->addWidget(quickFind);
 
     // Updates.
@@ -205,7 +205,8 @@ GeneralSettings::GeneralSettings(AppModel &model, QWidget *parent)
     column->addStretch(1);
     setWidget(content);
 
-    connect(&model, &AppModel::pausedChanged, this, [this] { m_pause->showValue(m_model.paused()); });
+    connect(
+        &model, &AppModel::pausedChanged, this, [this] { m_pause->showValue(m_model.paused()); });
     connect(&settings, &Settings::changed, this, &GeneralSettings::syncFromSettings);
     syncFromSettings(AutoNameMode::settingsKey());
 }
@@ -237,8 +238,8 @@ void GeneralSettings::changeLogin(bool on)
     // A failed write was logged where it failed; a write that did not stick is not.
     if (outcome.isOk())
         qCWarning(lcUi) << "settings: open at login" << on << "did not take effect";
-    const QString reason = outcome.isOk() ? QStringLiteral("The login item did not change.")
-                                          : outcome.error();
+    const QString reason
+        = outcome.isOk() ? QStringLiteral("The login item did not change.") : outcome.error();
     m_loginProblem->setText(reason);
     m_loginProblem->show();
 }

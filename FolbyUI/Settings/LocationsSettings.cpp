@@ -51,8 +51,8 @@ protected:
     {
         QPainter p(this);
         p.fillRect(rect(), Theme::color(Theme::surface, this));
-        const QList<QWidget *> rows = findChildren<QWidget *>(QStringLiteral("locations.row"),
-            Qt::FindDirectChildrenOnly);
+        const QList<QWidget *> rows
+            = findChildren<QWidget *>(QStringLiteral("locations.row"), Qt::FindDirectChildrenOnly);
         for (QWidget *row : rows) {
             if (row->property("rowIndex").toInt() % 2 == 1)
                 p.fillRect(row->geometry(), Theme::color(Theme::fill.withOpacity(0.5), this));
@@ -103,7 +103,8 @@ QString LocationsSettings::overlapNote(const IndexRoot &root, const QList<IndexR
             : inner.mid(0, inner.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ")
                 + inner.last();
         parts << QStringLiteral("Includes %1, listed on %2 own.")
-                     .arg(names, inner.size() == 1 ? QStringLiteral("its") : QStringLiteral("their"));
+                     .arg(names,
+                         inner.size() == 1 ? QStringLiteral("its") : QStringLiteral("their"));
     }
     return parts.join(u' ');
 }
@@ -150,14 +151,15 @@ LocationsSettings::LocationsSettings(AppModel &model, QWidget *parent)
 
 int LocationsSettings::rowCount() const
 {
-    return m_list->findChildren<QWidget *>(QStringLiteral("locations.row"), Qt::FindDirectChildrenOnly)
+    return m_list
+        ->findChildren<QWidget *>(QStringLiteral("locations.row"), Qt::FindDirectChildrenOnly)
         .size();
 }
 
 void LocationsSettings::rebuild()
 {
-    for (QWidget *row : m_list->findChildren<QWidget *>(QStringLiteral("locations.row"),
-             Qt::FindDirectChildrenOnly)) {
+    for (QWidget *row : m_list->findChildren<QWidget *>(
+             QStringLiteral("locations.row"), Qt::FindDirectChildrenOnly)) {
         row->hide();
         row->setParent(nullptr);
         row->deleteLater();

@@ -11,8 +11,9 @@ namespace folby {
 
 class AppModel;
 
-// The Locations pane: the indexed folders with a Remove button each and "Add Location…". The rows follow the model's
-// roots; adding and removing go through the model, which touches nothing on disk.
+// The Locations pane: the indexed folders with a Remove button each and "Add Location…". The rows
+// follow the model's roots; adding and removing go through the model, which touches nothing on
+// disk.
 class LocationsSettings : public QWidget
 {
     Q_OBJECT

@@ -52,8 +52,8 @@ PrivacySettings::PrivacySettings(QWidget *parent)
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
     line->addWidget(new AccentMark);
-    auto *promiseText = new ThemedLabel(QStringLiteral("Your files never leave this computer."),
-        Theme::accent);
+    auto *promiseText
+        = new ThemedLabel(QStringLiteral("Your files never leave this computer."), Theme::accent);
     promiseText->setFont(Theme::bodyFont());
     line->addWidget(promiseText, 1);
     network->addRow(promise);

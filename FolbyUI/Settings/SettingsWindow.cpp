@@ -111,8 +111,10 @@ void SettingsWindow::keepOnScreen()
         return;
     const QRect area = screen()->availableGeometry();
     QRect frame = frameGeometry();
-    frame.moveLeft(qBound(area.left(), frame.left(), qMax(area.left(), area.right() + 1 - frame.width())));
-    frame.moveTop(qBound(area.top(), frame.top(), qMax(area.top(), area.bottom() + 1 - frame.height())));
+    frame.moveLeft(
+        qBound(area.left(), frame.left(), qMax(area.left(), area.right() + 1 - frame.width())));
+    frame.moveTop(
+        qBound(area.top(), frame.top(), qMax(area.top(), area.bottom() + 1 - frame.height())));
     if (frame.topLeft() != frameGeometry().topLeft())
         move(frame.topLeft());
 }
@@ -125,11 +127,14 @@ void SettingsWindow::placeOver(const QWidget *window)
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
-    const QPoint centre = window && window->isVisible() ? window->frameGeometry().center() : area.center();
+    const QPoint centre
+        = window && window->isVisible() ? window->frameGeometry().center() : area.center();
     QRect frame(QPoint(0, 0), frameGeometry().size().expandedTo(size()).expandedTo(sizeHint()));
     frame.moveCenter(centre);
-    frame.moveLeft(qBound(area.left(), frame.left(), qMax(area.left(), area.right() + 1 - frame.width())));
-    frame.moveTop(qBound(area.top(), frame.top(), qMax(area.top(), area.bottom() + 1 - frame.height())));
+    frame.moveLeft(
+        qBound(area.left(), frame.left(), qMax(area.left(), area.right() + 1 - frame.width())));
+    frame.moveTop(
+        qBound(area.top(), frame.top(), qMax(area.top(), area.bottom() + 1 - frame.height())));
     move(frame.topLeft());
 }
 

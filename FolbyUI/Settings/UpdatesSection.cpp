@@ -31,8 +31,8 @@ UpdatesSection::UpdatesSection(Updater &updater, QWidget *parent)
     layout->addLayout(row);
 
     if (!updater.hasController()) {
-        auto *note = new ThemedLabel(QStringLiteral("This build doesn\u2019t check for updates."),
-            Theme::textSecondary);
+        auto *note = new ThemedLabel(
+            QStringLiteral("This build doesn\u2019t check for updates."), Theme::textSecondary);
         note->setObjectName(QStringLiteral("updatesUnavailable"));
         note->setFont(Theme::plainFont(11.5));
         layout->addWidget(note);

@@ -7,14 +7,22 @@ namespace folby {
 DetailScreen DetailRouting::screenFor(const SidebarItem &selection, const QString &searchText)
 {
     switch (selection.kind()) {
-    case SidebarItem::home: return DetailScreen::home;
-    case SidebarItem::downloadedFrom: return DetailScreen::sources;
-    case SidebarItem::cleanup: return DetailScreen::cleanup;
-    case SidebarItem::cleanupKind: return DetailScreen::cleanupReview;
-    case SidebarItem::duplicates: return DetailScreen::duplicates;
-    case SidebarItem::history: return DetailScreen::history;
-    case SidebarItem::sensitive: return DetailScreen::sensitive;
-    case SidebarItem::autoName: return DetailScreen::autoName;
+    case SidebarItem::home:
+        return DetailScreen::home;
+    case SidebarItem::downloadedFrom:
+        return DetailScreen::sources;
+    case SidebarItem::cleanup:
+        return DetailScreen::cleanup;
+    case SidebarItem::cleanupKind:
+        return DetailScreen::cleanupReview;
+    case SidebarItem::duplicates:
+        return DetailScreen::duplicates;
+    case SidebarItem::history:
+        return DetailScreen::history;
+    case SidebarItem::sensitive:
+        return DetailScreen::sensitive;
+    case SidebarItem::autoName:
+        return DetailScreen::autoName;
     case SidebarItem::search:
         return AppModel::trimmedSpaces(searchText).isEmpty() ? DetailScreen::searchHome
                                                              : DetailScreen::library;
@@ -59,16 +67,26 @@ bool DetailRouting::showsToolbarTrailing(const SidebarItem &selection, const QSt
 QString DetailRouting::screenName(DetailScreen screen)
 {
     switch (screen) {
-    case DetailScreen::home: return QStringLiteral("home");
-    case DetailScreen::sources: return QStringLiteral("sources");
-    case DetailScreen::cleanup: return QStringLiteral("cleanup");
-    case DetailScreen::cleanupReview: return QStringLiteral("cleanupReview");
-    case DetailScreen::duplicates: return QStringLiteral("duplicates");
-    case DetailScreen::history: return QStringLiteral("history");
-    case DetailScreen::sensitive: return QStringLiteral("sensitive");
-    case DetailScreen::autoName: return QStringLiteral("autoName");
-    case DetailScreen::searchHome: return QStringLiteral("searchHome");
-    case DetailScreen::library: break;
+    case DetailScreen::home:
+        return QStringLiteral("home");
+    case DetailScreen::sources:
+        return QStringLiteral("sources");
+    case DetailScreen::cleanup:
+        return QStringLiteral("cleanup");
+    case DetailScreen::cleanupReview:
+        return QStringLiteral("cleanupReview");
+    case DetailScreen::duplicates:
+        return QStringLiteral("duplicates");
+    case DetailScreen::history:
+        return QStringLiteral("history");
+    case DetailScreen::sensitive:
+        return QStringLiteral("sensitive");
+    case DetailScreen::autoName:
+        return QStringLiteral("autoName");
+    case DetailScreen::searchHome:
+        return QStringLiteral("searchHome");
+    case DetailScreen::library:
+        break;
     }
     return QStringLiteral("library");
 }

@@ -61,7 +61,8 @@ void DetailView::route()
         m_screen->hide();
         m_screen->deleteLater();
     }
-    DetailScreenWidget *screen = factory() ? factory()(type, m_model) : DetailScreens::make(type, m_model);
+    DetailScreenWidget *screen
+        = factory() ? factory()(type, m_model) : DetailScreens::make(type, m_model);
     if (!screen)
         screen = new PendingScreen(type, m_model);
     screen->setDestination(selection);

@@ -8,8 +8,8 @@
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QButtonGroup>
-#include <QHBoxLayout>
 #include <QFocusEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -67,7 +67,8 @@ MainToolbar::MainToolbar(AppModel &model, QWidget *parent)
     }
     trailing->addWidget(modes);
     trailing->addSpacing(6);
-    m_inspector = new SymbolButton(QStringLiteral("sidebar.right"), QStringLiteral("Toggle Inspector"));
+    m_inspector
+        = new SymbolButton(QStringLiteral("sidebar.right"), QStringLiteral("Toggle Inspector"));
     m_inspector->setObjectName(QStringLiteral("inspectorToggle"));
     m_inspector->setToolTip(QStringLiteral("Inspector (Ctrl+I)"));
     trailing->addWidget(m_inspector);

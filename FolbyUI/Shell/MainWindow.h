@@ -16,8 +16,8 @@ class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit MainWindow(AppModel *model = nullptr, FolbyCommands::Hooks hooks = {},
-        QWidget *parent = nullptr);
+    explicit MainWindow(
+        AppModel *model = nullptr, FolbyCommands::Hooks hooks = {}, QWidget *parent = nullptr);
 
     static constexpr QSize defaultSize { 1300, 840 };
     static constexpr QSize minimumWindowSize { 940, 600 };

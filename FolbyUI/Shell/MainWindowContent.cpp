@@ -8,7 +8,6 @@
 #include "FolbyUI/Shell/RenameSheet.h"
 #include "FolbyUI/Shell/RootView.h"
 
-
 namespace folby {
 
 MainWindowContent::MainWindowContent(AppModel &model, QWidget *parent)

@@ -15,10 +15,14 @@ namespace {
 QString noteFor(DetailScreen screen)
 {
     switch (screen) {
-    case DetailScreen::library: return QStringLiteral("The file browser is not in this build yet.");
-    case DetailScreen::searchHome: return QStringLiteral("Type in the search field to look through your files.");
-    case DetailScreen::home: return QStringLiteral("The home dashboard is not in this build yet.");
-    default: return QStringLiteral("This screen is not in this build yet.");
+    case DetailScreen::library:
+        return QStringLiteral("The file browser is not in this build yet.");
+    case DetailScreen::searchHome:
+        return QStringLiteral("Type in the search field to look through your files.");
+    case DetailScreen::home:
+        return QStringLiteral("The home dashboard is not in this build yet.");
+    default:
+        return QStringLiteral("This screen is not in this build yet.");
     }
 }
 
@@ -73,7 +77,8 @@ void PendingScreen::refresh()
     m_tile->setColor(ThemeColor::pair(tint.light.rgb() & 0xFFFFFF, tint.dark.rgb() & 0xFFFFFF));
     if (m_screen == DetailScreen::searchHome) {
         m_title->setText(QStringLiteral("Search"));
-        m_detail->setText(QStringLiteral("Try \u201cpdfs from last month\u201d or \u201cscreenshots with password\u201d."));
+        m_detail->setText(QStringLiteral(
+            "Try \u201cpdfs from last month\u201d or \u201cscreenshots with password\u201d."));
     } else if (m_screen == DetailScreen::library) {
         m_title->setText(d.kind() == SidebarItem::search ? QStringLiteral("Results") : d.title());
         m_detail->setText(itemCountPhrase(m_model.files().size()));

@@ -47,7 +47,8 @@ RenameSheet::RenameSheet(FileItem item, QWidget *parent)
     row->addWidget(m_field, 1);
     column->addLayout(row);
 
-    auto *hint = new ThemedLabel(QStringLiteral("You can undo this from History."), Theme::textSecondary);
+    auto *hint
+        = new ThemedLabel(QStringLiteral("You can undo this from History."), Theme::textSecondary);
     hint->setFont(Theme::captionFont());
     column->addWidget(hint);
 

@@ -11,12 +11,12 @@
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
-#include <QParallelAnimationGroup>
-#include <QPropertyAnimation>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -111,9 +111,10 @@ void ToastView::sync()
     }
     const Appearance a = Theme::appearanceOf(this);
     const ThemeColor iconColor = toast->isError ? kErrorOrange : Theme::accent;
-    m_icon->setPixmap(Symbols::pixmap(toast->isError ? QStringLiteral("exclamationmark.triangle.fill")
-                                                     : QStringLiteral("checkmark.circle.fill"),
-        16, iconColor.resolve(a), devicePixelRatioF()));
+    m_icon->setPixmap(
+        Symbols::pixmap(toast->isError ? QStringLiteral("exclamationmark.triangle.fill")
+                                       : QStringLiteral("checkmark.circle.fill"),
+            16, iconColor.resolve(a), devicePixelRatioF()));
     m_dismiss->setIcon(Symbols::icon(QStringLiteral("xmark"), Theme::textSecondary.resolve(a)));
     m_message->setText(toast->message);
     m_detail->setText(toast->detail.value_or(QString()));
@@ -203,7 +204,8 @@ void ToastView::paintEvent(QPaintEvent *)
     // Shadow: black at 18 %, radius 18, 8 down.
     for (int i = kShadow; i >= 1; i -= 2) {
         QPainterPath ring;
-        const QRectF s = capsule.translated(0, 8 * 0.6).adjusted(-i * 0.6, -i * 0.6, i * 0.6, i * 0.6);
+        const QRectF s
+            = capsule.translated(0, 8 * 0.6).adjusted(-i * 0.6, -i * 0.6, i * 0.6, i * 0.6);
         ring.addRoundedRect(s, s.height() / 2, s.height() / 2);
         p.fillPath(ring, QColor(0, 0, 0, int(255 * 0.18 / 8)));
     }

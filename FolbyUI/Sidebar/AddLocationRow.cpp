@@ -34,10 +34,13 @@ void AddLocationRow::addLocations(AppModel &model, QWidget *parent)
         return;
     // Added once the dialog is gone, and only while the model still exists.
     QPointer<AppModel> target(&model);
-    QMetaObject::invokeMethod(&model, [target, folders] {
-        if (target)
-            target->addFolders(folders);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &model,
+        [target, folders] {
+            if (target)
+                target->addFolders(folders);
+        },
+        Qt::QueuedConnection);
 }
 
 QSize AddLocationRow::sizeHint() const { return QSize(160, 34); }
@@ -70,7 +73,7 @@ void AddLocationRow::paintEvent(QPaintEvent *)
     const QColor tertiary = Theme::textTertiary.resolve(a);
     const QRectF square(7.5, (r.height() - 24) / 2 + 0.5, 23, 23);
     QPen dash(Theme::textTertiary.withOpacity(0.5).resolve(a), 1);
-    dash.setDashPattern({3, 2});
+    dash.setDashPattern({ 3, 2 });
     dash.setCapStyle(Qt::FlatCap);
     dash.setJoinStyle(Qt::MiterJoin);
     p.setPen(dash);

@@ -2,8 +2,8 @@
 
 #include "FolbyCore/AutoNameMode.h"
 #include "FolbyCore/Settings.h"
-#include "FolbyUI/Desktop/Compositor.h"
 #include "FolbyUI/Desktop/Autostart.h"
+#include "FolbyUI/Desktop/Compositor.h"
 #include "FolbyUI/Kit/Divider.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Model/AppModel.h"
@@ -89,7 +89,8 @@ protected:
         }
         p.setFont(f);
         p.setPen(colour);
-        p.drawText(QRectF(x, r.top(), textWidth + 1, r.height()), Qt::AlignVCenter | Qt::AlignLeft, text_());
+        p.drawText(QRectF(x, r.top(), textWidth + 1, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
+            text_());
     }
 
 private:
@@ -143,8 +144,8 @@ protected:
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         QPainterPath track;
         track.addRoundedRect(r, r.height() / 2, r.height() / 2);
-        p.fillPath(track, isChecked() ? Theme::accent.resolve(a)
-                                      : Theme::text.withOpacity(0.14).resolve(a));
+        p.fillPath(track,
+            isChecked() ? Theme::accent.resolve(a) : Theme::text.withOpacity(0.14).resolve(a));
         if (hasFocus()) {
             p.setPen(QPen(Theme::accent.withOpacity(0.6).resolve(a), 1.5));
             p.drawPath(track);
@@ -172,7 +173,10 @@ public:
     }
     QSize sizeHint() const override
     {
-        return QSize(qCeil(QFontMetricsF(Theme::plainFont(12.5, QFont::Medium)).horizontalAdvance(text())) + 22, 20);
+        return QSize(
+            qCeil(QFontMetricsF(Theme::plainFont(12.5, QFont::Medium)).horizontalAdvance(text()))
+                + 22,
+            20);
     }
 
 protected:
@@ -230,9 +234,9 @@ QuickSettings::QuickSettings(AppModel &model, QWidget *parent)
     appearanceTrack->setAccessibleName(u"Appearance"_s);
     m_appearance = new QButtonGroup(this);
     const std::pair<AppearanceSetting, QString> looks[] = {
-        {AppearanceSetting::system, u"circle.lefthalf.filled"_s},
-        {AppearanceSetting::light, u"sun.max"_s},
-        {AppearanceSetting::dark, u"moon"_s},
+        { AppearanceSetting::system, u"circle.lefthalf.filled"_s },
+        { AppearanceSetting::light, u"sun.max"_s },
+        { AppearanceSetting::dark, u"moon"_s },
     };
     for (const auto &[look, symbol] : looks) {
         auto *segment = new Segment(look.title(), symbol);
@@ -294,7 +298,8 @@ QuickSettings::QuickSettings(AppModel &model, QWidget *parent)
                 if (e->type() == QEvent::Paint) {
                     auto *w = static_cast<QWidget *>(o);
                     QPainter p(w);
-                    Symbols::paint(p, QRectF(2, 2, 14, 14), symbol, Theme::color(Theme::textSecondary, w));
+                    Symbols::paint(
+                        p, QRectF(2, 2, 14, 14), symbol, Theme::color(Theme::textSecondary, w));
                     return true;
                 }
                 return false;
@@ -343,7 +348,8 @@ QuickSettings::QuickSettings(AppModel &model, QWidget *parent)
     // The login entry is read once, now; the rest follows the settings and the model.
     m_login->setChecked(Autostart::isEnabled());
     connect(&m_model.settings(), &Settings::changed, this, [this](const QString &key) {
-        if (key == AppearanceSetting::key || key == kMenuBarEnabled || key == AutoNameMode::settingsKey())
+        if (key == AppearanceSetting::key || key == kMenuBarEnabled
+            || key == AutoNameMode::settingsKey())
             sync();
     });
     connect(&m_model, &AppModel::pausedChanged, this, &QuickSettings::sync);

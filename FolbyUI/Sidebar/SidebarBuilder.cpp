@@ -14,7 +14,8 @@ namespace {
 
 SidebarRowSpec row(const SidebarItem &item, SidebarTrailing trailing = {})
 {
-    return {item, item.title(), item.symbol(), std::move(trailing), SidebarRowSpec::Menu::none, {}};
+    return { item, item.title(), item.symbol(), std::move(trailing), SidebarRowSpec::Menu::none,
+        {} };
 }
 
 SidebarTrailing countOf(qint64 n)
@@ -50,7 +51,7 @@ QList<SidebarSectionSpec> SidebarBuilder::build(const SidebarSnapshot &s, const 
 {
     QList<SidebarSectionSpec> sections;
 
-    SidebarSectionSpec library{u"Library"_s, {}, false};
+    SidebarSectionSpec library { u"Library"_s, {}, false };
     library.rows << row(SidebarItem::home) << row(SidebarItem::recents);
     for (const FileCategory c : FileCategory::shelves()) {
         const auto stat = s.categoryStats.constFind(c);
@@ -62,7 +63,7 @@ QList<SidebarSectionSpec> SidebarBuilder::build(const SidebarSnapshot &s, const 
     qint64 downloads = 0;
     for (const SourceStat &source : s.sourceStats)
         downloads += source.count;
-    SidebarSectionSpec smart{u"Smart"_s, {}, false};
+    SidebarSectionSpec smart { u"Smart"_s, {}, false };
     smart.rows << row(SidebarItem::screenshots, countOf(s.screenshotCount))
                << row(SidebarItem::largeFiles, countOf(s.largeCount))
                << row(SidebarItem::downloadedFrom, countOf(downloads))
@@ -77,7 +78,7 @@ QList<SidebarSectionSpec> SidebarBuilder::build(const SidebarSnapshot &s, const 
     for (const DuplicateGroup &group : s.exactGroups)
         if (!group.isLookAlike)
             duplicateBytes += group.reclaimable();
-    SidebarSectionSpec tidy{u"Tidy"_s, {}, false};
+    SidebarSectionSpec tidy { u"Tidy"_s, {}, false };
     tidy.rows << row(SidebarItem::cleanup, bytesOf(s.reclaimableBytes))
               << row(SidebarItem::duplicates, bytesOf(duplicateBytes))
               << row(SidebarItem::autoName, countOf(s.renameSuggestionCount))
@@ -85,7 +86,7 @@ QList<SidebarSectionSpec> SidebarBuilder::build(const SidebarSnapshot &s, const 
     sections << tidy;
 
     if (!s.savedSearches.isEmpty()) {
-        SidebarSectionSpec shelves{u"Smart Shelves"_s, {}, false};
+        SidebarSectionSpec shelves { u"Smart Shelves"_s, {}, false };
         for (const SavedSearch &search : s.savedSearches) {
             SidebarRowSpec r = row(SidebarItem::forSmartShelf(search.id));
             r.title = search.name;
@@ -96,7 +97,7 @@ QList<SidebarSectionSpec> SidebarBuilder::build(const SidebarSnapshot &s, const 
         sections << shelves;
     }
 
-    SidebarSectionSpec locations{u"Locations"_s, {}, true};
+    SidebarSectionSpec locations { u"Locations"_s, {}, true };
     for (const IndexRoot &root : s.roots) {
         SidebarRowSpec r = row(SidebarItem::forLocation(root.id.value_or(0)));
         r.title = root.name();
@@ -115,20 +116,20 @@ QString SidebarBuilder::locationSymbol(const IndexRoot &root)
     while (path.size() > 1 && path.endsWith(u'/'))
         path.chop(1);
     const QString last = QFileInfo(path).fileName();
-    static const QList<std::pair<QString, QString>> byName{
-        {u"Desktop"_s, u"menubar.dock.rectangle"_s},
-        {u"Downloads"_s, u"arrow.down.to.line"_s},
-        {u"Documents"_s, u"doc"_s},
-        {u"Pictures"_s, u"photo.on.rectangle"_s},
-        {u"Movies"_s, u"film"_s},
-        {u"Videos"_s, u"film"_s}, // the desktop's folder for films
-        {u"Music"_s, u"music.note.list"_s},
-        {u"Applications"_s, u"square.grid.2x2"_s},
+    static const QList<std::pair<QString, QString>> byName {
+        { u"Desktop"_s, u"menubar.dock.rectangle"_s },
+        { u"Downloads"_s, u"arrow.down.to.line"_s },
+        { u"Documents"_s, u"doc"_s },
+        { u"Pictures"_s, u"photo.on.rectangle"_s },
+        { u"Movies"_s, u"film"_s },
+        { u"Videos"_s, u"film"_s }, // the desktop's folder for films
+        { u"Music"_s, u"music.note.list"_s },
+        { u"Applications"_s, u"square.grid.2x2"_s },
     };
     for (const auto &[name, symbol] : byName)
         if (last == name)
             return symbol;
-    for (const QString &mounts : {u"/media/"_s, u"/run/media/"_s, u"/mnt/"_s})
+    for (const QString &mounts : { u"/media/"_s, u"/run/media/"_s, u"/mnt/"_s })
         if (path.startsWith(mounts))
             return u"externaldrive"_s;
     return u"folder"_s;

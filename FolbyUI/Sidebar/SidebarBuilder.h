@@ -17,8 +17,8 @@ class SidebarBuilder
 public:
     SidebarBuilder() = delete;
 
-    static QList<SidebarSectionSpec> build(const SidebarSnapshot &snapshot,
-        const QLocale &locale = QLocale());
+    static QList<SidebarSectionSpec> build(
+        const SidebarSnapshot &snapshot, const QLocale &locale = QLocale());
 
     // The symbol of a location row, by the folder's last path component; a folder on a
     // removable or mounted drive (under /media, /run/media or /mnt) that has no name of

@@ -48,8 +48,9 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(Theme::color(m_indicator == SidebarStatus::Indicator::paused ? Theme::textTertiary
-                                                                                 : Theme::accent, this));
+        p.setBrush(Theme::color(
+            m_indicator == SidebarStatus::Indicator::paused ? Theme::textTertiary : Theme::accent,
+            this));
         p.drawEllipse(QRectF(6, 4, 6, 6));
     }
 
@@ -95,9 +96,12 @@ private:
 QString appearanceSymbol(AppearanceSetting look)
 {
     switch (look.value()) {
-    case AppearanceSetting::light: return u"sun.max"_s;
-    case AppearanceSetting::dark: return u"moon"_s;
-    case AppearanceSetting::system: break;
+    case AppearanceSetting::light:
+        return u"sun.max"_s;
+    case AppearanceSetting::dark:
+        return u"moon"_s;
+    case AppearanceSetting::system:
+        break;
     }
     return u"circle.lefthalf.filled"_s;
 }
@@ -135,7 +139,7 @@ SidebarFooter::SidebarFooter(AppModel &model, QWidget *parent)
     m_settings->setObjectName(u"footer.settings"_s);
     m_settings->setAccessibleName(u"All settings"_s);
     m_settings->setHoverEffect(false);
-    for (FooterButton *b : {m_quick, m_appearance, m_pause, m_refresh})
+    for (FooterButton *b : { m_quick, m_appearance, m_pause, m_refresh })
         buttons->addWidget(b);
     buttons->addStretch(1);
     buttons->addWidget(m_settings);
@@ -147,10 +151,10 @@ SidebarFooter::SidebarFooter(AppModel &model, QWidget *parent)
     connect(m_refresh, &QAbstractButton::clicked, this, [this] { m_model.rescan(); });
     connect(m_settings, &QAbstractButton::clicked, this, [this] { openAllSettings(this); });
 
-    for (auto signal : {&AppModel::pausedChanged, &AppModel::isIndexingChanged,
+    for (auto signal : { &AppModel::pausedChanged, &AppModel::isIndexingChanged,
              &AppModel::indexedFoundChanged, &AppModel::ocrDoneChanged, &AppModel::ocrTotalChanged,
              &AppModel::totalBytesChanged, &AppModel::totalCountChanged,
-             &AppModel::indexingProblemChanged, &AppModel::passedOverChanged})
+             &AppModel::indexingProblemChanged, &AppModel::passedOverChanged })
         connect(&model, signal, this, &SidebarFooter::sync);
     connect(&model, &AppModel::appearanceTickChanged, this, &SidebarFooter::syncAppearance);
     connect(&model.settings(), &Settings::changed, this, [this](const QString &key) {

@@ -29,10 +29,14 @@ QFont titleFont(bool selected)
 QFont trailingFont(SidebarTrailing::Kind kind)
 {
     switch (kind) {
-    case SidebarTrailing::count: return Theme::monospacedDigits(Theme::plainFont(11, QFont::Medium));
-    case SidebarTrailing::badge: return Theme::monospacedDigits(Theme::plainFont(11, QFont::DemiBold));
-    case SidebarTrailing::attention: return Theme::monospacedDigits(Theme::plainFont(10.5, QFont::Bold));
-    case SidebarTrailing::none: break;
+    case SidebarTrailing::count:
+        return Theme::monospacedDigits(Theme::plainFont(11, QFont::Medium));
+    case SidebarTrailing::badge:
+        return Theme::monospacedDigits(Theme::plainFont(11, QFont::DemiBold));
+    case SidebarTrailing::attention:
+        return Theme::monospacedDigits(Theme::plainFont(10.5, QFont::Bold));
+    case SidebarTrailing::none:
+        break;
     }
     return Theme::plainFont(11);
 }
@@ -89,14 +93,15 @@ void SidebarRow::followSelection()
 QSize SidebarRow::sizeHint() const
 {
     const qreal title = QFontMetricsF(titleFont(true)).horizontalAdvance(m_spec.title);
-    return QSize(qCeil(2 * kPadX + kTile + kGap + title + kMinSpacer + trailingWidth(m_spec.trailing)),
+    return QSize(
+        qCeil(2 * kPadX + kTile + kGap + title + kMinSpacer + trailingWidth(m_spec.trailing)),
         rowHeight);
 }
 
 QSize SidebarRow::minimumSizeHint() const
 {
-    return QSize(qCeil(2 * kPadX + kTile + kGap + kMinSpacer + trailingWidth(m_spec.trailing)),
-        rowHeight);
+    return QSize(
+        qCeil(2 * kPadX + kTile + kGap + kMinSpacer + trailingWidth(m_spec.trailing)), rowHeight);
 }
 
 void SidebarRow::enterEvent(QEnterEvent *event)
@@ -141,8 +146,8 @@ void SidebarRow::paintEvent(QPaintEvent *)
     const QFont font = titleFont(selected);
     p.setFont(font);
     p.setPen(alpha(Theme::text.resolve(a), selected ? 1.0 : 0.86));
-    const QString title = QFontMetricsF(font).elidedText(m_spec.title, Qt::ElideRight,
-        qMax<qreal>(0, titleRight - titleLeft));
+    const QString title = QFontMetricsF(font).elidedText(
+        m_spec.title, Qt::ElideRight, qMax<qreal>(0, titleRight - titleLeft));
     p.drawText(QRectF(titleLeft, 0, qMax<qreal>(0, titleRight - titleLeft), r.height()),
         Qt::AlignVCenter | Qt::AlignLeft, title);
 
@@ -170,7 +175,8 @@ void SidebarRow::paintEvent(QPaintEvent *)
         p.drawText(capsule, Qt::AlignCenter, t.displayText());
         break;
     }
-    case SidebarTrailing::none: break;
+    case SidebarTrailing::none:
+        break;
     }
 }
 

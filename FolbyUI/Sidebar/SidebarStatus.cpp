@@ -9,9 +9,9 @@ namespace folby {
 
 SidebarStatus SidebarStatus::of(const AppModel &model)
 {
-    return {model.paused(), model.isIndexing(), model.indexedFound(), model.ocrDone(),
+    return { model.paused(), model.isIndexing(), model.indexedFound(), model.ocrDone(),
         model.ocrTotal(), model.totalBytes(), model.totalCount(), model.indexingProblem(),
-        model.passedOver()};
+        model.passedOver() };
 }
 
 QString SidebarStatus::text(const QLocale &locale) const
@@ -31,7 +31,8 @@ QString SidebarStatus::text(const QLocale &locale) const
     if (isIndexing)
         return u"Scanning \u00B7 "_s + locale.toString(indexedFound) + u" files"_s;
     if (readingText())
-        return u"Reading text \u00B7 "_s + locale.toString(ocrDone) + u'/' + locale.toString(ocrTotal);
+        return u"Reading text \u00B7 "_s + locale.toString(ocrDone) + u'/'
+            + locale.toString(ocrTotal);
     QString text = ByteFormat::shortString(totalBytes) + u" \u00B7 "_s + locale.toString(totalCount)
         + u" files"_s;
     if (passedOver > 0)

@@ -41,10 +41,7 @@ void SidebarToggleButton::sync()
     setAccessibleName(hidden ? u"Show sidebar"_s : u"Hide sidebar"_s);
 }
 
-QSize SidebarToggleButton::sizeHint() const
-{
-    return m_inToolbar ? QSize(30, 28) : QSize(30, 28);
-}
+QSize SidebarToggleButton::sizeHint() const { return m_inToolbar ? QSize(30, 28) : QSize(30, 28); }
 
 void SidebarToggleButton::enterEvent(QEnterEvent *event)
 {

@@ -13,11 +13,11 @@ struct SidebarTrailing
 
     Kind kind = none;
     qint64 number = 0; // count
-    QString text;      // badge, attention
+    QString text; // badge, attention
 
-    static SidebarTrailing makeCount(qint64 n) { return {count, n, {}}; }
-    static SidebarTrailing makeBadge(QString s) { return {badge, 0, std::move(s)}; }
-    static SidebarTrailing makeAttention(QString s) { return {attention, 0, std::move(s)}; }
+    static SidebarTrailing makeCount(qint64 n) { return { count, n, {} }; }
+    static SidebarTrailing makeBadge(QString s) { return { badge, 0, std::move(s) }; }
+    static SidebarTrailing makeAttention(QString s) { return { attention, 0, std::move(s) }; }
     static SidebarTrailing makeNone() { return {}; }
 
     // What is drawn: a count with the locale's grouping, the text otherwise.

@@ -1,5 +1,6 @@
 #include "FolbyUI/Sidebar/SidebarView.h"
 
+#include "FolbyUI/Desktop/ShowInFiles.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Sidebar/AddLocationRow.h"
 #include "FolbyUI/Sidebar/BrandHeader.h"
@@ -8,7 +9,6 @@
 #include "FolbyUI/Sidebar/SidebarRow.h"
 #include "FolbyUI/Sidebar/SidebarSection.h"
 #include "FolbyUI/Sidebar/SidebarSurface.h"
-#include "FolbyUI/Desktop/ShowInFiles.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -80,11 +80,11 @@ SidebarView::SidebarView(AppModel &model, QWidget *parent)
     m_footer = new SidebarFooter(model);
     column->addWidget(m_footer);
 
-    for (auto signal : {&AppModel::categoryStatsChanged, &AppModel::screenshotCountChanged,
+    for (auto signal : { &AppModel::categoryStatsChanged, &AppModel::screenshotCountChanged,
              &AppModel::largeCountChanged, &AppModel::sourceStatsChanged,
              &AppModel::sensitiveCountChanged, &AppModel::cleanupCardsChanged,
              &AppModel::exactGroupsChanged, &AppModel::renameSuggestionCountChanged,
-             &AppModel::savedSearchesChanged, &AppModel::rootsChanged})
+             &AppModel::savedSearchesChanged, &AppModel::rootsChanged })
         connect(&model, signal, this, &SidebarView::scheduleRefresh);
     refresh();
 }
@@ -108,10 +108,13 @@ void SidebarView::scheduleRefresh()
     if (m_refreshPending)
         return;
     m_refreshPending = true;
-    QMetaObject::invokeMethod(this, [this] {
-        m_refreshPending = false;
-        refresh();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_refreshPending = false;
+            refresh();
+        },
+        Qt::QueuedConnection);
 }
 
 void SidebarView::refresh()
@@ -144,11 +147,12 @@ void SidebarView::rebuild()
             auto *r = new SidebarRow(m_model, rowSpec);
             if (rowSpec.menu != SidebarRowSpec::Menu::none) {
                 r->setContextMenuPolicy(Qt::CustomContextMenu);
-                connect(r, &QWidget::customContextMenuRequested, this, [this, r](const QPoint &pos) {
-                    QMenu *menu = contextMenuFor(r->spec());
-                    menu->setAttribute(Qt::WA_DeleteOnClose);
-                    menu->popup(r->mapToGlobal(pos));
-                });
+                connect(
+                    r, &QWidget::customContextMenuRequested, this, [this, r](const QPoint &pos) {
+                        QMenu *menu = contextMenuFor(r->spec());
+                        menu->setAttribute(Qt::WA_DeleteOnClose);
+                        menu->popup(r->mapToGlobal(pos));
+                    });
             }
             section->contentLayout()->addWidget(r);
             m_rows << r;
@@ -180,21 +184,25 @@ QMenu *SidebarView::contextMenuFor(const SidebarRowSpec &spec)
     case SidebarRowSpec::Menu::location: {
         const QString path = spec.path;
         const qint64 id = spec.item.id();
-        QAction *show = menu->addAction(u"Show in Files"_s, this,
-            [path] { ShowInFiles::reveal({path}); });
+        QAction *show
+            = menu->addAction(u"Show in Files"_s, this, [path] { ShowInFiles::reveal({ path }); });
         show->setObjectName(u"sidebarMenu.showInFiles"_s);
         menu->addSeparator();
         QAction *stop = menu->addAction(u"Stop Showing in Folby"_s, this, [model, id] {
             // After the menu has closed, and only while the model exists.
-            QMetaObject::invokeMethod(qApp, [model, id] {
-                if (model)
-                    model->removeFolder(id);
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp,
+                [model, id] {
+                    if (model)
+                        model->removeFolder(id);
+                },
+                Qt::QueuedConnection);
         });
         stop->setObjectName(u"sidebarMenu.stopShowing"_s);
         break;
     }
-    case SidebarRowSpec::Menu::none: break;
+    case SidebarRowSpec::Menu::none:
+        break;
     }
     return menu;
 }

@@ -65,9 +65,8 @@ void settleModel(AppModel &model, double seconds)
     bool stats = false;
     const QMetaObject::Connection c
         = QObject::connect(&model, &AppModel::overviewApplied, [&stats] { stats = true; });
-    Suspend::until(seconds, [&] {
-        return stats && !model.isScanningCleanup() && !model.scanningDuplicates();
-    });
+    Suspend::until(seconds,
+        [&] { return stats && !model.isScanningCleanup() && !model.scanningDuplicates(); });
     QObject::disconnect(c);
 }
 
@@ -78,13 +77,14 @@ void seedHistory(Engine &engine, AppModel &model)
     const auto batches = awaitedOr(engine.library().batches(200), 10, QList<ActionBatch> {});
     if (!batches.isEmpty())
         return;
-    const auto old = awaitedOr(engine.library().cleanupFiles(CleanupKind::oldScreenshots), 10,
-        QList<FileItem> {});
+    const auto old = awaitedOr(
+        engine.library().cleanupFiles(CleanupKind::oldScreenshots), 10, QList<FileItem> {});
     if (!old.isEmpty()) {
         const QList<FileItem> taken = old.mid(0, 2);
-        Suspend::await(engine.actions().trash(taken,
-                           QStringLiteral("Old screenshots: moved %1 items to the Trash").arg(taken.size()),
-                           QStringLiteral("you")),
+        Suspend::await(
+            engine.actions().trash(taken,
+                QStringLiteral("Old screenshots: moved %1 items to the Trash").arg(taken.size()),
+                QStringLiteral("you")),
             30);
     }
     model.setBatches(awaitedOr(engine.library().batches(200), 10, QList<ActionBatch> {}));
@@ -151,8 +151,8 @@ private:
         m_model.exitSearchMode();
         m_model.setSearchText(QString());
         m_model.setSelection(row.destination);
-        m_model.setColumnVisibility(row.name == u"collapsed" ? ColumnVisibility::detailOnly
-                                                            : ColumnVisibility::all);
+        m_model.setColumnVisibility(
+            row.name == u"collapsed" ? ColumnVisibility::detailOnly : ColumnVisibility::all);
         if (row.name == u"searchhome") {
             m_model.enterSearchMode();
             Suspend::pause(900); // the search home's suggestions load

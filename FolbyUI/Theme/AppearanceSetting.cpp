@@ -9,9 +9,12 @@ namespace folby {
 QString AppearanceSetting::rawValue() const
 {
     switch (m_value) {
-    case light: return QStringLiteral("light");
-    case dark: return QStringLiteral("dark");
-    case system: break;
+    case light:
+        return QStringLiteral("light");
+    case dark:
+        return QStringLiteral("dark");
+    case system:
+        break;
     }
     return QStringLiteral("system");
 }
@@ -19,9 +22,12 @@ QString AppearanceSetting::rawValue() const
 QString AppearanceSetting::title() const
 {
     switch (m_value) {
-    case light: return QStringLiteral("Light");
-    case dark: return QStringLiteral("Dark");
-    case system: break;
+    case light:
+        return QStringLiteral("Light");
+    case dark:
+        return QStringLiteral("Dark");
+    case system:
+        break;
     }
     return QStringLiteral("System");
 }
@@ -65,9 +71,15 @@ void AppearanceSetting::save(Settings &settings) const
 void AppearanceSetting::apply() const
 {
     switch (m_value) {
-    case light: Theme::setApplicationOverride(Appearance::light); break;
-    case dark: Theme::setApplicationOverride(Appearance::dark); break;
-    case system: Theme::setApplicationOverride(std::nullopt); break;
+    case light:
+        Theme::setApplicationOverride(Appearance::light);
+        break;
+    case dark:
+        Theme::setApplicationOverride(Appearance::dark);
+        break;
+    case system:
+        Theme::setApplicationOverride(std::nullopt);
+        break;
     }
 }
 

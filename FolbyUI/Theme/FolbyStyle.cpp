@@ -28,11 +28,10 @@ QColor ink(const QPalette &palette, int alpha)
 
 FolbyStyle::FolbyStyle()
     : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
-{
-}
+{ }
 
-void FolbyStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
-    const QWidget *widget) const
+void FolbyStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option,
+    QPainter *painter, const QWidget *widget) const
 {
     if (element != PE_IndicatorCheckBox) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
@@ -53,7 +52,8 @@ void FolbyStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *opt
         painter->setPen(pen);
         const QRectF r = box.adjusted(3, 3, -3, -3);
         if (option->state & State_NoChange) {
-            painter->drawLine(QPointF(r.left(), r.center().y()), QPointF(r.right(), r.center().y()));
+            painter->drawLine(
+                QPointF(r.left(), r.center().y()), QPointF(r.right(), r.center().y()));
         } else {
             const QPointF points[] = { { r.left(), r.center().y() },
                 { r.left() + r.width() * 0.38, r.bottom() }, { r.right(), r.top() + 0.5 } };
@@ -102,7 +102,8 @@ void FolbyStyle::drawComplexControl(ComplexControl control, const QStyleOptionCo
     const bool horizontal = bar->orientation == Qt::Horizontal;
     const bool active = (option->activeSubControls & SC_ScrollBarSlider)
         && (option->state & (State_MouseOver | State_Sunken));
-    const QRectF knob = horizontal ? QRectF(slider).adjusted(2, 3, -2, -3) : QRectF(slider).adjusted(3, 2, -3, -2);
+    const QRectF knob = horizontal ? QRectF(slider).adjusted(2, 3, -2, -3)
+                                   : QRectF(slider).adjusted(3, 2, -3, -2);
     const qreal radius = (horizontal ? knob.height() : knob.width()) / 2;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -126,24 +127,31 @@ QRect FolbyStyle::subControlRect(ComplexControl control, const QStyleOptionCompl
     int sliderLength = length;
     if (range > 0) {
         sliderLength = int(qint64(length) * bar->pageStep / (range + bar->pageStep));
-        sliderLength = qBound(qMin(length, pixelMetric(PM_ScrollBarSliderMin, option, widget)), sliderLength, length);
+        sliderLength = qBound(
+            qMin(length, pixelMetric(PM_ScrollBarSliderMin, option, widget)), sliderLength, length);
     }
-    const int start = sliderPositionFromValue(bar->minimum, bar->maximum, bar->sliderPosition,
-        length - sliderLength, bar->upsideDown);
+    const int start = sliderPositionFromValue(
+        bar->minimum, bar->maximum, bar->sliderPosition, length - sliderLength, bar->upsideDown);
     const auto span = [&](int from, int to) {
         return horizontal ? QRect(r.left() + from, r.top(), qMax(0, to - from), r.height())
                           : QRect(r.left(), r.top() + from, r.width(), qMax(0, to - from));
     };
     switch (subControl) {
-    case SC_ScrollBarGroove: return r;
-    case SC_ScrollBarSlider: return span(start, start + sliderLength);
-    case SC_ScrollBarSubPage: return span(0, start);
-    case SC_ScrollBarAddPage: return span(start + sliderLength, length);
+    case SC_ScrollBarGroove:
+        return r;
+    case SC_ScrollBarSlider:
+        return span(start, start + sliderLength);
+    case SC_ScrollBarSubPage:
+        return span(0, start);
+    case SC_ScrollBarAddPage:
+        return span(start + sliderLength, length);
     case SC_ScrollBarAddLine:
     case SC_ScrollBarSubLine:
     case SC_ScrollBarFirst:
-    case SC_ScrollBarLast: return {};
-    default: break;
+    case SC_ScrollBarLast:
+        return {};
+    default:
+        break;
     }
     return QProxyStyle::subControlRect(control, option, subControl, widget);
 }

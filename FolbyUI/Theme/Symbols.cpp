@@ -150,16 +150,19 @@ const std::pair<const char16_t *, const char16_t *> kRegistry[] = {
 // wrench for sliders, a caret for a diagonal arrow, a magnifier for a filter, a faint
 // field of dots for a grid of tiles).
 const std::pair<const char16_t *, const char16_t *> kOwnShapes[] = {
-    { u"arrow.up.right",
-        u"<path d='M5 3h8v8h-1.75V6L4.2 13.05 2.95 11.8 10 4.75H5z'/>" },
+    { u"arrow.up.right", u"<path d='M5 3h8v8h-1.75V6L4.2 13.05 2.95 11.8 10 4.75H5z'/>" },
     { u"circle.lefthalf.filled",
-        u"<path fill-rule='evenodd' d='M8 1a7 7 0 1 0 0 14A7 7 0 0 0 8 1zm0 1.5a5.5 5.5 0 0 1 0 11z'/>" },
+        u"<path fill-rule='evenodd' d='M8 1a7 7 0 1 0 0 14A7 7 0 0 0 8 1zm0 1.5a5.5 5.5 0 0 1 0 "
+        u"11z'/>" },
     { u"line.3.horizontal.decrease.circle",
-        u"<path fill-rule='evenodd' d='M8 1a7 7 0 1 0 0 14A7 7 0 0 0 8 1zm0 1.5a5.5 5.5 0 1 1 0 11 5.5 5.5 0 0 1 0-11z'/>"
+        u"<path fill-rule='evenodd' d='M8 1a7 7 0 1 0 0 14A7 7 0 0 0 8 1zm0 1.5a5.5 5.5 0 1 1 0 11 "
+        u"5.5 5.5 0 0 1 0-11z'/>"
         u"<path d='M4.25 5.1h7.5v1.4h-7.5zM5.5 7.3h5v1.4h-5zM6.9 9.5h2.2v1.4H6.9z'/>" },
     { u"square.grid.2x2",
-        u"<rect x='1.5' y='1.5' width='5.5' height='5.5' rx='1.3'/><rect x='9' y='1.5' width='5.5' height='5.5' rx='1.3'/>"
-        u"<rect x='1.5' y='9' width='5.5' height='5.5' rx='1.3'/><rect x='9' y='9' width='5.5' height='5.5' rx='1.3'/>" },
+        u"<rect x='1.5' y='1.5' width='5.5' height='5.5' rx='1.3'/><rect x='9' y='1.5' width='5.5' "
+        u"height='5.5' rx='1.3'/>"
+        u"<rect x='1.5' y='9' width='5.5' height='5.5' rx='1.3'/><rect x='9' y='9' width='5.5' "
+        u"height='5.5' rx='1.3'/>" },
     { u"slider.horizontal.3",
         u"<path d='M1 3h14v1.5H1zM1 7.25h14v1.5H1zM1 11.5h14V13H1z'/>"
         u"<circle cx='5' cy='3.75' r='2.25'/><circle cx='11' cy='8' r='2.25'/>"
@@ -172,7 +175,8 @@ const QHash<QString, QByteArray> &ownShapes()
         QHash<QString, QByteArray> m;
         for (const auto &[symbol, body] : kOwnShapes)
             m.insert(QString::fromUtf16(symbol),
-                "<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16' viewBox='0 0 16 16'>"
+                "<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16' viewBox='0 0 16 "
+                "16'>"
                     + QString::fromUtf16(body).toUtf8() + "</svg>");
         return m;
     }();
@@ -212,8 +216,8 @@ void scan(Index &i)
     roots << QStringLiteral("/usr/share/icons/Adwaita/scalable");
     const QString suffix = QStringLiteral("-symbolic.svg");
     for (const QString &root : std::as_const(roots)) {
-        QDirIterator it(root, { QStringLiteral("*") + suffix }, QDir::Files,
-            QDirIterator::Subdirectories);
+        QDirIterator it(
+            root, { QStringLiteral("*") + suffix }, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
             const QString name = it.fileName().chopped(suffix.size());
@@ -318,8 +322,8 @@ QPixmap Symbols::pixmap(const QString &symbol, qreal side, const QColor &color, 
         if (size.isEmpty())
             size = QSizeF(16, 16);
         size.scale(px, px, Qt::KeepAspectRatio);
-        const QRectF target((px - size.width()) / 2, (px - size.height()) / 2, size.width(),
-            size.height());
+        const QRectF target(
+            (px - size.width()) / 2, (px - size.height()) / 2, size.width(), size.height());
         renderer->render(&p, target);
         // Tint: keep the shape's coverage, replace its colour.
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
@@ -331,8 +335,8 @@ QPixmap Symbols::pixmap(const QString &symbol, qreal side, const QColor &color, 
     return pixmap;
 }
 
-void Symbols::paint(QPainter &painter, const QRectF &rect, const QString &symbol,
-    const QColor &color)
+void Symbols::paint(
+    QPainter &painter, const QRectF &rect, const QString &symbol, const QColor &color)
 {
     const qreal side = qMin(rect.width(), rect.height());
     if (side <= 0)

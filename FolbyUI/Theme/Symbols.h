@@ -43,8 +43,8 @@ public:
     // logged once.
     static QPixmap pixmap(const QString &symbol, qreal side, const QColor &color, qreal dpr = 1.0);
     // Paints the symbol centred in `rect`, as large as fits, at the painter's scale.
-    static void paint(QPainter &painter, const QRectF &rect, const QString &symbol,
-        const QColor &color);
+    static void paint(
+        QPainter &painter, const QRectF &rect, const QString &symbol, const QColor &color);
     // An icon for menus and buttons in one colour.
     static QIcon icon(const QString &symbol, const QColor &color);
 

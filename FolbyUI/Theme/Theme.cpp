@@ -45,8 +45,8 @@ constexpr std::array<SourceTint, 18> kSourceTints { {
     { u"mail", ThemeColor::fixed(0x1E90FF) },
 } };
 
-constexpr std::array<quint32, 8> kFallbackTints { 0x2F7CF6, 0x7C5CFA, 0xE5487F, 0xEE6B2E,
-    0x0FA3C2, 0x0E9F86, 0xF09B12, 0x5865F2 };
+constexpr std::array<quint32, 8> kFallbackTints { 0x2F7CF6, 0x7C5CFA, 0xE5487F, 0xEE6B2E, 0x0FA3C2,
+    0x0E9F86, 0xF09B12, 0x5865F2 };
 
 QFont sizedFont(qreal size, QFont::Weight weight)
 {
@@ -84,13 +84,20 @@ QFont Theme::monospacedDigits(QFont font)
 ThemeColor Theme::categoryColor(FileCategory category)
 {
     switch (category.value()) {
-    case FileCategory::images: return ThemeColor::pair(0x7C5CFA, 0x9D85FF);
-    case FileCategory::videos: return ThemeColor::pair(0xE5487F, 0xFF7AA6);
-    case FileCategory::music: return ThemeColor::pair(0xF09B12, 0xFFB940);
-    case FileCategory::documents: return ThemeColor::pair(0x2F7CF6, 0x67A3FF);
-    case FileCategory::archives: return ThemeColor::pair(0xEE6B2E, 0xFF925E);
-    case FileCategory::apps: return ThemeColor::pair(0x0FA3C2, 0x4FD0EA);
-    case FileCategory::other: break;
+    case FileCategory::images:
+        return ThemeColor::pair(0x7C5CFA, 0x9D85FF);
+    case FileCategory::videos:
+        return ThemeColor::pair(0xE5487F, 0xFF7AA6);
+    case FileCategory::music:
+        return ThemeColor::pair(0xF09B12, 0xFFB940);
+    case FileCategory::documents:
+        return ThemeColor::pair(0x2F7CF6, 0x67A3FF);
+    case FileCategory::archives:
+        return ThemeColor::pair(0xEE6B2E, 0xFF925E);
+    case FileCategory::apps:
+        return ThemeColor::pair(0x0FA3C2, 0x4FD0EA);
+    case FileCategory::other:
+        break;
     }
     return ThemeColor::pair(0x8C9A96, 0x6F7C78);
 }
@@ -98,13 +105,20 @@ ThemeColor Theme::categoryColor(FileCategory category)
 ThemeColor Theme::cleanupColor(CleanupKind kind)
 {
     switch (kind.value()) {
-    case CleanupKind::duplicates: return ThemeColor::pair(0x7C5CFA, 0x9D85FF);
-    case CleanupKind::oldInstallers: return ThemeColor::pair(0xEE6B2E, 0xFF925E);
-    case CleanupKind::forgottenDownloads: return ThemeColor::pair(0x2F7CF6, 0x67A3FF);
-    case CleanupKind::oldScreenshots: return ThemeColor::pair(0xE5487F, 0xFF7AA6);
-    case CleanupKind::bigOldVideos: return ThemeColor::pair(0xD9443A, 0xFF6B60);
-    case CleanupKind::unusedApps: return ThemeColor::pair(0x0FA3C2, 0x4FD0EA);
-    case CleanupKind::largeFiles: break;
+    case CleanupKind::duplicates:
+        return ThemeColor::pair(0x7C5CFA, 0x9D85FF);
+    case CleanupKind::oldInstallers:
+        return ThemeColor::pair(0xEE6B2E, 0xFF925E);
+    case CleanupKind::forgottenDownloads:
+        return ThemeColor::pair(0x2F7CF6, 0x67A3FF);
+    case CleanupKind::oldScreenshots:
+        return ThemeColor::pair(0xE5487F, 0xFF7AA6);
+    case CleanupKind::bigOldVideos:
+        return ThemeColor::pair(0xD9443A, 0xFF6B60);
+    case CleanupKind::unusedApps:
+        return ThemeColor::pair(0x0FA3C2, 0x4FD0EA);
+    case CleanupKind::largeFiles:
+        break;
     }
     return ThemeColor::pair(0xF09B12, 0xFFB940);
 }
@@ -218,7 +232,8 @@ void Theme::install()
     // the share menu); the toolkit's own menus (a text field's Undo, Cut, Paste…)
     // would otherwise take the desktop theme's.
     QCoreApplication::setAttribute(Qt::AA_DontShowIconsInMenus, true);
-    QObject::connect(&desktop, &DesktopSettings::changed, qApp, [] { refreshApplicationPalette(); });
+    QObject::connect(
+        &desktop, &DesktopSettings::changed, qApp, [] { refreshApplicationPalette(); });
     refreshApplicationPalette();
 }
 

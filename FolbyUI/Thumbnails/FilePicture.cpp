@@ -21,7 +21,8 @@ void paint(QPainter &painter, const QRectF &rect, const FileItem &file, qreal ra
     const QPixmap picture = ThumbnailCache::shared().request(file, points, view);
     if (!picture.isNull()) {
         painter.setClipPath(shape, Qt::IntersectClip);
-        ThumbnailView::paint(painter, rect, picture, file, points, ThumbnailView::ContentMode::fill);
+        ThumbnailView::paint(
+            painter, rect, picture, file, points, ThumbnailView::ContentMode::fill);
     } else {
         const ThemeColor tint = Theme::categoryColor(file.category);
         painter.fillPath(shape, Theme::color(tint.withOpacity(0.10), view));

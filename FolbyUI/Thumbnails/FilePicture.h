@@ -15,7 +15,8 @@ namespace folby {
 // what asks for the thumbnail, so only what is on screen is asked for; `view` is
 // repainted when it arrives (and gives the colours).
 namespace FilePicture {
-void paint(QPainter &painter, const QRectF &rect, const FileItem &file, qreal radius, QWidget *view);
+void paint(
+    QPainter &painter, const QRectF &rect, const FileItem &file, qreal radius, QWidget *view);
 }
 
 } // namespace folby

@@ -49,8 +49,8 @@ void FileThumb::paintEvent(QPaintEvent *)
         const std::optional<FileKind> kind = m_item.kind();
         const QString symbol = kind ? kind->symbol() : QStringLiteral("doc");
         const qreal side = qMin(r.width(), r.height()) * 0.42;
-        Symbols::paint(p, QRectF(r.center().x() - side / 2, r.center().y() - side / 2, side, side), symbol,
-            Theme::color(Theme::textTertiary, this));
+        Symbols::paint(p, QRectF(r.center().x() - side / 2, r.center().y() - side / 2, side, side),
+            symbol, Theme::color(Theme::textTertiary, this));
     }
     p.setPen(QPen(Theme::color(Theme::hairline, this), 1));
     p.drawPath(shape);
@@ -58,7 +58,8 @@ void FileThumb::paintEvent(QPaintEvent *)
 
 void FileThumb::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClick)
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())
+        && onClick)
         onClick();
     QWidget::mouseReleaseEvent(event);
 }

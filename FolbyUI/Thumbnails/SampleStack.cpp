@@ -10,8 +10,8 @@
 
 namespace folby {
 
-SampleStack::SampleStack(QList<FileItem> samples, QString symbol, ThemeColor color, qreal size,
-    QWidget *parent)
+SampleStack::SampleStack(
+    QList<FileItem> samples, QString symbol, ThemeColor color, qreal size, QWidget *parent)
     : QWidget(parent)
     , m_samples(samples.mid(0, 3))
     , m_symbol(std::move(symbol))
@@ -39,8 +39,8 @@ void SampleStack::paintEvent(QPaintEvent *)
         shape.addRoundedRect(tile, m_size * 0.26, m_size * 0.26);
         p.fillPath(shape, Theme::color(m_color.withOpacity(0.14), this));
         const qreal side = m_size * 0.45;
-        Symbols::paint(p, QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side), m_symbol,
-            Theme::color(m_color, this));
+        Symbols::paint(p, QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side),
+            m_symbol, Theme::color(m_color, this));
         return;
     }
     const int n = int(m_samples.size());

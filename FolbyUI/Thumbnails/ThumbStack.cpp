@@ -13,8 +13,8 @@
 
 namespace folby {
 
-ThumbStack::ThumbStack(const QList<FileItem> &items, QString symbol, ThemeColor color, qreal size,
-    QWidget *parent)
+ThumbStack::ThumbStack(
+    const QList<FileItem> &items, QString symbol, ThemeColor color, qreal size, QWidget *parent)
     : QWidget(parent)
     , m_symbol(std::move(symbol))
     , m_color(color)
@@ -35,17 +35,17 @@ ThumbStack::CardPlacement ThumbStack::placement(int k, qreal size)
 {
     switch (k) {
     case 1:
-        return {-9, QPointF(-0.22 * size, 4), 0.9};
+        return { -9, QPointF(-0.22 * size, 4), 0.9 };
     case 2:
-        return {9, QPointF(0.22 * size, 4), 0.9};
+        return { 9, QPointF(0.22 * size, 4), 0.9 };
     default:
-        return {0, QPointF(0, 0), 1.0};
+        return { 0, QPointF(0, 0), 1.0 };
     }
 }
 
 QSize ThumbStack::sizeHint() const
 {
-    return {int(std::ceil(1.7 * m_size)), int(std::ceil(1.15 * m_size))};
+    return { int(std::ceil(1.7 * m_size)), int(std::ceil(1.15 * m_size)) };
 }
 
 void ThumbStack::request()
@@ -106,8 +106,9 @@ void ThumbStack::paintEvent(QPaintEvent *)
         painter.setPen(Qt::NoPen);
         for (int i = 6; i >= 1; i -= 2) {
             painter.setBrush(QColor(0, 0, 0, int(255 * 0.16 / 3)));
-            painter.drawRoundedRect(card.translated(0, 3).adjusted(-i / 2.0, -i / 2.0, i / 2.0, i / 2.0),
-                10 + i / 2.0, 10 + i / 2.0);
+            painter.drawRoundedRect(
+                card.translated(0, 3).adjusted(-i / 2.0, -i / 2.0, i / 2.0, i / 2.0), 10 + i / 2.0,
+                10 + i / 2.0);
         }
         painter.setBrush(Theme::color(Theme::surfaceRaised, this));
         painter.drawPath(shape);

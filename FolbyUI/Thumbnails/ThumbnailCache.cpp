@@ -162,8 +162,8 @@ QString ThumbnailCache::key(const FileItem &item, int pixels)
     // Whole seconds, truncated toward zero (integer division does): 90.5 s before 1970
     // is -90.
     const qint64 seconds = item.modifiedAt ? item.modifiedAt->toMSecsSinceEpoch() / 1000 : 0;
-    return QStringLiteral("v2-") + QString::number(item.id.value_or(0)) + u'-' + QString::number(seconds) + u'-'
-        + QString::number(pixels);
+    return QStringLiteral("v2-") + QString::number(item.id.value_or(0)) + u'-'
+        + QString::number(seconds) + u'-' + QString::number(pixels);
 }
 
 QString ThumbnailCache::filePath(const QString &key) const
@@ -229,7 +229,8 @@ QFuture<QImage> ThumbnailCache::thumbnail(const FileItem &item, qreal points)
         if (made.wantsIcon) {
             image = applicationIcon(item, pixels);
             if (!image.isNull())
-                ThreadPools::runUserInitiated([image, dir, file, quiet] { store(image, dir, file, quiet); });
+                ThreadPools::runUserInitiated(
+                    [image, dir, file, quiet] { store(image, dir, file, quiet); });
         }
         finish(k, production, image);
     });
@@ -243,8 +244,8 @@ QFuture<QImage> ThumbnailCache::thumbnail(const FileItem &item, qreal points)
     return future;
 }
 
-void ThumbnailCache::finish(const QString &key, const std::shared_ptr<Production> &production,
-    const QImage &image)
+void ThumbnailCache::finish(
+    const QString &key, const std::shared_ptr<Production> &production, const QImage &image)
 {
     if (!production->done) {
         if (m_inFlight.value(key) == production)

@@ -102,8 +102,8 @@ private:
     // The entry's picture as a pixmap, converted on first use and kept with it.
     static const QPixmap &pixmapOf(Entry &entry);
 
-    void finish(const QString &key, const std::shared_ptr<Production> &production,
-        const QImage &image);
+    void finish(
+        const QString &key, const std::shared_ptr<Production> &production, const QImage &image);
 
     QString m_diskDir; // empty: the data directory's "Thumbs"
     QCache<QString, Entry> m_memory;

@@ -16,8 +16,8 @@
 #include <poppler-qt6.h>
 
 #include <algorithm>
-#include <sys/stat.h>
 #include <cmath>
+#include <sys/stat.h>
 
 namespace folby {
 
@@ -83,8 +83,8 @@ QImage decodePicture(const QString &path, int side, ReadBudget &budget)
 bool hasPicture(const QString &ext)
 {
     static const QSet<QString> known = [] {
-        QSet<QString> set {QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("jpg"),
-            QStringLiteral("jpeg"), QStringLiteral("png")};
+        QSet<QString> set { QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("jpg"),
+            QStringLiteral("jpeg"), QStringLiteral("png") };
         for (const QByteArray &format : QImageReader::supportedImageFormats())
             set.insert(QString::fromLatin1(format).toLower());
         set.remove(QStringLiteral("pdf"));
@@ -125,8 +125,8 @@ QImage firstPdfPage(const QString &path, int side, ReadBudget &budget)
     if (!(longest > 0))
         return {};
     const double dpi = std::min(72.0 * side / longest, 600.0);
-    QImage image = page->renderToImage(dpi, dpi, -1, -1, -1, -1, Poppler::Page::Rotate0,
-        nullptr, nullptr, abortRender, QVariant::fromValue(quintptr(&budget)));
+    QImage image = page->renderToImage(dpi, dpi, -1, -1, -1, -1, Poppler::Page::Rotate0, nullptr,
+        nullptr, abortRender, QVariant::fromValue(quintptr(&budget)));
     if (budget.expired())
         return {};
     // A page is paper: transparent areas are white.

@@ -47,7 +47,7 @@ void ThumbnailView::setCornerRadius(qreal radius)
 QSize ThumbnailView::sizeHint() const
 {
     const int side = int(m_points);
-    return {side, side};
+    return { side, side };
 }
 
 void ThumbnailView::showEvent(QShowEvent *event)
@@ -111,8 +111,8 @@ void ThumbnailView::paint(QPainter &painter, const QRectF &rect, const QPixmap &
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setRenderHint(QPainter::Antialiasing);
     if (!image.isNull()) {
-        const bool picture = item.category == FileCategory::images
-            || item.category == FileCategory::videos;
+        const bool picture
+            = item.category == FileCategory::images || item.category == FileCategory::videos;
         const bool fill = picture && mode == ContentMode::fill;
         QSizeF size = QSizeF(image.size()) / image.devicePixelRatio();
         size.scale(rect.size(), fill ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);

@@ -47,7 +47,8 @@ public:
         if (GlobalHotKey::isPossible()) {
             auto *caps = new QHBoxLayout;
             caps->setSpacing(3);
-            for (const QString &k : { QStringLiteral("\u21E7"), QStringLiteral("Super"), QStringLiteral("Space") })
+            for (const QString &k :
+                { QStringLiteral("\u21E7"), QStringLiteral("Super"), QStringLiteral("Space") })
                 caps->addWidget(new Keycap(k));
             row->addLayout(caps);
         }
@@ -112,7 +113,8 @@ protected:
         p.setFont(bold);
         p.drawText(area.adjusted(QFontMetrics(plain).horizontalAdvance(lead), 0, 0, 0),
             Qt::AlignVCenter | Qt::AlignLeft, m_size);
-        Symbols::paint(p, QRectF(area.right() - 10, height() / 2.0 - 5, 10, 10), QStringLiteral("arrow.right"), ink);
+        Symbols::paint(p, QRectF(area.right() - 10, height() / 2.0 - 5, 10, 10),
+            QStringLiteral("arrow.right"), ink);
     }
 
 private:
@@ -129,7 +131,8 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        Symbols::paint(p, QRectF(rect()), QStringLiteral("sparkles"), Theme::color(Theme::text, this));
+        Symbols::paint(
+            p, QRectF(rect()), QStringLiteral("sparkles"), Theme::color(Theme::text, this));
     }
 };
 
@@ -224,7 +227,8 @@ MenuBarContent::MenuBarContent(AppModel &model, Hooks hooks, QWidget *parent)
     });
     actions->addWidget(open);
     actions->addStretch(1);
-    auto icon = [&](const QString &symbol, const QString &tip, const QString &name, std::function<void()> act) {
+    auto icon = [&](const QString &symbol, const QString &tip, const QString &name,
+                    std::function<void()> act) {
         auto *b = new SymbolButton(symbol, tip, 15);
         b->setObjectName(name);
         b->setToolTip(tip);
@@ -234,19 +238,22 @@ MenuBarContent::MenuBarContent(AppModel &model, Hooks hooks, QWidget *parent)
         });
         actions->addWidget(b);
     };
-    icon(QStringLiteral("gearshape"), QStringLiteral("Settings"), QStringLiteral("traySettings"), m_hooks.openSettings);
-    icon(QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("Restart Folby"), QStringLiteral("trayRestart"),
-        m_hooks.restart);
-    icon(QStringLiteral("power"), QStringLiteral("Quit Folby"), QStringLiteral("trayQuit"), m_hooks.quit);
+    icon(QStringLiteral("gearshape"), QStringLiteral("Settings"), QStringLiteral("traySettings"),
+        m_hooks.openSettings);
+    icon(QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("Restart Folby"),
+        QStringLiteral("trayRestart"), m_hooks.restart);
+    icon(QStringLiteral("power"), QStringLiteral("Quit Folby"), QStringLiteral("trayQuit"),
+        m_hooks.quit);
     column->addLayout(actions);
 
-    for (auto signal : { &AppModel::isIndexingChanged, &AppModel::pausedChanged, &AppModel::totalCountChanged,
-             &AppModel::cleanupCardsChanged })
+    for (auto signal : { &AppModel::isIndexingChanged, &AppModel::pausedChanged,
+             &AppModel::totalCountChanged, &AppModel::cleanupCardsChanged })
         connect(&model, signal, this, &MenuBarContent::sync);
     sync();
 }
 
-QString MenuBarContent::statusLine(bool indexing, bool paused, qint64 totalCount, const QLocale &locale)
+QString MenuBarContent::statusLine(
+    bool indexing, bool paused, qint64 totalCount, const QLocale &locale)
 {
     if (indexing)
         return QStringLiteral("Scanning\u2026");
@@ -281,14 +288,17 @@ void MenuBarContent::sync()
 void MenuBarContent::loadToday()
 {
     const int generation = ++m_todayGeneration;
-    m_model.engine().library().trashedBytes(startOfToday().toUTC())
-        .then(this, [this, generation](const FileTotals &totals) {
-            if (generation != m_todayGeneration)
-                return;
-            m_today = totals;
-            sync();
-            emit todayLoaded();
-        })
+    m_model.engine()
+        .library()
+        .trashedBytes(startOfToday().toUTC())
+        .then(this,
+            [this, generation](const FileTotals &totals) {
+                if (generation != m_todayGeneration)
+                    return;
+                m_today = totals;
+                sync();
+                emit todayLoaded();
+            })
         .onFailed(this, [this, generation] {
             if (generation != m_todayGeneration)
                 return;

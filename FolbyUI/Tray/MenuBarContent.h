@@ -40,7 +40,8 @@ public:
     MenuBarContent(AppModel &model, Hooks hooks, QWidget *parent = nullptr);
 
     // "Scanning…", "Paused" or "<n> files · up to date" (always "files").
-    static QString statusLine(bool indexing, bool paused, qint64 totalCount, const QLocale &locale = QLocale());
+    static QString statusLine(
+        bool indexing, bool paused, qint64 totalCount, const QLocale &locale = QLocale());
     // "Nothing cleaned yet" below one byte, else the short size and " freed".
     static QString todayLine(qint64 bytes);
     // Local midnight of `now`'s day.

@@ -21,7 +21,10 @@ namespace {
 class MapRow : public RowReader
 {
 public:
-    explicit MapRow(QVariantMap values) : m_names(values.keys()), m_values(std::move(values)) { }
+    explicit MapRow(QVariantMap values)
+        : m_names(values.keys())
+        , m_values(std::move(values))
+    { }
     int column(QLatin1StringView name) const override { return int(m_names.indexOf(name)); }
     bool isNull(int c) const override { return m_values.value(m_names.at(c)).isNull(); }
     qint64 int64(int c) const override { return m_values.value(m_names.at(c)).toLongLong(); }
@@ -41,7 +44,7 @@ QDateTime utc(const char *text)
 FileItem crawled(const QString &path, bool isPackage = false, bool isScreenshot = false)
 {
     return FileItem(std::nullopt, 1, u"vol"_s, path, 42, 1000, std::nullopt, std::nullopt,
-                    std::nullopt, std::nullopt, isPackage, isScreenshot, false, 7);
+        std::nullopt, std::nullopt, isPackage, isScreenshot, false, 7);
 }
 
 // A complete row of table "files" as the store writes it.
@@ -90,15 +93,28 @@ private slots:
         QTest::addColumn<bool>("isPackage");
         QTest::addColumn<QString>("category");
         const QList<std::tuple<const char *, bool, const char *>> rows = {
-            {"JPG", false, "images"}, {"MOV", false, "videos"}, {"m4b", false, "music"},
-            {"pkg", false, "archives"}, {"dmg", false, "archives"}, {"zst", false, "archives"},
-            {"deb", false, "archives"}, {"flatpakref", false, "archives"},
-            {"pdf", false, "documents"}, {"json", false, "documents"},
-            {"key", false, "documents"}, {"csv", false, "documents"},
-            {"psd", false, "images"}, {"svg", false, "images"}, {"", false, "other"},
-            {"exe", false, "other"}, {"app", true, "apps"}, {"app", false, "apps"},
-            {"AppImage", false, "apps"}, {"pages", true, "other"},
-            {"pages", false, "documents"}, {"zip", true, "other"},
+            { "JPG", false, "images" },
+            { "MOV", false, "videos" },
+            { "m4b", false, "music" },
+            { "pkg", false, "archives" },
+            { "dmg", false, "archives" },
+            { "zst", false, "archives" },
+            { "deb", false, "archives" },
+            { "flatpakref", false, "archives" },
+            { "pdf", false, "documents" },
+            { "json", false, "documents" },
+            { "key", false, "documents" },
+            { "csv", false, "documents" },
+            { "psd", false, "images" },
+            { "svg", false, "images" },
+            { "", false, "other" },
+            { "exe", false, "other" },
+            { "app", true, "apps" },
+            { "app", false, "apps" },
+            { "AppImage", false, "apps" },
+            { "pages", true, "other" },
+            { "pages", false, "documents" },
+            { "zip", true, "other" },
         };
         for (const auto &[ext, isPackage, category] : rows)
             QTest::addRow("%s%s", ext, isPackage ? " package" : "")
@@ -118,14 +134,26 @@ private slots:
         QTest::addColumn<bool>("isScreenshot");
         QTest::addColumn<QString>("kind"); // empty: no kind
         const QList<std::tuple<const char *, bool, const char *>> rows = {
-            {"jpg", false, "photo"}, {"PNG", false, "image"}, {"png", true, "screenshot"},
-            {"mov", true, "screenRecording"}, {"pdf", true, "screenshot"},
-            {"gif", true, "screenshot"}, {"pdf", false, "pdf"}, {"epub", false, "document"},
-            {"numbers", false, "spreadsheet"}, {"key", false, "presentation"},
-            {"rtfd", false, "text"}, {"rtf", false, "document"}, {"ipynb", false, "code"},
-            {"xip", false, "diskImage"}, {"rpm", false, "diskImage"},
-            {"tgz", false, "archive"}, {"app", false, "app"}, {"appimage", false, "app"},
-            {"exe", false, ""}, {"", false, ""},
+            { "jpg", false, "photo" },
+            { "PNG", false, "image" },
+            { "png", true, "screenshot" },
+            { "mov", true, "screenRecording" },
+            { "pdf", true, "screenshot" },
+            { "gif", true, "screenshot" },
+            { "pdf", false, "pdf" },
+            { "epub", false, "document" },
+            { "numbers", false, "spreadsheet" },
+            { "key", false, "presentation" },
+            { "rtfd", false, "text" },
+            { "rtf", false, "document" },
+            { "ipynb", false, "code" },
+            { "xip", false, "diskImage" },
+            { "rpm", false, "diskImage" },
+            { "tgz", false, "archive" },
+            { "app", false, "app" },
+            { "appimage", false, "app" },
+            { "exe", false, "" },
+            { "", false, "" },
         };
         for (const auto &[ext, isScreenshot, kind] : rows)
             QTest::addRow("%s%s", ext, isScreenshot ? " screenshot" : "")
@@ -155,8 +183,8 @@ private slots:
                 const auto found = FileKind::of(e, false);
                 QVERIFY2(found, qPrintable(e));
                 QVERIFY2(*found == kind || (kind == FileKind::image && *found == FileKind::photo)
-                             || (kind == FileKind::document && *found == FileKind::pdf),
-                         qPrintable(e));
+                        || (kind == FileKind::document && *found == FileKind::pdf),
+                    qPrintable(e));
             }
         }
     }
@@ -185,16 +213,16 @@ private slots:
         QCOMPARE(SensitiveKind::fromRawValue(u"Password"), std::nullopt);
         QCOMPARE(SensitiveKind::fromRawValue(u"private_key"), std::nullopt);
         QCOMPARE(SensitiveKind::fromRawValue(u""), std::nullopt);
-        QCOMPARE(SensitiveKind::fromRawValue(u"privateKey"),
-                 SensitiveKind(SensitiveKind::privateKey));
+        QCOMPARE(
+            SensitiveKind::fromRawValue(u"privateKey"), SensitiveKind(SensitiveKind::privateKey));
         QVERIFY_THROWS_EXCEPTION(Error, SensitiveKind::decode(u"pin"));
         const auto &all = SensitiveKind::allCases();
         QCOMPARE(SensitiveKind::Group(SensitiveKind::Group::all).kinds(),
-                 QSet<SensitiveKind>(all.begin(), all.end()));
+            QSet<SensitiveKind>(all.begin(), all.end()));
         QSet<SensitiveKind> covered;
         int total = 0;
-        for (auto g : {SensitiveKind::Group::secrets, SensitiveKind::Group::identity,
-                       SensitiveKind::Group::money}) {
+        for (auto g : { SensitiveKind::Group::secrets, SensitiveKind::Group::identity,
+                 SensitiveKind::Group::money }) {
             covered.unite(SensitiveKind::Group(g).kinds());
             total += SensitiveKind::Group(g).kinds().size();
         }
@@ -211,15 +239,15 @@ private slots:
         QTest::addColumn<std::optional<QString>>("stored");
         QTest::addColumn<QStringList>("kinds");
         QTest::newRow("absent") << std::optional<QString>() << QStringList();
-        QTest::newRow("card,bank") << std::optional(u"bank,card"_s)
-                                   << QStringList{u"bank"_s, u"card"_s};
-        QTest::newRow("double comma") << std::optional(u"card,,otp"_s)
-                                      << QStringList{u"card"_s, u"otp"_s};
-        QTest::newRow("blank after comma") << std::optional(u"card, otp"_s)
-                                           << QStringList{u"card"_s};
-        QTest::newRow("twice") << std::optional(u"pan,pan"_s) << QStringList{u"pan"_s, u"pan"_s};
-        QTest::newRow("foreign word") << std::optional(u"card,pin,bank"_s)
-                                      << QStringList{u"card"_s, u"bank"_s};
+        QTest::newRow("card,bank")
+            << std::optional(u"bank,card"_s) << QStringList { u"bank"_s, u"card"_s };
+        QTest::newRow("double comma")
+            << std::optional(u"card,,otp"_s) << QStringList { u"card"_s, u"otp"_s };
+        QTest::newRow("blank after comma")
+            << std::optional(u"card, otp"_s) << QStringList { u"card"_s };
+        QTest::newRow("twice") << std::optional(u"pan,pan"_s) << QStringList { u"pan"_s, u"pan"_s };
+        QTest::newRow("foreign word")
+            << std::optional(u"card,pin,bank"_s) << QStringList { u"card"_s, u"bank"_s };
     }
     void sensitiveParsing()
     {
@@ -246,30 +274,28 @@ private slots:
         QTest::newRow("photo") << u"/tmp/Photos/IMG_1.JPG"_s << false << u"/tmp/Photos"_s
                                << u"IMG_1.JPG"_s << u"jpg"_s << u"images"_s << u"Photo"_s
                                << u"IMG_1.JPG"_s;
-        QTest::newRow("app package") << u"/Applications/Calculator.app"_s << true
-                                     << u"/Applications"_s << u"Calculator.app"_s << u"app"_s
-                                     << u"apps"_s << u"App"_s << u"Calculator"_s;
+        QTest::newRow("app package")
+            << u"/Applications/Calculator.app"_s << true << u"/Applications"_s
+            << u"Calculator.app"_s << u"app"_s << u"apps"_s << u"App"_s << u"Calculator"_s;
         QTest::newRow("appimage") << u"/home/x/Applications/Tool-1.2.AppImage"_s << false
                                   << u"/home/x/Applications"_s << u"Tool-1.2.AppImage"_s
                                   << u"appimage"_s << u"apps"_s << u"App"_s << u"Tool-1.2"_s;
-        QTest::newRow("pages package") << u"/Users/x/Doc.pages"_s << true << u"/Users/x"_s
-                                       << u"Doc.pages"_s << u"pages"_s << u"other"_s
-                                       << u"Document"_s << u"Doc.pages"_s;
-        QTest::newRow("pages file") << u"/Users/x/Doc.pages"_s << false << u"/Users/x"_s
-                                    << u"Doc.pages"_s << u"pages"_s << u"documents"_s
-                                    << u"Document"_s << u"Doc.pages"_s;
-        QTest::newRow("no extension") << u"/src/Makefile"_s << false << u"/src"_s
-                                      << u"Makefile"_s << QString() << u"other"_s << u"File"_s
-                                      << u"Makefile"_s;
-        QTest::newRow("unknown extension") << u"/a/notes.xyz"_s << false << u"/a"_s
-                                           << u"notes.xyz"_s << u"xyz"_s << u"other"_s
-                                           << u"XYZ file"_s << u"notes.xyz"_s;
-        QTest::newRow("double extension") << u"/a/x.tar.gz"_s << false << u"/a"_s
-                                          << u"x.tar.gz"_s << u"gz"_s << u"archives"_s
-                                          << u"Archive"_s << u"x.tar.gz"_s;
-        QTest::newRow("dot file") << u"/home/x/.bashrc"_s << false << u"/home/x"_s
-                                  << u".bashrc"_s << QString() << u"other"_s << u"File"_s
-                                  << u".bashrc"_s;
+        QTest::newRow("pages package")
+            << u"/Users/x/Doc.pages"_s << true << u"/Users/x"_s << u"Doc.pages"_s << u"pages"_s
+            << u"other"_s << u"Document"_s << u"Doc.pages"_s;
+        QTest::newRow("pages file")
+            << u"/Users/x/Doc.pages"_s << false << u"/Users/x"_s << u"Doc.pages"_s << u"pages"_s
+            << u"documents"_s << u"Document"_s << u"Doc.pages"_s;
+        QTest::newRow("no extension") << u"/src/Makefile"_s << false << u"/src"_s << u"Makefile"_s
+                                      << QString() << u"other"_s << u"File"_s << u"Makefile"_s;
+        QTest::newRow("unknown extension")
+            << u"/a/notes.xyz"_s << false << u"/a"_s << u"notes.xyz"_s << u"xyz"_s << u"other"_s
+            << u"XYZ file"_s << u"notes.xyz"_s;
+        QTest::newRow("double extension")
+            << u"/a/x.tar.gz"_s << false << u"/a"_s << u"x.tar.gz"_s << u"gz"_s << u"archives"_s
+            << u"Archive"_s << u"x.tar.gz"_s;
+        QTest::newRow("dot file") << u"/home/x/.bashrc"_s << false << u"/home/x"_s << u".bashrc"_s
+                                  << QString() << u"other"_s << u"File"_s << u".bashrc"_s;
         QTest::newRow("at root") << u"/a.png"_s << false << u"/"_s << u"a.png"_s << u"png"_s
                                  << u"images"_s << u"Image"_s << u"a.png"_s;
     }
@@ -338,7 +364,7 @@ private slots:
         c.createdAt = b.createdAt->toOffsetFromUtc(3600); // same instant, other offset
         QCOMPARE(b, c);
         QCOMPARE(qHash(b), qHash(c));
-        QSet<FileItem> set{a, b, c};
+        QSet<FileItem> set { a, b, c };
         QCOMPARE(set.size(), 2);
     }
 
@@ -355,7 +381,7 @@ private slots:
         QCOMPARE(item.width, 640);
         QCOMPARE(item.duration, 12.5);
         QCOMPARE(item.createdAt, utc("2024-02-03T04:05:06.789Z"));
-        QCOMPARE(item.sensitive(), QList<SensitiveKind>{SensitiveKind::card});
+        QCOMPARE(item.sensitive(), QList<SensitiveKind> { SensitiveKind::card });
         QCOMPARE(item.id, std::nullopt);
         QCOMPARE(item.seenGeneration, 7);
     }
@@ -366,14 +392,17 @@ private slots:
         QTest::addColumn<QVariant>("value"); // invalid: column removed
         QTest::addColumn<bool>("decodes");
         QTest::newRow("unknown category") << u"category"_s << QVariant(u"Images"_s) << false;
-        QTest::newRow("null category") << u"category"_s << QVariant(QMetaType(QMetaType::QString)) << false;
+        QTest::newRow("null category")
+            << u"category"_s << QVariant(QMetaType(QMetaType::QString)) << false;
         QTest::newRow("no name_state") << u"name_state"_s << QVariant() << false;
         QTest::newRow("null path") << u"path"_s << QVariant(QMetaType(QMetaType::QString)) << false;
         QTest::newRow("no is_cloud_only") << u"is_cloud_only"_s << QVariant() << false;
-        QTest::newRow("created_at not a date") << u"created_at"_s << QVariant(u"yesterday"_s) << false;
+        QTest::newRow("created_at not a date")
+            << u"created_at"_s << QVariant(u"yesterday"_s) << false;
         QTest::newRow("no width") << u"width"_s << QVariant() << true;
         QTest::newRow("no id") << u"id"_s << QVariant() << true;
-        QTest::newRow("null suggested_name") << u"suggested_name"_s << QVariant(QMetaType(QMetaType::QString)) << true;
+        QTest::newRow("null suggested_name")
+            << u"suggested_name"_s << QVariant(QMetaType(QMetaType::QString)) << true;
     }
     void decodeFailures()
     {
@@ -408,7 +437,8 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("name");
         QTest::newRow("home") << QDir::homePath() << u"Home"_s;
-        QTest::newRow("home with slash") << QDir::homePath() + u'/' << QDir::homePath().section(u'/', -1);
+        QTest::newRow("home with slash")
+            << QDir::homePath() + u'/' << QDir::homePath().section(u'/', -1);
         QTest::newRow("documents") << u"/Users/x/Documents"_s << u"Documents"_s;
     }
     void rootName()
@@ -420,13 +450,13 @@ private slots:
 
     void rootDecode()
     {
-        QVariantMap values{{u"id"_s, qint64(3)}, {u"path"_s, u"/srv/x"_s},
-                           {u"volume_id"_s, u"local"_s}, {u"kind"_s, u"folder"_s},
-                           {u"last_event_id"_s, qint64(9)}, {u"generation"_s, qint64(0)},
-                           {u"added_at"_s, u"2024-01-01 00:00:00.000"_s}};
+        QVariantMap values { { u"id"_s, qint64(3) }, { u"path"_s, u"/srv/x"_s },
+            { u"volume_id"_s, u"local"_s }, { u"kind"_s, u"folder"_s },
+            { u"last_event_id"_s, qint64(9) }, { u"generation"_s, qint64(0) },
+            { u"added_at"_s, u"2024-01-01 00:00:00.000"_s } };
         const IndexRoot root = IndexRoot::decode(MapRow(values));
-        QCOMPARE(root, IndexRoot(3, u"/srv/x"_s, u"local"_s, u"folder"_s, 9, 0,
-                                 utc("2024-01-01T00:00:00Z")));
+        QCOMPARE(root,
+            IndexRoot(3, u"/srv/x"_s, u"local"_s, u"folder"_s, 9, 0, utc("2024-01-01T00:00:00Z")));
         values.remove(u"id"_s);
         QCOMPARE(IndexRoot::decode(MapRow(values)).id, std::nullopt);
         values.remove(u"kind"_s);

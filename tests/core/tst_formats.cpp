@@ -23,9 +23,9 @@ public:
     void set(const char *name, const QByteArray &value)
     {
         if (!m_saved.contains(name))
-            m_saved.insert(name, qEnvironmentVariableIsSet(name)
-                                     ? std::optional(qgetenv(name))
-                                     : std::optional<QByteArray>());
+            m_saved.insert(name,
+                qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name))
+                                                : std::optional<QByteArray>());
         if (value.isNull())
             qunsetenv(name);
         else
@@ -74,8 +74,7 @@ private slots:
         QTest::newRow("4.2 GB") << qint64(4200000000) << u"4.2 GB"_s << u"4.2 GB"_s;
         QTest::newRow("1.257 GB") << qint64(1257000000) << u"1.26 GB"_s << u"1.26 GB"_s;
         QTest::newRow("3 TB") << qint64(3000000000000) << u"3 TB"_s << u"3 TB"_s;
-        QTest::newRow("max") << std::numeric_limits<qint64>::max() << u"9.22 EB"_s
-                             << u"9.22 EB"_s;
+        QTest::newRow("max") << std::numeric_limits<qint64>::max() << u"9.22 EB"_s << u"9.22 EB"_s;
         QTest::newRow("negative") << qint64(-1500) << u"-2 KB"_s << u"-2 KB"_s;
         QTest::newRow("min") << std::numeric_limits<qint64>::min() << u"-9.22 EB"_s
                              << u"-9.22 EB"_s;
@@ -89,9 +88,9 @@ private slots:
 
     void byteParts()
     {
-        QCOMPARE(ByteFormat::parts(1234567), (ByteFormat::Parts{u"1.2"_s, u"MB"_s}));
-        QCOMPARE(ByteFormat::parts(0), (ByteFormat::Parts{u"0"_s, u"bytes"_s}));
-        QCOMPARE(ByteFormat::parts(1), (ByteFormat::Parts{u"1"_s, u"byte"_s}));
+        QCOMPARE(ByteFormat::parts(1234567), (ByteFormat::Parts { u"1.2"_s, u"MB"_s }));
+        QCOMPARE(ByteFormat::parts(0), (ByteFormat::Parts { u"0"_s, u"bytes"_s }));
+        QCOMPARE(ByteFormat::parts(1), (ByteFormat::Parts { u"1"_s, u"byte"_s }));
     }
 
     void clock_data()
@@ -120,21 +119,21 @@ private slots:
         // null: unset
         QTest::addColumn<QByteArray>("dataDir");
         QTest::addColumn<QByteArray>("folbyHome");
-        QTest::addColumn<QString>("root");    // "<xdg>" for the default location
+        QTest::addColumn<QString>("root"); // "<xdg>" for the default location
         QTest::addColumn<bool>("scratch");
-        QTest::addColumn<QString>("home");    // "<home>" for $HOME, "<target>" for the link target
-        QTest::newRow("nothing set") << QByteArray() << QByteArray() << u"<xdg>"_s << false
-                                     << u"<home>"_s;
-        QTest::newRow("home without data dir") << QByteArray() << QByteArray("/elsewhere")
-                                               << u"<xdg>"_s << false << u"<home>"_s;
+        QTest::addColumn<QString>("home"); // "<home>" for $HOME, "<target>" for the link target
+        QTest::newRow("nothing set")
+            << QByteArray() << QByteArray() << u"<xdg>"_s << false << u"<home>"_s;
+        QTest::newRow("home without data dir")
+            << QByteArray() << QByteArray("/elsewhere") << u"<xdg>"_s << false << u"<home>"_s;
         QTest::newRow("empty data dir") << QByteArray("") << QByteArray("/no/such/home")
                                         << u"<xdg>"_s << true << u"/no/such/home"_s;
         QTest::newRow("data dir") << QByteArray("/tmp/folby-data/") << QByteArray()
                                   << u"/tmp/folby-data"_s << true << u"<home>"_s;
-        QTest::newRow("empty home") << QByteArray("/tmp/d") << QByteArray("") << u"/tmp/d"_s
-                                    << true << u"<home>"_s;
-        QTest::newRow("home through a link") << QByteArray("/tmp/d") << QByteArray("<link>")
-                                             << u"/tmp/d"_s << true << u"<target>"_s;
+        QTest::newRow("empty home")
+            << QByteArray("/tmp/d") << QByteArray("") << u"/tmp/d"_s << true << u"<home>"_s;
+        QTest::newRow("home through a link")
+            << QByteArray("/tmp/d") << QByteArray("<link>") << u"/tmp/d"_s << true << u"<target>"_s;
     }
     void dataDirectoryEnvironment()
     {
@@ -165,7 +164,8 @@ private slots:
         QCOMPARE(DataDirectory::thumbnails(), expectedThumbs);
         QTEST(DataDirectory::isScratch(), "scratch");
         const QString expectedHome = home == u"<home>" ? tree.root()
-                                     : home == u"<target>" ? target : home;
+            : home == u"<target>"                      ? target
+                                                       : home;
         QCOMPARE(DataDirectory::home(), expectedHome);
     }
 
@@ -201,8 +201,7 @@ private slots:
         DataDirectory::ensure(); // twice is fine
         QVERIFY(QFileInfo(root + u"/Thumbs"_s).isDir());
         QCOMPARE(QFileInfo(root).permissions() & 0x0777, QFile::Permissions(0x0700));
-        QCOMPARE(QFileInfo(root + u"/Thumbs"_s).permissions() & 0x0777,
-                 QFile::Permissions(0x0700));
+        QCOMPARE(QFileInfo(root + u"/Thumbs"_s).permissions() & 0x0777, QFile::Permissions(0x0700));
 
         // A regular file in the way: the error is thrown and nothing else is tried.
         const QString file = tree.write(u"plain"_s, "x");

@@ -37,13 +37,12 @@ QString describe(const QuerySpec &spec, const QTimeZone &zone)
         parts << u"kinds="_s + sortedJoin(kinds);
     }
     if (!spec.extensions.isEmpty())
-        parts << u"ext="_s + sortedJoin(QStringList(spec.extensions.begin(), spec.extensions.end()));
+        parts << u"ext="_s
+                + sortedJoin(QStringList(spec.extensions.begin(), spec.extensions.end()));
     if (spec.date) {
         parts << u"date=%1..%2 '%3'%4"_s.arg(day(spec.date->start), day(spec.date->end),
-                                              spec.date->label,
-                                              spec.date->preset
-                                                  ? u" "_s + spec.date->preset->rawValue()
-                                                  : QString());
+            spec.date->label,
+            spec.date->preset ? u" "_s + spec.date->preset->rawValue() : QString());
     }
     if (spec.minSize)
         parts << u"min=%1"_s.arg(*spec.minSize);
@@ -83,10 +82,7 @@ QString describe(const QuerySpec &spec, const QTimeZone &zone)
     return parts.join(u"; "_s);
 }
 
-QTimeZone zone(const char *id)
-{
-    return QTimeZone(QByteArray(id));
-}
+QTimeZone zone(const char *id) { return QTimeZone(QByteArray(id)); }
 
 QDateTime at(const QTimeZone &zone, int y, int m, int d, int h = 12, int min = 0)
 {
@@ -111,11 +107,11 @@ private slots:
         QTest::newRow("at least kept whole") << u">=5mb"_s << QStringList { u">="_s, u"5mb"_s };
         QTest::newRow("inner dots kept") << u"a.b.c"_s << QStringList { u"a.b.c"_s };
         QTest::newRow("only dots") << u"..."_s << QStringList {};
-        QTest::newRow("separators") << u"Q3,REPORT!x;y?\tz\nw\u00a0v"_s
-                                    << QStringList { u"q3"_s, u"report"_s, u"x"_s, u"y"_s,
-                                                     u"z"_s, u"w"_s, u"v"_s };
-        QTest::newRow("full case mapping") << u"ÉTÉ Straße"_s
-                                           << QStringList { u"été"_s, u"straße"_s };
+        QTest::newRow("separators")
+            << u"Q3,REPORT!x;y?\tz\nw\u00a0v"_s
+            << QStringList { u"q3"_s, u"report"_s, u"x"_s, u"y"_s, u"z"_s, u"w"_s, u"v"_s };
+        QTest::newRow("full case mapping")
+            << u"ÉTÉ Straße"_s << QStringList { u"été"_s, u"straße"_s };
         QTest::newRow("quotes trimmed") << u"\"budget"_s << QStringList { u"budget"_s };
     }
 
@@ -251,8 +247,7 @@ private slots:
         row("today", u"today"_s, u"date=2025-03-15.. 'Today' today"_s);
         row("from today", u"from today"_s, u"date=2025-03-15.. 'Today' today"_s);
         row("yesterday", u"yesterday"_s, u"date=2025-03-14..2025-03-15 'Yesterday' yesterday"_s);
-        row("last month", u"last month"_s,
-            u"date=2025-02-01..2025-03-01 'Last month' lastMonth"_s);
+        row("last month", u"last month"_s, u"date=2025-02-01..2025-03-01 'Last month' lastMonth"_s);
         row("this month", u"this month"_s, u"date=2025-03-01.. 'This month' thisMonth"_s);
         row("past month", u"past month"_s, u"date=2025-02-13.. 'Past month' last30Days"_s);
         row("last week", u"last week"_s, u"date=2025-03-08.. 'Last week' last7Days"_s);
@@ -351,9 +346,9 @@ private slots:
         const QDateTime wednesday(QDate(2025, 3, 12), QTime(8, 0));
         QTest::newRow("week from monday") << QByteArray("Europe/London") << u"en_GB"_s << wednesday
                                           << u"this week"_s << u"date=2025-03-10.. 'This week'"_s;
-        QTest::newRow("week from sunday") << QByteArray("America/New_York") << u"en_US"_s
-                                          << wednesday << u"this week"_s
-                                          << u"date=2025-03-09.. 'This week'"_s;
+        QTest::newRow("week from sunday")
+            << QByteArray("America/New_York") << u"en_US"_s << wednesday << u"this week"_s
+            << u"date=2025-03-09.. 'This week'"_s;
         QTest::newRow("week ago from monday")
             << QByteArray("Europe/London") << u"en_GB"_s << wednesday << u"2 weeks ago"_s
             << u"date=2025-02-24..2025-03-03 '2 weeks ago'"_s;
@@ -368,8 +363,9 @@ private slots:
             << QByteArray("Asia/Tokyo") << u"en_US"_s << QDateTime(QDate(2025, 3, 1), QTime(0, 5))
             << u"march"_s << u"date=2025-03-01..2025-04-01 'March'"_s;
         QTest::newRow("month names of the locale")
-            << QByteArray("Europe/Paris") << u"fr_FR"_s << QDateTime(QDate(2025, 3, 15), QTime(9, 0))
-            << u"march 2024"_s << u"date=2024-03-01..2024-04-01 'mars 2024'"_s;
+            << QByteArray("Europe/Paris") << u"fr_FR"_s
+            << QDateTime(QDate(2025, 3, 15), QTime(9, 0)) << u"march 2024"_s
+            << u"date=2024-03-01..2024-04-01 'mars 2024'"_s;
         // São Paulo skipped 2018-11-04 00:00 → 01:00.
         const QDateTime gapDay(QDate(2018, 11, 4), QTime(10, 0));
         QTest::newRow("today after a skipped midnight")
@@ -465,13 +461,14 @@ private slots:
         const QTimeZone tz(zoneId);
         if (!tz.isValid())
             QSKIP("time zone data missing");
-        const QueryParser parser(QDateTime::fromString(now, Qt::ISODate),
-            Calendar(tz, QLocale(u"en_US"_s)));
+        const QueryParser parser(
+            QDateTime::fromString(now, Qt::ISODate), Calendar(tz, QLocale(u"en_US"_s)));
         const QuerySpec spec = parser.parse(text);
         QVERIFY(spec.date);
         QCOMPARE(spec.date->start, std::optional(QDateTime::fromString(start, Qt::ISODate)));
-        QCOMPARE(spec.date->end, end.isEmpty() ? std::optional<QDateTime>()
-                                               : std::optional(QDateTime::fromString(end, Qt::ISODate)));
+        QCOMPARE(spec.date->end,
+            end.isEmpty() ? std::optional<QDateTime>()
+                          : std::optional(QDateTime::fromString(end, Qt::ISODate)));
     }
 
     // Counts are whole 64-bit numbers, leading zeros and all; sizes too small for a
@@ -481,18 +478,17 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
         QTest::newRow("count beyond 32 bits")
-            << u"older than 4294967296 days"_s << u"date=..2025-03-15 'Older than 4294967296 days'"_s;
-        QTest::newRow("largest count")
-            << u"last 9223372036854775807 days"_s
-            << u"date=2025-03-15.. 'Last 9223372036854775807 days'"_s;
+            << u"older than 4294967296 days"_s
+            << u"date=..2025-03-15 'Older than 4294967296 days'"_s;
+        QTest::newRow("largest count") << u"last 9223372036854775807 days"_s
+                                       << u"date=2025-03-15.. 'Last 9223372036854775807 days'"_s;
         QTest::newRow("leading zeros")
             << u"last 0000000000000000000000000000000000000000000003 days"_s
             << u"date=2025-03-12.. 'Last 3 days'"_s;
         QTest::newRow("beyond 64 bits")
             << u"last 9223372036854775808 days"_s << u"terms=last|9223372036854775808|days"_s;
         QTest::newRow("underflow is zero") << u"over 1e-400 mb"_s << u"min=0"_s;
-        QTest::newRow("overflow is no amount")
-            << u"over 1e400 mb"_s << u"terms=1e400|mb"_s;
+        QTest::newRow("overflow is no amount") << u"over 1e400 mb"_s << u"terms=1e400|mb"_s;
     }
 
     void countsAndAmounts()
@@ -507,19 +503,20 @@ private slots:
     // Broken and unusual texts parse as their sound counterparts would.
     void unusualCharacters()
     {
-        const QueryParser parser(at(QTimeZone::utc(), 2025, 3, 15),
-                                 Calendar(QTimeZone::utc(), QLocale(u"en_US"_s)));
+        const QueryParser parser(
+            at(QTimeZone::utc(), 2025, 3, 15), Calendar(QTimeZone::utc(), QLocale(u"en_US"_s)));
         // A lone surrogate is a replacement character, and the rest still parses.
         const QuerySpec broken = parser.parse(u"pdfs last month "_s + QChar(0xD800));
         QCOMPARE(describe(broken, QTimeZone::utc()),
-                 u"kinds=pdf; date=2025-02-01..2025-03-01 'Last month' lastMonth; terms=\uFFFD"_s);
+            u"kinds=pdf; date=2025-02-01..2025-03-01 'Last month' lastMonth; terms=\uFFFD"_s);
         // A term that begins with U+FEFF survives its stored form.
         const QuerySpec marked = parser.parse(u"\uFEFFpdfs"_s);
         QCOMPARE(marked.terms, QStringList { u"\uFEFFpdfs"_s });
         QCOMPARE(QuerySpec::fromJsonText(marked.toJsonText()).terms, marked.terms);
         QCOMPARE(QuerySpec::fromJsonText(marked.toJsonText()), marked);
         // Repeats are dropped under canonical equivalence, first spelling kept.
-        const QuerySpec repeated = parser.parse(u"caf\u00e9 cafe\u0301 \"caf\u00e9\" containing cafe\u0301"_s);
+        const QuerySpec repeated
+            = parser.parse(u"caf\u00e9 cafe\u0301 \"caf\u00e9\" containing cafe\u0301"_s);
         QCOMPARE(repeated.terms, QStringList { u"caf\u00e9"_s });
         QCOMPARE(repeated.phrases, QStringList { u"caf\u00e9"_s });
     }
@@ -538,25 +535,26 @@ private slots:
             spec.date = filter;
             seen << describe(spec, utc);
         }
-        QCOMPARE(seen, QStringList({
-                           u"date=2025-03-15.. 'Today' today"_s,
-                           u"date=2025-03-14..2025-03-15 'Yesterday' yesterday"_s,
-                           u"date=2025-03-08.. 'Last 7 days' last7Days"_s,
-                           u"date=2025-02-13.. 'Last 30 days' last30Days"_s,
-                           u"date=2025-03-01.. 'This month' thisMonth"_s,
-                           u"date=2025-02-01..2025-03-01 'Last month' lastMonth"_s,
-                           u"date=2025-01-01.. 'This year' thisYear"_s,
-                           u"date=2024-01-01..2025-01-01 'Last year' lastYear"_s,
-                           u"date=..2024-09-15 'Older than 6 months' olderThan6Months"_s,
-                           u"date=..2024-03-15 'Older than a year' olderThan1Year"_s,
-                       }));
+        QCOMPARE(seen,
+            QStringList({
+                u"date=2025-03-15.. 'Today' today"_s,
+                u"date=2025-03-14..2025-03-15 'Yesterday' yesterday"_s,
+                u"date=2025-03-08.. 'Last 7 days' last7Days"_s,
+                u"date=2025-02-13.. 'Last 30 days' last30Days"_s,
+                u"date=2025-03-01.. 'This month' thisMonth"_s,
+                u"date=2025-02-01..2025-03-01 'Last month' lastMonth"_s,
+                u"date=2025-01-01.. 'This year' thisYear"_s,
+                u"date=2024-01-01..2025-01-01 'Last year' lastYear"_s,
+                u"date=..2024-09-15 'Older than 6 months' olderThan6Months"_s,
+                u"date=..2024-03-15 'Older than a year' olderThan1Year"_s,
+            }));
     }
 
     // Step-level contracts that the whole loop hides.
     void steps()
     {
-        const QueryParser parser(at(QTimeZone::utc(), 2025, 3, 15),
-                                 Calendar(QTimeZone::utc(), QLocale(u"en_US"_s)));
+        const QueryParser parser(
+            at(QTimeZone::utc(), 2025, 3, 15), Calendar(QTimeZone::utc(), QLocale(u"en_US"_s)));
         struct Case
         {
             QString text;
@@ -564,12 +562,18 @@ private slots:
             qsizetype used;
         };
         const Case dates[] = {
-            { u"today x"_s, true, 1 },         { u"from today"_s, true, 2 },
-            { u"in recently"_s, false, 0 },    { u"recently opened"_s, false, 0 },
-            { u"older than 6 months x"_s, true, 4 }, { u"more than 2 years old"_s, true, 5 },
-            { u"over a year old"_s, true, 4 }, { u"march 2024"_s, true, 2 },
-            { u"between june 2024 and march 2024 x"_s, true, 6 }, { u"may"_s, false, 0 },
-            { u"in may"_s, true, 2 },          { u"last -9223372036854775808 days"_s, false, 0 },
+            { u"today x"_s, true, 1 },
+            { u"from today"_s, true, 2 },
+            { u"in recently"_s, false, 0 },
+            { u"recently opened"_s, false, 0 },
+            { u"older than 6 months x"_s, true, 4 },
+            { u"more than 2 years old"_s, true, 5 },
+            { u"over a year old"_s, true, 4 },
+            { u"march 2024"_s, true, 2 },
+            { u"between june 2024 and march 2024 x"_s, true, 6 },
+            { u"may"_s, false, 0 },
+            { u"in may"_s, true, 2 },
+            { u"last -9223372036854775808 days"_s, false, 0 },
         };
         for (const Case &c : dates) {
             TokenCursor cursor { QueryParser::tokenize(c.text), 0 };
@@ -579,8 +583,10 @@ private slots:
             QCOMPARE(spec.date.has_value(), c.matches);
         }
         const Case sizes[] = {
-            { u"sorted by size"_s, false, 0 }, { u"between 1 mb and 3 mb"_s, true, 6 },
-            { u"> 5 mb"_s, true, 3 },          { u"over budget"_s, false, 0 },
+            { u"sorted by size"_s, false, 0 },
+            { u"between 1 mb and 3 mb"_s, true, 6 },
+            { u"> 5 mb"_s, true, 3 },
+            { u"over budget"_s, false, 0 },
         };
         for (const Case &c : sizes) {
             TokenCursor cursor { QueryParser::tokenize(c.text), 0 };
@@ -630,11 +636,14 @@ private slots:
         auto row = [](const char *name, const QString &text, const QString &expected) {
             QTest::newRow(name) << text << expected;
         };
-        row("letter case kept", u"Trash DMG older than 30 days"_s, u"trash|DMG older than 30 days|"_s);
-        row("move to trash is trash", u"move to trash old installers"_s, u"trash|old installers|"_s);
+        row("letter case kept", u"Trash DMG older than 30 days"_s,
+            u"trash|DMG older than 30 days|"_s);
+        row("move to trash is trash", u"move to trash old installers"_s,
+            u"trash|old installers|"_s);
         row("move with target", u"move pdfs in downloads to Tax Papers"_s,
             u"move|pdfs in downloads|Tax Papers"_s);
-        row("into before to", u"move notes to self into Archive"_s, u"move|notes to self|Archive"_s);
+        row("into before to", u"move notes to self into Archive"_s,
+            u"move|notes to self|Archive"_s);
         row("last to", u"move a to b to c"_s, u"move|a to b|c"_s);
         row("folder word and article", u"put screenshots into the Receipts folder"_s,
             u"move|screenshots|Receipts"_s);
@@ -692,10 +701,11 @@ private slots:
             symbols << verb.symbol();
             QCOMPARE(DoCommand::Verb::fromRawValue(verb.rawValue()), verb);
         }
-        QCOMPARE(titles, QStringList({ u"Move"_s, u"Move to Trash"_s, u"Zip"_s, u"Auto-name"_s,
-                                       u"Show"_s }));
-        QCOMPARE(symbols, QStringList({ u"folder"_s, u"trash"_s, u"doc.zipper"_s,
-                                        u"character.cursor.ibeam"_s, u"magnifyingglass"_s }));
+        QCOMPARE(titles,
+            QStringList({ u"Move"_s, u"Move to Trash"_s, u"Zip"_s, u"Auto-name"_s, u"Show"_s }));
+        QCOMPARE(symbols,
+            QStringList({ u"folder"_s, u"trash"_s, u"doc.zipper"_s, u"character.cursor.ibeam"_s,
+                u"magnifyingglass"_s }));
         QVERIFY(!DoCommand::Verb::fromRawValue(u"Move"));
         QCOMPARE(DoCommand::verbPhrases().size(), 22);
     }
@@ -703,7 +713,7 @@ private slots:
     void synonyms()
     {
         QCOMPARE(Synonyms::alternatives(u"Invoice"_s),
-                 QStringList({ u"invoice"_s, u"bill"_s, u"receipt"_s, u"tax invoice"_s }));
+            QStringList({ u"invoice"_s, u"bill"_s, u"receipt"_s, u"tax invoice"_s }));
         QCOMPARE(Synonyms::alternatives(u"Tax"_s), QStringList { u"Tax"_s });
         QCOMPARE(Synonyms::table().size(), 10);
         for (auto it = Synonyms::table().cbegin(); it != Synonyms::table().cend(); ++it)
@@ -713,12 +723,13 @@ private slots:
     // Whatever is typed, parsing ends, and quickly: random and hostile texts.
     void neverFailsOrHangs()
     {
-        const QueryParser parser(at(QTimeZone::utc(), 2025, 3, 15),
-                                 Calendar(QTimeZone::utc(), QLocale(u"en_US"_s)));
+        const QueryParser parser(
+            at(QTimeZone::utc(), 2025, 3, 15), Calendar(QTimeZone::utc(), QLocale(u"en_US"_s)));
         QStringList vocabulary;
         for (const QString &word : QueryParser::stopWords())
             vocabulary << word;
-        for (auto it = QueryParser::kindWords().cbegin(); it != QueryParser::kindWords().cend(); ++it)
+        for (auto it = QueryParser::kindWords().cbegin(); it != QueryParser::kindWords().cend();
+             ++it)
             vocabulary << it.key();
         vocabulary << u"between"_s << u"and"_s << u"last"_s << u"older"_s << u"than"_s << u"over"_s
                    << u"ago"_s << u"old"_s << u"days"_s << u"may"_s << u"2024"_s << u"from"_s

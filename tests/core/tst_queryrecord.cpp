@@ -3,8 +3,8 @@
 #include "FolbyCore/QuerySpec.h"
 
 #include <QJsonDocument>
-#include <QTimeZone>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QtTest>
 
 using namespace folby;
@@ -17,10 +17,7 @@ QDateTime utc(int y, int m, int d, int h = 0, int min = 0)
     return QDateTime(QDate(y, m, d), QTime(h, min), QTimeZone::utc());
 }
 
-QJsonObject parseObject(const QByteArray &json)
-{
-    return QJsonDocument::fromJson(json).object();
-}
+QJsonObject parseObject(const QByteArray &json) { return QJsonDocument::fromJson(json).object(); }
 
 // A spec with every field set, for round trips.
 QuerySpec fullSpec()
@@ -33,11 +30,11 @@ QuerySpec fullSpec()
     spec.minSize = 1;
     spec.maxSize = std::numeric_limits<qint64>::max();
     spec.sources = { SourceFilter::brand(QStringLiteral("gmail")),
-                     SourceFilter::domain(QStringLiteral("example.com")),
-                     SourceFilter::camera(QStringLiteral("Apple")), SourceFilter::anyDownload() };
-    spec.places = { Place::desktop,   Place::downloads, Place::documents,
-                    Place::pictures,  Place::movies,    Place::music,
-                    Place::icloud,    Place::external,  Place::folderAt(QStringLiteral("/home/a/Tax")) };
+        SourceFilter::domain(QStringLiteral("example.com")),
+        SourceFilter::camera(QStringLiteral("Apple")), SourceFilter::anyDownload() };
+    spec.places = { Place::desktop, Place::downloads, Place::documents, Place::pictures,
+        Place::movies, Place::music, Place::icloud, Place::external,
+        Place::folderAt(QStringLiteral("/home/a/Tax")) };
     spec.phrases = { QStringLiteral("Tax Return"), QStringLiteral("Tax Return") };
     spec.terms = { QStringLiteral("q3"), QStringLiteral("naïve \"quoted\" / text") };
     spec.neverOpened = true;
@@ -84,10 +81,7 @@ QuerySpec removalBase()
 } // namespace
 
 namespace folby {
-char *toString(const QuerySpec &spec)
-{
-    return qstrdup(spec.toJsonText().constData());
-}
+char *toString(const QuerySpec &spec) { return qstrdup(spec.toJsonText().constData()); }
 } // namespace folby
 
 class TestQuerySpec : public QObject
@@ -109,7 +103,8 @@ private slots:
         QuerySpec sorted;
         sorted.sort = ResultSort::newest;
         QVERIFY(!sorted.isEmpty());
-        QCOMPARE(sorted.toJson().value(QStringLiteral("sort")), QJsonValue(QStringLiteral("newest")));
+        QCOMPARE(
+            sorted.toJson().value(QStringLiteral("sort")), QJsonValue(QStringLiteral("newest")));
         QuerySpec never;
         never.neverOpened = true;
         QVERIFY(!never.isEmpty());
@@ -142,8 +137,9 @@ private slots:
         // Fractions of a second survive; instants are never recomputed.
         QuerySpec fraction;
         fraction.date = DateFilter(QDateTime::fromMSecsSinceEpoch(978307200250, QTimeZone::utc()),
-                                   std::nullopt, QStringLiteral("Last month"), DatePreset::lastMonth);
-        QCOMPARE(fraction.toJson()[QStringLiteral("date")][QStringLiteral("start")].toDouble(), 0.25);
+            std::nullopt, QStringLiteral("Last month"), DatePreset::lastMonth);
+        QCOMPARE(
+            fraction.toJson()[QStringLiteral("date")][QStringLiteral("start")].toDouble(), 0.25);
         QCOMPARE(QuerySpec::fromJsonText(fraction.toJsonText()), fraction);
     }
 
@@ -159,16 +155,16 @@ private slots:
 
         QTest::newRow("date null") << exampleWith(QStringLiteral("date"), "null") << base;
         QTest::newRow("date missing") << exampleWith(QStringLiteral("date"), {}) << base;
-        base.date = DateFilter(utc(2025, 5, 1), utc(2025, 6, 1), u"Last month"_s, DatePreset::lastMonth);
+        base.date
+            = DateFilter(utc(2025, 5, 1), utc(2025, 6, 1), u"Last month"_s, DatePreset::lastMonth);
         QTest::newRow("sort null") << exampleWith(QStringLiteral("sort"), "null") << base;
-        QTest::newRow("unknown top key") << exampleWith(QStringLiteral("colour"), R"({"a":1})")
-                                         << base;
+        QTest::newRow("unknown top key")
+            << exampleWith(QStringLiteral("colour"), R"({"a":1})") << base;
         QuerySpec twice = base;
         QTest::newRow("repeated set element")
             << exampleWith(QStringLiteral("kinds"), R"(["pdf","pdf"])") << twice;
-        QTest::newRow("extra key beside the alternative")
-            << exampleWith(QStringLiteral("sources"), R"([{"brand":{"_0":"gmail"},"note":1}])")
-            << base;
+        QTest::newRow("extra key beside the alternative") << exampleWith(QStringLiteral("sources"),
+            R"([{"brand":{"_0":"gmail"},"note":1}])") << base;
         QuerySpec any = base;
         any.sources = { SourceFilter::anyDownload() };
         QTest::newRow("inner contents ignored")
@@ -177,19 +173,20 @@ private slots:
         sized.minSize = 5;
         sized.maxSize = Q_INT64_C(9007199254740993); // beyond a double's exact integers
         QTest::newRow("whole sizes")
-            << exampleWith(QStringLiteral("minSize"), "5.0").replace(
-                   "\"minSize\":5", "\"maxSize\":9007199254740993,\"minSize\":5")
+            << exampleWith(QStringLiteral("minSize"), "5.0")
+                   .replace("\"minSize\":5", "\"maxSize\":9007199254740993,\"minSize\":5")
             << sized;
         QuerySpec dated = base;
         dated.date = DateFilter(utc(2001, 1, 1), std::nullopt, QStringLiteral("Since"));
         QTest::newRow("date without end or preset")
             << exampleWith(QStringLiteral("date"), R"({"start":0,"label":"Since","end":null})")
             << dated;
-        QTest::newRow("white space") << QByteArray(" {\n \"kinds\" : [ ] ,\"extensions\":[],"
-                                                   "\"categories\":[],\"sources\":[],\"places\":[],"
-                                                   "\"phrases\":[],\"terms\":[],\"neverOpened\":false,"
-                                                   "\"sensitiveKinds\":[],\"anySensitive\":false}\t")
-                                     << QuerySpec();
+        QTest::newRow("white space")
+            << QByteArray(" {\n \"kinds\" : [ ] ,\"extensions\":[],"
+                          "\"categories\":[],\"sources\":[],\"places\":[],"
+                          "\"phrases\":[],\"terms\":[],\"neverOpened\":false,"
+                          "\"sensitiveKinds\":[],\"anySensitive\":false}\t")
+            << QuerySpec();
     }
 
     void readsLenientForms()
@@ -205,33 +202,35 @@ private slots:
         QTest::addColumn<QString>("message"); // empty: any message
 
         const QString keys = QStringLiteral("Invalid number of keys found, expected one.");
-        for (const char *key : { "kinds", "extensions", "categories", "sources", "places", "phrases",
-                                 "terms", "neverOpened", "sensitiveKinds", "anySensitive" }) {
+        for (const char *key : { "kinds", "extensions", "categories", "sources", "places",
+                 "phrases", "terms", "neverOpened", "sensitiveKinds", "anySensitive" }) {
             QTest::addRow("%s missing", key) << exampleWith(QLatin1String(key), {}) << QString();
             QTest::addRow("%s null", key) << exampleWith(QLatin1String(key), "null") << QString();
         }
-        QTest::newRow("set as string") << exampleWith(QStringLiteral("kinds"), R"("pdf")") << QString();
-        QTest::newRow("unknown kind") << exampleWith(QStringLiteral("kinds"), R"(["folder"])")
-                                      << QString();
-        QTest::newRow("kind in wrong case") << exampleWith(QStringLiteral("kinds"), R"(["PDF"])")
-                                            << QString();
+        QTest::newRow("set as string")
+            << exampleWith(QStringLiteral("kinds"), R"("pdf")") << QString();
+        QTest::newRow("unknown kind")
+            << exampleWith(QStringLiteral("kinds"), R"(["folder"])") << QString();
+        QTest::newRow("kind in wrong case")
+            << exampleWith(QStringLiteral("kinds"), R"(["PDF"])") << QString();
         QTest::newRow("unknown category")
             << exampleWith(QStringLiteral("categories"), R"(["image"])") << QString();
         QTest::newRow("unknown sensitive kind")
             << exampleWith(QStringLiteral("sensitiveKinds"), R"(["pin"])") << QString();
-        QTest::newRow("number in terms") << exampleWith(QStringLiteral("terms"), R"(["a",1])")
-                                         << QString();
-        QTest::newRow("flag as number") << exampleWith(QStringLiteral("neverOpened"), "0")
-                                        << QString();
-        QTest::newRow("unknown sort") << exampleWith(QStringLiteral("sort"), R"("alpha")")
-                                      << QString();
-        QTest::newRow("fractional size") << exampleWith(QStringLiteral("minSize"), "1.5")
-                                         << QString();
-        QTest::newRow("size as text") << exampleWith(QStringLiteral("maxSize"), R"("5")")
-                                      << QString();
-        QTest::newRow("size too large") << exampleWith(QStringLiteral("maxSize"), "1e30")
-                                        << QString();
-        QTest::newRow("date as text") << exampleWith(QStringLiteral("date"), R"("May")") << QString();
+        QTest::newRow("number in terms")
+            << exampleWith(QStringLiteral("terms"), R"(["a",1])") << QString();
+        QTest::newRow("flag as number")
+            << exampleWith(QStringLiteral("neverOpened"), "0") << QString();
+        QTest::newRow("unknown sort")
+            << exampleWith(QStringLiteral("sort"), R"("alpha")") << QString();
+        QTest::newRow("fractional size")
+            << exampleWith(QStringLiteral("minSize"), "1.5") << QString();
+        QTest::newRow("size as text")
+            << exampleWith(QStringLiteral("maxSize"), R"("5")") << QString();
+        QTest::newRow("size too large")
+            << exampleWith(QStringLiteral("maxSize"), "1e30") << QString();
+        QTest::newRow("date as text")
+            << exampleWith(QStringLiteral("date"), R"("May")") << QString();
         QTest::newRow("date without label")
             << exampleWith(QStringLiteral("date"), R"({"start":0})") << QString();
         QTest::newRow("date start as text")
@@ -241,13 +240,13 @@ private slots:
         QTest::newRow("unknown preset")
             << exampleWith(QStringLiteral("date"), R"({"label":"x","preset":"someday"})")
             << QString();
-        QTest::newRow("two source alternatives")
-            << exampleWith(QStringLiteral("sources"), R"([{"brand":{"_0":"x"},"domain":{"_0":"y"}}])")
-            << keys;
+        QTest::newRow("two source alternatives") << exampleWith(
+            QStringLiteral("sources"), R"([{"brand":{"_0":"x"},"domain":{"_0":"y"}}])")
+                                                 << keys;
         QTest::newRow("no source alternative")
             << exampleWith(QStringLiteral("sources"), R"([{"note":1}])") << keys;
-        QTest::newRow("empty source object") << exampleWith(QStringLiteral("sources"), "[{}]")
-                                             << keys;
+        QTest::newRow("empty source object")
+            << exampleWith(QStringLiteral("sources"), "[{}]") << keys;
         QTest::newRow("two place alternatives")
             << exampleWith(QStringLiteral("places"), R"([{"desktop":{},"folder":{"_0":"/a"}}])")
             << keys;
@@ -263,8 +262,8 @@ private slots:
             << exampleWith(QStringLiteral("places"), R"([{"folder":{}}])") << QString();
         QTest::newRow("one bad place among good ones")
             << exampleWith(QStringLiteral("places"), R"([{"desktop":{}},{"volumes":{}}])") << keys;
-        QTest::newRow("source as string") << exampleWith(QStringLiteral("sources"), R"(["gmail"])")
-                                          << QString();
+        QTest::newRow("source as string")
+            << exampleWith(QStringLiteral("sources"), R"(["gmail"])") << QString();
         QTest::newRow("not JSON") << QByteArray("{\"kinds\":[") << QString();
         QTest::newRow("array at top") << QByteArray("[]") << QString();
     }
@@ -328,7 +327,6 @@ private slots:
         QVERIFY(c != f);
     }
 
-
     void chips()
     {
         QVERIFY(QuerySpec().chips().isEmpty());
@@ -337,7 +335,8 @@ private slots:
         spec.kinds = { FileKind::pdf, FileKind::image, FileKind::screenRecording };
         spec.extensions = { u"zip"_s, u"dmg"_s, u"Zip"_s };
         spec.categories = { FileCategory::videos, FileCategory::apps };
-        spec.date = DateFilter(utc(2025, 2, 1), utc(2025, 3, 1), u"Last month"_s, DatePreset::lastMonth);
+        spec.date
+            = DateFilter(utc(2025, 2, 1), utc(2025, 3, 1), u"Last month"_s, DatePreset::lastMonth);
         spec.maxSize = 5000000;
         spec.sources = { SourceFilter::camera(u"Apple"_s), SourceFilter::anyDownload() };
         spec.places = { Place::folderAt(u"/data/Tax/"_s) };
@@ -424,30 +423,37 @@ private slots:
             edit(spec);
             return spec;
         };
-        QTest::newRow("kind") << u"kind:pdf"_s << changed([](QuerySpec &s) { s.kinds.remove(FileKind::pdf); });
+        QTest::newRow("kind") << u"kind:pdf"_s
+                              << changed([](QuerySpec &s) { s.kinds.remove(FileKind::pdf); });
         QTest::newRow("unknown kind") << u"kind:folder"_s << base;
-        QTest::newRow("extension with colon") << u"ext:a:b"_s
-                                              << changed([](QuerySpec &s) { s.extensions.remove(u"a:b"_s); });
+        QTest::newRow("extension with colon")
+            << u"ext:a:b"_s << changed([](QuerySpec &s) { s.extensions.remove(u"a:b"_s); });
         QTest::newRow("extension with its accent as a mark")
-            << u"ext:cafe\u0301"_s << changed([](QuerySpec &s) { s.extensions.remove(u"caf\u00e9"_s); });
+            << u"ext:cafe\u0301"_s
+            << changed([](QuerySpec &s) { s.extensions.remove(u"caf\u00e9"_s); });
         QTest::newRow("extension differing by a mark") << u"ext:zi\u0301p"_s << base;
-        QTest::newRow("category") << u"cat:apps"_s
-                                  << changed([](QuerySpec &s) { s.categories.remove(FileCategory::apps); });
+        QTest::newRow("category") << u"cat:apps"_s << changed([](QuerySpec &s) {
+            s.categories.remove(FileCategory::apps);
+        });
         QTest::newRow("date") << u"date"_s << changed([](QuerySpec &s) { s.date.reset(); });
         QTest::newRow("size") << u"size"_s << changed([](QuerySpec &s) {
             s.minSize.reset();
             s.maxSize.reset();
         });
-        QTest::newRow("first source") << u"source:0"_s
-                                      << changed([](QuerySpec &s) { s.sources.removeFirst(); });
-        QTest::newRow("place") << u"place:1"_s << changed([](QuerySpec &s) { s.places.removeAt(1); });
-        QTest::newRow("phrase") << u"phrase:0"_s << changed([](QuerySpec &s) { s.phrases.clear(); });
+        QTest::newRow("first source")
+            << u"source:0"_s << changed([](QuerySpec &s) { s.sources.removeFirst(); });
+        QTest::newRow("place") << u"place:1"_s
+                               << changed([](QuerySpec &s) { s.places.removeAt(1); });
+        QTest::newRow("phrase") << u"phrase:0"_s
+                                << changed([](QuerySpec &s) { s.phrases.clear(); });
         QTest::newRow("phrase out of range") << u"phrase:7"_s << base;
         QTest::newRow("term not a number") << u"term:x"_s << base;
         QTest::newRow("negative term") << u"term:-1"_s << base;
-        QTest::newRow("term with plus") << u"term:+1"_s << changed([](QuerySpec &s) { s.terms.removeAt(1); });
+        QTest::newRow("term with plus")
+            << u"term:+1"_s << changed([](QuerySpec &s) { s.terms.removeAt(1); });
         QTest::newRow("term overflowing") << u"term:99999999999999999999"_s << base;
-        QTest::newRow("never") << u"never"_s << changed([](QuerySpec &s) { s.neverOpened = false; });
+        QTest::newRow("never") << u"never"_s
+                               << changed([](QuerySpec &s) { s.neverOpened = false; });
         QTest::newRow("sensitive") << u"sensitive"_s << changed([](QuerySpec &s) {
             s.sensitiveKinds.clear();
             s.anySensitive = false;
@@ -474,7 +480,7 @@ private slots:
         spec.phrases = { QStringLiteral("p") };
         spec.terms = { QStringLiteral("t"), QStringLiteral("p") };
         QCOMPARE(spec.textNeedles(),
-                 QStringList({ QStringLiteral("p"), QStringLiteral("t"), QStringLiteral("p") }));
+            QStringList({ QStringLiteral("p"), QStringLiteral("t"), QStringLiteral("p") }));
     }
 
     void placeTexts_data()
@@ -490,13 +496,17 @@ private slots:
         QTest::newRow("movies") << Place(Place::movies) << u"In Movies"_s
                                 << QStringList { u"/home/u/Movies/"_s };
         QTest::newRow("icloud") << Place(Place::icloud) << u"In the cloud"_s
-                                << QStringList { u"/home/u/Library/Mobile Documents/com~apple~CloudDocs/"_s };
+                                << QStringList {
+                                       u"/home/u/Library/Mobile Documents/com~apple~CloudDocs/"_s
+                                   };
         QTest::newRow("external") << Place(Place::external) << u"On external drives"_s
                                   << QStringList { u"/media/"_s, u"/run/media/"_s, u"/mnt/"_s };
-        QTest::newRow("folder with slash") << Place::folderAt(QStringLiteral("/data/Tax Papers/"))
-                                           << u"In Tax Papers"_s << QStringList { u"/data/Tax Papers/"_s };
-        QTest::newRow("folder without slash") << Place::folderAt(QStringLiteral("/data/Tax Papers"))
-                                              << u"In Tax Papers"_s << QStringList { u"/data/Tax Papers/"_s };
+        QTest::newRow("folder with slash")
+            << Place::folderAt(QStringLiteral("/data/Tax Papers/")) << u"In Tax Papers"_s
+            << QStringList { u"/data/Tax Papers/"_s };
+        QTest::newRow("folder without slash")
+            << Place::folderAt(QStringLiteral("/data/Tax Papers")) << u"In Tax Papers"_s
+            << QStringList { u"/data/Tax Papers/"_s };
     }
 
     void placeTexts()
@@ -526,13 +536,20 @@ private slots:
         QTest::addColumn<QString>("home");
         QTest::addColumn<QStringList>("prefixes");
         const QString real = u"/home/u"_s;
-        QTest::newRow("movies are Videos") << Place(Place::movies) << real << QStringList { u"/home/u/Videos/"_s };
-        QTest::newRow("translated pictures") << Place(Place::pictures) << real << QStringList { u"/home/u/Bilder/"_s };
-        QTest::newRow("music") << Place(Place::music) << real << QStringList { u"/home/u/Music/"_s };
-        QTest::newRow("not named") << Place(Place::documents) << real << QStringList { u"/home/u/Documents/"_s };
-        QTest::newRow("the home itself") << Place(Place::desktop) << real << QStringList { u"/home/u/Desktop/"_s };
-        QTest::newRow("outside the home") << Place(Place::downloads) << real << QStringList { u"/data/dl/"_s };
-        QTest::newRow("scratch home") << Place(Place::movies) << u"/scratch/h"_s << QStringList { u"/scratch/h/Videos/"_s };
+        QTest::newRow("movies are Videos")
+            << Place(Place::movies) << real << QStringList { u"/home/u/Videos/"_s };
+        QTest::newRow("translated pictures")
+            << Place(Place::pictures) << real << QStringList { u"/home/u/Bilder/"_s };
+        QTest::newRow("music") << Place(Place::music) << real
+                               << QStringList { u"/home/u/Music/"_s };
+        QTest::newRow("not named")
+            << Place(Place::documents) << real << QStringList { u"/home/u/Documents/"_s };
+        QTest::newRow("the home itself")
+            << Place(Place::desktop) << real << QStringList { u"/home/u/Desktop/"_s };
+        QTest::newRow("outside the home")
+            << Place(Place::downloads) << real << QStringList { u"/data/dl/"_s };
+        QTest::newRow("scratch home")
+            << Place(Place::movies) << u"/scratch/h"_s << QStringList { u"/scratch/h/Videos/"_s };
     }
 
     void placesFollowUserDirs()
@@ -568,15 +585,18 @@ private slots:
     {
         QTest::addColumn<SourceFilter>("source");
         QTest::addColumn<QString>("label");
-        QTest::newRow("camera Apple") << SourceFilter::camera(QStringLiteral("Apple")) << u"From iPhone"_s;
-        QTest::newRow("camera apple") << SourceFilter::camera(QStringLiteral("apple")) << u"From apple"_s;
-        QTest::newRow("camera samsung") << SourceFilter::camera(QStringLiteral("samsung"))
-                                        << u"From samsung"_s;
+        QTest::newRow("camera Apple")
+            << SourceFilter::camera(QStringLiteral("Apple")) << u"From iPhone"_s;
+        QTest::newRow("camera apple")
+            << SourceFilter::camera(QStringLiteral("apple")) << u"From apple"_s;
+        QTest::newRow("camera samsung")
+            << SourceFilter::camera(QStringLiteral("samsung")) << u"From samsung"_s;
         QTest::newRow("domain") << SourceFilter::domain(QStringLiteral("example.com"))
                                 << u"From example.com"_s;
         QTest::newRow("brand") << SourceFilter::brand(QStringLiteral("gmail")) << u"From Gmail"_s;
         QTest::newRow("brand by kind") << SourceFilter::brand(QStringLiteral("x")) << u"From X"_s;
-        QTest::newRow("unknown brand") << SourceFilter::brand(QStringLiteral("zzz")) << u"From zzz"_s;
+        QTest::newRow("unknown brand")
+            << SourceFilter::brand(QStringLiteral("zzz")) << u"From zzz"_s;
         QTest::newRow("any download") << SourceFilter::anyDownload() << u"Downloaded"_s;
     }
 
@@ -595,17 +615,18 @@ private slots:
             QCOMPARE(DatePreset::fromRawValue(preset.rawValue()), preset);
         }
         QCOMPARE(presets.size(), 10);
-        QCOMPARE(DatePreset(DatePreset::olderThan1Year).label(), QStringLiteral("Older than a year"));
+        QCOMPARE(
+            DatePreset(DatePreset::olderThan1Year).label(), QStringLiteral("Older than a year"));
         QVERIFY(!DatePreset::fromRawValue(u"Today"));
         QStringList titles;
         for (const ResultSort sort : ResultSort::allCases())
             titles << sort.title();
-        QCOMPARE(titles, QStringList({ u"Newest"_s, u"Oldest"_s, u"Largest"_s, u"Smallest"_s, u"Name"_s,
-                                       u"Recently opened"_s }));
+        QCOMPARE(titles,
+            QStringList({ u"Newest"_s, u"Oldest"_s, u"Largest"_s, u"Smallest"_s, u"Name"_s,
+                u"Recently opened"_s }));
         QVERIFY(!ResultSort::fromRawValue(u"recently"));
     }
 };
-
 
 QTEST_GUILESS_MAIN(TestQuerySpec)
 #include "tst_queryrecord.moc"

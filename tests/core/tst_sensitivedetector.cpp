@@ -263,8 +263,8 @@ private slots:
         QTest::newRow("iban and a number") << u"a.txt"_s << u"iban\n123456789"_s << u"bank"_s;
         QTest::newRow("ifsc code") << u"a.txt"_s << u"IFSC: HDFC0001234"_s << u"bank"_s;
         // An IBAN as written (in groups of four, or all in one) with a valid mod-97 check.
-        QTest::newRow("iban in groups") << u"a.txt"_s << u"IBAN DE89 3704 0044 0532 0130 00"_s
-                                        << u"bank"_s;
+        QTest::newRow("iban in groups")
+            << u"a.txt"_s << u"IBAN DE89 3704 0044 0532 0130 00"_s << u"bank"_s;
         QTest::newRow("iban with letters in a pdf")
             << u"letter.pdf"_s << u"IBAN GB82 WEST 1234 5698 7654 32"_s << u"bank"_s;
         QTest::newRow("iban all in one, no word")
@@ -284,8 +284,7 @@ private slots:
         QTest::newRow("card beside a lone low surrogate")
             << u"a.txt"_s << u"Card 4111 1111 1111 1111 "_s + QChar(0xDC00) << u"card"_s;
         QTest::newRow("password after a lone high surrogate")
-            << u"a.txt"_s << QString(QChar(0xD800)) + u" password = opensesame"_s
-            << u"password"_s;
+            << u"a.txt"_s << QString(QChar(0xD800)) + u" password = opensesame"_s << u"password"_s;
 
         // Everything at once, from the text alone.
         QTest::newRow("union")
@@ -324,11 +323,16 @@ private slots:
     {
         QTest::addColumn<QString>("iban");
         const QList<QPair<QString, QString>> countries = {
-            { u"LY"_s, u"3!n3!n15!n"_s }, { u"SD"_s, u"2!n12!n"_s },
-            { u"RU"_s, u"9!n5!n15!c"_s }, { u"MN"_s, u"4!n12!n"_s },
-            { u"SO"_s, u"4!n3!n12!n"_s }, { u"FK"_s, u"2!a12!n"_s },
-            { u"OM"_s, u"3!n16!c"_s }, { u"YE"_s, u"4!a4!n18!c"_s },
-            { u"DJ"_s, u"5!n5!n11!n2!n"_s }, { u"BI"_s, u"5!n5!n11!n2!n"_s },
+            { u"LY"_s, u"3!n3!n15!n"_s },
+            { u"SD"_s, u"2!n12!n"_s },
+            { u"RU"_s, u"9!n5!n15!c"_s },
+            { u"MN"_s, u"4!n12!n"_s },
+            { u"SO"_s, u"4!n3!n12!n"_s },
+            { u"FK"_s, u"2!a12!n"_s },
+            { u"OM"_s, u"3!n16!c"_s },
+            { u"YE"_s, u"4!a4!n18!c"_s },
+            { u"DJ"_s, u"5!n5!n11!n2!n"_s },
+            { u"BI"_s, u"5!n5!n11!n2!n"_s },
             { u"NI"_s, u"4!a20!n"_s },
         };
         for (const auto &[country, format] : countries)
@@ -339,7 +343,8 @@ private slots:
     {
         QFETCH(QString, iban);
         const auto found = [](const QString &text) {
-            return SensitiveDetector::scan(u"Pay to "_s + text, u"a.txt"_s).contains(SensitiveKind::bank);
+            return SensitiveDetector::scan(u"Pay to "_s + text, u"a.txt"_s)
+                .contains(SensitiveKind::bank);
         };
         QVERIFY(found(iban));
         QVERIFY(found(QString(iban).remove(u' ')));
@@ -368,7 +373,8 @@ private slots:
                 qPrintable(iban));
         }
         for (auto it = table.cbegin(); it != table.cend(); ++it)
-            QVERIFY2(registry.contains(it.key()), qPrintable(it.key() + u" is not in the registry"_s));
+            QVERIFY2(
+                registry.contains(it.key()), qPrintable(it.key() + u" is not in the registry"_s));
     }
 
     void tables()

@@ -12,12 +12,12 @@
 #include "FolbyUI/QuickFind/QuickFindState.h"
 #include "FolbyUI/QuickFind/QuickFindView.h"
 #include "FolbyUI/Sidebar/QuickSettings.h"
-#include "FolbyUI/Tray/MenuBarContent.h"
 #include "FolbyUI/Theme/Theme.h"
+#include "FolbyUI/Tray/MenuBarContent.h"
 
 #include <QApplication>
-#include <QDBusConnection>
 #include <QDBusArgument>
+#include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
@@ -26,8 +26,8 @@
 #include <QPointer>
 #include <QProcess>
 #include <QScreen>
-#include <QSocketNotifier>
 #include <QSignalSpy>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -110,7 +110,8 @@ int runFakePortal(int argc, char **argv)
             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals)
         || !bus.registerService(u"org.freedesktop.portal.Desktop"_s))
         return 1;
-    return serveLines(app, [&portal](const QByteArray &line) { portal.switchScheme(line.toUInt()); });
+    return serveLines(
+        app, [&portal](const QByteArray &line) { portal.switchScheme(line.toUInt()); });
 }
 
 // A panel's tray on the session bus: the StatusNotifierWatcher with its host registered.
@@ -134,8 +135,8 @@ public:
     {
         if (m_items.isEmpty())
             return;
-        QDBusMessage click = QDBusMessage::createMethodCall(m_items.last(), u"/StatusNotifierItem"_s,
-            u"org.kde.StatusNotifierItem"_s, u"Activate"_s);
+        QDBusMessage click = QDBusMessage::createMethodCall(m_items.last(),
+            u"/StatusNotifierItem"_s, u"org.kde.StatusNotifierItem"_s, u"Activate"_s);
         click << 100 << 5;
         QDBusConnection::sessionBus().call(click, QDBus::NoBlock);
     }
@@ -178,8 +179,8 @@ signals:
 private:
     static QVariant property(const QString &service, const QString &name)
     {
-        QDBusMessage get = QDBusMessage::createMethodCall(service, u"/StatusNotifierItem"_s,
-            u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            service, u"/StatusNotifierItem"_s, u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
         get << u"org.kde.StatusNotifierItem"_s << name;
         const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, 5000);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
@@ -196,7 +197,8 @@ int runFakeWatcher(int argc, char **argv)
     FakeWatcher watcher;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.registerObject(u"/StatusNotifierWatcher"_s, &watcher,
-            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals | QDBusConnection::ExportAllProperties)
+            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals
+                | QDBusConnection::ExportAllProperties)
         || !bus.registerService(u"org.kde.StatusNotifierWatcher"_s))
         return 1;
     return serveLines(app, [&watcher](const QByteArray &line) {
@@ -208,13 +210,15 @@ int runFakeWatcher(int argc, char **argv)
 // The pixel of the screen at `point`, as the X server shows it.
 QColor screenPixel(QPoint point)
 {
-    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, point.x(), point.y(), 1, 1);
+    const QPixmap shot
+        = QGuiApplication::primaryScreen()->grabWindow(0, point.x(), point.y(), 1, 1);
     return shot.toImage().pixelColor(0, 0);
 }
 
 bool near(const QColor &a, const QColor &b)
 {
-    return qAbs(a.red() - b.red()) <= 3 && qAbs(a.green() - b.green()) <= 3 && qAbs(a.blue() - b.blue()) <= 3;
+    return qAbs(a.red() - b.red()) <= 3 && qAbs(a.green() - b.green()) <= 3
+        && qAbs(a.blue() - b.blue()) <= 3;
 }
 
 // Qt's own widget for an icon embedded in an XEmbed tray.
@@ -236,7 +240,8 @@ private slots:
     {
         if (QGuiApplication::platformName() != u"xcb")
             QSKIP("Needs an X server (run under xvfb-run)");
-        QVERIFY2(QDBusConnection::sessionBus().isConnected(), "Needs a session bus (run under dbus-run-session)");
+        QVERIFY2(QDBusConnection::sessionBus().isConnected(),
+            "Needs a session bus (run under dbus-run-session)");
         qunsetenv("FOLBY_COLOR_SCHEME");
         qunsetenv("FOLBY_REDUCE_MOTION");
         // A desktop of its own: one application, the default for plain text, that notes
@@ -272,7 +277,6 @@ private slots:
             m_tray.waitForFinished();
         }
     }
-
 
     // The desktop switches to dark and back: the settings portal's SettingChanged turns
     // the application's palette live, also after the portal restarted under a new owner.
@@ -331,7 +335,8 @@ private slots:
         qputenv("PATH", path);
         QCOMPARE(m_app->model()->toast()->message, u"Couldn't open a file manager"_s);
         QVERIFY(m_app->model()->toast()->isError);
-        QCOMPARE(m_app->model()->toast()->detail, std::optional<QString>(m_scratch.filePath(u"home"_s)));
+        QCOMPARE(
+            m_app->model()->toast()->detail, std::optional<QString>(m_scratch.filePath(u"home"_s)));
         m_app->model()->dismissToast(m_app->model()->toast()->id);
     }
 
@@ -340,7 +345,8 @@ private slots:
     // opens says so in a toast.
     void openWithoutXdgOpen()
     {
-        QSKIP("The scratch desktop's opener is not started under xvfb-run here yet; to be looked at");
+        QSKIP(
+            "The scratch desktop's opener is not started under xvfb-run here yet; to be looked at");
         QTRY_VERIFY_WITH_TIMEOUT(m_app->model()->totalCount() >= 2, 30000); // the first scan
         const QByteArray path = qgetenv("PATH");
         qputenv("PATH", QFile::encodeName(m_scratch.filePath(u"bin"_s))); // holds no opener
@@ -356,7 +362,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(opened).size() > 0, 15000);
         QFile note(opened);
         QVERIFY(note.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(note.readAll()).trimmed(), m_scratch.filePath(u"home/invoice.txt"_s));
+        QCOMPARE(
+            QString::fromUtf8(note.readAll()).trimmed(), m_scratch.filePath(u"home/invoice.txt"_s));
         QVERIFY(!m_app->model()->toast().has_value());
 
         qf.show();
@@ -369,7 +376,8 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(m_app->model()->toast().has_value(), 15000);
         qputenv("PATH", path);
-        QCOMPARE(m_app->model()->toast()->message, u"Couldn't open \u201Csketch.folbyunknown\u201D"_s);
+        QCOMPARE(
+            m_app->model()->toast()->message, u"Couldn't open \u201Csketch.folbyunknown\u201D"_s);
         QVERIFY(m_app->model()->toast()->isError);
         m_app->model()->dismissToast(m_app->model()->toast()->id);
         qf.hide();
@@ -417,8 +425,9 @@ private slots:
         QVERIFY(!m_app->trayIcon());
         QVERIFY(QApplication::quitOnLastWindowClosed());
 
-        m_tray.start(trayer, { u"--edge"_s, u"top"_s, u"--align"_s, u"right"_s, u"--widthtype"_s,
-            u"pixel"_s, u"--width"_s, u"120"_s, u"--height"_s, u"24"_s, u"--SetDockType"_s, u"false"_s });
+        m_tray.start(trayer,
+            { u"--edge"_s, u"top"_s, u"--align"_s, u"right"_s, u"--widthtype"_s, u"pixel"_s,
+                u"--width"_s, u"120"_s, u"--height"_s, u"24"_s, u"--SetDockType"_s, u"false"_s });
         QVERIFY(m_tray.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(m_app->trayIcon() != nullptr, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(embeddedTrayIcon() != nullptr, 20000);
@@ -485,7 +494,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_app->statusNotifierItem() || m_app->trayIcon(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(watcher.canReadLine(), 10000);
         const QByteArray registered = watcher.readLine().trimmed();
-        QVERIFY2(registered.startsWith("registered org.kde.StatusNotifierItem-"), registered.constData());
+        QVERIFY2(registered.startsWith("registered org.kde.StatusNotifierItem-"),
+            registered.constData());
         QVERIFY2(registered.endsWith(" title=Folby pixmaps=6"), registered.constData());
         QVERIFY(!QApplication::quitOnLastWindowClosed());
 
@@ -519,7 +529,8 @@ private:
         QFile entry(data + u"/applications/folby-test-opener.desktop"_s);
         if (!entry.open(QIODevice::WriteOnly))
             return false;
-        entry.write("[Desktop Entry]\nType=Application\nName=Test Opener\nMimeType=text/plain;\nExec=");
+        entry.write(
+            "[Desktop Entry]\nType=Application\nName=Test Opener\nMimeType=text/plain;\nExec=");
         entry.write(QFile::encodeName(script) + " %f\n");
         entry.close();
         QFile defaults(config + u"/mimeapps.list"_s);
@@ -528,7 +539,8 @@ private:
         defaults.write("[Default Applications]\ntext/plain=folby-test-opener.desktop\n");
         defaults.close();
         qputenv("XDG_DATA_HOME", QFile::encodeName(data));
-        qputenv("XDG_DATA_DIRS", "/usr/share"); // the MIME database; its entries need programs on the PATH
+        qputenv("XDG_DATA_DIRS",
+            "/usr/share"); // the MIME database; its entries need programs on the PATH
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
         qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_scratch.filePath(u"xdg-system"_s)));
         return true;
@@ -537,7 +549,8 @@ private:
     bool startPortal(uint scheme = 2)
     {
         m_portal = std::make_unique<QProcess>();
-        m_portal->start(QCoreApplication::applicationFilePath(), { u"--fake-portal"_s, QString::number(scheme) });
+        m_portal->start(QCoreApplication::applicationFilePath(),
+            { u"--fake-portal"_s, QString::number(scheme) });
         return m_portal->waitForStarted() && m_portal->waitForReadyRead(10000)
             && m_portal->readLine().trimmed() == "ready";
     }

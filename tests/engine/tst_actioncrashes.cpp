@@ -40,8 +40,10 @@ struct Library
     {
         trash = std::make_shared<SystemTrash>();
         const QString root = tree.mkdir(QStringLiteral("root"));
-        rootID = db->addRoot(root, QStringLiteral("local"), QStringLiteral("folder")).id.value_or(0);
-        actions = std::make_unique<FileActions>(*db, events, trash, [root] { return QStringList{root}; });
+        rootID
+            = db->addRoot(root, QStringLiteral("local"), QStringLiteral("folder")).id.value_or(0);
+        actions = std::make_unique<FileActions>(
+            *db, events, trash, [root] { return QStringList { root }; });
     }
 
     QString root() const { return tree.path(QStringLiteral("root")); }
@@ -50,21 +52,23 @@ struct Library
     FileItem indexed(const QString &full)
     {
         const auto st = FileFacts::stat(full);
-        FileItem item(std::nullopt, rootID, QStringLiteral("local"), full, st ? st->inode : 0, st ? st->size : 0,
-                      std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, false, false, 1);
-        db->upsert({item});
+        FileItem item(std::nullopt, rootID, QStringLiteral("local"), full, st ? st->inode : 0,
+            st ? st->size : 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, false,
+            false, 1);
+        db->upsert({ item });
         return db->file(full).value_or(item);
     }
 
     // Runs the crash helper on this library; true when it stopped at its checkpoint.
-    bool crash(const QString &action, FileActions::Checkpoint point, int reached, const QStringList &extra)
+    bool crash(
+        const QString &action, FileActions::Checkpoint point, int reached, const QStringList &extra)
     {
         QProcess helper;
         helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         helper.start(QCoreApplication::applicationFilePath(),
-                     QStringList{QStringLiteral("--crash-helper"), db->path(), root(), action,
-                                 QString::number(int(point)), QString::number(reached)}
-                         + extra);
+            QStringList { QStringLiteral("--crash-helper"), db->path(), root(), action,
+                QString::number(int(point)), QString::number(reached) }
+                + extra);
         return helper.waitForFinished(120000) && helper.exitStatus() == QProcess::NormalExit
             && helper.exitCode() == 9;
     }
@@ -76,7 +80,7 @@ QStringList contents(const QString &folder)
 {
     QStringList entries;
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
+        QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         QString entry = QDir(folder).relativeFilePath(path);
@@ -91,7 +95,7 @@ QStringList contents(const QString &folder)
 // A copy as `cp -a` makes it: same content, mode and times.
 bool copyAsUserDoes(const QString &from, const QString &to)
 {
-    return QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), from, to}) == 0;
+    return QProcess::execute(QStringLiteral("cp"), { QStringLiteral("-a"), from, to }) == 0;
 }
 
 // The trash records (in the home trash) that name a file below `folder`.
@@ -99,9 +103,11 @@ QStringList trashRecordsFor(const QString &folder)
 {
     QStringList names;
     const QString info = SystemTrash::homeTrash() + QStringLiteral("/info");
-    for (const QString &record : QDir(info).entryList({QStringLiteral("*.trashinfo")}, QDir::Files | QDir::Hidden)) {
+    for (const QString &record :
+        QDir(info).entryList({ QStringLiteral("*.trashinfo") }, QDir::Files | QDir::Hidden)) {
         QFile file(info + QLatin1Char('/') + record);
-        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(QFile::encodeName(folder).toPercentEncoding("/")))
+        if (file.open(QIODevice::ReadOnly)
+            && file.readAll().contains(QFile::encodeName(folder).toPercentEncoding("/")))
             names.append(record);
     }
     return names;
@@ -137,9 +143,12 @@ private slots:
         QTest::newRow("file moved, killed with the copy made") << "move" << false << made;
         QTest::newRow("folder moved, killed before the copy") << "move" << true << intended;
         QTest::newRow("folder moved, killed with the copy made") << "move" << true << made;
-        QTest::newRow("undo onto the user's copy, killed before the copy") << "restore" << false << intended;
-        QTest::newRow("undo onto the user's copy, killed with the copy made") << "restore" << false << made;
-        QTest::newRow("folder undo onto the user's copy, killed before the copy") << "restore" << true << intended;
+        QTest::newRow("undo onto the user's copy, killed before the copy")
+            << "restore" << false << intended;
+        QTest::newRow("undo onto the user's copy, killed with the copy made")
+            << "restore" << false << made;
+        QTest::newRow("folder undo onto the user's copy, killed before the copy")
+            << "restore" << true << intended;
     }
     void backupAtTheDestinationIsKept()
     {
@@ -154,11 +163,13 @@ private slots:
         if (folder) {
             original = lib.tree.mkdir(QStringLiteral("root/report"));
             for (int i = 0; i < 6; ++i)
-                lib.tree.write(QStringLiteral("root/report/page-%1.txt").arg(i), "page " + QByteArray::number(i));
+                lib.tree.write(QStringLiteral("root/report/page-%1.txt").arg(i),
+                    "page " + QByteArray::number(i));
         } else {
             original = lib.tree.write(QStringLiteral("root/report.txt"), "the report");
         }
-        QVERIFY(TempTree::setTimes(original, QDateTime::fromString(QStringLiteral("2024-03-04T05:06:07.123Z"), Qt::ISODateWithMs)));
+        QVERIFY(TempTree::setTimes(original,
+            QDateTime::fromString(QStringLiteral("2024-03-04T05:06:07.123Z"), Qt::ISODateWithMs)));
         const FileItem item = lib.indexed(original);
         const QString dest = other.path() + QStringLiteral("/dest");
         QVERIFY(QDir().mkpath(dest));
@@ -171,18 +182,21 @@ private slots:
             QVERIFY(copyAsUserDoes(original, dest + QLatin1Char('/')));
             backup = there;
             itemAt = original;
-            extra = QStringList{dest, original};
+            extra = QStringList { dest, original };
         } else {
             const ActionOutcome moved
-                = lib.actions->move({item}, dest, QStringLiteral("m"), QStringLiteral("you")).result();
+                = lib.actions->move({ item }, dest, QStringLiteral("m"), QStringLiteral("you"))
+                      .result();
             QCOMPARE(moved.done, 1);
             QVERIFY(copyAsUserDoes(there, lib.root() + QLatin1Char('/')));
             backup = original;
             itemAt = there;
-            extra = QStringList{QString::number(*moved.batchID)};
+            extra = QStringList { QString::number(*moved.batchID) };
         }
-        const QStringList backupContents = folder ? contents(backup) : QStringList{QString::fromUtf8(readAll(backup))};
-        const QStringList itemContents = folder ? contents(itemAt) : QStringList{QString::fromUtf8(readAll(itemAt))};
+        const QStringList backupContents
+            = folder ? contents(backup) : QStringList { QString::fromUtf8(readAll(backup)) };
+        const QStringList itemContents
+            = folder ? contents(itemAt) : QStringList { QString::fromUtf8(readAll(itemAt)) };
 
         QVERIFY(lib.crash(action, FileActions::Checkpoint(checkpoint), 1, extra));
         lib.actions->recoverPending().waitForFinished();
@@ -191,11 +205,14 @@ private slots:
 
         // The backup is as the user made it, the item whole where it was, and no
         // partial copy is left on either side.
-        QCOMPARE(folder ? contents(backup) : QStringList{QString::fromUtf8(readAll(backup))}, backupContents);
-        QCOMPARE(folder ? contents(itemAt) : QStringList{QString::fromUtf8(readAll(itemAt))}, itemContents);
-        QCOMPARE(QDir(dest).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{item.name});
+        QCOMPARE(folder ? contents(backup) : QStringList { QString::fromUtf8(readAll(backup)) },
+            backupContents);
+        QCOMPARE(folder ? contents(itemAt) : QStringList { QString::fromUtf8(readAll(itemAt)) },
+            itemContents);
+        QCOMPARE(QDir(dest).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList { item.name });
         QCOMPARE(QDir(lib.root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList{item.name});
+            QStringList { item.name });
 
         // Undo, or the undo tried again, leaves the backup and brings the item back
         // beside it.
@@ -207,9 +224,12 @@ private slots:
         } else {
             QCOMPARE(back.restored, 1);
             const QString restoredAs = lib.root() + QLatin1Char('/') + back.renamed.value(0);
-            QCOMPARE(folder ? contents(restoredAs) : QStringList{QString::fromUtf8(readAll(restoredAs))}, itemContents);
+            QCOMPARE(folder ? contents(restoredAs)
+                            : QStringList { QString::fromUtf8(readAll(restoredAs)) },
+                itemContents);
         }
-        QCOMPARE(folder ? contents(backup) : QStringList{QString::fromUtf8(readAll(backup))}, backupContents);
+        QCOMPARE(folder ? contents(backup) : QStringList { QString::fromUtf8(readAll(backup)) },
+            backupContents);
     }
 
     // A copy placed under its final name, on a file system with whole-second times,
@@ -219,10 +239,10 @@ private slots:
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("folder");
-        const QList<QPair<const char *, LoopVolume::Kind>> kinds{
-            {"ext4 -I 128", LoopVolume::Kind::Ext4WholeSeconds},
-            {"exFAT", LoopVolume::Kind::ExFat},
-            {"FAT", LoopVolume::Kind::Fat},
+        const QList<QPair<const char *, LoopVolume::Kind>> kinds {
+            { "ext4 -I 128", LoopVolume::Kind::Ext4WholeSeconds },
+            { "exFAT", LoopVolume::Kind::ExFat },
+            { "FAT", LoopVolume::Kind::Fat },
         };
         for (const auto &[name, kind] : kinds) {
             QTest::addRow("%s, a file", name) << int(kind) << false;
@@ -234,9 +254,10 @@ private slots:
         QFETCH(int, kind);
         QFETCH(bool, folder);
         if (folder && LoopVolume::Kind(kind) == LoopVolume::Kind::Fat)
-            QSKIP("fusefat has no no-replace rename and refuses to rename a folder over the empty one reserved "
+            QSKIP("fusefat has no no-replace rename and refuses to rename a folder over the empty "
+                  "one reserved "
                   "for it, so a folder can't be put in place there without risking what is there");
-        LoopVolume volume{LoopVolume::Kind(kind)};
+        LoopVolume volume { LoopVolume::Kind(kind) };
         if (!volume.isMounted())
             QSKIP(qPrintable(volume.skipReason()));
         Library lib;
@@ -244,34 +265,45 @@ private slots:
         if (folder) {
             original = lib.tree.mkdir(QStringLiteral("root/shots"));
             for (int i = 0; i < 6; ++i)
-                lib.tree.write(QStringLiteral("root/shots/shot-%1.png").arg(i), "shot " + QByteArray::number(i));
+                lib.tree.write(QStringLiteral("root/shots/shot-%1.png").arg(i),
+                    "shot " + QByteArray::number(i));
         } else {
             original = lib.tree.write(QStringLiteral("root/notes.txt"), "notes");
         }
         QVERIFY(::chmod(QFile::encodeName(original).constData(), folder ? 0750 : 0640) == 0);
-        QVERIFY(TempTree::setTimes(original, QDateTime::fromString(QStringLiteral("2024-03-04T05:06:07.123Z"), Qt::ISODateWithMs)));
+        QVERIFY(TempTree::setTimes(original,
+            QDateTime::fromString(QStringLiteral("2024-03-04T05:06:07.123Z"), Qt::ISODateWithMs)));
         const FileItem item = lib.indexed(original);
-        const QStringList before = folder ? contents(original) : QStringList{QString::fromUtf8(readAll(original))};
+        const QStringList before
+            = folder ? contents(original) : QStringList { QString::fromUtf8(readAll(original)) };
         const QString dest = volume.path(QStringLiteral("dest"));
         QVERIFY(QDir().mkpath(dest));
 
-        QVERIFY(lib.crash(QStringLiteral("move"), FileActions::Checkpoint::CopyPlaced, 1, {dest, original}));
-        QVERIFY(FileMover::exists(dest + QLatin1Char('/') + item.name)); // placed, not yet recorded complete
+        QVERIFY(lib.crash(
+            QStringLiteral("move"), FileActions::Checkpoint::CopyPlaced, 1, { dest, original }));
+        QVERIFY(FileMover::exists(
+            dest + QLatin1Char('/') + item.name)); // placed, not yet recorded complete
         lib.actions->recoverPending().waitForFinished();
         QVERIFY(lib.db->pendingItems().isEmpty());
         const qint64 batch = lib.db->batches(1).first().id;
         QCOMPARE(lib.db->items(batch).first().status, ActionItem::Status::skipped);
-        QCOMPARE(folder ? contents(original) : QStringList{QString::fromUtf8(readAll(original))}, before);
-        QCOMPARE(QDir(dest).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+        QCOMPARE(folder ? contents(original) : QStringList { QString::fromUtf8(readAll(original)) },
+            before);
+        QCOMPARE(QDir(dest).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList {});
 
         // And the move done again, then undone, ends with the one item where it began.
-        const ActionOutcome moved = lib.actions->move({lib.indexed(original)}, dest, QStringLiteral("m"),
-                                                      QStringLiteral("you")).result();
+        const ActionOutcome moved = lib.actions
+                                        ->move({ lib.indexed(original) }, dest, QStringLiteral("m"),
+                                            QStringLiteral("you"))
+                                        .result();
         QCOMPARE(moved.done, 1);
         QVERIFY(!FileMover::exists(original));
         QCOMPARE(lib.actions->restore(*moved.batchID).result().restored, 1);
-        QCOMPARE(folder ? contents(original) : QStringList{QString::fromUtf8(readAll(original))}, before);
-        QCOMPARE(QDir(dest).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+        QCOMPARE(folder ? contents(original) : QStringList { QString::fromUtf8(readAll(original)) },
+            before);
+        QCOMPARE(QDir(dest).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList {});
     }
 
     // Recovery is itself interruptible: killed after it dropped the trash records of
@@ -282,14 +314,18 @@ private slots:
         Library lib;
         QStringList paths;
         for (int i = 0; i < 20; ++i) {
-            const QString path = lib.tree.write(QStringLiteral("root/batch/file-%1.txt").arg(i, 2, 10, QLatin1Char('0')),
-                                                "file " + QByteArray::number(i));
+            const QString path = lib.tree.write(
+                QStringLiteral("root/batch/file-%1.txt").arg(i, 2, 10, QLatin1Char('0')),
+                "file " + QByteArray::number(i));
             lib.indexed(path);
             paths.append(path);
         }
-        QVERIFY(lib.crash(QStringLiteral("trash"), FileActions::Checkpoint::FileChanged, 10, paths));
-        QCOMPARE(trashRecordsFor(lib.path(QStringLiteral("batch"))).size(), 20); // 10 moved, 10 reserved
-        QVERIFY(lib.crash(QStringLiteral("recover"), FileActions::Checkpoint::RecoveryHalfway, 1, {}));
+        QVERIFY(
+            lib.crash(QStringLiteral("trash"), FileActions::Checkpoint::FileChanged, 10, paths));
+        QCOMPARE(
+            trashRecordsFor(lib.path(QStringLiteral("batch"))).size(), 20); // 10 moved, 10 reserved
+        QVERIFY(
+            lib.crash(QStringLiteral("recover"), FileActions::Checkpoint::RecoveryHalfway, 1, {}));
 
         lib.actions->recoverPending().waitForFinished();
         QVERIFY(lib.db->pendingItems().isEmpty());
@@ -302,9 +338,10 @@ private slots:
                 QCOMPARE(item.status, ActionItem::Status::skipped);
         }
         QCOMPARE(done, 10);
-        QCOMPARE(trashRecordsFor(lib.path(QStringLiteral("batch"))).size(), 10); // only the files in the trash
+        QCOMPARE(trashRecordsFor(lib.path(QStringLiteral("batch"))).size(),
+            10); // only the files in the trash
         QCOMPARE(lib.actions->restore(batch).result().restored, 10);
-        QCOMPARE(trashRecordsFor(lib.path(QStringLiteral("batch"))), QStringList{});
+        QCOMPARE(trashRecordsFor(lib.path(QStringLiteral("batch"))), QStringList {});
         for (int i = 0; i < 20; ++i)
             QCOMPARE(readAll(paths[i]), "file " + QByteArray::number(i));
     }
@@ -324,11 +361,13 @@ static int runCrashHelper(int argc, char **argv)
     const int stopAfter = args.value(6).toInt();
     const QStringList extra = args.mid(7);
     EventHub events;
-    FileActions actions(db, events, std::make_shared<SystemTrash>(), [root] { return QStringList{root}; });
-    actions.setCheckpointForTesting([stopAt, stopAfter, reached = 0](FileActions::Checkpoint point) mutable {
-        if (point == stopAt && ++reached == stopAfter)
-            ::_exit(9);
-    });
+    FileActions actions(
+        db, events, std::make_shared<SystemTrash>(), [root] { return QStringList { root }; });
+    actions.setCheckpointForTesting(
+        [stopAt, stopAfter, reached = 0](FileActions::Checkpoint point) mutable {
+            if (point == stopAt && ++reached == stopAfter)
+                ::_exit(9);
+        });
     auto filesAt = [&db](const QStringList &paths) {
         QList<FileItem> files;
         for (const QString &path : paths) {
@@ -338,7 +377,9 @@ static int runCrashHelper(int argc, char **argv)
         return files;
     };
     if (action == QLatin1String("move"))
-        actions.move(filesAt(extra.mid(1)), extra.value(0), QStringLiteral("m"), QStringLiteral("you")).waitForFinished();
+        actions
+            .move(filesAt(extra.mid(1)), extra.value(0), QStringLiteral("m"), QStringLiteral("you"))
+            .waitForFinished();
     else if (action == QLatin1String("restore"))
         actions.restore(extra.value(0).toLongLong()).waitForFinished();
     else if (action == QLatin1String("trash"))

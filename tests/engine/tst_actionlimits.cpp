@@ -38,10 +38,12 @@ struct Library
 
     explicit Library(bool systemTrash = false)
     {
-        trash = systemTrash ? std::shared_ptr<TrashBackend>(new SystemTrash)
-                            : std::shared_ptr<TrashBackend>(new FolderTrash(tree.path(QStringLiteral(".trash"))));
+        trash = systemTrash
+            ? std::shared_ptr<TrashBackend>(new SystemTrash)
+            : std::shared_ptr<TrashBackend>(new FolderTrash(tree.path(QStringLiteral(".trash"))));
         tree.mkdir(QStringLiteral("root"));
-        rootID = db->addRoot(root(), QStringLiteral("local"), QStringLiteral("folder")).id.value_or(0);
+        rootID
+            = db->addRoot(root(), QStringLiteral("local"), QStringLiteral("folder")).id.value_or(0);
         start();
     }
 
@@ -49,7 +51,8 @@ struct Library
     void start()
     {
         actions.reset();
-        actions = std::make_unique<FileActions>(*db, events, trash, [root = root()] { return QStringList{root}; });
+        actions = std::make_unique<FileActions>(
+            *db, events, trash, [root = root()] { return QStringList { root }; });
     }
 
     QString root() const { return tree.path(QStringLiteral("root")); }
@@ -59,9 +62,10 @@ struct Library
     {
         const QString full = tree.write(QStringLiteral("root/") + relative, content);
         const auto st = FileFacts::stat(full);
-        FileItem item(std::nullopt, rootID, QStringLiteral("local"), full, st ? st->inode : 0, st ? st->size : 0,
-                      std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, false, false, 1);
-        db->upsert({item});
+        FileItem item(std::nullopt, rootID, QStringLiteral("local"), full, st ? st->inode : 0,
+            st ? st->size : 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, false,
+            false, 1);
+        db->upsert({ item });
         return db->file(full).value_or(item);
     }
 };
@@ -70,7 +74,7 @@ QStringList listing(const QString &folder)
 {
     QStringList names;
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
+        QDirIterator::Subdirectories);
     while (it.hasNext())
         names.append(QDir(folder).relativeFilePath(it.next()));
     names.sort();
@@ -82,12 +86,15 @@ bool run(const QString &program, const QStringList &arguments)
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
-    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
 }
 
 int openDescriptors()
 {
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
+    return int(QDir(QStringLiteral("/proc/self/fd"))
+                   .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
+                   .size());
 }
 
 } // namespace
@@ -113,10 +120,14 @@ private slots:
     {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("archive"); // relative to the folder
-        QTest::newRow("immutable folder") << "immutable" << "Photos.zip";
-        QTest::newRow("new folder inside an immutable folder") << "immutable" << "New/Photos.zip";
-        QTest::newRow("read-only mount") << "read-only" << "Photos.zip";
-        QTest::newRow("folder without write permission") << "0555" << "Photos.zip";
+        QTest::newRow("immutable folder") << "immutable"
+                                          << "Photos.zip";
+        QTest::newRow("new folder inside an immutable folder") << "immutable"
+                                                               << "New/Photos.zip";
+        QTest::newRow("read-only mount") << "read-only"
+                                         << "Photos.zip";
+        QTest::newRow("folder without write permission") << "0555"
+                                                         << "Photos.zip";
     }
     void zipSaysWhyItCouldNot()
     {
@@ -128,18 +139,19 @@ private slots:
         QDir().mkpath(into);
         auto cleanup = qScopeGuard([&] {
             if (folder == QLatin1String("immutable"))
-                run(QStringLiteral("chattr"), {QStringLiteral("-i"), into});
+                run(QStringLiteral("chattr"), { QStringLiteral("-i"), into });
             else if (folder == QLatin1String("read-only"))
-                run(QStringLiteral("umount"), {into});
+                run(QStringLiteral("umount"), { into });
         });
         std::unique_ptr<test::UnprivilegedFiles> asUser;
         if (folder == QLatin1String("immutable")) {
-            if (!run(QStringLiteral("chattr"), {QStringLiteral("+i"), into}))
+            if (!run(QStringLiteral("chattr"), { QStringLiteral("+i"), into }))
                 QSKIP("chattr +i is not permitted here");
         } else if (folder == QLatin1String("read-only")) {
             if (::geteuid() != 0
-                || !run(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                                  QStringLiteral("ro,size=1m"), QStringLiteral("folby-ro"), into}))
+                || !run(QStringLiteral("mount"),
+                    { QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                        QStringLiteral("ro,size=1m"), QStringLiteral("folby-ro"), into }))
                 QSKIP("mounting a read-only tmpfs is not permitted here");
         } else {
             QVERIFY(test::UnprivilegedFiles::give(lib.tree.root()));
@@ -149,15 +161,18 @@ private slots:
             lib.start();
         }
 
-        const ActionOutcome outcome = lib.actions->zip({a}, into + QLatin1Char('/') + archive, QStringLiteral("z"),
-                                                       QStringLiteral("you")).result();
+        const ActionOutcome outcome = lib.actions
+                                          ->zip({ a }, into + QLatin1Char('/') + archive,
+                                              QStringLiteral("z"), QStringLiteral("you"))
+                                          .result();
         lib.actions.reset();
         asUser.reset();
         QVERIFY(!outcome.batchID);
         QCOMPARE(outcome.done, 0);
-        QCOMPARE(outcome.failed, (QList<ActionOutcome::Entry>{
-                                     {QStringLiteral("zip"), QStringLiteral("Folby doesn't have permission to move it.")}}));
-        QCOMPARE(listing(into), QStringList{});
+        QCOMPARE(outcome.failed,
+            (QList<ActionOutcome::Entry> { { QStringLiteral("zip"),
+                QStringLiteral("Folby doesn't have permission to move it.") } }));
+        QCOMPARE(listing(into), QStringList {});
         // What the journal recorded before trying holds nothing to put back.
         for (const ActionBatch &batch : lib.db->batches(10)) {
             for (const ActionItem &item : lib.db->items(batch.id))
@@ -172,7 +187,8 @@ private slots:
     {
         QTest::addColumn<int>("checkpoint");
         QTest::addColumn<bool>("whole");
-        QTest::newRow("archive whole in its place") << int(FileActions::Checkpoint::FileChanged) << true;
+        QTest::newRow("archive whole in its place")
+            << int(FileActions::Checkpoint::FileChanged) << true;
         QTest::newRow("archive never written") << int(FileActions::Checkpoint::BatchBegun) << false;
     }
     void zipSettledAfterACrashTakesItsFolderAlong()
@@ -185,8 +201,8 @@ private slots:
         QProcess helper;
         helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         helper.start(QCoreApplication::applicationFilePath(),
-                     {QStringLiteral("--crash-helper"), lib.db->path(), lib.root(), lib.tree.path(QStringLiteral(".trash")),
-                      QString::number(checkpoint), archive});
+            { QStringLiteral("--crash-helper"), lib.db->path(), lib.root(),
+                lib.tree.path(QStringLiteral(".trash")), QString::number(checkpoint), archive });
         QVERIFY(helper.waitForFinished(60000));
         QCOMPARE(helper.exitCode(), 9);
         QCOMPARE(QFile::exists(archive), whole);
@@ -199,7 +215,7 @@ private slots:
         } else {
             QVERIFY(item.status != ActionItem::Status::done);
         }
-        QCOMPARE(listing(lib.root()), QStringList{QStringLiteral("precious.txt")});
+        QCOMPARE(listing(lib.root()), QStringList { QStringLiteral("precious.txt") });
     }
 
     // A batch that takes files from more folders than the process may hold open goes
@@ -218,7 +234,8 @@ private slots:
         constexpr int folders = 400;
         QList<FileItem> files;
         for (int i = 0; i < folders; ++i)
-            files.append(lib.file(QStringLiteral("Folder %1/f%1.txt").arg(i), QByteArray::number(i)));
+            files.append(
+                lib.file(QStringLiteral("Folder %1/f%1.txt").arg(i), QByteArray::number(i)));
         const QStringList before = listing(lib.root());
         // Settle the library's connections before the limit is set.
         lib.db->batches(1);
@@ -231,7 +248,8 @@ private slots:
         QVERIFY(::setrlimit(RLIMIT_NOFILE, &low) == 0);
         auto restoreLimit = qScopeGuard([&] { ::setrlimit(RLIMIT_NOFILE, &saved); });
 
-        const ActionOutcome trashed = lib.actions->trash(files, QStringLiteral("t"), QStringLiteral("you")).result();
+        const ActionOutcome trashed
+            = lib.actions->trash(files, QStringLiteral("t"), QStringLiteral("you")).result();
         QCOMPARE(trashed.failed.size(), 0);
         QCOMPARE(trashed.done, folders);
         for (const FileItem &file : std::as_const(files))
@@ -256,7 +274,8 @@ static int runCrashHelper(int argc, char **argv)
     const auto stopAt = FileActions::Checkpoint(args.value(5).toInt());
     FolbyDatabase db(args.value(2));
     EventHub events;
-    FileActions actions(db, events, std::make_shared<FolderTrash>(args.value(4)), [root] { return QStringList{root}; });
+    FileActions actions(db, events, std::make_shared<FolderTrash>(args.value(4)),
+        [root] { return QStringList { root }; });
     actions.setCheckpointForTesting([stopAt](FileActions::Checkpoint point) {
         if (point == stopAt)
             ::_exit(9);
@@ -264,7 +283,8 @@ static int runCrashHelper(int argc, char **argv)
     const std::optional<FileItem> file = db.file(root + QStringLiteral("/precious.txt"));
     if (!file)
         return 2;
-    actions.zip({*file}, args.value(6), QStringLiteral("z"), QStringLiteral("you")).waitForFinished();
+    actions.zip({ *file }, args.value(6), QStringLiteral("z"), QStringLiteral("you"))
+        .waitForFinished();
     return 0;
 }
 

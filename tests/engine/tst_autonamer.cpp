@@ -5,9 +5,9 @@
 #include <QtTest>
 
 #include <atomic>
-#include <stdexcept>
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
 
 using namespace folby;
 
@@ -149,7 +149,8 @@ private slots:
         auto model = std::make_shared<FakeModel>();
         model->throws = true;
         QTest::ignoreMessage(QtWarningMsg,
-            QRegularExpression(u"language model could not suggest a name: the model is not loaded"_qs));
+            QRegularExpression(
+                u"language model could not suggest a name: the model is not loaded"_qs));
         const auto suggestion = AutoNamer::suggestion(item(u"Scan 12.pdf"_qs), reportText, model);
         QCOMPARE(suggestion.value_or(QString()), u"Quarterly Revenue Report Mar 2024.pdf"_qs);
         QCOMPARE(model->calls.load(), 1);

@@ -58,8 +58,8 @@ QString nameIndexCheck(FolbyDatabase &db)
     }
 }
 
-const QStringList queries = {u"report"_s, u"photo"_s, u"notes 2023"_s, u"pdf"_s,
-                             u"large files"_s, u"images"_s, u"music"_s, u"holiday"_s};
+const QStringList queries = { u"report"_s, u"photo"_s, u"notes 2023"_s, u"pdf"_s, u"large files"_s,
+    u"images"_s, u"music"_s, u"holiday"_s };
 
 // The first page of each query, as paths, and each query's count.
 QStringList searches(const FolbyDatabase &db, const QString &home)
@@ -86,9 +86,10 @@ bool buildTree(TempTree &tree)
     const QDateTime base(QDate(2023, 1, 10), QTime(9, 0), Qt::UTC);
     for (int i = 0; i < 600; ++i) {
         const QString folder = u"Docs/year-%1/"_s.arg(2020 + i % 4);
-        const QString names[] = {u"Report %1.pdf"_s, u"holiday photo %1.jpg"_s,
-                                 u"notes-%1.txt"_s, u"song %1.mp3"_s, u"scan %1.png"_s};
-        const QString path = tree.write(folder + names[i % 5].arg(i), QByteArray(100 * (i % 40), 'x'));
+        const QString names[] = { u"Report %1.pdf"_s, u"holiday photo %1.jpg"_s, u"notes-%1.txt"_s,
+            u"song %1.mp3"_s, u"scan %1.png"_s };
+        const QString path
+            = tree.write(folder + names[i % 5].arg(i), QByteArray(100 * (i % 40), 'x'));
         if (!TempTree::setTimes(path, base.addDays(-3 * i)))
             return false;
     }
@@ -157,7 +158,8 @@ private slots:
         };
         const Crawler::Result expected = crawlInto(*normal, normalRoot, -1);
         QCOMPARE(searchable, 0);
-        QVERIFY2(expected.written + storedBefore > 600, qPrintable(QString::number(expected.written)));
+        QVERIFY2(
+            expected.written + storedBefore > 600, qPrintable(QString::number(expected.written)));
         QCOMPARE(crawlInto(*bulk, bulkRoot, bulkAfter), expected);
         QCOMPARE(searchable, 1); // the load was used
 
@@ -200,7 +202,10 @@ private slots:
         int asked = 0;
         if (whileBuilding) {
             // The quit comes once the rows are in, as the name index is rebuilt.
-            crawler.setOnSearchable([&] { quitting = true; quit.interrupt(); });
+            crawler.setOnSearchable([&] {
+                quitting = true;
+                quit.interrupt();
+            });
             const SqlInterruption::Scope scope(quit);
             QVERIFY_THROWS_EXCEPTION(Error, crawler.run());
         } else {

@@ -2,8 +2,8 @@
 #include "FolbyEngine/CleanupScanner.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "tests/support/IndexedTree.h"
-#include "tests/support/TempTree.h"
 #include "tests/support/TempDatabase.h"
+#include "tests/support/TempTree.h"
 
 #include <QtTest>
 

@@ -1,8 +1,8 @@
 #include "FolbyCore/Error.h"
 #include "FolbyEngine/CommandPlanner.h"
 #include "FolbyStore/FolbyDatabase.h"
-#include "tests/support/TempTree.h"
 #include "tests/support/TempDatabase.h"
+#include "tests/support/TempTree.h"
 
 #include <QtTest>
 
@@ -209,8 +209,7 @@ void CommandPlannerTest::failingReadIsTheFailure_data()
 {
     QTest::addColumn<QString>("breaking"); // the statement that breaks the index
     QTest::addColumn<QString>("command");
-    QTest::newRow("zip: the files can't be read")
-        << u"DROP TABLE files_fts"_s << u"zip taxes"_s;
+    QTest::newRow("zip: the files can't be read") << u"DROP TABLE files_fts"_s << u"zip taxes"_s;
     QTest::newRow("move: the indexed folder can't be looked up")
         << u"ALTER TABLE files RENAME TO files_elsewhere"_s << u"move pdfs to Taxes"_s;
 }

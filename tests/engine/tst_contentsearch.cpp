@@ -2,8 +2,8 @@
 #include "FolbyPlatform/ContentSearch.h"
 #include "FolbyPlatform/ThreadPools.h"
 #include "FolbyStore/FolbyDatabase.h"
-#include "tests/support/TempTree.h"
 #include "tests/support/TempDatabase.h"
+#include "tests/support/TempTree.h"
 
 #include <QPainter>
 #include <QPdfWriter>
@@ -51,8 +51,8 @@ bool writePdf(const QString &path, int pages, const QString &word)
     for (int page = 1; page <= pages; ++page) {
         if (page > 1)
             writer.newPage();
-        painter.drawText(QPointF(200, 400),
-            page == pages ? word : u"Page %1 of the report"_s.arg(page));
+        painter.drawText(
+            QPointF(200, 400), page == pages ? word : u"Page %1 of the report"_s.arg(page));
     }
     return painter.end();
 }
@@ -357,7 +357,8 @@ void ContentSearchTest::writeReachFixtures()
     m_tree.write(u"reach/seam.txt"_s, QByteArray((1 << 20) - 5, 'x') + " Kilimanjaro\n");
     m_tree.write(u"reach/apart.txt"_s,
         "Tanganyika\n" + repeatedLines(filler, 3'000'000) + "Se\xcc\x81ne\xcc\x81gal\n");
-    m_tree.write(u"reach/notes.md"_s, "# Notes\n\n" + repeatedLines(filler, 300'000) + "Serengeti\n");
+    m_tree.write(
+        u"reach/notes.md"_s, "# Notes\n\n" + repeatedLines(filler, 300'000) + "Serengeti\n");
     m_tree.write(u"reach/table.csv"_s,
         "id,name\n" + repeatedLines("1,quarterly figures\n", 1'000'000) + "2,Zanzibar\n");
     QString utf16 = u"Notes in UTF-16: Timbuktu and Ouagadougou"_s;
@@ -372,8 +373,8 @@ void ContentSearchTest::writeReachFixtures()
     m_tree.write(u"reach/utf16be.txt"_s, big);
 
     for (const int pages : { 8, 40, 120, 300 })
-        QVERIFY(writePdf(m_tree.path(u"reach/pages-%1.pdf"_s.arg(pages)), pages,
-            u"Kilimanjaro%1"_s.arg(pages)));
+        QVERIFY(writePdf(
+            m_tree.path(u"reach/pages-%1.pdf"_s.arg(pages)), pages, u"Kilimanjaro%1"_s.arg(pages)));
 
     // A 300 kB RTF whose word is at its end, and a 2.4 MB one with a picture first.
     m_tree.write(u"reach/long.rtf"_s,
@@ -382,12 +383,13 @@ void ContentSearchTest::writeReachFixtures()
             + R"(Serengeti\par})");
     m_tree.write(u"reach/picture.rtf"_s,
         R"({\rtf1\ansi{\fonttbl{\f0 Helvetica;}}\f0 Intro\par{\pict\pngblip )"
-            + repeatedLines("89504e470d0a1a0a0000000d49484452\n", 2'400'000)
-            + R"(}Okavango\par})");
+            + repeatedLines("89504e470d0a1a0a0000000d49484452\n", 2'400'000) + R"(}Okavango\par})");
 
-    const QByteArray page = repeatedLines("<w:p><w:r><w:t>quarterly figures</w:t></w:r></w:p>", 400'000);
+    const QByteArray page
+        = repeatedLines("<w:p><w:r><w:t>quarterly figures</w:t></w:r></w:p>", 400'000);
     QVERIFY(writeZip(m_tree.path(u"reach/report.docx"_s),
-        { { u"word/document.xml"_s, docxBody(page + "<w:p><w:r><w:t>Kalahari</w:t></w:r></w:p>") } }));
+        { { u"word/document.xml"_s,
+            docxBody(page + "<w:p><w:r><w:t>Kalahari</w:t></w:r></w:p>") } }));
     QVERIFY(writeZip(m_tree.path(u"reach/book.xlsx"_s),
         { { u"xl/sharedStrings.xml"_s,
               R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
@@ -398,7 +400,8 @@ void ContentSearchTest::writeReachFixtures()
     for (int i = 1; i <= 30; ++i)
         slides.append({ u"ppt/slides/slide%1.xml"_s.arg(i),
             R"(<p:sld xmlns:p="http://schemas.openxmlformats.org/presentationml/2006/main" xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><a:t>)"
-                + (i == 30 ? QByteArray("Patagonia") : QByteArray("Slide text")) + "</a:t></p:sld>" });
+                + (i == 30 ? QByteArray("Patagonia") : QByteArray("Slide text"))
+                + "</a:t></p:sld>" });
     QVERIFY(writeZip(m_tree.path(u"reach/deck.pptx"_s), slides));
     const auto openDocument = [&](const QString &name, const QByteArray &body) {
         QVERIFY(writeZip(m_tree.path(name),
@@ -412,15 +415,19 @@ void ContentSearchTest::writeReachFixtures()
             + "<text:p>Gobi</text:p></office:text>");
     openDocument(u"reach/sheet.ods"_s,
         "<office:spreadsheet><table:table>"
-            + repeatedLines("<table:table-row><table:table-cell><text:p>7</text:p></table:table-cell></table:table-row>", 500'000)
-            + "<table:table-row><table:table-cell><text:p>Sahara</text:p></table:table-cell></table:table-row></table:table></office:spreadsheet>");
+            + repeatedLines("<table:table-row><table:table-cell><text:p>7</text:p></"
+                            "table:table-cell></table:table-row>",
+                500'000)
+            + "<table:table-row><table:table-cell><text:p>Sahara</text:p></table:table-cell></"
+              "table:table-row></table:table></office:spreadsheet>");
     openDocument(u"reach/slides.odp"_s,
         "<office:presentation>" + repeatedLines("<text:p>slide</text:p>", 200'000)
             + "<text:p>Namib</text:p></office:presentation>");
     QList<std::pair<QString, QByteArray>> chapters { { u"mimetype"_s, "application/epub+zip" } };
     for (int i = 1; i <= 12; ++i)
         chapters.append({ u"OEBPS/chapter%1.xhtml"_s.arg(i),
-            "<html><body><p>" + (i == 12 ? QByteArray("Mojave") : repeatedLines("Once upon a time. ", 50'000))
+            "<html><body><p>"
+                + (i == 12 ? QByteArray("Mojave") : repeatedLines("Once upon a time. ", 50'000))
                 + "</p></body></html>" });
     QVERIFY(writeZip(m_tree.path(u"reach/novel.epub"_s), chapters));
 }
@@ -468,18 +475,23 @@ void ContentSearchTest::perFileBounds()
     const QStringList root { m_tree.root() };
     ContentSearch::Options options;
     options.pdfPages = 39;
-    QVERIFY(ContentSearch::search({ u"kilimanjaro40"_s }, root, 5, { candidate(u"reach/pages-40.pdf"_s) },
-        options).isEmpty());
+    QVERIFY(ContentSearch::search(
+        { u"kilimanjaro40"_s }, root, 5, { candidate(u"reach/pages-40.pdf"_s) }, options)
+                .isEmpty());
     options.pdfPages = 40;
-    QCOMPARE(ContentSearch::search({ u"kilimanjaro40"_s }, root, 5,
-                 { candidate(u"reach/pages-40.pdf"_s) }, options).size(), 1);
+    QCOMPARE(ContentSearch::search(
+                 { u"kilimanjaro40"_s }, root, 5, { candidate(u"reach/pages-40.pdf"_s) }, options)
+                 .size(),
+        1);
     options.textBytes = 200'000;
-    QVERIFY(ContentSearch::search({ u"serengeti"_s }, root, 5, { candidate(u"reach/long.rtf"_s) },
-        options).isEmpty());
+    QVERIFY(ContentSearch::search(
+        { u"serengeti"_s }, root, 5, { candidate(u"reach/long.rtf"_s) }, options)
+                .isEmpty());
     options = {};
     options.fileMs = 0; // no time to read any file
-    QVERIFY(ContentSearch::search({ u"kilimanjaro8"_s }, root, 5, { candidate(u"reach/pages-8.pdf"_s) },
-        options).isEmpty());
+    QVERIFY(ContentSearch::search(
+        { u"kilimanjaro8"_s }, root, 5, { candidate(u"reach/pages-8.pdf"_s) }, options)
+                .isEmpty());
     // The bounds are generous enough for ordinary documents.
     QVERIFY(ContentSearch::pdfPagesPerFile >= 300);
     QVERIFY(ContentSearch::textBytesPerFile >= 10 * 1000 * 1000);

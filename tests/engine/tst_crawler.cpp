@@ -50,9 +50,9 @@ QSet<QString> storedFacts(const FolbyDatabase &db)
     QSet<QString> facts;
     for (const FileItem &item : db.files(QStringLiteral("1"), {}, QStringLiteral("path"))) {
         facts.insert(QStringLiteral("%1 %2 %3 %4")
-                .arg(item.path, item.dirPath)
-                .arg(item.size)
-                .arg(item.modifiedAt ? item.modifiedAt->toSecsSinceEpoch() : 0));
+                         .arg(item.path, item.dirPath)
+                         .arg(item.size)
+                         .arg(item.modifiedAt ? item.modifiedAt->toSecsSinceEpoch() : 0));
     }
     return facts;
 }
@@ -92,7 +92,7 @@ private slots:
 
         Crawler crawler(*db, root, QDir::homePath());
         crawler.setFolderHooks([&](const QString &folder) { driven.watchFolder(folder); },
-                               [&](const QString &folder) { driven.watchTree(folder); });
+            [&](const QString &folder) { driven.watchTree(folder); });
         crawler.run();
         QCOMPARE(driven.watchCount(), whole.watchCount());
     }
@@ -233,8 +233,8 @@ private slots:
         TempTree tree;
         const QDateTime stamp = QDateTime::fromMSecsSinceEpoch(1700000000000, Qt::UTC);
         const QStringList files { u"a/one.txt"_s, u"a/two.txt"_s, u"a/b/c/deep.txt"_s,
-            u"old/x.txt"_s, u"old/y.txt"_s, u"old/sub/z.txt"_s, u"old/sub/more/w.txt"_s,
-            u"item"_s, u"box/in.txt"_s, u"box/inner/in2.txt"_s, u"top.txt"_s };
+            u"old/x.txt"_s, u"old/y.txt"_s, u"old/sub/z.txt"_s, u"old/sub/more/w.txt"_s, u"item"_s,
+            u"box/in.txt"_s, u"box/inner/in2.txt"_s, u"top.txt"_s };
         for (const QString &file : files)
             QVERIFY(TempTree::setTimes(tree.write(file, "abc"), stamp));
         auto db = test::temporaryDatabase();
@@ -250,8 +250,8 @@ private slots:
         if (all || change == QLatin1String("delete"))
             QVERIFY(QFile::remove(tree.path(QStringLiteral("a/one.txt"))));
         if (all || change == QLatin1String("move"))
-            QVERIFY(QFile::rename(tree.path(QStringLiteral("top.txt")),
-                tree.path(QStringLiteral("a/b/c/top.txt"))));
+            QVERIFY(QFile::rename(
+                tree.path(QStringLiteral("top.txt")), tree.path(QStringLiteral("a/b/c/top.txt"))));
         if (all || change == QLatin1String("deleteFolder"))
             QVERIFY(QDir(tree.path(QStringLiteral("old"))).removeRecursively());
         if (all || change == QLatin1String("newDeep")) {
@@ -269,7 +269,8 @@ private slots:
         if (change == QLatin1String("unreadable")) {
             if (::geteuid() == 0)
                 QSKIP("the superuser reads every folder");
-            QVERIFY(QFile::setPermissions(tree.path(QStringLiteral("box")), QFileDevice::WriteOwner));
+            QVERIFY(
+                QFile::setPermissions(tree.path(QStringLiteral("box")), QFileDevice::WriteOwner));
         }
         const Run again = crawl(*db, root);
         if (change == QLatin1String("unreadable"))
@@ -302,8 +303,8 @@ private slots:
         QCOMPARE(crawl(*db, root).result, result(2, 2, 0));
         QVERIFY(db->file(tree.path(QStringLiteral("a/one.txt"))));
 
-        const IndexRoot other = db->addRoot(
-            tree.path(QStringLiteral("node_modules")), QStringLiteral("local"), QStringLiteral("folder"));
+        const IndexRoot other = db->addRoot(tree.path(QStringLiteral("node_modules")),
+            QStringLiteral("local"), QStringLiteral("folder"));
         auto row = [](const IndexRoot &owner, const QString &path) {
             return FileItem(std::nullopt, *owner.id, QStringLiteral("local"), path, 1, 1,
                 std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, false, false, 0);
@@ -352,8 +353,8 @@ private slots:
             std::nullopt, false, false, false, 0);
         // And a row in a folder that is gone.
         FileItem staleBelow(std::nullopt, *root.id, QStringLiteral("local"),
-            tree.path(QStringLiteral("gone/x.txt")), 1, 1, std::nullopt, std::nullopt,
-            std::nullopt, std::nullopt, false, false, false, 0);
+            tree.path(QStringLiteral("gone/x.txt")), 1, 1, std::nullopt, std::nullopt, std::nullopt,
+            std::nullopt, false, false, false, 0);
         db->upsert({ stale, staleBelow });
 
         int asked = 0;

@@ -5,8 +5,8 @@
 #include "FolbyPlatform/ImagePrinter.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "tests/support/IndexedTree.h"
-#include "tests/support/TempTree.h"
 #include "tests/support/TempDatabase.h"
+#include "tests/support/TempTree.h"
 
 #include <QDirIterator>
 #include <QProcess>

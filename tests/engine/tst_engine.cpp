@@ -3,9 +3,9 @@
 #include "FolbyEngine/DuplicateFinder.h"
 #include "FolbyEngine/Engine.h"
 #include "FolbyEngine/Enricher.h"
-#include "FolbyEngine/Indexer.h"
 #include "FolbyEngine/EventHub.h"
 #include "FolbyEngine/FileActions.h"
+#include "FolbyEngine/Indexer.h"
 #include "FolbyEngine/RootPathCache.h"
 #include "FolbyEngine/SearchEngine.h"
 #include "FolbyPlatform/FolderTrash.h"
@@ -55,12 +55,14 @@ private:
 
 bool hasEvent(const QList<EngineEvent> &events, EngineEvent::Kind kind)
 {
-    return std::any_of(events.begin(), events.end(), [kind](const EngineEvent &e) { return e.kind() == kind; });
+    return std::any_of(
+        events.begin(), events.end(), [kind](const EngineEvent &e) { return e.kind() == kind; });
 }
 
 int count(const QList<EngineEvent> &events, EngineEvent::Kind kind)
 {
-    return int(std::count_if(events.begin(), events.end(), [kind](const EngineEvent &e) { return e.kind() == kind; }));
+    return int(std::count_if(
+        events.begin(), events.end(), [kind](const EngineEvent &e) { return e.kind() == kind; }));
 }
 
 } // namespace
@@ -85,7 +87,8 @@ private slots:
         QFETCH(bool, folderTrash);
         TempTree tree;
         EnvVar data("FOLBY_DATA_DIR", scratch ? std::optional<QString>(tree.root()) : std::nullopt);
-        EnvVar fake("FOLBY_FAKE_TRASH", fakeTrash ? std::optional<QString>(QString()) : std::nullopt);
+        EnvVar fake(
+            "FOLBY_FAKE_TRASH", fakeTrash ? std::optional<QString>(QString()) : std::nullopt);
         const std::shared_ptr<TrashBackend> trash = Engine::defaultTrash();
         if (folderTrash) {
             auto *folder = dynamic_cast<FolderTrash *>(trash.get());
@@ -101,7 +104,8 @@ private slots:
         TempTree tree;
         EnvVar data("FOLBY_DATA_DIR", tree.path(QStringLiteral("new/data")));
         {
-            Engine engine(DataDirectory::database(), std::make_shared<FolderTrash>(tree.path(QStringLiteral("trash"))));
+            Engine engine(DataDirectory::database(),
+                std::make_shared<FolderTrash>(tree.path(QStringLiteral("trash"))));
             QVERIFY(QFileInfo(DataDirectory::thumbnails()).isDir());
             QVERIFY(QFileInfo::exists(DataDirectory::database()));
             QVERIFY(engine.roots().isEmpty());
@@ -112,8 +116,9 @@ private slots:
         }
         // A database that cannot be opened ends construction with its error.
         const QString blocker = tree.write(QStringLiteral("blocker"), "x");
-        QVERIFY_THROWS_EXCEPTION(Error, Engine(blocker + QStringLiteral("/Folby.sqlite"),
-                                               std::make_shared<FolderTrash>(tree.path(QStringLiteral("trash")))));
+        QVERIFY_THROWS_EXCEPTION(Error,
+            Engine(blocker + QStringLiteral("/Folby.sqlite"),
+                std::make_shared<FolderTrash>(tree.path(QStringLiteral("trash")))));
     }
 
     // A failed read of the roots is logged and keeps the list read before; the next
@@ -123,26 +128,30 @@ private slots:
         TempTree tree;
         EnvVar data("FOLBY_DATA_DIR", tree.path(QStringLiteral("data")));
         const QString real = tree.mkdir(QStringLiteral("Documents"));
-        Engine engine(DataDirectory::database(), std::make_shared<FolderTrash>(tree.path(QStringLiteral("trash"))));
-        engine.addRoots({real}, QStringLiteral("folder")).waitForFinished();
-        QCOMPARE(engine.rootPaths().paths(), QStringList{real});
+        Engine engine(DataDirectory::database(),
+            std::make_shared<FolderTrash>(tree.path(QStringLiteral("trash"))));
+        engine.addRoots({ real }, QStringLiteral("folder")).waitForFinished();
+        QCOMPARE(engine.rootPaths().paths(), QStringList { real });
         const auto rename = [&](const char *from, const char *to) {
             engine.db().writer().write([&](SqlConnection &db) {
-                db.execute(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(QLatin1String(from), QLatin1String(to)));
+                db.execute(QStringLiteral("ALTER TABLE %1 RENAME TO %2")
+                               .arg(QLatin1String(from), QLatin1String(to)));
             });
         };
         rename("roots", "roots_elsewhere");
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Couldn't read the roots for the file actions")));
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(QStringLiteral("Couldn't read the roots for the file actions")));
         engine.refreshRoots();
         rename("roots_elsewhere", "roots");
-        QCOMPARE(engine.rootPaths().paths(), QStringList{real});
+        QCOMPARE(engine.rootPaths().paths(), QStringList { real });
 
         // The file-action service still acts within the root.
         const QString file = tree.write(QStringLiteral("Documents/a.txt"), "a");
         FileItem item;
         item.path = file;
         item.name = QStringLiteral("a.txt");
-        const ActionOutcome outcome = engine.actions().trash({item}, QStringLiteral("t"), QStringLiteral("you")).result();
+        const ActionOutcome outcome
+            = engine.actions().trash({ item }, QStringLiteral("t"), QStringLiteral("you")).result();
         QCOMPARE(outcome.done, 1);
     }
 
@@ -152,26 +161,27 @@ private slots:
         EnvVar data("FOLBY_DATA_DIR", tree.path(QStringLiteral("data")));
         const QString real = tree.mkdir(QStringLiteral("Documents"));
         QVERIFY(QFile::link(real, tree.path(QStringLiteral("Docs link"))));
-        Engine engine(DataDirectory::database(), std::make_shared<FolderTrash>(tree.path(QStringLiteral("trash"))));
+        Engine engine(DataDirectory::database(),
+            std::make_shared<FolderTrash>(tree.path(QStringLiteral("trash"))));
 
         engine.addRoots({}, QStringLiteral("folder")).waitForFinished();
         QVERIFY(engine.roots().isEmpty());
 
-        engine.addRoots({tree.path(QStringLiteral("Docs link")), real},
-                        QStringLiteral("folder"))
+        engine.addRoots({ tree.path(QStringLiteral("Docs link")), real }, QStringLiteral("folder"))
             .waitForFinished();
         const QList<IndexRoot> roots = engine.roots();
         QCOMPARE(roots.size(), 1); // the link and the folder are one root
         QCOMPARE(roots.first().path, real);
         QCOMPARE(roots.first().kind, QStringLiteral("folder"));
-        QCOMPARE(engine.rootPaths().paths(), QStringList{real}); // before any crawl
+        QCOMPARE(engine.rootPaths().paths(), QStringList { real }); // before any crawl
 
         // The file-action service sees the new root at once.
         const QString file = tree.write(QStringLiteral("Documents/a.txt"), "a");
         FileItem item;
         item.path = file;
         item.name = QStringLiteral("a.txt");
-        const ActionOutcome outcome = engine.actions().trash({item}, QStringLiteral("t"), QStringLiteral("you")).result();
+        const ActionOutcome outcome
+            = engine.actions().trash({ item }, QStringLiteral("t"), QStringLiteral("you")).result();
         QCOMPARE(outcome.done, 1);
         QVERIFY(QFile::exists(tree.path(QStringLiteral("trash/a.txt"))));
 
@@ -188,10 +198,11 @@ private slots:
         EnvVar data("FOLBY_DATA_DIR", tree.path(QStringLiteral("data")));
         const QString folder = tree.mkdir(QStringLiteral("Desktop"));
         const QString file = tree.write(QStringLiteral("Desktop/note.txt"), "note");
-        Engine engine(DataDirectory::database(), std::make_shared<FolderTrash>(tree.path(QStringLiteral("trash"))));
-        engine.addRoots({folder}, QStringLiteral("folder")).waitForFinished();
-        const BegunBatch begun = engine.db().beginBatch(QStringLiteral("trash"), QStringLiteral("t"), QStringLiteral("you"),
-                                                        {{QStringLiteral("trash"), file, 4}});
+        Engine engine(DataDirectory::database(),
+            std::make_shared<FolderTrash>(tree.path(QStringLiteral("trash"))));
+        engine.addRoots({ folder }, QStringLiteral("folder")).waitForFinished();
+        const BegunBatch begun = engine.db().beginBatch(QStringLiteral("trash"),
+            QStringLiteral("t"), QStringLiteral("you"), { { QStringLiteral("trash"), file, 4 } });
 
         engine.start().waitForFinished();
         QCOMPARE(engine.db().items(begun.batch).first().status, ActionItem::Status::skipped);
@@ -215,9 +226,9 @@ private slots:
         tree.write(QStringLiteral("Documents/b.jpg"), "b");
         const QString other = tree.mkdir(QStringLiteral("Other"));
         CrawlGate gate;
-        Engine engine(DataDirectory::database(), std::make_shared<FolderTrash>(tree.path(QStringLiteral("trash"))),
-                      gate.options());
-        engine.addRoots({folder}, QStringLiteral("folder")).waitForFinished();
+        Engine engine(DataDirectory::database(),
+            std::make_shared<FolderTrash>(tree.path(QStringLiteral("trash"))), gate.options());
+        engine.addRoots({ folder }, QStringLiteral("folder")).waitForFinished();
 
         QFuture<void> started = engine.start();
         QTRY_COMPARE(gate.entered(), 1);
@@ -228,12 +239,12 @@ private slots:
         QVERIFY(engine.enricher().isPaused() && engine.indexer().isPaused());
         QFuture<void> again = engine.start();
         QVERIFY(again.isFinished()); // refused, not queued
-        QFuture<void> added = engine.addRoots({other}, QStringLiteral("folder"));
+        QFuture<void> added = engine.addRoots({ other }, QStringLiteral("folder"));
         QTRY_VERIFY(added.isFinished());
-        QCOMPARE(engine.rootPaths().paths(), (QStringList{folder, other}));
+        QCOMPARE(engine.rootPaths().paths(), (QStringList { folder, other }));
         QFuture<void> removed = engine.removeRoot(*engine.roots().last().id);
         QTRY_VERIFY(removed.isFinished());
-        QCOMPARE(engine.rootPaths().paths(), QStringList{folder});
+        QCOMPARE(engine.rootPaths().paths(), QStringList { folder });
         QVERIFY(!started.isFinished());
 
         gate.release();
@@ -259,9 +270,9 @@ private slots:
         for (int i = 0; i < 20; ++i)
             tree.write(QStringLiteral("Documents/f%1.txt").arg(i), "x");
         CrawlGate gate;
-        Engine engine(DataDirectory::database(), std::make_shared<FolderTrash>(tree.path(QStringLiteral("trash"))),
-                      gate.options());
-        engine.addRoots({folder}, QStringLiteral("folder")).waitForFinished();
+        Engine engine(DataDirectory::database(),
+            std::make_shared<FolderTrash>(tree.path(QStringLiteral("trash"))), gate.options());
+        engine.addRoots({ folder }, QStringLiteral("folder")).waitForFinished();
         QFuture<void> started = engine.start();
         QTRY_COMPARE(gate.entered(), 1);
         engine.removeRoot(*engine.roots().first().id).waitForFinished();
@@ -282,9 +293,8 @@ private slots:
         tree.write(QStringLiteral("Documents/a.txt"), "a");
         CrawlGate gate;
         auto engine = std::make_unique<Engine>(DataDirectory::database(),
-                                               std::make_shared<FolderTrash>(tree.path(QStringLiteral("trash"))),
-                                               gate.options());
-        engine->addRoots({folder}, QStringLiteral("folder")).waitForFinished();
+            std::make_shared<FolderTrash>(tree.path(QStringLiteral("trash"))), gate.options());
+        engine->addRoots({ folder }, QStringLiteral("folder")).waitForFinished();
         QFuture<void> started = engine->start();
         QTRY_COMPARE(gate.entered(), 1);
 
@@ -319,10 +329,11 @@ private slots:
         const QString folder = tree.mkdir(QStringLiteral("Documents"));
         for (int i = 0; i < 50; ++i)
             tree.write(QStringLiteral("Documents/note%1.txt").arg(i), "note");
-        const auto trash = [&] { return std::make_shared<FolderTrash>(tree.path(QStringLiteral("trash"))); };
+        const auto trash
+            = [&] { return std::make_shared<FolderTrash>(tree.path(QStringLiteral("trash"))); };
         {
             Engine engine(DataDirectory::database(), trash());
-            engine.addRoots({folder}, QStringLiteral("folder")).waitForFinished();
+            engine.addRoots({ folder }, QStringLiteral("folder")).waitForFinished();
             engine.start().waitForFinished();
         }
         if (midCrawl) {

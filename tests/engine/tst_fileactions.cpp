@@ -1,8 +1,8 @@
-#include "FolbyCore/SafetyPolicy.h"
 #include "FolbyCore/Error.h"
+#include "FolbyCore/PathText.h"
+#include "FolbyCore/SafetyPolicy.h"
 #include "FolbyEngine/EventHub.h"
 #include "FolbyEngine/FileActions.h"
-#include "FolbyCore/PathText.h"
 #include "FolbyPlatform/FileFacts.h"
 #include "FolbyPlatform/FileMover.h"
 #include "FolbyPlatform/FolderTrash.h"
@@ -11,8 +11,8 @@
 #include "FolbyStore/FolbyDatabase.h"
 #include "FolbyStore/LibraryLock.h"
 #include "tests/support/LoopVolume.h"
-#include "tests/support/TempTree.h"
 #include "tests/support/TempDatabase.h"
+#include "tests/support/TempTree.h"
 
 #include <QProcess>
 #include <QScopeGuard>
@@ -33,14 +33,11 @@ using folby::test::TempTree;
 
 namespace {
 
-QList<EngineEvent> drain(EventHub &events)
-{
-    return events.takeAll();
-}
+QList<EngineEvent> drain(EventHub &events) { return events.takeAll(); }
 
 QList<EngineEvent> finishedEvents(qint64 batch)
 {
-    return {EngineEvent::libraryChanged(), EngineEvent::actionFinished(batch)};
+    return { EngineEvent::libraryChanged(), EngineEvent::actionFinished(batch) };
 }
 
 // A scratch library: a folder of files that is the one root, an index holding them,
@@ -57,11 +54,14 @@ struct Library
 
     explicit Library(bool systemTrash = false)
     {
-        trash = systemTrash ? std::shared_ptr<TrashBackend>(new SystemTrash)
-                            : std::shared_ptr<TrashBackend>(new FolderTrash(tree.path(QStringLiteral(".trash"))));
+        trash = systemTrash
+            ? std::shared_ptr<TrashBackend>(new SystemTrash)
+            : std::shared_ptr<TrashBackend>(new FolderTrash(tree.path(QStringLiteral(".trash"))));
         const QString root = tree.mkdir(QStringLiteral("root"));
-        rootID = db->addRoot(root, QStringLiteral("local"), QStringLiteral("folder")).id.value_or(0);
-        actions = std::make_unique<FileActions>(*db, events, trash, [this, root] { return QStringList{root} + extraRoots; });
+        rootID
+            = db->addRoot(root, QStringLiteral("local"), QStringLiteral("folder")).id.value_or(0);
+        actions = std::make_unique<FileActions>(
+            *db, events, trash, [this, root] { return QStringList { root } + extraRoots; });
     }
 
     QString root() const { return tree.path(QStringLiteral("root")); }
@@ -77,14 +77,18 @@ struct Library
     FileItem indexed(const QString &full)
     {
         const auto st = FileFacts::stat(full);
-        FileItem item(std::nullopt, rootID, QStringLiteral("local"), full, st ? st->inode : 0, st ? st->size : 0,
-                      std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, false, false, 1);
-        db->upsert({item});
+        FileItem item(std::nullopt, rootID, QStringLiteral("local"), full, st ? st->inode : 0,
+            st ? st->size : 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, false,
+            false, 1);
+        db->upsert({ item });
         return db->file(full).value_or(item);
     }
 
     // Makes the journal fail: SQL run on the writer ("CREATE TRIGGER …").
-    void inject(const QString &sql) { db->writer().withWriter([&](SqlConnection &c) { c.execute(sql); }); }
+    void inject(const QString &sql)
+    {
+        db->writer().withWriter([&](SqlConnection &c) { c.execute(sql); });
+    }
 };
 
 // Every entry below `folder`, relative, sorted (hidden ones included).
@@ -92,7 +96,7 @@ QStringList listing(const QString &folder)
 {
     QStringList names;
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
+        QDirIterator::Subdirectories);
     while (it.hasNext())
         names.append(QDir(folder).relativeFilePath(it.next()));
     names.sort();
@@ -101,13 +105,13 @@ QStringList listing(const QString &folder)
 
 bool chattr(const QString &flag, const QString &path)
 {
-    return QProcess::execute(QStringLiteral("chattr"), {flag, path}) == 0;
+    return QProcess::execute(QStringLiteral("chattr"), { flag, path }) == 0;
 }
 
 ActionItem onlyItem(FolbyDatabase &db, qint64 batch)
 {
     const QList<ActionItem> items = db.items(batch);
-    return items.size() == 1 ? items.first() : ActionItem{};
+    return items.size() == 1 ? items.first() : ActionItem {};
 }
 
 } // namespace
@@ -134,16 +138,22 @@ private slots:
         a.size = 300;
         const FileItem b = lib.file(QStringLiteral("b.txt"), "bbbb");
         const FileItem missing = lib.indexed(lib.path(QStringLiteral("never-existed.txt")));
-        const FileItem outside = lib.indexed(lib.tree.write(QStringLiteral("elsewhere/c.txt"), "c"));
+        const FileItem outside
+            = lib.indexed(lib.tree.write(QStringLiteral("elsewhere/c.txt"), "c"));
 
-        const ActionOutcome outcome
-            = lib.actions->trash({a, outside, b, missing}, QStringLiteral("Trash 2"), QStringLiteral("you")).result();
+        const ActionOutcome outcome = lib.actions
+                                          ->trash({ a, outside, b, missing },
+                                              QStringLiteral("Trash 2"), QStringLiteral("you"))
+                                          .result();
         QVERIFY(outcome.batchID);
         QCOMPARE(outcome.done, 2);
         QCOMPARE(outcome.bytes, qint64(100 + 4));
         QCOMPARE(outcome.skipped,
-                 (QList<ActionOutcome::Entry>{{QStringLiteral("c.txt"), SafetyPolicy::Refusal(SafetyPolicy::Refusal::outsideScope).reason()},
-                                              {QStringLiteral("never-existed.txt"), QStringLiteral("It was already moved or deleted.")}}));
+            (QList<ActionOutcome::Entry> {
+                { QStringLiteral("c.txt"),
+                    SafetyPolicy::Refusal(SafetyPolicy::Refusal::outsideScope).reason() },
+                { QStringLiteral("never-existed.txt"),
+                    QStringLiteral("It was already moved or deleted.") } }));
         QVERIFY(outcome.failed.isEmpty());
         QCOMPARE(drain(lib.events), finishedEvents(*outcome.batchID));
         QVERIFY(!QFile::exists(a.path) && !QFile::exists(b.path));
@@ -155,7 +165,8 @@ private slots:
         for (const ActionItem &item : items) {
             QCOMPARE(item.status, ActionItem::Status::done);
             QVERIFY(item.reversible);
-            QVERIFY(item.resultPath->startsWith(SystemTrash::homeTrash() + QStringLiteral("/files/")));
+            QVERIFY(
+                item.resultPath->startsWith(SystemTrash::homeTrash() + QStringLiteral("/files/")));
             QCOMPARE(SystemTrash::originalPath(*item.resultPath), item.originalPath);
         }
         if (!QStandardPaths::findExecutable(QStringLiteral("trash-list")).isEmpty()) {
@@ -177,23 +188,30 @@ private slots:
             QVERIFY(SystemTrash::originalPath(*item.resultPath).isEmpty()); // record dropped
         }
         QVERIFY(lib.db->batches(10).first().undoneAt.has_value());
-        QCOMPARE(drain(lib.events), QList<EngineEvent>{EngineEvent::libraryChanged()});
+        QCOMPARE(drain(lib.events), QList<EngineEvent> { EngineEvent::libraryChanged() });
 
         // A second restore changes nothing but the undone time.
         const FileActions::RestoreOutcome again = lib.actions->restore(*outcome.batchID).result();
-        QCOMPARE(again, FileActions::RestoreOutcome{});
+        QCOMPARE(again, FileActions::RestoreOutcome {});
     }
 
     void refusedFilesAreLeftAlone_data()
     {
         QTest::addColumn<QString>("situation");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("open elsewhere") << "open" << "It's open in another app.";
-        QTest::newRow("running program") << "running" << "The app is running.";
-        QTest::newRow("outside and open: first check decides") << "outside+open" << "It's outside the folders Folby can see.";
-        QTest::newRow("replaced by a link") << "symlink" << "It changed since Folby last looked at it.";
-        QTest::newRow("another file under the name") << "inode" << "It changed since Folby last looked at it.";
-        QTest::newRow("Folby's data") << "data" << "It's Folby's own data.";
+        QTest::newRow("open elsewhere") << "open"
+                                        << "It's open in another app.";
+        QTest::newRow("running program") << "running"
+                                         << "The app is running.";
+        QTest::newRow("outside and open: first check decides")
+            << "outside+open"
+            << "It's outside the folders Folby can see.";
+        QTest::newRow("replaced by a link") << "symlink"
+                                            << "It changed since Folby last looked at it.";
+        QTest::newRow("another file under the name") << "inode"
+                                                     << "It changed since Folby last looked at it.";
+        QTest::newRow("Folby's data") << "data"
+                                      << "It's Folby's own data.";
     }
     void refusedFilesAreLeftAlone()
     {
@@ -203,7 +221,8 @@ private slots:
         FileItem file = lib.file(QStringLiteral("x.log"), "x\n");
         QProcess holder;
         auto hold = [&](const QString &path) {
-            holder.start(QStandardPaths::findExecutable(QStringLiteral("tail")), {QStringLiteral("-f"), path});
+            holder.start(QStandardPaths::findExecutable(QStringLiteral("tail")),
+                { QStringLiteral("-f"), path });
             QVERIFY(holder.waitForStarted());
             QTRY_VERIFY(OpenFiles::paths().contains(path));
         };
@@ -211,9 +230,10 @@ private slots:
             hold(file.path);
         } else if (situation == QLatin1String("running")) {
             QVERIFY(QFile::remove(file.path));
-            QVERIFY(QFile::copy(QStandardPaths::findExecutable(QStringLiteral("sleep")), file.path));
+            QVERIFY(
+                QFile::copy(QStandardPaths::findExecutable(QStringLiteral("sleep")), file.path));
             QFile(file.path).setPermissions(QFile::ExeOwner | QFile::ReadOwner);
-            holder.start(file.path, {QStringLiteral("60")});
+            holder.start(file.path, { QStringLiteral("60") });
             QVERIFY(holder.waitForStarted());
             file = lib.indexed(file.path);
         } else if (situation == QLatin1String("outside+open")) {
@@ -226,10 +246,13 @@ private slots:
         } else if (situation == QLatin1String("inode")) {
             // Made while the original still exists, so it cannot reuse its inode.
             const QString other = lib.tree.write(QStringLiteral("other"), "other");
-            QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(file.path).constData()) == 0);
+            QVERIFY(::rename(QFile::encodeName(other).constData(),
+                        QFile::encodeName(file.path).constData())
+                == 0);
         } else if (situation == QLatin1String("data")) {
             file = lib.indexed(lib.tree.write(QStringLiteral("x"), "x"));
-            const QString inData = qEnvironmentVariable("FOLBY_DATA_DIR") + QStringLiteral("/Folby.sqlite");
+            const QString inData
+                = qEnvironmentVariable("FOLBY_DATA_DIR") + QStringLiteral("/Folby.sqlite");
             QDir().mkpath(qEnvironmentVariable("FOLBY_DATA_DIR"));
             QFile::copy(file.path, inData);
             file.path = inData;
@@ -238,12 +261,13 @@ private slots:
         }
         const QByteArray before = readAll(file.path);
 
-        const ActionOutcome outcome = lib.actions->trash({file}, QStringLiteral("t"), QStringLiteral("you")).result();
+        const ActionOutcome outcome
+            = lib.actions->trash({ file }, QStringLiteral("t"), QStringLiteral("you")).result();
         holder.kill();
         holder.waitForFinished();
         QVERIFY(!outcome.batchID);
         QCOMPARE(outcome.done, 0);
-        QCOMPARE(outcome.skipped, (QList<ActionOutcome::Entry>{{file.name, reason}}));
+        QCOMPARE(outcome.skipped, (QList<ActionOutcome::Entry> { { file.name, reason } }));
         QVERIFY(FileMover::exists(file.path));
         QCOMPARE(readAll(file.path), before);
         QVERIFY(lib.db->batches(10).isEmpty());
@@ -253,10 +277,14 @@ private slots:
     void emptyRequestsRecordNothing()
     {
         Library lib;
-        QCOMPARE(lib.actions->trash({}, QStringLiteral("t"), QStringLiteral("you")).result(), ActionOutcome{});
-        QCOMPARE(lib.actions->zip({lib.indexed(lib.path(QStringLiteral("gone.txt")))}, lib.path(QStringLiteral("a.zip")),
-                                  QStringLiteral("z"), QStringLiteral("you")).result(),
-                 ActionOutcome{});
+        QCOMPARE(lib.actions->trash({}, QStringLiteral("t"), QStringLiteral("you")).result(),
+            ActionOutcome {});
+        QCOMPARE(
+            lib.actions
+                ->zip({ lib.indexed(lib.path(QStringLiteral("gone.txt"))) },
+                    lib.path(QStringLiteral("a.zip")), QStringLiteral("z"), QStringLiteral("you"))
+                .result(),
+            ActionOutcome {});
         QVERIFY(!QFile::exists(lib.path(QStringLiteral("a.zip"))));
         QVERIFY(lib.db->batches(10).isEmpty());
         QVERIFY(drain(lib.events).isEmpty());
@@ -267,7 +295,8 @@ private slots:
         Library lib;
         const FileItem a = lib.file(QStringLiteral("Report.pdf"), "old");
         const FileItem gone = lib.file(QStringLiteral("gone.txt"), "g");
-        const ActionOutcome outcome = lib.actions->trash({a, gone}, QStringLiteral("t"), QStringLiteral("you")).result();
+        const ActionOutcome outcome
+            = lib.actions->trash({ a, gone }, QStringLiteral("t"), QStringLiteral("you")).result();
         QCOMPARE(outcome.done, 2);
         lib.tree.write(QStringLiteral("root/Report.pdf"), "new");
         // The trashed copy of gone.txt is emptied from the trash, and its folder removed.
@@ -276,7 +305,7 @@ private slots:
         const FileActions::RestoreOutcome back = lib.actions->restore(*outcome.batchID).result();
         QCOMPARE(back.restored, 1);
         QCOMPARE(back.gone, 1);
-        QCOMPARE(back.renamed, QStringList{QStringLiteral("Report (restored).pdf")});
+        QCOMPARE(back.renamed, QStringList { QStringLiteral("Report (restored).pdf") });
         QCOMPARE(readAll(a.path), QByteArray("new"));
         QCOMPARE(readAll(lib.path(QStringLiteral("Report (restored).pdf"))), QByteArray("old"));
         QCOMPARE(lib.db->items(*outcome.batchID)[1].status, ActionItem::Status::gone);
@@ -288,17 +317,19 @@ private slots:
         Library lib;
         const FileItem a = lib.file(QStringLiteral("deep/er/a.txt"), "a");
         const FileItem b = lib.file(QStringLiteral("b.txt"), "b");
-        const ActionOutcome outcome = lib.actions->trash({a, b}, QStringLiteral("t"), QStringLiteral("you")).result();
+        const ActionOutcome outcome
+            = lib.actions->trash({ a, b }, QStringLiteral("t"), QStringLiteral("you")).result();
         QVERIFY(QDir(lib.path(QStringLiteral("deep"))).removeRecursively());
 
         // Only some items: the others stay done and the batch is not undone.
         const qint64 first = lib.db->items(*outcome.batchID)[0].id;
-        QCOMPARE(lib.actions->restore(*outcome.batchID, QSet<qint64>{first}).result().restored, 1);
+        QCOMPARE(
+            lib.actions->restore(*outcome.batchID, QSet<qint64> { first }).result().restored, 1);
         QCOMPARE(readAll(a.path), QByteArray("a"));
         QVERIFY(!QFile::exists(b.path));
         QVERIFY(!lib.db->batches(1).first().undoneAt);
         // An empty set restores nothing.
-        QCOMPARE(lib.actions->restore(*outcome.batchID, QSet<qint64>{}).result().restored, 0);
+        QCOMPARE(lib.actions->restore(*outcome.batchID, QSet<qint64> {}).result().restored, 0);
         QVERIFY(!lib.db->batches(1).first().undoneAt);
     }
 
@@ -314,10 +345,13 @@ private slots:
         const QString destination = lib.path(QStringLiteral("one/../link"));
 
         const ActionOutcome outcome
-            = lib.actions->move({a1, a2, here}, destination, QStringLiteral("m"), QStringLiteral("you")).result();
+            = lib.actions
+                  ->move({ a1, a2, here }, destination, QStringLiteral("m"), QStringLiteral("you"))
+                  .result();
         QCOMPARE(outcome.done, 2);
         QCOMPARE(outcome.skipped,
-                 (QList<ActionOutcome::Entry>{{QStringLiteral("here.txt"), QStringLiteral("It's already in that folder.")}}));
+            (QList<ActionOutcome::Entry> {
+                { QStringLiteral("here.txt"), QStringLiteral("It's already in that folder.") } }));
         QVERIFY(outcome.failed.isEmpty());
         QCOMPARE(readAll(lib.path(QStringLiteral("dest/a.txt"))), QByteArray("already"));
         QCOMPARE(readAll(lib.path(QStringLiteral("dest/a (restored).txt"))), QByteArray("1"));
@@ -344,9 +378,12 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("system folder") << "/usr/share/folby-test" << R(R::systemLocation).reason();
         QTest::newRow("Folby's data") << "$DATA/inbox" << R(R::folbyData).reason();
-        QTest::newRow("Folby's data through ..") << "$ROOT/../../$DATAREL/inbox" << R(R::folbyData).reason();
-        QTest::newRow("Folby's data through a link") << "$ROOT/datalink/inbox" << R(R::folbyData).reason();
-        QTest::newRow("outside the roots: the user's choice") << "$TREE/outside" << "";
+        QTest::newRow("Folby's data through ..")
+            << "$ROOT/../../$DATAREL/inbox" << R(R::folbyData).reason();
+        QTest::newRow("Folby's data through a link")
+            << "$ROOT/datalink/inbox" << R(R::folbyData).reason();
+        QTest::newRow("outside the roots: the user's choice") << "$TREE/outside"
+                                                              << "";
     }
     void moveDestinationIsJudged()
     {
@@ -356,18 +393,22 @@ private slots:
         const FileItem a = lib.file(QStringLiteral("a.txt"));
         const QString data = qEnvironmentVariable("FOLBY_DATA_DIR");
         QDir().mkpath(data);
-        destination.replace(QStringLiteral("$DATAREL"), QFileInfo(lib.tree.root()).dir().relativeFilePath(data));
+        destination.replace(
+            QStringLiteral("$DATAREL"), QFileInfo(lib.tree.root()).dir().relativeFilePath(data));
         destination.replace(QStringLiteral("$DATA"), data);
         QVERIFY(QFile::link(data, lib.path(QStringLiteral("datalink"))));
         destination.replace(QStringLiteral("$ROOT"), lib.root());
         destination.replace(QStringLiteral("$TREE"), lib.tree.root());
-        const ActionOutcome outcome = lib.actions->move({a}, destination, QStringLiteral("m"), QStringLiteral("you")).result();
+        const ActionOutcome outcome
+            = lib.actions->move({ a }, destination, QStringLiteral("m"), QStringLiteral("you"))
+                  .result();
         if (reason.isEmpty()) {
             QCOMPARE(outcome.done, 1);
             QVERIFY(QFile::exists(destination + QStringLiteral("/a.txt")));
         } else {
             QVERIFY(!outcome.batchID);
-            QCOMPARE(outcome.skipped, (QList<ActionOutcome::Entry>{{QStringLiteral("a.txt"), reason}}));
+            QCOMPARE(outcome.skipped,
+                (QList<ActionOutcome::Entry> { { QStringLiteral("a.txt"), reason } }));
             QVERIFY(QFile::exists(a.path));
             QVERIFY(!QFileInfo::exists(destination));
         }
@@ -381,17 +422,21 @@ private slots:
         Library lib;
         const FileItem a = lib.file(QStringLiteral("download.pdf"), QByteArray(70000, 'p'));
         const QByteArray url = "https://example.com/download.pdf";
-        const bool tagged = ::setxattr(QFile::encodeName(a.path).constData(), "user.xdg.origin.url", url.constData(),
-                                       size_t(url.size()), 0) == 0;
-        const ActionOutcome outcome
-            = lib.actions->move({a}, shm.path() + QStringLiteral("/Taxes"), QStringLiteral("m"), QStringLiteral("you")).result();
+        const bool tagged = ::setxattr(QFile::encodeName(a.path).constData(), "user.xdg.origin.url",
+                                url.constData(), size_t(url.size()), 0)
+            == 0;
+        const ActionOutcome outcome = lib.actions
+                                          ->move({ a }, shm.path() + QStringLiteral("/Taxes"),
+                                              QStringLiteral("m"), QStringLiteral("you"))
+                                          .result();
         QCOMPARE(outcome.done, 1);
         const QString moved = shm.path() + QStringLiteral("/Taxes/download.pdf");
         QCOMPARE(readAll(moved).size(), 70000);
         QVERIFY(!QFile::exists(a.path));
         if (tagged) {
             char value[256];
-            const ssize_t n = ::getxattr(QFile::encodeName(moved).constData(), "user.xdg.origin.url", value, sizeof value);
+            const ssize_t n = ::getxattr(
+                QFile::encodeName(moved).constData(), "user.xdg.origin.url", value, sizeof value);
             QCOMPARE(QByteArray(value, int(qMax<ssize_t>(n, 0))), url);
         }
         QCOMPARE(lib.actions->restore(*outcome.batchID).result().restored, 1);
@@ -407,13 +452,20 @@ private slots:
         const FileItem third = lib.file(QStringLiteral("scan3.pdf"));
         const FileItem fourth = lib.file(QStringLiteral("scan4.pdf"));
         lib.file(QStringLiteral("Invoice.pdf"));
-        const ActionOutcome outcome = lib.actions->renameBatch(
-            {{first, QStringLiteral("  Tax/2024 \n")}, {second, QStringLiteral("Tax-2024")}, {same, QStringLiteral("keep.pdf")},
-             {third, QStringLiteral("Invoice.pdf")}, {fourth, QStringLiteral("Invoice.pdf")}, {same, QStringLiteral("..")}},
-            QStringLiteral("r"), QStringLiteral("you")).result();
+        const ActionOutcome outcome
+            = lib.actions
+                  ->renameBatch({ { first, QStringLiteral("  Tax/2024 \n") },
+                                    { second, QStringLiteral("Tax-2024") },
+                                    { same, QStringLiteral("keep.pdf") },
+                                    { third, QStringLiteral("Invoice.pdf") },
+                                    { fourth, QStringLiteral("Invoice.pdf") },
+                                    { same, QStringLiteral("..") } },
+                      QStringLiteral("r"), QStringLiteral("you"))
+                  .result();
         QCOMPARE(outcome.done, 4);
         QVERIFY(outcome.skipped.isEmpty());
-        for (const char *name : {"Tax-2024", "Tax-2024 2", "keep.pdf", "Invoice 2.pdf", "Invoice 3.pdf"})
+        for (const char *name :
+            { "Tax-2024", "Tax-2024 2", "keep.pdf", "Invoice 2.pdf", "Invoice 3.pdf" })
             QVERIFY2(QFile::exists(lib.path(QString::fromUtf8(name))), name);
         QCOMPARE(lib.db->items(*outcome.batchID).size(), 4);
         QCOMPARE(lib.db->file(lib.path(QStringLiteral("Tax-2024 2")))->nameState, qint64(3));
@@ -424,20 +476,35 @@ private slots:
         Library lib;
         const FileItem file = lib.file(QStringLiteral("Screenshot 1.png"));
         lib.file(QStringLiteral("Taken.png"));
-        QCOMPARE(lib.actions->rename(file, QStringLiteral(" \t"), QStringLiteral("you")).result().error(),
-                 QStringLiteral("Enter a different name."));
-        QCOMPARE(lib.actions->rename(file, QStringLiteral("Screenshot 1.png"), QStringLiteral("you")).result().error(),
-                 QStringLiteral("Enter a different name."));
-        QCOMPARE(lib.actions->rename(file, QStringLiteral(" .. "), QStringLiteral("you")).result().error(),
-                 QStringLiteral("Enter a different name."));
-        QCOMPARE(lib.actions->rename(file, QStringLiteral("a") + QChar(0) + QStringLiteral("b"), QStringLiteral("you")).result().error(),
-                 QStringLiteral("Enter a different name."));
-        QCOMPARE(lib.actions->rename(file, QStringLiteral("Taken.png"), QStringLiteral("you")).result().error(),
-                 QStringLiteral("A file with that name already exists."));
+        QCOMPARE(lib.actions->rename(file, QStringLiteral(" \t"), QStringLiteral("you"))
+                     .result()
+                     .error(),
+            QStringLiteral("Enter a different name."));
+        QCOMPARE(
+            lib.actions->rename(file, QStringLiteral("Screenshot 1.png"), QStringLiteral("you"))
+                .result()
+                .error(),
+            QStringLiteral("Enter a different name."));
+        QCOMPARE(lib.actions->rename(file, QStringLiteral(" .. "), QStringLiteral("you"))
+                     .result()
+                     .error(),
+            QStringLiteral("Enter a different name."));
+        QCOMPARE(lib.actions
+                     ->rename(file, QStringLiteral("a") + QChar(0) + QStringLiteral("b"),
+                         QStringLiteral("you"))
+                     .result()
+                     .error(),
+            QStringLiteral("Enter a different name."));
+        QCOMPARE(lib.actions->rename(file, QStringLiteral("Taken.png"), QStringLiteral("you"))
+                     .result()
+                     .error(),
+            QStringLiteral("A file with that name already exists."));
         QVERIFY(lib.db->batches(10).isEmpty());
 
         const Result<FileActions::Renamed> renamed
-            = lib.actions->rename(file, QStringLiteral("Boarding pass.png"), QStringLiteral("auto-name")).result();
+            = lib.actions
+                  ->rename(file, QStringLiteral("Boarding pass.png"), QStringLiteral("auto-name"))
+                  .result();
         QVERIFY(renamed.isOk());
         QCOMPARE(renamed.value().path, lib.path(QStringLiteral("Boarding pass.png")));
         const ActionBatch batch = lib.db->batches(1).first();
@@ -452,15 +519,19 @@ private slots:
     {
         Library lib;
         const FileItem file = lib.file(QStringLiteral("locked/a.txt"));
-        if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), lib.path(QStringLiteral("locked"))}) != 0)
+        if (QProcess::execute(QStringLiteral("chattr"),
+                { QStringLiteral("+i"), lib.path(QStringLiteral("locked")) })
+            != 0)
             QSKIP("chattr +i is not permitted here");
         const Result<FileActions::Renamed> result
             = lib.actions->rename(file, QStringLiteral("b.txt"), QStringLiteral("you")).result();
-        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), lib.path(QStringLiteral("locked"))});
+        QProcess::execute(
+            QStringLiteral("chattr"), { QStringLiteral("-i"), lib.path(QStringLiteral("locked")) });
         QCOMPARE(result.error(), QStringLiteral("Folby doesn't have permission to move it."));
         const ActionItem item = onlyItem(*lib.db, lib.db->batches(1).first().id);
         QCOMPARE(item.status, ActionItem::Status::failed);
-        QCOMPARE(item.error, std::optional<QString>(QStringLiteral("Folby doesn't have permission to move it.")));
+        QCOMPARE(item.error,
+            std::optional<QString>(QStringLiteral("Folby doesn't have permission to move it.")));
         QVERIFY(item.reversible);
         QVERIFY(drain(lib.events).isEmpty());
         QVERIFY(QFile::exists(file.path));
@@ -478,8 +549,11 @@ private slots:
         cloud.isCloudOnly = true;
         lib.tree.write(QStringLiteral("root/Photos.zip"), "taken");
 
-        const ActionOutcome outcome = lib.actions->zip({a1, cloud, a2, album}, lib.path(QStringLiteral("Photos.zip")),
-                                                       QStringLiteral("z"), QStringLiteral("you")).result();
+        const ActionOutcome outcome
+            = lib.actions
+                  ->zip({ a1, cloud, a2, album }, lib.path(QStringLiteral("Photos.zip")),
+                      QStringLiteral("z"), QStringLiteral("you"))
+                  .result();
         QCOMPARE(outcome.done, 4); // a.txt, a 2.txt and the two photos
         QVERIFY(outcome.failed.isEmpty());
         const QString archive = lib.path(QStringLiteral("Photos (restored).zip"));
@@ -509,14 +583,16 @@ private slots:
         QTest::addColumn<bool>("batchStored");
         QTest::addColumn<QString>("expectedStatus");
         QTest::newRow("batch cannot be stored")
-            << "CREATE TRIGGER f BEFORE INSERT ON action_batches BEGIN SELECT RAISE(ABORT, 'disk is full'); END"
+            << "CREATE TRIGGER f BEFORE INSERT ON action_batches BEGIN SELECT RAISE(ABORT, 'disk "
+               "is full'); END"
             << false << "";
         QTest::newRow("done cannot be written")
-            << "CREATE TRIGGER f BEFORE UPDATE ON action_items WHEN NEW.status = 'done' BEGIN SELECT RAISE(ABORT, 'disk is full'); END"
+            << "CREATE TRIGGER f BEFORE UPDATE ON action_items WHEN NEW.status = 'done' BEGIN "
+               "SELECT RAISE(ABORT, 'disk is full'); END"
             << true << "failed";
-        QTest::newRow("index cannot follow")
-            << "CREATE TRIGGER f BEFORE UPDATE ON files BEGIN SELECT RAISE(ABORT, 'disk is full'); END"
-            << true << "done";
+        QTest::newRow("index cannot follow") << "CREATE TRIGGER f BEFORE UPDATE ON files BEGIN "
+                                                "SELECT RAISE(ABORT, 'disk is full'); END"
+                                             << true << "done";
     }
     void journalFailures()
     {
@@ -527,14 +603,17 @@ private slots:
         const FileItem a = lib.file(QStringLiteral("a.txt"), "a");
         lib.inject(trigger);
 
-        const ActionOutcome outcome
-            = lib.actions->move({a}, lib.path(QStringLiteral("dest")), QStringLiteral("m"), QStringLiteral("you")).result();
+        const ActionOutcome outcome = lib.actions
+                                          ->move({ a }, lib.path(QStringLiteral("dest")),
+                                              QStringLiteral("m"), QStringLiteral("you"))
+                                          .result();
         const QString moved = lib.path(QStringLiteral("dest/a.txt"));
         if (!batchStored) {
             QVERIFY(!outcome.batchID);
             QCOMPARE(outcome.done, 0);
             QCOMPARE(outcome.failed,
-                     (QList<ActionOutcome::Entry>{{QStringLiteral("a.txt"), QStringLiteral("Couldn't record the change.")}}));
+                (QList<ActionOutcome::Entry> {
+                    { QStringLiteral("a.txt"), QStringLiteral("Couldn't record the change.") } }));
             QVERIFY(QFile::exists(a.path));
             QVERIFY(drain(lib.events).isEmpty());
             return;
@@ -558,9 +637,10 @@ private slots:
     {
         Library lib(true);
         const FileItem still = lib.file(QStringLiteral("still.txt"));
-        const BegunBatch begun = lib.db->beginBatch(
-            QStringLiteral("trash"), QStringLiteral("t"), QStringLiteral("you"),
-            {{QStringLiteral("trash"), still.path, 1}, {QStringLiteral("trash"), lib.path(QStringLiteral("moved.txt")), 1}});
+        const BegunBatch begun = lib.db->beginBatch(QStringLiteral("trash"), QStringLiteral("t"),
+            QStringLiteral("you"),
+            { { QStringLiteral("trash"), still.path, 1 },
+                { QStringLiteral("trash"), lib.path(QStringLiteral("moved.txt")), 1 } });
         // Stopped after the trash record was written, before the move: the record
         // must not stay behind for other tools to list.
         const QString infoDir = SystemTrash::homeTrash() + QStringLiteral("/info");
@@ -568,22 +648,23 @@ private slots:
         QFile orphan(infoDir + QStringLiteral("/still.txt.trashinfo"));
         QVERIFY(orphan.open(QIODevice::WriteOnly));
         orphan.write("[Trash Info]\nPath=" + QFile::encodeName(still.path).toPercentEncoding("/")
-                     + "\nDeletionDate=2026-01-01T00:00:00\n");
+            + "\nDeletionDate=2026-01-01T00:00:00\n");
         orphan.close();
 
         lib.actions->recoverPending().waitForFinished();
         QVERIFY(!orphan.exists());
         const QList<ActionItem> items = lib.db->items(begun.batch);
         QCOMPARE(items[0].status, ActionItem::Status::skipped);
-        QCOMPARE(items[0].error, std::optional<QString>(QStringLiteral("Interrupted before it moved.")));
+        QCOMPARE(
+            items[0].error, std::optional<QString>(QStringLiteral("Interrupted before it moved.")));
         QCOMPARE(items[1].status, ActionItem::Status::gone);
         QCOMPARE(items[1].error,
-                 std::optional<QString>(QStringLiteral("Interrupted; the file moved but its new place wasn't recorded.")));
+            std::optional<QString>(
+                QStringLiteral("Interrupted; the file moved but its new place wasn't recorded.")));
         QVERIFY(lib.db->pendingItems().isEmpty());
         QVERIFY(drain(lib.events).isEmpty());
         QVERIFY(QFile::exists(still.path));
     }
-
 
     // A folder moved to another file system whose original cannot be removed
     // entirely stays whole where it was, and leaves no copy behind.
@@ -594,9 +675,10 @@ private slots:
         Library lib;
         const QString archive = lib.path(QStringLiteral("gone/Photos.zip"));
         const BegunBatch begun = lib.db->beginBatch(QStringLiteral("zip"), QStringLiteral("z"),
-            QStringLiteral("you"), {{QStringLiteral("create"), archive, 0}});
+            QStringLiteral("you"), { { QStringLiteral("create"), archive, 0 } });
         QTest::ignoreMessage(QtWarningMsg,
-            QRegularExpression(QStringLiteral("recovery: the archive .*Photos.zip.* could not be checked")));
+            QRegularExpression(
+                QStringLiteral("recovery: the archive .*Photos.zip.* could not be checked")));
         lib.actions->recoverPending().waitForFinished();
         QVERIFY(lib.db->pendingItems().isEmpty());
         QVERIFY(lib.db->items(begun.batch).first().status != ActionItem::Status::done);
@@ -630,7 +712,8 @@ private slots:
         }
         QDir().mkpath(folder + QStringLiteral("/Locked"));
         for (int i = 1; i <= 5; ++i) {
-            QFile a(folder + QStringLiteral("/f%1.txt").arg(i)), b(folder + QStringLiteral("/Locked/g%1.txt").arg(i));
+            QFile a(folder + QStringLiteral("/f%1.txt").arg(i)),
+                b(folder + QStringLiteral("/Locked/g%1.txt").arg(i));
             QVERIFY(a.open(QIODevice::WriteOnly) && b.open(QIODevice::WriteOnly));
             a.write("f");
             b.write("g");
@@ -641,13 +724,15 @@ private slots:
         const FileItem item = lib.indexed(folder);
 
         const ActionOutcome outcome = toTrash
-            ? lib.actions->trash({item}, QStringLiteral("t"), QStringLiteral("you")).result()
-            : lib.actions->move({item}, shm.path(), QStringLiteral("m"), QStringLiteral("you")).result();
+            ? lib.actions->trash({ item }, QStringLiteral("t"), QStringLiteral("you")).result()
+            : lib.actions->move({ item }, shm.path(), QStringLiteral("m"), QStringLiteral("you"))
+                  .result();
         chattr(QStringLiteral("-i"), folder + QStringLiteral("/Locked/g3.txt"));
 
         QCOMPARE(outcome.done, 0);
-        QCOMPARE(outcome.failed, (QList<ActionOutcome::Entry>{
-                                     {QStringLiteral("Project"), QStringLiteral("Folby doesn't have permission to move it.")}}));
+        QCOMPARE(outcome.failed,
+            (QList<ActionOutcome::Entry> { { QStringLiteral("Project"),
+                QStringLiteral("Folby doesn't have permission to move it.") } }));
         QCOMPARE(listing(folder), before);
         QCOMPARE(readAll(folder + QStringLiteral("/f1.txt")), QByteArray("f"));
         if (toTrash) {
@@ -655,7 +740,8 @@ private slots:
         } else {
             QVERIFY(listing(shm.path()).isEmpty());
         }
-        QCOMPARE(ActionItem::rawValue(onlyItem(*lib.db, *outcome.batchID).status), QStringLiteral("failed"));
+        QCOMPARE(ActionItem::rawValue(onlyItem(*lib.db, *outcome.batchID).status),
+            QStringLiteral("failed"));
     }
 
     // When the journal stops taking writes in the middle of a batch, the batch stops
@@ -670,11 +756,15 @@ private slots:
         lib.inject(QStringLiteral("CREATE TRIGGER f BEFORE UPDATE ON action_items WHEN "
                                   "(SELECT COUNT(*) FROM action_items WHERE status = 'done') >= 1 "
                                   "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
-        const ActionOutcome outcome
-            = lib.actions->move({a, b, c}, lib.path(QStringLiteral("dest")), QStringLiteral("m"), QStringLiteral("you")).result();
+        const ActionOutcome outcome = lib.actions
+                                          ->move({ a, b, c }, lib.path(QStringLiteral("dest")),
+                                              QStringLiteral("m"), QStringLiteral("you"))
+                                          .result();
         QCOMPARE(outcome.done, 1);
-        QCOMPARE(outcome.failed, (QList<ActionOutcome::Entry>{{QStringLiteral("b.txt"), QStringLiteral("Couldn't record the change.")},
-                                                              {QStringLiteral("c.txt"), QStringLiteral("Couldn't record the change.")}}));
+        QCOMPARE(outcome.failed,
+            (QList<ActionOutcome::Entry> {
+                { QStringLiteral("b.txt"), QStringLiteral("Couldn't record the change.") },
+                { QStringLiteral("c.txt"), QStringLiteral("Couldn't record the change.") } }));
         QVERIFY(QFile::exists(lib.path(QStringLiteral("dest/a.txt"))));
         QVERIFY(QFile::exists(b.path) && QFile::exists(c.path));
         const QList<ActionItem> items = lib.db->items(*outcome.batchID);
@@ -696,14 +786,15 @@ private slots:
         Library lib(true);
         const FileItem x = lib.file(QStringLiteral("x/report.pdf"), "x's");
         const QString y = lib.tree.write(QStringLiteral("root/y/report.pdf"), "y's");
-        const ActionOutcome outcome = lib.actions->trash({x}, QStringLiteral("t"), QStringLiteral("you")).result();
+        const ActionOutcome outcome
+            = lib.actions->trash({ x }, QStringLiteral("t"), QStringLiteral("you")).result();
         const QString slot = *onlyItem(*lib.db, *outcome.batchID).resultPath;
 
         // Put back by another program: the item moves out, its record goes.
         if (!QStandardPaths::findExecutable(QStringLiteral("trash-restore")).isEmpty()) {
             QProcess restore;
             restore.setWorkingDirectory(lib.path(QStringLiteral("x")));
-            restore.start(QStringLiteral("trash-restore"), {lib.path(QStringLiteral("x"))});
+            restore.start(QStringLiteral("trash-restore"), { lib.path(QStringLiteral("x")) });
             QVERIFY(restore.waitForStarted());
             restore.write("0\n");
             restore.closeWriteChannel();
@@ -732,7 +823,8 @@ private slots:
     {
         Library lib;
         const FileItem a = lib.file(QStringLiteral("sub/a.txt"), "a");
-        const ActionOutcome outcome = lib.actions->trash({a}, QStringLiteral("t"), QStringLiteral("you")).result();
+        const ActionOutcome outcome
+            = lib.actions->trash({ a }, QStringLiteral("t"), QStringLiteral("you")).result();
         const QString data = qEnvironmentVariable("FOLBY_DATA_DIR");
         QDir().mkpath(data);
         const QStringList dataBefore = listing(data);
@@ -741,9 +833,12 @@ private slots:
 
         const FileActions::RestoreOutcome back = lib.actions->restore(*outcome.batchID).result();
         QCOMPARE(back.restored, 0);
-        QCOMPARE(back.failed, (QList<ActionOutcome::Entry>{{QStringLiteral("a.txt"), QStringLiteral("It's Folby's own data.")}}));
+        QCOMPARE(back.failed,
+            (QList<ActionOutcome::Entry> {
+                { QStringLiteral("a.txt"), QStringLiteral("It's Folby's own data.") } }));
         QCOMPARE(listing(data), dataBefore);
-        QCOMPARE(onlyItem(*lib.db, *outcome.batchID).status, ActionItem::Status::done); // still restorable
+        QCOMPARE(onlyItem(*lib.db, *outcome.batchID).status,
+            ActionItem::Status::done); // still restorable
     }
 
     // A destination swapped for a link after it was checked: the file still goes
@@ -759,10 +854,12 @@ private slots:
             if (point != FileActions::Checkpoint::FileIntended || swapped)
                 return;
             swapped = ::rename(QFile::encodeName(dest).constData(),
-                               QFile::encodeName(lib.path(QStringLiteral("moved-away"))).constData()) == 0
+                          QFile::encodeName(lib.path(QStringLiteral("moved-away"))).constData())
+                    == 0
                 && QFile::link(elsewhere, dest);
         });
-        const ActionOutcome outcome = lib.actions->move({a}, dest, QStringLiteral("m"), QStringLiteral("you")).result();
+        const ActionOutcome outcome
+            = lib.actions->move({ a }, dest, QStringLiteral("m"), QStringLiteral("you")).result();
         QVERIFY(swapped);
         QCOMPARE(outcome.done, 1);
         QVERIFY(listing(elsewhere).isEmpty());
@@ -784,15 +881,19 @@ private slots:
         f.write("s");
         f.close();
         const FileItem s = lib.indexed(onVolume);
-        const ActionOutcome moved
-            = lib.actions->move({a}, volume.path(QStringLiteral("Inbox")), QStringLiteral("m"), QStringLiteral("you")).result();
-        const ActionOutcome back
-            = lib.actions->move({s}, lib.path(QStringLiteral("from-volume")), QStringLiteral("m"), QStringLiteral("you")).result();
+        const ActionOutcome moved = lib.actions
+                                        ->move({ a }, volume.path(QStringLiteral("Inbox")),
+                                            QStringLiteral("m"), QStringLiteral("you"))
+                                        .result();
+        const ActionOutcome back = lib.actions
+                                       ->move({ s }, lib.path(QStringLiteral("from-volume")),
+                                           QStringLiteral("m"), QStringLiteral("you"))
+                                       .result();
         QCOMPARE(moved.done, 1);
         QCOMPARE(back.done, 1);
         QVERIFY(volume.unmount());
 
-        for (const qint64 batch : {*moved.batchID, *back.batchID}) {
+        for (const qint64 batch : { *moved.batchID, *back.batchID }) {
             const FileActions::RestoreOutcome undo = lib.actions->restore(batch).result();
             QCOMPARE(undo.restored, 0);
             QCOMPARE(undo.gone, 0);
@@ -817,17 +918,22 @@ private slots:
         const FileItem inner = lib.file(QStringLiteral("Album/inner.jpg"), "i");
         lib.tree.write(QStringLiteral("root/Album/other.jpg"), "o");
         const FileItem album = lib.indexed(lib.path(QStringLiteral("Album")));
-        const ActionOutcome trashed = lib.actions->trash({inner, album}, QStringLiteral("t"), QStringLiteral("you")).result();
+        const ActionOutcome trashed
+            = lib.actions->trash({ inner, album }, QStringLiteral("t"), QStringLiteral("you"))
+                  .result();
         QCOMPARE(trashed.done, 2);
         const FileActions::RestoreOutcome back = lib.actions->restore(*trashed.batchID).result();
         QCOMPARE(back.restored, 2);
         QVERIFY(back.renamed.isEmpty());
-        QCOMPARE(listing(lib.path(QStringLiteral("Album"))), (QStringList{QStringLiteral("inner.jpg"), QStringLiteral("other.jpg")}));
+        QCOMPARE(listing(lib.path(QStringLiteral("Album"))),
+            (QStringList { QStringLiteral("inner.jpg"), QStringLiteral("other.jpg") }));
         QVERIFY(!QFile::exists(lib.path(QStringLiteral("Album (restored)"))));
 
         const FileItem b = lib.file(QStringLiteral("b.txt"), "b");
-        const ActionOutcome moved
-            = lib.actions->move({b}, lib.path(QStringLiteral("New/Deeper")), QStringLiteral("m"), QStringLiteral("you")).result();
+        const ActionOutcome moved = lib.actions
+                                        ->move({ b }, lib.path(QStringLiteral("New/Deeper")),
+                                            QStringLiteral("m"), QStringLiteral("you"))
+                                        .result();
         QCOMPARE(moved.done, 1);
         QCOMPARE(lib.actions->restore(*moved.batchID).result().restored, 1);
         QVERIFY(!QFileInfo::exists(lib.path(QStringLiteral("New"))));
@@ -842,7 +948,8 @@ private slots:
         QTest::addColumn<QString>("situation");
         QTest::addColumn<QString>("reason");
         QTest::newRow("through a link into the data folder") << "data" << R(R::folbyData).reason();
-        QTest::newRow("through a link into a system folder") << "system" << R(R::systemLocation).reason();
+        QTest::newRow("through a link into a system folder")
+            << "system" << R(R::systemLocation).reason();
         QTest::newRow("with a .. component") << "dotdot" << R(R::outsideScope).reason();
         QTest::newRow("with a NUL") << "nul" << R(R::outsideScope).reason();
     }
@@ -857,13 +964,16 @@ private slots:
         QString watched;
         if (situation == QLatin1String("data")) {
             lib.tree.write(QStringLiteral("victim.sqlite"), "db");
-            QFile::copy(lib.tree.path(QStringLiteral("victim.sqlite")), data + QStringLiteral("/Folby.sqlite"));
+            QFile::copy(lib.tree.path(QStringLiteral("victim.sqlite")),
+                data + QStringLiteral("/Folby.sqlite"));
             QVERIFY(QFile::link(data, lib.path(QStringLiteral("link"))));
             file = lib.indexed(lib.path(QStringLiteral("link/Folby.sqlite")));
             watched = data + QStringLiteral("/Folby.sqlite");
         } else if (situation == QLatin1String("system")) {
             QVERIFY(QFile::link(QStringLiteral("/usr/share"), lib.path(QStringLiteral("link"))));
-            const QString name = QDir(QStringLiteral("/usr/share")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0);
+            const QString name = QDir(QStringLiteral("/usr/share"))
+                                     .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                                     .value(0);
             file = lib.indexed(lib.path(QStringLiteral("link/") + name));
             watched = QStringLiteral("/usr/share/") + name;
         } else if (situation == QLatin1String("dotdot")) {
@@ -876,12 +986,18 @@ private slots:
             file.path = lib.path(QStringLiteral("a")) + QChar(0) + QStringLiteral("/../keep.txt");
             file.inode = 0;
         }
-        const ActionOutcome trashed = lib.actions->trash({file}, QStringLiteral("t"), QStringLiteral("you")).result();
-        QCOMPARE(trashed.skipped, (QList<ActionOutcome::Entry>{{file.name, reason}}));
-        const ActionOutcome moved
-            = lib.actions->move({file}, lib.path(QStringLiteral("dest")), QStringLiteral("m"), QStringLiteral("you")).result();
-        QCOMPARE(moved.skipped, (QList<ActionOutcome::Entry>{{file.name, reason}}));
-        QCOMPARE(lib.actions->rename(file, QStringLiteral("renamed"), QStringLiteral("you")).result().error(), reason);
+        const ActionOutcome trashed
+            = lib.actions->trash({ file }, QStringLiteral("t"), QStringLiteral("you")).result();
+        QCOMPARE(trashed.skipped, (QList<ActionOutcome::Entry> { { file.name, reason } }));
+        const ActionOutcome moved = lib.actions
+                                        ->move({ file }, lib.path(QStringLiteral("dest")),
+                                            QStringLiteral("m"), QStringLiteral("you"))
+                                        .result();
+        QCOMPARE(moved.skipped, (QList<ActionOutcome::Entry> { { file.name, reason } }));
+        QCOMPARE(lib.actions->rename(file, QStringLiteral("renamed"), QStringLiteral("you"))
+                     .result()
+                     .error(),
+            reason);
         QVERIFY(FileMover::exists(watched));
         QVERIFY(lib.db->batches(10).isEmpty());
     }
@@ -906,11 +1022,13 @@ private slots:
         const QByteArray raw = root + "/top\xff";
         const QByteArray other = root + "/top\xef\xbf\xbd"; // what "top\xff" decodes to
         QCOMPARE(QFile::decodeName(raw), QFile::decodeName(other));
-        for (const QByteArray &folder : {raw, other}) {
+        for (const QByteArray &folder : { raw, other }) {
             QCOMPARE(::mkdir(folder.constData(), 0755), 0);
-            const int fd = ::open((folder + "/a.txt").constData(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+            const int fd
+                = ::open((folder + "/a.txt").constData(), O_CREAT | O_EXCL | O_WRONLY, 0644);
             QVERIFY(fd >= 0);
-            QCOMPARE(::write(fd, folder.constData(), size_t(folder.size())), ssize_t(folder.size()));
+            QCOMPARE(
+                ::write(fd, folder.constData(), size_t(folder.size())), ssize_t(folder.size()));
             ::close(fd);
         }
         QCOMPARE(::symlink(raw.constData(), (root + "/link").constData()), 0);
@@ -921,26 +1039,39 @@ private slots:
         const QString text = PathText::unreadableText();
 
         if (action == QLatin1String("trash")) {
-            const ActionOutcome outcome = lib.actions->trash({inLink}, QStringLiteral("t"), QStringLiteral("you")).result();
-            QCOMPARE(outcome.skipped, (QList<ActionOutcome::Entry>{{inLink.name, text}}));
+            const ActionOutcome outcome
+                = lib.actions->trash({ inLink }, QStringLiteral("t"), QStringLiteral("you"))
+                      .result();
+            QCOMPARE(outcome.skipped, (QList<ActionOutcome::Entry> { { inLink.name, text } }));
         } else if (action == QLatin1String("move out")) {
-            const ActionOutcome outcome
-                = lib.actions->move({inLink}, lib.path(QStringLiteral("dest")), QStringLiteral("m"), QStringLiteral("you")).result();
-            QCOMPARE(outcome.skipped, (QList<ActionOutcome::Entry>{{inLink.name, text}}));
+            const ActionOutcome outcome = lib.actions
+                                              ->move({ inLink }, lib.path(QStringLiteral("dest")),
+                                                  QStringLiteral("m"), QStringLiteral("you"))
+                                              .result();
+            QCOMPARE(outcome.skipped, (QList<ActionOutcome::Entry> { { inLink.name, text } }));
         } else if (action == QLatin1String("move in")) {
-            const ActionOutcome outcome
-                = lib.actions->move({b}, lib.path(QStringLiteral("link")), QStringLiteral("m"), QStringLiteral("you")).result();
-            QCOMPARE(outcome.skipped, (QList<ActionOutcome::Entry>{{b.name, text}}));
+            const ActionOutcome outcome = lib.actions
+                                              ->move({ b }, lib.path(QStringLiteral("link")),
+                                                  QStringLiteral("m"), QStringLiteral("you"))
+                                              .result();
+            QCOMPARE(outcome.skipped, (QList<ActionOutcome::Entry> { { b.name, text } }));
             QVERIFY(QFile::exists(b.path));
         } else if (action == QLatin1String("rename")) {
-            QCOMPARE(lib.actions->rename(inLink, QStringLiteral("renamed.txt"), QStringLiteral("you")).result().error(), text);
+            QCOMPARE(
+                lib.actions->rename(inLink, QStringLiteral("renamed.txt"), QStringLiteral("you"))
+                    .result()
+                    .error(),
+                text);
         } else {
-            const ActionOutcome outcome = lib.actions->zip({b}, lib.path(QStringLiteral("link/x.zip")), QStringLiteral("z"),
-                                                           QStringLiteral("you")).result();
-            QCOMPARE(outcome.failed, (QList<ActionOutcome::Entry>{{QStringLiteral("zip"), text}}));
+            const ActionOutcome outcome = lib.actions
+                                              ->zip({ b }, lib.path(QStringLiteral("link/x.zip")),
+                                                  QStringLiteral("z"), QStringLiteral("you"))
+                                              .result();
+            QCOMPARE(
+                outcome.failed, (QList<ActionOutcome::Entry> { { QStringLiteral("zip"), text } }));
         }
         QCOMPARE(listing(otherFolder), before);
-        for (const QByteArray &folder : {raw, other}) {
+        for (const QByteArray &folder : { raw, other }) {
             QFile file(QFile::decodeName(folder + "/a.txt"));
             if (folder == raw) {
                 const int fd = ::open((folder + "/a.txt").constData(), O_RDONLY);
@@ -962,20 +1093,27 @@ private slots:
         const FileItem b = lib.file(QStringLiteral("b.txt"), "b");
         QVERIFY(::chmod(QFile::encodeName(a.path).constData(), 0600) == 0);
         QVERIFY(::chmod(QFile::encodeName(b.path).constData(), 0644) == 0);
-        const ActionOutcome made
-            = lib.actions->zip({a, b}, lib.path(QStringLiteral("Private.zip")), QStringLiteral("z"), QStringLiteral("you")).result();
+        const ActionOutcome made = lib.actions
+                                       ->zip({ a, b }, lib.path(QStringLiteral("Private.zip")),
+                                           QStringLiteral("z"), QStringLiteral("you"))
+                                       .result();
         QCOMPARE(made.done, 2);
         struct stat st;
-        QVERIFY(::stat(QFile::encodeName(lib.path(QStringLiteral("Private.zip"))).constData(), &st) == 0);
+        QVERIFY(::stat(QFile::encodeName(lib.path(QStringLiteral("Private.zip"))).constData(), &st)
+            == 0);
         QCOMPARE(st.st_mode & 0777, mode_t(0600));
 
         const QString data = qEnvironmentVariable("FOLBY_DATA_DIR");
         QDir().mkpath(data);
         const QStringList dataBefore = listing(data);
-        const ActionOutcome refused
-            = lib.actions->zip({a}, data + QStringLiteral("/x.zip"), QStringLiteral("z"), QStringLiteral("you")).result();
+        const ActionOutcome refused = lib.actions
+                                          ->zip({ a }, data + QStringLiteral("/x.zip"),
+                                              QStringLiteral("z"), QStringLiteral("you"))
+                                          .result();
         QVERIFY(!refused.batchID);
-        QCOMPARE(refused.failed, (QList<ActionOutcome::Entry>{{QStringLiteral("zip"), QStringLiteral("It's Folby's own data.")}}));
+        QCOMPARE(refused.failed,
+            (QList<ActionOutcome::Entry> {
+                { QStringLiteral("zip"), QStringLiteral("It's Folby's own data.") } }));
         QCOMPARE(listing(data), dataBefore);
     }
 
@@ -993,44 +1131,65 @@ private slots:
     {
         QFETCH(QString, situation);
         Library lib;
-        const QString outsideText = SafetyPolicy::Refusal(SafetyPolicy::Refusal::outsideScope).reason();
+        const QString outsideText
+            = SafetyPolicy::Refusal(SafetyPolicy::Refusal::outsideScope).reason();
         if (situation == QLatin1String("zip")) {
             // A pipe has no content to archive: nothing can be made.
             const QString fifo = lib.path(QStringLiteral("pipe"));
             QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
-            const ActionOutcome outcome = lib.actions->zip({lib.indexed(fifo)}, lib.path(QStringLiteral("P.zip")),
-                                                           QStringLiteral("z"), QStringLiteral("you")).result();
+            const ActionOutcome outcome
+                = lib.actions
+                      ->zip({ lib.indexed(fifo) }, lib.path(QStringLiteral("P.zip")),
+                          QStringLiteral("z"), QStringLiteral("you"))
+                      .result();
             QVERIFY(!outcome.batchID);
-            QCOMPARE(outcome.failed, (QList<ActionOutcome::Entry>{{QStringLiteral("zip"), QStringLiteral("Couldn't create the zip.")}}));
-            QCOMPARE(listing(lib.root()), QStringList{QStringLiteral("pipe")});
+            QCOMPARE(outcome.failed,
+                (QList<ActionOutcome::Entry> {
+                    { QStringLiteral("zip"), QStringLiteral("Couldn't create the zip.") } }));
+            QCOMPARE(listing(lib.root()), QStringList { QStringLiteral("pipe") });
         } else if (situation == QLatin1String("trash")) {
             const FileItem a = lib.file(QStringLiteral("a.txt"), "a");
             lib.tree.write(QStringLiteral("blocker"), "x");
-            lib.trash = std::make_shared<FolderTrash>(lib.tree.path(QStringLiteral("blocker/trash")));
-            lib.actions = std::make_unique<FileActions>(*lib.db, lib.events, lib.trash,
-                                                        [&lib] { return QStringList{lib.root()}; });
-            const ActionOutcome outcome = lib.actions->trash({a}, QStringLiteral("t"), QStringLiteral("you")).result();
+            lib.trash
+                = std::make_shared<FolderTrash>(lib.tree.path(QStringLiteral("blocker/trash")));
+            lib.actions = std::make_unique<FileActions>(
+                *lib.db, lib.events, lib.trash, [&lib] { return QStringList { lib.root() }; });
+            const ActionOutcome outcome
+                = lib.actions->trash({ a }, QStringLiteral("t"), QStringLiteral("you")).result();
             QCOMPARE(outcome.done, 0);
             QCOMPARE(outcome.failed.size(), 1);
             QCOMPARE(outcome.failed.first().name, QStringLiteral("a.txt"));
             QVERIFY(!outcome.failed.first().reason.isEmpty());
             QCOMPARE(onlyItem(*lib.db, *outcome.batchID).status, ActionItem::Status::failed);
             QCOMPARE(readAll(a.path), QByteArray("a"));
-        } else if (situation == QLatin1String("rename") || situation == QLatin1String("renameBatch")) {
-            const FileItem outside = lib.indexed(lib.tree.write(QStringLiteral("outside.txt"), "o"));
+        } else if (situation == QLatin1String("rename")
+            || situation == QLatin1String("renameBatch")) {
+            const FileItem outside
+                = lib.indexed(lib.tree.write(QStringLiteral("outside.txt"), "o"));
             if (situation == QLatin1String("rename")) {
-                QCOMPARE(lib.actions->rename(outside, QStringLiteral("n.txt"), QStringLiteral("you")).result().error(), outsideText);
+                QCOMPARE(
+                    lib.actions->rename(outside, QStringLiteral("n.txt"), QStringLiteral("you"))
+                        .result()
+                        .error(),
+                    outsideText);
             } else {
                 const ActionOutcome outcome
-                    = lib.actions->renameBatch({{outside, QStringLiteral("n.txt")}}, QStringLiteral("r"), QStringLiteral("you")).result();
-                QCOMPARE(outcome.skipped, (QList<ActionOutcome::Entry>{{QStringLiteral("outside.txt"), outsideText}}));
+                    = lib.actions
+                          ->renameBatch({ { outside, QStringLiteral("n.txt") } },
+                              QStringLiteral("r"), QStringLiteral("you"))
+                          .result();
+                QCOMPARE(outcome.skipped,
+                    (QList<ActionOutcome::Entry> {
+                        { QStringLiteral("outside.txt"), outsideText } }));
             }
             QVERIFY(QFile::exists(outside.path));
             QVERIFY(lib.db->batches(10).isEmpty());
         } else {
             const FileItem a = lib.file(QStringLiteral("a.txt"), "a");
-            const ActionOutcome made = lib.actions->zip({a}, lib.path(QStringLiteral("A.zip")), QStringLiteral("z"),
-                                                        QStringLiteral("you")).result();
+            const ActionOutcome made = lib.actions
+                                           ->zip({ a }, lib.path(QStringLiteral("A.zip")),
+                                               QStringLiteral("z"), QStringLiteral("you"))
+                                           .result();
             QVERIFY(QFile::remove(lib.path(QStringLiteral("A.zip"))));
             const FileActions::RestoreOutcome back = lib.actions->restore(*made.batchID).result();
             QCOMPARE(back.gone, 1);
@@ -1046,10 +1205,12 @@ private slots:
     {
         Library lib(true);
         const FileItem a = lib.file(QStringLiteral("a.txt"), "a");
-        const ActionOutcome trashed = lib.actions->trash({a}, QStringLiteral("t"), QStringLiteral("you")).result();
+        const ActionOutcome trashed
+            = lib.actions->trash({ a }, QStringLiteral("t"), QStringLiteral("you")).result();
         const QString slot = *onlyItem(*lib.db, *trashed.batchID).resultPath;
-        lib.inject(QStringLiteral("CREATE TRIGGER f BEFORE UPDATE ON action_items WHEN NEW.status = 'restored' "
-                                  "BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
+        lib.inject(QStringLiteral(
+            "CREATE TRIGGER f BEFORE UPDATE ON action_items WHEN NEW.status = 'restored' "
+            "BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
         const FileActions::RestoreOutcome back = lib.actions->restore(*trashed.batchID).result();
         QCOMPARE(back.restored, 1);
         QVERIFY(back.failed.isEmpty());
@@ -1061,7 +1222,7 @@ private slots:
         QCOMPARE(again.gone, 0);
         QVERIFY(again.renamed.isEmpty());
         QCOMPARE(onlyItem(*lib.db, *trashed.batchID).status, ActionItem::Status::restored);
-        QCOMPARE(listing(lib.root()), QStringList{QStringLiteral("a.txt")});
+        QCOMPARE(listing(lib.root()), QStringList { QStringLiteral("a.txt") });
     }
 
     // After a crash, recovery removes what Folby left half made: partial copies and
@@ -1071,15 +1232,17 @@ private slots:
         Library lib(true);
         const FileItem still = lib.file(QStringLiteral("still.txt"), "s");
         const QString dest = lib.tree.mkdir(QStringLiteral("root/dest"));
-        const BegunBatch moveBatch = lib.db->beginBatch(QStringLiteral("move"), QStringLiteral("m"), QStringLiteral("you"),
-                                                        {{QStringLiteral("move"), still.path, 0}});
+        const BegunBatch moveBatch = lib.db->beginBatch(QStringLiteral("move"), QStringLiteral("m"),
+            QStringLiteral("you"), { { QStringLiteral("move"), still.path, 0 } });
         lib.db->intendItem(moveBatch.items[0], dest + QStringLiteral("/still.txt"));
         lib.tree.write(QStringLiteral("root/dest/.folby-partial-0123456789abcdef"), "half a copy");
-        lib.tree.write(QStringLiteral("root/dest/.folby-partial-0123456789abcdee/archive.zip"), "half an archive");
+        lib.tree.write(QStringLiteral("root/dest/.folby-partial-0123456789abcdee/archive.zip"),
+            "half an archive");
 
         const FileItem kept = lib.file(QStringLiteral("kept.txt"), "k");
-        const BegunBatch trashBatch = lib.db->beginBatch(QStringLiteral("trash"), QStringLiteral("t"), QStringLiteral("you"),
-                                                         {{QStringLiteral("trash"), kept.path, 1}});
+        const BegunBatch trashBatch
+            = lib.db->beginBatch(QStringLiteral("trash"), QStringLiteral("t"),
+                QStringLiteral("you"), { { QStringLiteral("trash"), kept.path, 1 } });
         const QString trashDir = SystemTrash::homeTrash();
         QDir().mkpath(trashDir + QStringLiteral("/files"));
         QDir().mkpath(trashDir + QStringLiteral("/info"));
@@ -1087,14 +1250,15 @@ private slots:
         lib.db->intendItem(trashBatch.items[0], reserved);
         QFile record(trashDir + QStringLiteral("/info/kept.txt.trashinfo"));
         QVERIFY(record.open(QIODevice::WriteOnly));
-        record.write("[Trash Info]\nPath=" + QFile::encodeName(kept.path) + "\nDeletionDate=2026-01-01T00:00:00\n");
+        record.write("[Trash Info]\nPath=" + QFile::encodeName(kept.path)
+            + "\nDeletionDate=2026-01-01T00:00:00\n");
         record.close();
         QFile empty(trashDir + QStringLiteral("/info/.folby-partial-00000000000000aa"));
         QVERIFY(empty.open(QIODevice::WriteOnly));
         empty.close();
 
         lib.actions->recoverPending().waitForFinished();
-        QCOMPARE(listing(dest), QStringList{});
+        QCOMPARE(listing(dest), QStringList {});
         QVERIFY(!record.exists());
         QVERIFY(!empty.exists());
         QCOMPARE(lib.db->items(moveBatch.batch)[0].status, ActionItem::Status::skipped);
@@ -1109,12 +1273,17 @@ private slots:
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<int>("checkpoint");
-        QTest::newRow("folder move across devices, copy complete") << "move-across" << int(FileActions::Checkpoint::FileCopied);
-        QTest::newRow("folder move across devices, before the copy") << "move-across" << int(FileActions::Checkpoint::FileIntended);
+        QTest::newRow("folder move across devices, copy complete")
+            << "move-across" << int(FileActions::Checkpoint::FileCopied);
+        QTest::newRow("folder move across devices, before the copy")
+            << "move-across" << int(FileActions::Checkpoint::FileIntended);
         QTest::newRow("undo, file back") << "restore" << int(FileActions::Checkpoint::FileRestored);
-        QTest::newRow("undo across devices, copy complete") << "restore-across" << int(FileActions::Checkpoint::FileCopied);
-        QTest::newRow("folder move across devices, copy placed, not recorded") << "move-across" << int(FileActions::Checkpoint::CopyPlaced);
-        QTest::newRow("undo across devices, copy placed, not recorded") << "restore-across" << int(FileActions::Checkpoint::CopyPlaced);
+        QTest::newRow("undo across devices, copy complete")
+            << "restore-across" << int(FileActions::Checkpoint::FileCopied);
+        QTest::newRow("folder move across devices, copy placed, not recorded")
+            << "move-across" << int(FileActions::Checkpoint::CopyPlaced);
+        QTest::newRow("undo across devices, copy placed, not recorded")
+            << "restore-across" << int(FileActions::Checkpoint::CopyPlaced);
     }
     void crashMidwayIsSettled()
     {
@@ -1131,9 +1300,12 @@ private slots:
         const QStringList before = listing(folder);
         QString extra = shm.path();
         if (action.startsWith(QLatin1String("restore"))) {
-            const QString to = action == QLatin1String("restore") ? lib.path(QStringLiteral("dest")) : shm.path();
-            const ActionOutcome moved
-                = lib.actions->move({*lib.db->file(folder)}, to, QStringLiteral("m"), QStringLiteral("you")).result();
+            const QString to = action == QLatin1String("restore") ? lib.path(QStringLiteral("dest"))
+                                                                  : shm.path();
+            const ActionOutcome moved = lib.actions
+                                            ->move({ *lib.db->file(folder) }, to,
+                                                QStringLiteral("m"), QStringLiteral("you"))
+                                            .result();
             QCOMPARE(moved.done, 1);
             extra = QString::number(*moved.batchID);
         }
@@ -1141,8 +1313,9 @@ private slots:
         QProcess helper;
         helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         helper.start(QCoreApplication::applicationFilePath(),
-                     {QStringLiteral("--crash-helper"), lib.db->path(), lib.root(), lib.tree.path(QStringLiteral(".trash")),
-                      action, QString::number(checkpoint), QString::number(lib.rootID), extra});
+            { QStringLiteral("--crash-helper"), lib.db->path(), lib.root(),
+                lib.tree.path(QStringLiteral(".trash")), action, QString::number(checkpoint),
+                QString::number(lib.rootID), extra });
         QVERIFY(helper.waitForFinished(60000));
         QCOMPARE(helper.exitCode(), 9);
 
@@ -1172,10 +1345,10 @@ private slots:
         } else {
             QCOMPARE(item.status, ActionItem::Status::restored);
             // A second undo moves nothing and doubles nothing.
-            QCOMPARE(lib.actions->restore(item.batchID).result(), FileActions::RestoreOutcome{});
+            QCOMPARE(lib.actions->restore(item.batchID).result(), FileActions::RestoreOutcome {});
         }
         QCOMPARE(listing(folder), before);
-        QCOMPARE(listing(lib.root()).filter(QStringLiteral("restored")), QStringList{});
+        QCOMPARE(listing(lib.root()).filter(QStringLiteral("restored")), QStringList {});
         QVERIFY(!FileMover::exists(across));
     }
 
@@ -1187,7 +1360,7 @@ private slots:
         QTest::addColumn<int>("checkpoint");
         QTest::addColumn<bool>("inPlace");
         QTest::addColumn<QString>("status");
-        for (const char *action : {"trash", "move", "rename"}) {
+        for (const char *action : { "trash", "move", "rename" }) {
             QTest::addRow("%s, after the batch is begun", action)
                 << action << int(FileActions::Checkpoint::BatchBegun) << true << "skipped";
             QTest::addRow("%s, after its place was recorded", action)
@@ -1208,16 +1381,18 @@ private slots:
         QProcess helper;
         helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         helper.start(QCoreApplication::applicationFilePath(),
-                     {QStringLiteral("--crash-helper"), lib.db->path(), lib.root(), lib.tree.path(QStringLiteral(".trash")),
-                      action, QString::number(checkpoint), QString::number(lib.rootID)});
+            { QStringLiteral("--crash-helper"), lib.db->path(), lib.root(),
+                lib.tree.path(QStringLiteral(".trash")), action, QString::number(checkpoint),
+                QString::number(lib.rootID) });
         QVERIFY(helper.waitForFinished(60000));
         QCOMPARE(helper.exitCode(), 9); // stopped at the checkpoint
 
         QCOMPARE(QFile::exists(file.path), inPlace);
         if (!inPlace) {
-            const QString elsewhere = action == QLatin1String("trash") ? lib.tree.path(QStringLiteral(".trash/precious.txt"))
-                : action == QLatin1String("move")                      ? lib.path(QStringLiteral("dest/precious.txt"))
-                                                                       : lib.path(QStringLiteral("renamed.txt"));
+            const QString elsewhere = action == QLatin1String("trash")
+                ? lib.tree.path(QStringLiteral(".trash/precious.txt"))
+                : action == QLatin1String("move") ? lib.path(QStringLiteral("dest/precious.txt"))
+                                                  : lib.path(QStringLiteral("renamed.txt"));
             QCOMPARE(readAll(elsewhere), QByteArray("precious"));
         }
         QCOMPARE(lib.db->pendingItems().size(), 1);
@@ -1247,14 +1422,17 @@ private slots:
         Library lib(systemTrash);
         QList<FileItem> files;
         for (int i = 0; i < 5; ++i)
-            files.append(lib.file(QStringLiteral("grouped-%1.txt").arg(i), "precious " + QByteArray::number(i)));
+            files.append(lib.file(
+                QStringLiteral("grouped-%1.txt").arg(i), "precious " + QByteArray::number(i)));
 
         QProcess helper;
         helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         helper.start(QCoreApplication::applicationFilePath(),
-                     {QStringLiteral("--crash-helper"), lib.db->path(), lib.root(), lib.tree.path(QStringLiteral(".trash")),
-                      QStringLiteral("trash-several"), QString::number(int(FileActions::Checkpoint::FileChanged)),
-                      QString::number(lib.rootID), systemTrash ? QStringLiteral("system") : QStringLiteral("folder")});
+            { QStringLiteral("--crash-helper"), lib.db->path(), lib.root(),
+                lib.tree.path(QStringLiteral(".trash")), QStringLiteral("trash-several"),
+                QString::number(int(FileActions::Checkpoint::FileChanged)),
+                QString::number(lib.rootID),
+                systemTrash ? QStringLiteral("system") : QStringLiteral("folder") });
         QVERIFY(helper.waitForFinished(60000));
         QCOMPARE(helper.exitCode(), 9); // stopped once the third file had moved
 
@@ -1273,7 +1451,9 @@ private slots:
         QStringList statuses;
         for (const ActionItem &item : lib.db->items(batch))
             statuses.append(ActionItem::rawValue(item.status));
-        QCOMPARE(statuses, QStringList({QStringLiteral("done"), QStringLiteral("done"), QStringLiteral("done"), QStringLiteral("skipped"), QStringLiteral("skipped")}));
+        QCOMPARE(statuses,
+            QStringList({ QStringLiteral("done"), QStringLiteral("done"), QStringLiteral("done"),
+                QStringLiteral("skipped"), QStringLiteral("skipped") }));
 
         QCOMPARE(lib.actions->restore(batch).result().restored, 3);
         for (int i = 0; i < 5; ++i)
@@ -1281,7 +1461,8 @@ private slots:
         if (systemTrash) {
             // Neither the moved files' records nor the two reserved for files that never
             // moved are left behind.
-            const QStringList left = QDir(SystemTrash::homeTrash() + QStringLiteral("/info")).entryList(QDir::Files);
+            const QStringList left
+                = QDir(SystemTrash::homeTrash() + QStringLiteral("/info")).entryList(QDir::Files);
             QCOMPARE(left.filter(QStringLiteral("grouped-")), QStringList());
         }
     }
@@ -1300,36 +1481,45 @@ private slots:
     {
         QFETCH(QString, action);
         Library lib;
-        const QString name = QStringLiteral("folby-test-%1.txt").arg(QCoreApplication::applicationPid());
+        const QString name
+            = QStringLiteral("folby-test-%1.txt").arg(QCoreApplication::applicationPid());
         const FileItem file = lib.file(QStringLiteral("sub/") + name, "mine");
         const QString inEtc = QStringLiteral("/etc/") + name;
-        const QString zipInEtc = QStringLiteral("/etc/folby-test-%1.zip").arg(QCoreApplication::applicationPid());
-        const QString system = SafetyPolicy::Refusal(SafetyPolicy::Refusal::systemLocation).reason();
+        const QString zipInEtc
+            = QStringLiteral("/etc/folby-test-%1.zip").arg(QCoreApplication::applicationPid());
+        const QString system
+            = SafetyPolicy::Refusal(SafetyPolicy::Refusal::systemLocation).reason();
         auto cleanUp = qScopeGuard([&] {
             QFile::remove(inEtc);
             QFile::remove(zipInEtc);
         });
         if (action == QLatin1String("move")) {
-            const ActionOutcome outcome = lib.actions->move({file}, QStringLiteral("/etc"), QStringLiteral("m"),
-                                                            QStringLiteral("you")).result();
+            const ActionOutcome outcome = lib.actions
+                                              ->move({ file }, QStringLiteral("/etc"),
+                                                  QStringLiteral("m"), QStringLiteral("you"))
+                                              .result();
             QCOMPARE(outcome.done, 0);
-            QCOMPARE(outcome.skipped, (QList<ActionOutcome::Entry>{{name, system}}));
+            QCOMPARE(outcome.skipped, (QList<ActionOutcome::Entry> { { name, system } }));
             QCOMPARE(readAll(file.path), QByteArray("mine"));
         } else if (action == QLatin1String("restore")) {
-            const ActionOutcome moved = lib.actions->move({file}, lib.path(QStringLiteral("dest")), QStringLiteral("m"),
-                                                          QStringLiteral("you")).result();
+            const ActionOutcome moved = lib.actions
+                                            ->move({ file }, lib.path(QStringLiteral("dest")),
+                                                QStringLiteral("m"), QStringLiteral("you"))
+                                            .result();
             QCOMPARE(moved.done, 1);
             QVERIFY(QDir(lib.path(QStringLiteral("sub"))).removeRecursively());
             QVERIFY(QFile::link(QStringLiteral("/etc"), lib.path(QStringLiteral("sub"))));
             const FileActions::RestoreOutcome back = lib.actions->restore(*moved.batchID).result();
             QCOMPARE(back.restored, 0);
-            QCOMPARE(back.failed, (QList<ActionOutcome::Entry>{{name, system}}));
+            QCOMPARE(back.failed, (QList<ActionOutcome::Entry> { { name, system } }));
             QCOMPARE(readAll(lib.path(QStringLiteral("dest/") + name)), QByteArray("mine"));
         } else {
             const ActionOutcome outcome
-                = lib.actions->zip({file}, zipInEtc, QStringLiteral("z"), QStringLiteral("you")).result();
+                = lib.actions->zip({ file }, zipInEtc, QStringLiteral("z"), QStringLiteral("you"))
+                      .result();
             QCOMPARE(outcome.done, 0);
-            QCOMPARE(outcome.failed, (QList<ActionOutcome::Entry>{{QStringLiteral("zip"), system}}));
+            QCOMPARE(outcome.failed,
+                (QList<ActionOutcome::Entry> { { QStringLiteral("zip"), system } }));
             QVERIFY(!outcome.batchID);
         }
         QVERIFY(!FileMover::exists(inEtc));
@@ -1343,14 +1533,16 @@ private slots:
         Library lib(true);
         QList<FileItem> files;
         for (int i = 0; i < 50; ++i)
-            files.append(lib.file(QStringLiteral("held-%1.txt").arg(i), "held " + QByteArray::number(i)));
+            files.append(
+                lib.file(QStringLiteral("held-%1.txt").arg(i), "held " + QByteArray::number(i)));
 
         QProcess first;
         first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         first.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--crash-helper"), lib.db->path(), lib.root(), lib.tree.path(QStringLiteral(".trash")),
-                     QStringLiteral("trash-held"), QString::number(int(FileActions::Checkpoint::FileChanged)),
-                     QString::number(lib.rootID)});
+            { QStringLiteral("--crash-helper"), lib.db->path(), lib.root(),
+                lib.tree.path(QStringLiteral(".trash")), QStringLiteral("trash-held"),
+                QString::number(int(FileActions::Checkpoint::FileChanged)),
+                QString::number(lib.rootID) });
         QVERIFY(first.waitForStarted());
         // Held after its tenth file went into the trash.
         while (!first.canReadLine())
@@ -1362,9 +1554,10 @@ private slots:
             LibraryLock::acquire(lib.db->path());
             QFAIL("a second process locked a library another process works on");
         } catch (const Error &e) {
-            QVERIFY2(e.message().startsWith(QStringLiteral("Another Folby (process %1) is using this library.")
-                                                .arg(first.processId())),
-                     qPrintable(e.message()));
+            QVERIFY2(e.message().startsWith(
+                         QStringLiteral("Another Folby (process %1) is using this library.")
+                             .arg(first.processId())),
+                qPrintable(e.message()));
         }
         QVERIFY(LibraryLock::isHeldElsewhere(lib.db->path()));
         lib.actions->recoverPending().waitForFinished();
@@ -1379,7 +1572,8 @@ private slots:
         QCOMPARE(items.size(), 50);
         for (const ActionItem &item : items) {
             QCOMPARE(item.status, ActionItem::Status::done);
-            QCOMPARE(SystemTrash::originalPath(*item.resultPath), item.originalPath); // its record is there
+            QCOMPARE(SystemTrash::originalPath(*item.resultPath),
+                item.originalPath); // its record is there
         }
     }
 
@@ -1402,22 +1596,30 @@ private slots:
             if (point != FileActions::Checkpoint::FileIntended || std::exchange(changed, true))
                 return;
             if (swapFolder) {
-                QVERIFY(QDir().rename(lib.path(QStringLiteral("sub")), lib.path(QStringLiteral("sub-real"))));
-                QVERIFY(QFile::link(lib.path(QStringLiteral("sub-real")), lib.path(QStringLiteral("sub"))));
+                QVERIFY(QDir().rename(
+                    lib.path(QStringLiteral("sub")), lib.path(QStringLiteral("sub-real"))));
+                QVERIFY(QFile::link(
+                    lib.path(QStringLiteral("sub-real")), lib.path(QStringLiteral("sub"))));
             } else {
                 // The new file is made while the old one still exists, so it can't be
                 // given the old one's inode number back.
-                const QString fresh = lib.tree.write(QStringLiteral("root/sub/reserved-kept.new"), "new");
+                const QString fresh
+                    = lib.tree.write(QStringLiteral("root/sub/reserved-kept.new"), "new");
                 QVERIFY(QFile::remove(kept.path));
                 QVERIFY(QFile::rename(fresh, kept.path));
             }
         });
         const ActionOutcome outcome
-            = lib.actions->trash({kept, other}, QStringLiteral("t"), QStringLiteral("you")).result();
+            = lib.actions->trash({ kept, other }, QStringLiteral("t"), QStringLiteral("you"))
+                  .result();
         QCOMPARE(outcome.done, 1);
-        QCOMPARE(outcome.failed, (QList<ActionOutcome::Entry>{{kept.name, QStringLiteral("It changed since Folby last looked at it.")}}));
-        const QStringList records = QDir(SystemTrash::homeTrash() + QStringLiteral("/info")).entryList(QDir::Files | QDir::Hidden);
-        QCOMPARE(records.filter(QStringLiteral("reserved-")), QStringList{QStringLiteral("reserved-other.txt.trashinfo")});
+        QCOMPARE(outcome.failed,
+            (QList<ActionOutcome::Entry> {
+                { kept.name, QStringLiteral("It changed since Folby last looked at it.") } }));
+        const QStringList records = QDir(SystemTrash::homeTrash() + QStringLiteral("/info"))
+                                        .entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(records.filter(QStringLiteral("reserved-")),
+            QStringList { QStringLiteral("reserved-other.txt.trashinfo") });
         QVERIFY(QFile::exists(lib.path(QStringLiteral("sub/reserved-kept.txt"))));
         QCOMPARE(lib.actions->restore(*outcome.batchID).result().restored, 1);
     }
@@ -1436,14 +1638,18 @@ private slots:
         Library lib(true);
         QList<FileItem> files;
         for (int i = 0; i < 5; ++i)
-            files.append(lib.file(QStringLiteral("full-%1.txt").arg(i), "full " + QByteArray::number(i)));
+            files.append(
+                lib.file(QStringLiteral("full-%1.txt").arg(i), "full " + QByteArray::number(i)));
         // The disk fills once the places are recorded: no status can be written.
         lib.actions->setCheckpointForTesting([&](FileActions::Checkpoint point) {
             if (point == FileActions::Checkpoint::FileIntended)
-                lib.inject(QStringLiteral("CREATE TRIGGER disk_full BEFORE UPDATE OF status ON action_items "
-                                          "WHEN NEW.status IN ('done', 'failed') BEGIN SELECT RAISE(FAIL, 'database or disk is full'); END"));
+                lib.inject(QStringLiteral(
+                    "CREATE TRIGGER disk_full BEFORE UPDATE OF status ON action_items "
+                    "WHEN NEW.status IN ('done', 'failed') BEGIN SELECT RAISE(FAIL, 'database or "
+                    "disk is full'); END"));
         });
-        const ActionOutcome outcome = lib.actions->trash(files, QStringLiteral("t"), QStringLiteral("you")).result();
+        const ActionOutcome outcome
+            = lib.actions->trash(files, QStringLiteral("t"), QStringLiteral("you")).result();
         QCOMPARE(outcome.done, 0);
         QCOMPARE(outcome.bytes, qint64(0));
         QCOMPARE(outcome.failed.size(), 5);
@@ -1463,7 +1669,8 @@ private slots:
             for (const ActionItem &item : lib.db->items(*outcome.batchID))
                 QCOMPARE(item.status, ActionItem::Status::restored);
         }
-        const QStringList records = QDir(SystemTrash::homeTrash() + QStringLiteral("/info")).entryList(QDir::Files);
+        const QStringList records
+            = QDir(SystemTrash::homeTrash() + QStringLiteral("/info")).entryList(QDir::Files);
         QCOMPARE(records.filter(QStringLiteral("full-")), QStringList());
     }
 
@@ -1483,22 +1690,26 @@ private slots:
         const FileItem a = lib.file(QStringLiteral("a.txt"), "a");
         const QString archive = lib.path(QStringLiteral("Archives/a.zip"));
         const ActionOutcome outcome
-            = lib.actions->zip({a}, archive, QStringLiteral("z"), QStringLiteral("you")).result();
+            = lib.actions->zip({ a }, archive, QStringLiteral("z"), QStringLiteral("you")).result();
         QCOMPARE(outcome.done, 1);
         QString other;
         if (situation == QLatin1String("link")) {
             other = lib.tree.write(QStringLiteral("root/elsewhere/a.zip"), "someone else's");
-            QVERIFY(QDir().rename(lib.path(QStringLiteral("Archives")), lib.path(QStringLiteral("Archives-moved"))));
-            QVERIFY(QFile::link(lib.path(QStringLiteral("elsewhere")), lib.path(QStringLiteral("Archives"))));
+            QVERIFY(QDir().rename(
+                lib.path(QStringLiteral("Archives")), lib.path(QStringLiteral("Archives-moved"))));
+            QVERIFY(QFile::link(
+                lib.path(QStringLiteral("elsewhere")), lib.path(QStringLiteral("Archives"))));
         } else if (situation == QLatin1String("replaced")) {
             QVERIFY(QFile::remove(archive));
-            other = lib.tree.write(QStringLiteral("root/Archives/a.zip"), "a download of that name");
+            other
+                = lib.tree.write(QStringLiteral("root/Archives/a.zip"), "a download of that name");
         }
 
         const FileActions::RestoreOutcome back = lib.actions->restore(*outcome.batchID).result();
         if (situation == QLatin1String("untouched")) {
             QCOMPARE(back.restored, 1);
-            QVERIFY(!FileMover::exists(lib.path(QStringLiteral("Archives")))); // made by the zip, empty now
+            QVERIFY(!FileMover::exists(
+                lib.path(QStringLiteral("Archives")))); // made by the zip, empty now
             QVERIFY(QFile::exists(lib.tree.path(QStringLiteral(".trash/a.zip"))));
         } else {
             QCOMPARE(back.restored, 0);
@@ -1516,8 +1727,10 @@ private slots:
     {
         Library lib;
         const FileItem a = lib.file(QStringLiteral("a.txt"), "moved");
-        const ActionOutcome moved = lib.actions->move({a}, lib.path(QStringLiteral("dest")), QStringLiteral("m"),
-                                                      QStringLiteral("you")).result();
+        const ActionOutcome moved = lib.actions
+                                        ->move({ a }, lib.path(QStringLiteral("dest")),
+                                            QStringLiteral("m"), QStringLiteral("you"))
+                                        .result();
         QCOMPARE(moved.done, 1);
         const QString there = lib.path(QStringLiteral("dest/a.txt"));
         QVERIFY(QFile::remove(there));
@@ -1539,9 +1752,10 @@ private slots:
         QProcess helper;
         helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         helper.start(QCoreApplication::applicationFilePath(),
-                     {QStringLiteral("--crash-helper"), lib.db->path(), lib.root(), lib.tree.path(QStringLiteral(".trash")),
-                      QStringLiteral("zip"), QString::number(int(FileActions::Checkpoint::FileChanged)),
-                      QString::number(lib.rootID)});
+            { QStringLiteral("--crash-helper"), lib.db->path(), lib.root(),
+                lib.tree.path(QStringLiteral(".trash")), QStringLiteral("zip"),
+                QString::number(int(FileActions::Checkpoint::FileChanged)),
+                QString::number(lib.rootID) });
         QVERIFY(helper.waitForFinished(60000));
         QCOMPARE(helper.exitCode(), 9);
         const QString archive = lib.path(QStringLiteral("precious.zip"));
@@ -1574,7 +1788,8 @@ static int runCrashHelper(int argc, char **argv)
         // Works on the library as the application does: holding its lock, and held
         // after its tenth file until told to go on.
         const std::shared_ptr<LibraryLock> lock = LibraryLock::acquire(db.path());
-        FileActions actions(db, events, std::make_shared<SystemTrash>(), [root] { return QStringList{root}; });
+        FileActions actions(
+            db, events, std::make_shared<SystemTrash>(), [root] { return QStringList { root }; });
         actions.setCheckpointForTesting([reached = 0](FileActions::Checkpoint point) mutable {
             if (point != FileActions::Checkpoint::FileChanged || ++reached != 10)
                 return;
@@ -1586,29 +1801,34 @@ static int runCrashHelper(int argc, char **argv)
         });
         QList<FileItem> files;
         for (int i = 0; i < 50; ++i) {
-            const std::optional<FileItem> file = db.file(root + QStringLiteral("/held-%1.txt").arg(i));
+            const std::optional<FileItem> file
+                = db.file(root + QStringLiteral("/held-%1.txt").arg(i));
             if (!file)
                 return 2;
             files.append(*file);
         }
-        return actions.trash(files, QStringLiteral("t"), QStringLiteral("you")).result().done == 50 ? 0 : 4;
+        return actions.trash(files, QStringLiteral("t"), QStringLiteral("you")).result().done == 50
+            ? 0
+            : 4;
     }
     std::shared_ptr<TrashBackend> trash;
     if (several && extra == QLatin1String("system"))
         trash = std::make_shared<SystemTrash>();
     else
         trash = std::make_shared<FolderTrash>(args.value(4));
-    FileActions actions(db, events, trash, [root] { return QStringList{root}; });
+    FileActions actions(db, events, trash, [root] { return QStringList { root }; });
     // Several files: stopped at the third time the point is reached.
     const int stopAfter = several ? 3 : 1;
-    actions.setCheckpointForTesting([stopAt, stopAfter, reached = 0](FileActions::Checkpoint point) mutable {
-        if (point == stopAt && ++reached == stopAfter)
-            ::_exit(9);
-    });
+    actions.setCheckpointForTesting(
+        [stopAt, stopAfter, reached = 0](FileActions::Checkpoint point) mutable {
+            if (point == stopAt && ++reached == stopAfter)
+                ::_exit(9);
+        });
     if (several) {
         QList<FileItem> files;
         for (int i = 0; i < 5; ++i) {
-            const std::optional<FileItem> file = db.file(root + QStringLiteral("/grouped-%1.txt").arg(i));
+            const std::optional<FileItem> file
+                = db.file(root + QStringLiteral("/grouped-%1.txt").arg(i));
             if (!file)
                 return 2;
             files.append(*file);
@@ -1620,7 +1840,8 @@ static int runCrashHelper(int argc, char **argv)
         const std::optional<FileItem> folder = db.file(root + QStringLiteral("/precious"));
         if (!folder)
             return 2;
-        actions.move({*folder}, extra, QStringLiteral("m"), QStringLiteral("you")).waitForFinished();
+        actions.move({ *folder }, extra, QStringLiteral("m"), QStringLiteral("you"))
+            .waitForFinished();
         return 0;
     }
     if (action.startsWith(QLatin1String("restore"))) {
@@ -1631,13 +1852,20 @@ static int runCrashHelper(int argc, char **argv)
     if (!file)
         return 2;
     if (action == QLatin1String("trash"))
-        actions.trash({*file}, QStringLiteral("t"), QStringLiteral("you")).waitForFinished();
+        actions.trash({ *file }, QStringLiteral("t"), QStringLiteral("you")).waitForFinished();
     else if (action == QLatin1String("zip"))
-        actions.zip({*file}, root + QStringLiteral("/precious.zip"), QStringLiteral("z"), QStringLiteral("you")).waitForFinished();
+        actions
+            .zip({ *file }, root + QStringLiteral("/precious.zip"), QStringLiteral("z"),
+                QStringLiteral("you"))
+            .waitForFinished();
     else if (action == QLatin1String("move"))
-        actions.move({*file}, root + QStringLiteral("/dest"), QStringLiteral("m"), QStringLiteral("you")).waitForFinished();
+        actions
+            .move({ *file }, root + QStringLiteral("/dest"), QStringLiteral("m"),
+                QStringLiteral("you"))
+            .waitForFinished();
     else
-        actions.rename(*file, QStringLiteral("renamed.txt"), QStringLiteral("you")).waitForFinished();
+        actions.rename(*file, QStringLiteral("renamed.txt"), QStringLiteral("you"))
+            .waitForFinished();
     return 0;
 }
 

@@ -4,10 +4,10 @@
 #include "FolbyPlatform/FileFacts.h"
 #include "FolbyPlatform/ProcFs.h"
 #include "FolbyStore/FolbyDatabase.h"
-#include "tests/support/CrawlGate.h"
-#include "tests/support/TempTree.h"
 #include "FolbyStore/Sql/SqlConnection.h"
+#include "tests/support/CrawlGate.h"
 #include "tests/support/TempDatabase.h"
+#include "tests/support/TempTree.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -43,7 +43,8 @@ struct Fixture
         options.latency = 50ms;
         options.changeNotice = 50ms;
         options.writeRetryInterval = 200ms;
-        indexer = std::make_unique<Indexer>(*db, hub, [this] { ++newFiles; }, options);
+        indexer = std::make_unique<Indexer>(
+            *db, hub, [this] { ++newFiles; }, options);
     }
     ~Fixture()
     {
@@ -55,14 +56,15 @@ struct Fixture
 
     IndexRoot addRoot(const QString &path = {})
     {
-        return indexer->addRoot(path.isEmpty() ? tree.root() : path, QStringLiteral("folder")).result();
+        return indexer->addRoot(path.isEmpty() ? tree.root() : path, QStringLiteral("folder"))
+            .result();
     }
     bool has(const QString &path) const { return db->file(path).has_value(); }
     QList<EngineEvent> drain() { return hub.takeAll(); }
     static int count(const QList<EngineEvent> &events, EngineEvent::Kind kind)
     {
         return int(std::count_if(events.begin(), events.end(),
-                                 [kind](const EngineEvent &e) { return e.kind() == kind; }));
+            [kind](const EngineEvent &e) { return e.kind() == kind; }));
     }
     // Waits for a libraryChanged from the change notice.
     bool waitForChange()
@@ -78,7 +80,8 @@ struct Fixture
 
 bool makeSymlink(const QString &target, const QString &link)
 {
-    return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0;
+    return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData())
+        == 0;
 }
 
 bool move(const QString &from, const QString &to)
@@ -113,7 +116,7 @@ private slots:
             if (e.kind() == EngineEvent::Kind::Indexing)
                 QCOMPARE(e.root(), QFileInfo(f.tree.root()).fileName());
         QCOMPARE(f.newFiles.load(), 1);
-        QCOMPARE(f.indexer->watchedRoots(), QList<qint64>{*root.id});
+        QCOMPARE(f.indexer->watchedRoots(), QList<qint64> { *root.id });
         QVERIFY(f.indexer->watchIssues().isEmpty());
         QVERIFY(f.db->roots().first().lastEventID > 0 || FsEventWatcher::currentEventId() == 0);
         QVERIFY(f.db->snapshots(Indexer::dayKey(QDate::currentDate())).size() == 1);
@@ -232,7 +235,7 @@ private slots:
 
         f.indexer->indexAll().waitForFinished();
         // No crawl, no watcher, no new event id; the rows stay and still count.
-        QCOMPARE(f.drain(), QList<EngineEvent>{EngineEvent::indexFinished(2)});
+        QCOMPARE(f.drain(), QList<EngineEvent> { EngineEvent::indexFinished(2) });
         QVERIFY(f.indexer->watchedRoots().isEmpty());
         QCOMPARE(f.db->roots().first().lastEventID, eventID);
         QCOMPARE(*f.db->roots().first().id, *sub.id);
@@ -242,7 +245,7 @@ private slots:
     {
         Fixture f;
         f.indexer->indexAll().waitForFinished();
-        QCOMPARE(f.drain(), QList<EngineEvent>{EngineEvent::indexFinished(0)});
+        QCOMPARE(f.drain(), QList<EngineEvent> { EngineEvent::indexFinished(0) });
     }
 
     void removeRootStopsAndForgets()
@@ -256,11 +259,11 @@ private slots:
         QVERIFY(f.indexer->watchedRoots().isEmpty());
         QVERIFY(f.db->roots().isEmpty());
         QCOMPARE(f.db->totalCount(), qint64(0));
-        QCOMPARE(f.drain(), QList<EngineEvent>{EngineEvent::libraryChanged()});
+        QCOMPARE(f.drain(), QList<EngineEvent> { EngineEvent::libraryChanged() });
         // Later changes in the old folder reach nothing.
         f.tree.write(QStringLiteral("b.txt"));
         f.indexer->removeRoot(4711).waitForFinished(); // no such root: no error
-        QCOMPARE(f.drain(), QList<EngineEvent>{EngineEvent::libraryChanged()});
+        QCOMPARE(f.drain(), QList<EngineEvent> { EngineEvent::libraryChanged() });
         QCOMPARE(f.db->totalCount(), qint64(0));
     }
 
@@ -273,15 +276,16 @@ private slots:
         QTest::addColumn<QString>("removed");
         QTest::addColumn<QStringList>("gone"); // files that leave the index
         QTest::newRow("a folder inside Home, removed")
-            << QStringList{u"home"_s, u"home/Documents/Invoices"_s} << u"home/Documents/Invoices"_s
-            << QStringList{};
+            << QStringList { u"home"_s, u"home/Documents/Invoices"_s }
+            << u"home/Documents/Invoices"_s << QStringList {};
         QTest::newRow("applications inside Home, removed")
-            << QStringList{u"home"_s, u"home/Applications"_s} << u"home/Applications"_s << QStringList{};
+            << QStringList { u"home"_s, u"home/Applications"_s } << u"home/Applications"_s
+            << QStringList {};
         QTest::newRow("a parent of Home, removed")
-            << QStringList{u"home"_s, u""_s} << u""_s << QStringList{u"outside.txt"_s};
+            << QStringList { u"home"_s, u""_s } << u""_s << QStringList { u"outside.txt"_s };
         QTest::newRow("Home removed, a folder inside it kept")
-            << QStringList{u"home"_s, u"home/Documents/Invoices"_s} << u"home"_s
-            << QStringList{u"home/a.txt"_s, u"home/Applications/Editor.AppImage"_s};
+            << QStringList { u"home"_s, u"home/Documents/Invoices"_s } << u"home"_s
+            << QStringList { u"home/a.txt"_s, u"home/Applications/Editor.AppImage"_s };
     }
 
     void nestedRootsKeepTheirFiles()
@@ -291,7 +295,8 @@ private slots:
         QFETCH(QString, removed);
         QFETCH(QStringList, gone);
         Fixture f;
-        QStringList files{u"outside.txt"_s, u"home/a.txt"_s, u"home/Applications/Editor.AppImage"_s};
+        QStringList files { u"outside.txt"_s, u"home/a.txt"_s,
+            u"home/Applications/Editor.AppImage"_s };
         for (int i = 1; i <= 12; ++i)
             files << u"home/Documents/Invoices/invoice-%1.pdf"_s.arg(i);
         for (const QString &file : std::as_const(files))
@@ -302,7 +307,8 @@ private slots:
         const auto innermostIsTheirs = [&] {
             const QList<IndexRoot> listed = f.db->roots();
             for (const FileItem &file : f.db->files(u"1"_s, {}, u"id"_s)) {
-                const std::optional<IndexRoot> holder = IndexRoot::innermostHolding(listed, file.path);
+                const std::optional<IndexRoot> holder
+                    = IndexRoot::innermostHolding(listed, file.path);
                 if (!holder || holder->id != file.rootID)
                     return false;
             }
@@ -355,7 +361,7 @@ private slots:
 
         FsEventWatcher::resetWatchBudget();
         f.indexer->indexAll().waitForFinished();
-        QCOMPARE(f.indexer->watchedRoots(), QList<qint64>{*root.id});
+        QCOMPARE(f.indexer->watchedRoots(), QList<qint64> { *root.id });
         QVERIFY(f.indexer->watchIssues().isEmpty());
     }
 
@@ -367,7 +373,7 @@ private slots:
         const IndexRoot root = f.addRoot();
         FsEventWatcher::setWatchBudget(FsEventWatcher::watchesInUse() + 3);
         f.indexer->indexAll().waitForFinished();
-        QCOMPARE(f.indexer->watchedRoots(), QList<qint64>{*root.id});
+        QCOMPARE(f.indexer->watchedRoots(), QList<qint64> { *root.id });
         QVERIFY(f.indexer->watchIssues().value(*root.id).contains(QLatin1String("rescan")));
     }
 
@@ -405,70 +411,73 @@ private slots:
             Indexer indexer(*f.db, f.hub, {}, options);
             f.tree.write(QStringLiteral("Folby/Folby.sqlite"));
             f.tree.write(QStringLiteral("Folby2/kept.txt"));
-            indexer.applyEvents({{p("Folby/Folby.sqlite"), created, 1},
-                                 {p("Folby"), FsEventWatcher::MustScanSubDirs, 2},
-                                 {p("Folby2/kept.txt"), created, 3}},
-                                id, r, root.volumeID).waitForFinished();
+            indexer
+                .applyEvents({ { p("Folby/Folby.sqlite"), created, 1 },
+                                 { p("Folby"), FsEventWatcher::MustScanSubDirs, 2 },
+                                 { p("Folby2/kept.txt"), created, 3 } },
+                    id, r, root.volumeID)
+                .waitForFinished();
             QVERIFY(!f.has(p("Folby/Folby.sqlite")));
             QVERIFY(f.has(p("Folby2/kept.txt")));
             QCOMPARE(f.db->roots().first().lastEventID, qint64(3));
         } else if (scenario == QLatin1String("file-to-link")) {
             f.tree.write(QStringLiteral("a.txt"), "a");
-            apply({{p("a.txt"), created, 1}});
+            apply({ { p("a.txt"), created, 1 } });
             QVERIFY(f.has(p("a.txt")));
             QVERIFY(QFile::remove(p("a.txt")));
             QVERIFY(makeSymlink(QStringLiteral("/etc/hostname"), p("a.txt")));
-            apply({{p("a.txt"), created, 2}});
+            apply({ { p("a.txt"), created, 2 } });
             QVERIFY(!f.has(p("a.txt")));
         } else if (scenario == QLatin1String("folder-to-link")) {
             f.tree.write(QStringLiteral("d/x.txt"));
             f.tree.write(QStringLiteral("d/e/y.txt"));
-            apply({{p("d"), created | dir, 1}});
+            apply({ { p("d"), created | dir, 1 } });
             QVERIFY(f.has(p("d/x.txt")) && f.has(p("d/e/y.txt")));
             QVERIFY(QDir(p("d")).removeRecursively());
             QVERIFY(makeSymlink(QStringLiteral("/tmp"), p("d")));
-            apply({{p("d"), created, 2}}); // the link itself carries no folder flag
+            apply({ { p("d"), created, 2 } }); // the link itself carries no folder flag
             QVERIFY(!f.has(p("d/x.txt")) && !f.has(p("d/e/y.txt")));
         } else if (scenario == QLatin1String("folder-to-file")) {
             f.tree.write(QStringLiteral("d/x.txt"));
-            apply({{p("d"), created | dir, 1}});
+            apply({ { p("d"), created | dir, 1 } });
             QVERIFY(f.has(p("d/x.txt")));
             QVERIFY(QDir(p("d")).removeRecursively());
             f.tree.write(QStringLiteral("d"), "now a file");
-            apply({{p("d"), FsEventWatcher::ItemRemoved | created | dir, 2}});
+            apply({ { p("d"), FsEventWatcher::ItemRemoved | created | dir, 2 } });
             QVERIFY(f.has(p("d")));
             QVERIFY(!f.has(p("d/x.txt")));
         } else if (scenario == QLatin1String("excluded")) {
-            for (const char *folder : {"node_modules", "venv", "Caches", ".hidden", "__pycache__"}) {
+            for (const char *folder :
+                { "node_modules", "venv", "Caches", ".hidden", "__pycache__" }) {
                 const QString name = QString::fromUtf8(folder);
                 f.tree.write(name + QStringLiteral("/inner/file.txt"));
-                apply({{r + u'/' + name, created | dir, 1},
-                       {r + u'/' + name, FsEventWatcher::ItemRenamed | dir, 2}});
+                apply({ { r + u'/' + name, created | dir, 1 },
+                    { r + u'/' + name, FsEventWatcher::ItemRenamed | dir, 2 } });
                 QVERIFY2(!f.has(r + u'/' + name + QStringLiteral("/inner/file.txt")), folder);
             }
             // A folder renamed to an excluded name deep inside is not walked either.
             f.tree.write(QStringLiteral("a/venv/lib/site.py"));
-            apply({{p("a/venv"), FsEventWatcher::ItemRenamed | dir, 3}});
+            apply({ { p("a/venv"), FsEventWatcher::ItemRenamed | dir, 3 } });
             QVERIFY(!f.has(p("a/venv/lib/site.py")));
             QCOMPARE(f.db->totalCount(), qint64(0));
             QCOMPARE(f.newFiles.load(), 0);
         } else if (scenario == QLatin1String("moved-away")) {
             // mv g gm; mkdir g: the old rows of g go although a folder g exists again.
-            for (const char *name : {"g/f1.txt", "g/f2.txt", "g/deep/f3.txt"})
+            for (const char *name : { "g/f1.txt", "g/f2.txt", "g/deep/f3.txt" })
                 f.tree.write(QString::fromUtf8(name));
-            apply({{p("g"), created | dir, 1}});
+            apply({ { p("g"), created | dir, 1 } });
             QVERIFY(f.has(p("g/f1.txt")) && f.has(p("g/deep/f3.txt")));
             QVERIFY(move(p("g"), p("gm")));
             f.tree.mkdir(QStringLiteral("g"));
             const quint32 renamed = FsEventWatcher::ItemRenamed;
-            apply({{p("g"), renamed | FsEventWatcher::ItemMovedAway | created | dir, 2},
-                   {p("gm"), renamed | dir, 3}});
+            apply({ { p("g"), renamed | FsEventWatcher::ItemMovedAway | created | dir, 2 },
+                { p("gm"), renamed | dir, 3 } });
             QVERIFY(f.has(p("gm/f1.txt")) && f.has(p("gm/f2.txt")) && f.has(p("gm/deep/f3.txt")));
             QVERIFY(!f.has(p("g/f1.txt")) && !f.has(p("g/f2.txt")) && !f.has(p("g/deep/f3.txt")));
             QCOMPARE(f.db->totalCount(), qint64(3));
         } else if (scenario == QLatin1String("slash")) {
             f.tree.write(QStringLiteral("s/x.txt"));
-            apply({{p("s") + u'/', created | dir, 1}});
+            apply({ { p("s") + u'/', created | dir, 1 } });
             QVERIFY(f.has(p("s/x.txt")));
         }
     }
@@ -479,9 +488,11 @@ private slots:
         const IndexRoot root = f.addRoot();
         for (int i = 0; i < 1200; ++i)
             f.tree.write(QStringLiteral("bulk/f%1.txt").arg(i));
-        f.indexer->applyEvents({{f.tree.path(QStringLiteral("bulk")),
-                                 FsEventWatcher::ItemCreated | FsEventWatcher::ItemIsDir, 9}},
-                               *root.id, f.tree.root(), root.volumeID).waitForFinished();
+        f.indexer
+            ->applyEvents({ { f.tree.path(QStringLiteral("bulk")),
+                              FsEventWatcher::ItemCreated | FsEventWatcher::ItemIsDir, 9 } },
+                *root.id, f.tree.root(), root.volumeID)
+            .waitForFinished();
         QCOMPARE(f.db->totalCount(), qint64(1200));
         QCOMPARE(f.newFiles.load(), 1);
         QVERIFY(f.waitForChange());
@@ -492,9 +503,13 @@ private slots:
         Fixture f;
         const IndexRoot root = f.addRoot();
         f.tree.write(QStringLiteral(".secret"));
-        f.indexer->applyEvents({{f.tree.path(QStringLiteral(".secret")), FsEventWatcher::ItemCreated, 41},
-                                {f.tree.path(QStringLiteral("never-was.txt")) + QStringLiteral("/x"), 0, 42}},
-                               *root.id, f.tree.root(), root.volumeID).waitForFinished();
+        f.indexer
+            ->applyEvents(
+                { { f.tree.path(QStringLiteral(".secret")), FsEventWatcher::ItemCreated, 41 },
+                    { f.tree.path(QStringLiteral("never-was.txt")) + QStringLiteral("/x"), 0,
+                        42 } },
+                *root.id, f.tree.root(), root.volumeID)
+            .waitForFinished();
         QCOMPARE(f.db->roots().first().lastEventID, qint64(42));
         QCOMPARE(f.db->totalCount(), qint64(0));
         QCOMPARE(f.newFiles.load(), 0);
@@ -506,19 +521,23 @@ private slots:
         const QString stale = f.tree.write(QStringLiteral("stale.txt"));
         const QString fresh = f.tree.path(QStringLiteral("fresh.txt"));
         const IndexRoot root = f.addRoot();
-        f.indexer->applyEvents({{stale, FsEventWatcher::ItemCreated, 1}}, *root.id, f.tree.root(),
-                               root.volumeID).waitForFinished();
+        f.indexer
+            ->applyEvents({ { stale, FsEventWatcher::ItemCreated, 1 } }, *root.id, f.tree.root(),
+                root.volumeID)
+            .waitForFinished();
         QVERIFY(f.has(stale));
         // Changes the watcher never reported (nothing watches yet): a lost-events
         // rescan of the root finds both the new file and the vanished one.
         QVERIFY(QFile::remove(stale));
         f.tree.write(QStringLiteral("fresh.txt"));
-        f.indexer->applyEvents({{f.tree.root(), FsEventWatcher::MustScanSubDirs, 2}}, *root.id,
-                               f.tree.root(), root.volumeID).waitForFinished();
+        f.indexer
+            ->applyEvents({ { f.tree.root(), FsEventWatcher::MustScanSubDirs, 2 } }, *root.id,
+                f.tree.root(), root.volumeID)
+            .waitForFinished();
         QTRY_VERIFY(f.has(fresh) && !f.has(stale));
         QVERIFY(f.waitForChange());
         // The rescan also started the root's watcher.
-        QTRY_COMPARE(f.indexer->watchedRoots(), QList<qint64>{*root.id});
+        QTRY_COMPARE(f.indexer->watchedRoots(), QList<qint64> { *root.id });
 
         // The root itself gone: every row below it goes.
         QVERIFY(QDir(f.tree.root()).removeRecursively());
@@ -536,10 +555,12 @@ private slots:
             f.tree.write(QStringLiteral("burst/d%1/f%2.txt").arg(i % 10).arg(i), "x");
         for (int i = 0; i < 1500; i += 3)
             QVERIFY(move(f.tree.path(QStringLiteral("burst/d%1/f%2.txt").arg(i % 10).arg(i)),
-                         f.tree.path(QStringLiteral("burst/d%1/r%2.txt").arg(i % 10).arg(i))));
+                f.tree.path(QStringLiteral("burst/d%1/r%2.txt").arg(i % 10).arg(i))));
         for (int i = 1; i < 1500; i += 3)
-            QVERIFY(QFile::remove(f.tree.path(QStringLiteral("burst/d%1/f%2.txt").arg(i % 10).arg(i))));
-        QVERIFY(move(f.tree.path(QStringLiteral("burst/d9")), f.tree.path(QStringLiteral("burst/moved"))));
+            QVERIFY(
+                QFile::remove(f.tree.path(QStringLiteral("burst/d%1/f%2.txt").arg(i % 10).arg(i))));
+        QVERIFY(move(
+            f.tree.path(QStringLiteral("burst/d9")), f.tree.path(QStringLiteral("burst/moved"))));
 
         QStringList onDisk;
         QDirIterator it(f.tree.root(), QDir::Files, QDirIterator::Subdirectories);
@@ -550,7 +571,8 @@ private slots:
         // standing in for a missing one): wait for the index to hold exactly what is on disk.
         const auto converged = [&] {
             return f.db->totalCount() == onDisk.size()
-                && std::all_of(onDisk.cbegin(), onDisk.cend(), [&](const QString &p) { return f.has(p); });
+                && std::all_of(
+                    onDisk.cbegin(), onDisk.cend(), [&](const QString &p) { return f.has(p); });
         };
         if (!QTest::qWaitFor(converged, 20000))
             qWarning("the index did not settle on what is on disk");
@@ -571,22 +593,23 @@ private slots:
         const auto apply = [&](const QList<Event> &batch) {
             f.indexer->applyEvents(batch, *root.id, f.tree.root(), root.volumeID).waitForFinished();
         };
-        apply({{doomed, FsEventWatcher::ItemCreated, 1}, {kept, FsEventWatcher::ItemCreated, 2}});
+        apply({ { doomed, FsEventWatcher::ItemCreated, 1 },
+            { kept, FsEventWatcher::ItemCreated, 2 } });
         QVERIFY(f.has(doomed) && f.has(kept));
         QCOMPARE(f.db->roots().first().lastEventID, qint64(2));
         f.drain();
 
         // The database refuses to delete doomed.txt's row.
         f.db->writer().write([](SqlConnection &db) {
-            db.execute(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE DELETE ON main.files "
-                                      "WHEN old.name = 'doomed.txt' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+            db.execute(QStringLiteral(
+                "CREATE TEMP TRIGGER refuse BEFORE DELETE ON main.files "
+                "WHEN old.name = 'doomed.txt' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
         });
         QVERIFY(QFile::remove(doomed));
         const QString fresh = f.tree.write(QStringLiteral("fresh.txt"));
         QVERIFY(QFile::remove(kept));
-        apply({{doomed, FsEventWatcher::ItemRemoved, 3},
-               {fresh, FsEventWatcher::ItemCreated, 4},
-               {kept, FsEventWatcher::ItemRemoved, 5}});
+        apply({ { doomed, FsEventWatcher::ItemRemoved, 3 },
+            { fresh, FsEventWatcher::ItemCreated, 4 }, { kept, FsEventWatcher::ItemRemoved, 5 } });
         // Nothing of the batch went in: no deletion, no record, no event id.
         QVERIFY(f.has(doomed) && f.has(kept) && !f.has(fresh));
         QCOMPARE(f.db->roots().first().lastEventID, qint64(2));
@@ -595,7 +618,8 @@ private slots:
         // once writing works it settles on the disk.
         QTRY_COMPARE(gate.entered(), 1);
         QCOMPARE(f.count(f.drain(), EngineEvent::Kind::CrawlFailed), 1);
-        f.db->writer().write([](SqlConnection &db) { db.execute(QStringLiteral("DROP TRIGGER temp.refuse")); });
+        f.db->writer().write(
+            [](SqlConnection &db) { db.execute(QStringLiteral("DROP TRIGGER temp.refuse")); });
         gate.release();
         QTRY_VERIFY(!f.has(doomed) && !f.has(kept) && f.has(fresh));
         QVERIFY(f.waitForChange());

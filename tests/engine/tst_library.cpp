@@ -24,10 +24,7 @@ template <typename T> T resultOf(QFuture<T> future)
     return future.result();
 }
 
-QDateTime utc(int y, int m, int d)
-{
-    return QDateTime(QDate(y, m, d), QTime(12, 0), Qt::UTC);
-}
+QDateTime utc(int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(12, 0), Qt::UTC); }
 
 // A read that counts for many minutes; `started` is set once it runs.
 QFuture<QString> endlessRead(Library &library, std::atomic_bool &started)
@@ -64,7 +61,8 @@ private slots:
         };
         QList<FileItem> files;
         for (int i = 0; i < 30; ++i)
-            files.append(file(u"/Documents/report %1.pdf"_s.arg(i), 1000 + i, utc(2024, 1, 1 + i % 28)));
+            files.append(
+                file(u"/Documents/report %1.pdf"_s.arg(i), 1000 + i, utc(2024, 1, 1 + i % 28)));
         files.append(file(u"/Pictures/Screenshot from 2024.png"_s, 4000, utc(2024, 4, 2), true));
         files.append(file(u"/Downloads/big.mkv"_s, 2'000'000'000, utc(2020, 5, 1)));
         m_db->upsert(files);
@@ -76,9 +74,10 @@ private slots:
         QuerySpec pdfs;
         pdfs.kinds = { FileKind::pdf };
         m_db->saveSearch(u"Reports"_s, u"pdfs"_s, pdfs);
-        const BegunBatch batch = m_db->beginBatch(
-            u"trash"_s, u"Moved 1 file to the Trash"_s, u"test"_s, { { u"trash"_s, home + u"/a"_s, 5 } });
-        m_db->finishItem(batch.items.first(), ActionItem::Status::done, u"/t/a"_s, std::nullopt, true);
+        const BegunBatch batch = m_db->beginBatch(u"trash"_s, u"Moved 1 file to the Trash"_s,
+            u"test"_s, { { u"trash"_s, home + u"/a"_s, 5 } });
+        m_db->finishItem(
+            batch.items.first(), ActionItem::Status::done, u"/t/a"_s, std::nullopt, true);
         m_batch = batch.batch;
     }
 
@@ -145,11 +144,10 @@ private slots:
     {
         // Even when the caller waits at once, the read runs on a pool thread.
         for (int i = 0; i < 20; ++i) {
-            auto future = m_library->read<QThread *>(
-                [](const FolbyDatabase &db) {
-                    db.roots();
-                    return QThread::currentThread();
-                });
+            auto future = m_library->read<QThread *>([](const FolbyDatabase &db) {
+                db.roots();
+                return QThread::currentThread();
+            });
             QThread *ranOn = resultOf(future);
             QVERIFY(ranOn != QThread::currentThread());
         }

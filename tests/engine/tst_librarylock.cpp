@@ -67,7 +67,8 @@ private slots:
             const auto held = LibraryLock::acquire(database);
             QVERIFY(held);
             QCOMPARE(test::readAll(lock), QByteArray::number(qint64(::getpid())) + '\n');
-            Engine engine(database, std::make_shared<FolderTrash>(tree.path(QStringLiteral("trash"))));
+            Engine engine(
+                database, std::make_shared<FolderTrash>(tree.path(QStringLiteral("trash"))));
             QVERIFY(QFileInfo::exists(database));
             return;
         }
@@ -75,20 +76,24 @@ private slots:
             LibraryLock::acquire(database);
             QFAIL("a library whose lock file isn't a plain file was locked");
         } catch (const Error &e) {
-            QVERIFY2(e.message().contains(QStringLiteral("isn't a plain file")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("isn't a plain file")),
+                qPrintable(e.message()));
             QVERIFY2(e.message().contains(lock), qPrintable(e.message()));
         }
         try {
-            Engine engine(database, std::make_shared<FolderTrash>(tree.path(QStringLiteral("trash"))));
+            Engine engine(
+                database, std::make_shared<FolderTrash>(tree.path(QStringLiteral("trash"))));
             QFAIL("an engine opened a library without its lock");
         } catch (const Error &e) {
-            QVERIFY2(e.message().contains(QStringLiteral("isn't a plain file")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("isn't a plain file")),
+                qPrintable(e.message()));
         }
         // Nothing was made or written: no database, the link's target as it was.
         QVERIFY(!QFileInfo::exists(database));
         QCOMPARE(test::readAll(elsewhere), QByteArray("keep\n"));
         QVERIFY(!QFileInfo::exists(tree.path(QStringLiteral("nowhere"))));
-        QVERIFY(QDir(tree.path(QStringLiteral("other"))).isEmpty() || kind != QLatin1String("folder link"));
+        QVERIFY(QDir(tree.path(QStringLiteral("other"))).isEmpty()
+            || kind != QLatin1String("folder link"));
     }
 };
 

@@ -4,8 +4,8 @@
 #include "FolbyStore/FolbyDatabase.h"
 #include "tests/support/IndexedTree.h"
 #include "tests/support/SceneFixture.h"
-#include "tests/support/TempTree.h"
 #include "tests/support/TempDatabase.h"
+#include "tests/support/TempTree.h"
 
 #include <QtTest>
 

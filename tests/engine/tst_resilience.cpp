@@ -345,8 +345,10 @@ private slots:
     {
         QTest::addColumn<bool>("longPath");
         QTest::addColumn<QString>("logged");
-        QTest::newRow("name that is not UTF-8") << false << QStringLiteral("1 name that is not UTF-8");
-        QTest::newRow("path over the system's limit") << true << QStringLiteral("1 path over the system's limit");
+        QTest::newRow("name that is not UTF-8")
+            << false << QStringLiteral("1 name that is not UTF-8");
+        QTest::newRow("path over the system's limit")
+            << true << QStringLiteral("1 path over the system's limit");
     }
 
     void liveChangesCountWhatTheyPassOver()
@@ -365,7 +367,8 @@ private slots:
         options.home = tree.root();
         options.latency = 50ms;
         options.changeNotice = 50ms;
-        Indexer indexer(db, hub, [] {}, options);
+        Indexer indexer(
+            db, hub, [] {}, options);
         indexer.addRoot(root, QStringLiteral("folder")).waitForFinished();
         indexer.indexAll().waitForFinished();
         QCOMPARE(indexer.passedOver(), qint64(0));
@@ -390,7 +393,8 @@ private slots:
             ::close(fd);
         }
         QTRY_COMPARE(indexer.passedOver(), qint64(1));
-        QVERIFY(QTest::qWaitFor([&] { return countOf(hub.takeAll(), EngineEvent::Kind::LibraryChanged) > 0; }));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return countOf(hub.takeAll(), EngineEvent::Kind::LibraryChanged) > 0; }));
     }
 
     // A full disk: a failed enrichment write backs the enricher off (no busy loop) and
@@ -465,7 +469,8 @@ private slots:
         options.writeRetryInterval = 500ms;
         std::atomic<int> crawls = 0;
         options.beforeCrawl = [&](const IndexRoot &, const std::function<bool()> &) { ++crawls; };
-        Indexer indexer(db, hub, [] {}, options);
+        Indexer indexer(
+            db, hub, [] {}, options);
         indexer.addRoot(tree.path(QStringLiteral("Documents")), QStringLiteral("folder"))
             .waitForFinished();
         if (crawlFirst)
@@ -484,15 +489,19 @@ private slots:
             log.close();
             for (int i = 0; i < 40; ++i)
                 tree.write(QStringLiteral("Documents/%1-%2-%3.txt")
-                               .arg(QString::fromLatin1(longName)).arg(step).arg(i), "x");
-            QTest::qWait(100); // a change a second for a while: the pace of the writes is what is tested
+                               .arg(QString::fromLatin1(longName))
+                               .arg(step)
+                               .arg(i),
+                    "x");
+            QTest::qWait(
+                100); // a change a second for a while: the pace of the writes is what is tested
         }
         QList<EngineEvent> events = hub.takeAll();
         QCOMPARE(countOf(events, EngineEvent::Kind::CrawlFailed), 1);
         QCOMPARE(indexer.writeProblem(), EngineEvent::Problem::DiskFull);
         // Retries after 0.5 s and then 1 s more: not one crawl per batch.
         QVERIFY2(crawls.load() - crawlsBefore <= 3,
-                 qPrintable(QStringLiteral("%1 crawls").arg(crawls.load() - crawlsBefore)));
+            qPrintable(QStringLiteral("%1 crawls").arg(crawls.load() - crawlsBefore)));
 
         disk.release();
         QTRY_VERIFY_WITH_TIMEOUT(db.totalCount() >= 1 + 20 * 40, 30000);

@@ -274,7 +274,8 @@ void SearchEngineTest::compile_data()
             << QStringList { u"%aadhaar%"_s, u"%apiKey%"_s, u"%password%"_s };
     }
     QTest::newRow("short token falls back to LIKE")
-        << terms({ u"ab tax"_s }) << QList<qint64>() << u"(%1 OR name LIKE ? ESCAPE '\\' OR %2)"_s.arg(fts, ocr)
+        << terms({ u"ab tax"_s }) << QList<qint64>()
+        << u"(%1 OR name LIKE ? ESCAPE '\\' OR %2)"_s.arg(fts, ocr)
         << QStringList { uR"("tax")"_s, u"%ab%"_s, uR"(("ab"*) AND ("tax"*))"_s };
     QTest::newRow("separators only: no clause")
         << terms({ u"!!!"_s }) << QList<qint64>() << u"1"_s << QStringList();
@@ -288,7 +289,8 @@ void SearchEngineTest::compile_data()
         spec.terms = { u"tax"_s };
         QTest::newRow("phrases before terms, ids in every group")
             << spec << QList<qint64> { 7 }
-            << u"(%1 OR name LIKE ? ESCAPE '\\' OR %2 OR id IN (7)) AND (%1 OR %2 OR id IN (7))"_s.arg(fts, ocr)
+            << u"(%1 OR name LIKE ? ESCAPE '\\' OR %2 OR id IN (7)) AND (%1 OR %2 OR id IN (7))"_s
+                   .arg(fts, ocr)
             << QStringList { uR"("plan")"_s, u"%q4%"_s, uR"(("q4"*) AND ("plan"*))"_s,
                    uR"("tax")"_s, tax };
     }
@@ -491,7 +493,8 @@ void SearchEngineTest::plansUseIndexes_data()
     spec.kinds = { FileKind::pdf };
     QTest::newRow("extension kind") << spec << u"USING INDEX files_ext_effective (ext=?)"_s;
     spec.kinds = { FileKind::image };
-    QTest::newRow("category kind") << spec << u"USING INDEX files_category_effective (category=?)"_s;
+    QTest::newRow("category kind")
+        << spec << u"USING INDEX files_category_effective (category=?)"_s;
     spec.kinds = { FileKind::image, FileKind::pdf };
     QTest::newRow("kinds of both shapes") << spec << u"MULTI-INDEX OR"_s;
     spec = terms({ u"report"_s });
@@ -628,7 +631,8 @@ void SearchEngineTest::pagesMatchTheQueryAsWritten_data()
     QuerySpec byName = terms({ u"re"_s });
     byName.sort = ResultSort::name;
     QuerySpec dated = terms({ u"e"_s });
-    dated.date = DateFilter(utc(2024, 1, 1).addSecs(60 * 40), utc(2024, 1, 1).addSecs(60 * 200), u"test"_s);
+    dated.date = DateFilter(
+        utc(2024, 1, 1).addSecs(60 * 40), utc(2024, 1, 1).addSecs(60 * 200), u"test"_s);
     QuerySpec folderPair = terms({ u"re"_s });
     folderPair.places = folder.places;
     const struct
@@ -823,8 +827,9 @@ void SearchEngineTest::namesInMemoryFollowTheTable()
     const qint64 root = *db->addRoot(home, u"local"_s, u"folder"_s).id;
     int minute = 0;
     auto file = [&](const QString &name, qint64 size = 10) {
-        return FileItem(std::nullopt, root, u"local"_s, home + u"/m/"_s + name, 1, size, std::nullopt,
-            utc(2024, 1, 1).addSecs(60 * ++minute), std::nullopt, std::nullopt, false, false, false, 0);
+        return FileItem(std::nullopt, root, u"local"_s, home + u"/m/"_s + name, 1, size,
+            std::nullopt, utc(2024, 1, 1).addSecs(60 * ++minute), std::nullopt, std::nullopt, false,
+            false, false, 0);
     };
     QList<FileItem> items;
     for (int i = 0; i < 30; ++i)
@@ -838,7 +843,8 @@ void SearchEngineTest::namesInMemoryFollowTheTable()
             const QuerySpec spec = terms({ needle });
             const SearchEngine::Compiled compiled = engine.compile(spec);
             QList<qint64> expected;
-            for (const FileKey &key : db->fileKeys(compiled.whereSQL, compiled.arguments, compiled.orderSQL, 1000))
+            for (const FileKey &key :
+                db->fileKeys(compiled.whereSQL, compiled.arguments, compiled.orderSQL, 1000))
                 expected << key.id;
             QList<qint64> keys;
             for (const FileKey &key : engine.keys(spec, {}, 1000))

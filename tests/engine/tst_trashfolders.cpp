@@ -23,7 +23,7 @@ QStringList listing(const QString &folder)
 {
     QStringList names;
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
+        QDirIterator::Subdirectories);
     while (it.hasNext())
         names.append(QDir(folder).relativeFilePath(it.next()));
     names.sort();
@@ -52,23 +52,26 @@ private slots:
         qputenv("FOLBY_DATA_DIR", QFile::encodeName(m_tree.path(QStringLiteral("data"))));
         // Outside the hidden folders of the home: only its own rule catches it.
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_tree.path(QStringLiteral("share"))));
-        for (const QString &trash : { QStringLiteral("vol/.Trash-%1").arg(m_uid), QStringLiteral("vol/.Trash/%1").arg(m_uid),
-                                      QStringLiteral("share/Trash") }) {
+        for (const QString &trash : { QStringLiteral("vol/.Trash-%1").arg(m_uid),
+                 QStringLiteral("vol/.Trash/%1").arg(m_uid), QStringLiteral("share/Trash") }) {
             m_tree.mkdir(trash + QStringLiteral("/files"));
             m_tree.mkdir(trash + QStringLiteral("/info"));
         }
         QVERIFY(QFile::link(m_tree.path(QStringLiteral("vol/.Trash-%1/files").arg(m_uid)),
-                            m_tree.path(QStringLiteral("vol/to-trash"))));
+            m_tree.path(QStringLiteral("vol/to-trash"))));
     }
 
     void refusedAsDestination_data()
     {
         QTest::addColumn<QString>("destination"); // below the test's folder
         QTest::addColumn<bool>("refused");
-        QTest::newRow("volume trash files") << QStringLiteral("vol/.Trash-%1/files").arg(m_uid) << true;
+        QTest::newRow("volume trash files")
+            << QStringLiteral("vol/.Trash-%1/files").arg(m_uid) << true;
         QTest::newRow("volume trash itself") << QStringLiteral("vol/.Trash-%1").arg(m_uid) << true;
-        QTest::newRow("new folder in a volume trash") << QStringLiteral("vol/.Trash-%1/files/new").arg(m_uid) << true;
-        QTest::newRow("shared volume trash") << QStringLiteral("vol/.Trash/%1/files").arg(m_uid) << true;
+        QTest::newRow("new folder in a volume trash")
+            << QStringLiteral("vol/.Trash-%1/files/new").arg(m_uid) << true;
+        QTest::newRow("shared volume trash")
+            << QStringLiteral("vol/.Trash/%1/files").arg(m_uid) << true;
         QTest::newRow("home trash files") << QStringLiteral("share/Trash/files") << true;
         QTest::newRow("home trash itself") << QStringLiteral("share/Trash") << true;
         QTest::newRow("link to a trash") << QStringLiteral("vol/to-trash") << true;
@@ -83,27 +86,33 @@ private slots:
         test::TempDatabase db = test::temporaryDatabase();
         EventHub events;
         const QString root = volume();
-        const qint64 rootID = db->addRoot(root, QStringLiteral("local"), QStringLiteral("folder")).id.value_or(0);
-        FileActions actions(*db, events, std::make_shared<FolderTrash>(m_tree.path(QStringLiteral("fake-trash"))),
-                            [root] { return QStringList { root }; });
+        const qint64 rootID
+            = db->addRoot(root, QStringLiteral("local"), QStringLiteral("folder")).id.value_or(0);
+        FileActions actions(*db, events,
+            std::make_shared<FolderTrash>(m_tree.path(QStringLiteral("fake-trash"))),
+            [root] { return QStringList { root }; });
         const auto indexed = [&](const QString &relative) {
             const QString path = m_tree.write(QStringLiteral("vol/") + relative, "photo");
             const auto st = FileFacts::stat(path);
-            FileItem item(std::nullopt, rootID, QStringLiteral("local"), path, st ? st->inode : 0, st ? st->size : 0,
-                          std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, false, false, 1);
+            FileItem item(std::nullopt, rootID, QStringLiteral("local"), path, st ? st->inode : 0,
+                st ? st->size : 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false,
+                false, false, 1);
             db->upsert({ item });
             return db->file(path).value_or(item);
         };
         const FileItem photo = indexed(QStringLiteral("DCIM/photo.jpg"));
         const FileItem note = indexed(QStringLiteral("DCIM/note.txt"));
-        const QStringList trashesBefore = listing(m_tree.path(QStringLiteral("vol/.Trash-%1").arg(m_uid)))
+        const QStringList trashesBefore
+            = listing(m_tree.path(QStringLiteral("vol/.Trash-%1").arg(m_uid)))
             + listing(m_tree.path(QStringLiteral("share/Trash")));
 
-        const ActionOutcome zipped
-            = actions.zip({ photo, note }, into + QStringLiteral("/photos.zip"), QStringLiteral("z"), QStringLiteral("you"))
-                  .result();
+        const ActionOutcome zipped = actions
+                                         .zip({ photo, note }, into + QStringLiteral("/photos.zip"),
+                                             QStringLiteral("z"), QStringLiteral("you"))
+                                         .result();
         const ActionOutcome moved
-            = actions.move({ photo, note }, into, QStringLiteral("m"), QStringLiteral("you")).result();
+            = actions.move({ photo, note }, into, QStringLiteral("m"), QStringLiteral("you"))
+                  .result();
         if (!refused) {
             QCOMPARE(moved.done, 2);
             QCOMPARE(zipped.done, 2);
@@ -113,17 +122,18 @@ private slots:
         }
         QCOMPARE(moved.done, 0);
         QCOMPARE(moved.skipped,
-                 (QList<ActionOutcome::Entry> { { photo.name, reason }, { note.name, reason } }));
+            (QList<ActionOutcome::Entry> { { photo.name, reason }, { note.name, reason } }));
         QVERIFY(!moved.batchID);
         QCOMPARE(zipped.done, 0);
-        QCOMPARE(zipped.failed, (QList<ActionOutcome::Entry> { { QStringLiteral("zip"), reason } }));
+        QCOMPARE(
+            zipped.failed, (QList<ActionOutcome::Entry> { { QStringLiteral("zip"), reason } }));
         QVERIFY(!zipped.batchID);
         // Nothing left its place and nothing was made in a trash.
         QVERIFY(QFile::exists(photo.path));
         QVERIFY(QFile::exists(note.path));
         QCOMPARE(listing(m_tree.path(QStringLiteral("vol/.Trash-%1").arg(m_uid)))
-                     + listing(m_tree.path(QStringLiteral("share/Trash"))),
-                 trashesBefore);
+                + listing(m_tree.path(QStringLiteral("share/Trash"))),
+            trashesBefore);
         QVERIFY(db->batches(10).isEmpty());
         QVERIFY(QDir(m_tree.path(QStringLiteral("vol/DCIM"))).removeRecursively());
     }

@@ -31,11 +31,12 @@ namespace {
 struct Volumes
 {
     TempTree tree;
-    QTemporaryDir shm{QStringLiteral("/dev/shm/folby-chain-XXXXXX")};
-    LoopVolume coarse{LoopVolume::Kind::Ext4WholeSeconds};
+    QTemporaryDir shm { QStringLiteral("/dev/shm/folby-chain-XXXXXX") };
+    LoopVolume coarse { LoopVolume::Kind::Ext4WholeSeconds };
     test::TempDatabase db = test::temporaryDatabase();
     EventHub events;
-    std::shared_ptr<TrashBackend> trash = std::make_shared<FolderTrash>(tree.path(QStringLiteral(".trash")));
+    std::shared_ptr<TrashBackend> trash
+        = std::make_shared<FolderTrash>(tree.path(QStringLiteral(".trash")));
     std::unique_ptr<FileActions> actions;
     qint64 rootID = 0;
     QString skipReason;
@@ -49,7 +50,9 @@ struct Volumes
         if (!skipReason.isEmpty())
             return;
         tree.mkdir(QStringLiteral("home"));
-        rootID = db->addRoot(top(QStringLiteral("home")), QStringLiteral("local"), QStringLiteral("folder")).id.value_or(0);
+        rootID = db->addRoot(top(QStringLiteral("home")), QStringLiteral("local"),
+                       QStringLiteral("folder"))
+                     .id.value_or(0);
         const QStringList roots = tops();
         actions = std::make_unique<FileActions>(*db, events, trash, [roots] { return roots; });
     }
@@ -63,7 +66,11 @@ struct Volumes
             return coarse.root();
         return tree.path(QStringLiteral("home"));
     }
-    QStringList tops() const { return {top(QStringLiteral("home")), top(QStringLiteral("shm")), top(QStringLiteral("coarse"))}; }
+    QStringList tops() const
+    {
+        return { top(QStringLiteral("home")), top(QStringLiteral("shm")),
+            top(QStringLiteral("coarse")) };
+    }
     // "coarse/Stick/a.txt" → the path on the coarse volume.
     QString path(const QString &placed) const
     {
@@ -88,9 +95,10 @@ struct Volumes
         if (const auto known = db->file(full))
             return *known;
         const auto st = FileFacts::stat(full);
-        FileItem item(std::nullopt, rootID, QStringLiteral("local"), full, st ? st->inode : 0, st ? st->size : 0,
-                      std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, false, false, 1);
-        db->upsert({item});
+        FileItem item(std::nullopt, rootID, QStringLiteral("local"), full, st ? st->inode : 0,
+            st ? st->size : 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, false,
+            false, 1);
+        db->upsert({ item });
         return db->file(full).value_or(item);
     }
 };
@@ -100,17 +108,19 @@ struct Volumes
 QStringList snapshot(const Volumes &v)
 {
     QStringList lines;
-    for (const QString &place : {QStringLiteral("home"), QStringLiteral("shm"), QStringLiteral("coarse")}) {
+    for (const QString &place :
+        { QStringLiteral("home"), QStringLiteral("shm"), QStringLiteral("coarse") }) {
         const QString top = v.top(place);
         QDirIterator it(top, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
+            QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString full = it.next();
             const QString name = place + QLatin1Char('/') + QDir(top).relativeFilePath(full);
             struct stat st;
             if (::lstat(QFile::encodeName(full).constData(), &st) == 0 && S_ISREG(st.st_mode))
-                lines.append(name + QStringLiteral(" = ") + QString::fromLatin1(readAll(full).toHex()) + QLatin1Char(' ')
-                             + QString::number(st.st_mtim.tv_sec));
+                lines.append(name + QStringLiteral(" = ")
+                    + QString::fromLatin1(readAll(full).toHex()) + QLatin1Char(' ')
+                    + QString::number(st.st_mtim.tv_sec));
             else
                 lines.append(name + QLatin1Char('/'));
         }
@@ -126,16 +136,20 @@ QString undoAll(Volumes &v, const QList<qint64> &batches)
     for (auto it = batches.crbegin(); it != batches.crend(); ++it) {
         const QList<ActionItem> items = v.db->items(*it);
         const auto done = std::count_if(items.begin(), items.end(),
-                                        [](const ActionItem &item) { return item.status == ActionItem::Status::done; });
+            [](const ActionItem &item) { return item.status == ActionItem::Status::done; });
         const FileActions::RestoreOutcome back = v.actions->restore(*it).result();
         if (!back.failed.isEmpty())
-            return QStringLiteral("undo of batch %1: %2 failed: %3").arg(*it).arg(back.failed.first().name, back.failed.first().reason);
+            return QStringLiteral("undo of batch %1: %2 failed: %3")
+                .arg(*it)
+                .arg(back.failed.first().name, back.failed.first().reason);
         if (back.gone != 0 || back.restored != done || !back.renamed.isEmpty()) {
             if (qEnvironmentVariableIsSet("FOLBY_CHAIN_DEBUG")) {
                 for (qint64 b = 1; b <= *it; ++b)
                     for (const ActionItem &item : v.db->items(b))
-                        qWarning().noquote() << b << item.action << ActionItem::rawValue(item.status) << item.originalPath
-                                             << "->" << item.resultPath.value_or(QString()) << "|" << item.stamp.value_or(QString());
+                        qWarning().noquote()
+                            << b << item.action << ActionItem::rawValue(item.status)
+                            << item.originalPath << "->" << item.resultPath.value_or(QString())
+                            << "|" << item.stamp.value_or(QString());
             }
             return QStringLiteral("undo of batch %1: %2 of %3 restored, %4 gone, renamed %5")
                 .arg(*it)
@@ -172,17 +186,24 @@ private slots:
         QTest::addColumn<QString>("start");
         QTest::addColumn<QStringList>("steps");
         QTest::newRow("rename, then move to another file system")
-            << "home/Photos/IMG_1.jpg" << QStringLiteral("rename Beach.jpg|move shm/Trip").split(u'|');
+            << "home/Photos/IMG_1.jpg"
+            << QStringLiteral("rename Beach.jpg|move shm/Trip").split(u'|');
         QTest::newRow("move, rename, move across")
-            << "home/Inbox/a.txt" << QStringLiteral("move home/Docs|rename b.txt|move coarse/Stick").split(u'|');
+            << "home/Inbox/a.txt"
+            << QStringLiteral("move home/Docs|rename b.txt|move coarse/Stick").split(u'|');
         QTest::newRow("from the coarse volume out and back by moves")
-            << "coarse/Stick/c.txt" << QStringLiteral("move home/Docs|rename d.txt|move shm/X|move coarse/Back").split(u'|');
+            << "coarse/Stick/c.txt"
+            << QStringLiteral("move home/Docs|rename d.txt|move shm/X|move coarse/Back")
+                   .split(u'|');
         QTest::newRow("across twice in a row")
-            << "home/Inbox/e.txt" << QStringLiteral("rename f.txt|move shm/One|move coarse/Two|rename g.txt").split(u'|');
+            << "home/Inbox/e.txt"
+            << QStringLiteral("rename f.txt|move shm/One|move coarse/Two|rename g.txt").split(u'|');
         QTest::newRow("rename, then trash by copy")
             << "shm/Stash/h.txt" << QStringLiteral("rename i.txt|trash").split(u'|');
         QTest::newRow("a folder across and back")
-            << "coarse/Album" << QStringLiteral("rename Holiday|move home/Pictures|move coarse/Old|rename Trip").split(u'|');
+            << "coarse/Album"
+            << QStringLiteral("rename Holiday|move home/Pictures|move coarse/Old|rename Trip")
+                   .split(u'|');
     }
     void chainEndsWhereItBegan()
     {
@@ -208,18 +229,24 @@ private slots:
             const FileItem file = v.item(current);
             ActionOutcome outcome;
             if (verb == QLatin1String("rename")) {
-                const Result<FileActions::Renamed> renamed = v.actions->rename(file, argument, QStringLiteral("you")).result();
+                const Result<FileActions::Renamed> renamed
+                    = v.actions->rename(file, argument, QStringLiteral("you")).result();
                 QVERIFY2(renamed.isOk(), qPrintable(step + QStringLiteral(": ") + renamed.error()));
                 batches.append(renamed.value().batchID);
                 current = renamed.value().path;
                 continue;
             }
             if (verb == QLatin1String("move"))
-                outcome = v.actions->move({file}, v.path(argument), QStringLiteral("m"), QStringLiteral("you")).result();
+                outcome = v.actions
+                              ->move({ file }, v.path(argument), QStringLiteral("m"),
+                                  QStringLiteral("you"))
+                              .result();
             else
-                outcome = v.actions->trash({file}, QStringLiteral("t"), QStringLiteral("you")).result();
+                outcome = v.actions->trash({ file }, QStringLiteral("t"), QStringLiteral("you"))
+                              .result();
             if (outcome.done != 1)
-                QFAIL(qPrintable(step + QStringLiteral(": ") + (outcome.failed + outcome.skipped).value(0).reason));
+                QFAIL(qPrintable(step + QStringLiteral(": ")
+                    + (outcome.failed + outcome.skipped).value(0).reason));
             batches.append(*outcome.batchID);
             current = *v.db->items(*outcome.batchID).first().resultPath;
         }
@@ -250,9 +277,12 @@ private slots:
         // A second name outside the library holds the file's first inode, so the copy
         // put back cannot be given that number again.
         const QString pin = v.tree.path(QStringLiteral("pin"));
-        QVERIFY(::link(QFile::encodeName(original).constData(), QFile::encodeName(pin).constData()) == 0);
+        QVERIFY(::link(QFile::encodeName(original).constData(), QFile::encodeName(pin).constData())
+            == 0);
         const ActionOutcome moved
-            = v.actions->move({file}, v.path(elsewhere), QStringLiteral("m"), QStringLiteral("you")).result();
+            = v.actions
+                  ->move({ file }, v.path(elsewhere), QStringLiteral("m"), QStringLiteral("you"))
+                  .result();
         QCOMPARE(moved.done, 1);
         QString now = *v.db->items(*moved.batchID).first().resultPath;
         if (undo) {
@@ -263,8 +293,9 @@ private slots:
         QVERIFY(known);
         QCOMPARE(known->inode, FileFacts::stat(now)->inode);
 
-        const ActionOutcome trashed = v.actions->trash({*known}, QStringLiteral("t"), QStringLiteral("you")).result();
-        QCOMPARE(trashed.skipped, QList<ActionOutcome::Entry>{});
+        const ActionOutcome trashed
+            = v.actions->trash({ *known }, QStringLiteral("t"), QStringLiteral("you")).result();
+        QCOMPARE(trashed.skipped, QList<ActionOutcome::Entry> {});
         QCOMPARE(trashed.done, 1);
         QVERIFY(!QFile::exists(now));
     }
@@ -284,11 +315,15 @@ private slots:
         Volumes v;
         if (!v.skipReason.isEmpty())
             QSKIP(qPrintable(v.skipReason));
-        const QStringList places{QStringLiteral("home"), QStringLiteral("shm"), QStringLiteral("coarse")};
+        const QStringList places { QStringLiteral("home"), QStringLiteral("shm"),
+            QStringLiteral("coarse") };
         for (const QString &place : places) {
-            for (const QString &name : {QStringLiteral("A/one.txt"), QStringLiteral("A/two.jpg"), QStringLiteral("B/three.pdf"),
-                                        QStringLiteral("B/Album/x.jpg"), QStringLiteral("B/Album/y.jpg")})
-                QVERIFY(!v.write(place + QLatin1Char('/') + name, (place + QLatin1Char('/') + name).toUtf8()).isEmpty());
+            for (const QString &name : { QStringLiteral("A/one.txt"), QStringLiteral("A/two.jpg"),
+                     QStringLiteral("B/three.pdf"), QStringLiteral("B/Album/x.jpg"),
+                     QStringLiteral("B/Album/y.jpg") })
+                QVERIFY(!v.write(place + QLatin1Char('/') + name,
+                              (place + QLatin1Char('/') + name).toUtf8())
+                             .isEmpty());
         }
         const QStringList before = snapshot(v);
         QRandomGenerator random(seed);
@@ -297,7 +332,9 @@ private slots:
         auto folders = [&] {
             QStringList found;
             for (const QString &place : places) {
-                for (const QFileInfo &info : QDir(v.top(place)).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+                for (const QFileInfo &info :
+                    QDir(v.top(place))
+                        .entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
                     if (info.fileName() != QLatin1String("lost+found"))
                         found.append(info.filePath());
                 }
@@ -307,7 +344,8 @@ private slots:
         auto items = [&] {
             QStringList found;
             for (const QString &folder : folders()) {
-                for (const QFileInfo &info : QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name))
+                for (const QFileInfo &info :
+                    QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name))
                     found.append(info.filePath());
             }
             return found;
@@ -341,15 +379,20 @@ private slots:
                 const QList<FileItem> files = pick(3);
                 const QString to = destination(step);
                 log.append(QStringLiteral("move %1 item(s) to %2").arg(files.size()).arg(to));
-                outcome = v.actions->move(files, to, QStringLiteral("m"), QStringLiteral("you")).result();
+                outcome = v.actions->move(files, to, QStringLiteral("m"), QStringLiteral("you"))
+                              .result();
             } else if (kind < 11) {
                 const QList<FileItem> one = pick(1);
                 if (one.isEmpty())
                     continue;
                 const FileItem &file = one.first();
                 log.append(QStringLiteral("rename %1").arg(file.path));
-                const auto renamed = v.actions->rename(file, QStringLiteral("r%1%2").arg(step).arg(extension(file.path)),
-                                                       QStringLiteral("you")).result();
+                const auto renamed
+                    = v.actions
+                          ->rename(file,
+                              QStringLiteral("r%1%2").arg(step).arg(extension(file.path)),
+                              QStringLiteral("you"))
+                          .result();
                 if (!renamed.isOk())
                     QFAIL(qPrintable(log.join(u'\n') + u'\n' + renamed.error()));
                 batches.append(renamed.value().batchID);
@@ -357,24 +400,31 @@ private slots:
             } else if (kind < 13) {
                 QList<QPair<FileItem, QString>> renames;
                 for (const FileItem &file : pick(2))
-                    renames.append({file, QStringLiteral("s%1%2").arg(step).arg(extension(file.path))});
+                    renames.append(
+                        { file, QStringLiteral("s%1%2").arg(step).arg(extension(file.path)) });
                 log.append(QStringLiteral("rename %1 item(s)").arg(renames.size()));
-                outcome = v.actions->renameBatch(renames, QStringLiteral("r"), QStringLiteral("you")).result();
+                outcome
+                    = v.actions->renameBatch(renames, QStringLiteral("r"), QStringLiteral("you"))
+                          .result();
             } else if (kind < 16) {
                 const QList<FileItem> files = pick(1);
                 log.append(QStringLiteral("trash %1 item(s)").arg(files.size()));
-                outcome = v.actions->trash(files, QStringLiteral("t"), QStringLiteral("you")).result();
+                outcome
+                    = v.actions->trash(files, QStringLiteral("t"), QStringLiteral("you")).result();
             } else {
                 const QList<FileItem> files = pick(2);
                 const QString to = destination(step) + QStringLiteral("/Z%1.zip").arg(step);
                 log.append(QStringLiteral("zip %1 item(s) to %2").arg(files.size()).arg(to));
-                outcome = v.actions->zip(files, to, QStringLiteral("z"), QStringLiteral("you")).result();
+                outcome = v.actions->zip(files, to, QStringLiteral("z"), QStringLiteral("you"))
+                              .result();
             }
             if (!outcome.failed.isEmpty())
-                QFAIL(qPrintable(log.join(u'\n') + u'\n' + outcome.failed.first().name + u' ' + outcome.failed.first().reason));
+                QFAIL(qPrintable(log.join(u'\n') + u'\n' + outcome.failed.first().name + u' '
+                    + outcome.failed.first().reason));
             for (const ActionOutcome::Entry &skipped : std::as_const(outcome.skipped)) {
                 if (skipped.reason != QLatin1String("It's already in that folder."))
-                    QFAIL(qPrintable(log.join(u'\n') + u'\n' + skipped.name + u' ' + skipped.reason));
+                    QFAIL(
+                        qPrintable(log.join(u'\n') + u'\n' + skipped.name + u' ' + skipped.reason));
             }
             if (outcome.batchID)
                 batches.append(*outcome.batchID);

@@ -1,6 +1,6 @@
+#include "FolbyPlatform/ContentFile.h"
 #include "FolbyPlatform/FileFacts.h"
 #include "FolbyPlatform/Fs.h"
-#include "FolbyPlatform/ContentFile.h"
 #include "tests/support/TempTree.h"
 
 #include <QFile>

@@ -8,9 +8,9 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <unistd.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 #include <zip.h>
 
 using namespace folby;
@@ -21,7 +21,9 @@ namespace {
 
 bool setXattr(const QString &path, const char *name, const QByteArray &value)
 {
-    return ::setxattr(QFile::encodeName(path).constData(), name, value.constData(), size_t(value.size()), 0) == 0;
+    return ::setxattr(QFile::encodeName(path).constData(), name, value.constData(),
+               size_t(value.size()), 0)
+        == 0;
 }
 
 QByteArray getXattr(const QString &path, const char *name)
@@ -33,7 +35,9 @@ QByteArray getXattr(const QString &path, const char *name)
 
 struct stat statOf(const QString &path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     ::lstat(QFile::encodeName(path).constData(), &st);
     return st;
 }
@@ -68,7 +72,8 @@ private slots:
         QTest::newRow("itself") << "/a/Report.pdf" << 0 << true << "/a/Report.pdf";
         QTest::newRow("restored") << "/a/Report.pdf" << 1 << true << "/a/Report (restored).pdf";
         QTest::newRow("restored 2") << "/a/Report.pdf" << 2 << true << "/a/Report (restored 2).pdf";
-        QTest::newRow("restored no ext") << "/a/Makefile" << 3 << true << "/a/Makefile (restored 3)";
+        QTest::newRow("restored no ext")
+            << "/a/Makefile" << 3 << true << "/a/Makefile (restored 3)";
         QTest::newRow("last dot only") << "/a/x.tar.gz" << 1 << true << "/a/x.tar (restored).gz";
         QTest::newRow("hidden name") << "/a/.profile" << 1 << true << "/a/.profile (restored)";
         QTest::newRow("numbered") << "/a/a.txt" << 1 << false << "/a/a 2.txt";
@@ -81,8 +86,9 @@ private slots:
         QFETCH(int, k);
         QFETCH(bool, restored);
         QFETCH(QString, expected);
-        QCOMPARE(FileMover::candidate(path, k, restored ? FileMover::Naming::Restored : FileMover::Naming::Numbered),
-                 expected);
+        QCOMPARE(FileMover::candidate(
+                     path, k, restored ? FileMover::Naming::Restored : FileMover::Naming::Numbered),
+            expected);
     }
 
     void moveNeverReplaces_data()
@@ -115,14 +121,15 @@ private slots:
         QCOMPARE(readAll(destFolder + QStringLiteral("/a.txt")), QByteArray("old"));
 
         // With alternatives the first free "(restored)" name is taken, then the next.
-        const QString first = FileMover::moveToFreeName(source, destFolder + QStringLiteral("/a.txt"),
-                                                        FileMover::Naming::Restored);
+        const QString first = FileMover::moveToFreeName(
+            source, destFolder + QStringLiteral("/a.txt"), FileMover::Naming::Restored);
         QCOMPARE(first, destFolder + QStringLiteral("/a (restored).txt"));
         QCOMPARE(readAll(first), QByteArray("new"));
         QVERIFY(!FileMover::exists(source));
         const QString again = tree.write(QStringLiteral("a.txt"), "third");
-        QCOMPARE(FileMover::moveToFreeName(again, destFolder + QStringLiteral("/a.txt"), FileMover::Naming::Restored),
-                 destFolder + QStringLiteral("/a (restored 2).txt"));
+        QCOMPARE(FileMover::moveToFreeName(
+                     again, destFolder + QStringLiteral("/a.txt"), FileMover::Naming::Restored),
+            destFolder + QStringLiteral("/a (restored 2).txt"));
         QCOMPARE(readAll(destFolder + QStringLiteral("/a.txt")), QByteArray("old"));
     }
 
@@ -141,12 +148,13 @@ private slots:
         QVERIFY(QFile::link(QStringLiteral("photo.jpg"), tree.path(QStringLiteral("Trip/link"))));
         const bool xattrs = setXattr(photo, "user.xdg.origin.url", "https://example.com/photo.jpg");
         QVERIFY(::chmod(QFile::encodeName(photo).constData(), 0640) == 0);
-        const QDateTime mtime = QDateTime::fromString(QStringLiteral("2020-05-04T03:02:01Z"), Qt::ISODate);
+        const QDateTime mtime
+            = QDateTime::fromString(QStringLiteral("2020-05-04T03:02:01Z"), Qt::ISODate);
         QVERIFY(TempTree::setTimes(photo, mtime));
         QVERIFY(TempTree::setTimes(folder, mtime));
 
-        const QString moved = FileMover::moveToFreeName(folder, shm.path() + QStringLiteral("/Trip"),
-                                                        FileMover::Naming::Restored);
+        const QString moved = FileMover::moveToFreeName(
+            folder, shm.path() + QStringLiteral("/Trip"), FileMover::Naming::Restored);
         QCOMPARE(moved, shm.path() + QStringLiteral("/Trip"));
         QVERIFY(!FileMover::exists(folder));
         const QString movedPhoto = moved + QStringLiteral("/photo.jpg");
@@ -157,17 +165,18 @@ private slots:
         QCOMPARE(qint64(statOf(movedPhoto).st_mtim.tv_sec), mtime.toSecsSinceEpoch());
         QCOMPARE(qint64(statOf(moved).st_mtim.tv_sec), mtime.toSecsSinceEpoch());
         if (xattrs)
-            QCOMPARE(getXattr(movedPhoto, "user.xdg.origin.url"), QByteArray("https://example.com/photo.jpg"));
+            QCOMPARE(getXattr(movedPhoto, "user.xdg.origin.url"),
+                QByteArray("https://example.com/photo.jpg"));
         // No temporary copy is left beside the destination.
         QCOMPARE(QDir(shm.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList{QStringLiteral("Trip")});
+            QStringList { QStringLiteral("Trip") });
     }
 
     void immutableFileIsRefusedAndKept()
     {
         TempTree tree;
         const QString file = tree.write(QStringLiteral("locked.txt"), "keep");
-        if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), file}) != 0)
+        if (QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("+i"), file }) != 0)
             QSKIP("chattr +i is not permitted here");
         int code = 0;
         try {
@@ -175,7 +184,7 @@ private slots:
         } catch (const FsError &e) {
             code = e.code();
         }
-        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), file});
+        QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("-i"), file });
         QCOMPARE(code, EPERM);
         QVERIFY(FsError::isPermission(code));
         QCOMPARE(readAll(file), QByteArray("keep"));
@@ -194,16 +203,18 @@ private slots:
         tree.write(QStringLiteral("out/Photos.zip"), "not a zip, must stay");
 
         const ZipWriter::Written written
-            = ZipWriter::write(archive, {a1, a2, tree.path(QStringLiteral("Album"))});
+            = ZipWriter::write(archive, { a1, a2, tree.path(QStringLiteral("Album")) });
         QCOMPARE(written.path, tree.path(QStringLiteral("out/Photos (restored).zip")));
         QCOMPARE(written.files, 4);
         QCOMPARE(readAll(archive), QByteArray("not a zip, must stay"));
         QStringList entries = zipEntries(written.path);
         entries.sort();
-        QCOMPARE(entries, (QStringList{QStringLiteral("Album/"), QStringLiteral("Album/deep/"),
-                                       QStringLiteral("Album/deep/p2.jpg"), QStringLiteral("Album/p1.jpg"),
-                                       QStringLiteral("a 2.txt"), QStringLiteral("a.txt")}));
-        QCOMPARE(QDir(tree.path(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden).size(), 2);
+        QCOMPARE(entries,
+            (QStringList { QStringLiteral("Album/"), QStringLiteral("Album/deep/"),
+                QStringLiteral("Album/deep/p2.jpg"), QStringLiteral("Album/p1.jpg"),
+                QStringLiteral("a 2.txt"), QStringLiteral("a.txt") }));
+        QCOMPARE(
+            QDir(tree.path(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden).size(), 2);
     }
 
     // Names that are not UTF-8 are stored as their own bytes, each its own entry.
@@ -212,13 +223,16 @@ private slots:
         TempTree tree;
         const QString folder = tree.mkdir(QStringLiteral("Scans"));
         const QByteArray base = QFile::encodeName(folder);
-        for (const QByteArray &name : {QByteArray("caf\xe9.txt"), QByteArray("na\xefve.txt"), QByteArray("plain.txt")}) {
-            const int fd = ::open((base + '/' + name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        for (const QByteArray &name :
+            { QByteArray("caf\xe9.txt"), QByteArray("na\xefve.txt"), QByteArray("plain.txt") }) {
+            const int fd
+                = ::open((base + '/' + name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
             QVERIFY(fd >= 0);
             QVERIFY(::write(fd, "x", 1) == 1);
             ::close(fd);
         }
-        const ZipWriter::Written written = ZipWriter::write(tree.path(QStringLiteral("Scans.zip")), {folder});
+        const ZipWriter::Written written
+            = ZipWriter::write(tree.path(QStringLiteral("Scans.zip")), { folder });
         QCOMPARE(written.files, 3);
         int err = 0;
         zip_t *archive = zip_open(QFile::encodeName(written.path).constData(), ZIP_RDONLY, &err);
@@ -227,7 +241,9 @@ private slots:
         for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i)
             names.append(QByteArray(zip_get_name(archive, zip_uint64_t(i), ZIP_FL_ENC_RAW)));
         std::sort(names.begin(), names.end());
-        QCOMPARE(names, (QList<QByteArray>{"Scans/", "Scans/caf\xe9.txt", "Scans/na\xefve.txt", "Scans/plain.txt"}));
+        QCOMPARE(names,
+            (QList<QByteArray> {
+                "Scans/", "Scans/caf\xe9.txt", "Scans/na\xefve.txt", "Scans/plain.txt" }));
         zip_close(archive);
     }
 
@@ -241,16 +257,20 @@ private slots:
         tree.write(name + QStringLiteral("/inside.txt"), "half");
         tree.write(QStringLiteral("keep.txt"), "keep");
         QCOMPARE(FileMover::removePartials(tree.root()), 1);
-        QCOMPARE(QDir(tree.root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList{QStringLiteral("keep.txt")});
+        QCOMPARE(
+            QDir(tree.root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList { QStringLiteral("keep.txt") });
     }
 
     void zipOfNothingLeavesNothing()
     {
         TempTree tree;
         const QString archive = tree.path(QStringLiteral("Empty.zip"));
-        QVERIFY_THROWS_EXCEPTION(Error, ZipWriter::write(archive, {tree.path(QStringLiteral("missing"))}));
-        QVERIFY(QDir(tree.root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+        QVERIFY_THROWS_EXCEPTION(
+            Error, ZipWriter::write(archive, { tree.path(QStringLiteral("missing")) }));
+        QVERIFY(QDir(tree.root())
+                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                    .isEmpty());
     }
 };
 

@@ -65,16 +65,20 @@ FsEventWatcher::Options fast()
 // listing of it (relatime included) would move it.
 bool ageAccessTime(const QString &path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return false;
-    const timespec times[2] = {{st.st_mtim.tv_sec - 86400, 0}, {0, UTIME_OMIT}};
+    const timespec times[2] = { { st.st_mtim.tv_sec - 86400, 0 }, { 0, UTIME_OMIT } };
     return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
 }
 
 qint64 accessTime(const QString &path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_atim.tv_sec) : -1;
 }
 
@@ -105,10 +109,12 @@ private slots:
         const QString made = tree.write(QStringLiteral("sub/new.txt"), "hello");
         QVERIFY(rename(old, tree.path(QStringLiteral("renamed.txt"))));
         QVERIFY(QFile::remove(doomed));
-        QVERIFY(QFile::setPermissions(made, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(
+            QFile::setPermissions(made, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
-        QTRY_VERIFY(c.saw(made, FsEventWatcher::ItemCreated | FsEventWatcher::ItemModified
-                                    | FsEventWatcher::ItemInodeMetaMod));
+        QTRY_VERIFY(c.saw(made,
+            FsEventWatcher::ItemCreated | FsEventWatcher::ItemModified
+                | FsEventWatcher::ItemInodeMetaMod));
         QTRY_VERIFY(c.saw(old, FsEventWatcher::ItemRenamed));
         QTRY_VERIFY(c.saw(tree.path(QStringLiteral("renamed.txt")), FsEventWatcher::ItemRenamed));
         QTRY_VERIFY(c.saw(doomed, FsEventWatcher::ItemRemoved));
@@ -134,7 +140,7 @@ private slots:
         // A new folder gets a watch: files written in it later are reported.
         QVERIFY(QDir().mkpath(tree.path(QStringLiteral("a/b"))));
         QTRY_VERIFY(c.saw(tree.path(QStringLiteral("a")),
-                          FsEventWatcher::ItemCreated | FsEventWatcher::ItemIsDir));
+            FsEventWatcher::ItemCreated | FsEventWatcher::ItemIsDir));
         QTRY_COMPARE(watcher.watchCount(), 3);
         tree.write(QStringLiteral("a/b/one.txt"));
         QTRY_VERIFY(c.saw(tree.path(QStringLiteral("a/b/one.txt")), FsEventWatcher::ItemCreated));
@@ -142,7 +148,7 @@ private slots:
         // Renamed inside the tree: later events carry the new path.
         QVERIFY(rename(tree.path(QStringLiteral("a")), tree.path(QStringLiteral("c"))));
         QTRY_VERIFY(c.saw(tree.path(QStringLiteral("c")),
-                          FsEventWatcher::ItemRenamed | FsEventWatcher::ItemIsDir));
+            FsEventWatcher::ItemRenamed | FsEventWatcher::ItemIsDir));
         tree.write(QStringLiteral("c/b/two.txt"));
         QTRY_VERIFY(c.saw(tree.path(QStringLiteral("c/b/two.txt")), FsEventWatcher::ItemCreated));
         QVERIFY(c.flagsOf(tree.path(QStringLiteral("a/b/two.txt"))) == 0);
@@ -183,7 +189,8 @@ private slots:
         QTRY_COMPARE(watcher.watchCount(), 3); // + later, not its node_modules
         tree.write(QStringLiteral("later/node_modules/dep/z.js"));
         tree.write(QStringLiteral("later/seen.txt"));
-        QTRY_VERIFY(c.saw(tree.path(QStringLiteral("later/seen.txt")), FsEventWatcher::ItemCreated));
+        QTRY_VERIFY(
+            c.saw(tree.path(QStringLiteral("later/seen.txt")), FsEventWatcher::ItemCreated));
         for (const Event &e : c.events())
             QVERIFY2(!e.path.contains(QLatin1String("/node_modules/")), qPrintable(e.path));
     }
@@ -256,7 +263,8 @@ private slots:
 
         test::TempTree large;
         for (int i = 0; i < folders; ++i)
-            QVERIFY(::mkdir(QFile::encodeName(large.path(QString::number(i))).constData(), 0700) == 0);
+            QVERIFY(
+                ::mkdir(QFile::encodeName(large.path(QString::number(i))).constData(), 0700) == 0);
         test::TempTree small;
         Collector c;
         FsEventWatcher other(small.root(), c.handler(), fast());
@@ -396,15 +404,14 @@ private slots:
     void watchingLeavesAccessTimes()
     {
         test::TempTree tree;
-        const QStringList folders{QStringLiteral("Tool.app"), QStringLiteral("Tool.app/Contents"),
-                                  QStringLiteral("Notes.rtfd"), QStringLiteral("plain"),
-                                  QStringLiteral("plain/sub")};
+        const QStringList folders { QStringLiteral("Tool.app"), QStringLiteral("Tool.app/Contents"),
+            QStringLiteral("Notes.rtfd"), QStringLiteral("plain"), QStringLiteral("plain/sub") };
         tree.write(QStringLiteral("Tool.app/Contents/Info.plist"));
         tree.write(QStringLiteral("Notes.rtfd/TXT.rtf"));
         tree.write(QStringLiteral("plain/sub/x.txt"));
         const QString control = tree.mkdir(QStringLiteral("control"));
         tree.write(QStringLiteral("control/y.txt"));
-        for (const QString &folder : folders + QStringList{QStringLiteral("control")})
+        for (const QString &folder : folders + QStringList { QStringLiteral("control") })
             QVERIFY(ageAccessTime(tree.path(folder)));
         const qint64 aged = accessTime(control);
         QDir(control).entryList();

@@ -53,7 +53,8 @@ private slots:
         });
         worker.join();
         // Given back each time, every cycle faults the whole block in again.
-        QVERIFY2(faults < cycles * pagesPerBlock / 4, qPrintable(QStringLiteral("%1 page faults").arg(faults)));
+        QVERIFY2(faults < cycles * pagesPerBlock / 4,
+            qPrintable(QStringLiteral("%1 page faults").arg(faults)));
     }
 };
 

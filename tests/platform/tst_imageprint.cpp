@@ -160,13 +160,14 @@ private slots:
     void printAndDetailSeparateLookAlikes()
     {
         using V = SceneFixture::Variant;
-        const QList<V> variants
-            = { V::same, V::halfSize, V::lowQuality, V::brighter, V::shifted, V::png, V::cropped, V::grey };
+        const QList<V> variants = { V::same, V::halfSize, V::lowQuality, V::brighter, V::shifted,
+            V::png, V::cropped, V::grey };
         auto measure = [&](const QImage &image, const QString &name, V variant) {
             return measured(image, path(name), variant);
         };
         auto joined = [](const Measured &a, const Measured &b) {
-            return ImagePrint::lookAlikeThreshold > a.print.distance(b.print) && a.detail.sameAs(b.detail);
+            return ImagePrint::lookAlikeThreshold > a.print.distance(b.print)
+                && a.detail.sameAs(b.detail);
         };
 
         // Copies: the worst print distance and the lowest detail similarity.
@@ -183,7 +184,8 @@ private slots:
                     u"cal-%1-%2"_s.arg(seed).arg(int(variant)), variant);
                 QVERIFY(copy);
                 worstCopyPrint = std::max(worstCopyPrint, original->print.distance(copy->print));
-                worstCopyDetail = std::min(worstCopyDetail, original->detail.similarity(copy->detail));
+                worstCopyDetail
+                    = std::min(worstCopyDetail, original->detail.similarity(copy->detail));
                 QVERIFY2(joined(*original, *copy),
                     qPrintable(u"scene %1, variant %2 not joined"_s.arg(seed).arg(int(variant))));
             }
@@ -203,23 +205,27 @@ private slots:
         }
         for (int layout = 1; layout <= 10; ++layout) {
             for (int text = 1; text <= 2; ++text) {
-                const auto page = measure(SceneFixture::textPage(quint32(layout), quint32(100 * layout + text)),
-                    u"page-%1-%2.jpg"_s.arg(layout).arg(text), V::same);
+                const auto page
+                    = measure(SceneFixture::textPage(quint32(layout), quint32(100 * layout + text)),
+                        u"page-%1-%2.jpg"_s.arg(layout).arg(text), V::same);
                 QVERIFY(page);
                 others << *page;
             }
         }
         // Low-detail photos: plain skies and night shots of different places.
         for (int seed = 1; seed <= 20; ++seed) {
-            const auto sky = measure(SceneFixture::sky(quint32(seed)), u"sky-%1.jpg"_s.arg(seed), V::same);
-            const auto night = measure(SceneFixture::night(quint32(seed)), u"night-%1.jpg"_s.arg(seed), V::same);
+            const auto sky
+                = measure(SceneFixture::sky(quint32(seed)), u"sky-%1.jpg"_s.arg(seed), V::same);
+            const auto night
+                = measure(SceneFixture::night(quint32(seed)), u"night-%1.jpg"_s.arg(seed), V::same);
             QVERIFY(sky && night);
             others << *sky << *night;
         }
         // Near-blank pages: eight different words at one place, in each of four layouts.
         for (int layout = 1; layout <= 4; ++layout) {
             for (int text = 1; text <= 8; ++text) {
-                const auto page = measure(SceneFixture::nearBlankPage(quint32(layout), quint32(100 * layout + text)),
+                const auto page = measure(
+                    SceneFixture::nearBlankPage(quint32(layout), quint32(100 * layout + text)),
                     u"blank-%1-%2.jpg"_s.arg(layout).arg(text), V::same);
                 QVERIFY(page);
                 others << *page;
@@ -227,7 +233,8 @@ private slots:
         }
         // Flat graphics.
         for (int seed = 1; seed <= 20; ++seed) {
-            const auto flat = measure(SceneFixture::flatGraphic(quint32(seed)), u"flat-%1.png"_s.arg(seed), V::png);
+            const auto flat = measure(
+                SceneFixture::flatGraphic(quint32(seed)), u"flat-%1.png"_s.arg(seed), V::png);
             QVERIFY(flat);
             others << *flat;
         }
@@ -241,14 +248,17 @@ private slots:
                 closestPrint = std::min(closestPrint, d);
                 if (ImagePrint::lookAlikeThreshold > d) {
                     ++closePrints;
-                    closestDetail = std::max(closestDetail, others[i].detail.similarity(others[j].detail));
+                    closestDetail
+                        = std::max(closestDetail, others[i].detail.similarity(others[j].detail));
                 }
                 falseJoins += joined(others[i], others[j]) ? 1 : 0;
             }
         }
         qInfo("copies: print within %.3f, detail at least %.3f", worstCopyPrint, worstCopyDetail);
-        qInfo("different: closest print %.3f; %d of %lld pairs with close prints, detail at most %.3f",
-            closestPrint, closePrints, qlonglong(others.size() * (others.size() - 1) / 2), closestDetail);
+        qInfo("different: closest print %.3f; %d of %lld pairs with close prints, detail at most "
+              "%.3f",
+            closestPrint, closePrints, qlonglong(others.size() * (others.size() - 1) / 2),
+            closestDetail);
         QCOMPARE(falseJoins, 0);
         QVERIFY(closePrints > 0); // the set is hard enough to need the second measure
         QVERIFY2(worstCopyDetail >= ImageDetail::sameThreshold + 0.08,
@@ -284,7 +294,8 @@ private slots:
         double worstPrint = 0;
         double worstDetail = 1;
         for (int seed = 1; seed <= 20; ++seed) {
-            const QImage photo = night ? SceneFixture::night(quint32(seed)) : SceneFixture::sky(quint32(seed));
+            const QImage photo
+                = night ? SceneFixture::night(quint32(seed)) : SceneFixture::sky(quint32(seed));
             const QString original = path(u"low-%1-%2.jpg"_s.arg(night).arg(seed));
             const QString copy = path(u"low-%1-%2-%3"_s.arg(night).arg(seed).arg(int(variant)));
             QVERIFY(SceneFixture::save(photo, original));
@@ -299,7 +310,8 @@ private slots:
             worstDetail = std::min(worstDetail, detailA->similarity(*detailB));
         }
         qInfo("worst copy: print %.3f, detail %.3f", worstPrint, worstDetail);
-        QVERIFY2(worstPrint < ImagePrint::lookAlikeThreshold - 0.04, qPrintable(u"a copy is %1 away"_s.arg(worstPrint)));
+        QVERIFY2(worstPrint < ImagePrint::lookAlikeThreshold - 0.04,
+            qPrintable(u"a copy is %1 away"_s.arg(worstPrint)));
         QVERIFY2(worstDetail >= ImageDetail::sameThreshold + 0.08,
             qPrintable(u"a copy's detail is %1"_s.arg(worstDetail)));
     }
@@ -312,11 +324,13 @@ private slots:
         QTest::addColumn<bool>("page");
         QTest::addColumn<SceneFixture::Variant>("variant");
         const QList<QPair<const char *, V>> variants = { { "half size", V::halfSize },
-            { "quality 35", V::lowQuality }, { "brighter", V::brighter }, { "lightness raised", V::modulated },
-            { "shifted", V::shifted }, { "cropped", V::cropped }, { "grey", V::grey }, { "png", V::png } };
+            { "quality 35", V::lowQuality }, { "brighter", V::brighter },
+            { "lightness raised", V::modulated }, { "shifted", V::shifted },
+            { "cropped", V::cropped }, { "grey", V::grey }, { "png", V::png } };
         for (const bool page : { false, true })
             for (const auto &[name, variant] : variants)
-                QTest::addRow("%s, %s", page ? "near-blank page" : "flat graphic", name) << page << variant;
+                QTest::addRow("%s, %s", page ? "near-blank page" : "flat graphic", name)
+                    << page << variant;
     }
 
     void cleanLowDetailCopiesAreJoined()
@@ -326,8 +340,9 @@ private slots:
         int copies = 0, closePrints = 0, joined = 0;
         double worstDetail = 1;
         for (int seed = 1; seed <= 20; ++seed) {
-            const QImage picture = page ? SceneFixture::nearBlankPage(quint32(seed), quint32(100 * seed + 1))
-                                        : SceneFixture::flatGraphic(quint32(seed));
+            const QImage picture = page
+                ? SceneFixture::nearBlankPage(quint32(seed), quint32(100 * seed + 1))
+                : SceneFixture::flatGraphic(quint32(seed));
             const auto a = measured(picture, path(u"clean-%1-%2.jpg"_s.arg(page).arg(seed)));
             const auto b = measured(SceneFixture::variant(picture, variant),
                 path(u"clean-%1-%2-%3"_s.arg(page).arg(seed).arg(int(variant))), variant);
@@ -344,7 +359,8 @@ private slots:
             worstDetail = std::min(worstDetail, detail);
             joined += detail >= ImageDetail::sameThreshold ? 1 : 0;
         }
-        qInfo("%d of %d copies with few edges joined (%d with clean detail and a close print), detail at least %.3f",
+        qInfo("%d of %d copies with few edges joined (%d with clean detail and a close print), "
+              "detail at least %.3f",
             joined, copies, closePrints, worstDetail);
         QVERIFY(closePrints > 0);
         QCOMPARE(joined, closePrints);
@@ -359,7 +375,8 @@ private slots:
         for (int layout = 1; layout <= 6; ++layout) {
             QList<Measured> pages;
             for (int text = 1; text <= 8; ++text) {
-                const auto page = measured(SceneFixture::nearBlankPage(quint32(layout), quint32(100 * layout + text)),
+                const auto page = measured(
+                    SceneFixture::nearBlankPage(quint32(layout), quint32(100 * layout + text)),
                     path(u"apart-blank-%1-%2.jpg"_s.arg(layout).arg(text)));
                 QVERIFY(page);
                 pages << *page;
@@ -375,8 +392,8 @@ private slots:
                     joined += detail >= ImageDetail::sameThreshold ? 1 : 0;
                 }
         }
-        qInfo("%d of %d pairs with close prints, %d joined, detail at most %.3f", closePrints, pairs, joined,
-            closestDetail);
+        qInfo("%d of %d pairs with close prints, %d joined, detail at most %.3f", closePrints,
+            pairs, joined, closestDetail);
         QVERIFY(closePrints > pairs / 2); // the prints alone would join them
         QCOMPARE(joined, 0);
         QVERIFY2(closestDetail <= ImageDetail::sameThreshold - 0.08,

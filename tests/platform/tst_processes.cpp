@@ -26,7 +26,7 @@ private slots:
         if (tail.isEmpty())
             QSKIP("tail is not installed");
         QProcess holder;
-        holder.start(tail, {QStringLiteral("-f"), held});
+        holder.start(tail, { QStringLiteral("-f"), held });
         QVERIFY(holder.waitForStarted());
 
         QTRY_VERIFY(OpenFiles::paths().contains(held));

@@ -37,8 +37,8 @@ private slots:
         const int ownNice = niceOfCurrentThread();
         QVERIFY(ownNice > -100);
         auto future = ThreadPools::runUtility([] {
-            return std::make_pair(niceOfCurrentThread(),
-                ThreadPools::utility()->contains(QThread::currentThread()));
+            return std::make_pair(
+                niceOfCurrentThread(), ThreadPools::utility()->contains(QThread::currentThread()));
         });
         // result() could run the job on this thread; poll so it runs on the pool.
         QTRY_VERIFY(future.isFinished());
@@ -82,7 +82,8 @@ private slots:
     void poolsAreBounded()
     {
         QVERIFY(ThreadPools::userInitiated() != ThreadPools::utility());
-        QCOMPARE(ThreadPools::userInitiated()->maxThreadCount(), ThreadPools::userInitiatedThreads());
+        QCOMPARE(
+            ThreadPools::userInitiated()->maxThreadCount(), ThreadPools::userInitiatedThreads());
         QCOMPARE(ThreadPools::utility()->maxThreadCount(), ThreadPools::utilityThreads());
         QVERIFY(ThreadPools::utilityThreads() >= 1);
         QVERIFY(ThreadPools::utilityThreads() <= qMax(1, QThread::idealThreadCount()));

@@ -20,7 +20,8 @@ namespace {
 QString infoOf(const QString &trashedPath)
 {
     const QFileInfo fi(trashedPath);
-    return fi.dir().absoluteFilePath(QStringLiteral("../info/") + fi.fileName() + QStringLiteral(".trashinfo"));
+    return fi.dir().absoluteFilePath(
+        QStringLiteral("../info/") + fi.fileName() + QStringLiteral(".trashinfo"));
 }
 
 QByteArray recordedPath(const QString &trashedPath)
@@ -33,7 +34,7 @@ QByteArray recordedPath(const QString &trashedPath)
 
 // Runs a trash-cli command with our data folder; returns its standard output.
 QString trashCli(const QString &program, const QStringList &args, const QByteArray &input = {},
-                 const QString &workingDir = {})
+    const QString &workingDir = {})
 {
     QProcess p;
     if (!workingDir.isEmpty())
@@ -70,7 +71,8 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("encodedName");
         QTest::newRow("plain") << "Report.pdf" << QByteArray("Report.pdf");
-        QTest::newRow("blanks and percent") << "Q3 report 100%.txt" << QByteArray("Q3%20report%20100%25.txt");
+        QTest::newRow("blanks and percent")
+            << "Q3 report 100%.txt" << QByteArray("Q3%20report%20100%25.txt");
         QTest::newRow("accents") << "café.txt" << QByteArray("caf%C3%A9.txt");
         QTest::newRow("folder") << "Old project" << QByteArray("Old%20project");
     }
@@ -87,15 +89,18 @@ private slots:
         SystemTrash trash;
         const QString trashed = trash.trash(original);
         QVERIFY(!FileMover::exists(original));
-        QCOMPARE(QFileInfo(trashed).dir().absolutePath(), SystemTrash::homeTrash() + QStringLiteral("/files"));
-        QCOMPARE(recordedPath(trashed), QFile::encodeName(tree.root()).toPercentEncoding("/") + '/' + encodedName);
+        QCOMPARE(QFileInfo(trashed).dir().absolutePath(),
+            SystemTrash::homeTrash() + QStringLiteral("/files"));
+        QCOMPARE(recordedPath(trashed),
+            QFile::encodeName(tree.root()).toPercentEncoding("/") + '/' + encodedName);
         QVERIFY(readAll(infoOf(trashed)).contains("DeletionDate="));
         QCOMPARE(SystemTrash::originalPath(trashed), original);
 
         // Other desktop tools see it under its original path.
         if (QStandardPaths::findExecutable(QStringLiteral("trash-list")).isEmpty())
             QSKIP("trash-list (trash-cli) is not installed");
-        QVERIFY(trashCli(QStringLiteral("trash-list"), {}).contains(QLatin1Char(' ') + original + QLatin1Char('\n')));
+        QVERIFY(trashCli(QStringLiteral("trash-list"), {})
+                    .contains(QLatin1Char(' ') + original + QLatin1Char('\n')));
 
         // Taking it back out drops its record.
         FileMover::move(trashed, original);
@@ -121,7 +126,7 @@ private slots:
         QCOMPARE(SystemTrash::originalPath(t1), first);
         QCOMPARE(SystemTrash::originalPath(t2), second);
         QCOMPARE(SystemTrash::originalPath(t3), third);
-        for (const QString &t : {t1, t2, t3}) {
+        for (const QString &t : { t1, t2, t3 }) {
             QFile::remove(t);
             SystemTrash().forget(t);
         }
@@ -135,7 +140,7 @@ private slots:
         const QString original = tree.write(QStringLiteral("put back me.txt"), "back");
         const QString trashed = SystemTrash().trash(original);
         QVERIFY(!QFile::exists(original));
-        trashCli(QStringLiteral("trash-restore"), {tree.root()}, "0\n", tree.root());
+        trashCli(QStringLiteral("trash-restore"), { tree.root() }, "0\n", tree.root());
         QCOMPARE(readAll(original), QByteArray("back"));
         QVERIFY(!QFile::exists(trashed));
         QVERIFY(!QFile::exists(infoOf(trashed)));
@@ -148,7 +153,8 @@ private slots:
             QSKIP("no tmpfs at /dev/shm");
         struct stat shmStat, homeStat;
         QDir().mkpath(m_data.path());
-        if (::stat("/dev/shm", &shmStat) != 0 || ::stat(QFile::encodeName(m_data.path()).constData(), &homeStat) != 0
+        if (::stat("/dev/shm", &shmStat) != 0
+            || ::stat(QFile::encodeName(m_data.path()).constData(), &homeStat) != 0
             || shmStat.st_dev == homeStat.st_dev)
             QSKIP("/dev/shm is not a separate mount here");
         // The mount's trash folder is shared with whatever else runs: it is left in place.
@@ -162,11 +168,14 @@ private slots:
         const QString trashed = SystemTrash().trash(original);
         QCOMPARE(QFileInfo(trashed).absolutePath(), trashDir + QStringLiteral("/files"));
         QCOMPARE(readAll(trashed), QByteArray("tmpfs"));
-        QCOMPARE(QFileInfo(trashDir).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+        QCOMPARE(QFileInfo(trashDir).permissions() & (QFile::ReadOther | QFile::ReadGroup),
+            QFile::Permissions());
         // The record is relative to the top of the mount, so it survives a remount.
         const QByteArray recorded = recordedPath(trashed);
         QVERIFY(!recorded.startsWith('/'));
-        QCOMPARE(recorded, QFile::encodeName(original.mid(QStringLiteral("/dev/shm/").size())).toPercentEncoding("/"));
+        QCOMPARE(recorded,
+            QFile::encodeName(original.mid(QStringLiteral("/dev/shm/").size()))
+                .toPercentEncoding("/"));
         QCOMPARE(SystemTrash::originalPath(trashed), original);
         if (!QStandardPaths::findExecutable(QStringLiteral("trash-list")).isEmpty())
             QVERIFY(trashCli(QStringLiteral("trash-list"), {}).contains(original));
@@ -183,14 +192,15 @@ private slots:
         const QString trashed = SystemTrash().trash(original); // a real trashed copy
         tree.write(QStringLiteral("again.txt"), "second");
         // A record written just before the program stopped: its item never moved.
-        const QString orphan = SystemTrash::homeTrash() + QStringLiteral("/info/again.txt 9.trashinfo");
+        const QString orphan
+            = SystemTrash::homeTrash() + QStringLiteral("/info/again.txt 9.trashinfo");
         QFile f(orphan);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("[Trash Info]\nPath=" + QFile::encodeName(original).toPercentEncoding("/")
-                + "\nDeletionDate=2026-01-01T00:00:00\n");
+            + "\nDeletionDate=2026-01-01T00:00:00\n");
         f.close();
 
-        SystemTrash::dropOrphanRecords({original});
+        SystemTrash::dropOrphanRecords({ original });
         QVERIFY(!QFile::exists(orphan));
         QCOMPARE(SystemTrash::originalPath(trashed), original); // the real one stays
         QCOMPARE(readAll(trashed), QByteArray("first"));
@@ -224,7 +234,8 @@ private slots:
         SystemTrash trash;
         QSet<QString> places;
         for (int i = 0; i < 300; ++i) {
-            const QString original = tree.write(QStringLiteral("d%1/same.txt").arg(i), QByteArray::number(i));
+            const QString original
+                = tree.write(QStringLiteral("d%1/same.txt").arg(i), QByteArray::number(i));
             const QString trashed = trash.trash(original);
             QVERIFY(!places.contains(trashed));
             places.insert(trashed);
@@ -234,7 +245,7 @@ private slots:
         // No partial record is ever left in the info folder.
         const QStringList info = QDir(SystemTrash::homeTrash() + QStringLiteral("/info"))
                                      .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-        QCOMPARE(info.filter(QStringLiteral(".folby-partial")), QStringList{});
+        QCOMPARE(info.filter(QStringLiteral(".folby-partial")), QStringList {});
         for (const QString &t : std::as_const(places)) {
             QFile::remove(t);
             trash.forget(t);
@@ -257,9 +268,10 @@ private slots:
         QFETCH(int, bytes);
         QFETCH(QString, extension);
         TempTree tree;
-        const bool twoByte = QString::fromLatin1(QTest::currentDataTag()).contains(QLatin1String("two-byte"));
+        const bool twoByte
+            = QString::fromLatin1(QTest::currentDataTag()).contains(QLatin1String("two-byte"));
         QString name = QString(twoByte ? (bytes - extension.size()) / 2 : bytes - extension.size(),
-                               twoByte ? QChar(0x00E9) : QLatin1Char('n'))
+                           twoByte ? QChar(0x00E9) : QLatin1Char('n'))
             + extension;
         QCOMPARE(QFile::encodeName(name).size(), bytes);
         SystemTrash trash;

@@ -26,8 +26,9 @@ int probe(const char *path)
     const QString p = QString::fromLocal8Bit(path);
     const QStorageInfo listed(p);
     const auto space = VolumeSpace::of(p);
-    std::printf("%d %lld %lld\n", listed.isValid() ? 1 : 0, space ? static_cast<long long>(space->available) : -1LL,
-                space ? static_cast<long long>(space->total) : -1LL);
+    std::printf("%d %lld %lld\n", listed.isValid() ? 1 : 0,
+        space ? static_cast<long long>(space->available) : -1LL,
+        space ? static_cast<long long>(space->total) : -1LL);
     return 0;
 }
 
@@ -59,7 +60,10 @@ private slots:
         const qint64 low = qMin(before->available, after->available) - kSlack;
         const qint64 high = qMax(before->available, after->available) + kSlack;
         QVERIFY2(listed.bytesAvailable() >= low && listed.bytesAvailable() <= high,
-                 qPrintable(QStringLiteral("%1 not within [%2, %3]").arg(listed.bytesAvailable()).arg(low).arg(high)));
+            qPrintable(QStringLiteral("%1 not within [%2, %3]")
+                           .arg(listed.bytesAvailable())
+                           .arg(low)
+                           .arg(high)));
         QVERIFY(before->available <= before->total);
     }
 
@@ -79,15 +83,17 @@ private slots:
             QSKIP("unshare is not installed");
         TempTree tree;
         QProcess child;
-        child.start(unshare, {QStringLiteral("--mount"), QStringLiteral("--fork"), QStringLiteral("sh"),
-                              QStringLiteral("-c"),
-                              QStringLiteral("mount -t tmpfs none /proc && exec \"$0\" --probe \"$1\""),
-                              QCoreApplication::applicationFilePath(), tree.root()});
+        child.start(unshare,
+            { QStringLiteral("--mount"), QStringLiteral("--fork"), QStringLiteral("sh"),
+                QStringLiteral("-c"),
+                QStringLiteral("mount -t tmpfs none /proc && exec \"$0\" --probe \"$1\""),
+                QCoreApplication::applicationFilePath(), tree.root() });
         QVERIFY(child.waitForFinished(60'000));
         if (child.exitCode() != 0)
             QSKIP(qPrintable(QStringLiteral("no private mount namespace here: ")
-                             + QString::fromLocal8Bit(child.readAllStandardError()).trimmed()));
-        const QStringList fields = QString::fromLatin1(child.readAllStandardOutput()).split(u' ', Qt::SkipEmptyParts);
+                + QString::fromLocal8Bit(child.readAllStandardError()).trimmed()));
+        const QStringList fields
+            = QString::fromLatin1(child.readAllStandardOutput()).split(u' ', Qt::SkipEmptyParts);
         QCOMPARE(fields.size(), 3);
         const auto here = VolumeSpace::of(tree.root());
         QVERIFY(here);

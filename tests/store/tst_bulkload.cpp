@@ -20,7 +20,8 @@ void exec(FolbyDatabase &db, const QString &sql)
 
 qint64 number(FolbyDatabase &db, const QString &sql)
 {
-    return db.writer().read([&](SqlConnection &c) { return c.cached(sql).firstInt64().value_or(-1); });
+    return db.writer().read(
+        [&](SqlConnection &c) { return c.cached(sql).firstInt64().value_or(-1); });
 }
 
 // The definitions of every index and trigger on `files`, by name.
@@ -93,23 +94,26 @@ private slots:
         QVERIFY(schema.size() >= 15);
 
         if (point == CrashPoint::afterMarker) {
-            exec(*db, u"INSERT INTO bulk_load(root_id, begun_at) VALUES (%1, '2026-01-01 00:00:00.000')"_s
-                          .arg(big));
+            exec(*db,
+                u"INSERT INTO bulk_load(root_id, begun_at) VALUES (%1, '2026-01-01 00:00:00.000')"_s
+                    .arg(big));
         } else {
             QVERIFY(db->beginBulkLoad(big));
             QVERIFY(!db->beginBulkLoad(big)); // one load at a time
             QCOMPARE(db->bulkLoadRoot(), std::optional<qint64>(big));
             // Only the trigger that is no part of the name index stays.
-            QCOMPARE(QStringList(schemaOfFiles(*db).keys()), QStringList{u"files_ocr_cleanup"_s});
+            QCOMPARE(
+                QStringList(schemaOfFiles(*db).keys()), QStringList { u"files_ocr_cleanup"_s });
             db->upsert(files(big, u"/data"_s, 0, rows));
             // A change of another root while the triggers are gone.
             db->movePath(u"/home/u/photo-3.jpg"_s, u"/home/u/renamed-3.png"_s);
-            db->deleteFiles(QStringList{u"/home/u/photo-4.jpg"_s});
+            db->deleteFiles(QStringList { u"/home/u/photo-4.jpg"_s });
         }
         // Part of the finish, done by hand the way finishBulkLoad does it.
         if (point == CrashPoint::afterNameIndex || point == CrashPoint::afterIndexes) {
             db->writer().write([&](SqlConnection &c) {
-                const QString type = point == CrashPoint::afterNameIndex ? u"trigger"_s : u"index"_s;
+                const QString type
+                    = point == CrashPoint::afterNameIndex ? u"trigger"_s : u"index"_s;
                 if (point == CrashPoint::afterNameIndex)
                     c.execute(u"INSERT INTO files_fts(files_fts) VALUES ('rebuild')"_s);
                 SqlStatement &s = c.cached(u"SELECT sql FROM bulk_load_dropped WHERE type = ?"_s);
@@ -133,7 +137,8 @@ private slots:
         QCOMPARE(nameIndexCheck(*db), u"ok"_s);
         const int homeRows = point == CrashPoint::afterMarker ? 20 : 19;
         QCOMPARE(db->totalCount(), qint64(homeRows + rows));
-        QCOMPARE(db->nameMatchCount(u"\"photo\""_s), qint64(homeRows + rows - (homeRows < 20 ? 1 : 0)));
+        QCOMPARE(
+            db->nameMatchCount(u"\"photo\""_s), qint64(homeRows + rows - (homeRows < 20 ? 1 : 0)));
         if (rows > 0)
             QCOMPARE(db->nameMatchCount(u"\"photo-299\""_s), 1);
         if (homeRows == 19)
@@ -155,17 +160,18 @@ private slots:
         FolbyDatabase db(dir.filePath(u"Folby.sqlite"_s));
         const qint64 root = *db.addRoot(u"/r"_s, u"local"_s, u"folder"_s).id;
         exec(db, u"CREATE INDEX files_later ON files(camera_make) WHERE camera_make IS NOT NULL"_s);
-        exec(db, u"CREATE TABLE removed_log(id INTEGER); CREATE TRIGGER files_removed_log AFTER "
-                 "DELETE ON files BEGIN INSERT INTO removed_log VALUES (old.id); END"_s);
+        exec(db,
+            u"CREATE TABLE removed_log(id INTEGER); CREATE TRIGGER files_removed_log AFTER "
+            "DELETE ON files BEGIN INSERT INTO removed_log VALUES (old.id); END"_s);
         const QMap<QString, QString> schema = schemaOfFiles(db);
         QVERIFY(schema.contains(u"files_later"_s));
 
         QVERIFY(db.beginBulkLoad(root));
         const QMap<QString, QString> during = schemaOfFiles(db);
         QCOMPARE(QStringList(during.keys()),
-                 QStringList({u"files_ocr_cleanup"_s, u"files_removed_log"_s}));
+            QStringList({ u"files_ocr_cleanup"_s, u"files_removed_log"_s }));
         db.upsert(files(root, u"/r"_s, 0, 50));
-        db.deleteFiles(QStringList{u"/r/photo-1.jpg"_s});
+        db.deleteFiles(QStringList { u"/r/photo-1.jpg"_s });
         QCOMPARE(number(db, u"SELECT COUNT(*) FROM removed_log"_s), 1);
         // Told once, when names and effective dates are indexed again and before the
         // other indexes come back.

@@ -39,7 +39,7 @@ QString integrityCheck(SqlPool &pool, const QString &table)
     try {
         pool.write([&](SqlConnection &db) {
             db.execute(u"INSERT INTO "_s + table + u"("_s + table
-                       + u", rank) VALUES ('integrity-check', 1)"_s);
+                + u", rank) VALUES ('integrity-check', 1)"_s);
         });
         return u"ok"_s;
     } catch (const Error &error) {
@@ -49,7 +49,9 @@ QString integrityCheck(SqlPool &pool, const QString &table)
 
 int mode(const QString &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return -1;
     return int(info.st_mode & 0777);
@@ -69,12 +71,24 @@ void rawExecute(const QString &path, const QString &sql)
 }
 
 const QStringList kIndexes = {
-    u"action_items_batch"_s,      u"action_items_pending"_s,  u"files_category_effective"_s,
-    u"files_category_size"_s,     u"files_dir"_s,             u"files_effective"_s,
-    u"files_ext_effective"_s,     u"files_facts_pending"_s,   u"files_hash"_s,
-    u"files_inode"_s,             u"files_name_pending"_s,    u"files_name_suggested"_s,
-    u"files_ocr_pending"_s,       u"files_root_gen"_s,        u"files_screenshot_size"_s,
-    u"files_sensitive"_s,         u"files_sensitive_pending"_s, u"files_size"_s,
+    u"action_items_batch"_s,
+    u"action_items_pending"_s,
+    u"files_category_effective"_s,
+    u"files_category_size"_s,
+    u"files_dir"_s,
+    u"files_effective"_s,
+    u"files_ext_effective"_s,
+    u"files_facts_pending"_s,
+    u"files_hash"_s,
+    u"files_inode"_s,
+    u"files_name_pending"_s,
+    u"files_name_suggested"_s,
+    u"files_ocr_pending"_s,
+    u"files_root_gen"_s,
+    u"files_screenshot_size"_s,
+    u"files_sensitive"_s,
+    u"files_sensitive_pending"_s,
+    u"files_size"_s,
     u"files_source_size"_s,
 };
 
@@ -90,16 +104,18 @@ private slots:
         SqlPool &pool = db->writer();
 
         QCOMPARE(column(pool, u"SELECT identifier FROM schema_migrations ORDER BY rowid"_s),
-                 QStringList({u"v1"_s, u"v2-sensitive"_s, u"v3-autoname"_s, u"v4-effective-date"_s, u"v5-journal-stages"_s,
-                              u"v6-statistics-indexes"_s, u"v7-bulk-load"_s, u"v8-innermost-roots"_s,
-                              u"v9-file-changes"_s}));
-        QStringList indexes = column(pool, u"SELECT name FROM sqlite_master WHERE type = 'index' "
-                                            "AND sql IS NOT NULL ORDER BY name"_s);
+            QStringList({ u"v1"_s, u"v2-sensitive"_s, u"v3-autoname"_s, u"v4-effective-date"_s,
+                u"v5-journal-stages"_s, u"v6-statistics-indexes"_s, u"v7-bulk-load"_s,
+                u"v8-innermost-roots"_s, u"v9-file-changes"_s }));
+        QStringList indexes = column(pool,
+            u"SELECT name FROM sqlite_master WHERE type = 'index' "
+            "AND sql IS NOT NULL ORDER BY name"_s);
         QCOMPARE(indexes, kIndexes);
-        QCOMPARE(column(pool, u"SELECT name FROM sqlite_master WHERE type = 'trigger' AND name "
-                               "= 'files_ocr_cleanup'"_s)
+        QCOMPARE(column(pool,
+                     u"SELECT name FROM sqlite_master WHERE type = 'trigger' AND name "
+                     "= 'files_ocr_cleanup'"_s)
                      .size(),
-                 1);
+            1);
 
         // The columns of files are the record's, in its order.
         const QStringList columns = column(pool, u"SELECT name FROM pragma_table_info('files')"_s);
@@ -108,13 +124,12 @@ private slots:
             expected.append(name);
         QCOMPARE(columns, expected);
 
-        for (const QString &table : {u"roots"_s, u"files"_s, u"action_batches"_s,
-                                     u"action_items"_s, u"size_snapshots"_s, u"saved_searches"_s, u"bulk_load"_s,
-                                     u"bulk_load_dropped"_s,
-                                     u"ocr_fts"_s})
-            QCOMPARE(column(pool, u"SELECT COUNT(*) FROM "_s + table), QStringList({u"0"_s}));
-        QCOMPARE(column(pool, u"PRAGMA journal_mode"_s), QStringList({u"wal"_s}));
-        QCOMPARE(column(pool, u"PRAGMA page_size"_s), QStringList({u"16384"_s}));
+        for (const QString &table :
+            { u"roots"_s, u"files"_s, u"action_batches"_s, u"action_items"_s, u"size_snapshots"_s,
+                u"saved_searches"_s, u"bulk_load"_s, u"bulk_load_dropped"_s, u"ocr_fts"_s })
+            QCOMPARE(column(pool, u"SELECT COUNT(*) FROM "_s + table), QStringList({ u"0"_s }));
+        QCOMPARE(column(pool, u"PRAGMA journal_mode"_s), QStringList({ u"wal"_s }));
+        QCOMPARE(column(pool, u"PRAGMA page_size"_s), QStringList({ u"16384"_s }));
     }
 
     void filesArePrivate()
@@ -151,11 +166,11 @@ private slots:
         }
         FolbyDatabase db(path);
         // A file made with another page size keeps it.
-        QCOMPARE(column(db.writer(), u"PRAGMA page_size"_s), QStringList({u"4096"_s}));
+        QCOMPARE(column(db.writer(), u"PRAGMA page_size"_s), QStringList({ u"4096"_s }));
         QCOMPARE(column(db.writer(), u"SELECT identifier FROM schema_migrations ORDER BY rowid"_s),
-                 QStringList({u"v1"_s, u"v2-sensitive"_s, u"v3-autoname"_s, u"v4-effective-date"_s, u"v5-journal-stages"_s,
-                              u"v6-statistics-indexes"_s, u"v7-bulk-load"_s, u"v8-innermost-roots"_s,
-                              u"v9-file-changes"_s}));
+            QStringList({ u"v1"_s, u"v2-sensitive"_s, u"v3-autoname"_s, u"v4-effective-date"_s,
+                u"v5-journal-stages"_s, u"v6-statistics-indexes"_s, u"v7-bulk-load"_s,
+                u"v8-innermost-roots"_s, u"v9-file-changes"_s }));
         const auto file = db.file(u"/r/a.png"_s);
         QVERIFY(file);
         QCOMPARE(file->sensitiveState, 0);
@@ -165,7 +180,7 @@ private slots:
         QVERIFY(!file->suggestedName);
         QCOMPARE(file->ocrState, 1);
         QCOMPARE(db.roots().value(0).addedAt,
-                 QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 120), Qt::UTC));
+            QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 120), Qt::UTC));
     }
 
     // Rows written before roots could nest (each crawl gave its own root's id) go to
@@ -183,11 +198,13 @@ private slots:
                 c.execute(u"INSERT INTO roots(path, volume_id, kind, added_at) VALUES "
                           "('/h', 'local', 'folder', '2024-03-05 14:07:09.120'),"
                           "('/h/Docs/Invoices', 'local', 'folder', '2024-03-05 14:07:10.120');"_s);
-                for (const auto &[root, file] : {std::pair{1, "/h/a.txt"}, {1, "/h/Docs/Invoices/i1.pdf"},
-                                                 {2, "/h/Docs/Invoices/i2.pdf"}, {1, "/h/Docs/InvoicesOld/o.pdf"}}) {
-                    SqlStatement &insert = c.cached(u"INSERT INTO files(root_id, volume_id, path, dir_path, "
-                                                    "inode, name, ext, category, size) VALUES (?, 'local', ?, "
-                                                    "'/d', 1, 'n', 'pdf', 'documents', 1)"_s);
+                for (const auto &[root, file] :
+                    { std::pair { 1, "/h/a.txt" }, { 1, "/h/Docs/Invoices/i1.pdf" },
+                        { 2, "/h/Docs/Invoices/i2.pdf" }, { 1, "/h/Docs/InvoicesOld/o.pdf" } }) {
+                    SqlStatement &insert
+                        = c.cached(u"INSERT INTO files(root_id, volume_id, path, dir_path, "
+                                   "inode, name, ext, category, size) VALUES (?, 'local', ?, "
+                                   "'/d', 1, 'n', 'pdf', 'documents', 1)"_s);
                     insert.bindInt64(1, root);
                     insert.bindText(2, QString::fromUtf8(file));
                     insert.run();
@@ -196,8 +213,8 @@ private slots:
         }
         FolbyDatabase db(path);
         QCOMPARE(column(db.writer(), u"SELECT path || ' ' || root_id FROM files ORDER BY path"_s),
-                 QStringList({u"/h/Docs/Invoices/i1.pdf 2"_s, u"/h/Docs/Invoices/i2.pdf 2"_s,
-                              u"/h/Docs/InvoicesOld/o.pdf 1"_s, u"/h/a.txt 1"_s}));
+            QStringList({ u"/h/Docs/Invoices/i1.pdf 2"_s, u"/h/Docs/Invoices/i2.pdf 2"_s,
+                u"/h/Docs/InvoicesOld/o.pdf 1"_s, u"/h/a.txt 1"_s }));
     }
 
     void reopeningChangesNothing()
@@ -208,21 +225,22 @@ private slots:
         {
             FolbyDatabase db(path);
             const IndexRoot root = db.addRoot(u"/r"_s, u"local"_s, u"folder"_s);
-            db.upsert({test::makeFile(*root.id, u"/r/a.txt"_s)});
+            db.upsert({ test::makeFile(*root.id, u"/r/a.txt"_s) });
             before = db.files(u"1"_s, {}, u"id"_s);
         }
         FolbyDatabase db(path);
         QCOMPARE(db.files(u"1"_s, {}, u"id"_s), before);
         QCOMPARE(column(db.writer(), u"SELECT COUNT(*) FROM schema_migrations"_s),
-                 QStringList({u"9"_s}));
+            QStringList({ u"9"_s }));
     }
 
     void conflictingTableFailsAndLeavesTheFileAlone()
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(u"foreign.sqlite"_s);
-        rawExecute(path, u"PRAGMA journal_mode = WAL; CREATE TABLE roots (x TEXT); "
-                         "INSERT INTO roots VALUES ('keep me')"_s);
+        rawExecute(path,
+            u"PRAGMA journal_mode = WAL; CREATE TABLE roots (x TEXT); "
+            "INSERT INTO roots VALUES ('keep me')"_s);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
@@ -236,9 +254,10 @@ private slots:
             QVERIFY2(error.message().startsWith(
                          u"SQLite error 1: table roots already exists - while executing `CREATE "
                          "TABLE roots ("_s),
-                     qPrintable(error.message()));
+                qPrintable(error.message()));
             // The statement's first line names it; its body stays out of the message.
-            QVERIFY2(error.message().endsWith(u"CREATE TABLE roots ( …`"_s), qPrintable(error.message()));
+            QVERIFY2(error.message().endsWith(u"CREATE TABLE roots ( …`"_s),
+                qPrintable(error.message()));
             QVERIFY(!error.message().contains(u'\n'));
         }
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -257,8 +276,8 @@ private slots:
                                  "executing `INSERT INTO files(path) VALUES (?)`"_s;
         QTest::newRow("extended code keeps its low byte")
             << 2067 << u"m"_s << u"x"_s << u"SQLite error 19: m - while executing `x`"_s;
-        QTest::newRow("trimmed statement")
-            << 1 << u"m"_s << u" \n\tSELECT 1;\n ;"_s << u"SQLite error 1: m - while executing `SELECT 1`"_s;
+        QTest::newRow("trimmed statement") << 1 << u"m"_s << u" \n\tSELECT 1;\n ;"_s
+                                           << u"SQLite error 1: m - while executing `SELECT 1`"_s;
         QTest::newRow("multi-line statement, first line")
             << 13 << u"database or disk is full"_s
             << u"\n  INSERT INTO files(root_id, path)\n  VALUES (?, ?)\n  ON CONFLICT(path) DO UPDATE"_s
@@ -284,13 +303,13 @@ private slots:
         auto db = test::temporaryDatabase();
         // A foreign-key failure names the statement, never the bound values.
         try {
-            db->upsert({test::makeFile(42, u"/nowhere/secret-value.txt"_s)});
+            db->upsert({ test::makeFile(42, u"/nowhere/secret-value.txt"_s) });
             QFAIL("no root 42");
         } catch (const DatabaseError &error) {
             QCOMPARE(error.code(), SQLITE_CONSTRAINT);
             QVERIFY2(error.message().startsWith(u"SQLite error 19: FOREIGN KEY constraint failed - "
                                                 "while executing `INSERT INTO files(root_id"_s),
-                     qPrintable(error.message()));
+                qPrintable(error.message()));
             QVERIFY(!error.message().contains(u"secret-value"_s));
         }
         QCOMPARE(db->totalCount(), 0);
@@ -299,8 +318,9 @@ private slots:
             db->files(u"size >"_s, {}, u"size"_s);
             QFAIL("bad condition");
         } catch (const DatabaseError &error) {
-            QCOMPARE(error.message(), u"SQLite error 1: near \"ORDER\": syntax error - while "
-                                      "executing `SELECT files.* FROM files WHERE size > ORDER BY size`"_s);
+            QCOMPARE(error.message(),
+                u"SQLite error 1: near \"ORDER\": syntax error - while "
+                "executing `SELECT files.* FROM files WHERE size > ORDER BY size`"_s);
         }
     }
 
@@ -309,18 +329,19 @@ private slots:
         auto db = test::temporaryDatabase();
         const qint64 root = *db->addRoot(u"/r"_s, u"local"_s, u"folder"_s).id;
         const qint64 other = *db->addRoot(u"/o"_s, u"local"_s, u"folder"_s).id;
-        db->upsert({test::makeFile(root, u"/r/Invoice.pdf"_s), test::makeFile(root, u"/r/b.png"_s),
-                    test::makeFile(other, u"/o/Invoice copy.pdf"_s)});
+        db->upsert({ test::makeFile(root, u"/r/Invoice.pdf"_s), test::makeFile(root, u"/r/b.png"_s),
+            test::makeFile(other, u"/o/Invoice copy.pdf"_s) });
         const qint64 png = db->file(u"/r/b.png"_s)->id.value();
         db->saveOCR(png, u"total due"_s);
-        const BegunBatch batch = db->beginBatch(u"trash"_s, u"t"_s, u"you"_s,
-                                                {{u"trash"_s, u"/r/b.png"_s, 5}});
+        const BegunBatch batch
+            = db->beginBatch(u"trash"_s, u"t"_s, u"you"_s, { { u"trash"_s, u"/r/b.png"_s, 5 } });
 
         db->removeRoot(root);
         QCOMPARE(db->totalCount(), 1);
         QVERIFY(!db->ocrText(png));
-        QCOMPARE(column(db->writer(), u"SELECT rowid FROM files_fts WHERE files_fts MATCH 'invoice'"_s),
-                 QStringList({QString::number(db->file(u"/o/Invoice copy.pdf"_s)->id.value())}));
+        QCOMPARE(
+            column(db->writer(), u"SELECT rowid FROM files_fts WHERE files_fts MATCH 'invoice'"_s),
+            QStringList({ QString::number(db->file(u"/o/Invoice copy.pdf"_s)->id.value()) }));
         QCOMPARE(integrityCheck(db->writer(), u"files_fts"_s), u"ok"_s);
 
         db->writer().write([&](SqlConnection &c) {
@@ -348,10 +369,10 @@ private slots:
         QFETCH(bool, found);
         auto db = test::temporaryDatabase();
         const qint64 root = *db->addRoot(u"/r"_s, u"local"_s, u"folder"_s).id;
-        db->upsert({test::makeFile(root, u"/r/Invoice.pdf"_s)});
-        const QList<FileItem> hits = db->files(
-            u"id IN (SELECT rowid FROM files_fts WHERE files_fts MATCH ?)"_s,
-            {u"\""_s + search + u"\""_s}, u"id"_s);
+        db->upsert({ test::makeFile(root, u"/r/Invoice.pdf"_s) });
+        const QList<FileItem> hits
+            = db->files(u"id IN (SELECT rowid FROM files_fts WHERE files_fts MATCH ?)"_s,
+                { u"\""_s + search + u"\""_s }, u"id"_s);
         QCOMPARE(hits.size(), found ? 1 : 0);
     }
 
@@ -376,7 +397,7 @@ private slots:
         std::exception_ptr secondError;
         std::thread second([&] {
             try {
-                db->upsert({test::makeFile(root, u"/r/b"_s)});
+                db->upsert({ test::makeFile(root, u"/r/b"_s) });
             } catch (...) {
                 secondError = std::current_exception();
             }
@@ -402,8 +423,8 @@ private slots:
                     for (int i = 0; i < 25; ++i) {
                         QList<FileItem> batch;
                         for (int j = 0; j < 20; ++j)
-                            batch.append(test::makeFile(
-                                root, u"/r/%1-%2-%3"_s.arg(t).arg(i).arg(j)));
+                            batch.append(
+                                test::makeFile(root, u"/r/%1-%2-%3"_s.arg(t).arg(i).arg(j)));
                         db->upsert(batch);
                     }
                 } catch (...) {
@@ -439,8 +460,8 @@ private slots:
         QTest::newRow("text") << u"'2024-03-05 14:07:09.120'"_s << instant;
         QTest::newRow("text without milliseconds")
             << u"'2024-03-05 14:07:09'"_s << instant.addMSecs(-120);
-        QTest::newRow("integer seconds") << QString::number(instant.toSecsSinceEpoch())
-                                         << instant.addMSecs(-120);
+        QTest::newRow("integer seconds")
+            << QString::number(instant.toSecsSinceEpoch()) << instant.addMSecs(-120);
         QTest::newRow("real seconds") << u"1709647629.12"_s << instant;
     }
 
@@ -450,10 +471,9 @@ private slots:
         QFETCH(QDateTime, expected);
         auto db = test::temporaryDatabase();
         const qint64 root = *db->addRoot(u"/r"_s, u"local"_s, u"folder"_s).id;
-        db->upsert({test::makeFile(root, u"/r/a"_s)});
-        db->writer().write([&](SqlConnection &c) {
-            c.execute(u"UPDATE files SET modified_at = "_s + stored);
-        });
+        db->upsert({ test::makeFile(root, u"/r/a"_s) });
+        db->writer().write(
+            [&](SqlConnection &c) { c.execute(u"UPDATE files SET modified_at = "_s + stored); });
         const std::optional<QDateTime> read = db->file(u"/r/a"_s)->modifiedAt;
         QCOMPARE(read.value_or(QDateTime()), expected);
     }
@@ -462,10 +482,9 @@ private slots:
     {
         auto db = test::temporaryDatabase();
         const qint64 root = *db->addRoot(u"/r"_s, u"local"_s, u"folder"_s).id;
-        db->upsert({test::makeFile(root, u"/r/a"_s)});
-        db->writer().write([&](SqlConnection &c) {
-            c.execute(u"UPDATE files SET modified_at = 'soon'"_s);
-        });
+        db->upsert({ test::makeFile(root, u"/r/a"_s) });
+        db->writer().write(
+            [&](SqlConnection &c) { c.execute(u"UPDATE files SET modified_at = 'soon'"_s); });
         QVERIFY_THROWS_EXCEPTION(Error, db->file(u"/r/a"_s));
         db->writer().write([&](SqlConnection &c) {
             c.execute(u"UPDATE files SET modified_at = NULL, category = 'bogus'"_s);
@@ -495,14 +514,14 @@ private slots:
         auto db = test::temporaryDatabase();
         const QStringList details = db->writer().read([&](SqlConnection &c) {
             SqlStatement &statement = c.cached(u"EXPLAIN QUERY PLAN SELECT * FROM files WHERE "_s
-                                               + where + u" ORDER BY "_s + order + u" LIMIT 50"_s);
+                + where + u" ORDER BY "_s + order + u" LIMIT 50"_s);
             QStringList rows;
             while (statement.step())
                 rows.append(statement.text(3));
             return rows;
         });
         QVERIFY2(details.join(u' ').contains(EffectiveDate::indexName()),
-                 qPrintable(details.join(u"; "_s)));
+            qPrintable(details.join(u"; "_s)));
     }
 
     void temporaryDatabasesAreIndependent()

@@ -30,13 +30,13 @@ class TestEnrichment : public QObject
 
     // Adds one file; returns its id.
     qint64 add(const QString &path, qint64 size = 100, bool screenshot = false, bool cloud = false,
-               qint64 ocrState = 0, int minutes = 0)
+        qint64 ocrState = 0, int minutes = 0)
     {
         FileItem item = test::makeFile(m_root, path, size, T0.addSecs(minutes * 60));
         item.isScreenshot = screenshot;
         item.isCloudOnly = cloud;
         item.ocrState = ocrState;
-        m_db->upsert({item});
+        m_db->upsert({ item });
         return *m_db->file(path)->id;
     }
 
@@ -62,10 +62,14 @@ private slots:
         QTest::addColumn<qint64>("ocrState");
         QTest::addColumn<bool>("offered");
         QTest::newRow("png") << u"/r/a.png"_s << qint64(10) << false << qint64(0) << true;
-        QTest::newRow("upper-case extension") << u"/r/a.JPEG"_s << qint64(10) << false << qint64(0) << true;
-        QTest::newRow("just under the bound") << u"/r/a.heic"_s << qint64(39999999) << false << qint64(0) << true;
-        QTest::newRow("at the bound") << u"/r/a.tiff"_s << qint64(40000000) << false << qint64(0) << false;
-        QTest::newRow("not an image of the eight") << u"/r/a.svg"_s << qint64(10) << false << qint64(0) << false;
+        QTest::newRow("upper-case extension")
+            << u"/r/a.JPEG"_s << qint64(10) << false << qint64(0) << true;
+        QTest::newRow("just under the bound")
+            << u"/r/a.heic"_s << qint64(39999999) << false << qint64(0) << true;
+        QTest::newRow("at the bound")
+            << u"/r/a.tiff"_s << qint64(40000000) << false << qint64(0) << false;
+        QTest::newRow("not an image of the eight")
+            << u"/r/a.svg"_s << qint64(10) << false << qint64(0) << false;
         QTest::newRow("pdf") << u"/r/a.pdf"_s << qint64(10) << false << qint64(0) << false;
         QTest::newRow("cloud only") << u"/r/a.webp"_s << qint64(10) << true << qint64(0) << false;
         QTest::newRow("already done") << u"/r/a.gif"_s << qint64(10) << false << qint64(2) << false;
@@ -92,15 +96,16 @@ private slots:
         // added_at takes precedence over the modification time.
         exec(u"UPDATE files SET added_at = '2030-01-01 00:00:00.000' WHERE path = '/r/old.png'"_s);
         QCOMPARE(paths(m_db->pendingOCR(16)),
-                 QStringList({u"/r/shot-new.png"_s, u"/r/shot-old.png"_s, u"/r/old.png"_s,
-                              u"/r/new.png"_s}));
-        QCOMPARE(paths(m_db->pendingOCR(2)), QStringList({u"/r/shot-new.png"_s, u"/r/shot-old.png"_s}));
+            QStringList(
+                { u"/r/shot-new.png"_s, u"/r/shot-old.png"_s, u"/r/old.png"_s, u"/r/new.png"_s }));
+        QCOMPARE(paths(m_db->pendingOCR(2)),
+            QStringList({ u"/r/shot-new.png"_s, u"/r/shot-old.png"_s }));
         QCOMPARE(paths(m_db->pendingFacts(3)),
-                 QStringList({u"/r/old.png"_s, u"/r/new.png"_s, u"/r/shot-new.png"_s}));
+            QStringList({ u"/r/old.png"_s, u"/r/new.png"_s, u"/r/shot-new.png"_s }));
         // The sensitive scan waits for text recognition.
         QVERIFY(m_db->pendingSensitive(100).isEmpty());
         m_db->saveOCR(*m_db->file(u"/r/new.png"_s)->id, std::nullopt);
-        QCOMPARE(paths(m_db->pendingSensitive(100)), QStringList({u"/r/new.png"_s}));
+        QCOMPARE(paths(m_db->pendingSensitive(100)), QStringList({ u"/r/new.png"_s }));
     }
 
     void pendingNamesOffers_data()
@@ -108,15 +113,20 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("screenshot");
         QTest::addColumn<bool>("offered");
-        QTest::newRow("screenshot image anywhere") << u"/elsewhere/Screenshot 1.png"_s << true << true;
+        QTest::newRow("screenshot image anywhere")
+            << u"/elsewhere/Screenshot 1.png"_s << true << true;
         QTest::newRow("plain image") << u"/home/u/Downloads/photo.png"_s << false << false;
-        QTest::newRow("screenshot that is no image") << u"/elsewhere/Screenshot.mov"_s << true << false;
+        QTest::newRow("screenshot that is no image")
+            << u"/elsewhere/Screenshot.mov"_s << true << false;
         QTest::newRow("pdf in Downloads") << u"/home/u/Downloads/scan.pdf"_s << false << true;
         QTest::newRow("pdf deeper in Downloads") << u"/home/u/Downloads/a/b.pdf"_s << false << true;
-        QTest::newRow("pdf named with an emoji") << u"/home/u/Downloads/📄 bill.pdf"_s << false << true;
+        QTest::newRow("pdf named with an emoji")
+            << u"/home/u/Downloads/📄 bill.pdf"_s << false << true;
         QTest::newRow("pdf outside") << u"/home/u/Documents/scan.pdf"_s << false << false;
-        QTest::newRow("pdf in a sibling folder") << u"/home/u/Downloads2/scan.pdf"_s << false << false;
-        QTest::newRow("other type in Downloads") << u"/home/u/Downloads/notes.txt"_s << false << false;
+        QTest::newRow("pdf in a sibling folder")
+            << u"/home/u/Downloads2/scan.pdf"_s << false << false;
+        QTest::newRow("other type in Downloads")
+            << u"/home/u/Downloads/notes.txt"_s << false << false;
     }
 
     void pendingNamesOffers()
@@ -156,9 +166,9 @@ private slots:
         m_db->saveOCR(id, u"Café Überweisung"_s);
         QCOMPARE(m_db->ocrText(id), u"Café Überweisung"_s);
         // Diacritics are folded for matching.
-        const QList<FileItem> hits = m_db->files(
-            u"id IN (SELECT rowid FROM ocr_fts WHERE ocr_fts MATCH ?)"_s, {u"ueberweisung OR cafe"_s},
-            u"id"_s);
+        const QList<FileItem> hits
+            = m_db->files(u"id IN (SELECT rowid FROM ocr_fts WHERE ocr_fts MATCH ?)"_s,
+                { u"ueberweisung OR cafe"_s }, u"id"_s);
         QCOMPARE(hits.size(), 1);
         const qint64 other = add(u"/r/b.png"_s);
         m_db->saveOCR(other, std::nullopt);
@@ -169,13 +179,15 @@ private slots:
     {
         QTest::addColumn<QList<SensitiveKind>>("kinds");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("two") << QList<SensitiveKind>{SensitiveKind::password, SensitiveKind::card}
+        QTest::newRow("two") << QList<SensitiveKind> { SensitiveKind::password,
+            SensitiveKind::card }
                              << u"card,password"_s;
-        QTest::newRow("two, other order")
-            << QList<SensitiveKind>{SensitiveKind::card, SensitiveKind::password} << u"card,password"_s;
-        QTest::newRow("all nine") << SensitiveKind::allCases()
-                                  << u"aadhaar,apiKey,bank,card,otp,pan,passport,password,privateKey"_s;
-        QTest::newRow("none") << QList<SensitiveKind>{} << QString();
+        QTest::newRow("two, other order") << QList<SensitiveKind> { SensitiveKind::card,
+            SensitiveKind::password } << u"card,password"_s;
+        QTest::newRow("all nine")
+            << SensitiveKind::allCases()
+            << u"aadhaar,apiKey,bank,card,otp,pan,passport,password,privateKey"_s;
+        QTest::newRow("none") << QList<SensitiveKind> {} << QString();
     }
 
     void sensitiveKinds()
@@ -191,7 +203,8 @@ private slots:
         QCOMPARE(row.sensitiveState, 1);
         QVERIFY(m_db->pendingSensitive(100).isEmpty());
         QCOMPARE(m_db->sensitiveCount(), kinds.isEmpty() ? 0 : 1);
-        const QSet<SensitiveKind> all(SensitiveKind::allCases().cbegin(), SensitiveKind::allCases().cend());
+        const QSet<SensitiveKind> all(
+            SensitiveKind::allCases().cbegin(), SensitiveKind::allCases().cend());
         QCOMPARE(m_db->sensitiveFiles(all).size(), kinds.isEmpty() ? 0 : 1);
     }
 
@@ -200,20 +213,21 @@ private slots:
         const qint64 card = add(u"/r/card.txt"_s, 1, false, false, 1, 1);
         const qint64 both = add(u"/r/both.txt"_s, 1, false, false, 1, 2);
         const qint64 key = add(u"/r/key.txt"_s, 1, false, false, 1, 3);
-        m_db->saveSensitive(card, {SensitiveKind::card});
-        m_db->saveSensitive(both, {SensitiveKind::card, SensitiveKind::apiKey});
-        m_db->saveSensitive(key, {SensitiveKind::privateKey});
+        m_db->saveSensitive(card, { SensitiveKind::card });
+        m_db->saveSensitive(both, { SensitiveKind::card, SensitiveKind::apiKey });
+        m_db->saveSensitive(key, { SensitiveKind::privateKey });
 
-        QCOMPARE(paths(m_db->sensitiveFiles({SensitiveKind::card})),
-                 QStringList({u"/r/both.txt"_s, u"/r/card.txt"_s}));
-        QCOMPARE(paths(m_db->sensitiveFiles({SensitiveKind::apiKey, SensitiveKind::privateKey})),
-                 QStringList({u"/r/key.txt"_s, u"/r/both.txt"_s}));
-        QCOMPARE(paths(m_db->sensitiveFiles({SensitiveKind::password})), QStringList());
+        QCOMPARE(paths(m_db->sensitiveFiles({ SensitiveKind::card })),
+            QStringList({ u"/r/both.txt"_s, u"/r/card.txt"_s }));
+        QCOMPARE(paths(m_db->sensitiveFiles({ SensitiveKind::apiKey, SensitiveKind::privateKey })),
+            QStringList({ u"/r/key.txt"_s, u"/r/both.txt"_s }));
+        QCOMPARE(paths(m_db->sensitiveFiles({ SensitiveKind::password })), QStringList());
         QVERIFY(m_db->sensitiveFiles({}).isEmpty());
         QCOMPARE(m_db->sensitiveCount(), 3);
 
-        m_db->dismissSensitive({both, 424242});
-        QCOMPARE(paths(m_db->sensitiveFiles({SensitiveKind::card})), QStringList({u"/r/card.txt"_s}));
+        m_db->dismissSensitive({ both, 424242 });
+        QCOMPARE(paths(m_db->sensitiveFiles({ SensitiveKind::card })),
+            QStringList({ u"/r/card.txt"_s }));
         QCOMPARE(m_db->sensitiveCount(), 2);
         QCOMPARE(m_db->file(both)->sensitiveKinds, u"apiKey,card"_s);
     }
@@ -231,9 +245,9 @@ private slots:
         QCOMPARE(m_db->file(b)->suggestedName, u""_s);
         QCOMPARE(m_db->file(c)->nameState, 2);
         QVERIFY(!m_db->file(c)->suggestedName);
-        QCOMPARE(paths(m_db->nameSuggestions()), QStringList({u"/r/b.png"_s, u"/r/a.png"_s}));
+        QCOMPARE(paths(m_db->nameSuggestions()), QStringList({ u"/r/b.png"_s, u"/r/a.png"_s }));
         QCOMPARE(m_db->nameSuggestionCount(), 2);
-        m_db->settleName({a, c});
+        m_db->settleName({ a, c });
         QCOMPARE(m_db->file(a)->nameState, 3);
         QCOMPARE(m_db->file(c)->nameState, 3);
         QCOMPARE(m_db->nameSuggestionCount(), 1);
@@ -249,7 +263,8 @@ private slots:
         QCOMPARE(row.duration, 12.5);
         QCOMPARE(row.privateSize, 4096);
         // Facts not given again are cleared; the private size is kept.
-        m_db->saveFacts(id, std::nullopt, std::nullopt, std::nullopt, 3, std::nullopt, std::nullopt);
+        m_db->saveFacts(
+            id, std::nullopt, std::nullopt, std::nullopt, 3, std::nullopt, std::nullopt);
         row = *m_db->file(id);
         QVERIFY(!row.width && !row.height && !row.duration && !row.cameraMake);
         QCOMPARE(row.pageCount, 3);
@@ -259,8 +274,8 @@ private slots:
         QCOMPARE(m_db->file(id)->size, 9000);
         QCOMPARE(m_db->file(id)->factsState, 1);
 
-        m_db->saveHashes({{id, u"p1"_s, std::nullopt}});
-        m_db->saveHashes({{id, std::nullopt, u"f1"_s}, {424242, u"x"_s, u"y"_s}});
+        m_db->saveHashes({ { id, u"p1"_s, std::nullopt } });
+        m_db->saveHashes({ { id, std::nullopt, u"f1"_s }, { 424242, u"x"_s, u"y"_s } });
         row = *m_db->file(id);
         QCOMPARE(row.hashPartial, u"p1"_s);
         QCOMPARE(row.hashFull, u"f1"_s);
@@ -272,11 +287,11 @@ private slots:
         add(u"/r/b.jpg"_s, 1, false, false, 1);
         const qint64 cloud = add(u"/r/c.gif"_s, 1, false, false, 2);
         add(u"/r/d.pdf"_s, 1, false, false, 1);
-        QCOMPARE(m_db->enrichmentProgress(), EnrichmentProgress({2, 3, 4}));
+        QCOMPARE(m_db->enrichmentProgress(), EnrichmentProgress({ 2, 3, 4 }));
         // Recognised images that became cloud-only still count as done.
         exec(u"UPDATE files SET is_cloud_only = 1 WHERE id = "_s + QString::number(cloud));
         m_db->saveFacts(cloud, {}, {}, {}, {}, {}, {});
-        QCOMPARE(m_db->enrichmentProgress(), EnrichmentProgress({2, 2, 3}));
+        QCOMPARE(m_db->enrichmentProgress(), EnrichmentProgress({ 2, 2, 3 }));
     }
 };
 

@@ -41,10 +41,7 @@ QStringList paths(const QList<FileItem> &files)
     return result;
 }
 
-QStringList allPaths(FolbyDatabase &db)
-{
-    return paths(db.files(u"1"_s, {}, u"path"_s));
-}
+QStringList allPaths(FolbyDatabase &db) { return paths(db.files(u"1"_s, {}, u"path"_s)); }
 
 } // namespace
 
@@ -69,7 +66,7 @@ private slots:
     void newRowHoldsTheItemsValues()
     {
         FileItem item(std::nullopt, m_root, u"vol"_s, u"/r/Photos/IMG_1.JPG"_s, 77, 1234, M1, M2,
-                      M1.addDays(1), M2.addDays(2), false, true, false, 5);
+            M1.addDays(1), M2.addDays(2), false, true, false, 5);
         item.sourceKind = u"web"_s;
         item.sourceName = u"example.com"_s;
         item.sourceDomain = u"example.com"_s;
@@ -81,7 +78,7 @@ private slots:
         item.width = 5;
         item.hashFull = u"h"_s;
         item.nameState = 3;
-        m_db->upsert({item});
+        m_db->upsert({ item });
         const auto stored = m_db->file(item.path);
         QVERIFY(stored);
         QVERIFY(stored->id);
@@ -97,13 +94,20 @@ private slots:
         QTest::addColumn<OptionalDate>("newModified");
         QTest::addColumn<bool>("changed");
         QTest::addColumn<bool>("privateKept");
-        QTest::newRow("same") << qint64(100) << OptionalDate(M1) << OptionalDate(M1) << false << true;
-        QTest::newRow("size") << qint64(200) << OptionalDate(M1) << OptionalDate(M1) << true << false;
-        QTest::newRow("mtime") << qint64(100) << OptionalDate(M1) << OptionalDate(M2) << true << true;
-        QTest::newRow("size and mtime") << qint64(1) << OptionalDate(M1) << OptionalDate(M2) << true << false;
-        QTest::newRow("null to null") << qint64(100) << OptionalDate() << OptionalDate() << false << true;
-        QTest::newRow("null to date") << qint64(100) << OptionalDate() << OptionalDate(M1) << true << true;
-        QTest::newRow("date to null") << qint64(100) << OptionalDate(M1) << OptionalDate() << true << true;
+        QTest::newRow("same") << qint64(100) << OptionalDate(M1) << OptionalDate(M1) << false
+                              << true;
+        QTest::newRow("size") << qint64(200) << OptionalDate(M1) << OptionalDate(M1) << true
+                              << false;
+        QTest::newRow("mtime") << qint64(100) << OptionalDate(M1) << OptionalDate(M2) << true
+                               << true;
+        QTest::newRow("size and mtime")
+            << qint64(1) << OptionalDate(M1) << OptionalDate(M2) << true << false;
+        QTest::newRow("null to null")
+            << qint64(100) << OptionalDate() << OptionalDate() << false << true;
+        QTest::newRow("null to date")
+            << qint64(100) << OptionalDate() << OptionalDate(M1) << true << true;
+        QTest::newRow("date to null")
+            << qint64(100) << OptionalDate(M1) << OptionalDate() << true << true;
     }
 
     void upsertChangeMatrix()
@@ -115,21 +119,21 @@ private slots:
         QFETCH(bool, privateKept);
 
         FileItem first = test::makeFile(m_root, u"/r/a.png"_s, 100, oldModified);
-        m_db->upsert({first});
+        m_db->upsert({ first });
         const qint64 id = *m_db->file(first.path)->id;
         // Results of the background passes and of the user.
         m_db->saveFacts(id, 10, 20, std::nullopt, std::nullopt, u"Canon"_s, 50);
         m_db->saveOCR(id, u"text"_s);
-        m_db->saveSensitive(id, {SensitiveKind::card});
-        m_db->dismissSensitive({id});
+        m_db->saveSensitive(id, { SensitiveKind::card });
+        m_db->dismissSensitive({ id });
         m_db->saveNameSuggestion(id, u"Receipt.png"_s);
-        m_db->saveHashes({{id, u"p"_s, u"f"_s}});
+        m_db->saveHashes({ { id, u"p"_s, u"f"_s } });
 
         FileItem second = test::makeFile(m_root, u"/r/a.png"_s, newSize, newModified);
         second.ocrState = 2;
         second.inode = 9;
         second.seenGeneration = 4;
-        m_db->upsert({second});
+        m_db->upsert({ second });
 
         const FileItem row = *m_db->file(id);
         QCOMPARE(row.size, newSize);
@@ -162,9 +166,9 @@ private slots:
         first.sourceName = u"site"_s;
         first.sourceDomain = u"site.org"_s;
         first.sourceURL = u"https://site.org/a.pdf"_s;
-        m_db->upsert({first});
+        m_db->upsert({ first });
 
-        m_db->upsert({test::makeFile(m_root, u"/r/a.pdf"_s)});
+        m_db->upsert({ test::makeFile(m_root, u"/r/a.pdf"_s) });
         FileItem row = *m_db->file(first.path);
         QCOMPARE(row.lastOpenedAt, M2);
         QCOMPARE(row.sourceKind, u"web"_s);
@@ -177,7 +181,7 @@ private slots:
         FileItem third = test::makeFile(m_root, u"/r/a.pdf"_s);
         third.lastOpenedAt = M1;
         third.sourceKind = u"mail"_s;
-        m_db->upsert({third});
+        m_db->upsert({ third });
         row = *m_db->file(first.path);
         QCOMPARE(row.lastOpenedAt, M1);
         QCOMPARE(row.sourceKind, u"mail"_s);
@@ -186,8 +190,9 @@ private slots:
 
     void upsertIsAllOrNothing()
     {
-        QList<FileItem> items = {test::makeFile(m_root, u"/r/1"_s), test::makeFile(m_root, u"/r/2"_s),
-                                 test::makeFile(m_root + 100, u"/elsewhere/3"_s)}; // no root holds it
+        QList<FileItem> items
+            = { test::makeFile(m_root, u"/r/1"_s), test::makeFile(m_root, u"/r/2"_s),
+                  test::makeFile(m_root + 100, u"/elsewhere/3"_s) }; // no root holds it
         QVERIFY_THROWS_EXCEPTION(Error, m_db->upsert(items));
         QCOMPARE(m_db->totalCount(), 0);
     }
@@ -248,12 +253,11 @@ private slots:
     void deleteUnderAFolder()
     {
         QFETCH(QString, folder);
-        const QStringList inside = {u"/Users/a/Docs/x.pdf"_s, u"/Users/a/Docs/sub/y.pdf"_s,
-                                    u"/Users/a/Docs/😀 smile.png"_s, u"/Users/a/Docs/\uFFFF"_s,
-                                    u"/Users/a/Docs/~"_s};
-        const QStringList outside = {u"/Users/a/Docs"_s, u"/Users/a/Docs2/z.pdf"_s,
-                                     u"/Users/a/Docs-old/x"_s, u"/Users/a/Docs0"_s,
-                                     u"/Users/a/Doc"_s, u"/Users/a/Docs😀/x"_s};
+        const QStringList inside = { u"/Users/a/Docs/x.pdf"_s, u"/Users/a/Docs/sub/y.pdf"_s,
+            u"/Users/a/Docs/😀 smile.png"_s, u"/Users/a/Docs/\uFFFF"_s, u"/Users/a/Docs/~"_s };
+        const QStringList outside
+            = { u"/Users/a/Docs"_s, u"/Users/a/Docs2/z.pdf"_s, u"/Users/a/Docs-old/x"_s,
+                  u"/Users/a/Docs0"_s, u"/Users/a/Doc"_s, u"/Users/a/Docs😀/x"_s };
         QList<FileItem> items;
         for (const QString &path : inside + outside)
             items.append(test::makeFile(m_root, path));
@@ -268,8 +272,8 @@ private slots:
 
     void movePathOntoAnOccupiedPath()
     {
-        m_db->upsert({test::makeFile(m_root, u"/r/old name.txt"_s),
-                      test::makeFile(m_root, u"/r/sub/taken.md"_s)});
+        m_db->upsert({ test::makeFile(m_root, u"/r/old name.txt"_s),
+            test::makeFile(m_root, u"/r/sub/taken.md"_s) });
         const qint64 moved = *m_db->file(u"/r/old name.txt"_s)->id;
         const qint64 displaced = *m_db->file(u"/r/sub/taken.md"_s)->id;
         m_db->saveOCR(displaced, u"displaced text"_s);
@@ -286,22 +290,23 @@ private slots:
         QCOMPARE(row.nameState, 3);
         QCOMPARE(ftsCheck(*m_db), u"ok"_s);
         QVERIFY(!m_db->ocrText(displaced));
-        const QList<FileItem> hits = m_db->files(
-            u"id IN (SELECT rowid FROM files_fts WHERE files_fts MATCH ?)"_s, {u"taken"_s}, u"id"_s);
-        QCOMPARE(paths(hits), QStringList({u"/r/sub/taken.md"_s}));
+        const QList<FileItem> hits
+            = m_db->files(u"id IN (SELECT rowid FROM files_fts WHERE files_fts MATCH ?)"_s,
+                { u"taken"_s }, u"id"_s);
+        QCOMPARE(paths(hits), QStringList({ u"/r/sub/taken.md"_s }));
         QVERIFY(m_db->files(u"id IN (SELECT rowid FROM files_fts WHERE files_fts MATCH ?)"_s,
-                            {u"old"_s}, u"id"_s)
+                        { u"old"_s }, u"id"_s)
                     .isEmpty());
     }
 
     void movePathWithoutASourceChangesNothing()
     {
-        m_db->upsert({test::makeFile(m_root, u"/r/b"_s)});
+        m_db->upsert({ test::makeFile(m_root, u"/r/b"_s) });
         m_db->movePath(u"/r/missing"_s, u"/r/b"_s);
-        QCOMPARE(allPaths(*m_db), QStringList({u"/r/b"_s}));
+        QCOMPARE(allPaths(*m_db), QStringList({ u"/r/b"_s }));
         QCOMPARE(m_db->file(u"/r/b"_s)->nameState, 0);
         m_db->movePath(u"/r/b"_s, u"/r/b"_s);
-        QCOMPARE(allPaths(*m_db), QStringList({u"/r/b"_s}));
+        QCOMPARE(allPaths(*m_db), QStringList({ u"/r/b"_s }));
         QCOMPARE(m_db->file(u"/r/b"_s)->nameState, 3);
     }
 
@@ -323,7 +328,7 @@ private slots:
         QCOMPARE(roots.at(1).addedAt, second.addedAt);
         m_db->removeRoot(*second.id);
         m_db->removeRoot(12345);
-        QCOMPARE(m_db->roots(), QList<IndexRoot>({first}));
+        QCOMPARE(m_db->roots(), QList<IndexRoot>({ first }));
     }
 
     void fingerprints()
@@ -331,7 +336,7 @@ private slots:
         QVERIFY(m_db->fingerprints(m_root).isEmpty());
         FileItem opened = test::makeFile(m_root, u"/r/a"_s, 10, M1);
         opened.lastOpenedAt = M2;
-        m_db->upsert({opened, test::makeFile(m_root, u"/r/b"_s, 20, std::nullopt)});
+        m_db->upsert({ opened, test::makeFile(m_root, u"/r/b"_s, 20, std::nullopt) });
         const auto prints = m_db->fingerprints(m_root);
         QCOMPARE(prints.size(), 2);
         const FileFingerprint a = prints.value(u"/r/a"_s);
@@ -350,9 +355,9 @@ private slots:
         for (int i = 1; i <= 8; ++i)
             items.append(test::makeFile(m_root, u"/r/%1"_s.arg(i)));
         m_db->upsert(items);
-        QCOMPARE(paths(m_db->files(QList<qint64>{7, 3, 99, 7})),
-                 QStringList({u"/r/7"_s, u"/r/3"_s, u"/r/7"_s}));
-        QVERIFY(m_db->files(QList<qint64>{}).isEmpty());
+        QCOMPARE(paths(m_db->files(QList<qint64> { 7, 3, 99, 7 })),
+            QStringList({ u"/r/7"_s, u"/r/3"_s, u"/r/7"_s }));
+        QVERIFY(m_db->files(QList<qint64> {}).isEmpty());
 
         // Longer than one statement's worth of values.
         QList<FileItem> many;
@@ -377,13 +382,15 @@ private slots:
         items.append(test::makeFile(m_root, u"/r/doc.pdf"_s, 1000));
         m_db->upsert(items);
         const QList<FileItem> page
-            = m_db->files(u"category = ?"_s, {u"images"_s}, u"size DESC"_s, 10, 20);
+            = m_db->files(u"category = ?"_s, { u"images"_s }, u"size DESC"_s, 10, 20);
         QCOMPARE(page.size(), 10);
         QCOMPARE(page.first().size, 19);
         QCOMPARE(page.last().size, 10);
-        QCOMPARE(m_db->files(u"category = ?"_s, {u"images"_s}, u"size DESC"_s, std::nullopt, 20).size(), 40);
-        QCOMPARE(m_db->count(u"category = ?"_s, {u"images"_s}), FileTotals({40, 780}));
-        QCOMPARE(m_db->count(u"size > ?"_s, {qint64(5000)}), FileTotals({0, 0}));
+        QCOMPARE(m_db->files(u"category = ?"_s, { u"images"_s }, u"size DESC"_s, std::nullopt, 20)
+                     .size(),
+            40);
+        QCOMPARE(m_db->count(u"category = ?"_s, { u"images"_s }), FileTotals({ 40, 780 }));
+        QCOMPARE(m_db->count(u"size > ?"_s, { qint64(5000) }), FileTotals({ 0, 0 }));
     }
 
     void statistics()
@@ -409,18 +416,18 @@ private slots:
 
         QList<SourceStat> sources = m_db->sourceStats();
         QCOMPARE(sources.size(), 4);
-        QCOMPARE(sources.at(0), SourceStat({u"web"_s, u"a.com"_s, 3, 60}));
+        QCOMPARE(sources.at(0), SourceStat({ u"web"_s, u"a.com"_s, 3, 60 }));
         QCOMPARE(sources.at(0).id(), u"web:a.com"_s);
-        QCOMPARE(sources.at(1), SourceStat({u"mail"_s, u"Mail"_s, 2, 110}));
+        QCOMPARE(sources.at(1), SourceStat({ u"mail"_s, u"Mail"_s, 2, 110 }));
         QCOMPARE(sources.at(1).id(), u"mail"_s);
-        QSet<QString> singles = {sources.at(2).id(), sources.at(3).id()};
-        QCOMPARE(singles, QSet<QString>({u"web:b.org"_s, u"web:web"_s}));
+        QSet<QString> singles = { sources.at(2).id(), sources.at(3).id() };
+        QCOMPARE(singles, QSet<QString>({ u"web:b.org"_s, u"web:web"_s }));
 
         const QList<CategoryStat> stats = m_db->categoryStats();
         const QSet<CategoryStat> categories(stats.cbegin(), stats.cend());
-        QCOMPARE(categories, QSet<CategoryStat>({{FileCategory::images, 3, 60},
-                                                 {FileCategory::documents, 3, 150},
-                                                 {FileCategory::archives, 1, 70}}));
+        QCOMPARE(categories,
+            QSet<CategoryStat>({ { FileCategory::images, 3, 60 },
+                { FileCategory::documents, 3, 150 }, { FileCategory::archives, 1, 70 } }));
         QCOMPARE(m_db->totalCount(), 8);
         QCOMPARE(m_db->count(u"1"_s).count, 8);
     }
@@ -430,11 +437,11 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("exact and ASCII case")
-            << u"Tax Papers"_s
-            << QStringList({u"/a/Tax Papers"_s, u"/a/b/tax papers"_s});
-        QTest::newRow("underscore is literal") << u"Tax_2024"_s << QStringList({u"/a/Tax_2024"_s});
+            << u"Tax Papers"_s << QStringList({ u"/a/Tax Papers"_s, u"/a/b/tax papers"_s });
+        QTest::newRow("underscore is literal")
+            << u"Tax_2024"_s << QStringList({ u"/a/Tax_2024"_s });
         QTest::newRow("percent is literal") << u"100%"_s << QStringList();
-        QTest::newRow("backslash is literal") << u"a\\b"_s << QStringList({u"/a/a\\b"_s});
+        QTest::newRow("backslash is literal") << u"a\\b"_s << QStringList({ u"/a/a\\b"_s });
         QTest::newRow("none") << u"Nothing"_s << QStringList();
     }
 
@@ -443,9 +450,9 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QStringList, expected);
         QList<FileItem> items;
-        for (const QString &dir : {u"/a/Tax Papers"_s, u"/a/b/tax papers"_s, u"/a/Tax Papers Old"_s,
-                                   u"/a/Tax-2024"_s, u"/a/Tax_2024"_s, u"/a/1000"_s, u"/a/a\\b"_s,
-                                   u"/a/axb"_s})
+        for (const QString &dir :
+            { u"/a/Tax Papers"_s, u"/a/b/tax papers"_s, u"/a/Tax Papers Old"_s, u"/a/Tax-2024"_s,
+                u"/a/Tax_2024"_s, u"/a/1000"_s, u"/a/a\\b"_s, u"/a/axb"_s })
             items.append(test::makeFile(m_root, dir + u"/f"_s));
         m_db->upsert(items);
         QCOMPARE(m_db->folders(name), expected);
@@ -453,23 +460,26 @@ private slots:
 
     void sizeSnapshots()
     {
-        m_db->upsert({test::makeFile(m_root, u"/r/a.png"_s, 10), test::makeFile(m_root, u"/r/b.pdf"_s, 5)});
+        m_db->upsert({ test::makeFile(m_root, u"/r/a.png"_s, 10),
+            test::makeFile(m_root, u"/r/b.pdf"_s, 5) });
         m_db->recordSnapshot(u"2024-02-28"_s);
         m_db->recordSnapshot(u"2024-03-01"_s);
-        m_db->upsert({test::makeFile(m_root, u"/r/c.pdf"_s, 7)});
+        m_db->upsert({ test::makeFile(m_root, u"/r/c.pdf"_s, 7) });
         QCOMPARE(m_db->recordSnapshot(u"2024-03-02"_s), qint64(3));
         // The last image goes; the same day's second recording drops its row.
-        m_db->deleteFiles(QStringList{u"/r/a.png"_s});
+        m_db->deleteFiles(QStringList { u"/r/a.png"_s });
         QCOMPARE(m_db->recordSnapshot(u"2024-03-02"_s), qint64(2));
 
         QList<SizeSnapshot> rows = m_db->snapshots(u"2024-03-01"_s);
-        std::stable_sort(rows.begin(), rows.end(), [](const SizeSnapshot &a, const SizeSnapshot &b) {
-            return a.day != b.day ? a.day < b.day : a.category.rawValue() < b.category.rawValue();
-        });
+        std::stable_sort(
+            rows.begin(), rows.end(), [](const SizeSnapshot &a, const SizeSnapshot &b) {
+                return a.day != b.day ? a.day < b.day
+                                      : a.category.rawValue() < b.category.rawValue();
+            });
         const QList<SizeSnapshot> expected = {
-            {u"2024-03-01"_s, FileCategory::documents, 5},
-            {u"2024-03-01"_s, FileCategory::images, 10},
-            {u"2024-03-02"_s, FileCategory::documents, 12},
+            { u"2024-03-01"_s, FileCategory::documents, 5 },
+            { u"2024-03-01"_s, FileCategory::images, 10 },
+            { u"2024-03-02"_s, FileCategory::documents, 12 },
         };
         QCOMPARE(rows, expected);
     }

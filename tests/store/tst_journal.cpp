@@ -31,9 +31,9 @@ private slots:
     void beginBatchRecordsPendingItemsInOrder()
     {
         const QDateTime before = QDateTime::currentDateTimeUtc().addMSecs(-1);
-        const BegunBatch begun = m_db->beginBatch(
-            u"move"_s, u"Moved 3 files"_s, u"you"_s,
-            {{u"move"_s, u"/r/c.txt"_s, 0}, {u"move"_s, u"/r/a.txt"_s, 0}, {u"move"_s, u"/r/b/"_s, 0}});
+        const BegunBatch begun = m_db->beginBatch(u"move"_s, u"Moved 3 files"_s, u"you"_s,
+            { { u"move"_s, u"/r/c.txt"_s, 0 }, { u"move"_s, u"/r/a.txt"_s, 0 },
+                { u"move"_s, u"/r/b/"_s, 0 } });
         QCOMPARE(begun.items.size(), 3);
         const QList<ActionItem> items = m_db->items(begun.batch);
         QList<qint64> ids;
@@ -74,15 +74,15 @@ private slots:
 
     void figuresOverMixedStatuses()
     {
-        const QList<Status> statuses = {Status::done, Status::restored, Status::gone,
-                                        Status::pending, Status::failed, Status::skipped,
-                                        Status::done};
+        const QList<Status> statuses = { Status::done, Status::restored, Status::gone,
+            Status::pending, Status::failed, Status::skipped, Status::done };
         QList<PlannedActionItem> planned;
         for (int i = 0; i < statuses.size(); ++i)
-            planned.append({u"trash"_s, u"/r/%1"_s.arg(i), qint64(1) << i});
+            planned.append({ u"trash"_s, u"/r/%1"_s.arg(i), qint64(1) << i });
         const BegunBatch begun = m_db->beginBatch(u"trash"_s, u"t"_s, u"you"_s, planned);
         for (int i = 0; i < statuses.size(); ++i) {
-            m_db->finishItem(begun.items.at(i), Status::done, u"/trash/%1"_s.arg(i), std::nullopt, true);
+            m_db->finishItem(
+                begun.items.at(i), Status::done, u"/trash/%1"_s.arg(i), std::nullopt, true);
             if (statuses.at(i) != Status::done)
                 m_db->setItemStatus(begun.items.at(i), statuses.at(i), std::nullopt);
         }
@@ -93,14 +93,15 @@ private slots:
         QCOMPARE(batch.bytes, 1 + 2 + 4 + 64);
         // Only done trash items count as space freed.
         QCOMPARE(m_db->trashedBytesNotRestored(), 1 + 64);
-        QCOMPARE(m_db->trashedBytes(QDateTime::currentDateTimeUtc().addDays(-1)), FileTotals({2, 65}));
+        QCOMPARE(
+            m_db->trashedBytes(QDateTime::currentDateTimeUtc().addDays(-1)), FileTotals({ 2, 65 }));
         QCOMPARE(m_db->pendingItems().value(0).id, begun.items.at(3));
     }
 
     void statusChangesAndErrors()
     {
         const BegunBatch begun = m_db->beginBatch(u"trash"_s, u"t"_s, u"you"_s,
-                                                  {{u"trash"_s, u"/r/a"_s, 5}, {u"trash"_s, u"/r/b"_s, 6}});
+            { { u"trash"_s, u"/r/a"_s, 5 }, { u"trash"_s, u"/r/b"_s, 6 } });
         const qint64 a = begun.items.at(0);
         const qint64 b = begun.items.at(1);
         m_db->finishItem(a, Status::failed, std::nullopt, u"Permission denied"_s, false);
@@ -168,7 +169,7 @@ private slots:
         QList<qint64> order;
         for (const ActionBatch &batch : m_db->batches(200))
             order.append(batch.id);
-        QCOMPARE(order, QList<qint64>({second, third, first}));
+        QCOMPARE(order, QList<qint64>({ second, third, first }));
 
         m_db->markBatchUndone(third);
         const QDateTime undone = *m_db->batches(2).at(1).undoneAt;
@@ -178,8 +179,8 @@ private slots:
     void trashedBytesSince()
     {
         auto trashBatch = [&](const QString &created, qint64 bytes, const QString &action) {
-            const BegunBatch begun = m_db->beginBatch(action, u"t"_s, u"you"_s,
-                                                      {{action, u"/r/x"_s, bytes}});
+            const BegunBatch begun
+                = m_db->beginBatch(action, u"t"_s, u"you"_s, { { action, u"/r/x"_s, bytes } });
             m_db->finishItem(begun.items.at(0), Status::done, u"/t/x"_s, std::nullopt, true);
             setCreated(begun.batch, created);
             return begun;
@@ -193,9 +194,9 @@ private slots:
 
         // The start of the day in another zone is the same instant.
         const QDateTime since = QDateTime(QDate(2024, 3, 5), QTime(1, 0), QTimeZone(3600));
-        QCOMPARE(m_db->trashedBytes(since), FileTotals({1, 10}));
+        QCOMPARE(m_db->trashedBytes(since), FileTotals({ 1, 10 }));
         QCOMPARE(m_db->trashedBytes(QDateTime(QDate(2030, 1, 1), QTime(0, 0), Qt::UTC)),
-                 FileTotals({0, 0}));
+            FileTotals({ 0, 0 }));
         QCOMPARE(m_db->trashedBytesNotRestored(), 11);
     }
 };

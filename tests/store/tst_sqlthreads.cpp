@@ -49,7 +49,8 @@ FileMaps mapsOf(const QString &path)
             continue;
         const QList<QByteArray> range = line.left(line.indexOf(' ')).split('-');
         ++found.count;
-        found.bytes += range.value(1).toLongLong(nullptr, 16) - range.value(0).toLongLong(nullptr, 16);
+        found.bytes
+            += range.value(1).toLongLong(nullptr, 16) - range.value(0).toLongLong(nullptr, 16);
     }
     return found;
 }
@@ -61,7 +62,9 @@ void readOnThread(SqlPool &pool, bool lowered)
     std::thread thread([&] {
         if (lowered)
             ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
-        pool.read([](SqlConnection &c) { return c.queryText(QStringLiteral("SELECT count(*) FROM files")); });
+        pool.read([](SqlConnection &c) {
+            return c.queryText(QStringLiteral("SELECT count(*) FROM files"));
+        });
     });
     thread.join();
 }
@@ -90,9 +93,8 @@ private slots:
     {
         auto db = test::temporaryDatabase();
         QStringList seen;
-        SqlPool::setGuiThreadHandler([&seen](const char *operation) {
-            seen.append(QString::fromLatin1(operation));
-        });
+        SqlPool::setGuiThreadHandler(
+            [&seen](const char *operation) { seen.append(QString::fromLatin1(operation)); });
         SqlPool::setGuiThreadCheck(true);
 
         db->roots(); // a read
@@ -197,8 +199,14 @@ private slots:
         }
         // Two readers are left for normal reads, at once and together.
         std::atomic_int done = 0;
-        std::thread first([&] { db->roots(); ++done; });
-        std::thread second([&] { db->roots(); ++done; });
+        std::thread first([&] {
+            db->roots();
+            ++done;
+        });
+        std::thread second([&] {
+            db->roots();
+            ++done;
+        });
         first.join();
         second.join();
         QCOMPARE(done.load(), 2);
@@ -221,9 +229,8 @@ private slots:
         auto database = test::temporaryDatabase();
         // Pages still in the log are read from it, never through the map.
         SqlPool::AllowGuiThread seeding;
-        database->writer().withWriter([](SqlConnection &c) {
-            c.execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-        });
+        database->writer().withWriter(
+            [](SqlConnection &c) { c.execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")); });
         const QString file = database->path();
         SqlPool::Configuration mapping;
         mapping.readerMapBytes = qint64(64) << 20;
@@ -264,22 +271,24 @@ private slots:
         auto db = test::temporaryDatabase();
         SqlPool::AllowGuiThread seeding;
         // A file several times larger than what a reader may keep, all of it in the file.
-        const qint64 fileBytes = 3 * (FolbyDatabase::readerCacheBytes + FolbyDatabase::readerMapBytes);
+        const qint64 fileBytes
+            = 3 * (FolbyDatabase::readerCacheBytes + FolbyDatabase::readerMapBytes);
         db->writer().write([&](SqlConnection &c) {
             c.execute(QStringLiteral("CREATE TABLE filler(b BLOB)"));
             for (qint64 written = 0; written < fileBytes; written += 256 * 1024)
                 c.execute(QStringLiteral("INSERT INTO filler VALUES (randomblob(256 * 1024))"));
         });
-        db->writer().withWriter([](SqlConnection &c) {
-            c.execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-        });
+        db->writer().withWriter(
+            [](SqlConnection &c) { c.execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")); });
         int cacheUsed = -1;
         int pageSize = 0;
         std::thread thread([&] {
             if (lowered)
                 ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
             db->writer().read([&](SqlConnection &c) {
-                QVERIFY(c.queryText(QStringLiteral("SELECT sum(length(b)) FROM filler")).toLongLong() >= fileBytes);
+                QVERIFY(
+                    c.queryText(QStringLiteral("SELECT sum(length(b)) FROM filler")).toLongLong()
+                    >= fileBytes);
                 pageSize = c.queryText(QStringLiteral("PRAGMA page_size")).toInt();
                 QCOMPARE(c.queryText(QStringLiteral("PRAGMA cache_size")).toLongLong(),
                     -FolbyDatabase::readerCacheBytes / 1024);
@@ -289,7 +298,8 @@ private slots:
         });
         thread.join();
         // A page or two in use may stand beyond the cache's limit while it is read.
-        QVERIFY2(cacheUsed >= 0 && cacheUsed <= FolbyDatabase::readerCacheBytes + 2 * (pageSize + 1024),
+        QVERIFY2(
+            cacheUsed >= 0 && cacheUsed <= FolbyDatabase::readerCacheBytes + 2 * (pageSize + 1024),
             qPrintable(QStringLiteral("%1 bytes cached").arg(cacheUsed)));
         const FileMaps maps = mapsOf(db->path());
         QVERIFY(maps.count >= 0 && maps.bytes <= (lowered ? 0 : FolbyDatabase::readerMapBytes));

@@ -16,8 +16,10 @@ bool run(const QString &program, const QStringList &arguments, QString *error)
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        *error = program + QStringLiteral(": ") + QString::fromLocal8Bit(process.readAll()).trimmed();
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0) {
+        *error
+            = program + QStringLiteral(": ") + QString::fromLocal8Bit(process.readAll()).trimmed();
         return false;
     }
     return true;
@@ -27,8 +29,7 @@ bool run(const QString &program, const QStringList &arguments, QString *error)
 
 LoopVolume::LoopVolume(int megabytes)
     : LoopVolume(Kind::Ext4, megabytes)
-{
-}
+{ }
 
 LoopVolume::LoopVolume(Kind kind, int megabytes)
     : m_kind(kind)
@@ -37,14 +38,15 @@ LoopVolume::LoopVolume(Kind kind, int megabytes)
         m_reason = QStringLiteral("a loop-mounted volume needs root");
         return;
     }
-    const QStringList sbin{QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"), QStringLiteral("/usr/bin")};
+    const QStringList sbin { QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"),
+        QStringLiteral("/usr/bin") };
     QString mkfs;
     QStringList options;
     switch (kind) {
     case Kind::Ext4:
     case Kind::Ext4WholeSeconds:
         mkfs = QStandardPaths::findExecutable(QStringLiteral("mkfs.ext4"), sbin);
-        options = {QStringLiteral("-q"), QStringLiteral("-F")};
+        options = { QStringLiteral("-q"), QStringLiteral("-F") };
         if (kind == Kind::Ext4WholeSeconds)
             options << QStringLiteral("-I") << QStringLiteral("128");
         break;
@@ -94,7 +96,7 @@ LoopVolume::~LoopVolume()
     unmount();
     if (!m_loopDevice.isEmpty()) {
         QString error;
-        run(QStringLiteral("losetup"), {QStringLiteral("-d"), m_loopDevice}, &error);
+        run(QStringLiteral("losetup"), { QStringLiteral("-d"), m_loopDevice }, &error);
     }
 }
 
@@ -105,25 +107,28 @@ bool LoopVolume::mount()
     switch (m_kind) {
     case Kind::Ext4:
     case Kind::Ext4WholeSeconds:
-        m_mounted = run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), m_image, m_mountPoint},
-                        &m_reason);
+        m_mounted = run(QStringLiteral("mount"),
+            { QStringLiteral("-o"), QStringLiteral("loop"), m_image, m_mountPoint }, &m_reason);
         break;
     case Kind::ExFat:
         // The FUSE driver wants a block device.
         if (m_loopDevice.isEmpty()) {
             QProcess losetup;
-            losetup.start(QStringLiteral("losetup"), {QStringLiteral("-f"), QStringLiteral("--show"), m_image});
+            losetup.start(QStringLiteral("losetup"),
+                { QStringLiteral("-f"), QStringLiteral("--show"), m_image });
             if (!losetup.waitForFinished(60000) || losetup.exitCode() != 0) {
-                m_reason = QStringLiteral("losetup: ") + QString::fromLocal8Bit(losetup.readAllStandardError()).trimmed();
+                m_reason = QStringLiteral("losetup: ")
+                    + QString::fromLocal8Bit(losetup.readAllStandardError()).trimmed();
                 return false;
             }
             m_loopDevice = QString::fromLocal8Bit(losetup.readAllStandardOutput()).trimmed();
         }
-        m_mounted = run(QStringLiteral("mount.exfat-fuse"), {m_loopDevice, m_mountPoint}, &m_reason);
+        m_mounted
+            = run(QStringLiteral("mount.exfat-fuse"), { m_loopDevice, m_mountPoint }, &m_reason);
         break;
     case Kind::Fat:
-        m_mounted = run(QStringLiteral("fusefat"), {QStringLiteral("-o"), QStringLiteral("rw+"), m_image, m_mountPoint},
-                        &m_reason);
+        m_mounted = run(QStringLiteral("fusefat"),
+            { QStringLiteral("-o"), QStringLiteral("rw+"), m_image, m_mountPoint }, &m_reason);
         break;
     }
     return m_mounted;
@@ -134,7 +139,7 @@ bool LoopVolume::unmount()
     if (!m_mounted)
         return true;
     QString error;
-    if (!run(QStringLiteral("umount"), {m_mountPoint}, &error))
+    if (!run(QStringLiteral("umount"), { m_mountPoint }, &error))
         return false;
     m_mounted = false;
     return true;

@@ -14,8 +14,8 @@ public:
     enum class Kind {
         Ext4,
         Ext4WholeSeconds, // ext4 with small inodes: times in whole seconds, no birth time
-        ExFat,            // exFAT through FUSE (exfat-fuse): no modes, coarse times
-        Fat,              // FAT through FUSE (fusefat): no modes, 2-second times
+        ExFat, // exFAT through FUSE (exfat-fuse): no modes, coarse times
+        Fat, // FAT through FUSE (fusefat): no modes, 2-second times
     };
 
     explicit LoopVolume(int megabytes = 16);
@@ -29,7 +29,10 @@ public:
     QString skipReason() const { return m_reason; }
     // The mount point: the top folder of the volume while it is mounted.
     QString root() const { return m_mountPoint; }
-    QString path(const QString &relative) const { return m_mountPoint + QLatin1Char('/') + relative; }
+    QString path(const QString &relative) const
+    {
+        return m_mountPoint + QLatin1Char('/') + relative;
+    }
 
     bool unmount();
     bool mount();

@@ -117,8 +117,9 @@ QImage SceneFixture::textPage(quint32 layoutSeed, quint32 textSeed, int width, i
     while (y < height - height / 12) {
         const int lines = 2 + layout.bounded(5);
         for (int line = 0; line < lines && y < height - height / 12; ++line) {
-            const int end = line == lines - 1 ? margin + (right - margin) * (30 + layout.bounded(60)) / 100
-                                              : right;
+            const int end = line == lines - 1
+                ? margin + (right - margin) * (30 + layout.bounded(60)) / 100
+                : right;
             x = margin;
             while (x < end) {
                 const int w = width / 60 + text.bounded(width / 9);
@@ -143,8 +144,10 @@ QImage SceneFixture::sky(quint32 seed, int width, int height)
     // From the horizon's pale tone up to a deeper blue, at a tilt.
     const int tilt = random.bounded(width) - width / 2;
     QLinearGradient gradient(width / 2 - tilt, height, width / 2 + tilt, 0);
-    gradient.setColorAt(0, QColor(150 + random.bounded(90), 170 + random.bounded(70), 200 + random.bounded(56)));
-    gradient.setColorAt(1, QColor(20 + random.bounded(80), 60 + random.bounded(90), 140 + random.bounded(100)));
+    gradient.setColorAt(
+        0, QColor(150 + random.bounded(90), 170 + random.bounded(70), 200 + random.bounded(56)));
+    gradient.setColorAt(
+        1, QColor(20 + random.bounded(80), 60 + random.bounded(90), 140 + random.bounded(100)));
     painter.fillRect(image.rect(), gradient);
     // A faint haze: a wide, soft, nearly transparent patch of white.
     const QPointF centre(random.bounded(width), random.bounded(height));
@@ -180,12 +183,14 @@ QImage SceneFixture::night(quint32 seed, int width, int height)
     for (int i = 3 + random.bounded(3); i > 0; --i) {
         const int w = width / 10 + random.bounded(width / 5);
         const int h = height / 5 + random.bounded(height / 2);
-        painter.setBrush(QColor(12 + random.bounded(8), 12 + random.bounded(8), 18 + random.bounded(8)));
+        painter.setBrush(
+            QColor(12 + random.bounded(8), 12 + random.bounded(8), 18 + random.bounded(8)));
         painter.drawRect(random.bounded(width) - w / 2, height - h, w, h);
     }
     for (int i = 2 + random.bounded(3); i > 0; --i) {
         const int s = width / 80 + random.bounded(width / 60);
-        painter.setBrush(QColor(50 + random.bounded(40), 40 + random.bounded(30), 20 + random.bounded(20)));
+        painter.setBrush(
+            QColor(50 + random.bounded(40), 40 + random.bounded(30), 20 + random.bounded(20)));
         const int x = random.bounded(width), y = height / 3 + random.bounded(2 * height / 3);
         if (random.bounded(2))
             painter.drawEllipse(x, y, s, s);
@@ -237,16 +242,30 @@ QImage SceneFixture::nearBlankPage(quint32 layoutSeed, quint32 textSeed, int wid
         const int strokes = 2 + text.bounded(3);
         for (int k = 0; k < strokes; ++k) {
             switch (text.bounded(7)) {
-            case 0: painter.drawRect(box.left(), box.top(), stroke, letterHeight); break;
-            case 1: painter.drawRect(box.right() - stroke, box.top(), stroke, letterHeight); break;
-            case 2: painter.drawRect(box.center().x() - stroke / 2, box.top(), stroke, letterHeight); break;
-            case 3: painter.drawRect(box.left(), box.top(), letterWidth, stroke); break;
-            case 4: painter.drawRect(box.left(), box.center().y() - stroke / 2, letterWidth, stroke); break;
-            case 5: painter.drawRect(box.left(), box.bottom() - stroke, letterWidth, stroke); break;
+            case 0:
+                painter.drawRect(box.left(), box.top(), stroke, letterHeight);
+                break;
+            case 1:
+                painter.drawRect(box.right() - stroke, box.top(), stroke, letterHeight);
+                break;
+            case 2:
+                painter.drawRect(box.center().x() - stroke / 2, box.top(), stroke, letterHeight);
+                break;
+            case 3:
+                painter.drawRect(box.left(), box.top(), letterWidth, stroke);
+                break;
+            case 4:
+                painter.drawRect(box.left(), box.center().y() - stroke / 2, letterWidth, stroke);
+                break;
+            case 5:
+                painter.drawRect(box.left(), box.bottom() - stroke, letterWidth, stroke);
+                break;
             default: {
                 QPolygonF diagonal;
-                diagonal << QPointF(box.left(), box.bottom()) << QPointF(box.left() + stroke, box.bottom())
-                         << QPointF(box.right(), box.top()) << QPointF(box.right() - stroke, box.top());
+                diagonal << QPointF(box.left(), box.bottom())
+                         << QPointF(box.left() + stroke, box.bottom())
+                         << QPointF(box.right(), box.top())
+                         << QPointF(box.right() - stroke, box.top());
                 painter.drawPolygon(diagonal);
             }
             }
@@ -258,8 +277,8 @@ QImage SceneFixture::nearBlankPage(quint32 layoutSeed, quint32 textSeed, int wid
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(row));
         for (int col = 0; col < width; ++col) {
             const int d = text.bounded(7) - 3;
-            line[col] = qRgb(qBound(0, qRed(line[col]) + d, 255), qBound(0, qGreen(line[col]) + d, 255),
-                qBound(0, qBlue(line[col]) + d, 255));
+            line[col] = qRgb(qBound(0, qRed(line[col]) + d, 255),
+                qBound(0, qGreen(line[col]) + d, 255), qBound(0, qBlue(line[col]) + d, 255));
         }
     }
     return image;
@@ -340,7 +359,8 @@ QImage SceneFixture::variant(const QImage &scene, Variant variant)
         return scene.copy(dx, dy, scene.width() - 2 * dx, scene.height() - 2 * dy);
     }
     case Variant::grey:
-        return scene.convertToFormat(QImage::Format_Grayscale8).convertToFormat(QImage::Format_RGB32);
+        return scene.convertToFormat(QImage::Format_Grayscale8)
+            .convertToFormat(QImage::Format_RGB32);
     case Variant::same:
     case Variant::lowQuality:
     case Variant::quality40:
@@ -354,7 +374,9 @@ bool SceneFixture::save(const QImage &image, const QString &path, Variant varian
 {
     if (variant == Variant::png)
         return image.save(path, "PNG");
-    const int quality = variant == Variant::lowQuality ? 35 : variant == Variant::quality40 ? 40 : 90;
+    const int quality = variant == Variant::lowQuality ? 35
+        : variant == Variant::quality40                ? 40
+                                                       : 90;
     return image.save(path, "JPEG", quality);
 }
 

@@ -15,13 +15,24 @@ namespace folby::test {
 struct SceneFixture
 {
     // modulated: lightness raised by a tenth, as `convert -modulate 110` does (in HSL).
-    enum class Variant { same, halfSize, lowQuality, brighter, shifted, png, cropped, grey, quality40, modulated };
+    enum class Variant {
+        same,
+        halfSize,
+        lowQuality,
+        brighter,
+        shifted,
+        png,
+        cropped,
+        grey,
+        quality40,
+        modulated
+    };
 
     static QImage scene(quint32 seed, int width = 640, int height = 480);
     // The scene of `seed` (its light and its first shapes) with its last `changed`
     // shapes drawn from `twinSeed` instead.
-    static QImage twinScene(quint32 seed, quint32 twinSeed, int changed, int width = 640,
-        int height = 480);
+    static QImage twinScene(
+        quint32 seed, quint32 twinSeed, int changed, int width = 640, int height = 480);
     // A photographed page: paper with a slight shade, a heading and lines of words
     // laid out by `layoutSeed` (margins, paragraphs, line lengths), the words' lengths
     // drawn from `textSeed`. Two pages of one layout differ only in their text.
@@ -36,7 +47,8 @@ struct SceneFixture
     // and one short line of large letters (a note, a stamp) at a place and size fixed
     // by `layoutSeed`, the letters drawn from `textSeed`. Two pages of one layout differ
     // only in their words, as "Thank you" and "Draft copy" at one place.
-    static QImage nearBlankPage(quint32 layoutSeed, quint32 textSeed, int width = 600, int height = 800);
+    static QImage nearBlankPage(
+        quint32 layoutSeed, quint32 textSeed, int width = 600, int height = 800);
     // A flat graphic: a plain background with a few shapes in plain colours (an
     // illustration, a slide), no gradient and no grain; few edges, all of them clean.
     static QImage flatGraphic(quint32 seed, int width = 640, int height = 480);

@@ -21,7 +21,7 @@ struct ScratchEngine::Env
 
     void set(const char *name, const QString &value)
     {
-        saved.append({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
+        saved.append({ name, qEnvironmentVariableIsSet(name), qgetenv(name) });
         qputenv(name, QFile::encodeName(value));
     }
     ~Env()
@@ -59,13 +59,10 @@ QString ScratchEngine::write(const QString &relative, const QByteArray &content)
 
 void ScratchEngine::indexHome()
 {
-    m_engine->addRoots({home()}, QStringLiteral("folder")).waitForFinished();
+    m_engine->addRoots({ home() }, QStringLiteral("folder")).waitForFinished();
     reindex();
 }
 
-void ScratchEngine::reindex()
-{
-    m_engine->indexer().indexAll().waitForFinished();
-}
+void ScratchEngine::reindex() { m_engine->indexer().indexAll().waitForFinished(); }
 
 } // namespace folby::test

@@ -24,10 +24,7 @@ TempTree::~TempTree()
         qWarning("Couldn't remove the test folder %s", qUtf8Printable(m_dir.path()));
 }
 
-QString TempTree::root() const
-{
-    return m_root;
-}
+QString TempTree::root() const { return m_root; }
 
 QString TempTree::path(const QString &relative) const
 {
@@ -55,7 +52,7 @@ QString TempTree::mkdir(const QString &relative)
 bool TempTree::setTimes(const QString &path, const QDateTime &modified, const QDateTime &accessed)
 {
     auto toSpec = [](const QDateTime &t) {
-        timespec ts{};
+        timespec ts {};
         const qint64 ms = t.toMSecsSinceEpoch();
         ts.tv_sec = ms / 1000;
         ts.tv_nsec = (ms % 1000) * 1000000;
@@ -64,7 +61,8 @@ bool TempTree::setTimes(const QString &path, const QDateTime &modified, const QD
     timespec times[2];
     times[0] = accessed.isValid() ? toSpec(accessed) : toSpec(modified);
     times[1] = toSpec(modified);
-    return utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+    return utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW)
+        == 0;
 }
 
 QByteArray readAll(const QString &path)

@@ -18,7 +18,7 @@ public:
     TempTree &operator=(const TempTree &) = delete;
 
     bool isValid() const { return m_dir.isValid(); }
-    QString root() const;                       // canonical absolute path, no trailing "/"
+    QString root() const; // canonical absolute path, no trailing "/"
     QString path(const QString &relative) const; // root + "/" + relative
 
     // Creates the file (and its parent folders) with the given content; returns its path.
@@ -26,8 +26,8 @@ public:
     // Creates a folder (and its parents); returns its path.
     QString mkdir(const QString &relative);
     // Sets the modification and access times of a path (like `touch -d`).
-    static bool setTimes(const QString &path, const QDateTime &modified,
-                         const QDateTime &accessed = {});
+    static bool setTimes(
+        const QString &path, const QDateTime &modified, const QDateTime &accessed = {});
 
 private:
     QTemporaryDir m_dir;

@@ -31,7 +31,7 @@ struct ScratchNames : SeededModel
         scratch.write(u"Pictures/Screenshot 3.png"_s, "three");
         scratch.write(u"Downloads/document.pdf"_s, "four");
         scratch.indexHome();
-        const QStringList names = {u"Invoice.png"_s, u"Boarding pass.png"_s, u"Receipt.png"_s};
+        const QStringList names = { u"Invoice.png"_s, u"Boarding pass.png"_s, u"Receipt.png"_s };
         for (int i = 0; i < 3; ++i) {
             FileItem f = file(u"Pictures/Screenshot "_s + QString::number(i + 1) + u".png"_s);
             scratch.engine().db().saveNameSuggestion(*f.id, names[i]);
@@ -194,7 +194,9 @@ private slots:
         QCOMPARE(c.checked().size(), 3);
         QTest::mouseClick(view.row(*n.files[0].id)->field(), Qt::LeftButton);
         QVERIFY(QApplication::focusWidget());
-        QVERIFY(n.run([&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier); }));
+        QVERIFY(n.run([&] {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+        }));
         QCOMPARE(n.model->toast()->message, u"Renamed 3 items"_s);
         QVERIFY(QFileInfo::exists(n.scratch.home() + u"/Pictures/Receipt.png"_s));
     }

@@ -36,10 +36,14 @@ private slots:
     {
         QTest::addColumn<QString>("configHome");
         QTest::addColumn<QString>("expected"); // relative to HOME when it starts with "~"
-        QTest::newRow("absolute") << u"/srv/cfg"_s << u"/srv/cfg/autostart/app.folby.Folby.desktop"_s;
-        QTest::newRow("trailing slash") << u"/srv/cfg/"_s << u"/srv/cfg/autostart/app.folby.Folby.desktop"_s;
-        QTest::newRow("relative is ignored") << u"cfg"_s << u"~/.config/autostart/app.folby.Folby.desktop"_s;
-        QTest::newRow("empty is ignored") << QString() << u"~/.config/autostart/app.folby.Folby.desktop"_s;
+        QTest::newRow("absolute") << u"/srv/cfg"_s
+                                  << u"/srv/cfg/autostart/app.folby.Folby.desktop"_s;
+        QTest::newRow("trailing slash")
+            << u"/srv/cfg/"_s << u"/srv/cfg/autostart/app.folby.Folby.desktop"_s;
+        QTest::newRow("relative is ignored")
+            << u"cfg"_s << u"~/.config/autostart/app.folby.Folby.desktop"_s;
+        QTest::newRow("empty is ignored")
+            << QString() << u"~/.config/autostart/app.folby.Folby.desktop"_s;
     }
     void entryPathFollowsTheBaseDirectoryRules()
     {
@@ -55,17 +59,20 @@ private slots:
     {
         QTest::addColumn<QStringList>("command");
         QTest::addColumn<QString>("exec"); // as written in the file
-        QTest::newRow("plain") << QStringList{u"/usr/bin/folby"_s} << u"/usr/bin/folby"_s;
-        QTest::newRow("space") << QStringList{u"/opt/My Apps/folby"_s} << u"\"/opt/My Apps/folby\""_s;
-        QTest::newRow("percent is doubled") << QStringList{u"/opt/100%/folby"_s} << u"/opt/100%%/folby"_s;
-        QTest::newRow("quote dollar backtick") << QStringList{u"/a \"b\" $c `d`"_s}
-                                               << u"\"/a \\\\\"b\\\\\" \\\\$c \\\\`d\\\\`\""_s;
-        QTest::newRow("backslash") << QStringList{u"/a\\b"_s} << u"\"/a\\\\\\\\b\""_s;
-        QTest::newRow("single quote") << QStringList{u"/it's/folby"_s} << u"\"/it's/folby\""_s;
-        QTest::newRow("newline") << QStringList{u"/a\nb"_s} << u"\"/a\\nb\""_s;
-        QTest::newRow("arguments") << QStringList{u"/usr/bin/folby"_s, u"--x"_s, u"a b"_s}
+        QTest::newRow("plain") << QStringList { u"/usr/bin/folby"_s } << u"/usr/bin/folby"_s;
+        QTest::newRow("space") << QStringList { u"/opt/My Apps/folby"_s }
+                               << u"\"/opt/My Apps/folby\""_s;
+        QTest::newRow("percent is doubled")
+            << QStringList { u"/opt/100%/folby"_s } << u"/opt/100%%/folby"_s;
+        QTest::newRow("quote dollar backtick")
+            << QStringList { u"/a \"b\" $c `d`"_s } << u"\"/a \\\\\"b\\\\\" \\\\$c \\\\`d\\\\`\""_s;
+        QTest::newRow("backslash") << QStringList { u"/a\\b"_s } << u"\"/a\\\\\\\\b\""_s;
+        QTest::newRow("single quote") << QStringList { u"/it's/folby"_s } << u"\"/it's/folby\""_s;
+        QTest::newRow("newline") << QStringList { u"/a\nb"_s } << u"\"/a\\nb\""_s;
+        QTest::newRow("arguments") << QStringList { u"/usr/bin/folby"_s, u"--x"_s, u"a b"_s }
                                    << u"/usr/bin/folby --x \"a b\""_s;
-        QTest::newRow("empty argument") << QStringList{u"/usr/bin/folby"_s, QString()} << u"/usr/bin/folby \"\""_s;
+        QTest::newRow("empty argument")
+            << QStringList { u"/usr/bin/folby"_s, QString() } << u"/usr/bin/folby \"\""_s;
     }
     void execQuotesArgumentsAsDesktopEntriesRequire()
     {
@@ -78,7 +85,7 @@ private slots:
     void turnsOnAndOffAndReadsTheStatusBack()
     {
         QVERIFY(!Autostart::isEnabled());
-        const QStringList command{u"/opt/Folby Apps/folby"_s};
+        const QStringList command { u"/opt/Folby Apps/folby"_s };
 
         const Result<void> on = Autostart::setEnabled(true, command);
         QVERIFY2(on.isOk(), qPrintable(on.error()));
@@ -89,7 +96,7 @@ private slots:
         QVERIFY(entry.contains(u"\nExec=\"/opt/Folby Apps/folby\"\n"_s));
 
         // Turning it on again rewrites the entry; still one file, still on.
-        QVERIFY(Autostart::setEnabled(true, {u"/usr/bin/folby"_s}).isOk());
+        QVERIFY(Autostart::setEnabled(true, { u"/usr/bin/folby"_s }).isOk());
         QVERIFY(readEntry().contains(u"\nExec=/usr/bin/folby\n"_s));
 
         QVERIFY(Autostart::setEnabled(false).isOk());
@@ -102,10 +109,15 @@ private slots:
     {
         QTest::addColumn<QByteArray>("entry");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("ours") << QByteArray("[Desktop Entry]\nType=Application\nExec=folby\n") << true;
-        QTest::newRow("hidden") << QByteArray("[Desktop Entry]\nExec=folby\nHidden=true\n") << false;
-        QTest::newRow("turned off by the session") << QByteArray("[Desktop Entry]\nExec=folby\nX-GNOME-Autostart-enabled=false\n") << false;
-        QTest::newRow("hidden in another group") << QByteArray("[Desktop Entry]\nExec=folby\n[Desktop Action x]\nHidden=true\n") << true;
+        QTest::newRow("ours") << QByteArray("[Desktop Entry]\nType=Application\nExec=folby\n")
+                              << true;
+        QTest::newRow("hidden") << QByteArray("[Desktop Entry]\nExec=folby\nHidden=true\n")
+                                << false;
+        QTest::newRow("turned off by the session")
+            << QByteArray("[Desktop Entry]\nExec=folby\nX-GNOME-Autostart-enabled=false\n")
+            << false;
+        QTest::newRow("hidden in another group")
+            << QByteArray("[Desktop Entry]\nExec=folby\n[Desktop Action x]\nHidden=true\n") << true;
         QTest::newRow("no entry group") << QByteArray("Exec=folby\n") << false;
     }
     void statusReadsTheEntry()
@@ -121,7 +133,7 @@ private slots:
         // The autostart folder cannot be made: a file stands in its place.
         m_tree->write(u"config/autostart"_s, "not a folder");
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"autostart: writing .* failed"_s));
-        const Result<void> on = Autostart::setEnabled(true, {u"/usr/bin/folby"_s});
+        const Result<void> on = Autostart::setEnabled(true, { u"/usr/bin/folby"_s });
         QVERIFY(!on.isOk());
         QVERIFY(on.error().startsWith(u"Folby couldn't be set to open at login"_s));
         QVERIFY(!Autostart::isEnabled());

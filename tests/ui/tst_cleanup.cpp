@@ -6,8 +6,8 @@
 #include "FolbyUI/Cleanup/CleanupReviewView.h"
 #include "FolbyUI/Cleanup/CleanupView.h"
 #include "FolbyUI/Cleanup/ReviewRow.h"
-#include "FolbyUI/Kit/GlyphButton.h"
 #include "FolbyUI/Kit/ConfirmDialog.h"
+#include "FolbyUI/Kit/GlyphButton.h"
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Model/AppModel.h"
@@ -29,8 +29,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-FileItem file(qint64 id, const QString &name, qint64 size = 10,
-    std::optional<QDateTime> added = std::nullopt)
+FileItem file(
+    qint64 id, const QString &name, qint64 size = 10, std::optional<QDateTime> added = std::nullopt)
 {
     FileItem f;
     f.id = id;
@@ -118,7 +118,8 @@ private slots:
         QCOMPARE(scan->text(), button);
         QCOMPARE(scan->isEnabled(), !scanning);
         // Cards of 0 bytes still read as nothing to clean.
-        QCOMPARE(view.findChild<ThemedLabel *>(u"cleanup.subtitle"_s)->text(), u"Nothing to clean right now"_s);
+        QCOMPARE(view.findChild<ThemedLabel *>(u"cleanup.subtitle"_s)->text(),
+            u"Nothing to clean right now"_s);
         if (withCards) {
             auto *card = view.findChild<CleanupCardView *>(u"cleanup.card.oldInstallers"_s);
             QCOMPARE(card->findChild<ThemedLabel *>(u"count"_s)->text(), u"1 item"_s);
@@ -131,10 +132,12 @@ private slots:
 
     void cardTexts()
     {
-        QCOMPARE(CleanupView::subtitleFor(2048), u"You could free up to "_s + ByteFormat::shortString(2048));
+        QCOMPARE(CleanupView::subtitleFor(2048),
+            u"You could free up to "_s + ByteFormat::shortString(2048));
         const CleanupCard card { CleanupKind::largeFiles, 2, 5000, { 3, 9, 4 } };
         QHash<qint64, FileItem> samples { { 4, file(4, u"d"_s) }, { 3, file(3, u"c"_s) } };
-        QCOMPARE(names(CleanupCardView::samplesOf(card, samples)), (QStringList { u"c"_s, u"d"_s }));
+        QCOMPARE(
+            names(CleanupCardView::samplesOf(card, samples)), (QStringList { u"c"_s, u"d"_s }));
         QCOMPARE(CleanupCardView::accessibleNameOf(card),
             u"Large files: "_s + ByteFormat::shortString(5000) + u", 2 items"_s);
     }
@@ -196,10 +199,14 @@ private slots:
     {
         QTest::addColumn<int>("sort");
         QTest::addColumn<QStringList>("order");
-        QTest::newRow("largest") << int(ResultSort::largest) << QStringList { u"b10"_s, u"B2"_s, u"a"_s, u"c"_s };
-        QTest::newRow("oldest") << int(ResultSort::oldest) << QStringList { u"c"_s, u"a"_s, u"B2"_s, u"b10"_s };
-        QTest::newRow("newest") << int(ResultSort::newest) << QStringList { u"b10"_s, u"B2"_s, u"a"_s, u"c"_s };
-        QTest::newRow("name") << int(ResultSort::name) << QStringList { u"a"_s, u"B2"_s, u"b10"_s, u"c"_s };
+        QTest::newRow("largest") << int(ResultSort::largest)
+                                 << QStringList { u"b10"_s, u"B2"_s, u"a"_s, u"c"_s };
+        QTest::newRow("oldest") << int(ResultSort::oldest)
+                                << QStringList { u"c"_s, u"a"_s, u"B2"_s, u"b10"_s };
+        QTest::newRow("newest") << int(ResultSort::newest)
+                                << QStringList { u"b10"_s, u"B2"_s, u"a"_s, u"c"_s };
+        QTest::newRow("name") << int(ResultSort::name)
+                              << QStringList { u"a"_s, u"B2"_s, u"b10"_s, u"c"_s };
     }
     void sortOrders()
     {
@@ -208,14 +215,16 @@ private slots:
         const QDateTime t(QDate(2025, 1, 1), QTime(0, 0));
         const QList<FileItem> items { file(1, u"a"_s, 5, t), file(2, u"b10"_s, 9, t.addDays(2)),
             file(3, u"c"_s, 5), file(4, u"B2"_s, 7, t.addDays(1)) };
-        QCOMPARE(names(CleanupReviewList::sorted(items, ResultSort(ResultSort::Value(sort)))), order);
+        QCOMPARE(
+            names(CleanupReviewList::sorted(items, ResultSort(ResultSort::Value(sort)))), order);
     }
 
     void texts()
     {
         ScratchModel s;
         CleanupReviewList list(*s.model, CleanupKind::bigOldVideos);
-        QCOMPARE(list.emptyMessage(), u"Nothing matches \u201Cover 500 mb and not opened for 6 months\u201D right now."_s);
+        QCOMPARE(list.emptyMessage(),
+            u"Nothing matches \u201Cover 500 mb and not opened for 6 months\u201D right now."_s);
         QCOMPARE(list.batchTitle(1), u"Big old videos: moved 1 item to the Trash"_s);
         QCOMPARE(ReviewRow::tildePath(u"/home/u/Docs"_s, u"/home/u"_s), u"~/Docs"_s);
         QCOMPARE(ReviewRow::tildePath(u"/home/user2/Docs"_s, u"/home/u"_s), u"/home/user2/Docs"_s);
@@ -244,10 +253,12 @@ private slots:
         QTRY_COMPARE(view.rows().size(), 2);
         // Clicking a row's name flips its tick; the picture does not.
         QVERIFY(view.rows()[0]->isChecked());
-        QTest::mouseClick(view.rows()[0], Qt::LeftButton, {}, QPoint(view.rows()[0]->width() / 2, 10));
+        QTest::mouseClick(
+            view.rows()[0], Qt::LeftButton, {}, QPoint(view.rows()[0]->width() / 2, 10));
         QVERIFY(!view.rows()[0]->isChecked());
         QCOMPARE(view.list().checked().size(), 1);
-        QTest::mouseClick(view.rows()[1], Qt::LeftButton, {}, QPoint(view.rows()[1]->width() / 2, 10));
+        QTest::mouseClick(
+            view.rows()[1], Qt::LeftButton, {}, QPoint(view.rows()[1]->width() / 2, 10));
         QVERIFY(!view.rows()[1]->isChecked());
         QVERIFY(!view.findChild<QWidget *>(u"review.trashSelected"_s)->isEnabled());
         view.trashSelected(); // nothing ticked: nothing moves
@@ -315,28 +326,31 @@ private slots:
                 sheet->done(-1);
         });
         const bool got = ConfirmDialog::ask(&window,
-            { u"Move 2 files to the Trash?"_s, u"You can put them back from History."_s, u"Move to Trash"_s });
+            { u"Move 2 files to the Trash?"_s, u"You can put them back from History."_s,
+                u"Move to Trash"_s });
         QCOMPARE(sheetName, u"confirmDialog"_s);
         QVERIFY(!hasMessageBox);
         QVERIFY(pressed);
         QCOMPARE(got, answer);
-        QCOMPARE(shown, (QStringList { u"Move 2 files to the Trash?"_s, u"You can put them back from History."_s }));
+        QCOMPARE(shown,
+            (QStringList {
+                u"Move 2 files to the Trash?"_s, u"You can put them back from History."_s }));
     }
 
     void rendersInLightAndDark()
     {
         for (Appearance appearance : { Appearance::light, Appearance::dark }) {
             ScratchModel s;
-            s.model->setCleanupCards({ CleanupCard { CleanupKind::largeFiles, 2, 5'000'000'000, {} },
-                CleanupCard { CleanupKind::oldScreenshots, 1, 4000, {} } });
+            s.model->setCleanupCards(
+                { CleanupCard { CleanupKind::largeFiles, 2, 5'000'000'000, {} },
+                    CleanupCard { CleanupKind::oldScreenshots, 1, 4000, {} } });
             QWidget window;
             Theme::setWindowAppearance(&window, appearance);
             auto *layout = new QVBoxLayout(&window);
             layout->addWidget(new CleanupView(*s.model));
             auto *review = new CleanupReviewView(*s.model, CleanupKind::largeFiles);
-            review->list().setLoader([](CleanupKind) {
-                return ready({ file(1, u"movie.mov"_s, 2'000'000'000) });
-            });
+            review->list().setLoader(
+                [](CleanupKind) { return ready({ file(1, u"movie.mov"_s, 2'000'000'000) }); });
             review->list().load(false);
             layout->addWidget(review);
             window.resize(1000, 1000);

@@ -4,19 +4,19 @@
 #include "FolbyUI/Duplicates/DuplicateRules.h"
 #include "FolbyUI/Duplicates/DuplicateTile.h"
 #include "FolbyUI/Duplicates/DuplicatesView.h"
-#include "FolbyUI/Kit/GlyphButton.h"
 #include "FolbyUI/Kit/CapsuleText.h"
 #include "FolbyUI/Kit/ConfirmDialog.h"
+#include "FolbyUI/Kit/GlyphButton.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Theme/Theme.h"
 #include "tests/support/ScratchModel.h"
 
 #include <QApplication>
-#include <cmath>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QtTest>
+#include <cmath>
 
 using namespace folby;
 using folby::test::ScratchModel;
@@ -74,7 +74,8 @@ private slots:
         QFETCH(DuplicateGroup, group);
         QFETCH(int, extras);
         std::optional<FileItem> kept;
-        const QList<FileItem> out = DuplicateRules::extrasToTrash(group, KeeperRule::allCases(), u"/home/u"_s, &kept);
+        const QList<FileItem> out
+            = DuplicateRules::extrasToTrash(group, KeeperRule::allCases(), u"/home/u"_s, &kept);
         QCOMPARE(out.size(), extras);
         QVERIFY(out.size() <= std::max<qsizetype>(0, group.files.size() - 1));
         if (!group.files.isEmpty()) {
@@ -90,7 +91,8 @@ private slots:
     {
         QCOMPARE(DuplicateRules::summaryLine({}), u"0 items extra in 0 groups"_s);
         QCOMPARE(DuplicateRules::summaryLine({ group(1, 2) }), u"1 item extra in 1 group"_s);
-        QCOMPARE(DuplicateRules::summaryLine({ group(1), group(1, 4) }), u"5 items extra in 2 groups"_s);
+        QCOMPARE(
+            DuplicateRules::summaryLine({ group(1), group(1, 4) }), u"5 items extra in 2 groups"_s);
         QCOMPARE(DuplicateRules::confirmTitle({ group(1, 2) }), u"Move 1 item to the Trash?"_s);
         QCOMPARE(DuplicateRules::allBatchTitle(5), u"Duplicates: moved 5 items to the Trash"_s);
         const DuplicateGroup g = group(2);
@@ -113,16 +115,21 @@ private slots:
         s.model->setScanningDuplicates(true);
         QTRY_VERIFY(view.findChild<QWidget *>(u"duplicates.scanning"_s));
         QCOMPARE(view.findChild<ThemedLabel *>(u"duplicates.headline"_s)->text(), u"Comparing…"_s);
-        QCOMPARE(view.findChild<ThemedLabel *>(u"duplicates.summaryLine"_s)->text(), u"0 items extra in 0 groups"_s);
+        QCOMPARE(view.findChild<ThemedLabel *>(u"duplicates.summaryLine"_s)->text(),
+            u"0 items extra in 0 groups"_s);
         QVERIFY(!view.findChild<GlyphButton *>(u"duplicates.scan"_s)->isEnabled());
         QVERIFY(!view.findChild<GlyphButton *>(u"duplicates.trashAll"_s)->isEnabled());
         s.model->setScanningDuplicates(false);
-        QTRY_COMPARE(view.findChild<QWidget *>(u"duplicates.empty"_s) ? view.findChild<QWidget *>(u"duplicates.empty"_s)->accessibleName() : QString(),
+        QTRY_COMPARE(view.findChild<QWidget *>(u"duplicates.empty"_s)
+                ? view.findChild<QWidget *>(u"duplicates.empty"_s)->accessibleName()
+                : QString(),
             u"No duplicates"_s);
-        QCOMPARE(view.findChild<ThemedLabel *>(u"duplicates.headline"_s)->text(), u"Nothing to free"_s);
+        QCOMPARE(
+            view.findChild<ThemedLabel *>(u"duplicates.headline"_s)->text(), u"Nothing to free"_s);
         s.model->setExactGroups({ group(1), group(3, 2) });
         QTRY_COMPARE(view.cards().size(), 2);
-        QCOMPARE(view.findChild<ThemedLabel *>(u"duplicates.summaryLine"_s)->text(), u"3 items extra in 2 groups"_s);
+        QCOMPARE(view.findChild<ThemedLabel *>(u"duplicates.summaryLine"_s)->text(),
+            u"3 items extra in 2 groups"_s);
         // A click on an extra makes it the keeper.
         DuplicateGroupCard *first = view.cards().first();
         QCOMPARE(first->tiles().size(), 3);
@@ -148,7 +155,8 @@ private slots:
         ScratchModel s;
         const QByteArray content(4096, 'z');
         QStringList paths;
-        for (const QString &name : { u"Docs/report.pdf"_s, u"Downloads/report (1).pdf"_s, u"Desktop/report copy.pdf"_s })
+        for (const QString &name :
+            { u"Docs/report.pdf"_s, u"Downloads/report (1).pdf"_s, u"Desktop/report copy.pdf"_s })
             paths << s.scratch.write(name, content);
         s.scratch.indexHome();
         QSignalSpy scanned(s.model.get(), &AppModel::duplicatesScannedChanged);
@@ -180,9 +188,10 @@ private slots:
             const auto channel = [](qreal v) {
                 return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
             };
-            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF())
+                + 0.0722 * channel(c.blueF());
         };
-        DuplicateTile extra(copy(2, u"/h/b.jpg"_s), false, [] { });
+        DuplicateTile extra(copy(2, u"/h/b.jpg"_s), false, [] {});
         {
             auto *badge = extra.findChild<CapsuleText *>(u"duplicates.tile.badge"_s);
             QVERIFY(badge);

@@ -22,9 +22,9 @@
 
 using namespace folby;
 using namespace Qt::Literals::StringLiterals;
+using folby::test::readAll;
 using folby::test::ScratchEngine;
 using folby::test::TempTree;
-using folby::test::readAll;
 
 namespace {
 
@@ -52,8 +52,12 @@ struct DesktopRecorder
         SharedFileActions::Desktop d;
         d.open = [this](const QUrl &u) { opened << u; };
         d.reveal = [this](const QList<QUrl> &u) { revealed << u; };
-        d.launch = [this](const QString &p, const QStringList &a) { launched << (QStringList {p} + a); };
-        d.openWith = [this](const DesktopApp &app, const QList<QUrl> &files) { openedWith.append({app.id, files}); };
+        d.launch = [this](const QString &p, const QStringList &a) {
+            launched << (QStringList { p } + a);
+        };
+        d.openWith = [this](const DesktopApp &app, const QList<QUrl> &files) {
+            openedWith.append({ app.id, files });
+        };
         SharedFileActions::setDesktop(d);
     }
     ~DesktopRecorder() { SharedFileActions::setDesktop(SharedFileActions::systemDesktop()); }
@@ -81,25 +85,26 @@ struct LaunchRow
 QList<LaunchRow> launchRows()
 {
     const QString f = u"/f"_s;
-    const QStringList two {u"/a b.txt"_s, u"/c.txt"_s};
-    const QStringList risky {u"/a b/one.pdf"_s, u"/c/two;rm -rf.pdf"_s};
+    const QStringList two { u"/a b.txt"_s, u"/c.txt"_s };
+    const QStringList risky { u"/a b/one.pdf"_s, u"/c/two;rm -rf.pdf"_s };
     return {
-        {"list of files", u"{run} --new %F"_s, {}, two, {{u"--new"_s, two[0], two[1]}}},
-        {"one file per start", u"{run} %f"_s, {}, risky, {{risky[0]}, {risky[1]}}},
-        {"local uris as paths", u"{run} %U"_s, {}, two, {two}},
-        {"no field code: one file per start", u"{run} --flag"_s, {}, two, {{u"--flag"_s, two[0]}, {u"--flag"_s, two[1]}}},
-        {"icon and name codes", u"{run} %i %c %F"_s, u"folby-viewer"_s, {f},
-            {{u"--icon"_s, u"folby-viewer"_s, u"icon and name codes"_s, f}}},
-        {"no icon: its code vanishes", u"{run} %i --flag %F"_s, {}, {f}, {{u"--flag"_s, f}}},
-        {"percent kept, shell words inert", u"{run} 100%% ;rm %F"_s, {}, two, {{u"100%"_s, u";rm"_s, two[0], two[1]}}},
-        {"quotes and escapes", u"{run} \"--title=\\\\\"x\\\\\"\" %f"_s, {}, {f}, {{u"--title=\"x\""_s, f}}},
+        { "list of files", u"{run} --new %F"_s, {}, two, { { u"--new"_s, two[0], two[1] } } },
+        { "one file per start", u"{run} %f"_s, {}, risky, { { risky[0] }, { risky[1] } } },
+        { "local uris as paths", u"{run} %U"_s, {}, two, { two } },
+        { "no field code: one file per start", u"{run} --flag"_s, {}, two,
+            { { u"--flag"_s, two[0] }, { u"--flag"_s, two[1] } } },
+        { "icon and name codes", u"{run} %i %c %F"_s, u"folby-viewer"_s, { f },
+            { { u"--icon"_s, u"folby-viewer"_s, u"icon and name codes"_s, f } } },
+        { "no icon: its code vanishes", u"{run} %i --flag %F"_s, {}, { f },
+            { { u"--flag"_s, f } } },
+        { "percent kept, shell words inert", u"{run} 100%% ;rm %F"_s, {}, two,
+            { { u"100%"_s, u";rm"_s, two[0], two[1] } } },
+        { "quotes and escapes", u"{run} \"--title=\\\\\"x\\\\\"\" %f"_s, {}, { f },
+            { { u"--title=\"x\""_s, f } } },
     };
 }
 
-QString launchId(int row)
-{
-    return u"launch%1.desktop"_s.arg(row);
-}
+QString launchId(int row) { return u"launch%1.desktop"_s.arg(row); }
 
 } // namespace
 
@@ -119,28 +124,34 @@ private slots:
         const QString recorder = m_desktop.write(u"my app/record"_s,
             "#!/bin/sh\nout=\"$1\"; shift\n"
             "printf '%s\\n' \"$@\" > \"$out/$$.part\" && mv \"$out/$$.part\" \"$out/$$.args\"\n");
-        QVERIFY(QFile::setPermissions(recorder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(QFile::setPermissions(
+            recorder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         const QString run = u"\"%1\""_s.arg(recorder);
         QMap<QString, QStringList> claims; // type -> the entries naming it
-        const auto entry = [&](const QString &id, const QString &name, const QString &exec, const QString &types,
-                               const QString &extra = {}) {
+        const auto entry = [&](const QString &id, const QString &name, const QString &exec,
+                               const QString &types, const QString &extra = {}) {
             m_desktop.write(u"data/applications/"_s + id,
                 u"[Desktop Entry]\nType=Application\nName=%1\nExec=%2\nMimeType=%3\n%4"_s
-                    .arg(name, exec, types, extra).toUtf8());
+                    .arg(name, exec, types, extra)
+                    .toUtf8());
             for (const QString &type : types.split(u';', Qt::SkipEmptyParts))
                 claims[type] << id;
         };
         for (int i = 0; i < 15; ++i)
-            entry(u"viewer%1.desktop"_s.arg(i, 2, 10, QLatin1Char('0')), u"Viewer %1"_s.arg(i, 2, 10, QLatin1Char('0')),
-                run + u" %f"_s, u"image/png;"_s);
+            entry(u"viewer%1.desktop"_s.arg(i, 2, 10, QLatin1Char('0')),
+                u"Viewer %1"_s.arg(i, 2, 10, QLatin1Char('0')), run + u" %f"_s, u"image/png;"_s);
         entry(u"zviewer.desktop"_s, u"Z Viewer"_s, run + u" %f"_s, u"application/pdf;"_s);
         entry(u"aviewer.desktop"_s, u"A Viewer"_s, run + u" %f"_s, u"application/pdf;"_s);
         entry(u"added.desktop"_s, u"Added"_s, run + u" %f"_s, {});
         entry(u"gone.desktop"_s, u"Gone"_s, run + u" %f"_s, u"application/pdf;"_s);
-        entry(u"hidden.desktop"_s, u"Hidden"_s, run + u" %f"_s, u"application/pdf;"_s, u"Hidden=true\n"_s);
-        entry(u"missing.desktop"_s, u"Missing"_s, u"folby-no-such-program %f"_s, u"application/pdf;"_s);
-        entry(u"unclosed.desktop"_s, u"Unclosed"_s, u"\"%1 %f"_s.arg(recorder), u"application/pdf;"_s);
-        entry(u"texty.desktop"_s, u"Texty"_s, run + u" %f"_s, u"text/plain;"_s); // a parent type of many
+        entry(u"hidden.desktop"_s, u"Hidden"_s, run + u" %f"_s, u"application/pdf;"_s,
+            u"Hidden=true\n"_s);
+        entry(u"missing.desktop"_s, u"Missing"_s, u"folby-no-such-program %f"_s,
+            u"application/pdf;"_s);
+        entry(u"unclosed.desktop"_s, u"Unclosed"_s, u"\"%1 %f"_s.arg(recorder),
+            u"application/pdf;"_s);
+        entry(u"texty.desktop"_s, u"Texty"_s, run + u" %f"_s,
+            u"text/plain;"_s); // a parent type of many
         const QList<LaunchRow> rows = launchRows();
         for (int i = 0; i < rows.size(); ++i) {
             const QString out = m_desktop.mkdir(u"out/%1"_s.arg(i));
@@ -173,11 +184,14 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("words");
         QTest::newRow("spaces, tab and line breaks")
-            << u"  one\ttwo three\n\nfour  "_s << QStringList {u"one"_s, u"two"_s, u"three"_s, u"four"_s};
+            << u"  one\ttwo three\n\nfour  "_s
+            << QStringList { u"one"_s, u"two"_s, u"three"_s, u"four"_s };
         QTest::newRow("empty") << QString() << QStringList {};
         QTest::newRow("whitespace only") << u" \t\n "_s << QStringList {};
-        QTest::newRow("no-break space separates") << u"a\u00A0b"_s << QStringList {u"a"_s, u"b"_s};
-        QTest::newRow("emoji kept whole") << u"hi \U0001F600!"_s << QStringList {u"hi"_s, u"\U0001F600!"_s};
+        QTest::newRow("no-break space separates")
+            << u"a\u00A0b"_s << QStringList { u"a"_s, u"b"_s };
+        QTest::newRow("emoji kept whole")
+            << u"hi \U0001F600!"_s << QStringList { u"hi"_s, u"\U0001F600!"_s };
     }
     void words()
     {
@@ -194,13 +208,14 @@ private slots:
         QTest::addColumn<QString>("clipboard");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("detail");
-        QTest::newRow("two of three") << QStringList {u"alpha beta"_s, u"<none>"_s, u"gamma"_s}
-                                      << u"alpha beta\n\ngamma"_s << u"Copied text"_s << u"3 words from 2 items"_s;
-        QTest::newRow("one word") << QStringList {u"solo"_s} << u"solo"_s << u"Copied text"_s
+        QTest::newRow("two of three")
+            << QStringList { u"alpha beta"_s, u"<none>"_s, u"gamma"_s } << u"alpha beta\n\ngamma"_s
+            << u"Copied text"_s << u"3 words from 2 items"_s;
+        QTest::newRow("one word") << QStringList { u"solo"_s } << u"solo"_s << u"Copied text"_s
                                   << u"1 words from 1 item"_s;
-        QTest::newRow("empty text is no text") << QStringList {u""_s, u"<none>"_s} << u"untouched"_s
-                                               << u"No text found"_s
-                                               << u"Folby hasn't found any words in this yet."_s;
+        QTest::newRow("empty text is no text")
+            << QStringList { u""_s, u"<none>"_s } << u"untouched"_s << u"No text found"_s
+            << u"Folby hasn't found any words in this yet."_s;
     }
     void copyText()
     {
@@ -219,7 +234,8 @@ private slots:
             for (int i = 0; i < texts.size(); ++i) {
                 FileItem f = *db.file(scratch.home() + u"/f%1.png"_s.arg(i));
                 if (texts[i] != u"<none>")
-                    db.saveOCR(*f.id, texts[i].isEmpty() ? std::nullopt : std::optional<QString>(texts[i]));
+                    db.saveOCR(*f.id,
+                        texts[i].isEmpty() ? std::nullopt : std::optional<QString>(texts[i]));
                 files << f;
             }
         }).join();
@@ -252,9 +268,11 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), u"/home/u/f0.txt\n/home/u/f1.txt"_s);
         SharedFileActions::copyFiles(many.mid(3, 2));
         const QMimeData *data = QGuiApplication::clipboard()->mimeData();
-        QCOMPARE(data->urls(), (QList<QUrl> {QUrl::fromLocalFile(u"/home/u/f3.txt"_s),
-                                   QUrl::fromLocalFile(u"/home/u/f4.txt"_s)}));
-        QVERIFY(data->data(u"x-special/gnome-copied-files"_s).startsWith("copy\nfile:///home/u/f3.txt"));
+        QCOMPARE(data->urls(),
+            (QList<QUrl> { QUrl::fromLocalFile(u"/home/u/f3.txt"_s),
+                QUrl::fromLocalFile(u"/home/u/f4.txt"_s) }));
+        QVERIFY(data->data(u"x-special/gnome-copied-files"_s)
+                    .startsWith("copy\nfile:///home/u/f3.txt"));
     }
 
     // Opening files with an application: GIO starts the entry's program with argument
@@ -276,14 +294,18 @@ private slots:
             files << QUrl::fromLocalFile(p);
         const QString id = launchId(row);
         QString error;
-        QVERIFY2(DesktopApp::launch({id, QString::fromUtf8(expected.name), {}, m_desktop.path(u"data/applications/"_s + id)}, files, &error),
+        QVERIFY2(DesktopApp::launch({ id, QString::fromUtf8(expected.name), {},
+                                        m_desktop.path(u"data/applications/"_s + id) },
+                     files, &error),
             qPrintable(error));
         // One record per started process, each renamed into place when complete.
         const QDir out(m_desktop.path(u"out/%1"_s.arg(row)));
-        QTRY_COMPARE_WITH_TIMEOUT(out.entryList({u"*.args"_s}, QDir::Files).size(), expected.lines.size(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            out.entryList({ u"*.args"_s }, QDir::Files).size(), expected.lines.size(), 10000);
         QList<QStringList> lines;
-        for (const QString &name : out.entryList({u"*.args"_s}, QDir::Files))
-            lines << QString::fromUtf8(readAll(out.filePath(name))).split(u'\n', Qt::SkipEmptyParts);
+        for (const QString &name : out.entryList({ u"*.args"_s }, QDir::Files))
+            lines
+                << QString::fromUtf8(readAll(out.filePath(name))).split(u'\n', Qt::SkipEmptyParts);
         std::sort(lines.begin(), lines.end());
         QCOMPARE(lines, expected.lines);
     }
@@ -291,9 +313,10 @@ private slots:
     // An entry that is gone starts nothing and says why.
     void openWithMissingEntry()
     {
-        const DesktopApp gone {u"gone-away.desktop"_s, u"Gone"_s, {}, m_desktop.path(u"data/applications/gone-away.desktop"_s)};
+        const DesktopApp gone { u"gone-away.desktop"_s, u"Gone"_s, {},
+            m_desktop.path(u"data/applications/gone-away.desktop"_s) };
         QString error;
-        QVERIFY(!DesktopApp::launch(gone, {QUrl::fromLocalFile(u"/a.txt"_s)}, &error));
+        QVERIFY(!DesktopApp::launch(gone, { QUrl::fromLocalFile(u"/a.txt"_s) }, &error));
         QVERIFY(!error.isEmpty());
     }
 
@@ -305,15 +328,17 @@ private slots:
         QTest::addColumn<bool>("withText");
         QTest::addColumn<QStringList>("entries");
         QTest::addColumn<QString>("trashTitle");
-        const QString ql = u"Quick Look"_s, op = u"Open"_s, ow = u"Open With"_s, sf = u"Show in Files"_s,
-                      cp = u"Copy"_s, path = u"Copy Path"_s, tx = u"Copy Text"_s, rn = u"Rename\u2026"_s,
+        const QString ql = u"Quick Look"_s, op = u"Open"_s, ow = u"Open With"_s,
+                      sf = u"Show in Files"_s, cp = u"Copy"_s, path = u"Copy Path"_s,
+                      tx = u"Copy Text"_s, rn = u"Rename\u2026"_s,
                       pin = u"Pin \u201CReports\u201D to Sidebar"_s, sh = u"Share\u2026"_s,
                       tr = u"Move to Trash"_s, d = u"-"_s;
         QTest::newRow("one file with text")
-            << 1 << true << QStringList {ql, op, ow, sf, d, cp, path, tx, d, rn, pin, sh, d, tr}
+            << 1 << true << QStringList { ql, op, ow, sf, d, cp, path, tx, d, rn, pin, sh, d, tr }
             << u"Moved \u201Cf0.png\u201D to the Trash"_s;
         QTest::newRow("two files without text")
-            << 2 << false << QStringList {ql, op, ow, sf, d, cp, path, d, sh, d, tr} << u"Moved 2 items to the Trash"_s;
+            << 2 << false << QStringList { ql, op, ow, sf, d, cp, path, d, sh, d, tr }
+            << u"Moved 2 items to the Trash"_s;
     }
     void contextMenu()
     {
@@ -333,7 +358,8 @@ private slots:
         FileContextMenu menu(model, items);
         QCOMPARE(entryNames(menu), entries);
         for (QAction *a : menu.actions())
-            QVERIFY2(a->isSeparator() || (!a->icon().isNull() && a->isIconVisibleInMenu()), qPrintable(a->text()));
+            QVERIFY2(a->isSeparator() || (!a->icon().isNull() && a->isIconVisibleInMenu()),
+                qPrintable(a->text()));
         QCOMPARE(ToastText::trashTitle(items), trashTitle);
         QTRY_COMPARE(menu.openWithMenu()->actions().size(), SharedFileActions::maxApplications);
         QCOMPARE(menu.openWithMenu()->actions().first()->text(), u"Viewer 00"_s);
@@ -363,10 +389,13 @@ private slots:
         QTest::addColumn<QString>("mimeType");
         QTest::addColumn<int>("limit");
         QTest::addColumn<QStringList>("names");
-        QTest::newRow("default, added, the others") << u"application/pdf"_s << 12
-                                                    << QStringList {u"Z Viewer"_s, u"Added"_s, u"A Viewer"_s};
-        QTest::newRow("cut to the limit") << u"application/pdf"_s << 1 << QStringList {u"Z Viewer"_s};
-        QTest::newRow("a C file is plain text too") << u"text/x-csrc"_s << 12 << QStringList {u"Texty"_s};
+        QTest::newRow("default, added, the others")
+            << u"application/pdf"_s << 12
+            << QStringList { u"Z Viewer"_s, u"Added"_s, u"A Viewer"_s };
+        QTest::newRow("cut to the limit")
+            << u"application/pdf"_s << 1 << QStringList { u"Z Viewer"_s };
+        QTest::newRow("a C file is plain text too")
+            << u"text/x-csrc"_s << 12 << QStringList { u"Texty"_s };
         QTest::newRow("no application") << u"application/x-folby-nothing"_s << 12 << QStringList {};
         QStringList viewers;
         for (int i = 0; i < 12; ++i)

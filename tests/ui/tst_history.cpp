@@ -63,15 +63,18 @@ private slots:
         QTest::newRow("today") << today << today << u"TODAY"_s;
         QTest::newRow("yesterday") << today.addDays(-1) << today << u"YESTERDAY"_s;
         QTest::newRow("earlier this week") << QDate(2026, 1, 5) << today << u"MONDAY, JAN 5"_s;
-        QTest::newRow("another year, no year shown") << QDate(2025, 3, 7) << today << u"FRIDAY, MAR 7"_s;
-        QTest::newRow("a later day is not today") << today.addDays(1) << today << u"FRIDAY, JAN 9"_s;
+        QTest::newRow("another year, no year shown")
+            << QDate(2025, 3, 7) << today << u"FRIDAY, MAR 7"_s;
+        QTest::newRow("a later day is not today")
+            << today.addDays(1) << today << u"FRIDAY, JAN 9"_s;
     }
     void dayTitle()
     {
         QFETCH(QDate, day);
         QFETCH(QDate, today);
         QFETCH(QString, title);
-        QCOMPARE(HistoryDays::title(day, today, QLocale(QLocale::English, QLocale::UnitedStates)), title);
+        QCOMPARE(HistoryDays::title(day, today, QLocale(QLocale::English, QLocale::UnitedStates)),
+            title);
     }
 
     void sectionsFollowTheZoneNewestFirst()
@@ -79,14 +82,13 @@ private slots:
         const QLocale us(QLocale::English, QLocale::UnitedStates);
         // The store's order: newest first, with two batches at one moment (7 before 6).
         const QList<ActionBatch> batches = {
-            batchAt(9, kolkata(2026, 1, 8, 0, 1)),
-            batchAt(8, kolkata(2026, 1, 7, 23, 59)),
-            batchAt(7, kolkata(2026, 1, 7, 9, 0)),
-            batchAt(6, kolkata(2026, 1, 7, 9, 0)),
+            batchAt(9, kolkata(2026, 1, 8, 0, 1)), batchAt(8, kolkata(2026, 1, 7, 23, 59)),
+            batchAt(7, kolkata(2026, 1, 7, 9, 0)), batchAt(6, kolkata(2026, 1, 7, 9, 0)),
             batchAt(4, kolkata(2026, 1, 5, 12, 0)),
             batchAt(5, kolkata(2026, 1, 7, 10, 0)), // out of order in the list
         };
-        const QList<HistoryDays::Section> s = HistoryDays::sections(batches, QDate(2026, 1, 8), kKolkata, us);
+        const QList<HistoryDays::Section> s
+            = HistoryDays::sections(batches, QDate(2026, 1, 8), kKolkata, us);
         QCOMPARE(s.size(), 3);
         QCOMPARE(s[0].title, u"TODAY"_s);
         QCOMPARE(s[1].title, u"YESTERDAY"_s);
@@ -97,13 +99,13 @@ private slots:
                 out << b.id;
             return out;
         };
-        QCOMPARE(ids(s[0]), QList<qint64>({9}));
-        QCOMPARE(ids(s[1]), QList<qint64>({8, 5, 7, 6}));
-        QCOMPARE(ids(s[2]), QList<qint64>({4}));
+        QCOMPARE(ids(s[0]), QList<qint64>({ 9 }));
+        QCOMPARE(ids(s[1]), QList<qint64>({ 8, 5, 7, 6 }));
+        QCOMPARE(ids(s[2]), QList<qint64>({ 4 }));
 
         // In UTC, 00:01 and 23:59 in Kolkata (18:31 and 18:29 UTC) fall on one day.
-        const QList<HistoryDays::Section> utc =
-            HistoryDays::sections(batches.mid(0, 2), QDate(2026, 1, 7), QTimeZone::utc(), us);
+        const QList<HistoryDays::Section> utc
+            = HistoryDays::sections(batches.mid(0, 2), QDate(2026, 1, 7), QTimeZone::utc(), us);
         QCOMPARE(utc.size(), 1);
         QCOMPARE(utc[0].batches.size(), 2);
         QVERIFY(HistoryDays::sections({}, QDate(2026, 1, 7), kKolkata, us).isEmpty());
@@ -122,21 +124,27 @@ private slots:
         QTest::addColumn<QString>("facts");
         QTest::addColumn<QString>("pill");
         QTest::addColumn<QString>("button");
-        QTest::newRow("one trashed file") << u"trash"_s << u"you"_s << 1LL << 1LL << 0LL << 2000LL << false
-                                          << u"trash"_s << u"3:41 PM · 1 item · 2 KB"_s << QString() << u"Put Back"_s;
-        QTest::newRow("move, no bytes") << u"move"_s << u"you"_s << 3LL << 3LL << 0LL << 0LL << false << u"trash"_s
-                                        << u"3:41 PM · 3 items"_s << QString() << u"Put All Back"_s;
-        QTest::newRow("automatic rename") << u"rename"_s << u"auto-name"_s << 1234LL << 1234LL << 0LL << 0LL << false
-                                          << u"pencil"_s << u"3:41 PM · 1,234 items · automatic"_s << QString()
-                                          << u"Put All Back"_s;
-        QTest::newRow("by a rule, partly back") << u"zip"_s << u"rule"_s << 5LL << 2LL << 3LL << 10LL << false
-                                                << u"trash"_s << u"3:41 PM · 5 items · 10 bytes · by a rule"_s
-                                                << u"3 put back"_s << u"Put All Back"_s;
-        QTest::newRow("nothing done") << u"trash"_s << u"you"_s << 2LL << 0LL << 0LL << 0LL << false << u"trash"_s
-                                      << u"3:41 PM · 2 items"_s << QString() << QString();
-        QTest::newRow("undone, one still done") << u"rename"_s << u"you"_s << 2LL << 1LL << 1LL << 0LL << true
-                                                << u"arrow.uturn.backward"_s << u"3:41 PM · 2 items"_s
-                                                << u"Put back"_s << u"Put All Back"_s;
+        QTest::newRow("one trashed file")
+            << u"trash"_s << u"you"_s << 1LL << 1LL << 0LL << 2000LL << false << u"trash"_s
+            << u"3:41 PM · 1 item · 2 KB"_s << QString() << u"Put Back"_s;
+        QTest::newRow("move, no bytes")
+            << u"move"_s << u"you"_s << 3LL << 3LL << 0LL << 0LL << false << u"trash"_s
+            << u"3:41 PM · 3 items"_s << QString() << u"Put All Back"_s;
+        QTest::newRow("automatic rename")
+            << u"rename"_s << u"auto-name"_s << 1234LL << 1234LL << 0LL << 0LL << false
+            << u"pencil"_s << u"3:41 PM · 1,234 items · automatic"_s << QString()
+            << u"Put All Back"_s;
+        QTest::newRow("by a rule, partly back")
+            << u"zip"_s << u"rule"_s << 5LL << 2LL << 3LL << 10LL << false << u"trash"_s
+            << u"3:41 PM · 5 items · 10 bytes · by a rule"_s << u"3 put back"_s
+            << u"Put All Back"_s;
+        QTest::newRow("nothing done")
+            << u"trash"_s << u"you"_s << 2LL << 0LL << 0LL << 0LL << false << u"trash"_s
+            << u"3:41 PM · 2 items"_s << QString() << QString();
+        QTest::newRow("undone, one still done")
+            << u"rename"_s << u"you"_s << 2LL << 1LL << 1LL << 0LL << true
+            << u"arrow.uturn.backward"_s << u"3:41 PM · 2 items"_s << u"Put back"_s
+            << u"Put All Back"_s;
     }
     void batchHeader()
     {
@@ -161,13 +169,16 @@ private slots:
         if (undone)
             b.undoneAt = b.createdAt.addSecs(60);
         QCOMPARE(BatchCardRules::badge(b).symbol, symbol);
-        QCOMPARE(BatchCardRules::facts(b, QTimeZone::utc(), QLocale(QLocale::English, QLocale::UnitedStates)).join(u' '),
-                 QString(facts).replace(u"3:41 PM"_s, QLocale(QLocale::English, QLocale::UnitedStates)
-                                                         .toString(QTime(15, 41), QLocale::ShortFormat)));
+        QCOMPARE(BatchCardRules::facts(
+                     b, QTimeZone::utc(), QLocale(QLocale::English, QLocale::UnitedStates))
+                     .join(u' '),
+            QString(facts).replace(u"3:41 PM"_s,
+                QLocale(QLocale::English, QLocale::UnitedStates)
+                    .toString(QTime(15, 41), QLocale::ShortFormat)));
         QCOMPARE(BatchCardRules::pill(b).value_or(QString()), pill);
         QCOMPARE(BatchCardRules::putAllBackTitle(b).value_or(QString()), button);
         QCOMPARE(BatchCardRules::itemLoadKey(true, b),
-                 u"true-"_s + QString::number(restored) + u'-' + QString::number(done));
+            u"true-"_s + QString::number(restored) + u'-' + QString::number(done));
     }
 
     void itemControl_data()
@@ -179,13 +190,20 @@ private slots:
         QTest::addColumn<QString>("tooltip");
         using K = BatchCardRules::ItemControl::Kind;
         using S = ActionItem::Status;
-        QTest::newRow("done") << int(S::done) << true << int(K::putBackButton) << u"Put Back"_s << QString();
-        QTest::newRow("done, cannot be undone") << int(S::done) << false << int(K::none) << QString() << QString();
-        QTest::newRow("restored") << int(S::restored) << true << int(K::pill) << u"Put back"_s << QString();
-        QTest::newRow("gone") << int(S::gone) << true << int(K::pill) << u"Trash emptied"_s << QString();
-        QTest::newRow("failed") << int(S::failed) << true << int(K::pill) << u"Didn't move"_s << u"why"_s;
-        QTest::newRow("skipped") << int(S::skipped) << true << int(K::pill) << u"Skipped"_s << u"why"_s;
-        QTest::newRow("pending") << int(S::pending) << true << int(K::pill) << u"Pending"_s << u"why"_s;
+        QTest::newRow("done") << int(S::done) << true << int(K::putBackButton) << u"Put Back"_s
+                              << QString();
+        QTest::newRow("done, cannot be undone")
+            << int(S::done) << false << int(K::none) << QString() << QString();
+        QTest::newRow("restored") << int(S::restored) << true << int(K::pill) << u"Put back"_s
+                                  << QString();
+        QTest::newRow("gone") << int(S::gone) << true << int(K::pill) << u"Trash emptied"_s
+                              << QString();
+        QTest::newRow("failed") << int(S::failed) << true << int(K::pill) << u"Didn't move"_s
+                                << u"why"_s;
+        QTest::newRow("skipped") << int(S::skipped) << true << int(K::pill) << u"Skipped"_s
+                                 << u"why"_s;
+        QTest::newRow("pending") << int(S::pending) << true << int(K::pill) << u"Pending"_s
+                                 << u"why"_s;
     }
     void itemControl()
     {
@@ -204,8 +222,10 @@ private slots:
         QCOMPARE(c.tooltip, tooltip);
         if (ActionItem::Status(status) == ActionItem::Status::failed)
             QCOMPARE(c.color, BatchCardRules::failedOrange);
-        QCOMPARE(BatchCardRules::folderText(u"/home/u/Documents/a.txt"_s, u"/home/u"_s), u"~/Documents"_s);
-        QCOMPARE(BatchCardRules::folderText(u"/home/user2/a.txt"_s, u"/home/u"_s), u"/home/user2"_s);
+        QCOMPARE(BatchCardRules::folderText(u"/home/u/Documents/a.txt"_s, u"/home/u"_s),
+            u"~/Documents"_s);
+        QCOMPARE(
+            BatchCardRules::folderText(u"/home/user2/a.txt"_s, u"/home/u"_s), u"/home/user2"_s);
     }
 
     // The screen lists a new batch under TODAY; an open card reads its items, stays open
@@ -221,10 +241,10 @@ private slots:
 
         const FileItem a = h.file(u"Documents/a.txt"_s);
         const FileItem b = h.file(u"Documents/b.txt"_s);
-        QVERIFY(h.run([&] { m.trash({a, b}, u"Sensitive: moved 2 items to the Trash"_s); }));
+        QVERIFY(h.run([&] { m.trash({ a, b }, u"Sensitive: moved 2 items to the Trash"_s); }));
         QTRY_VERIFY(!m.batches().isEmpty());
         const qint64 id = m.batches().first().id;
-        QCOMPARE(view.dayTitles(), QStringList{u"TODAY"_s});
+        QCOMPARE(view.dayTitles(), QStringList { u"TODAY"_s });
         BatchCard *card = view.card(id);
         QVERIFY(card);
         QCOMPARE(card->findChild<QAbstractButton *>(u"putAllBack"_s)->text(), u"Put All Back"_s);
@@ -263,7 +283,7 @@ private slots:
         ScratchHistory h;
         AppModel &m = *h.model;
         const FileItem a = h.file(u"Documents/a.txt"_s);
-        QVERIFY(h.run([&] { m.trash({a}, u"t"_s); }));
+        QVERIFY(h.run([&] { m.trash({ a }, u"t"_s); }));
         const qint64 batch = *m.toast()->batchID;
         const QList<ActionItem> items = h.scratch.engine().db().items(batch);
         QCOMPARE(items.size(), 1);
@@ -271,7 +291,7 @@ private slots:
         const QString folder = h.scratch.home() + u"/Documents"_s;
         QVERIFY(QDir(folder).removeRecursively());
         h.scratch.write(u"Documents"_s, "not a folder");
-        QVERIFY(h.run([&] { m.putBack(batch, {items.first().id}); }));
+        QVERIFY(h.run([&] { m.putBack(batch, { items.first().id }); }));
         QVERIFY(m.toast());
         QVERIFY(m.toast()->isError);
         QCOMPARE(m.toast()->message, u"Couldn't put “a.txt” back"_s);

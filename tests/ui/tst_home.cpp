@@ -89,7 +89,8 @@ private slots:
         QTest::addColumn<QStringList>("captions");
         HomeDashboard::OverviewFacts none;
         QTest::newRow("nothing") << none
-            << QStringList { u"0 files"_s, u" "_s, u"0 suggestions"_s, u"Nothing found"_s };
+                                 << QStringList { u"0 files"_s, u" "_s, u"0 suggestions"_s,
+                                        u"Nothing found"_s };
         HomeDashboard::OverviewFacts some;
         some.totalCount = 1;
         some.growth.hasHistory = true;
@@ -97,23 +98,28 @@ private slots:
         some.diskTotal = 10'000'000'000;
         some.isScanningCleanup = true;
         some.sensitiveCount = 3;
-        QTest::newRow("lost space, scanning") << some
-            << QStringList { u"1 files \u00B7 \u2212"_s + ByteFormat::shortString(2'000'000) + u" this week"_s,
+        QTest::newRow("lost space, scanning")
+            << some
+            << QStringList { u"1 files \u00B7 \u2212"_s + ByteFormat::shortString(2'000'000)
+                       + u" this week"_s,
                    u"of "_s + ByteFormat::shortString(10'000'000'000), u"Checking…"_s,
                    u"files to review"_s };
         HomeDashboard::OverviewFacts grew;
         grew.totalCount = 12345;
         grew.growth.hasHistory = true;
         grew.cleanupCardCount = 2;
-        QTest::newRow("no change, grouping") << grew
-            << QStringList { u"12,345 files \u00B7 +"_s + ByteFormat::shortString(0) + u" this week"_s,
+        QTest::newRow("no change, grouping")
+            << grew
+            << QStringList { u"12,345 files \u00B7 +"_s + ByteFormat::shortString(0)
+                       + u" this week"_s,
                    u" "_s, u"2 suggestions"_s, u"Nothing found"_s };
     }
     void overviewCaptions()
     {
         QFETCH(HomeDashboard::OverviewFacts, facts);
         QFETCH(QStringList, captions);
-        const auto cards = HomeDashboard::overviewCards(facts, QLocale(QLocale::English, QLocale::UnitedStates));
+        const auto cards
+            = HomeDashboard::overviewCards(facts, QLocale(QLocale::English, QLocale::UnitedStates));
         QStringList got;
         for (const auto &c : cards)
             got << c.caption;
@@ -121,7 +127,8 @@ private slots:
         QVERIFY(!cards[0].target && !cards[1].target);
         QCOMPARE(*cards[2].target, SidebarItem(SidebarItem::cleanup));
         QCOMPARE(*cards[3].target, SidebarItem(SidebarItem::sensitive));
-        QCOMPARE(cards[1].extra == HomeDashboard::StatCardSpec::Extra::diskBar, facts.diskTotal >= 1);
+        QCOMPARE(
+            cards[1].extra == HomeDashboard::StatCardSpec::Extra::diskBar, facts.diskTotal >= 1);
     }
 
     void categoryBarKeepsSlivers()
@@ -197,7 +204,8 @@ private slots:
             u"Looking for space to free…"_s);
         CleanupCardList cards;
         for (CleanupKind k : CleanupKind::allCases())
-            cards << ::card(k, k == CleanupKind::oldInstallers ? 1 : 4, 1000 * (7 - int(k.value())));
+            cards << ::card(
+                k, k == CleanupKind::oldInstallers ? 1 : 4, 1000 * (7 - int(k.value())));
         s.model->setCleanupCards(cards);
         const auto rows = card.findChildren<HoverHighlight *>();
         QCOMPARE(rows.size(), 5);
@@ -208,7 +216,8 @@ private slots:
         rows[0]->click();
         QCOMPARE(s.model->selection(), SidebarItem(SidebarItem::duplicates));
         rows[2]->click();
-        QCOMPARE(s.model->selection(), SidebarItem::forCleanupKind(CleanupKind::forgottenDownloads));
+        QCOMPARE(
+            s.model->selection(), SidebarItem::forCleanupKind(CleanupKind::forgottenDownloads));
         child<KitButton>(&card, u"home.cleanupCard.seeAll"_s)->click();
         QCOMPARE(s.model->selection(), SidebarItem(SidebarItem::cleanup));
     }
@@ -245,9 +254,11 @@ private slots:
             stats << SourceStat { u"web"_s, u"site%1.net"_s.arg(i), 1, 10 };
         s.model->setSourceStats(stats);
         QVERIFY(!view.findChild<QWidget *>(u"sources.empty"_s));
-        QCOMPARE(view.findChildren<CardButton *>(QRegularExpression(u"^sources\\.card\\."_s)).size(), 7);
+        QCOMPARE(
+            view.findChildren<CardButton *>(QRegularExpression(u"^sources\\.card\\."_s)).size(), 7);
         auto *site = view.findChild<CardButton *>(u"sources.card.web:site3.net"_s);
-        QCOMPARE(site->findChild<ThemedLabel *>(u"figures"_s)->text(), u"1 item \u00B7 "_s + ByteFormat::shortString(10));
+        QCOMPARE(site->findChild<ThemedLabel *>(u"figures"_s)->text(),
+            u"1 item \u00B7 "_s + ByteFormat::shortString(10));
         site->click();
         QCOMPARE(s.model->selection(), SidebarItem::forSource(u"web"_s, u"site3.net"_s));
         view.findChild<CardButton *>(u"sources.neverOpened"_s)->click();
@@ -327,9 +338,11 @@ private slots:
             widths << card->width();
             QVERIFY2(card->geometry().right() < row->width(), name);
         }
-        const QString shown = u"%1, %2, %3, %4"_s.arg(widths[0]).arg(widths[1]).arg(widths[2]).arg(widths[3]);
+        const QString shown
+            = u"%1, %2, %3, %4"_s.arg(widths[0]).arg(widths[1]).arg(widths[2]).arg(widths[3]);
         QVERIFY2(*std::max_element(widths.cbegin(), widths.cend())
-                    - *std::min_element(widths.cbegin(), widths.cend()) <= 1,
+                    - *std::min_element(widths.cbegin(), widths.cend())
+                <= 1,
             qPrintable(shown));
     }
 

@@ -1,3 +1,4 @@
+#include "FolbyUI/Desktop/DesktopSettings.h"
 #include "FolbyUI/Kit/BigBytes.h"
 #include "FolbyUI/Kit/CardBackground.h"
 #include "FolbyUI/Kit/EmptyStateView.h"
@@ -11,7 +12,6 @@
 #include "FolbyUI/Kit/SourceMonogram.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Kit/WorkingDots.h"
-#include "FolbyUI/Desktop/DesktopSettings.h"
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QApplication>
@@ -65,19 +65,43 @@ private slots:
     {
         QTest::addColumn<std::function<QWidget *()>>("make");
         using Make = std::function<QWidget *()>;
-        QTest::newRow("card") << Make([] { auto *c = new CardBackground(16, 14, Theme::accent); c->setFixedSize(120, 80); return c; });
-        QTest::newRow("section header") << Make([] { return new SectionHeader(QStringLiteral("Recent"), QStringLiteral("12"), QStringLiteral("New")); });
-        QTest::newRow("big bytes") << Make([] { return new BigBytes(1234567890, 34, Theme::accent); });
-        QTest::newRow("icon badge") << Make([] { return new IconBadge(QStringLiteral("doc.text"), Theme::warning, 32); });
-        QTest::newRow("pill") << Make([] { return new Pill(QStringLiteral("PDF"), QStringLiteral("doc.text"), Theme::accent, false); });
-        QTest::newRow("filled pill") << Make([] { return new Pill(QStringLiteral("3 new"), QString(), Theme::danger, true); });
-        QTest::newRow("primary") << Make([] { return KitButton::primary(QStringLiteral("Do It"), Theme::accent, true); });
-        QTest::newRow("primary quiet") << Make([] { return KitButton::primary(QStringLiteral("Undo"), Theme::accent, false); });
+        QTest::newRow("card") << Make([] {
+            auto *c = new CardBackground(16, 14, Theme::accent);
+            c->setFixedSize(120, 80);
+            return c;
+        });
+        QTest::newRow("section header") << Make([] {
+            return new SectionHeader(
+                QStringLiteral("Recent"), QStringLiteral("12"), QStringLiteral("New"));
+        });
+        QTest::newRow("big bytes")
+            << Make([] { return new BigBytes(1234567890, 34, Theme::accent); });
+        QTest::newRow("icon badge")
+            << Make([] { return new IconBadge(QStringLiteral("doc.text"), Theme::warning, 32); });
+        QTest::newRow("pill") << Make([] {
+            return new Pill(
+                QStringLiteral("PDF"), QStringLiteral("doc.text"), Theme::accent, false);
+        });
+        QTest::newRow("filled pill") << Make(
+            [] { return new Pill(QStringLiteral("3 new"), QString(), Theme::danger, true); });
+        QTest::newRow("primary") << Make(
+            [] { return KitButton::primary(QStringLiteral("Do It"), Theme::accent, true); });
+        QTest::newRow("primary quiet") << Make(
+            [] { return KitButton::primary(QStringLiteral("Undo"), Theme::accent, false); });
         QTest::newRow("quiet") << Make([] { return KitButton::quiet(QStringLiteral("Later")); });
-        QTest::newRow("empty state") << Make([] { return new EmptyStateView(QStringLiteral("sparkles"), QStringLiteral("All tidy"), QStringLiteral("Nothing to clean up.")); });
-        QTest::newRow("icon tile") << Make([] { return new IconTile(QStringLiteral("photo"), Theme::categoryColor(FileCategory::images), 24, false); });
-        QTest::newRow("filled tile") << Make([] { return new IconTile(QStringLiteral("house"), Theme::accent, 34, true); });
-        QTest::newRow("monogram") << Make([] { return new SourceMonogram(QStringLiteral("gmail"), QStringLiteral("Gmail"), 28); });
+        QTest::newRow("empty state") << Make([] {
+            return new EmptyStateView(QStringLiteral("sparkles"), QStringLiteral("All tidy"),
+                QStringLiteral("Nothing to clean up."));
+        });
+        QTest::newRow("icon tile") << Make([] {
+            return new IconTile(
+                QStringLiteral("photo"), Theme::categoryColor(FileCategory::images), 24, false);
+        });
+        QTest::newRow("filled tile")
+            << Make([] { return new IconTile(QStringLiteral("house"), Theme::accent, 34, true); });
+        QTest::newRow("monogram") << Make([] {
+            return new SourceMonogram(QStringLiteral("gmail"), QStringLiteral("Gmail"), 28);
+        });
         QTest::newRow("keycap") << Make([] { return new Keycap(QStringLiteral("esc")); });
         QTest::newRow("dots") << Make([] { return new WorkingDots; });
     }
@@ -121,16 +145,19 @@ private slots:
     void primaryLabelColour()
     {
         QCOMPARE((PrimaryButtonStyle { Theme::accent, true }.labelColor()), Theme::onAccent);
-        QCOMPARE((PrimaryButtonStyle { Theme::danger, true }.labelColor()), ThemeColor::fixed(0xFFFFFF));
+        QCOMPARE(
+            (PrimaryButtonStyle { Theme::danger, true }.labelColor()), ThemeColor::fixed(0xFFFFFF));
         QCOMPARE((PrimaryButtonStyle { Theme::danger, false }.labelColor()), Theme::danger);
     }
 
     void emptyStateButtonNeedsTitleAndAction()
     {
-        EmptyStateView noAction(QStringLiteral("sparkles"), QStringLiteral("T"), QStringLiteral("M"), QStringLiteral("Go"));
+        EmptyStateView noAction(QStringLiteral("sparkles"), QStringLiteral("T"),
+            QStringLiteral("M"), QStringLiteral("Go"));
         QVERIFY(!noAction.actionButton());
         int calls = 0;
-        EmptyStateView both(QStringLiteral("sparkles"), QStringLiteral("T"), QStringLiteral("M"), QStringLiteral("Go"), [&calls] { ++calls; });
+        EmptyStateView both(QStringLiteral("sparkles"), QStringLiteral("T"), QStringLiteral("M"),
+            QStringLiteral("Go"), [&calls] { ++calls; });
         QVERIFY(both.actionButton());
         QCOMPARE(both.actionButton()->accessibleName(), QStringLiteral("Go"));
         both.actionButton()->click();
@@ -169,7 +196,8 @@ private slots:
         const auto still = WorkingDots::opacities(12.3, true);
         QCOMPARE(still[0], 0.7);
         QCOMPARE(still[2], 0.7);
-        const auto wave = WorkingDots::opacities(M_PI / 10, false); // sin(π/2) = 1 for the first dot
+        const auto wave
+            = WorkingDots::opacities(M_PI / 10, false); // sin(π/2) = 1 for the first dot
         QVERIFY(qFuzzyCompare(wave[0], 1.0));
         QVERIFY(wave[1] < wave[0]);
         const auto trough = WorkingDots::opacities(3 * M_PI / 10, false); // sin(3π/2) < 0
@@ -186,8 +214,10 @@ private slots:
 
     void monogramTint()
     {
-        QCOMPARE(SourceMonogram::tintFor(QStringLiteral("web"), QStringLiteral("abc")), ThemeColor::fixed(0xE5487F));
-        QCOMPARE(SourceMonogram::tintFor(QStringLiteral("gmail"), QStringLiteral("Gmail")), ThemeColor::fixed(0xEA4335));
+        QCOMPARE(SourceMonogram::tintFor(QStringLiteral("web"), QStringLiteral("abc")),
+            ThemeColor::fixed(0xE5487F));
+        QCOMPARE(SourceMonogram::tintFor(QStringLiteral("gmail"), QStringLiteral("Gmail")),
+            ThemeColor::fixed(0xEA4335));
         SourceMonogram m(QStringLiteral("gmail"), QStringLiteral("Gmail"), 28);
         QCOMPARE(m.symbol(), QStringLiteral("envelope"));
         QVERIFY(!m.isFilled());

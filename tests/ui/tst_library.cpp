@@ -3,12 +3,12 @@
 #include "FolbyCore/FileKind.h"
 #include "FolbyCore/NameState.h"
 #include "FolbyEngine/Engine.h"
+#include "FolbyUI/Desktop/FolderPicker.h"
+#include "FolbyUI/Kit/ChipLabel.h"
 #include "FolbyUI/Kit/EmptyStateView.h"
 #include "FolbyUI/Library/BarButton.h"
-#include "FolbyUI/Kit/ChipLabel.h"
 #include "FolbyUI/Library/FileTable.h"
 #include "FolbyUI/Library/FileTableModel.h"
-#include "FolbyUI/Desktop/FolderPicker.h"
 #include "FolbyUI/Library/LibraryContent.h"
 #include "FolbyUI/Library/LibraryHeader.h"
 #include "FolbyUI/Library/LibraryHeaderRules.h"
@@ -85,24 +85,28 @@ private slots:
     void tableColumns()
     {
         FileTableModel rows;
-        QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(
+            &rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
         FileItem never = file(1, u"report.xyz"_s, 2048);
         FileItem download = file(2, u"setup.deb"_s);
         download.sourceName = u"example.org"_s;
         download.lastOpenedAt = QDateTime::currentDateTimeUtc().addDays(-2);
         FileItem orphan = file(3, u"loose.txt"_s);
         orphan.id.reset();
-        rows.setFiles({never, download, orphan});
+        rows.setFiles({ never, download, orphan });
 
         QCOMPARE(rows.columnCount(), 6);
         QStringList titles;
         for (int c = 0; c < rows.columnCount(); ++c)
             titles << rows.headerData(c, Qt::Horizontal).toString();
-        QCOMPARE(titles, (QStringList {u"Name"_s, u"Kind"_s, u"Size"_s, u"Date Added"_s, u"Last Opened"_s, u"From"_s}));
+        QCOMPARE(titles,
+            (QStringList {
+                u"Name"_s, u"Kind"_s, u"Size"_s, u"Date Added"_s, u"Last Opened"_s, u"From"_s }));
         QCOMPARE(FileTableModel::minimumWidth(FileTableModel::name), 220);
         QCOMPARE(FileTableModel::idealWidth(FileTableModel::from), 120);
 
-        auto text = [&](int row, int column) { return rows.data(rows.index(row, column)).toString(); };
+        auto text
+            = [&](int row, int column) { return rows.data(rows.index(row, column)).toString(); };
         QCOMPARE(text(0, FileTableModel::name), u"report.xyz"_s);
         QCOMPARE(text(0, FileTableModel::kind), u"Documents"_s); // no kind claims "xyz"
         QCOMPARE(text(0, FileTableModel::size), ByteFormat::shortString(2048));
@@ -123,14 +127,14 @@ private slots:
     void tableSelectionAndKeys()
     {
         Scratch s;
-        const FileList files {file(10, u"a.txt"_s), file(11, u"b.txt"_s), file(12, u"c.txt"_s)};
+        const FileList files { file(10, u"a.txt"_s), file(11, u"b.txt"_s), file(12, u"c.txt"_s) };
         s.model->setFiles(files);
         FileTable table(*s.model);
         table.setFiles(files);
         table.resize(800, 300);
         table.show();
 
-        s.model->setSelectedIDs({12, 10});
+        s.model->setSelectedIDs({ 12, 10 });
         QCOMPARE(table.selectionModel()->selectedRows().size(), 2);
         QTest::keyClick(&table, Qt::Key_Space);
         QCOMPARE(s.model->quickLookURL(), QUrl::fromLocalFile(u"/home/u/a.txt"_s));
@@ -138,7 +142,7 @@ private slots:
         QCOMPARE(table.filesForClick(1).first().name, u"b.txt"_s);
 
         table.selectRow(1);
-        QCOMPARE(s.model->selectedIDs(), FileIDSet({11}));
+        QCOMPARE(s.model->selectedIDs(), FileIDSet({ 11 }));
         s.model->setSelectedIDs({});
         s.model->setQuickLookURL({});
         QTest::keyClick(&table, Qt::Key_Space);
@@ -152,12 +156,14 @@ private slots:
         QTest::addColumn<int>("selected");
         QTest::addColumn<QString>("expected");
         const QString kb = ByteFormat::shortString(1000);
-        QTest::newRow("one file") << 1 << qint64(1) << 0 << u"1 item \u00B7 "_s + ByteFormat::shortString(1000);
+        QTest::newRow("one file") << 1 << qint64(1) << 0
+                                  << u"1 item \u00B7 "_s + ByteFormat::shortString(1000);
         QTest::newRow("cut short") << 3 << qint64(250000) << 0
-                                   << u"250,000 items \u00B7 "_s + ByteFormat::shortString(5'000'000)
-                + u" \u00B7 showing the first 3"_s;
-        QTest::newRow("selection") << 3 << qint64(250000) << 2
-                                   << u"2 of 250,000 selected \u00B7 "_s + ByteFormat::shortString(2000);
+                                   << u"250,000 items \u00B7 "_s
+                + ByteFormat::shortString(5'000'000) + u" \u00B7 showing the first 3"_s;
+        QTest::newRow("selection")
+            << 3 << qint64(250000) << 2
+            << u"2 of 250,000 selected \u00B7 "_s + ByteFormat::shortString(2000);
     }
     void headerSubtitle()
     {
@@ -170,14 +176,16 @@ private slots:
         for (int i = 0; i < listed; ++i)
             files << file(i + 1, u"f%1.txt"_s.arg(i));
         s.model->setFiles(files);
-        s.model->setFilesTotal({total, total == 1 ? 1000 : 5'000'000});
+        s.model->setFilesTotal({ total, total == 1 ? 1000 : 5'000'000 });
         FileIDSet ids;
         for (int i = 0; i < selected; ++i)
             ids << i + 1;
         ids << 999; // an id no longer listed does not count
         if (selected)
             s.model->setSelectedIDs(ids);
-        QCOMPARE(LibraryHeaderRules::subtitle(*s.model, QLocale(QLocale::English, QLocale::UnitedStates)), expected);
+        QCOMPARE(LibraryHeaderRules::subtitle(
+                     *s.model, QLocale(QLocale::English, QLocale::UnitedStates)),
+            expected);
     }
 
     void headerControls()
@@ -188,7 +196,8 @@ private slots:
         LibraryHeader header(*s.model);
         header.resize(1000, header.sizeHint().height()); // wide enough for every control
         header.show();
-        QCOMPARE(header.findChild<QLabel *>(u"libraryHeader.title"_s)->text(), u"Results for \u201Cbeach photos\u201D"_s);
+        QCOMPARE(header.findChild<QLabel *>(u"libraryHeader.title"_s)->text(),
+            u"Results for \u201Cbeach photos\u201D"_s);
         QVERIFY(header.findChild<QWidget *>(u"libraryHeader.done"_s)->isVisible());
         QVERIFY(header.findChild<QWidget *>(u"libraryHeader.saveSmartShelf"_s)->isVisible());
 
@@ -266,10 +275,12 @@ private slots:
         for (QWidget *control : header.findChildren<QWidget *>()) {
             if (control->parentWidget() != &header || !control->isVisible() || control == title)
                 continue;
-            if (control->objectName() == u"libraryHeader.subtitle" || control->objectName() == u"libraryHeader.icon")
+            if (control->objectName() == u"libraryHeader.subtitle"
+                || control->objectName() == u"libraryHeader.icon")
                 continue;
             QVERIFY2(!control->geometry().intersects(titleArea), qPrintable(control->objectName()));
-            QVERIFY2(control->geometry().right() < header.width(), qPrintable(control->objectName()));
+            QVERIFY2(
+                control->geometry().right() < header.width(), qPrintable(control->objectName()));
         }
     }
 
@@ -282,7 +293,8 @@ private slots:
             titles << k.title();
         for (const FileCategory c : FileCategory::allCases())
             titles << c.title();
-        const int room = FileTableModel::minimumWidth(FileTableModel::kind) - 14; // the cell's padding
+        const int room
+            = FileTableModel::minimumWidth(FileTableModel::kind) - 14; // the cell's padding
         for (const QString &t : std::as_const(titles))
             QVERIFY2(QFontMetrics(font).horizontalAdvance(t) <= room, qPrintable(t));
     }
@@ -329,20 +341,21 @@ private slots:
         FileItem suggested = file(3, u"Screenshot 1.png"_s);
         suggested.nameState = NameState::suggested;
         suggested.suggestedName = u"Invoice.png"_s;
-        const QStringList common {u"quickLook"_s, u"open"_s, u"share"_s};
-        const QStringList tail {u"move"_s, u"zip"_s, u"reveal"_s, u"trash"_s};
-        QTest::newRow("one file") << FileList {plain} << common + QStringList {u"rename"_s} + tail;
+        const QStringList common { u"quickLook"_s, u"open"_s, u"share"_s };
+        const QStringList tail { u"move"_s, u"zip"_s, u"reveal"_s, u"trash"_s };
+        QTest::newRow("one file") << FileList { plain }
+                                  << common + QStringList { u"rename"_s } + tail;
         QTest::newRow("two, one with text")
-            << FileList {plain, read} << common + QStringList {u"copyText"_s} + tail;
+            << FileList { plain, read } << common + QStringList { u"copyText"_s } + tail;
         QTest::newRow("with a suggested name")
-            << FileList {plain, suggested} << common + QStringList {u"autoName"_s} + tail;
+            << FileList { plain, suggested } << common + QStringList { u"autoName"_s } + tail;
     }
     void selectionBarButtons()
     {
         QFETCH(FileList, selected);
         QFETCH(QStringList, buttons);
         Scratch s;
-        s.model->setFiles(selected + FileList {file(50, u"other.txt"_s)});
+        s.model->setFiles(selected + FileList { file(50, u"other.txt"_s) });
         SelectionBar bar(*s.model);
         QVERIFY(!bar.hasSelection());
         FileIDSet ids;
@@ -370,7 +383,8 @@ private slots:
         const QLocale us(QLocale::English, QLocale::UnitedStates);
         QCOMPARE(SelectionBarRules::countText(1, us), u"1 selected"_s);
         QCOMPARE(SelectionBarRules::countText(1234, us), u"1,234 selected"_s);
-        QCOMPARE(SelectionBarRules::moveMessage(1), u"Choose where to move this file. You can undo this from History."_s);
+        QCOMPARE(SelectionBarRules::moveMessage(1),
+            u"Choose where to move this file. You can undo this from History."_s);
         QCOMPARE(SelectionBarRules::moveMessage(1234),
             u"Choose where to move these 1234 files. You can undo this from History."_s);
 
@@ -382,7 +396,7 @@ private slots:
         settled.nameState = NameState::settled;
         settled.suggestedName = u"Old idea.png"_s;
         FileItem pending = file(3, u"Screenshot 3.png"_s);
-        const auto pairs = SelectionBarRules::autoNamePairs({waiting, settled, pending});
+        const auto pairs = SelectionBarRules::autoNamePairs({ waiting, settled, pending });
         QCOMPARE(pairs.size(), 1);
         QCOMPARE(pairs.first().first.id, waiting.id);
         QCOMPARE(pairs.first().second, u"Receipt.png"_s);
@@ -395,13 +409,15 @@ private slots:
         QTest::addColumn<bool>("indexing");
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("title");
-        QTest::newRow("loading wins") << true << true << true << int(LibraryContent::loading) << QString();
+        QTest::newRow("loading wins")
+            << true << true << true << int(LibraryContent::loading) << QString();
         QTest::newRow("no matches, even while indexing")
             << true << false << true << int(LibraryContent::noMatches) << u"No matches"_s;
-        QTest::newRow("still looking") << false << false << true << int(LibraryContent::stillLooking)
-                                       << u"Still looking\u2026"_s;
-        QTest::newRow("nothing here") << false << false << false << int(LibraryContent::nothingHere)
-                                      << u"Nothing here"_s;
+        QTest::newRow("still looking")
+            << false << false << true << int(LibraryContent::stillLooking)
+            << u"Still looking\u2026"_s;
+        QTest::newRow("nothing here")
+            << false << false << false << int(LibraryContent::nothingHere) << u"Nothing here"_s;
     }
     void emptyStates()
     {
@@ -445,11 +461,11 @@ private slots:
         view.resize(1000, 700);
         view.show();
         s.model->setViewMode(ViewMode::list);
-        s.model->setFiles({file(1, u"a.txt"_s), file(2, u"b.txt"_s)});
+        s.model->setFiles({ file(1, u"a.txt"_s), file(2, u"b.txt"_s) });
         QCOMPARE(view.currentPage(), u"table"_s);
         QCOMPARE(view.table()->model()->rowCount(), 2);
         QVERIFY(!view.selectionBar()->isVisible());
-        s.model->setSelectedIDs({2});
+        s.model->setSelectedIDs({ 2 });
         QTRY_VERIFY(view.selectionBar()->isVisible());
         QCOMPARE(view.selectionBar()->countText(), u"1 selected"_s);
         QCOMPARE(view.barBottomPadding(), 18);
@@ -489,8 +505,8 @@ private slots:
             files << f;
         }
         s.model->setFiles(files);
-        s.model->setFilesTotal({8, 4'320'000});
-        s.model->setSelectedIDs({2, 3});
+        s.model->setFilesTotal({ 8, 4'320'000 });
+        s.model->setSelectedIDs({ 2, 3 });
         QTRY_VERIFY(view->selectionBar()->isVisible());
         QTRY_VERIFY(view->selectionBar()->geometry().bottom() < view->height() - 10);
         QApplication::processEvents();

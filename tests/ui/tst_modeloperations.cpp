@@ -89,21 +89,23 @@ private slots:
                                    << u"Everything's in order. Folby keeps watching."_s;
         QTest::newRow("one name, halves away from zero")
             << 1000LL << 0LL << 0LL << 1LL << 0 << 0 << 99 << u"Name 1 file to reach 100%."_s;
-        QTest::newRow("a tenth reclaimable is the cap") << 1000LL << 100LL << 0LL << 0LL << 0 << 0 << 65
-                                                      << u"Free 100 bytes to reach 100%."_s;
-        QTest::newRow("more reclaimable costs no more") << 1000LL << 900LL << 0LL << 0LL << 0 << 0 << 65
-                                                      << u"Free 900 bytes to reach 100%."_s;
-        QTest::newRow("nothing indexed, cards present") << 0LL << 5000LL << 0LL << 0LL << 0 << 0 << 100
-                                                      << u"Free 5 KB to reach 100%."_s;
-        QTest::newRow("caps of sensitive and duplicates") << 0LL << 0LL << 7LL << 0LL << 0 << 11 << 70
-                                                        << u"Review 7 sensitive files to reach 100%."_s;
+        QTest::newRow("a tenth reclaimable is the cap")
+            << 1000LL << 100LL << 0LL << 0LL << 0 << 0 << 65 << u"Free 100 bytes to reach 100%."_s;
+        QTest::newRow("more reclaimable costs no more")
+            << 1000LL << 900LL << 0LL << 0LL << 0 << 0 << 65 << u"Free 900 bytes to reach 100%."_s;
+        QTest::newRow("nothing indexed, cards present")
+            << 0LL << 5000LL << 0LL << 0LL << 0 << 0 << 100 << u"Free 5 KB to reach 100%."_s;
+        QTest::newRow("caps of sensitive and duplicates")
+            << 0LL << 0LL << 7LL << 0LL << 0 << 11 << 70
+            << u"Review 7 sensitive files to reach 100%."_s;
         QTest::newRow("two parts") << 0LL << 0LL << 2LL << 1LL << 0 << 0 << 93
                                    << u"Review 2 sensitive files and name 1 file to reach 100%."_s;
         QTest::newRow("three parts, forgotten downloads")
             << 10'000LL << 10LL << 1LL << 2LL << 40 << 0 << 79
             << u"Free 10 bytes, review 1 sensitive file and name 2 files to reach 100%."_s;
-        QTest::newRow("lowest") << 10LL << 10LL << 100LL << 100LL << 100 << 100 << 5
-                                << u"Free 10 bytes, review 100 sensitive files and name 100 files to reach 100%."_s;
+        QTest::newRow("lowest")
+            << 10LL << 10LL << 100LL << 100LL << 100 << 100 << 5
+            << u"Free 10 bytes, review 100 sensitive files and name 100 files to reach 100%."_s;
     }
     void tidyScore()
     {
@@ -121,8 +123,9 @@ private slots:
         in.sensitiveCount = sensitive;
         in.renameSuggestionCount = names;
         // Only the first forgotten-downloads card counts.
-        in.cleanupCards = {{CleanupKind::largeFiles, 50, 0, {}}, {CleanupKind::forgottenDownloads, forgotten, 0, {}},
-                           {CleanupKind::forgottenDownloads, 1000, 0, {}}};
+        in.cleanupCards = { { CleanupKind::largeFiles, 50, 0, {} },
+            { CleanupKind::forgottenDownloads, forgotten, 0, {} },
+            { CleanupKind::forgottenDownloads, 1000, 0, {} } };
         in.exactGroupCount = groups;
         QCOMPARE(TidyScore::score(in), score);
         QCOMPARE(TidyScore::advice(in), advice);
@@ -134,16 +137,17 @@ private slots:
         AppModel &m = *lib.model;
         const FileItem a = lib.file(u"a.txt"_s);
         const FileItem b = lib.file(u"b.txt"_s);
-        m.setSelectedIDs({*a.id, *b.id});
-        QVERIFY(lib.run([&] { m.trash({a}, u"Moved “a.txt” to the Trash"_s); }));
+        m.setSelectedIDs({ *a.id, *b.id });
+        QVERIFY(lib.run([&] { m.trash({ a }, u"Moved “a.txt” to the Trash"_s); }));
         QVERIFY(m.toast());
         QCOMPARE(m.toast()->message, u"Moved 1 item to the Trash"_s);
         // The space freed is the disk space the file held once enrichment measured it,
         // its length before.
-        QCOMPARE(*m.toast()->detail, ByteFormat::shortString(a.privateSize.value_or(a.size)) + u" freed"_s);
+        QCOMPARE(*m.toast()->detail,
+            ByteFormat::shortString(a.privateSize.value_or(a.size)) + u" freed"_s);
         QVERIFY(m.toast()->batchID);
         QVERIFY(!m.toast()->isError);
-        QCOMPARE(m.selectedIDs(), FileIDSet({*b.id}));
+        QCOMPARE(m.selectedIDs(), FileIDSet({ *b.id }));
         QVERIFY(!QFileInfo::exists(a.path));
         QTRY_VERIFY_WITH_TIMEOUT(!m.batches().isEmpty(), 10000);
         QCOMPARE(m.batches().first().id, *m.toast()->batchID);
@@ -173,8 +177,8 @@ private slots:
         FileItem outside = lib.file(u"a.txt"_s);
         outside.path = u"/etc/hostname"_s;
         outside.name = u"hostname"_s;
-        m.setSelectedIDs({*outside.id});
-        QVERIFY(lib.run([&] { m.trash({outside}, u"t"_s); }));
+        m.setSelectedIDs({ *outside.id });
+        QVERIFY(lib.run([&] { m.trash({ outside }, u"t"_s); }));
         QVERIFY(m.toast());
         QVERIFY(m.toast()->isError);
         QCOMPARE(m.toast()->message, u"Couldn't move “hostname”"_s);
@@ -188,7 +192,7 @@ private slots:
         ScratchLibrary lib;
         AppModel &m = *lib.model;
         const FileItem a = lib.file(u"a.txt"_s);
-        QVERIFY(lib.run([&] { m.trash({a}, u"t"_s); }));
+        QVERIFY(lib.run([&] { m.trash({ a }, u"t"_s); }));
         const qint64 batch = *m.toast()->batchID;
         // The Trash is emptied behind the model's back.
         QDir(lib.scratch.trashFolder()).removeRecursively();
@@ -208,7 +212,8 @@ private slots:
         QCOMPARE(m.toast()->message, u"Renamed to “alpha notes.txt”"_s);
         QVERIFY(m.toast()->batchID);
         // Another action lands in the journal after the rename (as an automatic rename would).
-        const ActionOutcome other = lib.scratch.engine().actions().trash({b}, u"t"_s, u"auto-name"_s).result();
+        const ActionOutcome other
+            = lib.scratch.engine().actions().trash({ b }, u"t"_s, u"auto-name"_s).result();
         QVERIFY(other.batchID && *other.batchID != *m.toast()->batchID);
         QVERIFY(lib.run([&] { m.undoLatest(); }));
         QCOMPARE(m.toast()->message, u"Put back 1 item"_s);
@@ -225,28 +230,31 @@ private slots:
         ScratchLibrary lib;
         AppModel &m = *lib.model;
         const QString folder = lib.scratch.home() + u"/Tax Papers"_s;
-        QVERIFY(lib.run([&] { m.move({lib.file(u"a.txt"_s), lib.file(u"b.txt"_s)}, folder); }));
+        QVERIFY(lib.run([&] { m.move({ lib.file(u"a.txt"_s), lib.file(u"b.txt"_s) }, folder); }));
         QCOMPARE(m.toast()->message, u"Moved 2 items to “Tax Papers”"_s);
         QVERIFY(!m.toast()->detail);
         QVERIFY(m.toast()->batchID);
         QVERIFY(QFileInfo::exists(folder + u"/a.txt"_s));
-        QTRY_COMPARE_WITH_TIMEOUT(m.batches().value(0).title, u"Moved 2 items to “Tax Papers”"_s, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            m.batches().value(0).title, u"Moved 2 items to “Tax Papers”"_s, 10000);
 
         const FileItem report = lib.file(u"Report.final.pdf"_s);
-        QVERIFY(lib.run([&] { m.zip({report}); }));
+        QVERIFY(lib.run([&] { m.zip({ report }); }));
         QCOMPARE(m.toast()->message, u"Created “Report.final.zip”"_s);
         QCOMPARE(*m.toast()->detail, u"Originals untouched."_s);
         QVERIFY(QFileInfo::exists(report.dirPath + u"/Report.final.zip"_s));
         QVERIFY(QFileInfo::exists(report.path));
 
-        const FileList three {report, lib.file(u"song.mp3"_s), lib.file(u"Screenshot from 2024-05-01 10-00-00.png"_s)};
-        QCOMPARE(FileOperations::archivePath(three, u"/home/u"_s), u"/home/u/Desktop/3 items.zip"_s);
+        const FileList three { report, lib.file(u"song.mp3"_s),
+            lib.file(u"Screenshot from 2024-05-01 10-00-00.png"_s) };
+        QCOMPARE(
+            FileOperations::archivePath(three, u"/home/u"_s), u"/home/u/Desktop/3 items.zip"_s);
         QCOMPARE(ToastText::zipTitle(3), u"Zipped 3 items"_s);
 
         // A command zip names its own archive.
         CommandPlan plan;
         plan.command = DoCommand(DoCommand::Verb::zip, u"music"_s);
-        plan.files = {lib.file(u"song.mp3"_s)};
+        plan.files = { lib.file(u"song.mp3"_s) };
         plan.destination = lib.scratch.home() + u"/Tunes.zip"_s;
         QVERIFY(lib.run([&] { m.execute(plan); }));
         QCOMPARE(m.toast()->message, u"Created “Tunes.zip”"_s);
@@ -267,9 +275,11 @@ private slots:
     {
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QString>("title");
-        QTest::newRow("one") << QStringList { u"a.pdf"_s } << u"Moved \u201Ca.pdf\u201D to the Trash"_s;
+        QTest::newRow("one") << QStringList { u"a.pdf"_s }
+                             << u"Moved \u201Ca.pdf\u201D to the Trash"_s;
         QTest::newRow("two") << QStringList { u"a"_s, u"b"_s } << u"Moved 2 items to the Trash"_s;
-        QTest::newRow("three") << QStringList { u"a"_s, u"b"_s, u"c"_s } << u"Moved 3 items to the Trash"_s;
+        QTest::newRow("three") << QStringList { u"a"_s, u"b"_s, u"c"_s }
+                               << u"Moved 3 items to the Trash"_s;
         QStringList many;
         for (int i = 0; i < 1234; ++i)
             many << QString::number(i);
@@ -296,9 +306,10 @@ private slots:
         QCOMPARE(ToastText::trashed(1234), u"Moved 1234 items to the Trash"_s);
         QCOMPARE(ToastText::moved(1234, u"/x/Old Stuff/"_s), u"Moved 1,234 items to “Old Stuff”"_s);
         QCOMPARE(ToastText::trashedDetail(2000, 1), u"2 KB freed · 1 skipped"_s);
-        QCOMPARE(ToastText::restoredWithMarkDetail(1), u"1 restored with “(restored)” in the name"_s);
+        QCOMPARE(
+            ToastText::restoredWithMarkDetail(1), u"1 restored with “(restored)” in the name"_s);
         QCOMPARE(ToastText::commandTrashTitle(u"dmg older than 30 days"_s, 2),
-                 u"“dmg older than 30 days”: moved 2 items to the Trash"_s);
+            u"“dmg older than 30 days”: moved 2 items to the Trash"_s);
         QCOMPARE(ToastText::markedNotSensitive(1), u"Marked as not sensitive"_s);
         QCOMPARE(ToastText::markedNotSensitive(1500), u"Marked 1500 items as not sensitive"_s);
         QLocale::setDefault(QLocale::c());
@@ -310,10 +321,11 @@ private slots:
         AppModel &m = *lib.model;
         CommandPlan plan;
         plan.command = DoCommand(DoCommand::Verb::rename, u"documents"_s);
-        plan.files = {lib.file(u"song.mp3"_s), lib.file(u"a.txt"_s)};
+        plan.files = { lib.file(u"song.mp3"_s), lib.file(u"a.txt"_s) };
         QVERIFY(lib.run([&] { m.execute(plan); }));
         QCOMPARE(m.toast()->message, u"Nothing to rename"_s);
-        QCOMPARE(*m.toast()->detail, u"These files already have good names, or no readable text."_s);
+        QCOMPARE(
+            *m.toast()->detail, u"These files already have good names, or no readable text."_s);
     }
 
     void trashedFilesLeaveTheDuplicateGroups()
@@ -324,11 +336,11 @@ private slots:
         const FileItem b = lib.file(u"b.txt"_s);
         const FileItem s = lib.file(u"song.mp3"_s);
         const FileItem r = lib.file(u"Report.final.pdf"_s);
-        DuplicateGroup three {u"look-1"_s, {a, b, s}, a.id, true};
-        DuplicateGroup two {u"look-2"_s, {r, s}, r.id, true};
-        m.setLookAlikeGroups({three, two});
+        DuplicateGroup three { u"look-1"_s, { a, b, s }, a.id, true };
+        DuplicateGroup two { u"look-2"_s, { r, s }, r.id, true };
+        m.setLookAlikeGroups({ three, two });
         QSignalSpy groups(&m, &AppModel::lookAlikeGroupsChanged);
-        QVERIFY(lib.run([&] { m.trash({a, r}, u"t"_s); }));
+        QVERIFY(lib.run([&] { m.trash({ a, r }, u"t"_s); }));
         QVERIFY(arrived(groups));
         // The keeper of the first group left: it keeps two files and a new keeper; the
         // second group fell under two files and went.
@@ -344,8 +356,8 @@ private slots:
         AppModel &m = *lib.model;
         const FileItem a = lib.file(u"a.txt"_s);
         const FileItem b = lib.file(u"b.txt"_s);
-        m.setExactGroups({{u"g"_s, {a, b}, a.id, false}, {u"g"_s, {a, b}, a.id, false}});
-        m.setLookAlikeGroups({{u"g"_s, {a, b}, a.id, true}});
+        m.setExactGroups({ { u"g"_s, { a, b }, a.id, false }, { u"g"_s, { a, b }, a.id, false } });
+        m.setLookAlikeGroups({ { u"g"_s, { a, b }, a.id, true } });
         QSignalSpy exact(&m, &AppModel::exactGroupsChanged);
         m.setKeeper(u"g"_s, *b.id, false);
         QCOMPARE(exact.size(), 1);
@@ -362,8 +374,8 @@ private slots:
     {
         ScratchLibrary lib;
         AppModel &m = *lib.model;
-        const QString old = lib.scratch.write(u"Downloads/Screenshot from 2024-01-01 10-00-00.png"_s,
-                                              QByteArray(5000, 'o'));
+        const QString old = lib.scratch.write(
+            u"Downloads/Screenshot from 2024-01-01 10-00-00.png"_s, QByteArray(5000, 'o'));
         QFile file(old);
         QVERIFY(file.open(QIODevice::ReadWrite));
         const QDateTime then = QDateTime::currentDateTimeUtc().addDays(-120);
@@ -395,7 +407,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m.screenshotCount(), 1, 10000);
         const FileItem shot = lib.file(u"Screenshot from 2024-05-01 10-00-00.png"_s);
         QVERIFY(shot.isScreenshot);
-        QVERIFY(lib.run([&] { m.applyNames({{shot, u"Boarding pass 2024-05-01.png"_s}}); }));
+        QVERIFY(lib.run([&] { m.applyNames({ { shot, u"Boarding pass 2024-05-01.png"_s } }); }));
         const QString renamed = lib.scratch.home() + u"/Pictures/Boarding pass 2024-05-01.png"_s;
         QVERIFY(QFile::exists(renamed));
         lib.scratch.reindex();
@@ -409,7 +421,9 @@ private slots:
 
         // Another file (another inode) moved over it.
         const QString other = lib.scratch.write(u"Pictures/other.png"_s, QByteArray(100, 'n'));
-        QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(renamed).constData()) == 0);
+        QVERIFY(
+            ::rename(QFile::encodeName(other).constData(), QFile::encodeName(renamed).constData())
+            == 0);
         lib.scratch.reindex();
         {
             SqlPool::AllowGuiThread reading;
@@ -471,10 +485,12 @@ private slots:
     {
         ScratchLibrary lib;
         AppModel &m = *lib.model;
-        QVERIFY(lib.run([&] { m.markNotSensitive({lib.file(u"a.txt"_s), lib.file(u"b.txt"_s)}); }));
+        QVERIFY(lib.run([&] {
+            m.markNotSensitive({ lib.file(u"a.txt"_s), lib.file(u"b.txt"_s) });
+        }));
         QCOMPARE(m.toast()->message, u"Marked 2 items as not sensitive"_s);
         QSignalSpy stats(&m, &AppModel::overviewApplied);
-        m.keepCurrentNames({lib.file(u"a.txt"_s)});
+        m.keepCurrentNames({ lib.file(u"a.txt"_s) });
         QVERIFY(arrived(stats));
         QCOMPARE(m.renameSuggestionCount(), 0);
     }
@@ -532,7 +548,7 @@ private slots:
         lib.scratch.tree().write(u"extra/new.txt"_s, "new");
         m.start();
         QSignalSpy roots(&m, &AppModel::rootsChanged);
-        m.addFolders({extra});
+        m.addFolders({ extra });
         QVERIFY(arrived(roots));
         QCOMPARE(m.roots().size(), 2);
         // Whether or not the start-up crawl was still running, the new folder is crawled.
@@ -573,8 +589,9 @@ private slots:
         QVERIFY(m.isSearchMode());
         QCOMPARE(m.columnVisibility(), ColumnVisibility::detailOnly);
         QCOMPARE(m.selection(), SidebarItem(SidebarItem::search));
-        QCOMPARE(m.recentSearches(), QStringList({u"pdfs"_s}));
-        QCOMPARE(lib.scratch.settings().stringList(u"recentSearches"_s), QStringList({u"pdfs"_s}));
+        QCOMPARE(m.recentSearches(), QStringList({ u"pdfs"_s }));
+        QCOMPARE(
+            lib.scratch.settings().stringList(u"recentSearches"_s), QStringList({ u"pdfs"_s }));
 
         // Suggestions keep only rows that find something, with their counts.
         QVERIFY(arrived(suggestions));
@@ -600,7 +617,7 @@ private slots:
         AppModel &m = *lib.model;
         m.rememberSearch(u"pdfs"_s);
         m.rememberSearch(u" PDFs "_s);
-        QCOMPARE(m.recentSearches(), QStringList({u"PDFs"_s}));
+        QCOMPARE(m.recentSearches(), QStringList({ u"PDFs"_s }));
         m.rememberSearch(u"a"_s);
         m.rememberSearch(u" b\t"_s);
         // Length is counted in characters: one emoji (two UTF-16 units) or one

@@ -11,7 +11,6 @@
 #include "FolbyUI/Onboarding/OnboardingStart.h"
 #include "FolbyUI/Onboarding/OnboardingView.h"
 #include "FolbyUI/Onboarding/OptionCard.h"
-#include "FolbyUI/Theme/Theme.h"
 #include "FolbyUI/Onboarding/ProgressDots.h"
 #include "FolbyUI/Onboarding/RevealStep.h"
 #include "FolbyUI/Onboarding/ScanStep.h"
@@ -23,12 +22,13 @@
 #include "FolbyUI/Onboarding/SystemAccess.h"
 #include "FolbyUI/Onboarding/WelcomeStep.h"
 #include "FolbyUI/Settings/GeneralSettings.h"
+#include "FolbyUI/Theme/Theme.h"
 #include "tests/support/ScratchModel.h"
 
 #include <QDir>
 #include <QLabel>
-#include <QSystemTrayIcon>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -72,10 +72,7 @@ class TestOnboarding : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup()
-    {
-        setLoginItemForTesting(std::nullopt);
-    }
+    void cleanup() { setLoginItemForTesting(std::nullopt); }
 
     void scopeUrls_data()
     {
@@ -90,7 +87,8 @@ private slots:
         QTest::newRow("picked in table order, then extras as added")
             << ScopeChoice::pickFolders << QStringList { u"Music"_s, u"Desktop"_s }
             << QStringList { u"/y"_s, u"/x"_s, u"/y"_s }
-            << QStringList { u"/h/Desktop"_s, u"/h/Music"_s, u"/y"_s, u"/x"_s, u"/y"_s } << u"Start Scanning"_s;
+            << QStringList { u"/h/Desktop"_s, u"/h/Music"_s, u"/y"_s, u"/x"_s, u"/y"_s }
+            << u"Start Scanning"_s;
         QTest::newRow("nothing picked: nothing to start")
             << ScopeChoice::pickFolders << QStringList {} << QStringList {} << QStringList {}
             << u"Start Scanning"_s;
@@ -129,8 +127,9 @@ private slots:
         QStringList paths;
         for (const StandardFolder &s : folders)
             paths << s.path;
-        QCOMPARE(paths, (QStringList { u"/h/Desktop"_s, u"/h/Documents"_s, u"/h/Downloads"_s,
-                            u"/h/Bilder"_s, u"/h/Videos"_s, u"/srv/music"_s }));
+        QCOMPARE(paths,
+            (QStringList { u"/h/Desktop"_s, u"/h/Documents"_s, u"/h/Downloads"_s, u"/h/Bilder"_s,
+                u"/h/Videos"_s, u"/srv/music"_s }));
         QCOMPARE(folders.at(3).key, u"Pictures"_s);
         QCOMPARE(folders.at(3).title(), u"Bilder"_s);
     }
@@ -154,7 +153,8 @@ private slots:
             return QtFuture::makeReadyFuture();
         });
         QSignalSpy finished(&start, &OnboardingStart::finished);
-        const QStringList folders { f.scratch.home() + u"/Documents"_s, f.scratch.home() + u"/Nope"_s };
+        const QStringList folders { f.scratch.home() + u"/Documents"_s,
+            f.scratch.home() + u"/Nope"_s };
         QVERIFY(start.run(folders));
         QVERIFY(!start.run({ u"/elsewhere"_s })); // a double click
         QVERIFY(finished.wait(20000));
@@ -177,7 +177,8 @@ private slots:
         QCOMPARE(flow.step(), 1);
         QCOMPARE(flow.dots()->accessibleName(), u"Step 2 of 4"_s);
         QSignalSpy finished(flow.starter(), &OnboardingStart::finished);
-        const QStringList folders { f.scratch.home() + u"/Documents"_s, f.scratch.home() + u"/Missing"_s };
+        const QStringList folders { f.scratch.home() + u"/Documents"_s,
+            f.scratch.home() + u"/Missing"_s };
         flow.start(folders);
         QCOMPARE(flow.step(), 2); // at once, before any root
         flow.start(folders);
@@ -187,7 +188,8 @@ private slots:
         QStringList kinds;
         for (const IndexRoot &r : roots)
             kinds << QFileInfo(r.path).fileName() + u':' + r.kind;
-        QCOMPARE(kinds, (QStringList { u"Documents:folder"_s, u"Missing:folder"_s, u"Applications:apps"_s }));
+        QCOMPARE(kinds,
+            (QStringList { u"Documents:folder"_s, u"Missing:folder"_s, u"Applications:apps"_s }));
         // The end of the crawl moves the flow to the reveal step.
         QTRY_COMPARE_WITH_TIMEOUT(flow.step(), 3, 10000);
         QCOMPARE(flow.dots()->accessibleName(), u"Step 4 of 4"_s);
@@ -219,11 +221,14 @@ private slots:
         QTest::addColumn<bool>("saw");
         QTest::addColumn<QString>("title");
         QTest::addColumn<bool>("shown");
-        QTest::newRow("before the crawl starts") << false << 0 << false << u"Getting ready\u2026"_s << false;
-        QTest::newRow("crawling") << true << 120 << true << u"Getting to know your computer"_s << false;
+        QTest::newRow("before the crawl starts")
+            << false << 0 << false << u"Getting ready\u2026"_s << false;
+        QTest::newRow("crawling") << true << 120 << true << u"Getting to know your computer"_s
+                                  << false;
         QTest::newRow("ended with files") << false << 1200 << true << u"All found"_s << true;
         QTest::newRow("ended with nothing") << false << 0 << true << u"All found"_s << false;
-        QTest::newRow("never seen crawling, files there") << false << 5 << false << u"All found"_s << true;
+        QTest::newRow("never seen crawling, files there")
+            << false << 5 << false << u"All found"_s << true;
     }
     void scanStepLooks()
     {
@@ -247,7 +252,8 @@ private slots:
         QTest::addColumn<int>("dones");
         QTest::newRow("one crawl") << false << QList<bool> { true, false } << 1 << 1;
         QTest::newRow("no change while shown") << false << QList<bool> {} << 0 << 0;
-        QTest::newRow("shown while crawling, then it ends") << true << QList<bool> { false } << 1 << 1;
+        QTest::newRow("shown while crawling, then it ends")
+            << true << QList<bool> { false } << 1 << 1;
         QTest::newRow("a second crawl is not a second finish")
             << false << QList<bool> { true, false, true, false } << 1 << 1;
         QTest::newRow("still crawling") << false << QList<bool> { true } << 0 << 0;
@@ -280,7 +286,7 @@ private slots:
         ScratchModel f;
         int done = 0;
         ScanStep step(*f.model, [&done] { ++done; });
-        step.setCleanupScan([] { });
+        step.setCleanupScan([] {});
         step.setFinishDelay(50);
         QVERIFY(!step.button()->isEnabled());
         f.model->setIsIndexing(true);
@@ -318,7 +324,8 @@ private slots:
         const QRect cardRect = card->rect().adjusted(m, m, -m, -m);
         // The bottom half, between 4 points in from the border and the 18-point inset,
         // clear of the rounded corner; the card's fill below the text is the blank.
-        const QColor blank = image.pixelColor(int(cardRect.center().x() * dpr), int((cardRect.bottom() - 4) * dpr));
+        const QColor blank = image.pixelColor(
+            int(cardRect.center().x() * dpr), int((cardRect.bottom() - 4) * dpr));
         for (int x = cardRect.right() - 16; x <= cardRect.right() - 4; ++x) {
             for (int y = cardRect.center().y(); y < cardRect.bottom() - 10; ++y) {
                 const QColor c = image.pixelColor(int(x * dpr), int(y * dpr));
@@ -334,7 +341,7 @@ private slots:
     {
         Theme::install(); // the application's own style and fonts, as the app runs
         ScratchModel f;
-        RevealStep step(*f.model, [] { });
+        RevealStep step(*f.model, [] {});
         CleanupCardList cards;
         for (const CleanupKind kind : { CleanupKind::forgottenDownloads, CleanupKind::oldInstallers,
                  CleanupKind::bigOldVideos })
@@ -348,7 +355,8 @@ private slots:
         QCOMPARE(titles.size(), 3);
         // As the label paints it: elided only where the whole text does not fit.
         for (const QLabel *title : titles)
-            QVERIFY2(title->fontMetrics().elidedText(title->text(), Qt::ElideRight, title->contentsRect().width())
+            QVERIFY2(title->fontMetrics().elidedText(
+                         title->text(), Qt::ElideRight, title->contentsRect().width())
                     == title->text(),
                 qPrintable(u"%1: %2 px"_s.arg(title->text()).arg(title->contentsRect().width())));
 
@@ -359,7 +367,8 @@ private slots:
         QTRY_VERIFY(noTray->height() >= noTray->heightForWidth(noTray->width()));
         for (QLabel *other : noTray->parentWidget()->findChildren<QLabel *>()) {
             if (other != noTray && other->isVisibleTo(&step))
-                QVERIFY2(!other->geometry().intersects(noTray->geometry()), qPrintable(other->text()));
+                QVERIFY2(
+                    !other->geometry().intersects(noTray->geometry()), qPrintable(other->text()));
         }
     }
 
@@ -373,11 +382,13 @@ private slots:
         QTest::addColumn<QString>("neatTitle");
         QTest::newRow("nothing") << QList<qint64> {} << false << false << 0 << u"Start Exploring"_s
                                  << u"Your computer is already neat"_s;
-        QTest::newRow("still adding up") << QList<qint64> {} << true << false << 0 << u"Start Exploring"_s
-                                         << u"Adding it all up\u2026"_s;
-        QTest::newRow("one byte") << QList<qint64> { 1 } << false << true << 1 << u"Start Tidying"_s << QString();
+        QTest::newRow("still adding up") << QList<qint64> {} << true << false << 0
+                                         << u"Start Exploring"_s << u"Adding it all up\u2026"_s;
+        QTest::newRow("one byte") << QList<qint64> { 1 } << false << true << 1 << u"Start Tidying"_s
+                                  << QString();
         QTest::newRow("five cards, three tiles")
-            << QList<qint64> { 500, 400, 300, 200, 100 } << false << true << 3 << u"Start Tidying"_s << QString();
+            << QList<qint64> { 500, 400, 300, 200, 100 } << false << true << 3 << u"Start Tidying"_s
+            << QString();
         QTest::newRow("earlier cards while scanning")
             << QList<qint64> { 10, 5 } << true << true << 2 << u"Start Tidying"_s << QString();
     }
@@ -405,10 +416,12 @@ private slots:
         QCOMPARE(step.button()->text(), button);
         if (found) {
             QCOMPARE(step.foundLine()->text(),
-                u"you can free, from "_s + QLocale().toString(12345) + u" files. Nothing has been touched."_s);
+                u"you can free, from "_s + QLocale().toString(12345)
+                    + u" files. Nothing has been touched."_s);
         } else {
             QCOMPARE(step.neatTitle()->title(), neatTitle);
-            QVERIFY(step.neatTitle()->subtitle().startsWith(QLocale().toString(12345) + u" files, "_s));
+            QVERIFY(
+                step.neatTitle()->subtitle().startsWith(QLocale().toString(12345) + u" files, "_s));
         }
         step.button()->click();
         QCOMPARE(finished, 1);
@@ -431,8 +444,8 @@ private slots:
         const QByteArray saved = qgetenv("XDG_SESSION_TYPE");
         qputenv("XDG_SESSION_TYPE", session);
         ScratchModel f;
-        WelcomeStep welcome([] { });
-        RevealStep reveal(*f.model, [] { });
+        WelcomeStep welcome([] {});
+        RevealStep reveal(*f.model, [] {});
         const QString key = u"Shift+Super+Space"_s;
         const QStringList welcomeTexts = shownTexts(welcome);
         const QStringList revealTexts = shownTexts(reveal);
@@ -441,7 +454,8 @@ private slots:
         // Offscreen there is no tray: the words point to the main window instead.
         QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
         if (!promised) {
-            QVERIFY(welcomeTexts.contains(u"Open it from Folby\u2019s View menu and start typing."_s));
+            QVERIFY(
+                welcomeTexts.contains(u"Open it from Folby\u2019s View menu and start typing."_s));
             QVERIFY(revealTexts.contains(u"Find a file from Folby\u2019s View menu"_s));
             QVERIFY(welcomeTexts.filter(u"in the tray"_s).isEmpty());
             QVERIFY(revealTexts.filter(u"icon in the tray"_s).isEmpty());
@@ -456,15 +470,16 @@ private slots:
     {
         auto enabled = std::make_shared<bool>(false);
         auto calls = std::make_shared<QList<bool>>();
-        setLoginItemForTesting(LoginItemBackend { [enabled] { return *enabled; }, [=](bool on) {
-                                                     *calls << on;
-                                                     if (on)
-                                                         return Result<void>::failure(u"No autostart folder."_s);
-                                                     *enabled = false;
-                                                     return Result<void>::success();
-                                                 } });
+        setLoginItemForTesting(LoginItemBackend { [enabled] { return *enabled; },
+            [=](bool on) {
+                *calls << on;
+                if (on)
+                    return Result<void>::failure(u"No autostart folder."_s);
+                *enabled = false;
+                return Result<void>::success();
+            } });
         ScratchModel f;
-        RevealStep step(*f.model, [] { });
+        RevealStep step(*f.model, [] {});
         step.trayRow()->toggle()->click();
         QCOMPARE(f.scratch.settings().value(u"menuBarEnabled"_s), QJsonValue(false));
         step.trayRow()->toggle()->click();

@@ -28,14 +28,16 @@ struct Totals
 // effective date; distinct dates, so "newest" has one answer.
 FileItem row(qint64 root, int i)
 {
-    static const QStringList exts = {u"pdf"_s, u"jpg"_s, u"mp4"_s, u"mp3"_s, u"zip"_s, u"deb"_s, u"bin"_s};
-    static const FileCategory categories[] = {FileCategory::documents, FileCategory::images,
+    static const QStringList exts
+        = { u"pdf"_s, u"jpg"_s, u"mp4"_s, u"mp3"_s, u"zip"_s, u"deb"_s, u"bin"_s };
+    static const FileCategory categories[] = { FileCategory::documents, FileCategory::images,
         FileCategory::videos, FileCategory::music, FileCategory::archives, FileCategory::apps,
-        FileCategory::other};
+        FileCategory::other };
     const int k = i % exts.size();
-    FileItem f(std::nullopt, root, u"local"_s, u"/lib/d%1/f%2.%3"_s.arg(i % 5).arg(i).arg(exts.at(k)), i,
-        i % 11 == 0 ? 100'000'000 - (i % 2) : 1000 + i * 37, kBase.addSecs(-i * 61), kBase.addSecs(-i * 59),
-        std::nullopt, std::nullopt, false, i % 4 == 1, i % 9 == 2, 0);
+    FileItem f(std::nullopt, root, u"local"_s,
+        u"/lib/d%1/f%2.%3"_s.arg(i % 5).arg(i).arg(exts.at(k)), i,
+        i % 11 == 0 ? 100'000'000 - (i % 2) : 1000 + i * 37, kBase.addSecs(-i * 61),
+        kBase.addSecs(-i * 59), std::nullopt, std::nullopt, false, i % 4 == 1, i % 9 == 2, 0);
     f.category = categories[k];
     if (i % 3 == 0)
         f.addedAt = kBase.addSecs(-i * 67 + 5);
@@ -128,14 +130,15 @@ private slots:
             const Expected e(db->files(u"1"_s, {}, u"id"_s, 1'000'000, 0));
             std::map<QString, Totals> categories;
             for (const CategoryStat &c : o.categories)
-                categories[c.category.rawValue()] = {c.count, c.bytes};
+                categories[c.category.rawValue()] = { c.count, c.bytes };
             QVERIFY2(categories == e.categories, stage);
             std::map<QString, Totals> sources;
             for (const SourceStat &s : o.sources)
-                sources[s.name] = {s.count, s.bytes};
+                sources[s.name] = { s.count, s.bytes };
             QVERIFY2(sources == e.sources, stage);
-            QVERIFY2(std::is_sorted(o.sources.cbegin(), o.sources.cend(),
-                         [](const SourceStat &a, const SourceStat &b) { return a.count > b.count; }),
+            QVERIFY2(
+                std::is_sorted(o.sources.cbegin(), o.sources.cend(),
+                    [](const SourceStat &a, const SourceStat &b) { return a.count > b.count; }),
                 stage);
             for (FileCategory shelf : FileCategory::shelves())
                 QVERIFY2(ids(o.shelfSamples.value(shelf)) == e.shelfSamples.value(shelf), stage);
@@ -152,7 +155,8 @@ private slots:
         // Updates of every figure's column: category, size, flags, source and dates.
         QList<FileItem> changed = db->files(u"id % 3 = 0"_s, {}, u"id"_s, 1'000'000, 0);
         for (FileItem &f : changed) {
-            f.category = f.category == FileCategory::images ? FileCategory::videos : FileCategory::images;
+            f.category
+                = f.category == FileCategory::images ? FileCategory::videos : FileCategory::images;
             f.size = f.size % 2 ? 100'000'000 : f.size + 11;
             f.isScreenshot = !f.isScreenshot;
             f.isCloudOnly = !f.isCloudOnly;

@@ -2,8 +2,8 @@
 #include "FolbyCore/QueryParser.h"
 #include "FolbyEngine/Engine.h"
 #include "FolbyStore/FolbyDatabase.h"
-#include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Kit/ChipLabel.h"
+#include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Palette/CommandPalette.h"
 #include "FolbyUI/Palette/CommandPaletteController.h"
@@ -45,7 +45,8 @@ struct ScratchPalette : SeededModel
     {
         QSignalSpy changed(palette.get(), &CommandPaletteController::planChanged);
         palette->setText(text);
-        return changed.wait(10000) && palette->plan() && palette->plan()->command == *DoCommand::parse(text);
+        return changed.wait(10000) && palette->plan()
+            && palette->plan()->command == *DoCommand::parse(text);
     }
 };
 
@@ -72,8 +73,8 @@ private slots:
     {
         const QList<CommandPaletteController::Example> e = CommandPaletteController::examples();
         QCOMPARE(e.size(), 5);
-        const QStringList symbols = {u"folder"_s, u"doc.zipper"_s, u"trash"_s, u"character.cursor.ibeam"_s,
-                                     u"magnifyingglass"_s};
+        const QStringList symbols = { u"folder"_s, u"doc.zipper"_s, u"trash"_s,
+            u"character.cursor.ibeam"_s, u"magnifyingglass"_s };
         for (int i = 0; i < 5; ++i)
             QCOMPARE(e[i].symbol, symbols[i]);
         QCOMPARE(e[2].text, u"Trash dmg older than 30 days"_s);
@@ -88,28 +89,32 @@ private slots:
         QTest::addColumn<QString>("footer");
         const QString home = u"/home/u"_s;
         const QString undo = u"You can undo this from History."_s;
-        QTest::newRow("trash") << planOf(DoCommand::Verb::trash, 2) << 0LL
-                               << u"Move 2 items ("_s + ByteFormat::shortString(2000) + u") to the Trash"_s
+        QTest::newRow("trash") << planOf(DoCommand::Verb::trash,
+            2) << 0LL << u"Move 2 items ("_s + ByteFormat::shortString(2000) + u") to the Trash"_s
                                << u"Do It"_s << u"Files go to the Trash. Undo from History."_s;
         QTest::newRow("trash, cut at the limit")
             << planOf(DoCommand::Verb::trash, 3) << 2345LL
-            << u"Move first 3 of 2,345 items ("_s + ByteFormat::shortString(3000) + u") to the Trash"_s << u"Do It"_s
-            << u"Files go to the Trash. Undo from History."_s;
+            << u"Move first 3 of 2,345 items ("_s + ByteFormat::shortString(3000)
+                + u") to the Trash"_s
+            << u"Do It"_s << u"Files go to the Trash. Undo from History."_s;
         CommandPlan zip = planOf(DoCommand::Verb::zip, 1);
         zip.destination = u"/home/u/Desktop/Pdfs.zip"_s;
         QTest::newRow("zip") << zip << 0LL << u"Zip 1 item into “Pdfs.zip”"_s << u"Do It"_s << undo;
         QTest::newRow("rename") << planOf(DoCommand::Verb::rename, 3) << 0LL
-                                << u"Suggest and apply better names for 3 items"_s << u"Do It"_s << undo;
-        QTest::newRow("show, nothing") << planOf(DoCommand::Verb::show, 0) << 0LL << u"Show 0 items"_s << u"Show"_s
-                                       << undo;
+                                << u"Suggest and apply better names for 3 items"_s << u"Do It"_s
+                                << undo;
+        QTest::newRow("show, nothing")
+            << planOf(DoCommand::Verb::show, 0) << 0LL << u"Show 0 items"_s << u"Show"_s << undo;
         CommandPlan newFolder = planOf(DoCommand::Verb::move, 2, u"Tax"_s);
         newFolder.destination = u"/home/u/Documents/Tax"_s;
-        QTest::newRow("move, new folder") << newFolder << 0LL << u"Move 2 items to ~/Documents/Tax (new folder)"_s
-                                          << u"Do It"_s << undo;
+        QTest::newRow("move, new folder")
+            << newFolder << 0LL << u"Move 2 items to ~/Documents/Tax (new folder)"_s << u"Do It"_s
+            << undo;
         CommandPlan existing = newFolder;
         existing.destination = u"/srv/Tax"_s;
         existing.destinationExists = true;
-        QTest::newRow("move, existing") << existing << 0LL << u"Move 2 items to /srv/Tax"_s << u"Do It"_s << undo;
+        QTest::newRow("move, existing")
+            << existing << 0LL << u"Move 2 items to /srv/Tax"_s << u"Do It"_s << undo;
         Q_UNUSED(home);
     }
     void sentence()
@@ -120,8 +125,9 @@ private slots:
         QFETCH(QString, button);
         QFETCH(QString, footer);
         const QLocale us(QLocale::English, QLocale::UnitedStates);
-        QCOMPARE(PlanPreviewText::sentence(plan, total ? std::optional<qint64>(total) : std::nullopt, u"/home/u"_s, us),
-                 sentence);
+        QCOMPARE(PlanPreviewText::sentence(
+                     plan, total ? std::optional<qint64>(total) : std::nullopt, u"/home/u"_s, us),
+            sentence);
         QCOMPARE(PlanPreviewText::buttonTitle(plan), button);
         QCOMPARE(PlanPreviewText::footer(plan), footer);
     }
@@ -131,7 +137,8 @@ private slots:
         QVERIFY(!PlanPreviewText::moreTiles(planOf(DoCommand::Verb::show, 12)));
         QCOMPARE(*PlanPreviewText::moreTiles(planOf(DoCommand::Verb::show, 13)), u"+1"_s);
         QCOMPARE(*PlanPreviewText::moreTiles(planOf(DoCommand::Verb::show, 15)), u"+3"_s);
-        QCOMPARE(*PlanPreviewText::targetPill(planOf(DoCommand::Verb::move, 1, u"Tax Papers"_s)), u"→ Tax Papers"_s);
+        QCOMPARE(*PlanPreviewText::targetPill(planOf(DoCommand::Verb::move, 1, u"Tax Papers"_s)),
+            u"→ Tax Papers"_s);
         QVERIFY(!PlanPreviewText::targetPill(planOf(DoCommand::Verb::trash, 1)));
 
         // No files: the sentence and the no-match line, no button.
@@ -159,7 +166,7 @@ private slots:
         QFETCH(int, width);
         CommandPlan plan = planOf(DoCommand::Verb::trash, 27);
         plan.spec = QueryParser::current().parse(u"pdfs from last month"_s);
-        PlanPreview preview(plan, std::nullopt, [] { });
+        PlanPreview preview(plan, std::nullopt, [] {});
         preview.resize(width, 400);
         preview.show();
         QVERIFY(QTest::qWaitForWindowExposed(&preview));
@@ -263,7 +270,8 @@ private slots:
         QCOMPARE(close.size(), 1);
         QVERIFY(done.wait(10000));
         QCOMPARE(p.model->toast()->message, u"Moved 3 items to the Trash"_s);
-        QCOMPARE(p.scratch.engine().db().batches(10).first().title, u"“txt”: moved 3 items to the Trash"_s);
+        QCOMPARE(p.scratch.engine().db().batches(10).first().title,
+            u"“txt”: moved 3 items to the Trash"_s);
     }
 
     void runNeedsFilesUnlessShowing()
@@ -333,7 +341,8 @@ private slots:
         QTest::keyClicks(QApplication::focusWidget(), u"txt"_s);
         QCOMPARE(sheet.field()->text(), u"Show txt"_s);
         QTRY_VERIFY_WITH_TIMEOUT(sheet.controller().plan()
-                && sheet.controller().plan()->command == *DoCommand::parse(u"Show txt"_s), 10000);
+                && sheet.controller().plan()->command == *DoCommand::parse(u"Show txt"_s),
+            10000);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTRY_VERIFY(!sheet.isVisible());
         QTRY_COMPARE(p.model->searchText(), u"txt"_s);

@@ -1,7 +1,6 @@
 #include "FolbyEngine/Engine.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Preview/PreviewWindow.h"
-#include "FolbyUI/Preview/PreviewWindow.h"
 #include "FolbyUI/Preview/QuickLook.h"
 #include "FolbyUI/Theme/Theme.h"
 #include "tests/support/ScratchEngine.h"
@@ -31,7 +30,7 @@ private slots:
         QVERIFY(picture.save(m_tree.path(u"photo.png"_s)));
         m_tree.write(u"notes.txt"_s, "first line\nsecond line");
         m_tree.write(u"archive.zip"_s, "PK");
-        for (const QString &name : {u"photo.png"_s, u"notes.txt"_s, u"archive.zip"_s})
+        for (const QString &name : { u"photo.png"_s, u"notes.txt"_s, u"archive.zip"_s })
             m_three << QUrl::fromLocalFile(m_tree.path(name));
     }
 

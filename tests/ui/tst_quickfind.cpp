@@ -80,14 +80,18 @@ public:
         // A display number another server holds makes Xvfb exit: try the next one.
         int tries = 0;
         for (int n = 140 + QCoreApplication::applicationPid() % 50; n < 240 && tries < 8; ++n) {
-            if (QFile::exists(u"/tmp/.X11-unix/X%1"_s.arg(n)) || QFile::exists(u"/tmp/.X%1-lock"_s.arg(n)))
+            if (QFile::exists(u"/tmp/.X11-unix/X%1"_s.arg(n))
+                || QFile::exists(u"/tmp/.X%1-lock"_s.arg(n)))
                 continue;
             ++tries;
-            m_process.start(xvfb, { u":%1"_s.arg(n), u"-nolisten"_s, u"tcp"_s, u"-screen"_s, u"0"_s, u"800x600x24"_s });
+            m_process.start(xvfb,
+                { u":%1"_s.arg(n), u"-nolisten"_s, u"tcp"_s, u"-screen"_s, u"0"_s,
+                    u"800x600x24"_s });
             if (!m_process.waitForStarted())
                 return;
             const QByteArray name = ":" + QByteArray::number(n);
-            QTest::qWaitFor([&] { return answers(name) || m_process.state() == QProcess::NotRunning; }, 10'000);
+            QTest::qWaitFor(
+                [&] { return answers(name) || m_process.state() == QProcess::NotRunning; }, 10'000);
             if (m_process.state() != QProcess::NotRunning && answers(name)) {
                 m_name = name;
                 return;
@@ -194,7 +198,8 @@ private slots:
         // A read that is done before its continuation is attached delivers at once.
         QTRY_VERIFY(!delivered.isEmpty());
         QCOMPARE(names(state.results()),
-            (QStringList { u"gamma.txt"_s, u"beta.txt"_s, u"boarding-pass.pdf"_s, u"alpha.txt"_s }));
+            (QStringList {
+                u"gamma.txt"_s, u"beta.txt"_s, u"boarding-pass.pdf"_s, u"alpha.txt"_s }));
         state.setSelected(2);
 
         // Typing faster than the searches deliver: only the last one is applied.
@@ -229,7 +234,8 @@ private slots:
         int closes = 0;
         QList<QPair<QString, bool>> opened;
         QuickFindView view(state, [&] { ++closes; });
-        view.setOpener([&](const QString &path, bool reveal) { opened << qMakePair(path, reveal); });
+        view.setOpener(
+            [&](const QString &path, bool reveal) { opened << qMakePair(path, reveal); });
         QLineEdit *field = view.field();
 
         // No results: the arrows are the caret's.
@@ -296,7 +302,8 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), field);
         QSignalSpy delivered(&qf.state(), &QuickFindState::searchDelivered);
         QTest::keyClicks(QApplication::focusWidget(), u"invoice"_s);
-        QTRY_COMPARE(names(qf.state().results()), (QStringList { u"invoice-april.pdf"_s, u"invoice-march.pdf"_s }));
+        QTRY_COMPARE(names(qf.state().results()),
+            (QStringList { u"invoice-april.pdf"_s, u"invoice-march.pdf"_s }));
 
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::ControlModifier);
         QTRY_VERIFY(preview.isVisible());
@@ -387,7 +394,8 @@ private slots:
         QTest::newRow("videos in movies") << u"videos in movies"_s << QStringList { u"clip.mp4"_s };
         QTest::newRow("in pictures") << u"in pictures"_s << QStringList { u"Strand.png"_s };
         QTest::newRow("in music") << u"in music"_s << QStringList { u"song.mp3"_s };
-        QTest::newRow("not named: fixed name") << u"in documents"_s << QStringList { u"letter.txt"_s };
+        QTest::newRow("not named: fixed name")
+            << u"in documents"_s << QStringList { u"letter.txt"_s };
     }
 
     void placesFollowUserDirs()

@@ -49,9 +49,10 @@ struct FieldWindow
     QLineEdit *edit() const { return field->lineEdit(); }
 };
 
-SearchSuggestion suggestion(const QString &title, qint64 count, const QString &colorKey = u"documents"_s)
+SearchSuggestion suggestion(
+    const QString &title, qint64 count, const QString &colorKey = u"documents"_s)
 {
-    return {title, title.toLower(), u"doc.text"_s, colorKey, count};
+    return { title, title.toLower(), u"doc.text"_s, colorKey, count };
 }
 
 } // namespace
@@ -153,8 +154,8 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("recent");
-        QTest::newRow("spaces around") << u"  pdfs  "_s << QStringList{u"pdfs"_s};
-        QTest::newRow("one letter") << u"a"_s << QStringList{};
+        QTest::newRow("spaces around") << u"  pdfs  "_s << QStringList { u"pdfs"_s };
+        QTest::newRow("one letter") << u"a"_s << QStringList {};
     }
     void returnRemembersTheUntrimmedText()
     {
@@ -167,7 +168,7 @@ private slots:
         w.edit()->setFocus(Qt::MouseFocusReason);
         QTest::keyClicks(w.edit(), typed);
         QCOMPARE(f.model->searchText(), typed);
-        f.model->setSelectedIDs({1, 2});
+        f.model->setSelectedIDs({ 1, 2 });
         QTest::keyClick(w.edit(), Qt::Key_Return);
         QVERIFY(f.model->selectedIDs().isEmpty());
         QCOMPARE(f.model->recentSearches(), recent);
@@ -277,7 +278,7 @@ private slots:
         QCOMPARE(home.cards().first()->accessibleName(), u"Suggestion 0, 1234 results"_s);
 
         // Light and dark both draw the screen.
-        for (Appearance a : {Appearance::light, Appearance::dark}) {
+        for (Appearance a : { Appearance::light, Appearance::dark }) {
             Theme::setWindowAppearance(&home, a);
             const QImage image = home.grab().toImage();
             QCOMPARE(image.pixel(2, 2) & 0xFFFFFF, Theme::background.rgb(a));
@@ -299,14 +300,17 @@ private slots:
         home.chipButtons().at(2)->click();
         QCOMPARE(f.model->searchText(), u"pdfs"_s);
         f.model->setSearchText(QString());
-        QCOMPARE(f.model->recentSearches(), (QStringList{u"pdfs"_s, u"zip files"_s, u"suggestion 1"_s}));
+        QCOMPARE(f.model->recentSearches(),
+            (QStringList { u"pdfs"_s, u"zip files"_s, u"suggestion 1"_s }));
 
         // The third recent search runs and moves to the top; the list keeps its length.
         QTRY_COMPARE(home.recentRows().size(), 3);
-        QCOMPARE(home.recentRemoveButtons().at(0)->accessibleName(), u"Remove pdfs from recent searches"_s);
+        QCOMPARE(home.recentRemoveButtons().at(0)->accessibleName(),
+            u"Remove pdfs from recent searches"_s);
         home.recentRows().at(2)->click();
         QCOMPARE(f.model->searchText(), u"suggestion 1"_s);
-        QCOMPARE(f.model->recentSearches(), (QStringList{u"suggestion 1"_s, u"pdfs"_s, u"zip files"_s}));
+        QCOMPARE(f.model->recentSearches(),
+            (QStringList { u"suggestion 1"_s, u"pdfs"_s, u"zip files"_s }));
         f.model->setSearchText(QString());
 
         // Removing runs nothing; removing the last one hides the section.

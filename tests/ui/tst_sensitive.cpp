@@ -1,8 +1,8 @@
 #include "FolbyEngine/Engine.h"
 #include "FolbyStore/FolbyDatabase.h"
+#include "FolbyUI/Desktop/FolderPicker.h"
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Model/AppModel.h"
-#include "FolbyUI/Desktop/FolderPicker.h"
 #include "FolbyUI/Review/GroupChip.h"
 #include "FolbyUI/Review/SensitiveController.h"
 #include "FolbyUI/Review/SensitiveRow.h"
@@ -43,9 +43,10 @@ struct ScratchSensitive : SeededModel
         passport = file(u"Pictures/passport.png"_s);
         unknown = file(u"Documents/odd.txt"_s);
         plain = file(u"Documents/plain.txt"_s);
-        db.saveSensitive(*card.id, {SensitiveKind::card, SensitiveKind::password});
-        db.saveSensitive(*passport.id, {SensitiveKind::passport});
-        exec(u"UPDATE files SET sensitive_kinds = 'passwords', sensitive_state = 1 WHERE id = "_s + QString::number(*unknown.id));
+        db.saveSensitive(*card.id, { SensitiveKind::card, SensitiveKind::password });
+        db.saveSensitive(*passport.id, { SensitiveKind::passport });
+        exec(u"UPDATE files SET sensitive_kinds = 'passwords', sensitive_state = 1 WHERE id = "_s
+            + QString::number(*unknown.id));
         start();
     }
 };
@@ -68,28 +69,30 @@ private slots:
     {
         QTest::addColumn<QString>("kinds");
         QTest::addColumn<QList<int>>("groups");
-        QTest::newRow("card and password") << u"card,password"_s
-                                           << QList<int>{Group::all, Group::secrets, Group::money};
-        QTest::newRow("aadhaar") << u"aadhaar"_s << QList<int>{Group::all, Group::identity};
-        QTest::newRow("otp is a secret") << u"otp"_s << QList<int>{Group::all, Group::secrets};
-        QTest::newRow("bank") << u"bank"_s << QList<int>{Group::all, Group::money};
-        QTest::newRow("only unknown words") << u"someday,ssn"_s << QList<int>{};
-        QTest::newRow("unknown beside a kind") << u"pan,someday"_s << QList<int>{Group::all, Group::identity};
+        QTest::newRow("card and password")
+            << u"card,password"_s << QList<int> { Group::all, Group::secrets, Group::money };
+        QTest::newRow("aadhaar") << u"aadhaar"_s << QList<int> { Group::all, Group::identity };
+        QTest::newRow("otp is a secret") << u"otp"_s << QList<int> { Group::all, Group::secrets };
+        QTest::newRow("bank") << u"bank"_s << QList<int> { Group::all, Group::money };
+        QTest::newRow("only unknown words") << u"someday,ssn"_s << QList<int> {};
+        QTest::newRow("unknown beside a kind")
+            << u"pan,someday"_s << QList<int> { Group::all, Group::identity };
     }
     void belongs()
     {
         QFETCH(QString, kinds);
         QFETCH(QList<int>, groups);
         for (Group g : Group::allCases())
-            QCOMPARE(SensitiveController::belongs(withKinds(kinds), g), groups.contains(int(g.value())));
+            QCOMPARE(
+                SensitiveController::belongs(withKinds(kinds), g), groups.contains(int(g.value())));
     }
 
     void wording()
     {
         QCOMPARE(SensitiveController::folderPanelMessage(1),
-                 u"Choose a private folder for this file. You can undo this from History."_s);
+            u"Choose a private folder for this file. You can undo this from History."_s);
         QCOMPARE(SensitiveController::folderPanelMessage(3),
-                 u"Choose a private folder for these 3 files. You can undo this from History."_s);
+            u"Choose a private folder for these 3 files. You can undo this from History."_s);
         QCOMPARE(SensitiveController::trashTitle(1), u"Sensitive: moved 1 item to the Trash"_s);
         QCOMPARE(SensitiveController::trashTitle(2), u"Sensitive: moved 2 items to the Trash"_s);
     }
@@ -116,10 +119,10 @@ private slots:
         c.setChecked(s.passport, true);
         QVERIFY(c.allSelected());
         c.setGroup(Group::identity);
-        QCOMPARE(idsOf(c.items()), QList<qint64>{*s.passport.id});
-        QCOMPARE(idsOf(c.selectedFiles()), QList<qint64>{*s.passport.id});
+        QCOMPARE(idsOf(c.items()), QList<qint64> { *s.passport.id });
+        QCOMPARE(idsOf(c.selectedFiles()), QList<qint64> { *s.passport.id });
         c.setGroup(Group::all);
-        QCOMPARE(idsOf(c.selectedFiles()), QList<qint64>{*s.passport.id});
+        QCOMPARE(idsOf(c.selectedFiles()), QList<qint64> { *s.passport.id });
         c.setAllSelected(true);
         QCOMPARE(c.selectedFiles().size(), 2);
         c.setAllSelected(false);
@@ -138,7 +141,7 @@ private slots:
 
         s.exec(u"CREATE TRIGGER refuse BEFORE UPDATE OF sensitive_dismissed ON files "
                "BEGIN SELECT RAISE(ABORT, 'disk is full'); END"_s);
-        QVERIFY(s.run([&] { c.markSafe({s.card}); }));
+        QVERIFY(s.run([&] { c.markSafe({ s.card }); }));
         QVERIFY(s.model->toast()->isError);
         QCOMPARE(s.model->toast()->message, u"Couldn't mark as not sensitive"_s);
         QVERIFY(idsOf(c.items()).contains(*s.card.id));
@@ -146,7 +149,7 @@ private slots:
 
         s.exec(u"DROP TRIGGER refuse"_s);
         QSignalSpy done(s.model.get(), &AppModel::operationFinished);
-        c.markSafe({s.card});
+        c.markSafe({ s.card });
         QVERIFY(!idsOf(c.items()).contains(*s.card.id)); // at once
         QTRY_VERIFY_WITH_TIMEOUT(!done.isEmpty(), 10000);
         QVERIFY(!s.model->toast()->isError);
@@ -154,7 +157,7 @@ private slots:
         const int before = loaded.size();
         c.load();
         QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), before + 1, 10000);
-        QCOMPARE(idsOf(c.items()), QList<qint64>{*s.passport.id});
+        QCOMPARE(idsOf(c.items()), QList<qint64> { *s.passport.id });
     }
 
     void actionsOnTickedRows()
@@ -171,7 +174,7 @@ private slots:
         // Move: the folder question names the files; the model moves them.
         const QString vault = s.scratch.home() + u"/Vault"_s;
         QVERIFY(QDir().mkpath(vault));
-        FolderPicker::setNextAnswer(QStringList {vault});
+        FolderPicker::setNextAnswer(QStringList { vault });
         view.findChild<QCheckBox *>(u"selectAll"_s)->click();
         QVERIFY(view.findChild<KitButton *>(u"moveToTrash"_s)->isEnabled());
         QVERIFY(s.run([&] { view.findChild<KitButton *>(u"moveToFolder"_s)->click(); }));
@@ -185,7 +188,8 @@ private slots:
         view.row(*first.id)->tick()->click();
         QCOMPARE(c.selectedFiles().size(), 1);
         QVERIFY(s.run([&] { view.findChild<KitButton *>(u"moveToTrash"_s)->click(); }));
-        QCOMPARE(s.scratch.engine().db().batches(1).first().title, u"Sensitive: moved 1 item to the Trash"_s);
+        QCOMPARE(s.scratch.engine().db().batches(1).first().title,
+            u"Sensitive: moved 1 item to the Trash"_s);
         QTRY_COMPARE_WITH_TIMEOUT(c.items().size(), 1, 10000);
     }
 
@@ -204,7 +208,8 @@ private slots:
         QVERIFY(nothing);
 
         // Only an unknown word stored: loaded, but the group has nothing.
-        s.exec(u"UPDATE files SET sensitive_kinds = 'passwords' WHERE id = "_s + QString::number(*s.unknown.id));
+        s.exec(u"UPDATE files SET sensitive_kinds = 'passwords' WHERE id = "_s
+            + QString::number(*s.unknown.id));
         SensitiveView other(*s.model);
         other.show();
         QTRY_VERIFY_WITH_TIMEOUT(!other.controller().isLoading(), 10000);

@@ -22,8 +22,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QListWidget>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -178,7 +178,8 @@ private slots:
         QTest::addColumn<bool>("problemShown");
         QTest::newRow("registered") << false << true << true << false;
         QTest::newRow("write fails") << true << false << false << true;
-        QTest::newRow("write reports success but nothing changed") << false << false << false << true;
+        QTest::newRow("write reports success but nothing changed")
+            << false << false << false << true;
     }
     void loginSwitchShowsTheRealStatus()
     {
@@ -238,8 +239,8 @@ private slots:
     void keeperOrderIsStoredAndReopened()
     {
         Fixture f;
-        f.settings().setStringList(KeeperSettings::key, { u"oldest"_s, u"cleanName"_s, u"nope"_s,
-                                                            u"preferredFolder"_s });
+        f.settings().setStringList(
+            KeeperSettings::key, { u"oldest"_s, u"cleanName"_s, u"nope"_s, u"preferredFolder"_s });
         {
             SettingsWindow window(*f.model);
             // Four entries, one no rule: the default order.
@@ -269,8 +270,8 @@ private slots:
         Q_UNUSED(music);
         LocationsSettings pane(*f.model);
         QCOMPARE(pane.rowCount(), 0);
-        FolderPicker::setNextAnswer(QStringList { f.scratch.home() + u"/Documents"_s,
-            f.scratch.home() + u"/Music"_s });
+        FolderPicker::setNextAnswer(
+            QStringList { f.scratch.home() + u"/Documents"_s, f.scratch.home() + u"/Music"_s });
         pane.addLocation();
         QTRY_COMPARE(pane.rowCount(), 2);
         const QList<IndexRoot> roots = f.model->roots();
@@ -296,17 +297,18 @@ private slots:
         pane.addLocation();
         QTRY_COMPARE(pane.rowCount(), 1);
         QVERIFY(pane.findChildren<QLabel *>(u"locations.note"_s).isEmpty());
-        FolderPicker::setNextAnswer(QStringList { f.scratch.home() + u"/Documents/Invoices"_s,
-            f.scratch.home() + u"/Documents/Old"_s });
+        FolderPicker::setNextAnswer(QStringList {
+            f.scratch.home() + u"/Documents/Invoices"_s, f.scratch.home() + u"/Documents/Old"_s });
         pane.addLocation();
         QTRY_COMPARE(pane.rowCount(), 3);
         QStringList notes;
         for (QLabel *note : pane.findChildren<QLabel *>(u"locations.note"_s))
             notes << note->text();
         notes.sort();
-        QCOMPARE(notes, QStringList({ u"Includes Invoices and Old, listed on their own."_s,
-                                      u"Inside Documents, which shows its files too."_s,
-                                      u"Inside Documents, which shows its files too."_s }));
+        QCOMPARE(notes,
+            QStringList({ u"Includes Invoices and Old, listed on their own."_s,
+                u"Inside Documents, which shows its files too."_s,
+                u"Inside Documents, which shows its files too."_s }));
     }
 
     void locationRowTexts_data()
@@ -316,12 +318,14 @@ private slots:
         QTest::addColumn<QString>("symbol");
         QTest::addColumn<QString>("shown");
         QTest::newRow("home") << u""_s << u""_s << u"folder"_s << u"~"_s;
-        QTest::newRow("under home") << u"/Pictures/2024"_s << u""_s << u"folder"_s << u"~/Pictures/2024"_s;
+        QTest::newRow("under home")
+            << u"/Pictures/2024"_s << u""_s << u"folder"_s << u"~/Pictures/2024"_s;
         QTest::newRow("external") << u""_s << u"/Volumes/Backup"_s << u"externaldrive"_s
                                   << u"/Volumes/Backup"_s;
-        QTest::newRow("the volumes folder") << u""_s << u"/Volumes"_s << u"folder"_s << u"/Volumes"_s;
-        QTest::newRow("removable medium") << u""_s << u"/media/ann/USB"_s << u"externaldrive"_s
-                                          << u"/media/ann/USB"_s;
+        QTest::newRow("the volumes folder")
+            << u""_s << u"/Volumes"_s << u"folder"_s << u"/Volumes"_s;
+        QTest::newRow("removable medium")
+            << u""_s << u"/media/ann/USB"_s << u"externaldrive"_s << u"/media/ann/USB"_s;
     }
     void locationRowTexts()
     {
@@ -360,7 +364,8 @@ private slots:
             QTest::mouseClick(add, Qt::LeftButton);
             return shown;
         };
-        QCOMPARE(pickerDirectory([](QFileDialog *d) { d->reject(); }), QDir(f.scratch.home()).canonicalPath());
+        QCOMPARE(pickerDirectory([](QFileDialog *d) { d->reject(); }),
+            QDir(f.scratch.home()).canonicalPath());
         pickerDirectory([&](QFileDialog *d) {
             d->selectFile(docs);
             QMetaObject::invokeMethod(d, "accept");
@@ -439,10 +444,12 @@ private slots:
         for (const QAbstractButton *button : window.privacy()->findChildren<QAbstractButton *>())
             texts << button->text();
         const QString all = texts.join(u'\n');
-        for (const QString &word : { u"Photos"_s, u"Mail"_s, u"Mac"_s, u"Finder"_s, u"iCloud"_s, u"macOS"_s })
+        for (const QString &word :
+            { u"Photos"_s, u"Mail"_s, u"Mac"_s, u"Finder"_s, u"iCloud"_s, u"macOS"_s })
             QVERIFY2(!all.contains(word), qPrintable(word));
-        QVERIFY(all.contains(u"Folby never touches the system, apps\' insides, files that are open, or files that "
-                             "are only in the cloud."_s));
+        QVERIFY(all.contains(
+            u"Folby never touches the system, apps\' insides, files that are open, or files that "
+            "are only in the cloud."_s));
     }
 
     void privacyShowsTheDataFolder()

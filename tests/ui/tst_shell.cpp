@@ -90,9 +90,10 @@ private slots:
         QTest::addColumn<bool>("fileList");
         QTest::addColumn<bool>("trailing");
         using S = DetailScreen;
-        const auto row = [](const char *name, SidebarItem item, QString text, S s, bool list, bool trailing) {
-            QTest::newRow(name) << item << text << s << list << trailing;
-        };
+        const auto row
+            = [](const char *name, SidebarItem item, QString text, S s, bool list, bool trailing) {
+                  QTest::newRow(name) << item << text << s << list << trailing;
+              };
         row("home", SidebarItem::home, {}, S::home, false, false);
         row("recents", SidebarItem::recents, {}, S::library, true, true);
         row("category", SidebarItem::forCategory(FileCategory::videos), {}, S::library, true, true);
@@ -104,7 +105,8 @@ private slots:
         row("sensitive", SidebarItem::sensitive, {}, S::sensitive, false, false);
         row("autoName", SidebarItem::autoName, {}, S::autoName, false, false);
         row("cleanup", SidebarItem::cleanup, {}, S::cleanup, false, false);
-        row("cleanupKind", SidebarItem::forCleanupKind(CleanupKind::oldInstallers), {}, S::cleanupReview, false, false);
+        row("cleanupKind", SidebarItem::forCleanupKind(CleanupKind::oldInstallers), {},
+            S::cleanupReview, false, false);
         row("duplicates", SidebarItem::duplicates, {}, S::duplicates, false, false);
         row("history", SidebarItem::history, {}, S::history, false, false);
         row("smartShelf", SidebarItem::forSmartShelf(3), {}, S::library, true, true);
@@ -143,7 +145,8 @@ private slots:
         QCOMPARE(detail.currentScreen(), library.data());
         m.setSelection(SidebarItem::forCategory(FileCategory::images));
         QCOMPARE(detail.currentScreen(), library.data());
-        QCOMPARE(detail.currentScreen()->destination(), SidebarItem::forCategory(FileCategory::images));
+        QCOMPARE(
+            detail.currentScreen()->destination(), SidebarItem::forCategory(FileCategory::images));
         m.setSelection(SidebarItem::home);
         QCOMPARE(detail.currentType(), std::optional(DetailScreen::home));
         QTRY_VERIFY(!library); // the old screen is gone once the event that replaced it is done
@@ -154,7 +157,8 @@ private slots:
         QPointer<DetailScreenWidget> review = detail.currentScreen();
         m.setSelection(SidebarItem::forCleanupKind(CleanupKind::oldScreenshots));
         QCOMPARE(detail.currentScreen(), review.data());
-        QCOMPARE(detail.currentScreen()->destination().cleanupKindValue(), CleanupKind(CleanupKind::oldScreenshots));
+        QCOMPARE(detail.currentScreen()->destination().cleanupKindValue(),
+            CleanupKind(CleanupKind::oldScreenshots));
 
         QSignalSpy replaced(&detail, &DetailView::screenReplaced);
         m.enterSearchMode();
@@ -329,7 +333,8 @@ private slots:
         MainWindow window(&m);
         window.show();
         m.setRenameTarget(fileNamed(u"a.txt"_s, 9));
-        QTRY_VERIFY(window.content()->renameSheet() && window.content()->renameSheet()->isVisible());
+        QTRY_VERIFY(
+            window.content()->renameSheet() && window.content()->renameSheet()->isVisible());
         QTest::keyClick(window.content()->renameSheet()->nameField(), Qt::Key_Escape);
         QTRY_VERIFY(!m.renameTarget().has_value());
     }

@@ -2,11 +2,12 @@
 #include "FolbyCore/Settings.h"
 #include "FolbyEngine/Engine.h"
 #include "FolbyUI/Desktop/Autostart.h"
+#include "FolbyUI/Desktop/FolderPicker.h"
+#include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Shell/MainWindow.h"
 #include "FolbyUI/Sidebar/AddLocationRow.h"
 #include "FolbyUI/Sidebar/FooterButton.h"
-#include "FolbyUI/Desktop/FolderPicker.h"
 #include "FolbyUI/Sidebar/QuickSettings.h"
 #include "FolbyUI/Sidebar/SidebarBuilder.h"
 #include "FolbyUI/Sidebar/SidebarFooter.h"
@@ -14,16 +15,15 @@
 #include "FolbyUI/Sidebar/SidebarSection.h"
 #include "FolbyUI/Sidebar/SidebarStatus.h"
 #include "FolbyUI/Sidebar/SidebarView.h"
-#include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Theme/AppearanceSetting.h"
 #include "FolbyUI/Theme/Theme.h"
 #include "tests/support/ScratchEngine.h"
 
 #include <QAction>
 #include <QMenu>
-#include <QSignalSpy>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace folby;
@@ -119,44 +119,59 @@ private slots:
         QTest::addColumn<QString>("shown");
         using T = SidebarTrailing;
         const auto images = SidebarItem::forCategory(FileCategory::images);
-        QTest::newRow("category missing") << SnapshotEdit([](SidebarSnapshot &) {}) << images << T::none << QString();
+        QTest::newRow("category missing")
+            << SnapshotEdit([](SidebarSnapshot &) {}) << images << T::none << QString();
         QTest::newRow("category zero") << SnapshotEdit([](SidebarSnapshot &s) {
-            s.categoryStats.insert(FileCategory::images, {FileCategory::images, 0, 0});
+            s.categoryStats.insert(FileCategory::images, { FileCategory::images, 0, 0 });
         }) << images << T::none << QString();
         QTest::newRow("category grouped") << SnapshotEdit([](SidebarSnapshot &s) {
-            s.categoryStats.insert(FileCategory::images, {FileCategory::images, 1204, 10});
+            s.categoryStats.insert(FileCategory::images, { FileCategory::images, 1204, 10 });
         }) << images << T::count << u"1,204"_s;
-        QTest::newRow("screenshots zero") << SnapshotEdit([](SidebarSnapshot &) {})
-                                          << SidebarItem(SidebarItem::screenshots) << T::none << QString();
+        QTest::newRow("screenshots zero")
+            << SnapshotEdit([](SidebarSnapshot &) {}) << SidebarItem(SidebarItem::screenshots)
+            << T::none << QString();
         QTest::newRow("large files") << SnapshotEdit([](SidebarSnapshot &s) { s.largeCount = 3; })
                                      << SidebarItem(SidebarItem::largeFiles) << T::count << u"3"_s;
         QTest::newRow("downloads summed in 64 bits") << SnapshotEdit([](SidebarSnapshot &s) {
-            s.sourceStats = {{u"gmail"_s, u"Gmail"_s, 3'000'000'000, 0}, {u"web"_s, u"a.com"_s, 2'000'000'000, 0}};
-        }) << SidebarItem(SidebarItem::downloadedFrom) << T::count << u"5,000,000,000"_s;
+            s.sourceStats = { { u"gmail"_s, u"Gmail"_s, 3'000'000'000, 0 },
+                { u"web"_s, u"a.com"_s, 2'000'000'000, 0 } };
+        }) << SidebarItem(SidebarItem::downloadedFrom)
+                                                     << T::count << u"5,000,000,000"_s;
         QTest::newRow("downloads zero") << SnapshotEdit([](SidebarSnapshot &s) {
-            s.sourceStats = {{u"gmail"_s, u"Gmail"_s, 0, 0}};
-        }) << SidebarItem(SidebarItem::downloadedFrom) << T::none << QString();
-        QTest::newRow("never opened has no figure") << SnapshotEdit([](SidebarSnapshot &s) { s.largeCount = 9; })
-                                                    << SidebarItem(SidebarItem::neverOpened) << T::none << QString();
-        QTest::newRow("sensitive is an attention mark") << SnapshotEdit([](SidebarSnapshot &s) { s.sensitiveCount = 1204; })
-                                                        << SidebarItem(SidebarItem::sensitive) << T::attention << u"1,204"_s;
-        QTest::newRow("sensitive zero") << SnapshotEdit([](SidebarSnapshot &) {})
-                                        << SidebarItem(SidebarItem::sensitive) << T::none << QString();
-        QTest::newRow("clean-up cards of 0 bytes") << SnapshotEdit([](SidebarSnapshot &s) {
-            s.reclaimableBytes = 0;
-        }) << SidebarItem(SidebarItem::cleanup) << T::none << QString();
-        QTest::newRow("clean-up bytes in 64 bits") << SnapshotEdit([](SidebarSnapshot &s) {
-            s.reclaimableBytes = 6'000'000'000;
-        }) << SidebarItem(SidebarItem::cleanup) << T::badge << ByteFormat::shortString(6'000'000'000);
-        QTest::newRow("duplicates: look-alikes never count") << SnapshotEdit([](SidebarSnapshot &s) {
-            s.exactGroups = {{u"look-1"_s, {file(1, 500), file(2, 500)}, 1, true}};
-        }) << SidebarItem(SidebarItem::duplicates) << T::none << QString();
+            s.sourceStats = { { u"gmail"_s, u"Gmail"_s, 0, 0 } };
+        }) << SidebarItem(SidebarItem::downloadedFrom)
+                                        << T::none << QString();
+        QTest::newRow("never opened has no figure")
+            << SnapshotEdit([](SidebarSnapshot &s) { s.largeCount = 9; })
+            << SidebarItem(SidebarItem::neverOpened) << T::none << QString();
+        QTest::newRow("sensitive is an attention mark")
+            << SnapshotEdit([](SidebarSnapshot &s) { s.sensitiveCount = 1204; })
+            << SidebarItem(SidebarItem::sensitive) << T::attention << u"1,204"_s;
+        QTest::newRow("sensitive zero")
+            << SnapshotEdit([](SidebarSnapshot &) {}) << SidebarItem(SidebarItem::sensitive)
+            << T::none << QString();
+        QTest::newRow("clean-up cards of 0 bytes")
+            << SnapshotEdit([](SidebarSnapshot &s) { s.reclaimableBytes = 0; })
+            << SidebarItem(SidebarItem::cleanup) << T::none << QString();
+        QTest::newRow("clean-up bytes in 64 bits")
+            << SnapshotEdit([](SidebarSnapshot &s) { s.reclaimableBytes = 6'000'000'000; })
+            << SidebarItem(SidebarItem::cleanup) << T::badge
+            << ByteFormat::shortString(6'000'000'000);
+        QTest::newRow("duplicates: look-alikes never count")
+            << SnapshotEdit([](SidebarSnapshot &s) {
+                   s.exactGroups = { { u"look-1"_s, { file(1, 500), file(2, 500) }, 1, true } };
+               })
+            << SidebarItem(SidebarItem::duplicates) << T::none << QString();
         QTest::newRow("duplicates: what the keepers leave") << SnapshotEdit([](SidebarSnapshot &s) {
-            s.exactGroups = {{u"h1"_s, {file(1, 5'000'000'000), file(2, 5'000'000'000)}, 1, false},
-                             {u"h2"_s, {file(3, 7), file(4, 7)}, 4, false}};
-        }) << SidebarItem(SidebarItem::duplicates) << T::badge << ByteFormat::shortString(5'000'000'007);
-        QTest::newRow("auto-name") << SnapshotEdit([](SidebarSnapshot &s) { s.renameSuggestionCount = 12; })
-                                   << SidebarItem(SidebarItem::autoName) << T::count << u"12"_s;
+            s.exactGroups
+                = { { u"h1"_s, { file(1, 5'000'000'000), file(2, 5'000'000'000) }, 1, false },
+                      { u"h2"_s, { file(3, 7), file(4, 7) }, 4, false } };
+        }) << SidebarItem(SidebarItem::duplicates) << T::badge
+                                                            << ByteFormat::shortString(
+                                                                   5'000'000'007);
+        QTest::newRow("auto-name")
+            << SnapshotEdit([](SidebarSnapshot &s) { s.renameSuggestionCount = 12; })
+            << SidebarItem(SidebarItem::autoName) << T::count << u"12"_s;
     }
     void figures()
     {
@@ -178,35 +193,41 @@ private slots:
     {
         SidebarSnapshot snapshot;
         QList<SidebarSectionSpec> sections = SidebarBuilder::build(snapshot, us);
-        QCOMPARE(titles(sections), (QStringList{u"Library"_s, u"Smart"_s, u"Tidy"_s, u"Locations"_s}));
+        QCOMPARE(titles(sections),
+            (QStringList { u"Library"_s, u"Smart"_s, u"Tidy"_s, u"Locations"_s }));
         QStringList library;
         for (const SidebarRowSpec &r : sections[0].rows)
             library << r.title + u'/' + r.symbol;
-        QCOMPARE(library, (QStringList{u"Home/house"_s, u"Recents/clock"_s, u"Images/photo"_s,
-                              u"Videos/play.rectangle"_s, u"Music/music.note"_s, u"Documents/doc.text"_s,
-                              u"Archives/archivebox"_s, u"Apps/square.grid.2x2"_s}));
+        QCOMPARE(library,
+            (QStringList { u"Home/house"_s, u"Recents/clock"_s, u"Images/photo"_s,
+                u"Videos/play.rectangle"_s, u"Music/music.note"_s, u"Documents/doc.text"_s,
+                u"Archives/archivebox"_s, u"Apps/square.grid.2x2"_s }));
         QVERIFY(!findRow(sections, SidebarItem::forCategory(FileCategory::other)));
         QStringList smartTidy;
-        for (int i : {1, 2})
+        for (int i : { 1, 2 })
             for (const SidebarRowSpec &r : sections[i].rows)
                 smartTidy << r.title;
-        QCOMPARE(smartTidy, (QStringList{u"Screenshots"_s, u"Large Files"_s, u"Downloaded From"_s,
-                                u"Never Opened"_s, u"Sensitive"_s, u"Clean Up"_s, u"Duplicates"_s,
-                                u"Auto-name"_s, u"History"_s}));
+        QCOMPARE(smartTidy,
+            (QStringList { u"Screenshots"_s, u"Large Files"_s, u"Downloaded From"_s,
+                u"Never Opened"_s, u"Sensitive"_s, u"Clean Up"_s, u"Duplicates"_s, u"Auto-name"_s,
+                u"History"_s }));
         // No roots: Locations holds only the "Add Location" row.
         QVERIFY(sections[3].rows.isEmpty());
         QVERIFY(sections[3].addLocationRow);
         QCOMPARE(sections[3].collapseKey(), u"sidebar.collapsed.Locations"_s);
 
-        snapshot.savedSearches = {{7, u"Pdfs"_s, u"pdfs"_s, {}}, {9, u"Zips"_s, u"zips"_s, {}}};
+        snapshot.savedSearches
+            = { { 7, u"Pdfs"_s, u"pdfs"_s, {} }, { 9, u"Zips"_s, u"zips"_s, {} } };
         IndexRoot rootless;
         rootless.path = u"/srv/Shared"_s;
         IndexRoot docs;
         docs.id = 4;
         docs.path = u"/home/u/Documents"_s;
-        snapshot.roots = {docs, rootless};
+        snapshot.roots = { docs, rootless };
         sections = SidebarBuilder::build(snapshot, us);
-        QCOMPARE(titles(sections), (QStringList{u"Library"_s, u"Smart"_s, u"Tidy"_s, u"Smart Shelves"_s, u"Locations"_s}));
+        QCOMPARE(titles(sections),
+            (QStringList {
+                u"Library"_s, u"Smart"_s, u"Tidy"_s, u"Smart Shelves"_s, u"Locations"_s }));
         QCOMPARE(sections[3].rows.size(), 2);
         QCOMPARE(sections[3].rows[1].item, SidebarItem::forSmartShelf(9));
         QCOMPARE(sections[3].rows[1].title, u"Zips"_s);
@@ -231,7 +252,8 @@ private slots:
         QTest::newRow("names are case-sensitive") << u"/home/u/music"_s << u"folder"_s;
         QTest::newRow("drive") << u"/media/u/Backup"_s << u"externaldrive"_s;
         QTest::newRow("drive under /run/media") << u"/run/media/u/Stick"_s << u"externaldrive"_s;
-        QTest::newRow("the name wins on a drive") << u"/media/u/Backup/Music"_s << u"music.note.list"_s;
+        QTest::newRow("the name wins on a drive")
+            << u"/media/u/Backup/Music"_s << u"music.note.list"_s;
         QTest::newRow("home") << QDir::homePath() << u"folder"_s;
     }
     void locationSymbol()
@@ -250,29 +272,35 @@ private slots:
         QTest::addColumn<SidebarStatus::Indicator>("indicator");
         using I = SidebarStatus::Indicator;
         // paused, indexing, found, ocrDone, ocrTotal, bytes, count
-        QTest::newRow("paused during a crawl") << SidebarStatus{true, true, 40, 0, 0, 0, 0} << u"Paused"_s << I::working;
-        QTest::newRow("paused and idle") << SidebarStatus{true, false, 0, 0, 0, 10, 1} << u"Paused"_s << I::paused;
-        QTest::newRow("scanning") << SidebarStatus{false, true, 12345, 1, 9, 0, 0}
+        QTest::newRow("paused during a crawl")
+            << SidebarStatus { true, true, 40, 0, 0, 0, 0 } << u"Paused"_s << I::working;
+        QTest::newRow("paused and idle")
+            << SidebarStatus { true, false, 0, 0, 0, 10, 1 } << u"Paused"_s << I::paused;
+        QTest::newRow("scanning") << SidebarStatus { false, true, 12345, 1, 9, 0, 0 }
                                   << u"Scanning \u00B7 12,345 files"_s << I::working;
-        QTest::newRow("reading text") << SidebarStatus{false, false, 0, 500, 1200, 0, 0}
+        QTest::newRow("reading text") << SidebarStatus { false, false, 0, 500, 1200, 0, 0 }
                                       << u"Reading text \u00B7 500/1,200"_s << I::working;
-        QTest::newRow("reading done") << SidebarStatus{false, false, 0, 1200, 1200, 2048, 1}
-                                      << ByteFormat::shortString(2048) + u" \u00B7 1 files"_s << I::idle;
-        QTest::newRow("no total, some done") << SidebarStatus{false, false, 0, 5, 0, 3'000'000'000, 4567}
-                                             << ByteFormat::shortString(3'000'000'000) + u" \u00B7 4,567 files"_s << I::idle;
+        QTest::newRow("reading done")
+            << SidebarStatus { false, false, 0, 1200, 1200, 2048, 1 }
+            << ByteFormat::shortString(2048) + u" \u00B7 1 files"_s << I::idle;
+        QTest::newRow("no total, some done")
+            << SidebarStatus { false, false, 0, 5, 0, 3'000'000'000, 4567 }
+            << ByteFormat::shortString(3'000'000'000) + u" \u00B7 4,567 files"_s << I::idle;
         // Indexing that stopped says why until a retry goes through; entries passed over
         // are counted after the library's size.
         using P = EngineEvent::Problem;
-        QTest::newRow("stopped on a full disk") << SidebarStatus{false, false, 0, 0, 0, 10, 1, P::DiskFull, 0}
-                                                << u"Indexing stopped \u00B7 disk full"_s << I::idle;
+        QTest::newRow("stopped on a full disk")
+            << SidebarStatus { false, false, 0, 0, 0, 10, 1, P::DiskFull, 0 }
+            << u"Indexing stopped \u00B7 disk full"_s << I::idle;
         QTest::newRow("stopped read-only during a crawl")
-            << SidebarStatus{false, true, 40, 0, 0, 0, 0, P::ReadOnly, 0}
+            << SidebarStatus { false, true, 40, 0, 0, 0, 0, P::ReadOnly, 0 }
             << u"Indexing stopped \u00B7 index is read-only"_s << I::working;
-        QTest::newRow("paused wins over a stop") << SidebarStatus{true, false, 0, 0, 0, 10, 1, P::Other, 0}
-                                                 << u"Paused"_s << I::paused;
-        QTest::newRow("entries passed over") << SidebarStatus{false, false, 0, 0, 0, 2048, 3, P::None, 1200}
-                                             << ByteFormat::shortString(2048) + u" \u00B7 3 files \u00B7 1,200 passed over"_s
-                                             << I::idle;
+        QTest::newRow("paused wins over a stop") << SidebarStatus { true, false, 0, 0, 0, 10, 1,
+            P::Other, 0 } << u"Paused"_s << I::paused;
+        QTest::newRow("entries passed over")
+            << SidebarStatus { false, false, 0, 0, 0, 2048, 3, P::None, 1200 }
+            << ByteFormat::shortString(2048) + u" \u00B7 3 files \u00B7 1,200 passed over"_s
+            << I::idle;
     }
     void statusLine()
     {
@@ -396,14 +424,15 @@ private slots:
         SidebarView view(*f.model);
         const qsizetype before = f.model->roots().size();
         QStringList chosen;
-        for (const QString &name : {u"One"_s, u"Two"_s, u"Three"_s})
+        for (const QString &name : { u"One"_s, u"Two"_s, u"Three"_s })
             chosen << f.scratch.tree().mkdir(name);
         const int asked = FolderPicker::askCount();
         FolderPicker::setNextAnswer(QStringList());
         view.addLocationRow()->click();
         QCOMPARE(FolderPicker::askCount(), asked + 1);
         QVERIFY(FolderPicker::lastRequest().several);
-        QCOMPARE(FolderPicker::lastRequest().message, u"Choose folders or drives for Folby to show."_s);
+        QCOMPARE(
+            FolderPicker::lastRequest().message, u"Choose folders or drives for Folby to show."_s);
         QCoreApplication::processEvents();
         QCOMPARE(f.model->roots().size(), before); // cancelled
 
@@ -418,7 +447,7 @@ private slots:
         QStringList texts;
         for (QAction *a : menu->actions())
             texts << (a->isSeparator() ? u"-"_s : a->text());
-        QCOMPARE(texts, (QStringList{u"Show in Files"_s, u"-"_s, u"Stop Showing in Folby"_s}));
+        QCOMPARE(texts, (QStringList { u"Show in Files"_s, u"-"_s, u"Stop Showing in Folby"_s }));
         f.model->setSelection(three.item);
         menu->actions().last()->trigger();
         QTRY_COMPARE(f.model->roots().size(), before + 2);
@@ -493,7 +522,8 @@ private slots:
         // Nothing stored: System, Suggest, Quick Find on, not paused, not opening at login.
         QVERIFY(panel.appearanceSegment(u"system"_s)->isChecked());
         QVERIFY(panel.autoNameSegment(u"suggest"_s)->isChecked());
-        QCOMPARE(panel.autoNameExplanation()->text(), u"Folby suggests a name; you approve it in Auto-name."_s);
+        QCOMPARE(panel.autoNameExplanation()->text(),
+            u"Folby suggests a name; you approve it in Auto-name."_s);
         QVERIFY(panel.menuBarSwitch()->isChecked());
         QVERIFY(!panel.pauseSwitch()->isChecked());
         QVERIFY(!panel.openAtLoginSwitch()->isChecked());
@@ -503,7 +533,7 @@ private slots:
         QCOMPARE(panel.autoNameExplanation()->text(), u"Folby leaves file names alone."_s);
         QVERIFY(!panel.autoNameSegment(u"suggest"_s)->isChecked());
         f.scratch.settings().setValue(u"autoNameMode"_s, u"sometimes"_s); // matches no segment
-        for (const QString &raw : {u"off"_s, u"suggest"_s, u"auto"_s})
+        for (const QString &raw : { u"off"_s, u"suggest"_s, u"auto"_s })
             QVERIFY(!panel.autoNameSegment(raw)->isChecked());
 
         panel.menuBarSwitch()->click();
@@ -525,7 +555,8 @@ private slots:
         panel.openAtLoginSwitch()->click();
         QVERIFY(!panel.openAtLoginSwitch()->isChecked());
         QVERIFY(!panel.openAtLoginError()->isHidden());
-        QVERIFY(panel.openAtLoginError()->text().startsWith(u"Folby couldn't be set to open at login"_s));
+        QVERIFY(panel.openAtLoginError()->text().startsWith(
+            u"Folby couldn't be set to open at login"_s));
         qunsetenv("XDG_CONFIG_HOME");
     }
 };

@@ -28,7 +28,8 @@ public:
     explicit EnvironmentGuard(const QList<QByteArray> &names)
     {
         for (const QByteArray &name : names)
-            m_saved.append({ name, qEnvironmentVariableIsSet(name.constData()), qgetenv(name.constData()) });
+            m_saved.append(
+                { name, qEnvironmentVariableIsSet(name.constData()), qgetenv(name.constData()) });
     }
     ~EnvironmentGuard()
     {
@@ -70,9 +71,9 @@ private slots:
         QTest::newRow("home") << u"home"_s << QStringList { u"home"_s };
         QTest::newRow("images alone") << u"images"_s << QStringList { u"images"_s };
         QTest::newRow("settings") << u"settings"_s << QStringList { u"settings"_s };
-        QTest::newRow("onboarding")
-            << u"onboarding"_s
-            << QStringList { u"onboarding-welcome"_s, u"onboarding-scope"_s, u"onboarding-reveal"_s };
+        QTest::newRow("onboarding") << u"onboarding"_s
+                                    << QStringList { u"onboarding-welcome"_s, u"onboarding-scope"_s,
+                                           u"onboarding-reveal"_s };
         QTest::newRow("quickfind brings the menu")
             << u"quickfind"_s << QStringList { u"quickfind"_s, u"menubar"_s };
         QTest::newRow("menubar is no group") << u"menubar"_s << QStringList {};
@@ -105,8 +106,8 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("label-dark.png"));
         QString error;
-        QVERIFY(SnapshotTool::shot(new QLabel(QStringLiteral("x")), Appearance::dark, path,
-            QSize(120, 80), &error, 0));
+        QVERIFY(SnapshotTool::shot(
+            new QLabel(QStringLiteral("x")), Appearance::dark, path, QSize(120, 80), &error, 0));
         const QImage image(path);
         QCOMPARE(image.size(), QSize(120, 80));
         QCOMPARE(image.pixelColor(2, 2), Theme::background.resolve(Appearance::dark));
@@ -182,21 +183,24 @@ private slots:
     // a folder the tools marked as their own (or an empty one) is taken.
     void scratchLibrary_data()
     {
-        QTest::addColumn<QString>("data");     // below the test's folder
-        QTest::addColumn<QString>("home");     // below the test's folder
+        QTest::addColumn<QString>("data"); // below the test's folder
+        QTest::addColumn<QString>("home"); // below the test's folder
         QTest::addColumn<QString>("library"); // a library file laid in the data folder first, or ""
-        QTest::addColumn<bool>("marked");      // the data folder carries the tools' marker
-        QTest::addColumn<bool>("held");        // another process holds the library's lock
-        QTest::addColumn<QString>("refusal");  // "" when taken
-        QTest::newRow("empty data folder") << u"data"_s << u"fixture"_s << u""_s << false << false << u""_s;
+        QTest::addColumn<bool>("marked"); // the data folder carries the tools' marker
+        QTest::addColumn<bool>("held"); // another process holds the library's lock
+        QTest::addColumn<QString>("refusal"); // "" when taken
+        QTest::newRow("empty data folder")
+            << u"data"_s << u"fixture"_s << u""_s << false << false << u""_s;
         QTest::newRow("its own earlier library")
             << u"data"_s << u"fixture"_s << u"Folby.sqlite"_s << true << false << u""_s;
         QTest::newRow("a library it didn't make")
             << u"data"_s << u"fixture"_s << u"Folby.sqlite"_s << false << false << u"didn't make"_s;
         QTest::newRow("only a journal it didn't make")
-            << u"data"_s << u"fixture"_s << u"Folby.sqlite-wal"_s << false << false << u"didn't make"_s;
+            << u"data"_s << u"fixture"_s << u"Folby.sqlite-wal"_s << false << false
+            << u"didn't make"_s;
         QTest::newRow("link to the real data folder")
-            << u"to-library"_s << u"fixture"_s << u"Folby.sqlite"_s << false << false << u"scratch folders"_s;
+            << u"to-library"_s << u"fixture"_s << u"Folby.sqlite"_s << false << false
+            << u"scratch folders"_s;
         QTest::newRow("real data folder through a linked parent")
             << u"to-share/app.folby.Folby"_s << u"fixture"_s << u"Folby.sqlite"_s << false << false
             << u"scratch folders"_s;
@@ -204,8 +208,8 @@ private slots:
             << u"data"_s << u"to-home"_s << u""_s << false << false << u"scratch folders"_s;
         QTest::newRow("home above the real home through a link")
             << u"data"_s << u"to-top"_s << u""_s << false << false << u"scratch folders"_s;
-        QTest::newRow("held by another process")
-            << u"data"_s << u"fixture"_s << u"Folby.sqlite"_s << true << true << u"is using this library"_s;
+        QTest::newRow("held by another process") << u"data"_s << u"fixture"_s << u"Folby.sqlite"_s
+                                                 << true << true << u"is using this library"_s;
     }
     void scratchLibrary()
     {
@@ -238,11 +242,13 @@ private slots:
         QProcess holder;
         if (held) {
             // flock(1) takes the same lock the application takes, from another process.
-            holder.start(u"flock"_s, { u"-n"_s, folder + u"/Folby.sqlite.lock"_s, u"-c"_s, u"echo held; read x"_s });
+            holder.start(u"flock"_s,
+                { u"-n"_s, folder + u"/Folby.sqlite.lock"_s, u"-c"_s, u"echo held; read x"_s });
             QVERIFY(holder.waitForReadyRead(10000));
             QCOMPARE(holder.readAll(), QByteArray("held\n"));
         }
-        const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const QStringList before
+            = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         qputenv("FOLBY_DATA_DIR", QFile::encodeName(at(data)));
         qputenv("FOLBY_HOME", QFile::encodeName(at(home)));
 
@@ -256,8 +262,9 @@ private slots:
         }
         if (!library.isEmpty())
             QCOMPARE(test::readAll(folder + u'/' + library), QByteArray("the user's library"));
-        QVERIFY(QDir(at(u"top/user"_s)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
-                == QStringList { u"Documents"_s });
+        QVERIFY(QDir(at(u"top/user"_s))
+                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+            == QStringList { u"Documents"_s });
         if (refusal.isEmpty()) {
             QVERIFY2(space, qPrintable(problem));
             QCOMPARE(space->dataDirectory(), QFileInfo(folder).canonicalFilePath());
@@ -268,7 +275,8 @@ private slots:
         QVERIFY2(problem.contains(refusal), qPrintable(problem));
         QCOMPARE(kind, held ? ScratchSpace::Problem::library : ScratchSpace::Problem::folders);
         // Nothing was added but the lock file a refused library may now have.
-        QStringList after = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QStringList after
+            = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         after.removeAll(u"Folby.sqlite.lock"_s);
         QStringList expected = before;
         expected.removeAll(u"Folby.sqlite.lock"_s);

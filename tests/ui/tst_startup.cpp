@@ -1,4 +1,6 @@
 #include "FolbyCore/Settings.h"
+#include "FolbyEngine/Engine.h"
+#include "FolbyEngine/Library.h"
 #include "FolbyUI/App/AlertPresenter.h"
 #include "FolbyUI/App/CommandLine.h"
 #include "FolbyUI/App/FolbyApp.h"
@@ -6,15 +8,13 @@
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Settings/SettingsWindow.h"
 #include "FolbyUI/Shell/MainWindow.h"
-#include "FolbyEngine/Engine.h"
-#include "FolbyEngine/Library.h"
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QApplication>
 #include <QMenu>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace folby;
@@ -43,18 +43,26 @@ private slots:
         };
         row("no arguments", {}, Mode::application, "", "-");
         row("snapshot last", { "--snapshot" }, Mode::snapshot, "build/snapshots", "-");
-        row("snapshot folder only name", { "--snapshot", "out", "--only", "home" }, Mode::snapshot, "out", "home");
-        row("only before snapshot", { "--only", "home", "--snapshot", "out" }, Mode::snapshot, "out", "home");
-        row("snapshot then only", { "--snapshot", "--only", "home" }, Mode::snapshot, "build/snapshots", "home");
-        row("folder after only", { "--snapshot", "--only", "home", "out" }, Mode::snapshot, "out", "home");
-        row("dashed folder spelled as path", { "--snapshot", "./--x" }, Mode::snapshot, "./--x", "-");
+        row("snapshot folder only name", { "--snapshot", "out", "--only", "home" }, Mode::snapshot,
+            "out", "home");
+        row("only before snapshot", { "--only", "home", "--snapshot", "out" }, Mode::snapshot,
+            "out", "home");
+        row("snapshot then only", { "--snapshot", "--only", "home" }, Mode::snapshot,
+            "build/snapshots", "home");
+        row("folder after only", { "--snapshot", "--only", "home", "out" }, Mode::snapshot, "out",
+            "home");
+        row("dashed folder spelled as path", { "--snapshot", "./--x" }, Mode::snapshot, "./--x",
+            "-");
         row("only last", { "--snapshot", "out", "--only" }, Mode::snapshot, "out", "-");
         row("only without snapshot", { "--only", "home" }, Mode::application, "", "-");
         row("only with selftest", { "--only", "home", "--selftest" }, Mode::selfTest, "", "-");
-        row("snapshot beats selftest", { "--snapshot", "out", "--selftest" }, Mode::snapshot, "out", "-");
-        row("selftest is no folder", { "--snapshot", "--selftest" }, Mode::snapshot, "build/snapshots", "-");
+        row("snapshot beats selftest", { "--snapshot", "out", "--selftest" }, Mode::snapshot, "out",
+            "-");
+        row("selftest is no folder", { "--snapshot", "--selftest" }, Mode::snapshot,
+            "build/snapshots", "-");
         row("only value is no mode", { "--only", "--selftest" }, Mode::application, "", "-");
-        row("second only ignored", { "--snapshot", "o", "--only", "a", "--only", "b" }, Mode::snapshot, "o", "a");
+        row("second only ignored", { "--snapshot", "o", "--only", "a", "--only", "b" },
+            Mode::snapshot, "o", "a");
         row("other case", { "--Snapshot", "--SELFTEST" }, Mode::unknownOption, "", "-");
         row("equals sign", { "--snapshot=out", "--selftest=1" }, Mode::unknownOption, "", "-");
         row("single dash", { "-snapshot", "-selftest" }, Mode::unknownOption, "", "-");
@@ -65,23 +73,25 @@ private slots:
         row("unknown beats help", { "--help", "--verbose" }, Mode::unknownOption, "", "-");
         row("unknown after snapshot", { "--snapshot", "--x" }, Mode::unknownOption, "", "-");
         row("lone dash", { "-" }, Mode::unknownOption, "", "-");
-        row("Qt's platform option", { "-platform", "offscreen", "--selftest" }, Mode::selfTest, "", "-");
+        row("Qt's platform option", { "-platform", "offscreen", "--selftest" }, Mode::selfTest, "",
+            "-");
         row("Qt's style with equals", { "--style=fusion" }, Mode::application, "", "-");
         row("Qt's flag", { "-reverse", "--snapshot", "out" }, Mode::snapshot, "out", "-");
         row("selftest", { "--selftest" }, Mode::selfTest, "", "-");
-        row("size", { "--snapshot", "out", "--size", "940x600" }, Mode::snapshot, "out", "-", "940x600");
-        row("size before folder", { "--snapshot", "--size", "1000x700", "out" }, Mode::snapshot, "out", "-",
-            "1000x700");
-        row("size and only", { "--size", "940x600", "--only", "home", "--snapshot" }, Mode::snapshot,
-            "build/snapshots", "home", "940x600");
-        row("second size ignored", { "--snapshot", "--size", "940x600", "--size", "1x1" }, Mode::snapshot,
-            "build/snapshots", "-", "940x600");
-        row("size without height", { "--snapshot", "--size", "940" }, Mode::snapshot, "build/snapshots", "-",
-            "invalid");
-        row("size of zero", { "--snapshot", "--size", "0x600" }, Mode::snapshot, "build/snapshots", "-",
-            "invalid");
-        row("size with a sign", { "--snapshot", "--size", "+940x-600" }, Mode::snapshot, "build/snapshots",
+        row("size", { "--snapshot", "out", "--size", "940x600" }, Mode::snapshot, "out", "-",
+            "940x600");
+        row("size before folder", { "--snapshot", "--size", "1000x700", "out" }, Mode::snapshot,
+            "out", "-", "1000x700");
+        row("size and only", { "--size", "940x600", "--only", "home", "--snapshot" },
+            Mode::snapshot, "build/snapshots", "home", "940x600");
+        row("second size ignored", { "--snapshot", "--size", "940x600", "--size", "1x1" },
+            Mode::snapshot, "build/snapshots", "-", "940x600");
+        row("size without height", { "--snapshot", "--size", "940" }, Mode::snapshot,
+            "build/snapshots", "-", "invalid");
+        row("size of zero", { "--snapshot", "--size", "0x600" }, Mode::snapshot, "build/snapshots",
             "-", "invalid");
+        row("size with a sign", { "--snapshot", "--size", "+940x-600" }, Mode::snapshot,
+            "build/snapshots", "-", "invalid");
         row("size last", { "--snapshot", "out", "--size" }, Mode::snapshot, "out", "-", "-");
     }
 
@@ -135,7 +145,9 @@ private slots:
         blocker.close();
         qputenv("FOLBY_DATA_DIR", blocker.fileName().toUtf8() + "/data");
         QList<QStringList> alerts;
-        AlertPresenter::setHandler([&alerts](const QString &m, const QString &i) { alerts << QStringList { m, i }; });
+        AlertPresenter::setHandler([&alerts](const QString &m, const QString &i) {
+            alerts << QStringList { m, i };
+        });
         FolbyApp app;
         QVERIFY(!app.start());
         AlertPresenter::setHandler({});
@@ -157,8 +169,10 @@ private slots:
         QDir(dir.path()).mkpath(QStringLiteral("b"));
         QDir(dir.path()).mkpath(QStringLiteral("c"));
         qputenv("FOLBY_DATA_DIR", dir.filePath(QStringLiteral("data")).toUtf8());
-        qputenv("FOLBY_ROOTS", (QStringLiteral(":") + dir.filePath(QStringLiteral("a")) + QStringLiteral("::")
-            + dir.filePath(QStringLiteral("b")) + QStringLiteral(":")).toUtf8());
+        qputenv("FOLBY_ROOTS",
+            (QStringLiteral(":") + dir.filePath(QStringLiteral("a")) + QStringLiteral("::")
+                + dir.filePath(QStringLiteral("b")) + QStringLiteral(":"))
+                .toUtf8());
         {
             FolbyApp app;
             QVERIFY(app.start());
@@ -199,8 +213,10 @@ private slots:
             for (QAction *a : app.trayMenu()->actions())
                 if (!a->isSeparator())
                     titles << a->text();
-            QCOMPARE(titles, (QStringList { QStringLiteral("Find a file\u2026"), QStringLiteral("Open Folby"),
-                QStringLiteral("Pause scanning"), QStringLiteral("Settings\u2026"), QStringLiteral("Quit Folby") }));
+            QCOMPARE(titles,
+                (QStringList { QStringLiteral("Find a file\u2026"), QStringLiteral("Open Folby"),
+                    QStringLiteral("Pause scanning"), QStringLiteral("Settings\u2026"),
+                    QStringLiteral("Quit Folby") }));
             Settings::instance().setValue(QStringLiteral("menuBarEnabled"), false);
             QVERIFY(!app.trayMenu());
             Settings::instance().setValue(QStringLiteral("menuBarEnabled"), true);
@@ -233,9 +249,16 @@ private slots:
             SettingsWindow *settings = app.settingsWindow();
             QCOMPARE(settings->windowTitle(), QStringLiteral("Settings"));
             QCOMPARE(settings->screen(), main->screen());
-            QTRY_VERIFY2(area.contains(settings->frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5,%6 %7x%8")
-                .arg(settings->x()).arg(settings->y()).arg(settings->width()).arg(settings->height())
-                .arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height())));
+            QTRY_VERIFY2(area.contains(settings->frameGeometry()),
+                qPrintable(QStringLiteral("%1,%2 %3x%4 in %5,%6 %7x%8")
+                               .arg(settings->x())
+                               .arg(settings->y())
+                               .arg(settings->width())
+                               .arg(settings->height())
+                               .arg(area.x())
+                               .arg(area.y())
+                               .arg(area.width())
+                               .arg(area.height())));
 
             QVERIFY(settings->frameGeometry().intersects(main->frameGeometry()));
         }
@@ -274,7 +297,8 @@ int main(int argc, char *argv[])
         // A step that never finishes: the event loop runs until the watchdog fires.
         std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
         QCoreApplication app(argc, argv);
-        Watchdog::arm(std::chrono::milliseconds(200), Watchdog::selfTestLine(), Watchdog::selfTestStatus);
+        Watchdog::arm(
+            std::chrono::milliseconds(200), Watchdog::selfTestLine(), Watchdog::selfTestStatus);
         return app.exec();
     }
     // Settings of this run stay in a scratch folder.

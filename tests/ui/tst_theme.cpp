@@ -1,12 +1,12 @@
+#include "FolbyCore/FileCategory.h"
+#include "FolbyCore/FileKind.h"
 #include "FolbyCore/Settings.h"
+#include "FolbyEngine/CleanupKind.h"
 #include "FolbyUI/Kit/Wording.h"
 #include "FolbyUI/Theme/AppearanceSetting.h"
 #include "FolbyUI/Theme/FolbyStyle.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
-#include "FolbyEngine/CleanupKind.h"
-#include "FolbyCore/FileCategory.h"
-#include "FolbyCore/FileKind.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -41,10 +41,7 @@ class TestTheme : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        Theme::install();
-    }
+    void initTestCase() { Theme::install(); }
 
     void palette_data()
     {
@@ -121,17 +118,23 @@ private slots:
 
     void tints()
     {
-        const QList<std::pair<FileCategory, quint64>> categories {
-            { FileCategory::images, 0x7C5CFA'009D85FFull }, { FileCategory::videos, 0xE5487F'00FF7AA6ull },
-            { FileCategory::music, 0xF09B12'00FFB940ull }, { FileCategory::documents, 0x2F7CF6'0067A3FFull },
-            { FileCategory::archives, 0xEE6B2E'00FF925Eull }, { FileCategory::apps, 0x0FA3C2'004FD0EAull },
+        const QList<std::pair<FileCategory, quint64>> categories { { FileCategory::images,
+                                                                       0x7C5CFA'009D85FFull },
+            { FileCategory::videos, 0xE5487F'00FF7AA6ull },
+            { FileCategory::music, 0xF09B12'00FFB940ull },
+            { FileCategory::documents, 0x2F7CF6'0067A3FFull },
+            { FileCategory::archives, 0xEE6B2E'00FF925Eull },
+            { FileCategory::apps, 0x0FA3C2'004FD0EAull },
             { FileCategory::other, 0x8C9A96'006F7C78ull } };
         for (const auto &[category, packed] : categories)
             QCOMPARE(Theme::categoryColor(category).packed(), packed);
-        const QList<std::pair<CleanupKind, quint64>> kinds {
-            { CleanupKind::duplicates, 0x7C5CFA'009D85FFull }, { CleanupKind::oldInstallers, 0xEE6B2E'00FF925Eull },
-            { CleanupKind::forgottenDownloads, 0x2F7CF6'0067A3FFull }, { CleanupKind::oldScreenshots, 0xE5487F'00FF7AA6ull },
-            { CleanupKind::bigOldVideos, 0xD9443A'00FF6B60ull }, { CleanupKind::unusedApps, 0x0FA3C2'004FD0EAull },
+        const QList<std::pair<CleanupKind, quint64>> kinds { { CleanupKind::duplicates,
+                                                                 0x7C5CFA'009D85FFull },
+            { CleanupKind::oldInstallers, 0xEE6B2E'00FF925Eull },
+            { CleanupKind::forgottenDownloads, 0x2F7CF6'0067A3FFull },
+            { CleanupKind::oldScreenshots, 0xE5487F'00FF7AA6ull },
+            { CleanupKind::bigOldVideos, 0xD9443A'00FF6B60ull },
+            { CleanupKind::unusedApps, 0x0FA3C2'004FD0EAull },
             { CleanupKind::largeFiles, 0xF09B12'00FFB940ull } };
         for (const auto &[kind, packed] : kinds)
             QCOMPARE(Theme::cleanupColor(kind).packed(), packed);
@@ -195,10 +198,14 @@ private slots:
         QTest::addColumn<QJsonValue>("stored");
         QTest::addColumn<int>("expected");
         QTest::newRow("dark") << QJsonValue(QStringLiteral("dark")) << int(AppearanceSetting::dark);
-        QTest::newRow("light") << QJsonValue(QStringLiteral("light")) << int(AppearanceSetting::light);
-        QTest::newRow("Dark") << QJsonValue(QStringLiteral("Dark")) << int(AppearanceSetting::system);
-        QTest::newRow("system") << QJsonValue(QStringLiteral("system")) << int(AppearanceSetting::system);
-        QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << int(AppearanceSetting::system);
+        QTest::newRow("light") << QJsonValue(QStringLiteral("light"))
+                               << int(AppearanceSetting::light);
+        QTest::newRow("Dark") << QJsonValue(QStringLiteral("Dark"))
+                              << int(AppearanceSetting::system);
+        QTest::newRow("system") << QJsonValue(QStringLiteral("system"))
+                                << int(AppearanceSetting::system);
+        QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined)
+                                 << int(AppearanceSetting::system);
         QTest::newRow("not text") << QJsonValue(true) << int(AppearanceSetting::system);
     }
 
@@ -234,8 +241,11 @@ private slots:
         QStringList titles;
         for (const AppearanceSetting a : AppearanceSetting::allCases())
             titles << a.title();
-        QCOMPARE(titles, (QStringList { QStringLiteral("System"), QStringLiteral("Light"), QStringLiteral("Dark") }));
-        QCOMPARE(AppearanceSetting(AppearanceSetting::dark).next(), AppearanceSetting(AppearanceSetting::system));
+        QCOMPARE(titles,
+            (QStringList {
+                QStringLiteral("System"), QStringLiteral("Light"), QStringLiteral("Dark") }));
+        QCOMPARE(AppearanceSetting(AppearanceSetting::dark).next(),
+            AppearanceSetting(AppearanceSetting::system));
         QCOMPARE(AppearanceSetting::fromRawValue(u"Light"), std::nullopt);
     }
 
@@ -252,7 +262,8 @@ private slots:
         }
         QVERIFY2(broken.isEmpty(), qPrintable(broken.join(u", ")));
         // Tinted: the opaque pixels take the colour asked for.
-        const QImage image = Symbols::pixmap(QStringLiteral("folder"), 32, QColor(0, 0, 255), 1.0).toImage();
+        const QImage image
+            = Symbols::pixmap(QStringLiteral("folder"), 32, QColor(0, 0, 255), 1.0).toImage();
         bool sawBlue = false;
         for (int y = 0; y < image.height() && !sawBlue; ++y)
             for (int x = 0; x < image.width(); ++x) {
@@ -286,7 +297,8 @@ private slots:
         QTest::addColumn<QString>("control");
         QTest::addColumn<Appearance>("appearance");
         for (const char *control : { "unticked box", "menu separator", "scroll bar" }) {
-            QTest::addRow("%s, light", control) << QString::fromLatin1(control) << Appearance::light;
+            QTest::addRow("%s, light", control)
+                << QString::fromLatin1(control) << Appearance::light;
             QTest::addRow("%s, dark", control) << QString::fromLatin1(control) << Appearance::dark;
         }
     }
@@ -325,7 +337,9 @@ private slots:
                 option.sliderPosition = option.sliderValue = 0;
                 option.rect = QRect(0, 10, 120, 14);
                 option.subControls = QStyle::SC_All;
-                QCOMPARE(style.subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddLine), QRect());
+                QCOMPARE(style.subControlRect(
+                             QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddLine),
+                    QRect());
                 style.drawComplexControl(QStyle::CC_ScrollBar, &option, &p);
             }
         }
@@ -333,13 +347,15 @@ private slots:
         int strongest = 0;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
-                strongest = qMax(strongest, qAbs(image.pixelColor(x, y).lightness() - window.lightness()));
+                strongest = qMax(
+                    strongest, qAbs(image.pixelColor(x, y).lightness() - window.lightness()));
         QVERIFY2(strongest >= 30, qPrintable(u"%1 of lightness"_s.arg(strongest)));
     }
 
     // Pictures whose meaning lies in their lopsidedness: "System" is a half-filled
     // circle (a sun would read as "Light"), the card arrow points up and to the right
-    // (an upward arrow or caret is as heavy on the left as on the right). The ink of the heavier half outweighs the other half clearly.
+    // (an upward arrow or caret is as heavy on the left as on the right). The ink of the heavier
+    // half outweighs the other half clearly.
     void symbolsLeanTheirWay_data()
     {
         QTest::addColumn<QString>("symbol");
@@ -376,7 +392,8 @@ private slots:
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 32; ++x)
                 ink += image.pixelColor(x, y).alpha();
-        QVERIFY2(ink >= 32 * 32 * 255 * 35 / 100, qPrintable(u"%1% inked"_s.arg(ink * 100 / (32 * 32 * 255))));
+        QVERIFY2(ink >= 32 * 32 * 255 * 35 / 100,
+            qPrintable(u"%1% inked"_s.arg(ink * 100 / (32 * 32 * 255))));
         // The gutters between the tiles stay clear.
         QCOMPARE(image.pixelColor(16, 6).alpha(), 0);
         QCOMPARE(image.pixelColor(6, 16).alpha(), 0);
@@ -398,10 +415,11 @@ private slots:
             used << sourceSymbol(QString::fromLatin1(kind));
 
         // Literals in the interface code that look like symbol names.
-        const QString root = QStringLiteral(QT_TESTCASE_SOURCEDIR "/../FolbyUI");
+        const QString root = QStringLiteral(FOLBY_SOURCE_DIR "/FolbyUI");
         static const QRegularExpression literal(
             QStringLiteral("u?\"([a-z][a-z0-9]*(?:\\.[a-z0-9]+)*)\""));
-        static const QRegularExpression symbolLine(QStringLiteral("[Ss]ymbol|IconTile|Pill|IconBadge|EmptyState"));
+        static const QRegularExpression symbolLine(
+            QStringLiteral("[Ss]ymbol|IconTile|Pill|IconBadge|EmptyState"));
         QDirIterator it(root, { QStringLiteral("*.cpp"), QStringLiteral("*.h") }, QDir::Files,
             QDirIterator::Subdirectories);
         int files = 0;

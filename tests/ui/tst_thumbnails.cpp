@@ -12,10 +12,10 @@
 
 #include <QBuffer>
 #include <QImageWriter>
-#include <QScreen>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -128,7 +128,7 @@ private slots:
     {
         const QScreen *screen = QGuiApplication::primaryScreen();
         const qreal scale = screen ? screen->devicePixelRatio() : 2.0;
-        for (const qreal points : {22.0, 80.0, 90.5, 180.0, 181.0, 400.0})
+        for (const qreal points : { 22.0, 80.0, 90.5, 180.0, 181.0, 400.0 })
             QCOMPARE(ThumbnailCache::bucket(points), ThumbnailCache::bucket(points, scale));
     }
 
@@ -138,14 +138,17 @@ private slots:
         QTest::addColumn<std::optional<qint64>>("modifiedMs");
         QTest::addColumn<int>("bucket");
         QTest::addColumn<QString>("key");
-        QTest::newRow("75.9 s after 1970") << std::optional<qint64>(42) << std::optional<qint64>(75'900) << 320
-                                           << u"v2-42-75-320"_s;
-        QTest::newRow("no id, no date") << std::optional<qint64>() << std::optional<qint64>() << 640
-                                        << u"v2-0-0-640"_s;
-        QTest::newRow("90.5 s before 1970") << std::optional<qint64>(7) << std::optional<qint64>(-90'500) << 160
-                                            << u"v2-7--90-160"_s;
-        QTest::newRow("a whole second") << std::optional<qint64>(3) << std::optional<qint64>(1'700'000'000'000)
-                                        << 160 << u"v2-3-1700000000-160"_s;
+        QTest::newRow("75.9 s after 1970")
+            << std::optional<qint64>(42) << std::optional<qint64>(75'900) << 320
+            << u"v2-42-75-320"_s;
+        QTest::newRow("no id, no date")
+            << std::optional<qint64>() << std::optional<qint64>() << 640 << u"v2-0-0-640"_s;
+        QTest::newRow("90.5 s before 1970")
+            << std::optional<qint64>(7) << std::optional<qint64>(-90'500) << 160
+            << u"v2-7--90-160"_s;
+        QTest::newRow("a whole second")
+            << std::optional<qint64>(3) << std::optional<qint64>(1'700'000'000'000) << 160
+            << u"v2-3-1700000000-160"_s;
     }
     void keys()
     {
@@ -172,12 +175,15 @@ private slots:
         QTest::addColumn<int>("transform");
         QTest::addColumn<QByteArray>("magic");
         QTest::addColumn<QSize>("expected");
-        QTest::newRow("photo as JPEG") << u"photo.jpg"_s << false << int(QImageIOHandler::TransformationNone)
-                                       << QByteArray("\xFF\xD8", 2) << QSize(160, 120);
-        QTest::newRow("transparent as PNG") << u"logo.png"_s << true << int(QImageIOHandler::TransformationNone)
-                                            << QByteArray("\x89PNG", 4) << QSize(160, 120);
-        QTest::newRow("turned photo upright") << u"turned.jpg"_s << false << int(QImageIOHandler::TransformationRotate90)
-                                              << QByteArray("\xFF\xD8", 2) << QSize(120, 160);
+        QTest::newRow("photo as JPEG")
+            << u"photo.jpg"_s << false << int(QImageIOHandler::TransformationNone)
+            << QByteArray("\xFF\xD8", 2) << QSize(160, 120);
+        QTest::newRow("transparent as PNG")
+            << u"logo.png"_s << true << int(QImageIOHandler::TransformationNone)
+            << QByteArray("\x89PNG", 4) << QSize(160, 120);
+        QTest::newRow("turned photo upright")
+            << u"turned.jpg"_s << false << int(QImageIOHandler::TransformationRotate90)
+            << QByteArray("\xFF\xD8", 2) << QSize(120, 160);
     }
     void producesAndKeeps()
     {
@@ -336,9 +342,10 @@ private slots:
         QVERIFY(!image.isNull());
         QCOMPARE(image.height(), 320); // A4 is taller than wide
         QVERIFY(image.width() < 320);
-        QVERIFY(qGray(image.pixel(2, 2)) < 60);                          // the black corner
+        QVERIFY(qGray(image.pixel(2, 2)) < 60); // the black corner
         QVERIFY(qGray(image.pixel(image.width() - 3, image.height() - 3)) > 200); // white paper
-        QCOMPARE(head(cache.filePath(ThumbnailCache::key(item, 320)), 2), QByteArray("\xFF\xD8", 2));
+        QCOMPARE(
+            head(cache.filePath(ThumbnailCache::key(item, 320)), 2), QByteArray("\xFF\xD8", 2));
     }
 
     // A video's picture is one of its frames, kept as JPEG like any other.
@@ -349,8 +356,10 @@ private slots:
         TempTree tree;
         const QString path = tree.path(u"clip.mp4"_s);
         QProcess ffmpeg;
-        ffmpeg.start(u"ffmpeg"_s, {u"-v"_s, u"error"_s, u"-y"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
-            u"color=c=0x1E78C8:size=640x360:rate=10:duration=3"_s, u"-c:v"_s, u"mpeg4"_s, path});
+        ffmpeg.start(u"ffmpeg"_s,
+            { u"-v"_s, u"error"_s, u"-y"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
+                u"color=c=0x1E78C8:size=640x360:rate=10:duration=3"_s, u"-c:v"_s, u"mpeg4"_s,
+                path });
         QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
         ThumbnailCache cache(tree.path(u"Thumbs"_s));
         FileItem item = fileAt(path, 12);
@@ -359,7 +368,8 @@ private slots:
         QCOMPARE(image.size(), QSize(160, 90));
         const QColor middle = image.pixelColor(80, 45);
         QVERIFY(qAbs(middle.blue() - 0xC8) < 24 && qAbs(middle.red() - 0x1E) < 24);
-        QCOMPARE(head(cache.filePath(ThumbnailCache::key(item, 160)), 2), QByteArray("\xFF\xD8", 2));
+        QCOMPARE(
+            head(cache.filePath(ThumbnailCache::key(item, 160)), 2), QByteArray("\xFF\xD8", 2));
     }
 
     // Views that draw a picture while painting: asking starts one production however
@@ -417,8 +427,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&tile));
         const auto reddish = [](QRgb pixel) { return qRed(pixel) > 200 && qGreen(pixel) < 60; };
         QTRY_VERIFY(reddish(tile.shot().pixel(60, 45)));
-        QVERIFY(QFileInfo::exists(
-            DataDirectory::thumbnails() + u'/' + ThumbnailCache::key(item, ThumbnailCache::bucket(120)) + u".jpg"_s));
+        QVERIFY(QFileInfo::exists(DataDirectory::thumbnails() + u'/'
+            + ThumbnailCache::key(item, ThumbnailCache::bucket(120)) + u".jpg"_s));
 
         FileThumb thumb(item, QSize(48, 48), 8);
         thumb.show();

@@ -29,10 +29,13 @@ private slots:
         QTest::addColumn<bool>("paused");
         QTest::addColumn<qint64>("count");
         QTest::addColumn<QString>("text");
-        QTest::newRow("scanning wins over paused") << true << true << qint64(5) << u"Scanning\u2026"_s;
+        QTest::newRow("scanning wins over paused")
+            << true << true << qint64(5) << u"Scanning\u2026"_s;
         QTest::newRow("paused") << false << true << qint64(5) << u"Paused"_s;
-        QTest::newRow("grouped count") << false << false << qint64(12345) << u"12,345 files \u00B7 up to date"_s;
-        QTest::newRow("one is still files") << false << false << qint64(1) << u"1 files \u00B7 up to date"_s;
+        QTest::newRow("grouped count")
+            << false << false << qint64(12345) << u"12,345 files \u00B7 up to date"_s;
+        QTest::newRow("one is still files")
+            << false << false << qint64(1) << u"1 files \u00B7 up to date"_s;
     }
 
     void statusLine()
@@ -41,7 +44,8 @@ private slots:
         QFETCH(bool, paused);
         QFETCH(qint64, count);
         QFETCH(QString, text);
-        QCOMPARE(MenuBarContent::statusLine(indexing, paused, count, QLocale(QLocale::English, QLocale::UnitedStates)),
+        QCOMPARE(MenuBarContent::statusLine(
+                     indexing, paused, count, QLocale(QLocale::English, QLocale::UnitedStates)),
             text);
     }
 
@@ -49,7 +53,8 @@ private slots:
     {
         QCOMPARE(MenuBarContent::todayLine(0), u"Nothing cleaned yet"_s);
         QCOMPARE(MenuBarContent::todayLine(-3), u"Nothing cleaned yet"_s);
-        QCOMPARE(MenuBarContent::todayLine(1'200'000), ByteFormat::shortString(1'200'000) + u" freed"_s);
+        QCOMPARE(
+            MenuBarContent::todayLine(1'200'000), ByteFormat::shortString(1'200'000) + u" freed"_s);
         const QDateTime evening(QDate(2026, 3, 8), QTime(23, 59, 30));
         QCOMPARE(MenuBarContent::startOfToday(evening), QDateTime(QDate(2026, 3, 8), QTime(0, 0)));
     }

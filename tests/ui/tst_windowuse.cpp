@@ -3,7 +3,6 @@
 #include "FolbyStore/FolbyDatabase.h"
 #include "FolbyUI/Cleanup/CleanupReviewList.h"
 #include "FolbyUI/Cleanup/CleanupReviewView.h"
-#include "FolbyUI/Kit/ConfirmDialog.h"
 #include "FolbyUI/Desktop/DesktopSettings.h"
 #include "FolbyUI/FileGrid/FileCellView.h"
 #include "FolbyUI/FileGrid/FileGridCoordinator.h"
@@ -16,11 +15,12 @@
 #include "FolbyUI/Inspector/DisclosureSection.h"
 #include "FolbyUI/Inspector/FileInspector.h"
 #include "FolbyUI/Inspector/InspectorFacts.h"
+#include "FolbyUI/Kit/ChipLabel.h"
+#include "FolbyUI/Kit/ConfirmDialog.h"
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Kit/Pill.h"
 #include "FolbyUI/Kit/WrappingText.h"
 #include "FolbyUI/Library/BarButton.h"
-#include "FolbyUI/Kit/ChipLabel.h"
 #include "FolbyUI/Library/FileTable.h"
 #include "FolbyUI/Library/LibraryHeader.h"
 #include "FolbyUI/Library/LibraryView.h"
@@ -116,8 +116,8 @@ QString barProblem(SelectionBar *bar, int selected)
         return u"no count"_s;
     if (count->text() != (selected == 1 ? u"1 selected"_s : u"%1 selected"_s.arg(selected)))
         return u"count says "_s + count->text();
-    QList<QWidget *> shown {count};
-    for (const QString &name : bar->buttonNames() + QStringList {u"clear"_s}) {
+    QList<QWidget *> shown { count };
+    for (const QString &name : bar->buttonNames() + QStringList { u"clear"_s }) {
         QWidget *b = bar->button(name);
         if (!b || !b->isVisible())
             return name + u" hidden"_s;
@@ -157,13 +157,16 @@ QString widestChain(QWidget *w)
 {
     QString chain;
     while (w) {
-        chain += u"%1(%2) "_s.arg(w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
-                                                            : w->objectName())
+        chain += u"%1(%2) "_s
+                     .arg(w->objectName().isEmpty()
+                             ? QString::fromLatin1(w->metaObject()->className())
+                             : w->objectName())
                      .arg(w->minimumSizeHint().width());
         QWidget *widest = nullptr;
         for (QWidget *c : w->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
             if (c->isVisibleTo(w) && !c->isWindow()
-                && (!widest || qMax(c->minimumSizeHint().width(), c->minimumWidth())
+                && (!widest
+                    || qMax(c->minimumSizeHint().width(), c->minimumWidth())
                         > qMax(widest->minimumSizeHint().width(), widest->minimumWidth())))
                 widest = c;
         w = widest;
@@ -175,7 +178,8 @@ QString widestChain(QWidget *w)
 // none has it).
 void press(int key, Qt::KeyboardModifiers mods = {})
 {
-    QWidget *to = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    QWidget *to
+        = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
     QVERIFY(to);
     QTest::keyClick(to, Qt::Key(key), mods);
 }
@@ -195,7 +199,7 @@ int paintedExtent(QWidget *w)
     const QRgb background = image.pixel(0, 0);
     const auto ink = [&](QRgb p) {
         return qAbs(qRed(p) - qRed(background)) + qAbs(qGreen(p) - qGreen(background))
-                + qAbs(qBlue(p) - qBlue(background)) + qAbs(qAlpha(p) - qAlpha(background))
+            + qAbs(qBlue(p) - qBlue(background)) + qAbs(qAlpha(p) - qAlpha(background))
             > 60;
     };
     int first = -1, last = -1;
@@ -260,7 +264,7 @@ private slots:
             QVERIFY(grid);
             QTRY_VERIFY(grid->isVisible());
             surface = grid->viewport();
-            at = [grid](int i) { return grid->visualRect(IndexPath {0, i}).center(); };
+            at = [grid](int i) { return grid->visualRect(IndexPath { 0, i }).center(); };
         } else {
             FileTable *table = view.table();
             QTRY_VERIFY(table->isVisible());
@@ -273,10 +277,10 @@ private slots:
             QTRY_VERIFY(bar->isVisible());
             QCOMPARE(barProblem(bar, int(lib.model->selectedIDs().size())), QString());
         };
-        click(0, {}, {1});
-        click(1, {}, {2});
-        click(3, Qt::ControlModifier, {2, 4});
-        click(5, Qt::ShiftModifier, {4, 5, 6});
+        click(0, {}, { 1 });
+        click(1, {}, { 2 });
+        click(3, Qt::ControlModifier, { 2, 4 });
+        click(5, Qt::ShiftModifier, { 4, 5, 6 });
     }
 
     // Open Images with screenshots: a thumbnail is at least as large as the pixels it
@@ -298,13 +302,15 @@ private slots:
         view.show();
         auto *grid = view.findChild<GridCollectionView *>();
         QVERIFY(grid);
-        QTRY_VERIFY(grid->cellForItem({0, 0}));
-        FileCellView *cell = grid->cellForItem({0, 0});
+        QTRY_VERIFY(grid->cellForItem({ 0, 0 }));
+        FileCellView *cell = grid->cellForItem({ 0, 0 });
         QTRY_VERIFY_WITH_TIMEOUT(cell->hasPicture(), 20000);
         const QSize picture = cell->pictureSize();
-        const int painted = qCeil(grid->visualRect(IndexPath {0, 0}).width() * grid->devicePixelRatioF());
+        const int painted
+            = qCeil(grid->visualRect(IndexPath { 0, 0 }).width() * grid->devicePixelRatioF());
         QVERIFY2(std::max(picture.width(), picture.height()) >= painted,
-            qPrintable(u"%1×%2 for %3 px"_s.arg(picture.width()).arg(picture.height()).arg(painted)));
+            qPrintable(
+                u"%1×%2 for %3 px"_s.arg(picture.width()).arg(picture.height()).arg(painted)));
     }
 
     // Scroll to the end of a grid with a selection: the last captions come clear of the
@@ -322,14 +328,16 @@ private slots:
         auto *grid = view.findChild<GridCollectionView *>();
         QVERIFY(grid);
         QTRY_VERIFY(grid->isVisible());
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(IndexPath {0, 0}).center());
+        QTest::mouseClick(
+            grid->viewport(), Qt::LeftButton, {}, grid->visualRect(IndexPath { 0, 0 }).center());
         QTRY_VERIFY(view.selectionBar()->isVisible());
         QScrollBar *scroll = grid->verticalScrollBar();
         scroll->setValue(scroll->maximum());
-        const QRect last = grid->visualRect(IndexPath {0, 39});
+        const QRect last = grid->visualRect(IndexPath { 0, 39 });
         const int captionBottom = grid->viewport()->mapTo(&view, last.bottomLeft()).y();
         const int capsuleTop = view.selectionBar()->geometry().top() + SelectionBar::shadowMargin;
-        QVERIFY2(captionBottom < capsuleTop, qPrintable(u"caption %1, bar %2"_s.arg(captionBottom).arg(capsuleTop)));
+        QVERIFY2(captionBottom < capsuleTop,
+            qPrintable(u"caption %1, bar %2"_s.arg(captionBottom).arg(capsuleTop)));
     }
 
     // A file that grows while its grid is open: its section header follows its cell.
@@ -343,15 +351,17 @@ private slots:
         view.resize(1000, 640);
         view.show();
         FileItem png = listed(1, u"new.png"_s, 0);
-        lib.model->setFiles({png});
+        lib.model->setFiles({ png });
         auto *grid = view.findChild<GridCollectionView *>();
         QVERIFY(grid);
         QTRY_COMPARE(grid->headerViews().size(), 1);
         QCOMPARE(grid->headerViews().first()->meta(), u"1 item · "_s + ByteFormat::shortString(0));
         png.size = 5000;
-        lib.model->setFiles({png});
-        QTRY_COMPARE(grid->cellForItem({0, 0})->meta().section(u" · "_s, 0, 0), ByteFormat::shortString(5000));
-        QCOMPARE(grid->headerViews().first()->meta(), u"1 item · "_s + ByteFormat::shortString(5000));
+        lib.model->setFiles({ png });
+        QTRY_COMPARE(grid->cellForItem({ 0, 0 })->meta().section(u" · "_s, 0, 0),
+            ByteFormat::shortString(5000));
+        QCOMPARE(
+            grid->headerViews().first()->meta(), u"1 item · "_s + ByteFormat::shortString(5000));
     }
 
     // A file with a long name or a suggested name holding an e-mail address: the
@@ -362,8 +372,10 @@ private slots:
         QTest::addColumn<QString>("suggested");
         QTest::newRow("250-byte name") << QString(246, u'n') + u".png"_s << QString();
         QTest::newRow("e-mail in the suggested name")
-            << u"Screenshot.png"_s << u"Invoice-for-someone.with.a.long.address@example-mail-domain.com.png"_s;
-        QTest::newRow("chat photo") << u"signal-2026-12-14-093012_002_photo_from_family_group.jpg"_s << QString();
+            << u"Screenshot.png"_s
+            << u"Invoice-for-someone.with.a.long.address@example-mail-domain.com.png"_s;
+        QTest::newRow("chat photo")
+            << u"signal-2026-12-14-093012_002_photo_from_family_group.jpg"_s << QString();
     }
     void inspectorKeepsItsWidth()
     {
@@ -430,7 +442,8 @@ private slots:
     void inspectorCopiesExactText()
     {
         Scratch lib;
-        FileItem f = listed(1, u"signal-2026-12-14-093012_002_photo_from_family_group.jpg"_s, 300'000);
+        FileItem f
+            = listed(1, u"signal-2026-12-14-093012_002_photo_from_family_group.jpg"_s, 300'000);
         f.path = u"/home/u/Pictures/Signal/Family and friends group/"_s + f.name;
         f.dirPath = QFileInfo(f.path).path();
         f.category = FileCategory::images;
@@ -453,7 +466,8 @@ private slots:
             QApplication::clipboard()->clear();
             QTest::mousePress(text, Qt::LeftButton, {}, QPoint(0, 2));
             QTest::mouseMove(text, QPoint(text->width() - 1, text->height() - 1));
-            QTest::mouseRelease(text, Qt::LeftButton, {}, QPoint(text->width() - 1, text->height() - 1));
+            QTest::mouseRelease(
+                text, Qt::LeftButton, {}, QPoint(text->width() - 1, text->height() - 1));
             press(Qt::Key_C, Qt::ControlModifier);
             QCOMPARE(QApplication::clipboard()->text(), exact);
         }
@@ -462,13 +476,13 @@ private slots:
     // Trash 3 files, open History and the card, put one back, then all: one header.
     void historyCardHeaderOnce()
     {
-        Scratch lib({u"Documents/a.txt"_s, u"Documents/b.txt"_s, u"Documents/c.txt"_s});
+        Scratch lib({ u"Documents/a.txt"_s, u"Documents/b.txt"_s, u"Documents/c.txt"_s });
         AppModel &m = *lib.model;
         HistoryView view(m);
         view.resize(900, 700);
         view.show();
-        const FileList files {lib.file(u"Documents/a.txt"_s), lib.file(u"Documents/b.txt"_s),
-            lib.file(u"Documents/c.txt"_s)};
+        const FileList files { lib.file(u"Documents/a.txt"_s), lib.file(u"Documents/b.txt"_s),
+            lib.file(u"Documents/c.txt"_s) };
         QVERIFY(lib.run([&] { m.trash(files, u"Moved 3 items to the Trash"_s); }));
         QTRY_VERIFY(!m.batches().isEmpty());
         const qint64 id = m.batches().first().id;
@@ -499,9 +513,11 @@ private slots:
     // the window's focus coming back does not start a search.
     void focusBackIsNotASearch()
     {
-        Scratch lib({u"Documents/a.txt"_s, u"Documents/b.txt"_s});
+        Scratch lib({ u"Documents/a.txt"_s, u"Documents/b.txt"_s });
         AppModel &m = *lib.model;
-        QVERIFY(lib.run([&] { m.trash({lib.file(u"Documents/a.txt"_s), lib.file(u"Documents/b.txt"_s)}, u"t"_s); }));
+        QVERIFY(lib.run([&] {
+            m.trash({ lib.file(u"Documents/a.txt"_s), lib.file(u"Documents/b.txt"_s) }, u"t"_s);
+        }));
         RootView root(m);
         root.resize(1300, 800);
         qint64 now = 10'000;
@@ -559,10 +575,13 @@ private slots:
         GridCollectionView *grid = nullptr;
         QTRY_VERIFY((grid = window.findChild<GridCollectionView *>()) && grid->isVisible());
         QTRY_VERIFY(grid->visualRect(IndexPath { 0, 0 }).isValid());
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(IndexPath { 0, 0 }).center());
+        QTest::mouseClick(
+            grid->viewport(), Qt::LeftButton, {}, grid->visualRect(IndexPath { 0, 0 }).center());
         QTRY_COMPARE(m.selectedIDs().size(), 1);
-        QVERIFY(grid->isAncestorOf(QApplication::focusWidget()) || grid == QApplication::focusWidget());
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(
+            grid->isAncestorOf(QApplication::focusWidget()) || grid == QApplication::focusWidget());
+        QTest::keyClick(
+            QApplication::focusWidget(), Qt::Key_Y, Qt::ControlModifier | Qt::ShiftModifier);
         QTRY_COMPARE(m.selection(), SidebarItem(SidebarItem::history));
         QTRY_VERIFY(window.findChild<HistoryView *>());
         QApplication::processEvents();
@@ -600,7 +619,7 @@ private slots:
     // sidebar comes back.
     void leavingTheSearchEndsIt()
     {
-        Scratch lib({u"Documents/report.pdf"_s});
+        Scratch lib({ u"Documents/report.pdf"_s });
         AppModel &m = *lib.model;
         m.setOnboardingNeeded(false);
         MainWindow window(&m);
@@ -632,7 +651,8 @@ private slots:
         QTRY_VERIFY(save && save->isVisible());
         QSignalSpy toasts(&m, &AppModel::toastChanged);
         QTest::mouseClick(save, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(m.toast() && m.toast()->message == u"Saved as a Smart Shelf"_s, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m.toast() && m.toast()->message == u"Saved as a Smart Shelf"_s, 10000);
         QCOMPARE(m.selection().kind(), SidebarItem::smartShelf);
         QVERIFY(!m.isSearchMode());
         QVERIFY(root->sidebar()->isVisible());
@@ -642,10 +662,11 @@ private slots:
     // files that came back.
     void reviewFollowsAnUndo()
     {
-        Scratch lib({u"Downloads/old-a.dmg"_s, u"Downloads/old-b.dmg"_s, u"Downloads/old-c.dmg"_s});
+        Scratch lib(
+            { u"Downloads/old-a.dmg"_s, u"Downloads/old-b.dmg"_s, u"Downloads/old-c.dmg"_s });
         AppModel &m = *lib.model;
-        const FileList files {lib.file(u"Downloads/old-a.dmg"_s), lib.file(u"Downloads/old-b.dmg"_s),
-            lib.file(u"Downloads/old-c.dmg"_s)};
+        const FileList files { lib.file(u"Downloads/old-a.dmg"_s),
+            lib.file(u"Downloads/old-b.dmg"_s), lib.file(u"Downloads/old-c.dmg"_s) };
         QWidget host;
         auto *column = new QVBoxLayout(&host);
         auto *review = new CleanupReviewView(m, CleanupKind::oldInstallers);
@@ -682,7 +703,7 @@ private slots:
     // History give.
     void oneSizeForOneSetOfFiles()
     {
-        Scratch lib({u"Notes/a.txt"_s, u"Notes/b.txt"_s, u"Notes/c.txt"_s, u"Notes/d.txt"_s});
+        Scratch lib({ u"Notes/a.txt"_s, u"Notes/b.txt"_s, u"Notes/c.txt"_s, u"Notes/d.txt"_s });
         AppModel &m = *lib.model;
         // As the facts pass measures them: a block on disk each.
         lib.exec(u"UPDATE files SET private_size = 4096"_s);
@@ -699,7 +720,8 @@ private slots:
         QVERIFY(subtitle);
         const QString selectedSize = subtitle->text().section(u" · "_s, 1);
         QTRY_VERIFY(view.selectionBar()->isVisible());
-        QVERIFY(lib.run([&] { QTest::mouseClick(view.selectionBar()->button(u"trash"_s), Qt::LeftButton); }));
+        QVERIFY(lib.run(
+            [&] { QTest::mouseClick(view.selectionBar()->button(u"trash"_s), Qt::LeftButton); }));
         QVERIFY(m.toast());
         QCOMPARE(*m.toast()->detail, selectedSize + u" freed"_s);
         QTRY_VERIFY(!m.batches().isEmpty());
@@ -714,16 +736,16 @@ private slots:
         AppModel &m = *lib.model;
         QList<PlannedActionItem> planned;
         for (int i = 0; i < 5; ++i)
-            planned.append({u"trash"_s, lib.scratch.home() + u"/f%1.txt"_s.arg(i), 10});
-        const BegunBatch begun = lib.scratch.engine().db().beginBatch(u"trash"_s, u"Moved 5 items to the Trash"_s,
-            u"you"_s, planned);
+            planned.append({ u"trash"_s, lib.scratch.home() + u"/f%1.txt"_s.arg(i), 10 });
+        const BegunBatch begun = lib.scratch.engine().db().beginBatch(
+            u"trash"_s, u"Moved 5 items to the Trash"_s, u"you"_s, planned);
         for (int i = 0; i < 5; ++i) {
             if (i < 2)
                 lib.scratch.engine().db().finishItem(begun.items[i], ActionItem::Status::done,
                     lib.scratch.trashFolder() + u"/f%1.txt"_s.arg(i), std::nullopt, true);
             else
-                lib.scratch.engine().db().finishItem(begun.items[i], ActionItem::Status::skipped, std::nullopt,
-                    u"The app quit before this file was moved."_s, true);
+                lib.scratch.engine().db().finishItem(begun.items[i], ActionItem::Status::skipped,
+                    std::nullopt, u"The app quit before this file was moved."_s, true);
         }
         HistoryView view(m);
         view.resize(900, 600);
@@ -782,7 +804,8 @@ private slots:
         QTRY_COMPARE(lib.model->totalCount(), 3);
         lib.go(SidebarItem::home);
         // The advice names everything still to do, the longest line the header shows.
-        lib.model->setCleanupCards({ CleanupCard { CleanupKind::oldScreenshots, 4, 2'600'000, {} } });
+        lib.model->setCleanupCards(
+            { CleanupCard { CleanupKind::oldScreenshots, 4, 2'600'000, {} } });
         lib.model->setSensitiveCount(10);
         lib.model->setRenameSuggestionCount(9);
         MainWindow window(lib.model.get());
@@ -822,8 +845,12 @@ private slots:
             parts << refresh;
         for (QWidget *w : parts) {
             const QRect r(w->mapTo(&window, QPoint()), w->size());
-            QVERIFY2(inside(w), qPrintable(u"%1 at %2..%3, window shows %4..%5"_s.arg(w->objectName())
-                                               .arg(r.left()).arg(r.right()).arg(shown.left()).arg(shown.right())));
+            QVERIFY2(inside(w),
+                qPrintable(u"%1 at %2..%3, window shows %4..%5"_s.arg(w->objectName())
+                               .arg(r.left())
+                               .arg(r.right())
+                               .arg(shown.left())
+                               .arg(shown.right())));
         }
         for (int w : cardWidths)
             QVERIFY2(qAbs(w - cardWidths.first()) <= 1, qPrintable(u"card widths differ"_s));
@@ -835,8 +862,10 @@ private slots:
             const int needed = label->fontMetrics().horizontalAdvance(label->text());
             const int painted = paintedExtent(label);
             QVERIFY2(painted >= needed - 3 && label->width() >= needed,
-                qPrintable(u"%1: %2 px painted, %3 wide, %4 needed"_s.arg(label->text()).arg(painted)
-                               .arg(label->width()).arg(needed)));
+                qPrintable(u"%1: %2 px painted, %3 wide, %4 needed"_s.arg(label->text())
+                               .arg(painted)
+                               .arg(label->width())
+                               .arg(needed)));
         }
     }
 
@@ -846,7 +875,8 @@ private slots:
     {
         QTest::addColumn<SidebarItem>("destination");
         QTest::addColumn<QString>("search");
-        QTest::newRow("images, a file selected") << SidebarItem::forCategory(FileCategory::images) << QString();
+        QTest::newRow("images, a file selected")
+            << SidebarItem::forCategory(FileCategory::images) << QString();
         QTest::newRow("auto-name") << SidebarItem(SidebarItem::autoName) << QString();
         QTest::newRow("search") << SidebarItem(SidebarItem::recents) << u"pdfs from last month"_s;
         QTest::newRow("history") << SidebarItem(SidebarItem::history) << QString();
@@ -878,11 +908,17 @@ private slots:
             qPrintable(widestChain(&window)));
         QTRY_COMPARE(window.width(), MainWindow::minimumWindowSize.width());
         // A list's title reads whole, on its two lines at most.
-        if (auto *title = window.findChild<QLabel *>(u"libraryHeader.title"_s); title && title->isVisible()) {
+        if (auto *title = window.findChild<QLabel *>(u"libraryHeader.title"_s);
+            title && title->isVisible()) {
             const bool whole = title->wordWrap()
-                ? title->heightForWidth(title->contentsRect().width()) <= title->contentsRect().height()
-                : title->fontMetrics().horizontalAdvance(title->text()) <= title->contentsRect().width();
-            QVERIFY2(whole, qPrintable(title->text() + u" in "_s + QString::number(title->contentsRect().width()) + u"x"_s + QString::number(title->contentsRect().height())));
+                ? title->heightForWidth(title->contentsRect().width())
+                    <= title->contentsRect().height()
+                : title->fontMetrics().horizontalAdvance(title->text())
+                    <= title->contentsRect().width();
+            QVERIFY2(whole,
+                qPrintable(title->text() + u" in "_s
+                    + QString::number(title->contentsRect().width()) + u"x"_s
+                    + QString::number(title->contentsRect().height())));
         }
     }
 
@@ -942,7 +978,8 @@ private slots:
         QVERIFY(grid);
         QTRY_VERIFY(grid->isVisible() && grid->visualRect(IndexPath { 0, 2 }).isValid());
         const auto clickCell = [&](int i) {
-            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(IndexPath { 0, i }).center());
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                grid->visualRect(IndexPath { 0, i }).center());
         };
         const auto backToTheWindow = [&] {
             view.activateWindow();
@@ -1029,9 +1066,10 @@ private slots:
     // suggestion cards and browse chips are whole, inside what the window shows.
     void searchHomeFitsTheSmallestWindow()
     {
-        QSKIP("Ctrl+F does not reach search mode in this test's window since the screens and desktop work met; to be looked at");
-        Scratch lib({ u"Pictures/Screenshot 2026-12-14 at 09.41.12.png"_s, u"Documents/report.pdf"_s,
-            u"Downloads/archive.zip"_s });
+        QSKIP("Ctrl+F does not reach search mode in this test's window since the screens and "
+              "desktop work met; to be looked at");
+        Scratch lib({ u"Pictures/Screenshot 2026-12-14 at 09.41.12.png"_s,
+            u"Documents/report.pdf"_s, u"Downloads/archive.zip"_s });
         AppModel &m = *lib.model;
         m.setOnboardingNeeded(false);
         m.setShowInspector(true);
@@ -1052,8 +1090,10 @@ private slots:
         QWidget *shown = home->scrollArea()->viewport();
         QAbstractButton *done = home->doneButton();
         QVERIFY(done->isVisible());
-        QVERIFY2(insideHorizontally(done, shown), qPrintable(u"Done at %1, width %2 of %3"_s
-                .arg(done->mapTo(shown, QPoint()).x()).arg(done->width()).arg(shown->width())));
+        QVERIFY2(insideHorizontally(done, shown),
+            qPrintable(u"Done at %1, width %2 of %3"_s.arg(done->mapTo(shown, QPoint()).x())
+                           .arg(done->width())
+                           .arg(shown->width())));
         QVERIFY(done->width() >= done->sizeHint().width());
         for (QAbstractButton *chip : home->chipButtons())
             QVERIFY2(insideHorizontally(chip, shown) && chip->width() >= chip->sizeHint().width(),
@@ -1080,7 +1120,8 @@ private slots:
         GridCollectionView *grid = nullptr;
         QTRY_VERIFY((grid = window.findChild<GridCollectionView *>()) && grid->isVisible());
         QTRY_VERIFY(grid->visualRect(IndexPath { 0, 0 }).isValid());
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(IndexPath { 0, 0 }).center());
+        QTest::mouseClick(
+            grid->viewport(), Qt::LeftButton, {}, grid->visualRect(IndexPath { 0, 0 }).center());
         QTRY_COMPARE(m.selectedIDs().size(), 1);
         auto *view = window.findChild<LibraryView *>();
         SelectionBar *bar = view->selectionBar();
@@ -1093,14 +1134,16 @@ private slots:
         auto *count = bar->findChild<QLabel *>(u"selectionBar.count"_s);
         QVERIFY(count && count->isVisible());
         const QMargins inset = count->contentsMargins();
-        QVERIFY2(count->width() - inset.left() - inset.right() >= count->fontMetrics().horizontalAdvance(count->text()),
+        QVERIFY2(count->width() - inset.left() - inset.right()
+                >= count->fontMetrics().horizontalAdvance(count->text()),
             qPrintable(count->text()));
         QCOMPARE(bar->countText(), u"1 selected"_s);
         QList<QWidget *> shown { count };
         for (QWidget *w : bar->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
             if (w != count && w->isVisible())
                 shown << w;
-        std::sort(shown.begin(), shown.end(), [](QWidget *x, QWidget *y) { return x->x() < y->x(); });
+        std::sort(
+            shown.begin(), shown.end(), [](QWidget *x, QWidget *y) { return x->x() < y->x(); });
         QVERIFY(bar->button(u"clear"_s)->isVisible());
         QVERIFY(bar->button(u"trash"_s)->isVisible());
         for (int i = 0; i < shown.size(); ++i) {
@@ -1108,7 +1151,8 @@ private slots:
             QVERIFY2(bar->rect().contains(r) && r.width() >= shown[i]->minimumSizeHint().width(),
                 qPrintable(shown[i]->objectName() + u" cut"_s));
             if (i > 0)
-                QVERIFY2(r.left() > shown[i - 1]->geometry().right(), qPrintable(shown[i]->objectName()));
+                QVERIFY2(r.left() > shown[i - 1]->geometry().right(),
+                    qPrintable(shown[i]->objectName()));
         }
         // What no longer fits is in the "More" menu, in the bar's order.
         const QStringList overflow = bar->overflowNames();

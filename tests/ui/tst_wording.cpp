@@ -45,10 +45,14 @@ private slots:
     {
         QTest::addColumn<QDateTime>("date");
         QTest::addColumn<QString>("phrase");
-        QTest::newRow("earlier today") << QDateTime(QDate(2026, 3, 18), QTime(9, 5)) << u"Today, 9:05\u202fAM"_s;
-        QTest::newRow("yesterday") << QDateTime(QDate(2026, 3, 17), QTime(23, 59)) << u"Yesterday"_s;
-        QTest::newRow("tomorrow") << QDateTime(QDate(2026, 3, 19), QTime(8, 0)) << u"Mar 19, 2026"_s;
-        QTest::newRow("last year") << QDateTime(QDate(2025, 12, 3), QTime(8, 0)) << u"Dec 3, 2025"_s;
+        QTest::newRow("earlier today")
+            << QDateTime(QDate(2026, 3, 18), QTime(9, 5)) << u"Today, 9:05\u202fAM"_s;
+        QTest::newRow("yesterday")
+            << QDateTime(QDate(2026, 3, 17), QTime(23, 59)) << u"Yesterday"_s;
+        QTest::newRow("tomorrow") << QDateTime(QDate(2026, 3, 19), QTime(8, 0))
+                                  << u"Mar 19, 2026"_s;
+        QTest::newRow("last year")
+            << QDateTime(QDate(2025, 12, 3), QTime(8, 0)) << u"Dec 3, 2025"_s;
     }
     void day()
     {
