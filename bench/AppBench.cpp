@@ -3,12 +3,14 @@
 #include "Measure.h"
 
 #include "FolbyUI/App/FolbyApp.h"
+#include "FolbyUI/Library/SelectionBar.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Shell/MainWindow.h"
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QBackingStore>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -16,14 +18,20 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QTimer>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace folby::bench {
 
@@ -141,6 +149,151 @@ private:
     const QElapsedTimer &m_clock;
 };
 
+double steadyMs()
+{
+    return std::chrono::duration<double, std::milli>(
+        std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The GUI thread's answer to a ping from another thread, as a window manager's ping
+// would see it: a thread posts a stamped event to an object of the GUI thread, waits
+// for it to be handled, and posts the next one 5 ms later. A stall is the time one
+// ping waited. The same thread samples the anonymous resident memory every 50 ms.
+class PingWatch
+{
+public:
+    PingWatch()
+        : m_receiver(this)
+    {
+        m_thread = std::thread([this] { run(); });
+    }
+    ~PingWatch()
+    {
+        m_running = false;
+        m_thread.join();
+    }
+    void reset()
+    {
+        std::lock_guard lock(m_mutex);
+        m_stalls.clear();
+        m_peakAnonMiB = 0;
+        m_longest = 0;
+    }
+    double longestMs() const
+    {
+        std::lock_guard lock(m_mutex);
+        // A ping still unanswered counts as far as it has waited.
+        const double sent = m_sentAt.load();
+        return std::max(m_longest, m_answered ? 0.0 : steadyMs() - sent);
+    }
+    int over(double ms) const
+    {
+        std::lock_guard lock(m_mutex);
+        return int(
+            std::count_if(m_stalls.cbegin(), m_stalls.cend(), [ms](double s) { return s > ms; }));
+    }
+    double peakAnonMiB() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_peakAnonMiB;
+    }
+
+private:
+    class Receiver : public QObject
+    {
+    public:
+        explicit Receiver(PingWatch *watch)
+            : m_watch(watch)
+        { }
+        bool event(QEvent *event) override
+        {
+            if (event->type() != QEvent::User)
+                return QObject::event(event);
+            m_watch->answered(steadyMs());
+            return true;
+        }
+
+    private:
+        PingWatch *m_watch;
+    };
+
+    void answered(double at)
+    {
+        std::lock_guard lock(m_mutex);
+        const double waited = at - m_sentAt.load();
+        m_longest = std::max(m_longest, waited);
+        if (waited > 16)
+            m_stalls.append(waited);
+        m_answered = true;
+    }
+
+    void run()
+    {
+        double nextSample = 0;
+        while (m_running) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const double now = steadyMs();
+            if (m_answered.exchange(false)) {
+                m_sentAt = now;
+                QCoreApplication::postEvent(&m_receiver, new QEvent(QEvent::User));
+            } else if (!m_sentOnce) {
+                m_sentOnce = true;
+                m_sentAt = now;
+                QCoreApplication::postEvent(&m_receiver, new QEvent(QEvent::User));
+            }
+            if (now >= nextSample) {
+                nextSample = now + 50;
+                const double anon = residentMemory().anonMiB;
+                std::lock_guard lock(m_mutex);
+                m_peakAnonMiB = std::max(m_peakAnonMiB, anon);
+            }
+        }
+    }
+
+    Receiver m_receiver;
+    std::thread m_thread;
+    std::atomic_bool m_running = true;
+    std::atomic_bool m_answered = false;
+    bool m_sentOnce = false;
+    std::atomic<double> m_sentAt = 0;
+    mutable std::mutex m_mutex;
+    QList<double> m_stalls;
+    double m_longest = 0;
+    double m_peakAnonMiB = 0;
+};
+
+// A digest of the pixels of a widget's area as its window last painted them, read from
+// the window's backing store: a key's result is on screen once the digest of the area
+// differs from the one taken before the key.
+std::optional<size_t> pixelDigest(QWidget *area)
+{
+    if (!area || !area->isVisible())
+        return std::nullopt;
+    QWidget *window = area->window();
+    QBackingStore *store = window->backingStore();
+    if (!store || !store->paintDevice())
+        return std::nullopt;
+    QPaintDevice *device = store->paintDevice();
+    QImage image;
+    if (device->devType() == QInternal::Image)
+        image = *static_cast<QImage *>(device);
+    else if (device->devType() == QInternal::Pixmap)
+        image = static_cast<QPixmap *>(device)->toImage();
+    if (image.isNull())
+        return std::nullopt;
+    const qreal ratio = image.devicePixelRatio();
+    const QRect logical(area->mapTo(window, QPoint(0, 0)), area->size());
+    const QRect rect
+        = QRect((logical.topLeft() * ratio), (logical.size() * ratio)).intersected(image.rect());
+    size_t digest = 0;
+    const int bytes = rect.width() * image.depth() / 8;
+    const int offset = rect.left() * image.depth() / 8;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        digest = qHashBits(image.constScanLine(y) + offset, size_t(bytes), digest);
+    return digest;
+}
+
 bool waitUntil(const std::function<bool()> &done, int timeoutMs)
 {
     QElapsedTimer timer;
@@ -213,6 +366,7 @@ int runAppBench(const QStringList &args)
     PaintWatch paints(clock);
     qApp->installEventFilter(&paints);
     StallWatch stalls;
+    PingWatch pings;
 
     auto app = std::make_unique<FolbyApp>();
     double startMs = 0, showMs = 0;
@@ -228,6 +382,7 @@ int runAppBench(const QStringList &args)
     // What start-up leaves running (the overview, counts, scans) goes on for a while.
     pause(3000);
     const double startupStall = stalls.longestMs();
+    const double startupPing = pings.longestMs();
     const Memory atStart = residentMemory();
 
     AppModel &model = *app->model();
@@ -247,41 +402,83 @@ int runAppBench(const QStringList &args)
         if (filesAt < 0)
             filesAt = double(clock.nsecsElapsed()) / 1e6;
     });
+    // Keys are posted, as a window system delivers them: a key waits behind whatever
+    // the GUI thread is doing when it is sent, and is stamped then.
+    auto post = [&](QWidget *target, int code, const QString &text,
+                    Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, code, modifiers, text));
+        QCoreApplication::postEvent(
+            target, new QKeyEvent(QEvent::KeyRelease, code, modifiers, text));
+    };
     auto key
         = [&](int code, const QString &text, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-              QKeyEvent press(QEvent::KeyPress, code, modifiers, text);
-              QKeyEvent release(QEvent::KeyRelease, code, modifiers, text);
-              QCoreApplication::sendEvent(field, &press);
-              QCoreApplication::sendEvent(field, &release);
+              post(field, code, text, modifiers);
           };
+    auto nowMs = [&] { return double(clock.nsecsElapsed()) / 1e6; };
+    // The area showing a list's files (the grid, the table or the empty state), none while
+    // the library shows its loading spinner or another screen is shown.
+    auto resultsArea = [&]() -> QWidget * {
+        for (auto *pages :
+            app->mainWindow()->findChildren<QStackedWidget *>(u"library.content"_s)) {
+            if (pages->isVisible() && pages->currentWidget()
+                && pages->currentWidget()->objectName() != u"library.loading"_s)
+                return pages;
+        }
+        return nullptr;
+    };
+    // Waits for the first change of an area's pixels after `at`: the milliseconds from
+    // `at`, or none when `giveUp` said so or `waitMs` passed first.
+    auto waitForPixels
+        = [&](const std::function<QWidget *()> &area, std::optional<size_t> before, double at,
+              int waitMs, const std::function<bool()> &giveUp) -> std::optional<double> {
+        double checked = -1;
+        while (nowMs() - at < waitMs) {
+            QCoreApplication::processEvents(
+                QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 2);
+            if (paints.lastWindowPaintMs > checked) {
+                checked = paints.lastWindowPaintMs;
+                const auto digest = pixelDigest(area());
+                if (digest && digest != before)
+                    return nowMs() - at;
+            }
+            if (giveUp && giveUp())
+                return std::nullopt;
+        }
+        return std::nullopt;
+    };
     QList<double> latencies;
     int unchanged = 0, unpainted = 0;
     // Each keystroke's search text and what became of it, for the listing per key.
     QStringList perKey;
-    // Sends one keystroke and waits up to `waitMs` for its results on screen.
+    // Sends one keystroke and waits up to `waitMs` for its results on screen: the first
+    // change of the results' pixels. A key whose list came and changed nothing on screen
+    // within half a second is counted as unchanged.
     auto measure = [&](const std::function<void()> &send, int waitMs) {
         filesAt = -1;
-        const double at = double(clock.nsecsElapsed()) / 1e6;
+        const auto before = pixelDigest(resultsArea());
+        const double at = nowMs();
         send();
+        const auto painted = waitForPixels(resultsArea, before, at, waitMs, [&] {
+            return model.searchText().trimmed().isEmpty() ? nowMs() - at > gapMs
+                                                          : filesAt >= 0 && nowMs() - filesAt > 500;
+        });
         if (model.searchText().trimmed().isEmpty())
-            return waitUntil([] { return false; }, gapMs);
-        const bool painted = waitUntil(
-            [&] { return filesAt >= 0 && paints.lastWindowPaintMs >= filesAt; }, waitMs);
+            return false;
         if (painted)
-            latencies << paints.lastWindowPaintMs - at;
-        else if (filesAt < 0)
+            latencies << *painted;
+        else if (filesAt < 0 || nowMs() - filesAt > 500)
             ++unchanged;
         else
             ++unpainted;
         perKey << u"| “"_s + field->text() + u"” | "_s
-                + (painted            ? fmtMs(latencies.last())
+                + (painted            ? fmtMs(*painted)
                         : filesAt < 0 ? u"list unchanged"_s
-                                      : u"not painted"_s)
+                                      : u"nothing changed on screen"_s)
                 + u" |"_s;
-        const double spent = double(clock.nsecsElapsed()) / 1e6 - at;
+        const double spent = nowMs() - at;
         if (spent < gapMs)
             pause(int(gapMs - spent));
-        return painted;
+        return bool(painted);
     };
     auto runScript = [&](int waitMs) {
         for (const Step &step : script()) {
@@ -313,21 +510,29 @@ int runAppBench(const QStringList &args)
     };
 
     stalls.reset();
+    pings.reset();
     runScript(3000);
     const QList<double> waited = latencies;
     const QStringList waitedPerKey = perKey;
     perKey.clear();
     const int waitedUnchanged = unchanged, waitedUnpainted = unpainted;
     const double typingStall = stalls.longestMs();
+    const double typingPing = pings.longestMs();
+    const int typingPingsOver = pings.over(50);
     // The same script typed at a steady pace: a key every gapMs whatever is on screen.
     latencies.clear();
     unchanged = unpainted = 0;
     stalls.reset();
+    pings.reset();
     runScript(gapMs);
     const QList<double> paced = latencies;
-    const int pacedUnpainted = unpainted;
+    const int pacedLate
+        = int(std::count_if(paced.cbegin(), paced.cend(), [&](double ms) { return ms > gapMs; }))
+        + unpainted;
     const int pacedKeys = int(paced.size()) + unpainted + unchanged;
     const double pacedStall = stalls.longestMs();
+    const double pacedPing = pings.longestMs();
+    const int pacedPingsOver = pings.over(50);
     const Memory afterTyping = residentMemory();
 
     // Scrolling the results of a common name, once the whole list is in.
@@ -356,8 +561,74 @@ int runAppBench(const QStringList &args)
     const double scrollStall = stalls.longestMs();
     const Memory afterScrolling = residentMemory();
     const qsizetype listed = model.files().size();
+
+    // A long list, all of it selected: the documents (up to 100,000 listed).
+    model.setSelection(SidebarItem::forCategory(FileCategory::documents));
+    waitUntil(
+        [&] {
+            return !model.isLoadingFiles()
+                && model.files().size() >= std::min<qint64>(model.filesTotal().count, 100'000)
+                && model.files().size() > 0;
+        },
+        60000);
+    pause(1500);
+    auto *grid = app->mainWindow()->findChild<QAbstractScrollArea *>(u"fileGrid"_s);
+    auto *bar = app->mainWindow()->findChild<SelectionBar *>();
+    const qsizetype documents = model.files().size();
+    double countAt = -1, barAt = -1, selectStall = -1, selectPeak = 0;
+    int selectStallsOver = 0;
+    Memory beforeSelect, afterSelect;
+    QList<double> pageSteps, downSteps;
+    double pageStall = -1;
+    if (grid && grid->isVisible() && bar) {
+        grid->setFocus();
+        pause(300);
+        beforeSelect = residentMemory();
+        pings.reset();
+        const double at = nowMs();
+        post(grid, Qt::Key_A, u"a"_s, Qt::ControlModifier);
+        waitUntil(
+            [&] {
+                if (countAt < 0 && bar->isVisible() && !bar->countText().isEmpty())
+                    countAt = nowMs() - at;
+                if (barAt < 0 && bar->isVisible() && !bar->buttonNames().isEmpty())
+                    barAt = nowMs() - at;
+                return nowMs() - at > 20000;
+            },
+            21000);
+        selectStall = pings.longestMs();
+        selectStallsOver = pings.over(50);
+        selectPeak = pings.peakAnonMiB();
+        afterSelect = residentMemory();
+        model.setSelectedIDs({});
+        pause(1000);
+
+        // Moving the selection a page, then a row, at a time: key → the grid's pixels changed.
+        auto step = [&](int code, QList<double> &into) {
+            QWidget *viewport = grid->viewport();
+            const auto before = pixelDigest(viewport);
+            const double at = nowMs();
+            post(grid, code, {});
+            if (const auto ms
+                = waitForPixels([viewport] { return viewport; }, before, at, 1000, {}))
+                into << *ms;
+            const double spent = nowMs() - at;
+            if (spent < 60)
+                pause(int(60 - spent));
+        };
+        pings.reset();
+        for (int i = 0; i < 40; ++i)
+            step(Qt::Key_PageDown, pageSteps);
+        for (int i = 0; i < 40; ++i)
+            step(Qt::Key_Down, downSteps);
+        pageStall = pings.longestMs();
+        model.setSelectedIDs({});
+    }
+
     stalls.reset();
+    pings.reset();
     pause(idleSeconds * 1000);
+    const double idlePing = pings.longestMs();
     const Memory afterIdle = residentMemory();
     // Quitting while the start-up's scans may still run.
     out() << "app: quitting\n";
@@ -381,25 +652,53 @@ int runAppBench(const QStringList &args)
         u"≤ 1.5 s"_s, QString());
     table.add(u"  of which FolbyApp::start / showScenes"_s,
         fmtMs(startMs) + u" / "_s + fmtMs(showMs), QString(), QString());
-    table.add(u"longest GUI stall, start-up and the 3 s after"_s, fmtMs(startupStall), u"≤ 50 ms"_s,
-        QString());
+    table.add(u"longest GUI stall, start-up and the 3 s after (2 ms timer / ping)"_s,
+        fmtMs(startupStall) + u" / "_s + fmtMs(startupPing), u"≤ 50 ms"_s, QString());
     table.add(
         u"keystroke → results painted, p50 / p95 (%1 keys; %2 unchanged, %3 not painted in 3 s)"_s
             .arg(waited.size())
             .arg(waitedUnchanged)
             .arg(waitedUnpainted),
         p(waited, 0.5) + u" / "_s + p(waited, 0.95), u"p95 ≤ 50 ms"_s, QString());
-    table.add(u"typed at a key every %1 ms: keys painted before the next, p50 / p95"_s.arg(gapMs),
-        u"%1 of %2; "_s.arg(paced.size()).arg(pacedKeys) + p(paced, 0.5) + u" / "_s
-            + p(paced, 0.95),
-        u"all"_s, QString());
-    table.add(u"longest GUI stall while typing (waiting / paced)"_s,
+    table.add(u"keystroke → results painted, max"_s,
+        waited.isEmpty() ? u"-"_s : fmtMs(*std::max_element(waited.cbegin(), waited.cend())),
+        u"≤ 50 ms"_s, QString());
+    table.add(
+        u"typed at a key every %1 ms: keys painted late (after the next key), p50 / p95"_s.arg(
+            gapMs),
+        u"%1 of %2; "_s.arg(pacedLate).arg(pacedKeys) + p(paced, 0.5) + u" / "_s + p(paced, 0.95),
+        u"none"_s, QString());
+    table.add(u"longest GUI stall while typing, 2 ms timer (waiting / paced)"_s,
         fmtMs(typingStall) + u" / "_s + fmtMs(pacedStall), u"≤ 50 ms"_s, QString());
+    table.add(u"longest GUI stall while typing, ping (waiting / paced); pings over 50 ms"_s,
+        fmtMs(typingPing) + u" / "_s + fmtMs(pacedPing)
+            + u"; %1 / %2"_s.arg(typingPingsOver).arg(pacedPingsOver),
+        u"≤ 50 ms"_s, QString());
     table.add(
         u"scroll step of 120 px, p50 / p95 (%1 steps over %2 listed files)"_s.arg(steps.size())
             .arg(listed),
         p(steps, 0.5) + u" / "_s + p(steps, 0.95), u"p95 ≤ 16 ms"_s, QString());
     table.add(u"longest GUI stall while scrolling"_s, fmtMs(scrollStall), u"≤ 50 ms"_s, QString());
+    table.add(u"select all of %1 documents: count shown / bar's buttons shown"_s.arg(documents),
+        (countAt < 0 ? u"never"_s : fmtMs(countAt)) + u" / "_s
+            + (barAt < 0 ? u"never"_s : fmtMs(barAt)),
+        QString(), QString());
+    table.add(u"select all: longest GUI stall (ping) in the 20 s after; stalls over 50 ms"_s,
+        fmtMs(selectStall) + u"; %1"_s.arg(selectStallsOver), u"≤ 50 ms"_s, QString());
+    table.add(u"select all: anonymous memory before / peak / 20 s after"_s,
+        fmtMiB(beforeSelect.anonMiB) + u" / "_s + fmtMiB(selectPeak) + u" / "_s
+            + fmtMiB(afterSelect.anonMiB) + u" (+ "_s + fmtMiB(afterSelect.fileMiB)
+            + u" file-backed)"_s,
+        u"≤ 350 MB"_s, QString());
+    table.add(
+        u"PageDown / ↓ in the documents: key → grid painted, p50 / p95 / max (%1 / %2 steps)"_s
+            .arg(pageSteps.size())
+            .arg(downSteps.size()),
+        p(pageSteps, 0.5) + u" / "_s + p(pageSteps, 0.95) + u" / "_s + p(pageSteps, 1.0) + u"; "_s
+            + p(downSteps, 0.5) + u" / "_s + p(downSteps, 0.95) + u" / "_s + p(downSteps, 1.0),
+        u"p95 ≤ 16 ms"_s, QString());
+    table.add(u"longest GUI stall (ping) while paging / while idling"_s,
+        fmtMs(pageStall) + u" / "_s + fmtMs(idlePing), u"≤ 50 ms"_s, QString());
     const struct
     {
         const char *when;
@@ -414,7 +713,6 @@ int runAppBench(const QStringList &args)
             u"≤ 350 MB together"_s, QString());
     }
     table.add(u"quit: the application's objects destroyed"_s, fmtMs(quitMs), u"≤ 1 s"_s, QString());
-    Q_UNUSED(pacedUnpainted);
     out() << "| measure | Folby | budget |\n|---|---|---|\n" << rows.join(u'\n') << "\n";
     out() << "\nEach keystroke, waiting for its results (search text after the key):\n\n"
           << "| search text | keystroke → results painted |\n|---|---|\n"

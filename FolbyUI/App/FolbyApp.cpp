@@ -19,6 +19,7 @@
 #include "FolbyUI/Shell/FolbyCommands.h"
 #include "FolbyUI/Shell/MainWindow.h"
 #include "FolbyUI/Theme/AppearanceSetting.h"
+#include "FolbyUI/Theme/FontWarmUp.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
 #include "FolbyUI/Tray/MenuBarContent.h"
@@ -30,6 +31,7 @@
 #include <QScreen>
 #include <QSemaphore>
 #include <QSystemTrayIcon>
+#include <QThread>
 
 #include <exception>
 
@@ -43,6 +45,8 @@ FolbyApp::FolbyApp() = default;
 
 FolbyApp::~FolbyApp()
 {
+    if (m_fontWarmUp)
+        m_fontWarmUp->wait();
     delete m_mainWindow;
     delete m_settingsWindow;
     delete m_trayMenu;
@@ -142,6 +146,12 @@ void FolbyApp::openMainWindow(const QByteArray &activationToken)
         FolbyCommands::Hooks hooks;
         hooks.openSettings = [this] { openSettings(); };
         m_mainWindow = new MainWindow(m_model.get(), hooks);
+        // The fonts for text the interface's fonts lack are found away from the GUI
+        // thread before anyone types or lists such text.
+        QList<QFont> fonts { m_mainWindow->font(), Theme::plainFont(12), Theme::plainFont(13) };
+        if (auto *field = m_mainWindow->findChild<QWidget *>(QStringLiteral("searchField")))
+            fonts.prepend(field->font());
+        m_fontWarmUp = FontWarmUp::start(fonts, this);
     }
     WindowActivation::bringToFront(m_mainWindow, activationToken);
 }

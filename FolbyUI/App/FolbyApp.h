@@ -9,6 +9,7 @@
 
 class QMenu;
 class QSystemTrayIcon;
+class QThread;
 
 namespace folby {
 
@@ -75,6 +76,7 @@ private:
     std::unique_ptr<Engine> m_engine;
     std::unique_ptr<AppModel> m_model;
     QPointer<MainWindow> m_mainWindow;
+    QPointer<QThread> m_fontWarmUp; // finds the fonts of other scripts, at start-up
     QPointer<SettingsWindow> m_settingsWindow;
     QSystemTrayIcon *m_tray = nullptr;
     StatusNotifierItem *m_statusItem = nullptr;

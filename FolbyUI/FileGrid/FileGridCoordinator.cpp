@@ -12,6 +12,7 @@
 #include "FolbyUI/Model/ToastText.h"
 #include "FolbyUI/Model/ViewSettings.h"
 
+#include <QMenu>
 #include <QMimeData>
 
 #include <algorithm>
@@ -92,6 +93,16 @@ void FileGridCoordinator::update(const FileWindow &files, bool grouped, CellDeta
     const bool relayout = view->gridLayout().setTargetSize(cellSize);
     view->setSectionHeadersPinToVisibleBounds(grouped);
 
+    // The sections are worked out once per list (and day): a new selection or cell size
+    // hands the grid the same list again.
+    const QDate today = QDate::currentDate();
+    if (files.sharesRows(m_files) && grouped == m_grouped && detail == m_detail
+        && m_sectionedOn == today && m_sectioned) {
+        if (relayout)
+            view->invalidateLayout();
+        syncSelection(selectedIDs);
+        return;
+    }
     QList<SectionRows> rows;
     if (grouped) {
         rows = FileGrid::dateSectionRows(files, QDateTime::currentDateTime());
@@ -101,21 +112,20 @@ void FileGridCoordinator::update(const FileWindow &files, bool grouped, CellDeta
         std::iota(all.rows.begin(), all.rows.end(), 0);
         rows = { all };
     }
-    QStringList signatures;
-    signatures.reserve(rows.size());
-    for (const SectionRows &s : rows)
-        signatures.append(signature(s.title, s.rows, files));
+    ++m_sectionings;
+    m_sectioned = true;
+    m_sectionedOn = today;
 
     const bool changed = detail != m_detail || grouped != m_grouped;
     m_detail = detail;
     m_grouped = grouped;
 
-    if (signatures != m_signature || changed) {
+    if (changed || !sameSections(rows, files)) {
         m_files = files;
         m_rows = std::move(rows);
-        m_signature = std::move(signatures);
         rebuildPaths();
         ++m_reloads;
+        m_synced.reset();
         view->reloadData();
         emit reloaded();
     } else {
@@ -127,9 +137,35 @@ void FileGridCoordinator::update(const FileWindow &files, bool grouped, CellDeta
             m_files = files;
             m_rows = std::move(rows);
             refreshVisible();
+        } else {
+            m_files = files;
         }
     }
     syncSelection(selectedIDs);
+}
+
+bool FileGridCoordinator::sameSections(
+    const QList<SectionRows> &rows, const FileWindow &files) const
+{
+    // The same titles, the same positions in each, and the same file at each position:
+    // what the signatures of the sections tell apart, without writing them out.
+    if (rows != m_rows || files.size() != m_files.size())
+        return false;
+    const QList<FileKey> &a = files.keys();
+    const QList<FileKey> &b = m_files.keys();
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a.at(i).id != b.at(i).id)
+            return false;
+    }
+    return true;
+}
+
+QStringList FileGridCoordinator::signatures() const
+{
+    QStringList list;
+    for (const SectionRows &s : m_rows)
+        list.append(signature(s.title, s.rows, m_files));
+    return list;
 }
 
 void FileGridCoordinator::refreshVisible()
@@ -202,17 +238,22 @@ void FileGridCoordinator::syncSelection(const FileIDSet &ids)
 {
     if (!m_collectionView)
         return;
-    if (selectedIDsInGrid() != ids) {
-        QList<IndexPath> paths;
-        paths.reserve(ids.size());
-        for (qint64 id : ids) {
-            auto it = m_paths.constFind(id);
-            if (it != m_paths.constEnd())
-                paths.append(*it);
+    // The selection the grid itself handed the model comes back unchanged (a set shared
+    // with it compares at once): a long selection is not walked again.
+    if (!(m_synced && *m_synced == ids)) {
+        if (selectedIDsInGrid() != ids) {
+            QList<IndexPath> paths;
+            paths.reserve(ids.size());
+            for (qint64 id : ids) {
+                auto it = m_paths.constFind(id);
+                if (it != m_paths.constEnd())
+                    paths.append(*it);
+            }
+            m_applyingSelection = true;
+            m_collectionView->setSelectionIndexPaths(paths);
+            m_applyingSelection = false;
         }
-        m_applyingSelection = true;
-        m_collectionView->setSelectionIndexPaths(paths);
-        m_applyingSelection = false;
+        m_synced = ids;
     }
     // Moves and Shift-clicks go on from where the list left them.
     const SelectionFocus focus = SelectionFocus::of(*m_model);
@@ -230,6 +271,7 @@ void FileGridCoordinator::selectionDidChange()
     };
     SelectionFocus::set(*m_model,
         { idAt(m_collectionView->anchorIndexPath()), idAt(m_collectionView->currentIndexPath()) });
+    m_synced = ids;
     if (ids != m_model->selectedIDs())
         m_model->setSelectedIDs(ids);
     if (quickLookVisible()) {
@@ -254,21 +296,46 @@ void FileGridCoordinator::toggleQuickLook()
         m_model->setQuickLookURL(QUrl());
         return;
     }
-    const FileList files = selectedFiles();
-    if (files.isEmpty())
+    // The first file selected, in grid order.
+    if (!m_collectionView)
         return;
-    m_model->setQuickLookURL(QUrl::fromLocalFile(files.first().path));
+    const QList<IndexPath> paths = m_collectionView->selectionIndexPaths();
+    if (paths.isEmpty())
+        return;
+    if (const auto first = file(paths.first()))
+        m_model->setQuickLookURL(QUrl::fromLocalFile(first->path));
 }
 
 void FileGridCoordinator::trashSelection()
 {
-    const FileList files = selectedFiles();
-    if (files.isEmpty())
-        return;
-    m_model->trash(files, ToastText::trashTitle(files));
+    withSelection([model = m_model](const FileList &files) {
+        model->trash(files, ToastText::trashTitle(files));
+    });
 }
 
-void FileGridCoordinator::openSelection() { openFiles(selectedFiles()); }
+void FileGridCoordinator::openSelection()
+{
+    withSelection([self = QPointer(this)](const FileList &files) {
+        if (self)
+            self->openFiles(files);
+    });
+}
+
+void FileGridCoordinator::withSelection(const std::function<void(const FileList &)> &action)
+{
+    if (!m_collectionView || m_collectionView->selectionIndexPaths().isEmpty())
+        return;
+    const FileList files = selectedFiles();
+    if (!files.isEmpty()) {
+        action(files);
+        return;
+    }
+    // Some records are not at hand (a long selection): the model reads them first.
+    m_model->withSelectedFiles([action](const FileList &files) {
+        if (!files.isEmpty())
+            action(files);
+    });
+}
 
 void FileGridCoordinator::openFiles(const FileList &files) { SharedFileActions::openFiles(files); }
 
@@ -340,9 +407,26 @@ QMimeData *FileGridCoordinator::dragData(const QList<IndexPath> &paths) const
 QMenu *FileGridCoordinator::menu(QWidget *view, const QPoint &pos)
 {
     const FileList files = selectedFiles();
-    if (files.isEmpty())
+    if (!files.isEmpty())
+        return FileMenu::menu(files, *m_model, view, pos);
+    // A selection whose records are not all at hand: its menu shows once they are read.
+    if (!m_collectionView || m_collectionView->selectionIndexPaths().isEmpty())
         return nullptr;
-    return FileMenu::menu(files, *m_model, view, pos);
+    m_model->withSelectedFiles([self = QPointer(this), grid = QPointer(m_collectionView),
+                                   view = QPointer(view), pos](const FileList &files) {
+        if (!self || !grid || !view || files.isEmpty())
+            return;
+        QMenu *menu = FileMenu::menu(files, *self->m_model, view, pos);
+        if (!menu)
+            return;
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        const QPoint globalPos = view->mapToGlobal(pos);
+        if (grid->menuPresenter)
+            grid->menuPresenter(menu, globalPos);
+        else
+            menu->popup(globalPos);
+    });
+    return nullptr;
 }
 
 } // namespace folby

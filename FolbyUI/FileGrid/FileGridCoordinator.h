@@ -6,6 +6,7 @@
 #include "FolbyUI/FileGrid/SectionRows.h"
 #include "FolbyUI/Model/ModelTypes.h"
 
+#include <QDate>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -57,12 +58,16 @@ public:
     // The sections as lists of files (a copy; the grid keeps positions).
     QList<FileGridSection> sections() const;
     const QList<SectionRows> &sectionRows() const { return m_rows; }
-    const QStringList &signatures() const { return m_signature; }
+    // The signatures of the sections shown, written out (for tests and traces; the grid
+    // compares the sections themselves).
+    QStringList signatures() const;
     CellDetail detail() const { return m_detail; }
     bool grouped() const { return m_grouped; }
     double cellSize() const { return m_cellSize; }
     int reloadCount() const { return m_reloads; }
     int refreshCount() const { return m_refreshes; }
+    // How many times a list was split into sections.
+    int sectioningCount() const { return m_sectionings; }
 
     // The record of a path; none while it is being read.
     std::optional<FileItem> file(const IndexPath &path) const;
@@ -110,16 +115,23 @@ signals:
 
 private:
     QSet<qint64> selectedIDsInGrid() const;
+    bool sameSections(const QList<SectionRows> &rows, const FileWindow &files) const;
+    // Runs `action` with the selected cells' files: at once when all are read, else once
+    // the model has read the selection's records.
+    void withSelection(const std::function<void(const FileList &)> &action);
 
     AppModel *m_model;
     QPointer<GridCollectionView> m_collectionView;
     FileWindow m_files;
     QList<SectionRows> m_rows;
-    QStringList m_signature;
+    bool m_sectioned = false;
+    QDate m_sectionedOn;
+    int m_sectionings = 0;
     QHash<qint64, IndexPath> m_paths;
     CellDetail m_detail = CellDetail::standard;
     bool m_grouped = false;
     bool m_applyingSelection = false;
+    std::optional<FileIDSet> m_synced; // the ids the grid's selection was last made of
     double m_cellSize = 168;
     int m_reloads = 0;
     int m_refreshes = 0;

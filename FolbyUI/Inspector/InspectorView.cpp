@@ -57,7 +57,8 @@ InspectorView::InspectorView(AppModel &model, QWidget *parent)
     column->addStretch(1);
     m_stack->addWidget(m_empty);
 
-    connect(&model, &AppModel::selectedIDsChanged, this, &InspectorView::sync);
+    // Built from the selection's summary: a large selection's records are not read.
+    connect(&model, &AppModel::selectionSummaryChanged, this, &InspectorView::sync);
     connect(&model, &AppModel::filesChanged, this, &InspectorView::sync);
     connect(&model, &AppModel::fileItemsChanged, this, &InspectorView::sync);
     sync();
@@ -77,8 +78,20 @@ InspectorView::Content InspectorView::contentFor(const FileList &selectedFiles)
 
 void InspectorView::sync()
 {
-    const FileList files = m_model.selectedFiles();
-    m_content = contentFor(files);
+    const SelectionSummary &summary = m_model.selectionSummary();
+    const FileWindow &listed = m_model.files();
+    // The records of the first rows selected (one for a single file, the stack's three
+    // for several); a row not read yet is asked for and shown when it comes.
+    FileList files;
+    for (qsizetype row : summary.firstRows) {
+        if (listed.record(row))
+            files.append(listed.at(row));
+        else
+            m_model.needFile(row);
+    }
+    m_content = summary.count >= 2               ? Content::multiple
+        : summary.count == 1 && !files.isEmpty() ? Content::single
+                                                 : Content::empty;
     switch (m_content) {
     case Content::single: {
         const FileItem &file = files.first();
@@ -95,11 +108,10 @@ void InspectorView::sync()
     }
     case Content::multiple:
         if (!m_multi) {
-            m_multi = new MultiInspector(m_model, files);
+            m_multi = new MultiInspector(m_model, {});
             m_stack->addWidget(m_multi);
-        } else {
-            m_multi->setItems(files);
         }
+        m_multi->setSelection(summary.count, summary.size, files);
         m_stack->setCurrentWidget(m_multi);
         break;
     case Content::empty:

@@ -104,12 +104,21 @@ MultiInspector::MultiInspector(AppModel &model, const FileList &items, QWidget *
         buttons->addWidget(b);
     };
     add(QStringLiteral("Copy Text"), QStringLiteral("text.viewfinder"),
-        QStringLiteral("multiCopyText"), Theme::accent,
-        [this] { CopyText::run(m_items, m_model); });
+        QStringLiteral("multiCopyText"), Theme::accent, [this] {
+            m_model.withSelectedFiles(
+                [model = &m_model](const FileList &files) { CopyText::run(files, *model); });
+        });
     add(QStringLiteral("Show in Files"), QStringLiteral("folder"), QStringLiteral("multiReveal"),
-        Theme::accent, [this] { SharedFileActions::revealInFiles(m_items); });
+        Theme::accent, [this] {
+            m_model.withSelectedFiles(
+                [](const FileList &files) { SharedFileActions::revealInFiles(files); });
+        });
     add(QStringLiteral("Move to Trash"), QStringLiteral("trash"), QStringLiteral("multiTrash"),
-        Theme::danger, [this] { m_model.trash(m_items, ToastText::trashTitle(m_items)); });
+        Theme::danger, [this] {
+            m_model.withSelectedFiles([model = &m_model](const FileList &files) {
+                model->trash(files, ToastText::trashTitle(files));
+            });
+        });
     column->addLayout(buttons);
     column->addStretch(1);
     setItems(items);
@@ -117,10 +126,16 @@ MultiInspector::MultiInspector(AppModel &model, const FileList &items, QWidget *
 
 void MultiInspector::setItems(const FileList &items)
 {
-    m_items = items;
-    m_stack->setItems(items);
-    m_count->setText(countText(items.size()));
-    m_total->setText(ByteFormat::string(totalSize(items)));
+    setSelection(items.size(), totalSize(items), items.mid(0, 3));
+}
+
+void MultiInspector::setSelection(qsizetype count, qint64 bytes, const FileList &first)
+{
+    m_countValue = count;
+    m_shown = first.mid(0, 3);
+    m_stack->setItems(m_shown);
+    m_count->setText(countText(count));
+    m_total->setText(ByteFormat::string(bytes));
 }
 
 QString MultiInspector::countText(qint64 count)

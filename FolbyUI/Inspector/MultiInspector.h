@@ -11,16 +11,22 @@ class ThemedLabel;
 
 // Column content for a multi-file selection: up to three stacked thumbnails, the
 // "<n> items" count with the summed size, and Copy Text / Show in Files / Move to
-// Trash buttons that act on every file (trashing asks nothing: the toast offers Undo).
-// Stateless; setItems() rebuilds it.
+// Trash buttons that act on every selected file (trashing asks nothing: the toast offers
+// Undo); the buttons ask the model for the records. setItems() or setSelection()
+// rebuilds it.
 class MultiInspector : public QWidget
 {
     Q_OBJECT
 public:
     MultiInspector(AppModel &model, const FileList &items, QWidget *parent = nullptr);
 
+    // The files given whole.
     void setItems(const FileList &items);
-    const FileList &items() const { return m_items; }
+    // A selection as counted from its keys, with the records of its first files.
+    void setSelection(qsizetype count, qint64 bytes, const FileList &first);
+    qsizetype count() const { return m_countValue; }
+    // The files the stack shows (at most three).
+    const FileList &shown() const { return m_shown; }
 
     static QString countText(qint64 count);
     static qint64 totalSize(const FileList &items);
@@ -30,7 +36,8 @@ protected:
 
 private:
     AppModel &m_model;
-    FileList m_items;
+    qsizetype m_countValue = 0;
+    FileList m_shown;
     class Stack;
     Stack *m_stack;
     ThemedLabel *m_count;

@@ -183,17 +183,19 @@ FileTable::FileTable(AppModel &model, QWidget *parent)
         const QModelIndex index = indexAt(pos);
         if (!index.isValid())
             return; // empty space: no menu
-        const FileList files = filesForClick(index.row());
-        if (files.isEmpty())
-            return;
-        auto *menu = new FileContextMenu(m_model, files, this);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        emit contextMenuShown(menu);
-        menu->popup(viewport()->mapToGlobal(pos));
+        withFilesForClick(index.row(), [self = QPointer(this), pos](const FileList &files) {
+            if (!self || files.isEmpty())
+                return;
+            auto *menu = new FileContextMenu(self->m_model, files, self);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            emit self->contextMenuShown(menu);
+            menu->popup(self->viewport()->mapToGlobal(pos));
+        });
     });
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         if (index.isValid())
-            SharedFileActions::openFiles(filesForClick(index.row()));
+            withFilesForClick(
+                index.row(), [](const FileList &files) { SharedFileActions::openFiles(files); });
     });
 }
 
@@ -205,16 +207,19 @@ void FileTable::setFiles(const FileWindow &files)
     pullSelection();
 }
 
-FileList FileTable::filesForClick(int row) const
+void FileTable::withFilesForClick(int row, const std::function<void(const FileList &)> &then)
 {
     if (row < 0 || row >= m_rows->rowCount())
-        return {};
-    if (!m_rows->files().isRead(row))
-        return {};
-    const FileItem clicked = m_rows->file(row);
-    if (clicked.id && m_model.selectedIDs().contains(*clicked.id))
-        return m_model.selectedFiles();
-    return { clicked };
+        return;
+    const qint64 id = m_rows->files().id(row);
+    // A selected row stands for the whole selection, its records read first when they
+    // are not at hand.
+    if (id && m_model.selectedIDs().contains(id)) {
+        m_model.withSelectedFiles(then);
+        return;
+    }
+    if (m_rows->files().isRead(row))
+        then({ m_rows->file(row) });
 }
 
 void FileTable::pushSelection()
@@ -297,9 +302,12 @@ void FileTable::mousePressEvent(QMouseEvent *event)
 void FileTable::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
-        const FileList selected = m_model.selectedFiles();
-        if (!selected.isEmpty())
-            m_model.setQuickLookURL(QUrl::fromLocalFile(selected.first().path));
+        // The first file selected, in list order.
+        const SelectionSummary &selection = m_model.selectionSummary();
+        if (!selection.firstRows.isEmpty()) {
+            if (const FileItem *first = m_model.files().record(selection.firstRows.first()))
+                m_model.setQuickLookURL(QUrl::fromLocalFile(first->path));
+        }
         event->accept();
         return;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "FolbyUI/Model/ModelTypes.h"
 
 #include <QTableView>
@@ -24,7 +26,9 @@ public:
     void setFiles(const FileWindow &files);
     // The files a click on `row` acts on: the selected rows when the row is one of
     // them, else that row alone; in list order.
-    FileList filesForClick(int row) const;
+    // Calls `then` with the files a click on a row acts on: the row, or the selection
+    // when the row is selected.
+    void withFilesForClick(int row, const std::function<void(const FileList &)> &then);
 
 signals:
     // A context menu was shown (for tests).

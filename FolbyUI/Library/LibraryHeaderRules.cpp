@@ -65,15 +65,9 @@ QString LibraryHeaderRules::subtitle(const AppModel &model, const QLocale &local
     if (!model.selectedIDs().isEmpty()) {
         // The files' sizes, as their cells, the inspector and a plan give them; the
         // space a move to the Trash frees is another figure, labelled where it shows.
-        const FileWindow &files = model.files();
-        qint64 count = 0;
-        qint64 bytes = 0;
-        for (qint64 id : model.selectedIDs()) {
-            if (const qsizetype row = files.rowOf(id); row >= 0) {
-                ++count;
-                bytes += files.key(row).size;
-            }
-        }
+        const SelectionSummary &selection = model.selectionSummary();
+        const qint64 count = selection.count;
+        const qint64 bytes = selection.size;
         return locale.toString(count) + QStringLiteral(" of ") + locale.toString(total.count)
             + QStringLiteral(" selected") + dot + ByteFormat::shortString(bytes);
     }

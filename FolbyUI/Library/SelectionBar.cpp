@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 namespace folby {
 
@@ -54,9 +55,7 @@ SelectionBar::SelectionBar(AppModel &model, QWidget *parent)
     m_count->setFont(Theme::monospacedDigits(Theme::plainFont(12, QFont::DemiBold)));
     m_count->setContentsMargins(14, 0, 8, 0);
     m_row->addWidget(m_count);
-    connect(&m_model, &AppModel::selectedIDsChanged, this, &SelectionBar::rebuild);
-    connect(&m_model, &AppModel::filesChanged, this, &SelectionBar::rebuild);
-    connect(&m_model, &AppModel::fileItemsChanged, this, &SelectionBar::rebuild);
+    connect(&m_model, &AppModel::selectionSummaryChanged, this, &SelectionBar::rebuild);
     connect(&m_model, &AppModel::appearanceTickChanged, this, qOverload<>(&QWidget::update));
     rebuild();
 }
@@ -104,7 +103,7 @@ void SelectionBar::setAvailableWidth(int width)
 
 void SelectionBar::fit()
 {
-    if (m_selected.isEmpty() || !m_more)
+    if (m_summary.isEmpty() || !m_more)
         return;
     m_count->setText(m_countPhrase);
     m_count->setToolTip(QString());
@@ -118,7 +117,7 @@ void SelectionBar::fit()
         return;
     // As the header does: first the words go (the count keeps its number; its tooltip
     // still says it), then the actions that fit least move into "More", last first.
-    m_count->setText(QLocale().toString(m_model.selectedCount()));
+    m_count->setText(QLocale().toString(m_summary.count));
     m_count->setToolTip(m_countPhrase);
     if (fits())
         return;
@@ -150,11 +149,21 @@ void SelectionBar::showOverflow()
 
 void SelectionBar::rebuild()
 {
-    const bool wasPresent = !m_selected.isEmpty();
-    const FileList selected = m_model.selectedFiles();
-    const bool sameFiles = selected == m_selected && !m_dynamic.isEmpty();
-    m_selected = selected;
-    if (!sameFiles) {
+    const bool wasPresent = !m_summary.isEmpty();
+    m_summary = m_model.selectionSummary();
+    const QList<SelectionBarRules::Button> entries = m_summary.isEmpty()
+        ? QList<SelectionBarRules::Button>()
+        : SelectionBarRules::entries(m_summary);
+    const QString countPhrase = SelectionBarRules::countText(m_summary.count);
+    const bool sameButtons = entries == m_entries && !m_dynamic.isEmpty() == !entries.isEmpty();
+    if (sameButtons && countPhrase == m_countPhrase)
+        return;
+    m_countPhrase = countPhrase;
+    m_count->setText(m_countPhrase);
+    m_count->setToolTip(QString());
+    m_count->setAccessibleName(m_countPhrase);
+    if (!sameButtons) {
+        m_entries = entries;
         for (QWidget *w : std::as_const(m_dynamic)) {
             m_row->removeWidget(w);
             w->hide();
@@ -162,17 +171,19 @@ void SelectionBar::rebuild()
         }
         m_dynamic.clear();
         m_more = nullptr;
-        m_countPhrase = SelectionBarRules::countText(m_model.selectedCount());
-        m_count->setText(m_countPhrase);
-        m_count->setAccessibleName(m_countPhrase);
-        if (!m_selected.isEmpty()) {
+        // The spacing after the clear button goes with it.
+        for (int i = m_row->count() - 1; i >= 0; --i) {
+            if (m_row->itemAt(i)->spacerItem())
+                delete m_row->takeAt(i);
+        }
+        if (!m_entries.isEmpty()) {
             auto *rule = new Rule(this);
             m_row->addWidget(rule);
             m_dynamic << rule;
-            const QList<SelectionBarRules::Button> entries = SelectionBarRules::entries(m_selected);
-            for (qsizetype i = 0; i < entries.size(); ++i) {
-                const SelectionBarRules::Button &b = entries[i];
-                if (b.name.isEmpty() && i + 1 < entries.size() && entries[i + 1].name == u"trash") {
+            for (qsizetype i = 0; i < m_entries.size(); ++i) {
+                const SelectionBarRules::Button &b = m_entries[i];
+                if (b.name.isEmpty() && i + 1 < m_entries.size()
+                    && m_entries[i + 1].name == u"trash") {
                     // Where the actions that do not fit go, before the rule of the Trash.
                     m_more = new BarButton(
                         QStringLiteral("ellipsis"), QStringLiteral("More"), Theme::text, this);
@@ -207,20 +218,29 @@ void SelectionBar::rebuild()
             // and a hidden child takes no room: show each now so the bar is sized for it.
             for (QWidget *w : std::as_const(m_dynamic))
                 w->setVisible(w != m_more);
-            fit();
         }
-        m_row->invalidate();
-        m_row->activate();
-        adjustSize();
-        emit layoutChanged();
     }
-    if (wasPresent != !m_selected.isEmpty())
-        emit presenceChanged(!m_selected.isEmpty());
+    // A longer count may push actions into "More", a shorter one bring them back.
+    fit();
+    m_row->invalidate();
+    m_row->activate();
+    adjustSize();
+    emit layoutChanged();
+    if (wasPresent != !m_summary.isEmpty())
+        emit presenceChanged(!m_summary.isEmpty());
 }
 
 void SelectionBar::run(const QString &name)
 {
-    const FileList files = m_selected;
+    // The records of the whole selection, read first when they are not at hand.
+    m_model.withSelectedFiles([bar = QPointer(this), name](const FileList &files) {
+        if (bar)
+            bar->act(name, files);
+    });
+}
+
+void SelectionBar::act(const QString &name, const FileList &files)
+{
     if (files.isEmpty())
         return;
     if (name == u"quickLook") {

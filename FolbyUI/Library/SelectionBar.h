@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FolbyUI/Library/SelectionBarRules.h"
 #include "FolbyUI/Model/ModelTypes.h"
 
 #include <QWidget>
@@ -16,8 +17,9 @@ class ThemedLabel;
 // The floating bar of the selected files: their count, then Quick Look, Open, Share,
 // Copy Text, Rename, Auto-name, Move to…, Zip, Show in Files and Move to Trash (the
 // conditional ones only when they apply), and a button that clears the selection.
-// Empty (and hidden by its host) while nothing listed is selected; rebuilt whenever
-// the selection or the list changes.
+// Empty (and hidden by its host) while nothing listed is selected. It is built from the
+// model's summary of the selection, never from the records: the actions ask the model
+// for them when clicked.
 class SelectionBar : public QWidget
 {
     Q_OBJECT
@@ -25,7 +27,7 @@ public:
     explicit SelectionBar(AppModel &model, QWidget *parent = nullptr);
 
     // Whether the bar has something to show (a listed file is selected).
-    bool hasSelection() const { return !m_selected.isEmpty(); }
+    bool hasSelection() const { return !m_summary.isEmpty(); }
     BarButton *button(const QString &name) const;
     // The action buttons shown, in order (without the clear button).
     QStringList buttonNames() const;
@@ -54,11 +56,14 @@ private:
     void fit();
     void showOverflow();
     void run(const QString &name);
+    void act(const QString &name, const FileList &files);
 
     AppModel &m_model;
     QHBoxLayout *m_row;
     ThemedLabel *m_count;
-    FileList m_selected;
+    // What the bar was built for: the model's summary of the selection (no records).
+    SelectionSummary m_summary;
+    QList<SelectionBarRules::Button> m_entries;
     QList<QWidget *> m_dynamic;
     BarButton *m_more = nullptr;
     QString m_countPhrase;

@@ -1,11 +1,30 @@
 #include "FolbyUI/Library/SelectionBarRules.h"
 
+#include "FolbyCore/EnrichState.h"
 #include "FolbyCore/NameState.h"
-#include "FolbyUI/FileGrid/FileContextMenu.h"
 
 namespace folby {
 
 QList<SelectionBarRules::Button> SelectionBarRules::entries(const FileList &selected)
+{
+    return entries(summaryOf(selected));
+}
+
+SelectionSummary SelectionBarRules::summaryOf(const FileList &selected)
+{
+    SelectionSummary summary;
+    summary.count = selected.size();
+    summary.factsKnown = true;
+    for (const FileItem &f : selected) {
+        summary.size += f.size;
+        summary.bytes += f.reclaimableSize();
+        summary.recognisedText = summary.recognisedText || f.ocrState == EnrichState::done;
+        summary.suggestedName = summary.suggestedName || f.nameState == NameState::suggested;
+    }
+    return summary;
+}
+
+QList<SelectionBarRules::Button> SelectionBarRules::entries(const SelectionSummary &selection)
 {
     QList<Button> list;
     list.append(
@@ -14,15 +33,14 @@ QList<SelectionBarRules::Button> SelectionBarRules::entries(const FileList &sele
         { QStringLiteral("open"), QStringLiteral("arrow.up.forward.app"), QStringLiteral("Open") });
     list.append({ QStringLiteral("share"), QStringLiteral("square.and.arrow.up"),
         QStringLiteral("Share") });
-    if (FileContextMenu::hasRecognisedText(selected))
+    if (selection.recognisedText)
         list.append({ QStringLiteral("copyText"), QStringLiteral("text.viewfinder"),
             QStringLiteral("Copy Text") });
     list.append(Button());
-    if (selected.size() == 1)
+    if (selection.count == 1)
         list.append(
             { QStringLiteral("rename"), QStringLiteral("pencil"), QStringLiteral("Rename") });
-    if (std::any_of(selected.cbegin(), selected.cend(),
-            [](const FileItem &f) { return f.nameState == NameState::suggested; }))
+    if (selection.suggestedName)
         list.append({ QStringLiteral("autoName"), QStringLiteral("character.cursor.ibeam"),
             QStringLiteral("Auto-name") });
     list.append(

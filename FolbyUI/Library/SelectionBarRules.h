@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FolbyUI/Model/ModelTypes.h"
+#include "FolbyUI/Model/SelectionSummary.h"
 
 #include <QLocale>
 #include <QString>
@@ -22,7 +23,10 @@ public:
         friend bool operator==(const Button &, const Button &) = default;
     };
     // An entry of the bar: a button, or a rule between groups (empty name).
+    static QList<Button> entries(const SelectionSummary &selection);
     static QList<Button> entries(const FileList &selected);
+    // The summary of records given whole (every one read).
+    static SelectionSummary summaryOf(const FileList &selected);
     // "1 selected", or the number with the locale's grouping and " selected".
     static QString countText(qsizetype count, const QLocale &locale = QLocale());
     // "Choose where to move this file. …" or "… these <n> files. …" (plain digits).

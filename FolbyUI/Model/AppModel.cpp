@@ -1,5 +1,7 @@
 #include "FolbyUI/Model/AppModel.h"
 
+#include "FolbyCore/EnrichState.h"
+#include "FolbyCore/NameState.h"
 #include "FolbyCore/QueryParser.h"
 #include "FolbyCore/Settings.h"
 #include "FolbyEngine/Engine.h"
@@ -10,6 +12,7 @@
 #include "FolbyUI/Model/DestinationSpec.h"
 #include "FolbyUI/Model/FileListLoader.h"
 #include "FolbyUI/Model/FileOperations.h"
+#include "FolbyUI/Model/FutureResult.h"
 #include "FolbyUI/Model/LibraryOperations.h"
 #include "FolbyUI/Model/ModelReads.h"
 #include "FolbyUI/Model/RefreshScheduler.h"
@@ -72,6 +75,12 @@ AppModel::AppModel(Engine &engine, Settings &settings, QObject *parent)
     m_fileOps = std::make_unique<FileOperations>(*this);
     m_libraryOps = std::make_unique<LibraryOperations>(*this);
     m_searchMode = std::make_unique<SearchModeController>(*this);
+    // Records arriving may complete a small selection (or change its facts).
+    connect(this, &AppModel::fileItemsChanged, this, [this] {
+        if (!m_selectionSummary.isEmpty()
+            && m_selectionSummary.count <= FileListLoader::selectionKeptRead)
+            updateSelectionSummary();
+    });
 
     // The page caches a search left in its readers and the memory it freed are given
     // back once nothing has used them for a while.
@@ -184,8 +193,13 @@ void AppModel::setSearchFocusToken(int v)
 }
 void AppModel::setFiles(const FileWindow &v)
 {
-    if (store(m_files, v, &AppModel::filesChanged) && m_fileList)
+    if (m_files == v)
+        return;
+    m_files = v;
+    if (m_fileList)
         m_fileList->readSelected();
+    updateSelectionSummary();
+    emit filesChanged();
 }
 
 void AppModel::setFilesTotal(FileTotals v)
@@ -203,9 +217,11 @@ void AppModel::setSelectedIDs(const FileIDSet &v)
     if (v == m_selectedIDs)
         return;
     m_selectedIDs = v;
-    // The selected records are read before anything acts on them.
+    ++m_selectionEpoch;
+    // A few selected records are read at once, so that actions on them act at once.
     if (m_fileList)
         m_fileList->readSelected();
+    updateSelectionSummary();
     emit selectedIDsChanged();
 }
 void AppModel::setSortOverride(OptionalSort v)
@@ -422,13 +438,12 @@ bool AppModel::showsDateSections() const
     return sort == ResultSort::newest || sort == ResultSort::oldest;
 }
 
-// The listed rows of the selected files, in list order.
-static QList<qsizetype> selectedRows(const FileWindow &files, const FileIDSet &ids)
+QList<qsizetype> AppModel::selectedRows() const
 {
     QList<qsizetype> rows;
-    rows.reserve(ids.size());
-    for (qint64 id : ids) {
-        if (const qsizetype row = files.rowOf(id); row >= 0)
+    rows.reserve(m_selectedIDs.size());
+    for (qint64 id : m_selectedIDs) {
+        if (const qsizetype row = m_files.rowOf(id); row >= 0)
             rows.append(row);
     }
     std::sort(rows.begin(), rows.end());
@@ -438,7 +453,7 @@ static QList<qsizetype> selectedRows(const FileWindow &files, const FileIDSet &i
 FileList AppModel::selectedFiles() const
 {
     FileList list;
-    const QList<qsizetype> rows = selectedRows(m_files, m_selectedIDs);
+    const QList<qsizetype> rows = selectedRows();
     list.reserve(rows.size());
     for (qsizetype row : rows) {
         // Nothing acts on part of a selection.
@@ -449,7 +464,89 @@ FileList AppModel::selectedFiles() const
     return list;
 }
 
-qsizetype AppModel::selectedCount() const { return selectedRows(m_files, m_selectedIDs).size(); }
+qsizetype AppModel::selectedCount() const { return m_selectionSummary.count; }
+
+void AppModel::updateSelectionSummary()
+{
+    SelectionSummary summary;
+    // Count, size and the first rows from the keys: one look-up a selected id.
+    QList<qsizetype> first;
+    bool allRead = true;
+    for (qint64 id : std::as_const(m_selectedIDs)) {
+        const qsizetype row = m_files.rowOf(id);
+        if (row < 0)
+            continue;
+        ++summary.count;
+        summary.size += m_files.key(row).size;
+        summary.bytes += m_files.key(row).reclaimable;
+        if (first.size() < 3 || row < first.last()) {
+            first.insert(std::lower_bound(first.begin(), first.end(), row), row);
+            if (first.size() > 3)
+                first.removeLast();
+        }
+        if (allRead && !m_files.record(row))
+            allRead = false;
+    }
+    summary.firstRows = first;
+    if (summary.count == 0) {
+        summary.factsKnown = true;
+    } else if (allRead) {
+        // Every record is at hand: the facts from them, without a copy.
+        summary.factsKnown = true;
+        for (qint64 id : std::as_const(m_selectedIDs)) {
+            const qsizetype row = m_files.rowOf(id);
+            const FileItem *f = row >= 0 ? m_files.record(row) : nullptr;
+            if (!f)
+                continue;
+            summary.recognisedText = summary.recognisedText || f->ocrState == EnrichState::done;
+            summary.suggestedName = summary.suggestedName || f->nameState == NameState::suggested;
+            if (summary.recognisedText && summary.suggestedName)
+                break;
+        }
+        m_factsEpoch = m_selectionEpoch;
+    } else if (m_factsEpoch == m_selectionEpoch && summary.count == m_selectionSummary.count) {
+        // The facts of this selection are read, or being read (a list read again for a
+        // change of the library keeps them: the same files are selected).
+        summary.factsKnown = m_selectionSummary.factsKnown;
+        summary.recognisedText = m_selectionSummary.recognisedText;
+        summary.suggestedName = m_selectionSummary.suggestedName;
+    } else {
+        m_factsEpoch = ++m_selectionEpoch;
+        QList<qint64> ids;
+        ids.reserve(summary.count);
+        for (qint64 id : std::as_const(m_selectedIDs)) {
+            if (m_files.contains(id))
+                ids.append(id);
+        }
+        const quint64 epoch = m_selectionEpoch;
+        if (m_factsCancel)
+            m_factsCancel->store(true);
+        m_factsCancel = ModelReads::newFlag();
+        onResult(this, m_reads->selectionFacts(ids, m_factsCancel),
+            [this, epoch](const SelectionFacts &facts) {
+                if (epoch != m_selectionEpoch)
+                    return;
+                SelectionSummary known = m_selectionSummary;
+                known.factsKnown = true;
+                known.recognisedText = facts.recognisedText;
+                known.suggestedName = facts.suggestedName;
+                if (known != m_selectionSummary) {
+                    m_selectionSummary = known;
+                    emit selectionSummaryChanged();
+                }
+            });
+    }
+    if (summary != m_selectionSummary) {
+        m_selectionSummary = summary;
+        emit selectionSummaryChanged();
+    }
+}
+
+void AppModel::withSelectedFiles(std::function<void(const FileList &)> action)
+{
+    if (m_fileList)
+        m_fileList->withSelectedFiles(std::move(action));
+}
 
 bool AppModel::selectionRead() const
 {

@@ -7,6 +7,7 @@
 #include "FolbyEngine/EngineEvent.h"
 #include "FolbyStore/FileTotals.h"
 #include "FolbyUI/Model/ModelTypes.h"
+#include "FolbyUI/Model/SelectionSummary.h"
 #include "FolbyUI/Model/SidebarItem.h"
 #include "FolbyUI/Model/ViewMode.h"
 #include "FolbyUI/Model/WeeklyGrowth.h"
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -295,8 +297,19 @@ public:
     bool showsDateSections() const;
     // The records of the selected files that are listed, in list order; none while some
     // of them are still being read (see selectionRead()), so that nothing acts on part
-    // of a selection.
+    // of a selection. Copies every record: actions ask through withSelectedFiles().
     FileList selectedFiles() const;
+    // The listed rows of the selected files, in list order.
+    QList<qsizetype> selectedRows() const;
+    // What the views show of the selection (count, size, first rows, the facts that
+    // decide the actions offered), kept up to date without reading records.
+    const SelectionSummary &selectionSummary() const { return m_selectionSummary; }
+    // Runs `action` with the records of the selected, listed files in list order, once
+    // every one is read: at once when they are, else after the missing ones are read off
+    // the GUI thread, in batches (they are not kept). An action waiting for its records
+    // is dropped when the selection or the list changes, or another action is asked for:
+    // nothing acts on part of a selection, nor on one no longer shown.
+    void withSelectedFiles(std::function<void(const FileList &)> action);
     // The number of selected files that are listed, read or not.
     qsizetype selectedCount() const;
     // Whether every selected, listed file has its record: actions on the selection
@@ -392,6 +405,8 @@ signals:
     void filesTotalChanged();
     void isLoadingFilesChanged();
     void selectedIDsChanged();
+    // The selection's summary changed (its facts may arrive after the selection).
+    void selectionSummaryChanged();
     void sortOverrideChanged();
     void viewModeChanged();
     void cellSizeChanged();
@@ -468,6 +483,9 @@ private:
     }
 
     void selectionSideEffect(const SidebarItem &old);
+    // Works out the selection's summary again; its facts from the records when all are
+    // read, else from a read of the index (one per selection and list).
+    void updateSelectionSummary();
     void giveWayToTheScreen();
     void searchTextSideEffect(const QString &old);
 
@@ -488,6 +506,10 @@ private:
     FileTotals m_filesTotal;
     bool m_isLoadingFiles = false;
     FileIDSet m_selectedIDs;
+    SelectionSummary m_selectionSummary;
+    quint64 m_selectionEpoch = 0; // a new selection, or a new read of its facts
+    quint64 m_factsEpoch = 0; // the selection and list whose facts are read or being read
+    std::shared_ptr<std::atomic_bool> m_factsCancel;
     OptionalSort m_sortOverride;
     ViewMode m_viewMode = ViewMode::grid;
     double m_cellSize = 168;

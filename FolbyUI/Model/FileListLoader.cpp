@@ -2,6 +2,7 @@
 
 #include "FolbyCore/Calendar.h"
 #include "FolbyCore/DateFilter.h"
+#include "FolbyCore/Logging.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Model/FutureResult.h"
 #include "FolbyUI/Model/ModelTrace.h"
@@ -228,8 +229,10 @@ void FileListLoader::want(qint64 id)
 void FileListLoader::readSelected()
 {
     const FileWindow &files = m_model.files();
-    m_cache->setPinned(m_model.selectedIDs());
-    if (files.cache() != m_cache)
+    const FileIDSet &ids = m_model.selectedIDs();
+    const bool kept = ids.size() <= selectionKeptRead;
+    m_cache->setPinned(kept ? ids : FileIDSet());
+    if (!kept || files.cache() != m_cache)
         return;
     bool asked = false;
     for (qint64 id : m_model.selectedIDs()) {
@@ -275,6 +278,81 @@ void FileListLoader::readWanted()
         }
         emit m_model.fileItemsChanged();
         readWanted();
+    });
+}
+
+// An action waiting for the records of the selection it was asked on.
+struct FileListLoader::ActionRead
+{
+    std::function<void(const FileList &)> action;
+    FileWindow files;
+    FileIDSet selected;
+    QList<qsizetype> rows;
+    QList<qint64> missing;
+    qsizetype next = 0;
+    QHash<qint64, FileItem> read;
+    QFuture<QList<FileItem>> batch;
+};
+
+void FileListLoader::withSelectedFiles(std::function<void(const FileList &)> action)
+{
+    if (m_actionRead)
+        m_actionRead->batch.cancel();
+    m_actionRead.reset();
+    auto read = std::make_shared<ActionRead>();
+    read->action = std::move(action);
+    read->files = m_model.files();
+    read->selected = m_model.selectedIDs();
+    read->rows = m_model.selectedRows();
+    for (qsizetype row : std::as_const(read->rows)) {
+        if (!read->files.record(row))
+            read->missing.append(read->files.id(row));
+    }
+    if (read->missing.isEmpty()) {
+        FileList files;
+        files.reserve(read->rows.size());
+        for (qsizetype row : std::as_const(read->rows))
+            files.append(read->files.at(row));
+        read->action(files);
+        return;
+    }
+    m_actionRead = read;
+    readForAction(read);
+}
+
+void FileListLoader::readForAction(const std::shared_ptr<ActionRead> &read)
+{
+    const QList<qint64> ids = read->missing.mid(read->next, actionBatch);
+    read->next += ids.size();
+    read->batch = m_model.reads().filesByID(ids);
+    onResult(&m_model, read->batch, [this, read](const QList<FileItem> &items) {
+        // Only for the action asked for last, on the selection still made (a list read
+        // again keeps the selection's files listed).
+        if (m_actionRead != read || m_model.selectedIDs() != read->selected)
+            return;
+        for (const FileItem &f : items)
+            read->read.insert(f.id.value_or(0), f);
+        if (read->next < read->missing.size()) {
+            readForAction(read);
+            return;
+        }
+        m_actionRead.reset();
+        FileList files;
+        files.reserve(read->rows.size());
+        for (qsizetype row : std::as_const(read->rows)) {
+            if (read->files.record(row)) {
+                files.append(read->files.at(row));
+            } else if (auto it = read->read.constFind(read->files.id(row));
+                       it != read->read.constEnd()) {
+                files.append(*it);
+            } else {
+                // Gone from the index since it was listed: the list is read again soon,
+                // and nothing acts on a selection it no longer holds.
+                qCInfo(lcUi) << "an action waited for a selected file that is gone; not done";
+                return;
+            }
+        }
+        read->action(files);
     });
 }
 

@@ -4,6 +4,7 @@
 #include "FolbyCore/QuerySpec.h"
 #include "FolbyUI/Model/FileWindow.h"
 #include "FolbyUI/Model/ModelReads.h"
+#include "FolbyUI/Model/ModelTypes.h"
 
 #include <QSet>
 #include <QTimer>
@@ -56,8 +57,15 @@ public:
     // Reads the record of a listed row soon (with the others asked for meanwhile),
     // unless it was read in the current epoch.
     void needFile(qsizetype row);
-    // Pins the selected records in the cache and reads the ones not read yet.
+    // A selection of at most `selectionKeptRead` files has its records read and kept in
+    // the cache, so that actions on it act at once; a larger one is read only when an
+    // action needs it (withSelectedFiles), and its records are not kept.
+    static constexpr qsizetype selectionKeptRead = 500;
     void readSelected();
+    // See AppModel::withSelectedFiles.
+    void withSelectedFiles(std::function<void(const FileList &)> action);
+    // Records read per batch for an action on a large selection.
+    static constexpr qsizetype actionBatch = 5000;
     // The records read, by id: shared with the windows the model lists.
     const std::shared_ptr<FileItemCache> &cache() const { return m_cache; }
 
@@ -69,6 +77,8 @@ private:
         bool keepSelection);
     void finishLoad(const FileWindow &files, FileTotals total, bool keepSelection);
     void readWanted();
+    struct ActionRead;
+    void readForAction(const std::shared_ptr<ActionRead> &read);
     void runContentSearch();
     void cancelLoad();
     void cancelContent();
@@ -98,6 +108,7 @@ private:
     QSet<qint64> m_absent; // asked for this epoch and not found: not asked for again
     QFuture<QList<FileItem>> m_recordsRead;
     QTimer m_wantedSoon;
+    std::shared_ptr<ActionRead> m_actionRead; // the action waiting for its records
 };
 
 } // namespace folby

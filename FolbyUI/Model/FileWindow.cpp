@@ -33,6 +33,7 @@ void FileItemCache::insert(const QList<FileItem> &items, quint64 epoch)
         if (it != m_items.end() && it->epoch > epoch)
             continue;
         m_items.insert(*item.id, Entry { item, epoch, ++m_clock });
+        ++m_read;
     }
     trim();
 }
@@ -83,12 +84,18 @@ FileWindow::FileWindow(QList<FileKey> keys, std::shared_ptr<FileItemCache> cache
 
 FileItem FileWindow::at(qsizetype row) const
 {
-    if (m_given)
-        return m_given->at(row);
-    const FileKey &k = m_keys->at(row);
-    if (const FileItem *item = m_cache->find(k.id))
+    if (const FileItem *item = record(row)) {
+        m_cache->noteCopy();
         return *item;
-    return stub(k);
+    }
+    return stub(m_keys->at(row));
+}
+
+const FileItem *FileWindow::record(qsizetype row) const
+{
+    if (m_given)
+        return &m_given->at(row);
+    return m_cache->find(m_keys->at(row).id);
 }
 
 bool FileWindow::isCurrent(qsizetype row) const

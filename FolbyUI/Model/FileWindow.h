@@ -36,6 +36,12 @@ public:
     void setPinned(const QSet<qint64> &ids) { m_pinned = ids; }
     qsizetype size() const { return m_items.size(); }
 
+    // Records put in since the cache was made, and records handed out as copies by the
+    // windows onto it: what reading and showing a list costs.
+    qsizetype recordsRead() const { return m_read; }
+    qsizetype recordsCopied() const { return m_copied; }
+    void noteCopy() const { ++m_copied; }
+
 private:
     struct Entry
     {
@@ -49,6 +55,8 @@ private:
     QSet<qint64> m_pinned;
     quint64 m_epoch = 1;
     mutable quint64 m_clock = 0;
+    qsizetype m_read = 0;
+    mutable qsizetype m_copied = 0;
 };
 
 // The model's list of files as a window onto its query: the keys of every row (id,
@@ -76,6 +84,8 @@ public:
     FileItem at(qsizetype row) const;
     FileItem operator[](qsizetype row) const { return at(row); }
     FileItem first() const { return at(0); }
+    // The row's record as read, without a copy; none while it is not read.
+    const FileItem *record(qsizetype row) const;
     // Whether the row's record was read in the cache's current epoch.
     bool isCurrent(qsizetype row) const;
     bool isRead(qsizetype row) const;
@@ -86,6 +96,11 @@ public:
     QList<FileItem> items() const;
 
     const std::shared_ptr<FileItemCache> &cache() const { return m_cache; }
+    // Whether both are windows onto the same rows (copies of one list).
+    bool sharesRows(const FileWindow &other) const
+    {
+        return m_keys == other.m_keys && m_given == other.m_given;
+    }
 
     static FileItem stub(const FileKey &key);
     // The key of a record, as the index's key read gives it.

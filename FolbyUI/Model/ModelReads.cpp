@@ -1,6 +1,8 @@
 #include "FolbyUI/Model/ModelReads.h"
 
+#include "FolbyCore/EnrichState.h"
 #include "FolbyCore/Logging.h"
+#include "FolbyCore/NameState.h"
 #include "FolbyCore/QueryParser.h"
 #include "FolbyEngine/AutoNamer.h"
 #include "FolbyEngine/CleanupScanner.h"
@@ -132,6 +134,42 @@ QFuture<QList<FileItem>> ModelReads::filesByID(const QList<qint64> &ids)
 {
     return libraryRead<QList<FileItem>>(m_engine, [&engine = m_engine, ids] {
         return guarded<QList<FileItem>>("file records", [&] { return engine.db().files(ids); });
+    });
+}
+
+QFuture<SelectionFacts> ModelReads::selectionFacts(
+    const QList<qint64> &ids, const CancelFlag &cancelled)
+{
+    return libraryRead<SelectionFacts>(m_engine, [&engine = m_engine, ids, cancelled] {
+        SelectionFacts facts;
+        // A few hundred ids a statement, each looked up by its row id.
+        constexpr qsizetype chunk = 500;
+        for (qsizetype start = 0; start < ids.size(); start += chunk) {
+            if (isCancelled(cancelled) || (facts.recognisedText && facts.suggestedName))
+                break;
+            const qsizetype n = std::min(chunk, ids.size() - start);
+            QString among = QStringLiteral("id IN (");
+            QList<SqlValue> arguments;
+            arguments.reserve(n + 1);
+            for (qsizetype i = 0; i < n; ++i) {
+                among += i ? QStringLiteral(",?") : QStringLiteral("?");
+                arguments.append(SqlValue(ids.at(start + i)));
+            }
+            among += u')';
+            const auto any = [&](const char *operation, const QString &test, qint64 value) {
+                return guarded<qint64>(operation, [&] {
+                    return engine.db().countUpTo(
+                        among + test, arguments + QList<SqlValue> { SqlValue(value) }, 1);
+                }) > 0;
+            };
+            if (!facts.recognisedText)
+                facts.recognisedText = any("selection text facts",
+                    QStringLiteral(" AND ocr_state = ?"), EnrichState::done);
+            if (!facts.suggestedName)
+                facts.suggestedName = any("selection name facts",
+                    QStringLiteral(" AND name_state = ?"), NameState::suggested);
+        }
+        return facts;
     });
 }
 

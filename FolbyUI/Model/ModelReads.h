@@ -11,6 +11,7 @@
 #include "FolbyStore/SavedSearch.h"
 #include "FolbyUI/Model/Overview.h"
 #include "FolbyUI/Model/SearchSuggestion.h"
+#include "FolbyUI/Model/SelectionSummary.h"
 
 #include <QFuture>
 #include <QList>
@@ -89,6 +90,9 @@ public:
         qint64 limit, const CancelFlag &cancelled);
     // The records of these files, in the order given; ids without a row are left out.
     QFuture<QList<FileItem>> filesByID(const QList<qint64> &ids);
+    // Whether some of these files have recognised text, and some a suggested name, read
+    // without their records; stops once both are found, or when cancelled.
+    QFuture<SelectionFacts> selectionFacts(const QList<qint64> &ids, const CancelFlag &cancelled);
     // The ids of indexed files whose content holds every needle, below the scopes.
     QFuture<QList<qint64>> contentMatches(const QStringList &needles, const QStringList &scopes,
         int limit, const CancelFlag &cancelled);

@@ -102,8 +102,11 @@ FolbyCommands::FolbyCommands(AppModel &model, QMainWindow &window, Hooks hooks)
         keys(Shift | Ctrl | Qt::Key_Z), [this] { redo(); });
     edit->addSeparator();
     m_needSelection << add(edit, QStringLiteral("command.copyText"),
-        QStringLiteral("Copy Text from Selection"), keys(Shift | Ctrl | Qt::Key_C),
-        [this] { SharedFileActions::copyText(m_model.selectedFiles(), m_model); });
+        QStringLiteral("Copy Text from Selection"), keys(Shift | Ctrl | Qt::Key_C), [this] {
+            m_model.withSelectedFiles([model = &m_model](const FileList &files) {
+                SharedFileActions::copyText(files, *model);
+            });
+        });
     m_needSelection << add(edit, QStringLiteral("command.moveToTrash"),
         QStringLiteral("Move to Trash"), keys(Ctrl | Qt::Key_Delete), [this] { moveToTrash(); });
 
@@ -268,8 +271,10 @@ void FolbyCommands::addLocation()
 
 void FolbyCommands::moveToTrash()
 {
-    const FileList files = m_model.selectedFiles();
-    m_model.trash(files, ToastText::trashTitle(files));
+    // The records of the whole selection, read first when they are not at hand.
+    m_model.withSelectedFiles([model = &m_model](const FileList &files) {
+        model->trash(files, ToastText::trashTitle(files));
+    });
 }
 
 QStringList FolbyCommands::sharedShortcuts(QWidget *window)

@@ -2,6 +2,10 @@
 #include "FolbyEngine/Engine.h"
 #include "FolbyEngine/EventHub.h"
 #include "FolbyStore/SizeSnapshot.h"
+#include "FolbyUI/Inspector/InspectorView.h"
+#include "FolbyUI/Inspector/MultiInspector.h"
+#include "FolbyUI/Library/SelectionBar.h"
+#include "FolbyUI/Library/SelectionBarRules.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Model/DestinationSpec.h"
 #include "FolbyUI/Model/FileListLoader.h"
@@ -257,6 +261,76 @@ private slots:
         QCOMPARE(selected.size(), count);
         QCOMPARE(selected.first().size, count);
         QCOMPARE(selected.last().name, u"note-0000.txt"_s);
+    }
+
+    // Selecting all of a long list reads none of its records: the bar, the header and the
+    // inspector work from the keys, and an action reads the records it needs, apart.
+    void selectingALongListReadsNoRecords()
+    {
+        ScratchLibrary lib(false);
+        const int count = int(FileListLoader::selectionKeptRead) * 2 + 100;
+        for (int i = 0; i < count; ++i)
+            lib.scratch.write(
+                u"Documents/note-%1.txt"_s.arg(i, 4, 10, QChar(u'0')), QByteArray(i + 1, 'n'));
+        lib.scratch.indexHome();
+        AppModel &m = *lib.model;
+        QSignalSpy loaded(&m, &AppModel::filesLoaded);
+        m.setSortOverride(ResultSort::largest);
+        m.setSelection(SidebarItem::forCategory(FileCategory::documents));
+        QVERIFY(arrived(loaded));
+        QCOMPARE(m.files().size(), count);
+        SelectionBar bar(m);
+        InspectorView pane(m);
+        const FileItemCache &cache = *m.files().cache();
+        const qsizetype read = cache.recordsRead();
+        const qsizetype copied = cache.recordsCopied();
+
+        FileIDSet all;
+        for (const FileKey &k : m.files().keys())
+            all.insert(k.id);
+        m.setSelectedIDs(all);
+        // At once, from the keys.
+        QVERIFY(bar.hasSelection());
+        QCOMPARE(bar.countText(), SelectionBarRules::countText(count));
+        QCOMPARE(pane.content(), InspectorView::Content::multiple);
+        QCOMPARE(pane.multiInspector()->count(), count);
+        QCOMPARE(m.selectionSummary().bytes, qint64(count) * (count + 1) / 2);
+        QCOMPARE(pane.multiInspector()->shown().size(),
+            3); // the largest three, read with the first page
+        QCOMPARE(pane.multiInspector()->shown().first().size, count);
+        // The facts that choose the buttons are read apart.
+        QTRY_VERIFY(m.selectionSummary().factsKnown);
+        QVERIFY(bar.buttonNames().contains(u"trash"_s));
+        QVERIFY(!bar.buttonNames().contains(u"copyText"_s));
+        QCOMPARE(cache.recordsRead(), read);
+        QVERIFY(cache.recordsCopied() - copied <= 12); // the stack's three, a few times
+
+        // An action gets every record, in list order, read without keeping them.
+        int calls = 0;
+        FileList acted;
+        m.withSelectedFiles([&](const FileList &files) {
+            ++calls;
+            acted = files;
+        });
+        QTRY_COMPARE(calls, 1);
+        QCOMPARE(acted.size(), count);
+        QCOMPARE(acted.first().size, count);
+        QCOMPARE(acted.last().name, u"note-0000.txt"_s);
+        QCOMPARE(cache.recordsRead(), read);
+        QVERIFY(cache.size() < count);
+
+        // One waiting for its records when the selection changes is dropped: nothing acts
+        // on a selection no longer shown. (The one after it acts.)
+        m.withSelectedFiles([&](const FileList &) { ++calls; });
+        FileIDSet fewer = all;
+        fewer.remove(m.files().id(count - 1));
+        m.setSelectedIDs(fewer);
+        m.withSelectedFiles([&](const FileList &files) {
+            calls += 10;
+            acted = files;
+        });
+        QTRY_COMPARE(calls, 11);
+        QCOMPARE(acted.size(), count - 1);
     }
 
     void theRecordCacheKeepsItsSizeAndTheSelection()

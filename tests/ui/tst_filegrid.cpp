@@ -100,6 +100,7 @@ private slots:
     void mouseSelection();
     void rubberBand();
     void arrowsAcrossSections();
+    void movingTheSelectionKeepsTheSections();
     void keyCommands();
     void trashFromKeyboard();
     void rightClickSelectsFirst();
@@ -442,6 +443,37 @@ void TestFileGrid::arrowsAcrossSections()
     QCOMPARE(g.selection(), (QList<IndexPath> { { 0, 6 } }));
     QTest::keyClick(g.view, Qt::Key_Up);
     QCOMPARE(g.selection(), (QList<IndexPath> { { 0, 1 } }));
+}
+
+// A long list is split into sections once: moving the selection through it hands the
+// grid the same list again, which neither splits nor compares it anew, nor reads it.
+void TestFileGrid::movingTheSelectionKeepsTheSections()
+{
+    Grid g;
+    const QDateTime now = QDateTime::currentDateTime();
+    FileList files;
+    for (int i = 1; i <= 3000; ++i)
+        files << file(i, u"f%1.txt"_s.arg(i), now.addDays(-i / 100));
+    const FileWindow window(files);
+    g.model.setFiles(window);
+    g.grid.setContent(window, true, CellDetail::standard);
+    // Today, Yesterday, the last 7 and 30 days, and a month where the 30 days end.
+    QVERIFY(g.coordinator->numberOfSections() >= 4);
+    const int sectionings = g.coordinator->sectioningCount();
+    const int reloads = g.coordinator->reloadCount();
+    const qsizetype copies = window.cache()->recordsCopied();
+    g.view->setFocus();
+    g.click({ 0, 0 });
+    for (int i = 0; i < 10; ++i)
+        QTest::keyClick(g.view, Qt::Key_PageDown);
+    for (int i = 0; i < 10; ++i)
+        QTest::keyClick(g.view, Qt::Key_Down);
+    QCOMPARE(g.model.selectedIDs().size(), 1);
+    QVERIFY(*g.model.selectedIDs().begin() > 100);
+    QCOMPARE(g.coordinator->sectioningCount(), sectionings);
+    QCOMPARE(g.coordinator->reloadCount(), reloads);
+    // Only the cells that came into view took their records: no pass over the list.
+    QVERIFY(window.cache()->recordsCopied() - copies < files.size());
 }
 
 void TestFileGrid::keyCommands()

@@ -460,8 +460,8 @@ private slots:
         lib.show(files, ids);
         QCOMPARE(pane.content(), content);
         if (content == InspectorView::Content::multiple) {
-            QCOMPARE(pane.multiInspector()->items().size(), count);
-            QCOMPARE(pane.multiInspector()->items().first().id, all[0].id); // list order
+            QCOMPARE(pane.multiInspector()->count(), count);
+            QCOMPARE(pane.multiInspector()->shown().first().id, all[0].id); // list order
         }
     }
 
