@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSocketNotifier>
@@ -259,10 +260,11 @@ private slots:
         QVERIFY(invoice.open(QIODevice::WriteOnly));
         invoice.write("Invoice 2026-11\n");
         invoice.close();
-        QFile sketch(m_scratch.filePath(u"home/sketch.folbyunknown"_s));
-        QVERIFY(sketch.open(QIODevice::WriteOnly));
-        sketch.write("\x01\x02\x03");
-        sketch.close();
+        // A name no search word reads as a type, of a type nothing opens.
+        QFile scribble(m_scratch.filePath(u"home/scribble.folbyunknown"_s));
+        QVERIFY(scribble.open(QIODevice::WriteOnly));
+        scribble.write("\x01\x02\x03");
+        scribble.close();
         qputenv("FOLBY_ROOTS", m_scratch.filePath(u"home"_s).toUtf8());
         m_app = std::make_unique<FolbyApp>();
         QVERIFY(m_app->start());
@@ -329,10 +331,10 @@ private slots:
         QTest::keyClicks(QApplication::focusWidget(), u"invoice"_s);
         QTRY_COMPARE(qf.state().results().size(), 1);
         const QByteArray path = qgetenv("PATH");
+        const auto restorePath = qScopeGuard([&path] { qputenv("PATH", path); });
         qputenv("PATH", "");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
         QTRY_VERIFY_WITH_TIMEOUT(m_app->model()->toast().has_value(), 10000);
-        qputenv("PATH", path);
         QCOMPARE(m_app->model()->toast()->message, u"Couldn't open a file manager"_s);
         QVERIFY(m_app->model()->toast()->isError);
         QCOMPARE(
@@ -345,10 +347,9 @@ private slots:
     // opens says so in a toast.
     void openWithoutXdgOpen()
     {
-        QSKIP(
-            "The scratch desktop's opener is not started under xvfb-run here yet; to be looked at");
         QTRY_VERIFY_WITH_TIMEOUT(m_app->model()->totalCount() >= 2, 30000); // the first scan
         const QByteArray path = qgetenv("PATH");
+        const auto restorePath = qScopeGuard([&path] { qputenv("PATH", path); });
         qputenv("PATH", QFile::encodeName(m_scratch.filePath(u"bin"_s))); // holds no opener
         QVERIFY(QStandardPaths::findExecutable(u"xdg-open"_s).isEmpty());
 
@@ -371,13 +372,12 @@ private slots:
         QLineEdit *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
         QVERIFY(field);
         field->clear();
-        QTest::keyClicks(field, u"sketch"_s);
+        QTest::keyClicks(field, u"scribble"_s);
         QTRY_COMPARE(qf.state().results().size(), 1);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(m_app->model()->toast().has_value(), 15000);
-        qputenv("PATH", path);
         QCOMPARE(
-            m_app->model()->toast()->message, u"Couldn't open \u201Csketch.folbyunknown\u201D"_s);
+            m_app->model()->toast()->message, u"Couldn't open \u201Cscribble.folbyunknown\u201D"_s);
         QVERIFY(m_app->model()->toast()->isError);
         m_app->model()->dismissToast(m_app->model()->toast()->id);
         qf.hide();
@@ -523,7 +523,10 @@ private:
         QFile program(script);
         if (!program.open(QIODevice::WriteOnly))
             return false;
-        program.write("#!/bin/sh\nprintf '%s\\n' \"$1\" > \"$(dirname \"$0\")/opened.txt\"\n");
+        // It runs with the test's PATH, which then holds no programs: only the shell's
+        // own commands and full paths.
+        program.write("#!/bin/sh\nprintf '%s\\n' \"$1\" > '"
+            + QFile::encodeName(m_scratch.filePath(u"opened.txt"_s)) + "'\n");
         program.close();
         program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QFile entry(data + u"/applications/folby-test-opener.desktop"_s);

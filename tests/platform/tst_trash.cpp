@@ -151,12 +151,12 @@ private slots:
         QTemporaryDir shm(QStringLiteral("/dev/shm/folby-test-XXXXXX"));
         if (!shm.isValid())
             QSKIP("no tmpfs at /dev/shm");
-        struct stat shmStat, homeStat;
+        struct stat shmStat, devStat, homeStat;
         QDir().mkpath(m_data.path());
-        if (::stat("/dev/shm", &shmStat) != 0
+        if (::stat("/dev/shm", &shmStat) != 0 || ::stat("/dev", &devStat) != 0
             || ::stat(QFile::encodeName(m_data.path()).constData(), &homeStat) != 0
-            || shmStat.st_dev == homeStat.st_dev)
-            QSKIP("/dev/shm is not a separate mount here");
+            || shmStat.st_dev == homeStat.st_dev || shmStat.st_dev == devStat.st_dev)
+            QSKIP("/dev/shm is not a mount of its own here");
         // The mount's trash folder is shared with whatever else runs: it is left in place.
         const QString trashDir = QStringLiteral("/dev/shm/.Trash-%1").arg(::getuid());
 
