@@ -24,8 +24,6 @@ public:
 
     FileTableModel *tableModel() const { return m_rows; }
     void setFiles(const FileWindow &files);
-    // The files a click on `row` acts on: the selected rows when the row is one of
-    // them, else that row alone; in list order.
     // Calls `then` with the files a click on a row acts on: the row, or the selection
     // when the row is selected.
     void withFilesForClick(int row, const std::function<void(const FileList &)> &then);

@@ -369,8 +369,9 @@ private slots:
 
         qf.show();
         QVERIFY(QTest::qWaitForWindowActive(qf.panel()));
+        // The panel shown again hands its field the keyboard once it is active.
+        QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
         QLineEdit *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-        QVERIFY(field);
         field->clear();
         QTest::keyClicks(field, u"scribble"_s);
         QTRY_COMPARE(qf.state().results().size(), 1);

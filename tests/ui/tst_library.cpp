@@ -133,8 +133,15 @@ private slots:
         QCOMPARE(table.selectionModel()->selectedRows().size(), 2);
         QTest::keyClick(&table, Qt::Key_Space);
         QCOMPARE(s.model->quickLookURL(), QUrl::fromLocalFile(u"/home/u/a.txt"_s));
-        QCOMPARE(table.filesForClick(2).size(), 2);
-        QCOMPARE(table.filesForClick(1).first().name, u"b.txt"_s);
+        std::optional<FileList> clicked;
+        const auto keep = [&clicked](const FileList &f) { clicked = f; };
+        table.withFilesForClick(2, keep);
+        QTRY_VERIFY(clicked.has_value());
+        QCOMPARE(clicked->size(), 2);
+        clicked.reset();
+        table.withFilesForClick(1, keep);
+        QTRY_VERIFY(clicked.has_value());
+        QCOMPARE(clicked->first().name, u"b.txt"_s);
 
         table.selectRow(1);
         QCOMPARE(s.model->selectedIDs(), FileIDSet({ 11 }));
