@@ -133,13 +133,11 @@ LibraryView::LibraryView(AppModel &model, QWidget *parent)
     // Another destination opens at its top, not where the one before was scrolled to.
     connect(&m_model, &AppModel::selectionChanged, this, [this] {
         m_table->scrollToTop();
-#ifdef FOLBY_HAS_FILE_GRID
         static_cast<FileGridScreen *>(m_grid)
             ->grid()
             ->collectionView()
             ->verticalScrollBar()
             ->setValue(0);
-#endif
     });
     connect(&m_model, &AppModel::toastChanged, this, &LibraryView::placeBar);
     connect(&m_model, &AppModel::selectedIDsChanged, this, &LibraryView::placeBar);

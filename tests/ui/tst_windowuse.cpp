@@ -501,8 +501,10 @@ private slots:
         QSignalSpy loaded(card, &BatchCard::itemsLoaded);
         QTest::mouseClick(card->findChild<QAbstractButton *>(u"batchChevron"_s), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 10000);
-        QAbstractButton *one = card->findChildren<QAbstractButton *>(u"putBackItem"_s).first();
-        QVERIFY(lib.run([&] { QTest::mouseClick(one, Qt::LeftButton); }));
+        // The card makes its rows as they come into view, once it has laid them out.
+        QList<QAbstractButton *> rows;
+        QTRY_VERIFY(!(rows = card->findChildren<QAbstractButton *>(u"putBackItem"_s)).isEmpty());
+        QVERIFY(lib.run([&] { QTest::mouseClick(rows.first(), Qt::LeftButton); }));
         QTRY_VERIFY(card->batch().restoredCount == 1);
         QApplication::processEvents();
         QCOMPARE(visibleLabels(card, u"3 items"_s).size(), 1);
