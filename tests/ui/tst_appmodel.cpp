@@ -294,7 +294,7 @@ private slots:
         QCOMPARE(bar.countText(), SelectionBarRules::countText(count));
         QCOMPARE(pane.content(), InspectorView::Content::multiple);
         QCOMPARE(pane.multiInspector()->count(), count);
-        QCOMPARE(m.selectionSummary().bytes, qint64(count) * (count + 1) / 2);
+        QCOMPARE(m.selectionSummary().size, qint64(count) * (count + 1) / 2);
         QCOMPARE(pane.multiInspector()->shown().size(),
             3); // the largest three, read with the first page
         QCOMPARE(pane.multiInspector()->shown().first().size, count);

@@ -259,8 +259,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 10000);
         QVERIFY(view.expanded().contains(id));
         QCOMPARE(card->items().size(), 2);
-        QList<QAbstractButton *> buttons = card->findChildren<QAbstractButton *>(u"putBackItem"_s);
-        QCOMPARE(buttons.size(), 2);
+        // The card makes its rows as they come into view, once it has laid them out.
+        QList<QAbstractButton *> buttons;
+        QTRY_COMPARE((buttons = card->findChildren<QAbstractButton *>(u"putBackItem"_s)).size(), 2);
 
         QVERIFY(h.run([&] { buttons.first()->click(); }));
         QCOMPARE(m.toast()->message, u"Put back 1 item"_s);
