@@ -17,6 +17,7 @@ using folby::test::listing;
 using folby::test::LoopVolume;
 using folby::test::onlyItem;
 using folby::test::readAll;
+using folby::test::useScratchEnvironment;
 using Library = folby::test::ActionLibrary;
 
 class TestRestoreAction : public QObject
@@ -26,12 +27,7 @@ private:
     QTemporaryDir m_env;
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_env.isValid());
-        qputenv("FOLBY_DATA_DIR", QFile::encodeName(m_env.path() + QStringLiteral("/data")));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(m_env.path() + QStringLiteral("/share")));
-    }
+    void initTestCase() { QVERIFY(useScratchEnvironment(m_env)); }
 
     void restoreWhenThePlaceIsTaken()
     {

@@ -22,6 +22,7 @@ using folby::test::drain;
 using folby::test::listing;
 using folby::test::onlyItem;
 using folby::test::readAll;
+using folby::test::useScratchEnvironment;
 using Library = folby::test::ActionLibrary;
 
 class TestActionSafety : public QObject
@@ -31,12 +32,7 @@ private:
     QTemporaryDir m_env;
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_env.isValid());
-        qputenv("FOLBY_DATA_DIR", QFile::encodeName(m_env.path() + QStringLiteral("/data")));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(m_env.path() + QStringLiteral("/share")));
-    }
+    void initTestCase() { QVERIFY(useScratchEnvironment(m_env)); }
 
     void refusedFilesAreLeftAlone_data()
     {

@@ -13,6 +13,7 @@ using namespace folby;
 using folby::test::listing;
 using folby::test::onlyItem;
 using folby::test::readAll;
+using folby::test::useScratchEnvironment;
 using Library = folby::test::ActionLibrary;
 
 class TestZipAction : public QObject
@@ -22,12 +23,7 @@ private:
     QTemporaryDir m_env;
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_env.isValid());
-        qputenv("FOLBY_DATA_DIR", QFile::encodeName(m_env.path() + QStringLiteral("/data")));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(m_env.path() + QStringLiteral("/share")));
-    }
+    void initTestCase() { QVERIFY(useScratchEnvironment(m_env)); }
 
     void zipAndTakeBack()
     {
