@@ -41,7 +41,9 @@ QString FileActions::failureText(const std::exception_ptr &error)
         return e.message();
     } catch (const std::exception &e) {
         return QString::fromLocal8Bit(e.what());
-    } catch (...) { }
+    } catch (...) {
+        qCWarning(lcActions) << "an action failed with an error of no known kind";
+    }
     return QStringLiteral("Something went wrong.");
 }
 

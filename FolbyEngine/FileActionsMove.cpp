@@ -316,7 +316,9 @@ Result<FileActions::Renamed> FileActions::runRename(
         } catch (const FsError &e) {
             if (e.code() == EEXIST)
                 reason = textNameTaken(); // taken after the check above
-        } catch (...) { }
+        } catch (...) {
+            // Any other failure keeps the reason above, logged just below.
+        }
         qCInfo(lcActions) << "rename:" << file.path << "failed:" << reason;
         finishFailed(itemID, reason);
         return Result<Renamed>::failure(reason);

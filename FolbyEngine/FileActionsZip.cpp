@@ -20,8 +20,10 @@ QString zipFailureText(const std::exception_ptr &error)
         std::rethrow_exception(error);
     } catch (const FsError &) {
         return FileActions::failureText(error);
-    } catch (...) { }
-    return textCouldntZip();
+    } catch (...) {
+        // The zip's own failure; the caller logs it with the batch.
+        return textCouldntZip();
+    }
 }
 
 } // namespace

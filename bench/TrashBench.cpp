@@ -124,7 +124,9 @@ ServiceRun serviceRun(const QString &folder, int count)
             const FileMover::Folder opened = FileMover::Folder::open(QFileInfo(paths[i]).path());
             intents.append({ begun.items.value(i),
                 reserving.reserve(opened, QFileInfo(paths[i]).fileName()) });
-        } catch (...) { }
+        } catch (const std::exception &e) {
+            out() << "  not reserved: " << paths[i] << " (" << e.what() << ")\n";
+        }
     }
     reserving.syncReservations();
     db.intendItems(intents);
