@@ -1,9 +1,13 @@
 #include "FolbyUI/Shell/MainWindow.h"
 
+#include "FolbyUI/Desktop/ScreenFit.h"
 #include "FolbyUI/Shell/MainWindowContent.h"
 #include "FolbyUI/Theme/Theme.h"
 
+#include <QEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QShowEvent>
 
 namespace folby {
 
@@ -28,6 +32,53 @@ MainWindow::MainWindow(AppModel *model, FolbyCommands::Hooks hooks, QWidget *par
 void MainWindow::paintEvent(QPaintEvent *)
 {
     QPainter(this).fillRect(rect(), Theme::color(Theme::background, this));
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    if (!m_framed && !event->spontaneous())
+        fitOnScreen();
+    QMainWindow::showEvent(event);
+}
+
+bool MainWindow::event(QEvent *event)
+{
+    const bool done = QMainWindow::event(event);
+    // The frame arrives with one of these, once the window manager has framed the window.
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Expose:
+    case QEvent::WindowActivate:
+        if (!m_framed && isVisible() && !frameExtents().isNull()) {
+            fitOnScreen();
+            m_framed = true;
+        }
+        break;
+    default:
+        break;
+    }
+    return done;
+}
+
+void MainWindow::fitOnScreen()
+{
+    if (isMaximized() || isFullScreen() || !screen())
+        return;
+    const QRect fitted = ScreenFit::fitted(
+        geometry(), frameExtents(), minimumSize(), screen()->availableGeometry());
+    if (fitted.size() != size())
+        resize(fitted.size());
+    // Before the first show the window manager places the window itself.
+    if (isVisible() && fitted.topLeft() != geometry().topLeft())
+        move(fitted.topLeft() - (geometry().topLeft() - pos()));
+}
+
+QMargins MainWindow::frameExtents() const
+{
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
+    return QMargins(inner.left() - frame.left(), inner.top() - frame.top(),
+        frame.right() - inner.right(), frame.bottom() - inner.bottom());
 }
 
 } // namespace folby

@@ -9,9 +9,10 @@ namespace folby {
 class AppModel;
 class MainWindowContent;
 
-// The main window: "Folby", object name "main", 1300 × 840 at first and never smaller
-// than 940 × 600, painted in the window background colour. With a model it shows the
-// model's content and carries the menu commands.
+// The main window: "Folby", object name "main", 1300 × 840 at first (the screen's free
+// area on a smaller screen, its frame included) and never smaller than 940 × 600,
+// painted in the window background colour. With a model it shows the model's content
+// and carries the menu commands.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -27,8 +28,16 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
+    // Fits the window on its screen until the window manager's frame is known; after
+    // that the size and place are the person's.
+    void fitOnScreen();
+    QMargins frameExtents() const;
+
+    bool m_framed = false;
     MainWindowContent *m_content = nullptr;
     FolbyCommands *m_commands = nullptr;
 };

@@ -1,5 +1,6 @@
 #!/bin/sh
-# Folby's windows under a window manager (openbox on a private X server):
+# Folby's windows under a window manager (openbox on a private X server of a laptop's size):
+# - the main window's first size (1300 × 840) is cut to the screen, its frame included;
 # - a second start while the main window is minimised restores it and makes it active;
 # - Settings opened over a main window at the screen's bottom edge lies wholly on the
 #   screen, the window manager's frame included.
@@ -19,7 +20,8 @@ trap cleanup EXIT
 # A display number of our own: the first whose lock file is free.
 n=90
 while [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 1440x900x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
+screen_w=1280 screen_h=720
+Xvfb ":$n" -screen 0 ${screen_w}x${screen_h}x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
 server=$!
 export DISPLAY=":$n"
 # Waits up to ten seconds for a condition (a shell command).
@@ -47,6 +49,22 @@ main=
 until_true 'main=$(xdotool search --onlyvisible --name "^Folby\$" | head -n 1); [ -n "$main" ]' \
     || { echo "no main window"; exit 1; }
 main=$(xdotool search --onlyvisible --name "^Folby\$" | head -n 1)
+# Whether window $1 lies wholly on the screen, the window manager's frame included.
+whole() {
+    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+    [ -n "$extents" ] || return 1
+    set -- "$1" $extents
+    left=$2 right=$3 top=$4 bottom=$5
+    x=$(xwininfo -id "$1" | awk '/Absolute upper-left X/ {print $4}')
+    y=$(xwininfo -id "$1" | awk '/Absolute upper-left Y/ {print $4}')
+    w=$(xwininfo -id "$1" | awk '/Width:/ {print $2}')
+    h=$(xwininfo -id "$1" | awk '/Height:/ {print $2}')
+    [ $((x - left)) -ge 0 ] && [ $((y - top)) -ge 0 ] && [ $((x + w + right)) -le $screen_w ] \
+        && [ $((y + h + bottom)) -le $screen_h ]
+}
+until_true 'whole "$main"' || { echo "the main window runs off the screen:"; \
+    xwininfo -id "$main" | grep -E 'Absolute|Width|Height'; xprop -id "$main" _NET_FRAME_EXTENTS; exit 1; }
+echo "main window whole on the screen"
 hidden() { xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN; }
 active() { xprop -root _NET_ACTIVE_WINDOW | grep -qi "$(printf '0x%x' "$main")"; }
 
@@ -59,24 +77,12 @@ until_true active || { echo "the window isn't active"; xprop -root _NET_ACTIVE_W
 echo "restored and active"
 
 # Settings over a main window at the bottom edge.
-xdotool windowmove "$main" 100 560
+xdotool windowmove "$main" 100 400
 xdotool key --window "$main" ctrl+comma
 settings=
 until_true 'settings=$(xdotool search --onlyvisible --name "^Settings" | head -n 1); [ -n "$settings" ]' \
     || { echo "no Settings window"; exit 1; }
 settings=$(xdotool search --onlyvisible --name "^Settings" | head -n 1)
-whole() {
-    extents=$(xprop -id "$settings" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
-    [ -n "$extents" ] || return 1
-    set -- $extents
-    left=$1 right=$2 top=$3 bottom=$4
-    x=$(xwininfo -id "$settings" | awk '/Absolute upper-left X/ {print $4}')
-    y=$(xwininfo -id "$settings" | awk '/Absolute upper-left Y/ {print $4}')
-    w=$(xwininfo -id "$settings" | awk '/Width:/ {print $2}')
-    h=$(xwininfo -id "$settings" | awk '/Height:/ {print $2}')
-    [ $((x - left)) -ge 0 ] && [ $((y - top)) -ge 0 ] && [ $((x + w + right)) -le 1440 ] \
-        && [ $((y + h + bottom)) -le 900 ]
-}
-until_true whole || { echo "Settings runs off the screen:"; xwininfo -id "$settings" | grep -E 'Absolute|Width|Height'; \
+until_true 'whole "$settings"' || { echo "Settings runs off the screen:"; xwininfo -id "$settings" | grep -E 'Absolute|Width|Height'; \
     xprop -id "$settings" _NET_FRAME_EXTENTS; exit 1; }
 echo "Settings whole on the screen"

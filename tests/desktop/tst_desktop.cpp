@@ -6,6 +6,7 @@
 #include "FolbyUI/Desktop/Compositor.h"
 #include "FolbyUI/Desktop/DesktopSettings.h"
 #include "FolbyUI/Desktop/FileOpener.h"
+#include "FolbyUI/Desktop/ScreenFit.h"
 #include "FolbyUI/Desktop/TrayHost.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/QuickFind/QuickFindController.h"
@@ -410,6 +411,37 @@ private slots:
     // A tray host started after Folby (as at login): the icon appears, and its menu
     // finds a file and pauses; when the host goes, so does the icon, and closing the
     // last window quits again.
+    // A window asks for a size and place; the screen's free area, the frame included,
+    // decides what it gets, and its minimum wins over a screen smaller still.
+    void screenFit_data()
+    {
+        QTest::addColumn<QRect>("asked");
+        QTest::addColumn<QMargins>("frame");
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QRect>("given");
+        const QMargins frame(1, 20, 1, 5);
+        QTest::newRow("fits as asked") << QRect(100, 80, 1300, 840) << frame
+                                       << QRect(0, 0, 1920, 1080) << QRect(100, 80, 1300, 840);
+        QTest::newRow("laptop screen below a panel") << QRect(1, 20, 1300,
+            840) << frame << QRect(0, 32, 1366, 736) << QRect(1, 52, 1300, 711);
+        QTest::newRow("small screen: the free area, frame included")
+            << QRect(1, 20, 1300, 840) << frame << QRect(0, 0, 1000, 700) << QRect(1, 20, 998, 675);
+        QTest::newRow("moved back from past the right and bottom edges") << QRect(
+            900, 600, 1000, 650) << frame << QRect(0, 0, 1440, 900) << QRect(439, 245, 1000, 650);
+        QTest::newRow("screen below the minimum: the minimum, at the top left") << QRect(
+            300, 300, 1300, 840) << frame << QRect(0, 0, 800, 500) << QRect(1, 20, 940, 600);
+        QTest::newRow("no frame yet") << QRect(0, 0, 1300, 840) << QMargins()
+                                      << QRect(0, 0, 1000, 700) << QRect(0, 0, 1000, 700);
+    }
+    void screenFit()
+    {
+        QFETCH(QRect, asked);
+        QFETCH(QMargins, frame);
+        QFETCH(QRect, area);
+        QFETCH(QRect, given);
+        QCOMPARE(ScreenFit::fitted(asked, frame, QSize(940, 600), area), given);
+    }
+
     void trayFollowsHost()
     {
         const QString trayer = QStandardPaths::findExecutable(u"trayer"_s);
