@@ -152,6 +152,11 @@ void FolbyApp::openMainWindow(const QByteArray &activationToken)
         if (auto *field = m_mainWindow->findChild<QWidget *>(QStringLiteral("searchField")))
             fonts.prepend(field->font());
         m_fontWarmUp = FontWarmUp::start(fonts, this);
+        // A screen smaller than the window's first size gets the window cut to it; the
+        // off-screen platform's screen is no screen a person sees, and renders at the
+        // size asked for.
+        if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+            m_mainWindow->fitOnScreen();
     }
     WindowActivation::bringToFront(m_mainWindow, activationToken);
 }

@@ -7,7 +7,6 @@
 #include <QEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QShowEvent>
 
 namespace folby {
 
@@ -34,13 +33,6 @@ void MainWindow::paintEvent(QPaintEvent *)
     QPainter(this).fillRect(rect(), Theme::color(Theme::background, this));
 }
 
-void MainWindow::showEvent(QShowEvent *event)
-{
-    if (!m_framed && !event->spontaneous())
-        fitOnScreen();
-    QMainWindow::showEvent(event);
-}
-
 bool MainWindow::event(QEvent *event)
 {
     const bool done = QMainWindow::event(event);
@@ -49,9 +41,9 @@ bool MainWindow::event(QEvent *event)
     case QEvent::Move:
     case QEvent::Expose:
     case QEvent::WindowActivate:
-        if (!m_framed && isVisible() && !frameExtents().isNull()) {
+        if (m_fitWhenFramed && isVisible() && !frameExtents().isNull()) {
             fitOnScreen();
-            m_framed = true;
+            m_fitWhenFramed = false;
         }
         break;
     default:
@@ -64,6 +56,7 @@ void MainWindow::fitOnScreen()
 {
     if (isMaximized() || isFullScreen() || !screen())
         return;
+    m_fitWhenFramed = frameExtents().isNull();
     const QRect fitted = ScreenFit::fitted(
         geometry(), frameExtents(), minimumSize(), screen()->availableGeometry());
     if (fitted.size() != size())

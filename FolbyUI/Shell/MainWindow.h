@@ -24,20 +24,21 @@ public:
     static constexpr QSize minimumWindowSize { 940, 600 };
 
     MainWindowContent *content() const { return m_content; }
+
+    // Cuts the window to its screen's free area (a size asked for is a wish) before it
+    // is first shown, and once more when the window manager's frame is known; after
+    // that the size and place are the person's.
+    void fitOnScreen();
     FolbyCommands *commands() const { return m_commands; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
     bool event(QEvent *event) override;
 
 private:
-    // Fits the window on its screen until the window manager's frame is known; after
-    // that the size and place are the person's.
-    void fitOnScreen();
     QMargins frameExtents() const;
 
-    bool m_framed = false;
+    bool m_fitWhenFramed = false;
     MainWindowContent *m_content = nullptr;
     FolbyCommands *m_commands = nullptr;
 };
