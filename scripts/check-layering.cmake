@@ -43,20 +43,19 @@ set(modules FolbyCore FolbyStore FolbyPlatform FolbyEngine FolbyUI)
 
 # The folders of FolbyUI, lowest first; a folder may include its own files and those of
 # folders on lower lines, never a folder on its own line or above. The shared parts sit
-# at the bottom (desktop, theme, the widget kit, the model and the pictures of files),
-# then the components screens compose (the file grid, Quick Look), the screens (a screen
-# that builds on another's rules sits above it), the shell that routes between them, and
-# the program's entries and tools. A new folder takes its place here.
+# at the bottom (desktop, theme, the widget kit, the model and the pictures of files,
+# the rules more than one screen reads), then the components screens compose (the file
+# grid, Quick Look, the parts two screens show), the screens, all on one line so that no
+# screen includes another, the shell that routes between them, and the program's entries
+# and tools. A new folder takes its place here.
 set(ui_layers
   "Desktop"
   "Theme"
   "Kit"
   "Model Thumbnails"
-  "FileGrid Preview"
-  "History Home Inspector Onboarding Palette Search Sidebar Tray"
-  "Library QuickFind Review"
-  "Cleanup Settings"
-  "Duplicates"
+  "Rules"
+  "FileGrid Preview ScreenParts"
+  "Cleanup Duplicates History Home Inspector Library Onboarding Palette QuickFind Review Search Settings Sidebar Tray"
   "Shell"
   "App"
   "SelfTest"

@@ -1,13 +1,13 @@
 #include "FolbyUI/Cleanup/CleanupCardView.h"
 
 #include "FolbyCore/ByteFormat.h"
-#include "FolbyUI/Home/HomeDashboard.h"
 #include "FolbyUI/Kit/BigBytes.h"
 #include "FolbyUI/Kit/IconTile.h"
 #include "FolbyUI/Kit/SymbolGlyph.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Kit/Wording.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Rules/CleanupTarget.h"
 #include "FolbyUI/Theme/Theme.h"
 #include "FolbyUI/Thumbnails/SampleStack.h"
 
@@ -78,7 +78,7 @@ CleanupCardView::CleanupCardView(AppModel &model, CleanupCard card, QWidget *par
 
     const CleanupKind kind = m_card.kind;
     connect(this, &CardButton::clicked, this,
-        [&model, kind] { model.setSelection(HomeDashboard::cleanupTarget(kind)); });
+        [&model, kind] { model.setSelection(cleanupTarget(kind)); });
 }
 
 } // namespace folby

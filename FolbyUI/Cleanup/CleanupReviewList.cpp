@@ -6,7 +6,7 @@
 #include "FolbyEngine/Library.h"
 #include "FolbyUI/Kit/Wording.h"
 #include "FolbyUI/Model/AppModel.h"
-#include "FolbyUI/Review/OnNewBatch.h"
+#include "FolbyUI/Model/OnNewBatch.h"
 
 #include <QPointer>
 

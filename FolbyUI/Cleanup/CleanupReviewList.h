@@ -3,7 +3,7 @@
 #include "FolbyCore/FileItem.h"
 #include "FolbyCore/ResultSort.h"
 #include "FolbyEngine/CleanupKind.h"
-#include "FolbyUI/Review/TickedFiles.h"
+#include "FolbyUI/Rules/TickedFiles.h"
 
 #include <QFuture>
 #include <QList>

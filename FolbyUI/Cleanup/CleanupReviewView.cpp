@@ -2,7 +2,6 @@
 
 #include "FolbyCore/ByteFormat.h"
 #include "FolbyUI/Cleanup/CleanupReviewList.h"
-#include "FolbyUI/Cleanup/ReviewRow.h"
 #include "FolbyUI/Kit/ConfirmDialog.h"
 #include "FolbyUI/Kit/Divider.h"
 #include "FolbyUI/Kit/EmptyStateView.h"
@@ -14,6 +13,7 @@
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Kit/WorkingDots.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/ScreenParts/ReviewRow.h"
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QCheckBox>

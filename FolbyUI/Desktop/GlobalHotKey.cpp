@@ -69,6 +69,12 @@ GlobalHotKey::GlobalHotKey(const QByteArray &display, QObject *parent)
 
 GlobalHotKey::~GlobalHotKey() { unregisterHotKey(); }
 
+GlobalHotKey &GlobalHotKey::shared()
+{
+    static GlobalHotKey *key = new GlobalHotKey({}, QCoreApplication::instance());
+    return *key;
+}
+
 void GlobalHotKey::fail(const QString &reason)
 {
     m_failure = reason;

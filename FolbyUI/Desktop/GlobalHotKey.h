@@ -24,6 +24,11 @@ public:
     explicit GlobalHotKey(const QByteArray &display = {}, QObject *parent = nullptr);
     ~GlobalHotKey() override;
 
+    // The application's hot key, on the DISPLAY environment variable's display: made on
+    // first use, it lives as long as the application object. Quick Find grabs it and
+    // the settings say whether that worked.
+    static GlobalHotKey &shared();
+
     // The combination as the interface writes it.
     static QString combination() { return QStringLiteral("Shift+Super+Space"); }
     // Whether this kind of session lets an application take a global key at all: not

@@ -2,9 +2,9 @@
 
 #include "FolbyCore/ByteFormat.h"
 #include "FolbyCore/DataDirectory.h"
-#include "FolbyUI/Cleanup/ReviewRow.h"
 #include "FolbyUI/Kit/Pill.h"
 #include "FolbyUI/Kit/Wording.h"
+#include "FolbyUI/ScreenParts/ReviewRow.h"
 #include "FolbyUI/Theme/Theme.h"
 #include "FolbyUI/Thumbnails/FilePicture.h"
 

@@ -5,7 +5,6 @@
 #include "FolbyCore/PathText.h"
 #include "FolbyEngine/Engine.h"
 #include "FolbyEngine/Library.h"
-#include "FolbyUI/History/BatchCardRules.h"
 #include "FolbyUI/History/BatchItemList.h"
 #include "FolbyUI/Kit/ElidedLabel.h"
 #include "FolbyUI/Kit/IconBadge.h"
@@ -15,6 +14,7 @@
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Model/ReadInto.h"
+#include "FolbyUI/Rules/BatchCardRules.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
 

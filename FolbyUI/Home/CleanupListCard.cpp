@@ -8,6 +8,7 @@
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Rules/CleanupTarget.h"
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QHBoxLayout>
@@ -70,7 +71,7 @@ void CleanupListCard::refresh()
             l->addWidget(figures);
             const CleanupKind kind = card.kind;
             connect(row, &QAbstractButton::clicked, this,
-                [this, kind] { m_model.setSelection(HomeDashboard::cleanupTarget(kind)); });
+                [this, kind] { m_model.setSelection(cleanupTarget(kind)); });
             column->addWidget(row);
         }
     } else {

@@ -184,13 +184,6 @@ SidebarItem recentSeeAllTarget(int tab)
     }
 }
 
-SidebarItem cleanupTarget(CleanupKind kind)
-{
-    if (kind == CleanupKind::duplicates)
-        return SidebarItem(SidebarItem::duplicates);
-    return SidebarItem::forCleanupKind(kind);
-}
-
 QList<CleanupCard> cleanupRows(const CleanupCardList &cards) { return cards.mid(0, cardRowLimit); }
 
 QString cleanupRowCount(const CleanupCard &card) { return itemCountPhrase(card.count) + middleDot; }

@@ -110,8 +110,6 @@ SidebarItem recentSeeAllTarget(int tab);
 
 // --- Clean-up and sources cards -------------------------------------------------------
 inline constexpr int cardRowLimit = 5;
-// Where a clean-up row or card leads: the duplicates screen, else the kind's review.
-SidebarItem cleanupTarget(CleanupKind kind);
 QList<CleanupCard> cleanupRows(const CleanupCardList &cards);
 // "3 items · " (the first run of the row's figure text).
 QString cleanupRowCount(const CleanupCard &card);

@@ -9,7 +9,6 @@
 #include "FolbyUI/Inspector/ChipButton.h"
 #include "FolbyUI/Inspector/DisclosureSection.h"
 #include "FolbyUI/Inspector/FactRow.h"
-#include "FolbyUI/Inspector/InspectorFacts.h"
 #include "FolbyUI/Inspector/InspectorLink.h"
 #include "FolbyUI/Inspector/InspectorNotice.h"
 #include "FolbyUI/Inspector/InspectorPreview.h"
@@ -24,6 +23,7 @@
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Model/CopyText.h"
 #include "FolbyUI/Model/SharedFileActions.h"
+#include "FolbyUI/Rules/InspectorFacts.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
 

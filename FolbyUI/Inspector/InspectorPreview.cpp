@@ -1,7 +1,7 @@
 #include "FolbyUI/Inspector/InspectorPreview.h"
 
-#include "FolbyUI/Inspector/InspectorFacts.h"
 #include "FolbyUI/Model/SharedFileActions.h"
+#include "FolbyUI/Rules/InspectorFacts.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
 #include "FolbyUI/Thumbnails/ThumbnailCache.h"

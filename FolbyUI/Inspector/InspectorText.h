@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FolbyUI/Inspector/DetectedChips.h"
+#include "FolbyUI/Rules/DetectedChips.h"
 
 #include <QFuture>
 #include <QList>

@@ -3,7 +3,7 @@
 #include "FolbyCore/ByteFormat.h"
 #include "FolbyUI/Kit/Wording.h"
 #include "FolbyUI/Model/AppModel.h"
-#include "FolbyUI/Sidebar/SidebarBuilder.h"
+#include "FolbyUI/Rules/LocationSymbol.h"
 
 namespace folby {
 
@@ -54,7 +54,7 @@ QString LibraryHeaderRules::iconSymbol(const AppModel &model)
     const SidebarItem &selection = model.selection();
     if (selection.kind() == SidebarItem::location)
         if (const IndexRoot *root = rootOf(model, selection.id()))
-            return SidebarBuilder::locationSymbol(*root);
+            return locationSymbol(*root);
     return selection.symbol();
 }
 

@@ -4,6 +4,7 @@
 #include "FolbyCore/Logging.h"
 #include "FolbyCore/Settings.h"
 #include "FolbyUI/Desktop/GlobalHotKey.h"
+#include "FolbyUI/Desktop/SystemAccess.h"
 #include "FolbyUI/Desktop/TrayHost.h"
 #include "FolbyUI/Kit/AppMark.h"
 #include "FolbyUI/Kit/BigBytes.h"
@@ -16,7 +17,6 @@
 #include "FolbyUI/Onboarding/GlassPanel.h"
 #include "FolbyUI/Onboarding/StepTitle.h"
 #include "FolbyUI/Onboarding/SwitchRow.h"
-#include "FolbyUI/Onboarding/SystemAccess.h"
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QHBoxLayout>

@@ -23,11 +23,9 @@ QuickFindController &QuickFindController::shared()
 QuickFindController::QuickFindController()
     : QObject(QCoreApplication::instance())
     , m_state(new QuickFindState(this))
-    , m_hotKey(new GlobalHotKey({}, this))
+    , m_hotKey(&GlobalHotKey::shared())
 {
     connect(m_hotKey, &GlobalHotKey::activated, this, &QuickFindController::toggle);
-    connect(
-        m_hotKey, &GlobalHotKey::registrationChanged, this, &QuickFindController::hotKeyChanged);
 }
 
 QuickFindPanel *QuickFindController::panel() const { return m_panel; }

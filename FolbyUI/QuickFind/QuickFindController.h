@@ -35,10 +35,6 @@ public:
     GlobalHotKey &hotKey() const { return *m_hotKey; }
     bool isShown() const;
 
-signals:
-    // The hot key was grabbed or could not be (settings say which).
-    void hotKeyChanged();
-
 private:
     QuickFindController();
 

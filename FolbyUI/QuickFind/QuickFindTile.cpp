@@ -1,8 +1,8 @@
 #include "FolbyUI/QuickFind/QuickFindTile.h"
 
 #include "FolbyCore/ByteFormat.h"
-#include "FolbyUI/Inspector/InspectorFacts.h"
 #include "FolbyUI/Kit/Motion.h"
+#include "FolbyUI/Rules/InspectorFacts.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
 #include "FolbyUI/Thumbnails/ThumbnailCache.h"

@@ -1,6 +1,5 @@
 #include "FolbyUI/QuickFind/QuickFindView.h"
 
-#include "FolbyUI/Inspector/InspectorFacts.h"
 #include "FolbyUI/Kit/Divider.h"
 #include "FolbyUI/Kit/Keycap.h"
 #include "FolbyUI/Kit/Motion.h"
@@ -11,6 +10,7 @@
 #include "FolbyUI/Model/SharedFileActions.h"
 #include "FolbyUI/QuickFind/QuickFindState.h"
 #include "FolbyUI/QuickFind/QuickFindTile.h"
+#include "FolbyUI/Rules/InspectorFacts.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
 

@@ -4,8 +4,8 @@
 #include "FolbyEngine/Engine.h"
 #include "FolbyEngine/Library.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Model/OnNewBatch.h"
 #include "FolbyUI/Model/ReadInto.h"
-#include "FolbyUI/Review/OnNewBatch.h"
 
 #include <QPointer>
 

@@ -2,7 +2,7 @@
 
 #include "FolbyCore/AutoNameMode.h"
 #include "FolbyCore/FileItem.h"
-#include "FolbyUI/Review/TickedFiles.h"
+#include "FolbyUI/Rules/TickedFiles.h"
 
 #include <QHash>
 #include <QList>

@@ -4,8 +4,8 @@
 #include "FolbyEngine/Library.h"
 #include "FolbyUI/Kit/Wording.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Model/OnNewBatch.h"
 #include "FolbyUI/Model/ReadInto.h"
-#include "FolbyUI/Review/OnNewBatch.h"
 
 #include <QPointer>
 

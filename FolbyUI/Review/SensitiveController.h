@@ -2,7 +2,7 @@
 
 #include "FolbyCore/FileItem.h"
 #include "FolbyCore/SensitiveKind.h"
-#include "FolbyUI/Review/TickedFiles.h"
+#include "FolbyUI/Rules/TickedFiles.h"
 
 #include <QList>
 #include <QObject>

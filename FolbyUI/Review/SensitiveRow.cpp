@@ -2,10 +2,10 @@
 
 #include "FolbyCore/DataDirectory.h"
 #include "FolbyCore/SensitiveKind.h"
-#include "FolbyUI/History/BatchCardRules.h"
 #include "FolbyUI/Kit/CapsuleText.h"
 #include "FolbyUI/Kit/ElidedLabel.h"
 #include "FolbyUI/Kit/KitButton.h"
+#include "FolbyUI/Rules/BatchCardRules.h"
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QHBoxLayout>

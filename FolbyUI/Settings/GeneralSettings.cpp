@@ -4,13 +4,12 @@
 #include "FolbyCore/Logging.h"
 #include "FolbyCore/Settings.h"
 #include "FolbyUI/Desktop/GlobalHotKey.h"
+#include "FolbyUI/Desktop/SystemAccess.h"
 #include "FolbyUI/Desktop/TrayHost.h"
 #include "FolbyUI/Desktop/Updater.h"
 #include "FolbyUI/Kit/SwitchToggle.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Model/AppModel.h"
-#include "FolbyUI/Onboarding/SystemAccess.h"
-#include "FolbyUI/QuickFind/QuickFindController.h"
 #include "FolbyUI/Settings/AppearancePicker.h"
 #include "FolbyUI/Settings/FormSection.h"
 #include "FolbyUI/Settings/UpdatesSection.h"
@@ -173,15 +172,14 @@ GeneralSettings::GeneralSettings(AppModel &model, QWidget *parent)
     ThemedLabel *unavailable = quickFind->addCaption(QString());
     unavailable->setObjectName(QStringLiteral("settings.shortcutUnavailable"));
     const auto syncHotKey = [unavailable] {
-        QString reason = QuickFindController::shared().hotKey().failureReason();
+        QString reason = GlobalHotKey::shared().failureReason();
         if (!GlobalHotKey::isPossible())
             reason = noShortcutCaption();
         unavailable->setText(reason);
         unavailable->setVisible(!reason.isEmpty());
     };
     syncHotKey();
-    connect(&QuickFindController::shared(), &QuickFindController::hotKeyChanged, unavailable,
-        syncHotKey);
+    connect(&GlobalHotKey::shared(), &GlobalHotKey::registrationChanged, unavailable, syncHotKey);
     column->addWidget(quickFind);
 
     // Updates.

@@ -2,6 +2,7 @@
 
 #include "FolbyUI/Desktop/ShowInFiles.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Rules/LocationSymbol.h"
 #include "FolbyUI/Sidebar/AddLocationRow.h"
 #include "FolbyUI/Sidebar/BrandHeader.h"
 #include "FolbyUI/Sidebar/SidebarBuilder.h"
@@ -89,10 +90,7 @@ SidebarView::SidebarView(AppModel &model, QWidget *parent)
     refresh();
 }
 
-QString SidebarView::locationSymbol(const IndexRoot &root)
-{
-    return SidebarBuilder::locationSymbol(root);
-}
+QString SidebarView::locationSymbol(const IndexRoot &root) { return folby::locationSymbol(root); }
 
 SidebarRow *SidebarView::row(const SidebarItem &item) const
 {

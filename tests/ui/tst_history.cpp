@@ -1,12 +1,12 @@
 #include "FolbyEngine/Engine.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "FolbyUI/History/BatchCard.h"
-#include "FolbyUI/History/BatchCardRules.h"
 #include "FolbyUI/History/BatchItemList.h"
 #include "FolbyUI/History/HistoryDays.h"
 #include "FolbyUI/History/HistoryView.h"
 #include "FolbyUI/Kit/Pill.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Rules/BatchCardRules.h"
 #include "FolbyUI/Theme/Theme.h"
 #include "tests/support/SeededModel.h"
 

@@ -5,11 +5,12 @@
 #include "FolbyEngine/Engine.h"
 #include "FolbyEngine/KeeperSettings.h"
 #include "FolbyUI/Desktop/FolderPicker.h"
+#include "FolbyUI/Desktop/GlobalHotKey.h"
 #include "FolbyUI/Desktop/ShowInFiles.h"
+#include "FolbyUI/Desktop/SystemAccess.h"
 #include "FolbyUI/Kit/SwitchToggle.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Model/AppModel.h"
-#include "FolbyUI/Onboarding/SystemAccess.h"
 #include "FolbyUI/Settings/AppearancePicker.h"
 #include "FolbyUI/Settings/CleanupSettings.h"
 #include "FolbyUI/Settings/GeneralSettings.h"
@@ -410,6 +411,28 @@ private slots:
             QVERIFY(!instead->text().contains(u"tray"_s));
         }
         qputenv("XDG_SESSION_TYPE", saved);
+    }
+
+    // The application's hot key that could not be grabbed: the Quick Find section says
+    // why, as soon as the grab fails.
+    void quickFindSectionTellsWhyTheKeyFailed()
+    {
+        const QByteArray savedSession = qgetenv("XDG_SESSION_TYPE");
+        const QByteArray savedDisplay = qgetenv("DISPLAY");
+        qputenv("XDG_SESSION_TYPE", "x11");
+        qunsetenv("DISPLAY");
+        Fixture f;
+        GeneralSettings pane(*f.model);
+        auto *why = pane.findChild<QLabel *>(u"settings.shortcutUnavailable"_s);
+        QVERIFY(why);
+        GlobalHotKey::shared().unregisterHotKey();
+        QVERIFY(!GlobalHotKey::shared().registerHotKey());
+        QVERIFY(why->isVisibleTo(&pane));
+        QCOMPARE(why->text(), GlobalHotKey::shared().failureReason());
+        QVERIFY(why->text().contains(u"no X display"_s));
+        qputenv("XDG_SESSION_TYPE", savedSession);
+        if (!savedDisplay.isEmpty())
+            qputenv("DISPLAY", savedDisplay);
     }
 
     // Every section of General has the same kind of header, Updates too.

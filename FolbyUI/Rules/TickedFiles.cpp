@@ -1,4 +1,4 @@
-#include "FolbyUI/Review/TickedFiles.h"
+#include "FolbyUI/Rules/TickedFiles.h"
 
 namespace folby {
 

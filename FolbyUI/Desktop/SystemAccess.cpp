@@ -1,4 +1,4 @@
-#include "FolbyUI/Onboarding/SystemAccess.h"
+#include "FolbyUI/Desktop/SystemAccess.h"
 
 #include "FolbyUI/Desktop/Autostart.h"
 

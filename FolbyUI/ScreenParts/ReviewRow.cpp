@@ -1,4 +1,4 @@
-#include "FolbyUI/Cleanup/ReviewRow.h"
+#include "FolbyUI/ScreenParts/ReviewRow.h"
 
 #include "FolbyCore/ByteFormat.h"
 #include "FolbyCore/DataDirectory.h"

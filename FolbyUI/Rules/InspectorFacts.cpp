@@ -1,10 +1,10 @@
-#include "FolbyUI/Inspector/InspectorFacts.h"
+#include "FolbyUI/Rules/InspectorFacts.h"
 
 #include "FolbyCore/ByteFormat.h"
 #include "FolbyCore/DataDirectory.h"
 #include "FolbyCore/DurationFormat.h"
-#include "FolbyUI/Inspector/DetectedChips.h"
 #include "FolbyUI/Kit/Wording.h"
+#include "FolbyUI/Rules/DetectedChips.h"
 
 namespace folby {
 

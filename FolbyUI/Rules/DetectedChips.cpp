@@ -1,4 +1,4 @@
-#include "FolbyUI/Inspector/DetectedChips.h"
+#include "FolbyUI/Rules/DetectedChips.h"
 
 #include <QLocale>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "FolbyUI/Review/OnNewBatch.h"
+#include "FolbyUI/Model/OnNewBatch.h"
 
 #include "FolbyUI/Model/AppModel.h"
 

@@ -1,4 +1,4 @@
-#include "FolbyUI/History/BatchCardRules.h"
+#include "FolbyUI/Rules/BatchCardRules.h"
 
 #include "FolbyCore/ByteFormat.h"
 #include "FolbyCore/PathText.h"
