@@ -25,7 +25,6 @@
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Model/CopyText.h"
 #include "FolbyUI/Model/SharedFileActions.h"
-#include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QHBoxLayout>

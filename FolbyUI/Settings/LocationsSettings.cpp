@@ -6,7 +6,6 @@
 #include "FolbyUI/Kit/SymbolGlyph.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Model/AppModel.h"
-#include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QHBoxLayout>
