@@ -12,7 +12,8 @@ namespace folby {
 // A row of mutually exclusive options in one rounded track, the chosen one raised.
 // Made from a list of options it is one control: click an option, or use the arrow keys
 // while it has focus. Made with a Look it is a track of separate segment buttons that
-// the caller adds, names and groups (a QButtonGroup); Tab reaches each segment.
+// the caller adds, names and groups (a QButtonGroup); the focus rests on a segment,
+// never on the track, and an exclusive group's arrow keys move the choice.
 class SegmentedControl : public QWidget
 {
     Q_OBJECT
