@@ -250,8 +250,8 @@ void FileCellView::paint(
 
     // Selection and hover tint, 6 points beyond the cell.
     if (m_selected || m_hovering) {
-        const QColor tint = m_selected ? color(Theme::nsAccent.withOpacity(0.13))
-                                       : color(Theme::nsText.withOpacity(0.06));
+        const QColor tint = m_selected ? color(Theme::accent.withOpacity(0.13))
+                                       : color(Theme::text.withOpacity(0.06));
         QPainterPath highlight;
         highlight.addRoundedRect(QRectF(frame.adjusted(-6, -6, 6, 6)), 16, 16);
         painter.fillPath(highlight, tint);
@@ -262,7 +262,7 @@ void FileCellView::paint(
     if (m_hovering && !m_selected && !reduceMotion)
         well.translate(0, -2);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(color(Theme::nsFill));
+    painter.setBrush(color(Theme::fill));
     painter.drawRoundedRect(well, 12, 12);
 
     // The picture: a thumbnail fills the well (images, videos) or fits inside a 10 %
@@ -298,9 +298,9 @@ void FileCellView::paint(
 
     // Border of the well.
     const qreal borderWidth = m_selected ? 2.5 : m_hovering ? 1.5 : 1.0;
-    const QColor border = m_selected ? color(Theme::nsAccent)
-        : m_hovering                 ? color(Theme::nsAccent.withOpacity(0.55))
-                                     : color(Theme::nsCellBorder);
+    const QColor border = m_selected ? color(Theme::accent)
+        : m_hovering                 ? color(Theme::accent.withOpacity(0.55))
+                                     : color(Theme::cellBorder);
     painter.setPen(QPen(border, borderWidth));
     painter.setBrush(Qt::NoBrush);
     const qreal half = borderWidth / 2;
@@ -332,12 +332,12 @@ void FileCellView::paint(
         m_metaElided = QFontMetrics(metaLine).elidedText(m_meta, Qt::ElideRight, w - 4);
     }
     painter.setFont(tf);
-    painter.setPen(m_selected ? color(Theme::nsAccentDeep) : color(Theme::nsText));
+    painter.setPen(m_selected ? color(Theme::accentDeep) : color(Theme::text));
     const QRect titleRect(frame.left() + 2, frame.top() + w + (w < 110 ? 4 : 5), w - 4, 16);
     painter.drawText(titleRect, Qt::AlignHCenter | Qt::AlignVCenter, m_titleElided);
     if (w >= 110) {
         painter.setFont(metaLine);
-        painter.setPen(color(Theme::nsTextTertiary));
+        painter.setPen(color(Theme::textTertiary));
         const QRect metaRect(frame.left() + 2, frame.top() + w + 24, w - 4, 14);
         painter.drawText(metaRect, Qt::AlignHCenter | Qt::AlignVCenter, m_metaElided);
     }
@@ -352,7 +352,7 @@ void FileCellView::paint(
             painter.setBrush(color(Theme::surface.withOpacity(0.92)));
             painter.setPen(QPen(QColor(0, 0, 0, 31), 0.5));
             painter.drawEllipse(rect);
-            Symbols::paint(painter, rect.adjusted(6, 6, -6, -6), symbol, color(Theme::nsText));
+            Symbols::paint(painter, rect.adjusted(6, 6, -6, -6), symbol, color(Theme::text));
         };
         button(quickLookRect(frame), QStringLiteral("eye"));
         if (copyTextShown())

@@ -381,7 +381,7 @@ void GridCollectionView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
     const Appearance appearance = Theme::appearanceOf(this);
-    painter.fillRect(event->rect(), Theme::nsBackground.resolve(appearance));
+    painter.fillRect(event->rect(), Theme::background.resolve(appearance));
     const int top = contentOffset();
     const QRect dirty = event->rect().translated(0, top).adjusted(-8, -8, 8, 8);
     const bool reduceMotion = m_coordinator && m_coordinator->reduceMotion();
@@ -396,10 +396,10 @@ void GridCollectionView::paintEvent(QPaintEvent *event)
     }
     if (m_gesture == Gesture::band) {
         const QRect band = QRect(m_pressContent, m_bandEnd).normalized().translated(0, -top);
-        QColor fill = Theme::nsAccent.resolve(appearance);
+        QColor fill = Theme::accent.resolve(appearance);
         fill.setAlphaF(0.15f);
         painter.fillRect(band, fill);
-        painter.setPen(Theme::nsAccent.resolve(appearance));
+        painter.setPen(Theme::accent.resolve(appearance));
         painter.drawRect(band.adjusted(0, 0, -1, -1));
     }
 }

@@ -32,7 +32,7 @@ void GridSectionHeader::configure(const QString &title, qint64 count, qint64 byt
 void GridSectionHeader::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), Theme::color(Theme::nsBackground, this));
+    painter.fillRect(rect(), Theme::color(Theme::background, this));
     const QFont tf = headerTitleFont();
     const QFont mf = headerMetaFont();
     const QFontMetrics tm(tf);
@@ -41,13 +41,13 @@ void GridSectionHeader::paintEvent(QPaintEvent *)
     const QRect titleRect(
         26, (height() - titleSize.height()) / 2 + 2, titleSize.width(), titleSize.height());
     painter.setFont(tf);
-    painter.setPen(Theme::color(Theme::nsText, this));
+    painter.setPen(Theme::color(Theme::text, this));
     painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, m_title);
     const QSize metaSize(mm.horizontalAdvance(m_meta), mm.height());
     const QRect metaRect(titleRect.right() + 1 + 10, titleRect.bottom() - 1 - metaSize.height(),
         metaSize.width(), metaSize.height());
     painter.setFont(mf);
-    painter.setPen(Theme::color(Theme::nsTextTertiary, this));
+    painter.setPen(Theme::color(Theme::textTertiary, this));
     painter.drawText(metaRect, Qt::AlignLeft | Qt::AlignVCenter, m_meta);
 }
 

@@ -11,6 +11,7 @@
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Kit/Motion.h"
 #include "FolbyUI/Kit/Pill.h"
+#include "FolbyUI/Kit/SymbolGlyph.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Model/ReadInto.h"
@@ -69,31 +70,6 @@ private:
     bool m_open = false;
 };
 
-// A symbol drawn in a Theme colour at a fixed size.
-class SymbolMark : public QWidget
-{
-public:
-    SymbolMark(QString symbol, ThemeColor color, int side, QWidget *parent = nullptr)
-        : QWidget(parent)
-        , m_symbol(std::move(symbol))
-        , m_color(color)
-    {
-        setFixedSize(side, side);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        Symbols::paint(p, QRectF(rect()), m_symbol, Theme::color(m_color, this));
-    }
-
-private:
-    QString m_symbol;
-    ThemeColor m_color;
-};
-
 QWidget *itemRow(const ActionItem &item, const std::function<void()> &putBack)
 {
     auto *row = new QWidget;
@@ -105,7 +81,9 @@ QWidget *itemRow(const ActionItem &item, const std::function<void()> &putBack)
     const QString ext = PathText::extension(shownPath).toLower();
     const std::optional<FileKind> kind = FileKind::of(ext, false);
     const QString symbol = kind ? kind->symbol() : QStringLiteral("doc");
-    h->addWidget(new SymbolMark(symbol, Theme::textSecondary, 20));
+    auto *mark = new SymbolGlyph(symbol, 20, Theme::textSecondary);
+    mark->setMargin(0);
+    h->addWidget(mark);
 
     auto *text = new QVBoxLayout;
     text->setSpacing(1);

@@ -18,13 +18,13 @@
 #include "FolbyUI/Kit/FlowLayout.h"
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Kit/SourceMonogram.h"
+#include "FolbyUI/Kit/SymbolGlyph.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Kit/WrappingText.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Model/CopyText.h"
 #include "FolbyUI/Model/SharedFileActions.h"
 #include "FolbyUI/Rules/InspectorFacts.h"
-#include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QHBoxLayout>
@@ -37,32 +37,13 @@ namespace folby {
 
 namespace {
 
-// A fixed-size widget that draws one symbol in a theme colour.
-class SymbolMark : public QWidget
+// A symbol one pixel in from the edges of its box, lined up with the text beside it.
+SymbolGlyph *mark(const QString &symbol, ThemeColor color, qreal side)
 {
-public:
-    SymbolMark(const QString &symbol, ThemeColor color, qreal side, QWidget *parent = nullptr)
-        : QWidget(parent)
-        , m_symbol(symbol)
-        , m_color(color)
-        , m_side(side)
-    {
-        setFixedSize(int(std::ceil(side)) + 2, int(std::ceil(side)) + 2);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        Symbols::paint(p, QRectF(1, 1, m_side, m_side), m_symbol, Theme::color(m_color, this));
-    }
-
-private:
-    QString m_symbol;
-    ThemeColor m_color;
-    qreal m_side;
-};
+    auto *glyph = new SymbolGlyph(symbol, side, color);
+    glyph->setMargin(1);
+    return glyph;
+}
 
 // Paints the facts card's rounded, surface-filled background and its one-pixel edge.
 class FactsSurface : public QWidget
@@ -215,7 +196,7 @@ QWidget *FileInspector::makeTitle()
     column->addWidget(name);
     auto *kind = new QHBoxLayout;
     kind->setSpacing(5);
-    kind->addWidget(new SymbolMark(InspectorFacts::kindSymbol(m_item), Theme::textSecondary, 10.5));
+    kind->addWidget(mark(InspectorFacts::kindSymbol(m_item), Theme::textSecondary, 10.5));
     auto *kindText
         = label(InspectorFacts::kindLine(m_item), Theme::textSecondary, Theme::plainFont(12));
     kindText->setObjectName(QStringLiteral("inspectorKind"));
@@ -263,8 +244,7 @@ QWidget *FileInspector::makeSuggestedNotice()
 {
     auto *notice = new InspectorNotice(Theme::accentSoft, 0.55, 10);
     notice->setObjectName(QStringLiteral("suggestedNameNotice"));
-    notice->row()->addWidget(
-        new SymbolMark(QStringLiteral("character.cursor.ibeam"), Theme::accent, 12));
+    notice->row()->addWidget(mark(QStringLiteral("character.cursor.ibeam"), Theme::accent, 12));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
     texts->addWidget(label(QStringLiteral("Suggested name"), Theme::textTertiary,
@@ -291,7 +271,7 @@ QWidget *FileInspector::makeSensitiveNotice()
 {
     auto *notice = new InspectorNotice(Theme::warning, 0.1, 8);
     notice->setObjectName(QStringLiteral("sensitiveNotice"));
-    notice->row()->addWidget(new SymbolMark(QStringLiteral("lock.shield"), Theme::warning, 13));
+    notice->row()->addWidget(mark(QStringLiteral("lock.shield"), Theme::warning, 13));
     QStringList kinds;
     for (const SensitiveKind kind : m_item.sensitive())
         kinds << kind.shortTitle();

@@ -1,5 +1,6 @@
 #include "FolbyUI/Kit/ChipLabel.h"
 
+#include "FolbyUI/Kit/RemoveButton.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
 
@@ -22,37 +23,6 @@ constexpr qreal kPadY = 4;
 
 QFont labelFont() { return Theme::plainFont(12, QFont::Medium); }
 
-// The chip's cross: a bare 8-point bold xmark.
-class RemoveButton : public QAbstractButton
-{
-public:
-    explicit RemoveButton(QWidget *parent)
-        : QAbstractButton(parent)
-    {
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-    }
-    QSize sizeHint() const override { return { 12, 12 }; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor ink = Theme::color(Theme::accentDeep, this);
-        if (isDown())
-            ink.setAlphaF(0.6f);
-        const QRectF r = QRectF(rect()).adjusted(2, 2, -2, -2);
-        p.setPen(QPen(ink, 1.6, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(r.topLeft(), r.bottomRight());
-        p.drawLine(r.topRight(), r.bottomLeft());
-        if (hasFocus()) {
-            p.setPen(QPen(Theme::color(Theme::accent, this), 1));
-            p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-        }
-    }
-};
-
 } // namespace
 
 ChipLabel::ChipLabel(
@@ -67,7 +37,7 @@ ChipLabel::ChipLabel(
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
     } else if (onRemove) {
-        m_remove = new RemoveButton(this);
+        m_remove = new RemoveButton(RemoveButton::Size::compact, this);
         m_remove->setObjectName(QStringLiteral("chip.remove.") + chip.id);
         m_remove->setAccessibleName(QStringLiteral("Remove ") + chip.label);
         m_remove->setToolTip(QStringLiteral("Remove ") + chip.label);

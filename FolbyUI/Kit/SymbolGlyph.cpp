@@ -5,6 +5,9 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 namespace folby {
 
 SymbolGlyph::SymbolGlyph(QString symbol, qreal size, ThemeColor color, QWidget *parent)
@@ -33,8 +36,20 @@ void SymbolGlyph::setColor(ThemeColor color)
     }
 }
 
+void SymbolGlyph::setMargin(int margin)
+{
+    m_margin = std::max(0, margin);
+    const int side = int(std::ceil(m_size)) + 2 * m_margin;
+    setFixedSize(side, side);
+    update();
+}
+
 QSize SymbolGlyph::sizeHint() const
 {
+    if (m_margin >= 0) {
+        const int side = int(std::ceil(m_size)) + 2 * m_margin;
+        return QSize(side, side);
+    }
     const int side = int(std::ceil(m_size * 1.15));
     return QSize(side, side);
 }
@@ -44,7 +59,10 @@ void SymbolGlyph::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QSizeF s(m_size, m_size);
-    const QRectF r(QPointF((width() - s.width()) / 2, (height() - s.height()) / 2), s);
+    const QPointF at = m_margin >= 0
+        ? QPointF(m_margin, m_margin)
+        : QPointF((width() - s.width()) / 2, (height() - s.height()) / 2);
+    const QRectF r(at, s);
     Symbols::paint(p, r, m_symbol, Theme::color(m_color, this));
 }
 

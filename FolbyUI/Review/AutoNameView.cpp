@@ -4,6 +4,7 @@
 #include "FolbyUI/Kit/IconBadge.h"
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Kit/ReviewBar.h"
+#include "FolbyUI/Kit/SegmentedControl.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Review/AutoNameController.h"
@@ -16,8 +17,6 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -26,53 +25,6 @@ namespace folby {
 namespace {
 
 constexpr ThemeColor kAutoNameTint = ThemeColor::pair(0x0FA3C2, 0x4FD0EA);
-
-// One segment of the mode picker: the selected one raised on the surface.
-class Segment : public QAbstractButton
-{
-public:
-    explicit Segment(const QString &title)
-    {
-        setText(title);
-        setAccessibleName(title);
-        setCheckable(true);
-        setCursor(Qt::PointingHandCursor);
-        setFont(Theme::plainFont(12, QFont::Medium));
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-    QSize sizeHint() const override { return QSize(76, QFontMetrics(font()).height() + 10); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (isChecked()) {
-            p.setPen(QPen(Theme::color(Theme::hairline, this), 1));
-            p.setBrush(Theme::color(Theme::surfaceRaised, this));
-            p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 6, 6);
-        }
-        p.setPen(Theme::color(isChecked() ? Theme::text : Theme::textSecondary, this));
-        p.setFont(font());
-        p.drawText(rect(), Qt::AlignCenter, text());
-    }
-};
-
-class SegmentTrack : public QWidget
-{
-public:
-    SegmentTrack() { setFixedWidth(240); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Theme::color(Theme::fill, this));
-        p.drawRoundedRect(QRectF(rect()), 8, 8);
-    }
-};
 
 } // namespace
 
@@ -106,21 +58,18 @@ AutoNameView::AutoNameView(AppModel &model, QWidget *parent)
     titles->addWidget(subtitle);
     header->addLayout(titles, 1);
 
-    auto *track = new SegmentTrack;
+    auto *track = new SegmentedControl(SegmentedControl::Look::card);
+    track->setFixedWidth(240);
     track->setObjectName(QStringLiteral("autoNameMode"));
     track->setAccessibleName(QStringLiteral("Auto-name mode"));
-    auto *segments = new QHBoxLayout(track);
-    segments->setContentsMargins(0, 0, 0, 0);
-    segments->setSpacing(0);
     auto *group = new QButtonGroup(this);
     group->setExclusive(true);
     for (AutoNameMode mode : AutoNameMode::allCases()) {
-        auto *segment = new Segment(mode.title());
+        QAbstractButton *segment = track->addSegment(mode.title());
         segment->setObjectName(QStringLiteral("mode.") + mode.rawValue());
         group->addButton(segment);
         connect(segment, &QAbstractButton::clicked, this,
             [this, mode] { m_controller->setMode(mode); });
-        segments->addWidget(segment);
         m_modes.append(segment);
     }
     header->addWidget(track, 0, Qt::AlignVCenter);

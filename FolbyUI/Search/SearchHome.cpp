@@ -5,6 +5,7 @@
 #include "FolbyUI/Kit/FlowLayout.h"
 #include "FolbyUI/Kit/HoverLift.h"
 #include "FolbyUI/Kit/IconTile.h"
+#include "FolbyUI/Kit/RemoveButton.h"
 #include "FolbyUI/Kit/SectionHeader.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Model/AppModel.h"
@@ -130,34 +131,6 @@ private:
     HoverLift *m_lift;
 };
 
-// The small "x" that forgets one recent search.
-class RemoveButton : public QAbstractButton
-{
-public:
-    explicit RemoveButton(const QString &text)
-    {
-        setAccessibleName(u"Remove "_s + text + u" from recent searches"_s);
-        setToolTip(accessibleName());
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-        setFixedSize(18, 18);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (underMouse() || hasFocus()) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(Theme::color(Theme::text.withOpacity(0.06), this));
-            p.drawEllipse(QRectF(rect()));
-        }
-        Symbols::paint(
-            p, QRectF(4.5, 4.5, 9, 9), u"xmark"_s, Theme::color(Theme::textTertiary, this));
-    }
-};
-
 // One recent search: the whole row runs it; a rounded highlight lies behind it under
 // the pointer.
 class RecentRow : public QAbstractButton
@@ -174,7 +147,9 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(10, 8, 10, 8);
         row->addStretch(1);
-        m_remove = new RemoveButton(text);
+        m_remove = new RemoveButton(RemoveButton::Size::regular);
+        m_remove->setAccessibleName(u"Remove "_s + text + u" from recent searches"_s);
+        m_remove->setToolTip(m_remove->accessibleName());
         row->addWidget(m_remove);
     }
     RemoveButton *removeButton() const { return m_remove; }

@@ -3,9 +3,9 @@
 #include "FolbyCore/DataDirectory.h"
 #include "FolbyUI/Desktop/FolderPicker.h"
 #include "FolbyUI/Kit/KitButton.h"
+#include "FolbyUI/Kit/SymbolGlyph.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Model/AppModel.h"
-#include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QHBoxLayout>
@@ -19,26 +19,6 @@
 namespace folby {
 
 namespace {
-
-class SymbolMark : public QWidget
-{
-public:
-    explicit SymbolMark(QString symbol)
-        : m_symbol(std::move(symbol))
-    {
-        setFixedSize(18, 18);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        Symbols::paint(p, QRectF(rect()), m_symbol, Theme::color(Theme::accent, this));
-    }
-
-private:
-    QString m_symbol;
-};
 
 // The bordered list: rows on alternating backgrounds inside a hairline frame.
 class RowList : public QWidget
@@ -174,7 +154,9 @@ void LocationsSettings::rebuild()
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(10, 6, 10, 6);
         line->setSpacing(10);
-        line->addWidget(new SymbolMark(symbolFor(root.path)));
+        auto *mark = new SymbolGlyph(symbolFor(root.path), 18, Theme::accent);
+        mark->setMargin(0);
+        line->addWidget(mark);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(1);
         auto *name = new ThemedLabel(root.name(), Theme::text);

@@ -5,6 +5,9 @@
 #include "FolbyUI/Desktop/Autostart.h"
 #include "FolbyUI/Desktop/Compositor.h"
 #include "FolbyUI/Kit/Divider.h"
+#include "FolbyUI/Kit/SegmentedControl.h"
+#include "FolbyUI/Kit/SwitchToggle.h"
+#include "FolbyUI/Kit/SymbolGlyph.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Theme/AppearanceSetting.h"
@@ -32,133 +35,6 @@ constexpr char kSquareCorners[] = "folbySquareCorners";
 namespace {
 
 const QString kMenuBarEnabled = u"menuBarEnabled"_s;
-
-// One segment of a segmented picker: an optional symbol and a title; the chosen one
-// lies raised on the picker's track.
-class Segment : public QAbstractButton
-{
-public:
-    Segment(const QString &title, const QString &symbol)
-        : m_symbol(symbol)
-    {
-        setText(title);
-        setAccessibleName(title);
-        setCheckable(true);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-    QSize sizeHint() const override
-    {
-        const qreal text = QFontMetricsF(font()).horizontalAdvance(text_());
-        return QSize(qCeil(text + (m_symbol.isEmpty() ? 0 : 18) + 16), 24);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const Appearance a = Theme::appearanceOf(this);
-        const QRectF r = QRectF(rect()).adjusted(2, 2, -2, -2);
-        if (isChecked()) {
-            // The pill stands out of the track in both looks: white on the light
-            // track, a lighter grey with a faint edge on the dark one.
-            QPainterPath shape;
-            shape.addRoundedRect(r, 5, 5);
-            p.fillPath(shape.translated(0, 0.5), QColor(0, 0, 0, a == Appearance::dark ? 70 : 24));
-            p.fillPath(shape, ThemeColor::pair(0xFFFFFF, 0x454B49).resolve(a));
-            if (a == Appearance::dark) {
-                p.setPen(QPen(QColor(255, 255, 255, 22), 1));
-                p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 4.5, 4.5);
-            }
-        } else if (hasFocus()) {
-            QPainterPath shape;
-            shape.addRoundedRect(r, 5, 5);
-            p.fillPath(shape, Theme::text.withOpacity(0.05).resolve(a));
-        }
-        const QColor colour = (isChecked() ? Theme::text : Theme::textSecondary).resolve(a);
-        const QFont f = Theme::plainFont(12, isChecked() ? QFont::DemiBold : QFont::Normal);
-        const QFontMetricsF fm(f);
-        const qreal textWidth = fm.horizontalAdvance(text_());
-        const qreal total = textWidth + (m_symbol.isEmpty() ? 0 : 18);
-        qreal x = r.center().x() - total / 2;
-        if (!m_symbol.isEmpty()) {
-            Symbols::paint(p, QRectF(x, r.center().y() - 6.5, 13, 13), m_symbol, colour);
-            x += 18;
-        }
-        p.setFont(f);
-        p.setPen(colour);
-        p.drawText(QRectF(x, r.top(), textWidth + 1, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
-            text_());
-    }
-
-private:
-    QString text_() const { return text(); }
-    QString m_symbol;
-};
-
-// The track a segmented picker's segments lie on.
-class SegmentTrack : public QWidget
-{
-public:
-    SegmentTrack()
-    {
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(1, 1, 1, 1);
-        row->setSpacing(0);
-    }
-    void add(Segment *segment) { static_cast<QHBoxLayout *>(layout())->addWidget(segment); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 7, 7);
-        // A wash of the text colour, so the track shows on any card behind it.
-        p.fillPath(shape, Theme::color(Theme::text.withOpacity(0.08), this));
-    }
-};
-
-// A small on/off switch tinted with the accent while on.
-class Switch : public QAbstractButton
-{
-public:
-    explicit Switch(const QString &name)
-    {
-        setAccessibleName(name);
-        setCheckable(true);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-        setFixedSize(30, 18);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const Appearance a = Theme::appearanceOf(this);
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QPainterPath track;
-        track.addRoundedRect(r, r.height() / 2, r.height() / 2);
-        p.fillPath(track,
-            isChecked() ? Theme::accent.resolve(a) : Theme::text.withOpacity(0.14).resolve(a));
-        if (hasFocus()) {
-            p.setPen(QPen(Theme::accent.withOpacity(0.6).resolve(a), 1.5));
-            p.drawPath(track);
-        }
-        const qreal d = r.height() - 4;
-        const qreal x = isChecked() ? r.right() - 2 - d : r.left() + 2;
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 40));
-        p.drawEllipse(QRectF(x, r.top() + 2.5, d, d));
-        p.setBrush(Qt::white);
-        p.drawEllipse(QRectF(x, r.top() + 2, d, d));
-    }
-};
 
 // "All Settings…" with a gear, in the deep accent.
 class SettingsLink : public QAbstractButton
@@ -229,7 +105,7 @@ QuickSettings::QuickSettings(AppModel &model, QWidget *parent)
     auto *appearanceGroup = new QVBoxLayout;
     appearanceGroup->setSpacing(6);
     appearanceGroup->addWidget(groupTitle(u"Appearance"_s));
-    auto *appearanceTrack = new SegmentTrack;
+    auto *appearanceTrack = new SegmentedControl(SegmentedControl::Look::popover);
     appearanceTrack->setObjectName(u"quickSettings.appearance"_s);
     appearanceTrack->setAccessibleName(u"Appearance"_s);
     m_appearance = new QButtonGroup(this);
@@ -239,10 +115,9 @@ QuickSettings::QuickSettings(AppModel &model, QWidget *parent)
         { AppearanceSetting::dark, u"moon"_s },
     };
     for (const auto &[look, symbol] : looks) {
-        auto *segment = new Segment(look.title(), symbol);
+        QAbstractButton *segment = appearanceTrack->addSegment(look.title(), symbol);
         segment->setObjectName(u"quickSettings.appearance."_s + look.rawValue());
         m_appearance->addButton(segment, int(look.value()));
-        appearanceTrack->add(segment);
     }
     appearanceGroup->addWidget(appearanceTrack);
     column->addLayout(appearanceGroup);
@@ -256,16 +131,15 @@ QuickSettings::QuickSettings(AppModel &model, QWidget *parent)
     auto *autoNameGroup = new QVBoxLayout;
     autoNameGroup->setSpacing(6);
     autoNameGroup->addWidget(groupTitle(u"Auto-name screenshots"_s));
-    auto *autoNameTrack = new SegmentTrack;
+    auto *autoNameTrack = new SegmentedControl(SegmentedControl::Look::popover);
     autoNameTrack->setObjectName(u"quickSettings.autoName"_s);
     autoNameTrack->setAccessibleName(u"Auto-name screenshots"_s);
     m_autoName = new QButtonGroup(this);
     m_autoName->setExclusive(false); // an unknown stored mode checks no segment
     for (const AutoNameMode mode : AutoNameMode::allCases()) {
-        auto *segment = new Segment(mode.title(), QString());
+        QAbstractButton *segment = autoNameTrack->addSegment(mode.title());
         segment->setObjectName(u"quickSettings.autoName."_s + mode.rawValue());
         m_autoName->addButton(segment, int(mode.value()));
-        autoNameTrack->add(segment);
     }
     autoNameGroup->addWidget(autoNameTrack);
     m_explanation = new ThemedLabel(QString(), Theme::textTertiary);
@@ -287,34 +161,14 @@ QuickSettings::QuickSettings(AppModel &model, QWidget *parent)
     auto addRow = [&](const QString &name, const QString &symbol, const QString &text) {
         auto *row = new QHBoxLayout;
         row->setSpacing(10);
-        auto *glyph = new QWidget;
-        glyph->setFixedSize(18, 18);
-        glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
-        struct GlyphPainter : QObject
-        {
-            QString symbol;
-            bool eventFilter(QObject *o, QEvent *e) override
-            {
-                if (e->type() == QEvent::Paint) {
-                    auto *w = static_cast<QWidget *>(o);
-                    QPainter p(w);
-                    Symbols::paint(
-                        p, QRectF(2, 2, 14, 14), symbol, Theme::color(Theme::textSecondary, w));
-                    return true;
-                }
-                return false;
-            }
-        };
-        auto *painter = new GlyphPainter;
-        painter->symbol = symbol;
-        painter->setParent(glyph);
-        glyph->installEventFilter(painter);
+        auto *glyph = new SymbolGlyph(symbol, 14, Theme::textSecondary);
+        glyph->setMargin(2);
         row->addWidget(glyph);
         auto *label = new ThemedLabel(text, Theme::text);
         label->setFont(Theme::plainFont(12.5));
         row->addWidget(label);
         row->addStretch(1);
-        auto *toggle = new Switch(text);
+        auto *toggle = new SwitchToggle(text, SwitchToggle::Size::compact);
         toggle->setObjectName(u"quickSettings."_s + name);
         row->addWidget(toggle);
         rows->addLayout(row);

@@ -37,20 +37,13 @@ public:
     static constexpr ThemeColor sidebarBackground = ThemeColor::pair(0xEDF1EF, 0x181B1A);
     static constexpr ThemeColor fieldBackground = ThemeColor::pair(0xFFFFFF, 0x232726);
     static constexpr ThemeColor fill = ThemeColor::pair(0xEEF0EF, 0x262A28);
+    static constexpr ThemeColor cellBorder
+        = ThemeColor::pair(0xE4E7E6, 0x2C302E); // file grid cells
     static constexpr ThemeColor text = ThemeColor::pair(0x16211E, 0xECF1EF);
     static constexpr ThemeColor textSecondary = ThemeColor::pair(0x5D6966, 0x9AA5A2);
     static constexpr ThemeColor textTertiary = ThemeColor::pair(0x8E9996, 0x6C7774);
     static constexpr ThemeColor warning = ThemeColor::pair(0xD97706, 0xF5B041);
     static constexpr ThemeColor danger = ThemeColor::pair(0xD9443A, 0xFF6B60);
-
-    // The file grid's own colours (twins of the palette, plus the cell border).
-    static constexpr ThemeColor nsAccent = ThemeColor::pair(0x0E9F86, 0x3FD6B4);
-    static constexpr ThemeColor nsAccentDeep = ThemeColor::pair(0x0A7A6A, 0x1FA88D);
-    static constexpr ThemeColor nsText = ThemeColor::pair(0x16211E, 0xECF1EF);
-    static constexpr ThemeColor nsTextTertiary = ThemeColor::pair(0x8E9996, 0x6C7774);
-    static constexpr ThemeColor nsFill = ThemeColor::pair(0xEEF0EF, 0x262A28);
-    static constexpr ThemeColor nsBackground = ThemeColor::pair(0xF6F7F6, 0x141615);
-    static constexpr ThemeColor nsCellBorder = ThemeColor::pair(0xE4E7E6, 0x2C302E);
 
     // Fonts. Sizes are the design's points, where one point is one logical pixel.
     static QFont titleFont(); // 26, bold, rounded

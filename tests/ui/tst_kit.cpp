@@ -9,12 +9,15 @@
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Kit/Pill.h"
 #include "FolbyUI/Kit/SectionHeader.h"
+#include "FolbyUI/Kit/SegmentedControl.h"
 #include "FolbyUI/Kit/SourceMonogram.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Kit/WorkingDots.h"
 #include "FolbyUI/Theme/Theme.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -113,6 +116,41 @@ private slots:
             std::unique_ptr<QWidget> w(make());
             QVERIFY2(inkedPixels(w.get(), a) > 20, a == Appearance::dark ? "dark" : "light");
         }
+    }
+
+    void segmentButtonsTakeArrowKeys_data()
+    {
+        QTest::addColumn<SegmentedControl::Look>("look");
+        QTest::newRow("card") << SegmentedControl::Look::card;
+        QTest::newRow("popover") << SegmentedControl::Look::popover;
+    }
+
+    // A track of segment buttons in an exclusive group: the focus sits on a segment (never
+    // the track), an arrow key moves it to the next one and chooses that.
+    void segmentButtonsTakeArrowKeys()
+    {
+        QFETCH(SegmentedControl::Look, look);
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto *track = new SegmentedControl(look);
+        column->addWidget(track);
+        QButtonGroup group;
+        QList<QAbstractButton *> segments;
+        for (const char *title : { "Off", "Suggest", "Auto" }) {
+            segments << track->addSegment(QString::fromLatin1(title));
+            group.addButton(segments.last());
+        }
+        QCOMPARE(track->layout()->count(), 3);
+        segments[0]->setChecked(true);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        segments[0]->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QCOMPARE(QApplication::focusWidget(), segments[1]);
+        QVERIFY(segments[1]->isChecked());
+        QVERIFY(!segments[0]->isChecked());
+        QCOMPARE(segments[1]->accessibleName(), QStringLiteral("Suggest"));
+        QVERIFY(track->focusPolicy() == Qt::NoFocus);
     }
 
     // The same widget paints its colours from the window it is in.

@@ -67,13 +67,7 @@ private slots:
         row("textTertiary", Theme::textTertiary, "#8e9996", "#6c7774");
         row("warning", Theme::warning, "#d97706", "#f5b041");
         row("danger", Theme::danger, "#d9443a", "#ff6b60");
-        row("nsAccent", Theme::nsAccent, "#0e9f86", "#3fd6b4");
-        row("nsAccentDeep", Theme::nsAccentDeep, "#0a7a6a", "#1fa88d");
-        row("nsText", Theme::nsText, "#16211e", "#ecf1ef");
-        row("nsTextTertiary", Theme::nsTextTertiary, "#8e9996", "#6c7774");
-        row("nsFill", Theme::nsFill, "#eef0ef", "#262a28");
-        row("nsBackground", Theme::nsBackground, "#f6f7f6", "#141615");
-        row("nsCellBorder", Theme::nsCellBorder, "#e4e7e6", "#2c302e");
+        row("cellBorder", Theme::cellBorder, "#e4e7e6", "#2c302e");
     }
 
     // Every token resolves per window: a light and a dark window side by side in one
