@@ -94,6 +94,7 @@ IndexFigures indexInChild(const QString &dir, const QString &dataDir, const QStr
     };
     figures.ms = number(QStringLiteral("crawl_ms"));
     figures.cpuMs = childrenCpuMs() - cpuBefore;
+    figures.cpuMs -= std::max(0.0, number(QStringLiteral("searcher_cpu_ms")));
     figures.searchableMs = number(QStringLiteral("searchable_ms"));
     figures.changedMs = number(QStringLiteral("changed_ms"));
     figures.rows = qint64(number(QStringLiteral("rows")));
@@ -181,7 +182,8 @@ int runIndex(const QStringList &args)
         const qint64 killAt
             = option(args, QStringLiteral("--kill-at"), QStringLiteral("-1")).toLongLong();
         // --expect FILE: paths (one a line) that a search for each one's name must find;
-        // the run is searchable once every one of them is found, asked every 20 ms.
+        // the run is searchable once every one of them is found, asked every 50 ms; their own
+        // processor time is left out of the crawl's.
         QStringList expected;
         if (const QString expect = option(args, QStringLiteral("--expect")); !expect.isEmpty()) {
             QFile file(expect);
@@ -189,9 +191,21 @@ int runIndex(const QStringList &args)
                 expected = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
         }
         double changedMs = -1;
+        double searcherCpuMs = 0; // the searches' own processor time, not the crawl's
         std::thread searcher([&] {
             if (expected.isEmpty())
                 return;
+            struct Spent
+            {
+                double &ms;
+                ~Spent()
+                {
+                    rusage usage {};
+                    getrusage(RUSAGE_THREAD, &usage);
+                    ms = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0
+                        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+                }
+            } spent { searcherCpuMs };
             const SearchEngine search(engine.db(), QDir::homePath());
             QStringList missing = expected;
             while (!missing.isEmpty()) {
@@ -216,7 +230,7 @@ int runIndex(const QStringList &args)
                 }
                 if (indexed && at > 0 && double(clock.nsecsElapsed()) / 1e6 > at + 60000)
                     break; // never found: reported as never searchable
-                QThread::msleep(20);
+                QThread::msleep(50);
             }
         });
         std::thread listener([&] {
@@ -240,9 +254,9 @@ int runIndex(const QStringList &args)
         if (expected.isEmpty())
             searchableMs = changedMs < 0 ? ms : changedMs;
         out() << "crawl_ms " << ms << "\nsearchable_ms " << searchableMs << "\nchanged_ms "
-              << (changedMs < 0 ? ms : changedMs) << "\ncpu_ms " << cpuMs << "\nrows "
-              << db.totalCount() << "\npeak_rss_mib " << peakRss << "\nwatch_issues "
-              << engine.indexer().watchIssues().size() << "\nsnapshots "
+              << (changedMs < 0 ? ms : changedMs) << "\ncpu_ms " << cpuMs << "\nsearcher_cpu_ms "
+              << searcherCpuMs << "\nrows " << db.totalCount() << "\npeak_rss_mib " << peakRss
+              << "\nwatch_issues " << engine.indexer().watchIssues().size() << "\nsnapshots "
               << db.snapshots(Indexer::dayKey(QDate::currentDate())).size() << "\n";
         if (enrich) {
             const double enrichMs = timeMs([&] {
