@@ -14,6 +14,7 @@
 #include "FolbyEngine/TreeWalker.h"
 #include "FolbyPlatform/Fs.h"
 #include "FolbyStore/FolbyDatabase.h"
+#include "FolbyStore/Sql/SqlPool.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -214,6 +215,19 @@ int runIndex(const QStringList &args)
                     while (!missing.isEmpty()) {
                         QuerySpec spec;
                         spec.phrases = { QFileInfo(missing.first()).fileName() };
+                        // Asked of the name index first: while the rows stream in without
+                        // their indexes a whole search would read the table each time and
+                        // slow the crawl it times.
+                        const auto match = SearchEngine::nameMatch(spec.phrases.first());
+                        if (match && engine.db().writer().read([&](SqlConnection &c) {
+                                SqlStatement &named = c.cached(QStringLiteral(
+                                    "SELECT 1 FROM files_fts WHERE files_fts MATCH ? LIMIT 1"));
+                                named.bindText(1, *match);
+                                const bool any = named.step();
+                                named.reset();
+                                return !any;
+                            }))
+                            break;
                         bool found = false;
                         for (const FileItem &item : search.page(spec, {}, 5000))
                             found = found || item.path == missing.first();
