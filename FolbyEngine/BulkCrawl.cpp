@@ -30,7 +30,26 @@ BulkCrawl::~BulkCrawl()
 
 void BulkCrawl::writing(qint64 written)
 {
-    if (m_active || m_after < 0 || written < m_after)
+    if (m_active || m_after < 0)
+        return;
+    if (!m_emptyChecked && !m_rootHasRows && written >= m_batchSize && written < m_after) {
+        // A root's first crawl into a library that holds nothing else: the indexes to
+        // build at the end are this crawl's alone, so the load begins with its first
+        // write rather than after thousands of rows kept up to date one by one.
+        m_emptyChecked = true;
+        try {
+            if (m_db.totalCount() == 0) {
+                m_after = written;
+                m_counted = true;
+            }
+        } catch (const std::exception &error) {
+            qCWarning(lcIndexer) << "Couldn't count the indexed files; crawling without bulk load:"
+                                 << error.what();
+            m_after = -1;
+            return;
+        }
+    }
+    if (written < m_after)
         return;
     if (!m_counted) {
         // Counted once the crawl has written enough to care: a re-crawl that writes

@@ -14,7 +14,8 @@ class FolbyDatabase;
 // of a root changed. It begins once
 // the crawl has written enough rows that building the indexes once beats keeping them
 // up to date row by row, at least `after` rows and half as many as the other roots hold
-// (whose indexes are rebuilt too), and from then on the crawl writes in large
+// (whose indexes are rebuilt too), or with its first write when a root's first crawl
+// goes into a library that holds nothing else; from then on the crawl writes in large
 // transactions. It ends with finish(), or, when the crawl ends early or fails, when
 // this object goes: either way the indexes and the name index are whole again.
 class BulkCrawl
@@ -56,6 +57,7 @@ private:
     bool m_active = false;
     bool m_used = false;
     bool m_counted = false; // the other roots' rows were counted into m_after
+    bool m_emptyChecked = false; // a first crawl asked whether the library holds anything
 };
 
 } // namespace folby

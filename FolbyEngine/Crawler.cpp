@@ -265,6 +265,8 @@ Crawler::Result Crawler::run(const Progress &progress, const IsCancelled &isCanc
         if (unchanged) {
             ++buffer.unchanged;
         } else {
+            if (buffer.items.isEmpty())
+                buffer.items.reserve(chunkRecords); // records are large: grown once
             auto item = ItemBuilder::item(
                 entry.path, rootID, m_root.volumeID, std::nullopt, entry.isPackage, entry.stat);
             if (!item)
@@ -318,6 +320,7 @@ Crawler::Result Crawler::run(const Progress &progress, const IsCancelled &isCanc
         m_db.upsert(pending);
         result.written += pending.size();
         pending.clear();
+        pending.reserve(bulk.batchSize());
         if (progress)
             progress(result.seen);
     };

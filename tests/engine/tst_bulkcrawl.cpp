@@ -109,22 +109,40 @@ private slots:
     void bulkCrawlGivesTheSameIndex_data()
     {
         QTest::addColumn<qint64>("bulkAfter");
-        QTest::addColumn<QString>("before"); // what the root holds before the crawl
-        QTest::newRow("bulk from the first write") << qint64(0) << u"nothing"_s;
+        QTest::addColumn<QString>("before"); // what the library holds before the crawl
+        QTest::addColumn<bool>("loaded"); // whether the crawl goes into the bulk load
+        QTest::newRow("bulk from the first write") << qint64(0) << u"nothing"_s << true;
         // The first 500 written with the indexes, the rest without.
-        QTest::newRow("bulk from the second write") << qint64(540) << u"nothing"_s;
-        QTest::newRow("rest of an interrupted first crawl") << qint64(0) << u"interrupted"_s;
-        QTest::newRow("re-crawl of a root all changed") << qint64(0) << u"changed"_s;
+        QTest::newRow("bulk from the second write") << qint64(540) << u"nothing"_s << true;
+        QTest::newRow("rest of an interrupted first crawl")
+            << qint64(0) << u"interrupted"_s << true;
+        QTest::newRow("re-crawl of a root all changed") << qint64(0) << u"changed"_s << true;
+        // The indexer's threshold: a first crawl into an empty library is loaded from its
+        // first write, one beside another root's rows only past the threshold.
+        QTest::newRow("first crawl, empty library") << qint64(20000) << u"nothing"_s << true;
+        QTest::newRow("first crawl beside another root")
+            << qint64(20000) << u"other root"_s << false;
     }
     void bulkCrawlGivesTheSameIndex()
     {
         QFETCH(qint64, bulkAfter);
         QFETCH(QString, before);
+        QFETCH(bool, loaded);
         TempTree tree;
         QVERIFY(buildTree(tree));
+        TempTree otherTree;
+        for (int i = 0; i < 3; ++i)
+            otherTree.write(u"kept/report %1.txt"_s.arg(i), "x");
 
         // The same history in both databases, with the indexes kept row by row.
         auto prepare = [&](FolbyDatabase &db) {
+            if (before == u"other root"_s) {
+                Crawler other(
+                    db, db.addRoot(otherTree.root(), u"vol-1"_s, u"folder"_s), QDir::homePath());
+                other.setThreads(1);
+                other.setBulkAfter(-1);
+                other.run();
+            }
             const IndexRoot root = db.addRoot(tree.root(), u"vol-1"_s, u"folder"_s);
             Crawler crawler(db, root, QDir::homePath());
             crawler.setThreads(1);
@@ -161,7 +179,7 @@ private slots:
         QVERIFY2(
             expected.written + storedBefore > 600, qPrintable(QString::number(expected.written)));
         QCOMPARE(crawlInto(*bulk, bulkRoot, bulkAfter), expected);
-        QCOMPARE(searchable, 1); // the load was used
+        QCOMPARE(searchable, loaded ? 1 : 0); // whether the load was used
 
         QCOMPARE(rows(*bulk), rows(*normal));
         QCOMPARE(schemaOfFiles(*bulk), schemaOfFiles(*normal));
