@@ -42,7 +42,6 @@ public:
     OptionCard *pickCard() const { return m_pick; }
     FolderChip *chip(const QString &key) const;
     QAbstractButton *addButton() const { return m_add; }
-    QStackedWidget *panelPages() const { return m_pages; }
 
 protected:
     void showEvent(QShowEvent *event) override;
