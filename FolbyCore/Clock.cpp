@@ -52,8 +52,6 @@ void Clock::setFixed(const QDateTime &instant)
     setOverride([utc] { return utc; });
 }
 
-bool Clock::isOverridden() { return state().overridden.load(std::memory_order_acquire); }
-
 std::function<QDateTime()> Clock::current()
 {
     ClockState &s = state();

@@ -24,7 +24,6 @@ public:
     // Shorthand: the clock stands still at `instant` (taken as UTC).
     static void setFixed(const QDateTime &instant);
     static void reset() { setOverride({}); }
-    static bool isOverridden();
 
     // Replaces the clock for the lifetime of the object, then restores what was there.
     class Override

@@ -33,49 +33,6 @@ FileItem::FileItem(std::optional<qint64> id, qint64 rootID, QString volumeID, QS
     category = FileCategory::classify(ext, isPackage);
 }
 
-const QList<QLatin1StringView> &FileItem::columnNames()
-{
-    static const QList<QLatin1StringView> names = {
-        "id"_L1,
-        "root_id"_L1,
-        "volume_id"_L1,
-        "path"_L1,
-        "dir_path"_L1,
-        "inode"_L1,
-        "name"_L1,
-        "ext"_L1,
-        "category"_L1,
-        "size"_L1,
-        "private_size"_L1,
-        "created_at"_L1,
-        "modified_at"_L1,
-        "added_at"_L1,
-        "last_opened_at"_L1,
-        "source_kind"_L1,
-        "source_name"_L1,
-        "source_domain"_L1,
-        "source_url"_L1,
-        "is_screenshot"_L1,
-        "is_cloud_only"_L1,
-        "width"_L1,
-        "height"_L1,
-        "duration"_L1,
-        "page_count"_L1,
-        "camera_make"_L1,
-        "hash_partial"_L1,
-        "hash_full"_L1,
-        "ocr_state"_L1,
-        "facts_state"_L1,
-        "seen_generation"_L1,
-        "sensitive_kinds"_L1,
-        "sensitive_state"_L1,
-        "sensitive_dismissed"_L1,
-        "suggested_name"_L1,
-        "name_state"_L1,
-    };
-    return names;
-}
-
 FileItem FileItem::decode(const RowReader &row)
 {
     FileItem item;
@@ -116,53 +73,6 @@ FileItem FileItem::decode(const RowReader &row)
     item.suggestedName = row.optionalText("suggested_name"_L1);
     item.nameState = row.requiredInt64("name_state"_L1);
     return item;
-}
-
-template <typename T> static QVariant valueOf(const std::optional<T> &value)
-{
-    return value ? QVariant::fromValue(*value) : QVariant();
-}
-
-QVariantList FileItem::encode() const
-{
-    return {
-        valueOf(id),
-        rootID,
-        volumeID,
-        path,
-        dirPath,
-        inode,
-        name,
-        ext,
-        category.rawValue(),
-        size,
-        valueOf(privateSize),
-        valueOf(createdAt),
-        valueOf(modifiedAt),
-        valueOf(addedAt),
-        valueOf(lastOpenedAt),
-        valueOf(sourceKind),
-        valueOf(sourceName),
-        valueOf(sourceDomain),
-        valueOf(sourceURL),
-        isScreenshot,
-        isCloudOnly,
-        valueOf(width),
-        valueOf(height),
-        valueOf(duration),
-        valueOf(pageCount),
-        valueOf(cameraMake),
-        valueOf(hashPartial),
-        valueOf(hashFull),
-        ocrState,
-        factsState,
-        seenGeneration,
-        valueOf(sensitiveKinds),
-        sensitiveState,
-        sensitiveDismissed,
-        valueOf(suggestedName),
-        nameState,
-    };
 }
 
 QList<SensitiveKind> FileItem::sensitive() const

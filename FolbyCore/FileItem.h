@@ -5,11 +5,9 @@
 #include "FolbyCore/SensitiveKind.h"
 
 #include <QDateTime>
-#include <QLatin1StringView>
 #include <QList>
 #include <QString>
 #include <QUrl>
-#include <QVariantList>
 
 #include <optional>
 
@@ -68,16 +66,9 @@ struct FileItem
         std::optional<QDateTime> addedAt, std::optional<QDateTime> lastOpenedAt, bool isPackage,
         bool isScreenshot, bool isCloudOnly, qint64 seenGeneration);
 
-    // The 36 column names, in field order.
-    static const QList<QLatin1StringView> &columnNames();
-
     // Reads a row by column name. Throws Error when a required column is missing or
     // NULL, or when "category" holds no category raw value.
     static FileItem decode(const RowReader &row);
-
-    // The 36 values in column order: an absent field is a null QVariant, dates are
-    // QDateTime, flags bool, the category its raw value text.
-    QVariantList encode() const;
 
     // The sensitive kinds read from sensitiveKinds, in stored order; pieces that
     // are no raw value are dropped.

@@ -21,13 +21,6 @@ IndexRoot::IndexRoot(std::optional<qint64> id, QString path, QString volumeID, Q
     , addedAt(std::move(addedAt))
 { }
 
-const QList<QLatin1StringView> &IndexRoot::columnNames()
-{
-    static const QList<QLatin1StringView> names = { "id"_L1, "path"_L1, "volume_id"_L1, "kind"_L1,
-        "last_event_id"_L1, "generation"_L1, "added_at"_L1 };
-    return names;
-}
-
 IndexRoot IndexRoot::decode(const RowReader &row)
 {
     IndexRoot root;
@@ -39,12 +32,6 @@ IndexRoot IndexRoot::decode(const RowReader &row)
     root.generation = row.requiredInt64("generation"_L1);
     root.addedAt = row.requiredDate("added_at"_L1);
     return root;
-}
-
-QVariantList IndexRoot::encode() const
-{
-    return { id ? QVariant(*id) : QVariant(), path, volumeID, kind, lastEventID, generation,
-        addedAt };
 }
 
 QString IndexRoot::name() const

@@ -1,10 +1,8 @@
 #pragma once
 
 #include <QDateTime>
-#include <QLatin1StringView>
 #include <QList>
 #include <QString>
-#include <QVariantList>
 
 #include <optional>
 
@@ -27,13 +25,8 @@ struct IndexRoot
     IndexRoot(std::optional<qint64> id, QString path, QString volumeID, QString kind,
         qint64 lastEventID, qint64 generation, QDateTime addedAt);
 
-    // The 7 column names, in field order.
-    static const QList<QLatin1StringView> &columnNames();
-
     // Throws Error when a required column is missing or NULL.
     static IndexRoot decode(const RowReader &row);
-    // The 7 values in column order; an absent id is a null QVariant.
-    QVariantList encode() const;
 
     // "Home" for the user's real home folder (plain text equality), otherwise
     // the last component of the path.

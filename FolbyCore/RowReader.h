@@ -30,7 +30,6 @@ public:
 
     // Required values: a missing column or a NULL throws Error naming the key.
     qint64 requiredInt64(QLatin1StringView name) const { return int64(required(name)); }
-    double requiredReal(QLatin1StringView name) const { return real(required(name)); }
     QString requiredText(QLatin1StringView name) const { return text(required(name)); }
     QDateTime requiredDate(QLatin1StringView name) const;
 

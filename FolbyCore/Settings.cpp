@@ -14,8 +14,6 @@
 #include <QStandardPaths>
 #include <QtGlobal>
 
-#include <cmath>
-
 using namespace Qt::StringLiterals;
 
 namespace folby {
@@ -105,18 +103,6 @@ bool Settings::boolValue(const QString &key, bool defaultValue) const
 {
     const QJsonValue v = value(key);
     return v.isBool() ? v.toBool() : defaultValue;
-}
-
-qint64 Settings::intValue(const QString &key, qint64 defaultValue) const
-{
-    const QJsonValue v = value(key);
-    if (!v.isDouble())
-        return defaultValue;
-    const double d = v.toDouble();
-    // Exactly representable whole numbers only (|d| < 2^53).
-    if (!std::isfinite(d) || std::trunc(d) != d || std::fabs(d) > 9007199254740992.0)
-        return defaultValue;
-    return v.toInteger();
 }
 
 double Settings::doubleValue(const QString &key, double defaultValue) const

@@ -39,8 +39,6 @@ public:
     QJsonValue value(const QString &key) const;
 
     bool boolValue(const QString &key, bool defaultValue = false) const;
-    // Whole numbers only: a fractional number reads as the default.
-    qint64 intValue(const QString &key, qint64 defaultValue = 0) const;
     double doubleValue(const QString &key, double defaultValue = 0) const;
     QString stringValue(const QString &key, const QString &defaultValue = {}) const;
     // Absent when the key is missing or does not hold a string.

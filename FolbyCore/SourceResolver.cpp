@@ -45,80 +45,47 @@ bool hostMatches(const QString &host, const QString &pattern)
     return pattern.endsWith(u"-0") && host.startsWith(pattern);
 }
 
-// Leading and trailing spaces (every Unicode space separator) and tabs; line
-// breaks are kept.
-QString trimAgent(const QString &agent)
-{
-    auto isBlank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
-    qsizetype begin = 0;
-    qsizetype end = agent.size();
-    while (begin < end && isBlank(agent.at(begin)))
-        ++begin;
-    while (end > begin && isBlank(agent.at(end - 1)))
-        --end;
-    return agent.mid(begin, end - begin);
-}
-
 } // namespace
 
 const QList<Brand> &SourceResolver::brands()
 {
     static const QList<Brand> table = {
         { u"gmail"_s, u"Gmail"_s,
-            QStringList { u"mail.google.com"_s, u"mail-attachment.googleusercontent.com"_s }, {} },
+            QStringList { u"mail.google.com"_s, u"mail-attachment.googleusercontent.com"_s } },
         { u"gdrive"_s, u"Google Drive"_s,
             QStringList { u"drive.google.com"_s, u"drive.usercontent.google.com"_s,
-                u"docs.google.com"_s, u"doc-0"_s, u"googleusercontent.com/docs"_s },
-            QStringList { u"Google Drive"_s } },
+                u"docs.google.com"_s, u"doc-0"_s, u"googleusercontent.com/docs"_s } },
         { u"whatsapp"_s, u"WhatsApp"_s,
-            QStringList { u"web.whatsapp.com"_s, u"whatsapp.com"_s, u"whatsapp.net"_s },
-            QStringList { u"WhatsApp"_s } },
+            QStringList { u"web.whatsapp.com"_s, u"whatsapp.com"_s, u"whatsapp.net"_s } },
         { u"telegram"_s, u"Telegram"_s,
-            QStringList { u"web.telegram.org"_s, u"telegram.org"_s, u"t.me"_s },
-            QStringList { u"Telegram"_s } },
+            QStringList { u"web.telegram.org"_s, u"telegram.org"_s, u"t.me"_s } },
         { u"slack"_s, u"Slack"_s,
-            QStringList { u"slack.com"_s, u"slack-files.com"_s, u"slack-edge.com"_s },
-            QStringList { u"Slack"_s } },
+            QStringList { u"slack.com"_s, u"slack-files.com"_s, u"slack-edge.com"_s } },
         { u"chatgpt"_s, u"ChatGPT"_s,
-            QStringList {
-                u"chatgpt.com"_s, u"chat.openai.com"_s, u"oaiusercontent.com"_s, u"openai.com"_s },
-            QStringList { u"ChatGPT"_s } },
-        { u"claude"_s, u"Claude"_s, QStringList { u"claude.ai"_s, u"anthropic.com"_s },
-            QStringList { u"Claude"_s } },
+            QStringList { u"chatgpt.com"_s, u"chat.openai.com"_s, u"oaiusercontent.com"_s,
+                u"openai.com"_s } },
+        { u"claude"_s, u"Claude"_s, QStringList { u"claude.ai"_s, u"anthropic.com"_s } },
         { u"github"_s, u"GitHub"_s,
             QStringList { u"github.com"_s, u"githubusercontent.com"_s, u"codeload.github.com"_s,
-                u"github.io"_s },
-            {} },
-        { u"x"_s, u"X"_s, QStringList { u"x.com"_s, u"twitter.com"_s, u"twimg.com"_s }, {} },
-        { u"canva"_s, u"Canva"_s, QStringList { u"canva.com"_s }, {} },
+                u"github.io"_s } },
+        { u"x"_s, u"X"_s, QStringList { u"x.com"_s, u"twitter.com"_s, u"twimg.com"_s } },
+        { u"canva"_s, u"Canva"_s, QStringList { u"canva.com"_s } },
         { u"notion"_s, u"Notion"_s,
             QStringList { u"notion.so"_s, u"notion.site"_s, u"notion-static.com"_s,
-                u"notionusercontent.com"_s },
-            QStringList { u"Notion"_s } },
-        { u"figma"_s, u"Figma"_s, QStringList { u"figma.com"_s }, QStringList { u"Figma"_s } },
+                u"notionusercontent.com"_s } },
+        { u"figma"_s, u"Figma"_s, QStringList { u"figma.com"_s } },
         { u"discord"_s, u"Discord"_s,
-            QStringList { u"discord.com"_s, u"discordapp.com"_s, u"discordapp.net"_s },
-            QStringList { u"Discord"_s } },
-        { u"dropbox"_s, u"Dropbox"_s, QStringList { u"dropbox.com"_s, u"dropboxusercontent.com"_s },
-            {} },
+            QStringList { u"discord.com"_s, u"discordapp.com"_s, u"discordapp.net"_s } },
+        { u"dropbox"_s, u"Dropbox"_s,
+            QStringList { u"dropbox.com"_s, u"dropboxusercontent.com"_s } },
         { u"youtube"_s, u"YouTube"_s,
-            QStringList { u"youtube.com"_s, u"youtu.be"_s, u"googlevideo.com"_s }, {} },
-        { u"airdrop"_s, u"AirDrop"_s, {}, QStringList { u"sharingd"_s, u"AirDrop"_s } },
-        { u"messages"_s, u"Messages"_s, {}, QStringList { u"Messages"_s } },
-        { u"mail"_s, u"Mail"_s, {}, QStringList { u"Mail"_s } },
+            QStringList { u"youtube.com"_s, u"youtu.be"_s, u"googlevideo.com"_s } },
+        // Kept for the names of sources stored before: no address leads to them.
+        { u"airdrop"_s, u"AirDrop"_s, {} },
+        { u"messages"_s, u"Messages"_s, {} },
+        { u"mail"_s, u"Mail"_s, {} },
     };
     return table;
-}
-
-const QSet<QString> &SourceResolver::browserAgents()
-{
-    static const QSet<QString> agents = [] {
-        const QStringList names = QStringList { u"Safari"_s, u"Google Chrome"_s, u"Chrome"_s,
-            u"Arc"_s, u"Firefox"_s, u"Microsoft Edge"_s, u"Brave Browser"_s, u"Opera"_s,
-            u"Vivaldi"_s, u"Orion"_s, u"Zen Browser"_s, u"Dia"_s };
-        return QSet<QString>(names.begin(), names.end());
-    }();
-    return agents;
 }
 
 const QStringList &SourceResolver::deliveryHosts()
@@ -141,8 +108,7 @@ std::optional<QString> SourceResolver::host(const QString &address)
     return host.toLower();
 }
 
-std::optional<DownloadSource> SourceResolver::resolve(
-    const QStringList &whereFroms, const std::optional<QString> &quarantineAgent)
+std::optional<DownloadSource> SourceResolver::resolve(const QStringList &whereFroms)
 {
     // 1. Hosts of the addresses, in order, duplicates kept.
     QList<std::optional<QString>> hostOf;
@@ -154,12 +120,7 @@ std::optional<DownloadSource> SourceResolver::resolve(
             hosts << *hostOf.last();
     }
 
-    // 2. The agent, trimmed; present-but-empty stays present.
-    std::optional<QString> agent;
-    if (quarantineAgent)
-        agent = trimAgent(*quarantineAgent);
-
-    // 3. Brand by address: each address against every row and pattern in order.
+    // 2. Brand by address: each address against every row and pattern in order.
     for (qsizetype i = 0; i < whereFroms.size(); ++i) {
         const std::optional<QString> &addressHost = hostOf.at(i);
         const QString text = whereFroms.at(i).toLower();
@@ -176,15 +137,7 @@ std::optional<DownloadSource> SourceResolver::resolve(
         }
     }
 
-    // 4. Brand by agent.
-    if (agent) {
-        for (const Brand &brand : brands()) {
-            if (brand.agents.contains(*agent))
-                return DownloadSource { brand.kind, brand.name, std::nullopt };
-        }
-    }
-
-    // 5. A web download named by its host; a storage or delivery host gives way to
+    // 3. A web download named by its host; a storage or delivery host gives way to
     //    the address after it.
     if (!hosts.isEmpty()) {
         QString chosen = withoutWww(hosts.first());
@@ -194,10 +147,6 @@ std::optional<DownloadSource> SourceResolver::resolve(
             chosen = withoutWww(hosts.at(1));
         return DownloadSource { u"web"_s, chosen, chosen };
     }
-
-    // 6. Another application, named by its agent; browsers alone say nothing.
-    if (agent && !agent->isEmpty() && !browserAgents().contains(*agent))
-        return DownloadSource { u"app:"_s + agent->toLower(), *agent, std::nullopt };
 
     return std::nullopt;
 }

@@ -3,7 +3,6 @@
 #include "FolbyCore/DownloadSource.h"
 
 #include <QList>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -11,8 +10,8 @@
 
 namespace folby {
 
-// Turns a download's origin addresses (where-froms) and the recording agent into a
-// DownloadSource. Pure functions over fixed tables; callable from any thread.
+// Turns a download's origin addresses (where-froms) into a DownloadSource. Pure
+// functions over fixed tables; callable from any thread.
 class SourceResolver
 {
 public:
@@ -27,20 +26,16 @@ public:
         // below it), a host prefix ending in "-0" (every host that begins with it),
         // or a host with a path ("…/docs": only ever searched for as text).
         QStringList hosts;
-        QStringList agents; // agent names, compared exactly
     };
 
     // Where-froms are tried in order, each against every brand row and pattern in
-    // table order; then the agent's brand, then a web source named by its host,
-    // then another application named by its agent.
-    static std::optional<DownloadSource> resolve(
-        const QStringList &whereFroms, const std::optional<QString> &quarantineAgent);
+    // table order; then a web source named by its host.
+    static std::optional<DownloadSource> resolve(const QStringList &whereFroms);
 
     // The lower-cased host of an address; absent when it does not parse or has none.
     static std::optional<QString> host(const QString &address);
 
     static const QList<Brand> &brands();
-    static const QSet<QString> &browserAgents();
     static const QStringList &deliveryHosts();
 };
 

@@ -135,13 +135,6 @@ void Enricher::setSettings(Settings *settings) { m_settings = settings; }
 
 void Enricher::setHome(const QString &home) { m_home = home; }
 
-void Enricher::setLanguageModel(
-    std::shared_ptr<LanguageModel> model, std::chrono::milliseconds limit)
-{
-    m_model = std::move(model);
-    m_modelLimit = limit;
-}
-
 void Enricher::setRetryInterval(std::chrono::milliseconds interval) { m_retryInterval = interval; }
 
 void Enricher::setRecognizer(std::function<std::optional<QString>(const QString &)> recognizer)

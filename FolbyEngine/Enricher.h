@@ -124,7 +124,6 @@ public:
     void setGovernor(Governor governor);
     void setSettings(Settings *settings);
     void setHome(const QString &home);
-    void setLanguageModel(std::shared_ptr<LanguageModel> model, std::chrono::milliseconds limit);
     void setRetryInterval(std::chrono::milliseconds interval);
     // Reads the text of an image; Ocr::recognize by default.
     void setRecognizer(std::function<std::optional<QString>(const QString &path)> recognizer);

@@ -45,7 +45,7 @@ std::optional<FileItem> ItemBuilder::item(const QString &path, qint64 rootID,
     item.isScreenshot
         = visual && (attrs.isScreenCapture || FileFacts::looksLikeScreenshot(item.name));
 
-    if (const auto source = SourceResolver::resolve(attrs.whereFroms, std::nullopt)) {
+    if (const auto source = SourceResolver::resolve(attrs.whereFroms)) {
         item.sourceKind = source->kind;
         item.sourceName = source->name;
         item.sourceDomain = source->domain;

@@ -123,11 +123,6 @@ void SqlStatement::reset()
 
 int SqlStatement::columnCount() const { return sqlite3_column_count(m_stmt); }
 
-QString SqlStatement::columnName(int column) const
-{
-    return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
-}
-
 void SqlStatement::loadColumnNames() const
 {
     const int count = sqlite3_column_count(m_stmt);

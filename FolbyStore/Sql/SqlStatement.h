@@ -48,7 +48,6 @@ public:
     bool isActive() const { return m_active; }
 
     int columnCount() const;
-    QString columnName(int column) const;
 
     // RowReader
     int column(QLatin1StringView name) const override;

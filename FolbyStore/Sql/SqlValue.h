@@ -53,8 +53,6 @@ public:
         if (value)
             *this = SqlValue(*value);
     }
-    // Null, bool, integer, double, string and date variants; anything else is text.
-    static SqlValue fromVariant(const QVariant &value);
 
     bool isNull() const { return std::holds_alternative<std::monostate>(m_value); }
     const Storage &storage() const { return m_value; }

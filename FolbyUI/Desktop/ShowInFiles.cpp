@@ -15,7 +15,6 @@
 namespace folby {
 
 namespace {
-int g_count = 0;
 QStringList g_last;
 
 // The folder in the desktop's default application for folders (GIO's, as Open With),
@@ -50,7 +49,6 @@ void ShowInFiles::reveal(const QStringList &paths)
 {
     if (paths.isEmpty())
         return;
-    ++g_count;
     g_last = paths;
     // Offscreen (tests, snapshots) there is no desktop to show anything on.
     if (QGuiApplication::platformName() == u"offscreen")
@@ -82,7 +80,6 @@ void ShowInFiles::reveal(const QStringList &paths)
     });
 }
 
-int ShowInFiles::revealCount() { return g_count; }
 QStringList ShowInFiles::lastPaths() { return g_last; }
 
 } // namespace folby

@@ -17,8 +17,7 @@ public:
     static ShowInFiles &instance();
 
     static void reveal(const QStringList &paths);
-    // How many times reveal ran, and the paths of the last call (tests and self-test).
-    static int revealCount();
+    // The paths of the last call (tests and self-test).
     static QStringList lastPaths();
 
 signals:

@@ -22,10 +22,6 @@ public:
     StatusNotifierItem(const QString &title, const QIcon &icon, QObject *parent = nullptr);
     ~StatusNotifierItem() override;
 
-    // The item's name on the session bus ("org.kde.StatusNotifierItem-<pid>-<n>").
-    QString serviceName() const { return m_service; }
-    bool isPublished() const { return m_published; }
-
     void setIcon(const QIcon &icon);
     QString title() const { return m_title; }
     QIcon icon() const { return m_icon; }

@@ -21,7 +21,6 @@ public:
     DuplicateGroupCard(AppModel &model, DuplicateGroup group, QWidget *parent = nullptr);
     const DuplicateGroup &group() const { return m_group; }
     QList<DuplicateTile *> tiles() const;
-    GlyphButton *trashButton() const { return m_trash; }
 
     void trashExtras();
     void choose(const FileItem &file);

@@ -55,12 +55,10 @@ public:
     const QString &meta() const { return m_meta; }
     // The badge text, empty when the badge is hidden.
     const QString &badgeText() const { return m_badge; }
-    bool badgeIsSize() const { return m_detail == CellDetail::size; }
     bool copyTextShown() const { return m_item && m_item->ocrState == 1; }
     bool hasPicture() const { return !m_image.isNull(); }
     QSize pictureSize() const { return m_image.size(); }
     bool pictureFills() const { return m_fill; }
-    quint64 loadToken() const { return m_loadToken; }
     QString accessibleLabel() const;
     QString toolTip() const;
 

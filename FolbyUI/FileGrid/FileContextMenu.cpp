@@ -106,7 +106,6 @@ FileContextMenu::FileContextMenu(AppModel &model, const FileList &items, QWidget
                 connect(a, &QAction::triggered, this,
                     [items, app] { SharedFileActions::openWith(items, app); });
             }
-            emit applicationsLoaded();
         });
     connect(add(QStringLiteral("fileMenu.showInFiles"), QStringLiteral("Show in Files"),
                 QStringLiteral("folder")),

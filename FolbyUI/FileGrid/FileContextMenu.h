@@ -37,10 +37,6 @@ public:
     // The Open With submenu (null without items).
     QMenu *openWithMenu() const { return m_openWith; }
 
-signals:
-    // The Open With entries have been filled in.
-    void applicationsLoaded();
-
 private:
     QAction *add(const QString &name, const QString &text, const QString &symbol);
 

@@ -57,7 +57,6 @@ public:
 
     // The sections as lists of files (a copy; the grid keeps positions).
     QList<FileGridSection> sections() const;
-    const QList<SectionRows> &sectionRows() const { return m_rows; }
     // The signatures of the sections shown, written out (for tests and traces; the grid
     // compares the sections themselves).
     QStringList signatures() const;

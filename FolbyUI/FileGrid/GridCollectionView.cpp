@@ -187,7 +187,6 @@ void GridCollectionView::updateVisibleCells(bool withMargin)
         // Known before the picture comes, so it is fitted to the cell off this thread.
         cell->setFrameHint(m_layout.itemFrame(path).width(), viewport()->devicePixelRatioF());
         if (m_coordinator->configureCell(*cell, path)) {
-            ++m_thumbnailRequests;
             cell->loadThumbnail(m_thumbnails, this, [this, cell] {
                 for (auto it = m_live.cbegin(); it != m_live.cend(); ++it) {
                     if (it.value() == cell) {
@@ -374,7 +373,6 @@ void GridCollectionView::userChangedSelection()
     }
     if (m_coordinator)
         m_coordinator->selectionDidChange();
-    emit selectionChangedByUser();
 }
 
 void GridCollectionView::paintEvent(QPaintEvent *event)

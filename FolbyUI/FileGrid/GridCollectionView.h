@@ -50,7 +50,6 @@ public:
 
     // Room below the last row for what floats over the view's bottom edge (the
     // selection bar), so the last captions can scroll clear of it.
-    int bottomInset() const { return m_bottomInset; }
     void setBottomInset(int inset);
 
     int allowedPocketEdges() const { return 0; }
@@ -91,14 +90,9 @@ public:
     // How far the pinned header sits below its own place (0 when none is pinned).
     int pinnedHeaderOffset() const;
     int contentOffset() const;
-    int requestedThumbnailCount() const { return m_thumbnailRequests; }
 
     // Shows a built menu; tests replace it to look at the menu instead.
     std::function<void(QMenu *, const QPoint &globalPos)> menuPresenter;
-
-signals:
-    // After a user change of the selection reached the coordinator (tests wait on it).
-    void selectionChangedByUser();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -147,7 +141,6 @@ private:
     QList<FileCellView *> m_free;
     QHash<IndexPath, FileCellView *> m_live;
     QList<GridSectionHeader *> m_headerPool;
-    int m_thumbnailRequests = 0;
     bool m_marginQueued = false;
 
     // Mouse gesture in progress.

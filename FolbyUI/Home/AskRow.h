@@ -22,7 +22,6 @@ public:
     int chipsShown() const { return m_shown; }
     QMenu *moreMenu() const { return m_menu; }
     QList<GlyphButton *> chips() const { return m_chips; }
-    GlyphButton *moreButton() const { return m_more; }
     // The width a variant of `chips` chips needs.
     int widthFor(int chips) const;
 

@@ -47,8 +47,6 @@ RecentTabs::RecentTabs(AppModel &model, QWidget *parent)
 
 int RecentTabs::tab() const { return m_picker->currentIndex(); }
 
-void RecentTabs::setTab(int tab) { m_picker->setCurrentIndex(tab); }
-
 void RecentTabs::refresh()
 {
     delete m_strip;

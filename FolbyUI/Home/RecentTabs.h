@@ -19,8 +19,6 @@ class RecentTabs : public QWidget
 public:
     explicit RecentTabs(AppModel &model, QWidget *parent = nullptr);
     int tab() const;
-    void setTab(int tab);
-    SegmentedControl *picker() const { return m_picker; }
 
 private:
     void refresh();

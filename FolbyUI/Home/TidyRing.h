@@ -17,8 +17,6 @@ public:
     explicit TidyRing(int score = 0, QWidget *parent = nullptr);
     void setScore(int score);
     int score() const { return m_score; }
-    // The part of the circle the arc covers as painted now.
-    qreal shownFraction() const { return m_shown; }
     QSize sizeHint() const override { return QSize(58, 58); }
 
 protected:

@@ -131,8 +131,6 @@ void DisclosureSection::sync(bool animate)
         });
         fade->start(QAbstractAnimation::DeleteWhenStopped);
     }
-    if (open != wasShown)
-        emit openChanged(open);
 }
 
 } // namespace folby

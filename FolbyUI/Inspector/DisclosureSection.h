@@ -49,9 +49,6 @@ public:
     QWidget *content() const { return m_content; }
     bool isOpen() const;
 
-signals:
-    void openChanged(bool open);
-
 private:
     void sync(bool animate);
 

@@ -52,17 +52,6 @@ FactRow::FactRow(const QString &label, QWidget *value, QWidget *parent)
 
 QString FactRow::label() const { return m_label->text(); }
 
-QString FactRow::valueText() const
-{
-    if (auto *text = qobject_cast<WrappingText *>(m_value))
-        return text->text();
-    if (auto *text = qobject_cast<QLabel *>(m_value))
-        return text->text();
-    if (auto *button = qobject_cast<QAbstractButton *>(m_value))
-        return button->text();
-    return {};
-}
-
 void FactRow::paintEvent(QPaintEvent *)
 {
     QPainter(this).fillRect(

@@ -17,9 +17,6 @@ public:
     FactRow(const QString &label, QWidget *value, QWidget *parent = nullptr);
 
     QString label() const;
-    QWidget *valueWidget() const { return m_value; }
-    // The value's text (for a plain value).
-    QString valueText() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

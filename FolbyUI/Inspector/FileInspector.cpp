@@ -129,14 +129,12 @@ void FileInspector::loadText()
                     }
                 }
                 rebuild();
-                emit textLoaded();
                 if (m_analysis)
                     emit analysed();
             })
         .onFailed(this, [this, id] {
             qCWarning(lcUi) << "inspector: reading the text of file" << id << "failed";
             m_textLoaded = true;
-            emit textLoaded();
         });
 }
 

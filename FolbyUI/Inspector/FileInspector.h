@@ -44,8 +44,6 @@ public:
     QStringList sectionNames() const;
 
 signals:
-    // Emitted once per load, with or without text.
-    void textLoaded();
     // Emitted when the background analysis of the text has been applied.
     void analysed();
 

@@ -67,15 +67,6 @@ InspectorView::InspectorView(AppModel &model, QWidget *parent)
 FileInspector *InspectorView::fileInspector() const { return m_single; }
 MultiInspector *InspectorView::multiInspector() const { return m_multi; }
 
-InspectorView::Content InspectorView::contentFor(const FileList &selectedFiles)
-{
-    if (selectedFiles.size() == 1)
-        return Content::single;
-    if (selectedFiles.size() >= 2)
-        return Content::multiple;
-    return Content::empty;
-}
-
 void InspectorView::sync()
 {
     const SelectionSummary &summary = m_model.selectionSummary();
@@ -124,7 +115,6 @@ void InspectorView::sync()
         m_single->deleteLater();
         m_single = nullptr;
     }
-    emit contentChanged();
 }
 
 void InspectorView::paintEvent(QPaintEvent *)

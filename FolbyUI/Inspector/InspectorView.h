@@ -25,14 +25,9 @@ public:
 
     explicit InspectorView(AppModel &model, QWidget *parent = nullptr);
 
-    static Content contentFor(const FileList &selectedFiles);
     Content content() const { return m_content; }
     FileInspector *fileInspector() const;
     MultiInspector *multiInspector() const;
-
-signals:
-    // The content was chosen again (tests wait on it).
-    void contentChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -16,7 +16,6 @@ class AppMark : public QWidget
 public:
     explicit AppMark(qreal size, QWidget *parent = nullptr);
 
-    qreal markSize() const { return m_size; }
     // Room around the mark for its shadow, for a mark of `size`.
     static int margin(qreal size);
     // Draws the mark with its top-left corner at `origin`.

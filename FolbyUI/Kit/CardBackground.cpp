@@ -22,12 +22,6 @@ CardBackground::CardBackground(
     m_layout->setSpacing(8);
 }
 
-void CardBackground::setTint(std::optional<ThemeColor> tint)
-{
-    m_tint = tint;
-    update();
-}
-
 void CardBackground::setHoverLift(bool enabled)
 {
     if (!m_lift)

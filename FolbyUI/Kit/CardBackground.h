@@ -24,7 +24,6 @@ public:
         QWidget *parent = nullptr);
 
     QVBoxLayout *contentLayout() const { return m_layout; }
-    void setTint(std::optional<ThemeColor> tint);
     std::optional<ThemeColor> tint() const { return m_tint; }
     // Lifts the card under the pointer (see HoverLift).
     void setHoverLift(bool enabled);

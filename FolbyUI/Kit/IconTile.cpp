@@ -48,14 +48,6 @@ void IconTile::setColor(ThemeColor color)
     }
 }
 
-void IconTile::setFilled(bool filled)
-{
-    if (filled != m_filled) {
-        m_filled = filled;
-        update();
-    }
-}
-
 QSize IconTile::sizeHint() const { return size(); }
 
 void IconTile::paint(

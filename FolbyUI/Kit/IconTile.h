@@ -21,11 +21,9 @@ public:
 
     void setSymbol(const QString &symbol);
     void setColor(ThemeColor color);
-    void setFilled(bool filled);
     QString symbol() const { return m_symbol; }
     ThemeColor color() const { return m_color; }
     bool isFilled() const { return m_filled; }
-    qreal tileSize() const { return m_size; }
 
     // Room around the tile for its shadow, on every side.
     static constexpr int shadowMargin = 3;

@@ -22,7 +22,6 @@ public:
         const QString &text, ThemeColor color, bool prominent, QWidget *parent = nullptr);
     static KitButton *quiet(const QString &text, QWidget *parent = nullptr);
 
-    const Style &buttonStyle() const { return m_style; }
     // A symbol drawn before the label in the label's colour, at the label's size.
     void setSymbol(const QString &symbol);
     QString symbol() const { return m_symbol; }

@@ -15,7 +15,6 @@ class SearchGlyph : public QWidget
 public:
     explicit SearchGlyph(qreal size, QWidget *parent = nullptr);
 
-    qreal glyphSize() const { return m_size; }
     static void paint(QPainter &painter, const QRectF &square);
 
     QSize sizeHint() const override;

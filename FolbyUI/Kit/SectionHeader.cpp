@@ -51,10 +51,4 @@ void SectionHeader::setCount(std::optional<QString> count)
     m_count->setVisible(count.has_value());
 }
 
-void SectionHeader::setBadge(std::optional<QString> badge)
-{
-    m_badge->setText(badge.value_or(QString()));
-    m_badge->setVisible(badge.has_value());
-}
-
 } // namespace folby

@@ -22,7 +22,6 @@ public:
         QWidget *parent = nullptr);
 
     void setCount(std::optional<QString> count);
-    void setBadge(std::optional<QString> badge);
     ThemedLabel *titleLabel() const { return m_title; }
     CapsuleText *countCapsule() const { return m_count; }
     CapsuleText *badgeCapsule() const { return m_badge; }

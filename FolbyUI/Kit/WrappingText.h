@@ -28,7 +28,6 @@ public:
     void setColor(ThemeColor color);
     // At most `lines` lines (0: as many as the text needs).
     void setMaximumLines(int lines);
-    int maximumLines() const { return m_maxLines; }
     // Where each line sits across the width (leading by default).
     void setAlignment(Qt::Alignment alignment);
     void setSelectable(bool selectable);

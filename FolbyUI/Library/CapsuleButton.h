@@ -26,7 +26,6 @@ public:
     // Only the symbol, where the row has no room for the label (which stays the
     // accessible name).
     void setLabelShown(bool shown);
-    bool labelShown() const { return m_labelShown; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

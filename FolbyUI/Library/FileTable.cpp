@@ -188,7 +188,6 @@ FileTable::FileTable(AppModel &model, QWidget *parent)
                 return;
             auto *menu = new FileContextMenu(self->m_model, files, self);
             menu->setAttribute(Qt::WA_DeleteOnClose);
-            emit self->contextMenuShown(menu);
             menu->popup(self->viewport()->mapToGlobal(pos));
         });
     });

@@ -28,10 +28,6 @@ public:
     // when the row is selected.
     void withFilesForClick(int row, const std::function<void(const FileList &)> &then);
 
-signals:
-    // A context menu was shown (for tests).
-    void contextMenuShown(QMenu *menu);
-
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;

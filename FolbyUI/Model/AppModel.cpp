@@ -557,16 +557,6 @@ bool AppModel::selectionRead() const
     return true;
 }
 
-OptionalFile AppModel::singleSelection() const
-{
-    if (m_selectedIDs.size() != 1)
-        return std::nullopt;
-    const qsizetype row = m_files.rowOf(*m_selectedIDs.begin());
-    if (row < 0 || !m_files.isRead(row))
-        return std::nullopt;
-    return m_files.at(row);
-}
-
 void AppModel::needFile(qsizetype row)
 {
     if (m_fileList)
@@ -596,11 +586,6 @@ QString AppModel::healthAdvice() const
 }
 
 Motion AppModel::motion() const { return m_reduceMotion ? Motion() : Motion::spring(); }
-
-Motion AppModel::suggestionsMotion() const
-{
-    return m_reduceMotion ? Motion() : Motion::easeOut(160);
-}
 
 QString AppModel::trimmedSpaces(const QString &text)
 {

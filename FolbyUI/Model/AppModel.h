@@ -315,7 +315,6 @@ public:
     // Whether every selected, listed file has its record: actions on the selection
     // wait for it.
     bool selectionRead() const;
-    OptionalFile singleSelection() const;
     // Asks for the record of a listed row that a view is about to show; rows asked for
     // together are read together, after the current event.
     void needFile(qsizetype row);
@@ -327,7 +326,6 @@ public:
     // The animation for a change of layout, results or toasts (none with reduce motion),
     // and the one for the suggestion cards.
     Motion motion() const;
-    Motion suggestionsMotion() const;
 
     // --- Start-up, events and refresh ----------------------------------------------------
     void start();

@@ -60,8 +60,6 @@ OnboardingView::OnboardingView(AppModel &model, QWidget *parent)
     place();
 }
 
-bool OnboardingView::scanStarted() const { return m_start->started(); }
-
 QWidget *OnboardingView::makeStep(int step)
 {
     // The steps call back through a guarded pointer: a late call after the flow is

@@ -26,7 +26,6 @@ public:
     static inline const QString welcomeSeenKey = QStringLiteral("welcomeSeen");
 
     int step() const { return m_step; }
-    bool scanStarted() const;
     QWidget *currentStep() const { return m_current; }
     ProgressDots *dots() const { return m_dots; }
     OnboardingStart *starter() const { return m_start; }

@@ -52,8 +52,6 @@ void ScanRing::setTurning(bool turning)
     }
 }
 
-bool ScanRing::isTurning() const { return m_frame->isActive(); }
-
 void ScanRing::setCount(int count)
 {
     if (count == m_count)

@@ -19,7 +19,6 @@ public:
     explicit ScanRing(QWidget *parent = nullptr);
 
     void setTurning(bool turning);
-    bool isTurning() const;
     void setCount(int count);
     int count() const { return m_count; }
     QString countText() const;

@@ -37,12 +37,8 @@ public:
     // The add button's action: the open panel, then addFolders.
     void chooseExtraFolders();
 
-    BigButton *startButton() const { return m_startButton; }
-    OptionCard *everythingCard() const { return m_everything; }
-    OptionCard *pickCard() const { return m_pick; }
     FolderChip *chip(const QString &key) const;
     QAbstractButton *addButton() const { return m_add; }
-    QStackedWidget *panelPages() const { return m_pages; }
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -153,7 +153,6 @@ void PreviewWindow::load()
         self->m_text = p.text;
         self->m_size = p.size;
         self->update();
-        emit self->contentShown();
     });
 }
 

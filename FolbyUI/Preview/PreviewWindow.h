@@ -35,8 +35,6 @@ public:
 
 signals:
     void closed();
-    // The preview of the current item is on screen.
-    void contentShown();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -19,11 +19,7 @@ std::optional<FileItem> QuickFindState::selectedItem() const
     return std::nullopt;
 }
 
-void QuickFindState::setEngine(Engine *engine)
-{
-    m_engine = engine;
-    emit engineChanged();
-}
+void QuickFindState::setEngine(Engine *engine) { m_engine = engine; }
 
 void QuickFindState::setQuery(const QString &query)
 {
@@ -42,11 +38,7 @@ void QuickFindState::setSelected(int index)
     emit selectedChanged();
 }
 
-void QuickFindState::bumpFocusToken()
-{
-    ++m_focusToken;
-    emit focusTokenChanged();
-}
+void QuickFindState::bumpFocusToken() { emit focusTokenChanged(); }
 
 void QuickFindState::setQuickLookURL(const QUrl &url)
 {

@@ -32,7 +32,6 @@ public:
     const QuerySpec &spec() const { return m_spec; }
     const QList<FileItem> &results() const { return m_results; }
     int selected() const { return m_selected; }
-    int focusToken() const { return m_focusToken; }
     const QUrl &quickLookURL() const { return m_quickLookURL; }
     std::optional<FileItem> selectedItem() const;
     // How many searches have started and been delivered (for tests).
@@ -55,7 +54,6 @@ public:
     void runSearch();
 
 signals:
-    void engineChanged();
     void queryChanged();
     void specChanged();
     void resultsChanged();
@@ -76,7 +74,6 @@ private:
     QuerySpec m_spec;
     QList<FileItem> m_results;
     int m_selected = 0;
-    int m_focusToken = 0;
     QUrl m_quickLookURL;
     int m_generation = 0;
     QFuture<QList<FileItem>> m_task;

@@ -35,8 +35,6 @@ const QStringList &SuggestionTicker::examples()
 }
 
 void SuggestionTicker::setStepInterval(int milliseconds) { g_stepInterval = milliseconds; }
-int SuggestionTicker::stepInterval() { return g_stepInterval; }
-
 SuggestionTicker::SuggestionTicker(QWidget *parent)
     : QWidget(parent)
     , m_timer(new QTimer(this))

@@ -29,7 +29,6 @@ public:
 
     // The wait between two examples (3.2 s; tests shorten it for the tickers made next).
     static void setStepInterval(int milliseconds);
-    static int stepInterval();
 
     QSize sizeHint() const override;
 

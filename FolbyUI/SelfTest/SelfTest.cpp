@@ -42,7 +42,6 @@ double remainingSeconds()
 
 } // namespace
 
-qint64 SelfTest::passedCount() { return s_passed; }
 const QStringList &SelfTest::failures() { return s_failures; }
 
 void SelfTest::check(bool condition, const QString &name)

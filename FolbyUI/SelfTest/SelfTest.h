@@ -47,7 +47,6 @@ public:
     static void pause(int milliseconds);
     static bool waitUntil(double seconds, const std::function<bool()> &condition);
 
-    static qint64 passedCount();
     static const QStringList &failures();
 
     // Every wait of a run ends by this many seconds after the run began, whatever its

@@ -405,16 +405,6 @@ private:
 
 } // namespace
 
-QString Painting::textsIn(const QRectF &box) const
-{
-    QStringList found;
-    for (const PaintedText &t : texts) {
-        if (box.contains(t.box.center()))
-            found << t.text;
-    }
-    return found.join(u' ');
-}
-
 Painting painting(QWidget *widget)
 {
     Painting out;

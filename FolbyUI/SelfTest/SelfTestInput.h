@@ -91,8 +91,6 @@ struct Painting
 {
     QList<PaintedText> texts;
     QList<PaintedPicture> pictures;
-    // The texts painted inside `box` (widget coordinates), joined by blanks.
-    QString textsIn(const QRectF &box) const;
 };
 Painting painting(QWidget *widget);
 

@@ -94,29 +94,11 @@ bool expectsFiles(const SidebarItem &item, const AppModel &model)
     }
 }
 
-std::optional<FileItem> firstNonKeeper(const DuplicateGroup &group)
-{
-    for (const FileItem &file : group.files) {
-        if (file.id != group.keeperID)
-            return file;
-    }
-    return std::nullopt;
-}
-
 std::optional<DuplicateGroup> group(const QString &id, const QList<DuplicateGroup> &groups)
 {
     for (const DuplicateGroup &g : groups) {
         if (g.id == id)
             return g;
-    }
-    return std::nullopt;
-}
-
-std::optional<FileItem> firstWith(const QList<FileItem> &files, SensitiveKind kind)
-{
-    for (const FileItem &file : files) {
-        if (file.sensitive().contains(kind))
-            return file;
     }
     return std::nullopt;
 }
@@ -128,19 +110,6 @@ std::optional<FileItem> firstNamed(const QList<FileItem> &files, const QString &
             return file;
     }
     return std::nullopt;
-}
-
-bool flagsOrdinaryFiles(const QList<FileItem> &files, const QStringList &ordinaryNames)
-{
-    return std::any_of(files.begin(), files.end(),
-        [&](const FileItem &f) { return ordinaryNames.contains(f.name) || f.ext == u"app"; });
-}
-
-bool suggestionsReady(const QList<FileItem> &files)
-{
-    return std::all_of(files.begin(), files.end(), [](const FileItem &f) {
-        return f.suggestedName && f.suggestedName->size() >= 5 && *f.suggestedName != f.name;
-    });
 }
 
 } // namespace folby::SelfTestProbes

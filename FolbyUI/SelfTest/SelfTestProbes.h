@@ -40,13 +40,8 @@ bool noneExist(const QList<FileItem> &files);
 // Whether a destination is expected to list files with the fixture indexed.
 bool expectsFiles(const SidebarItem &item, const AppModel &model);
 
-std::optional<FileItem> firstNonKeeper(const DuplicateGroup &group);
 std::optional<DuplicateGroup> group(const QString &id, const QList<DuplicateGroup> &groups);
-std::optional<FileItem> firstWith(const QList<FileItem> &files, SensitiveKind kind);
 std::optional<FileItem> firstNamed(const QList<FileItem> &files, const QString &name);
-bool flagsOrdinaryFiles(const QList<FileItem> &files, const QStringList &ordinaryNames);
-// Every file has a suggested name of at least five characters other than its name.
-bool suggestionsReady(const QList<FileItem> &files);
 
 } // namespace SelfTestProbes
 

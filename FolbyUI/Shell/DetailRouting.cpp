@@ -64,31 +64,4 @@ bool DetailRouting::showsToolbarTrailing(const SidebarItem &selection, const QSt
     return !(selection.kind() == SidebarItem::search && searchText.isEmpty());
 }
 
-QString DetailRouting::screenName(DetailScreen screen)
-{
-    switch (screen) {
-    case DetailScreen::home:
-        return QStringLiteral("home");
-    case DetailScreen::sources:
-        return QStringLiteral("sources");
-    case DetailScreen::cleanup:
-        return QStringLiteral("cleanup");
-    case DetailScreen::cleanupReview:
-        return QStringLiteral("cleanupReview");
-    case DetailScreen::duplicates:
-        return QStringLiteral("duplicates");
-    case DetailScreen::history:
-        return QStringLiteral("history");
-    case DetailScreen::sensitive:
-        return QStringLiteral("sensitive");
-    case DetailScreen::autoName:
-        return QStringLiteral("autoName");
-    case DetailScreen::searchHome:
-        return QStringLiteral("searchHome");
-    case DetailScreen::library:
-        break;
-    }
-    return QStringLiteral("library");
-}
-
 } // namespace folby

@@ -37,7 +37,6 @@ public:
     // A file-list destination, except search with a text that is empty as stored
     // (untrimmed: one space already shows the trailing items).
     static bool showsToolbarTrailing(const SidebarItem &selection, const QString &searchText);
-    static QString screenName(DetailScreen screen);
 };
 
 } // namespace folby

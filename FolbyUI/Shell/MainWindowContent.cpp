@@ -25,8 +25,6 @@ MainWindowContent::MainWindowContent(AppModel &model, QWidget *parent)
 }
 
 RenameSheet *MainWindowContent::renameSheet() const { return m_sheet; }
-RootView *MainWindowContent::rootView() const { return m_root; }
-
 void MainWindowContent::choose()
 {
     const bool welcomeSeen = m_model.settings().boolValue(welcomeSeenKey, false);

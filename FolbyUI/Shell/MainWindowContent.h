@@ -23,7 +23,6 @@ public:
 
     enum class Screen { welcome, onboarding, root };
     Screen screen() const { return m_screen; }
-    RootView *rootView() const;
     RenameSheet *renameSheet() const;
 
 private:

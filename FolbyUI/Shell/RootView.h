@@ -29,11 +29,9 @@ public:
     static constexpr int inspectorMinimum = 260, inspectorIdeal = 290, inspectorMaximum = 380;
 
     MainToolbar *toolbar() const { return m_toolbar; }
-    QSplitter *splitter() const { return m_splitter; }
     QWidget *sidebar() const;
     DetailView *detail() const { return m_detail; }
     QWidget *inspector() const { return m_inspector; }
-    ToastView *toastView() const { return m_toast; }
     QDialog *commandPalette() const { return m_palette; }
 
     // Whether the inspector column may show: wanted, and the destination lists files.

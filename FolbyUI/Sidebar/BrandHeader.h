@@ -15,8 +15,6 @@ class BrandHeader : public QWidget
 public:
     explicit BrandHeader(AppModel &model, QWidget *parent = nullptr);
 
-    SidebarToggleButton *toggleButton() const { return m_toggle; }
-
 private:
     SidebarToggleButton *m_toggle;
 };

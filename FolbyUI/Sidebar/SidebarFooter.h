@@ -19,12 +19,6 @@ public:
     explicit SidebarFooter(AppModel &model, QWidget *parent = nullptr);
 
     QString statusText() const;
-    FooterButton *quickSettingsButton() const { return m_quick; }
-    FooterButton *appearanceButton() const { return m_appearance; }
-    FooterButton *pauseButton() const { return m_pause; }
-    FooterButton *refreshButton() const { return m_refresh; }
-    FooterButton *settingsButton() const { return m_settings; }
-    QWidget *activityIndicator() const { return m_indicator; }
     // The open quick-settings panel, if any.
     QuickSettings *quickSettings() const;
 

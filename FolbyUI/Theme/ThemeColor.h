@@ -23,9 +23,6 @@ struct ThemeColor
     }
     static constexpr ThemeColor fixed(quint32 rgb) { return ThemeColor { rgb, rgb, 1.0 }; }
 
-    // The light value in the high 32 bits and the dark value in the low 32 bits.
-    constexpr quint64 packed() const { return (quint64(light) << 32) | quint64(dark); }
-
     constexpr quint32 rgb(Appearance appearance) const
     {
         return appearance == Appearance::dark ? dark : light;

@@ -303,10 +303,4 @@ QPixmap ThumbnailCache::request(const FileItem &item, qreal points, QWidget *wai
     return {};
 }
 
-void ThumbnailCache::clearMemory()
-{
-    m_memory.clear();
-    m_toldNone.clear();
-}
-
 } // namespace folby

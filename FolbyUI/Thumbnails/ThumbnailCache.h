@@ -84,9 +84,6 @@ public:
     // How many productions ran (for tests): each read the folder once and made at most
     // one picture.
     int productions() const { return m_productions; }
-    // Time allowed to one production before its callers get no picture.
-    void setTimeLimit(int ms) { m_timeLimit = ms; }
-    void clearMemory();
 
 signals:
     // A picture entered the memory tier.

@@ -100,7 +100,6 @@ void ThumbnailView::load()
             self->m_fade->start();
         }
         self->update();
-        emit self->imageChanged();
     });
 }
 

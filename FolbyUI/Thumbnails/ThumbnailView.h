@@ -28,7 +28,6 @@ public:
     void setItem(const FileItem &item, qreal points, ContentMode mode = ContentMode::fill);
     const FileItem &item() const { return m_item; }
     qreal points() const { return m_points; }
-    ContentMode contentMode() const { return m_mode; }
     bool hasImage() const { return !m_image.isNull(); }
     // Rounded clipping of the frame (0: square).
     void setCornerRadius(qreal radius);
@@ -39,10 +38,6 @@ public:
         const FileItem &item, qreal points, ContentMode mode, qreal opacity = 1.0);
 
     QSize sizeHint() const override;
-
-signals:
-    // The picture was set (after a load).
-    void imageChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -15,7 +15,6 @@ class TestClock : public QObject
 private slots:
     void systemClockIsUtcAndCurrent()
     {
-        QVERIFY(!Clock::isOverridden());
         const QDateTime before = QDateTime::currentDateTimeUtc();
         const QDateTime now = Clock::now();
         const QDateTime after = QDateTime::currentDateTimeUtc();
@@ -37,7 +36,6 @@ private slots:
             }
             QCOMPARE(Clock::now(), fixed);
         }
-        QVERIFY(!Clock::isOverridden());
         QVERIFY(qAbs(Clock::now().secsTo(QDateTime::currentDateTimeUtc())) < 60);
     }
 

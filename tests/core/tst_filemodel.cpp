@@ -47,20 +47,48 @@ FileItem crawled(const QString &path, bool isPackage = false, bool isScreenshot 
         std::nullopt, std::nullopt, isPackage, isScreenshot, false, 7);
 }
 
-// A complete row of table "files" as the store writes it.
+// A complete row of table "files" as the store writes it for a crawled photo.
 QVariantMap fileRow()
 {
-    const FileItem item = crawled(u"/tmp/Photos/IMG_1.JPG"_s);
-    QVariantMap row;
-    const QVariantList values = item.encode();
-    const auto &names = FileItem::columnNames();
-    for (int i = 0; i < names.size(); ++i) {
-        QVariant v = values.at(i);
-        if (v.typeId() == QMetaType::Bool)
-            v = qint64(v.toBool());
-        row.insert(QString(names.at(i)), v);
-    }
-    return row;
+    const QVariant null;
+    return QVariantMap {
+        { u"id"_s, null },
+        { u"root_id"_s, qint64(1) },
+        { u"volume_id"_s, u"vol"_s },
+        { u"path"_s, u"/tmp/Photos/IMG_1.JPG"_s },
+        { u"dir_path"_s, u"/tmp/Photos"_s },
+        { u"inode"_s, qint64(42) },
+        { u"name"_s, u"IMG_1.JPG"_s },
+        { u"ext"_s, u"jpg"_s },
+        { u"category"_s, u"images"_s },
+        { u"size"_s, qint64(1000) },
+        { u"private_size"_s, null },
+        { u"created_at"_s, null },
+        { u"modified_at"_s, null },
+        { u"added_at"_s, null },
+        { u"last_opened_at"_s, null },
+        { u"source_kind"_s, null },
+        { u"source_name"_s, null },
+        { u"source_domain"_s, null },
+        { u"source_url"_s, null },
+        { u"is_screenshot"_s, qint64(0) },
+        { u"is_cloud_only"_s, qint64(0) },
+        { u"width"_s, null },
+        { u"height"_s, null },
+        { u"duration"_s, null },
+        { u"page_count"_s, null },
+        { u"camera_make"_s, null },
+        { u"hash_partial"_s, null },
+        { u"hash_full"_s, null },
+        { u"ocr_state"_s, qint64(0) },
+        { u"facts_state"_s, qint64(0) },
+        { u"seen_generation"_s, qint64(7) },
+        { u"sensitive_kinds"_s, null },
+        { u"sensitive_state"_s, qint64(0) },
+        { u"sensitive_dismissed"_s, qint64(0) },
+        { u"suggested_name"_s, null },
+        { u"name_state"_s, qint64(0) },
+    };
 }
 
 } // namespace
@@ -370,6 +398,7 @@ private slots:
 
     void decodeRoundTrip()
     {
+        QCOMPARE(FileItem::decode(MapRow(fileRow())), crawled(u"/tmp/Photos/IMG_1.JPG"_s));
         QVariantMap values = fileRow();
         values[u"width"_s] = qint64(640);
         values[u"created_at"_s] = u"2024-02-03 04:05:06.789"_s;
@@ -420,16 +449,6 @@ private slots:
         } else {
             QVERIFY_THROWS_EXCEPTION(Error, FileItem::decode(MapRow(values)));
         }
-    }
-
-    void columns()
-    {
-        QCOMPARE(FileItem::columnNames().size(), 36);
-        QCOMPARE(FileItem().encode().size(), 36);
-        QCOMPARE(FileItem::columnNames().at(8), "category"_L1);
-        QCOMPARE(FileItem::columnNames().at(35), "name_state"_L1);
-        QCOMPARE(IndexRoot::columnNames().size(), 7);
-        QCOMPARE(IndexRoot().encode().size(), 7);
     }
 
     void rootName_data()

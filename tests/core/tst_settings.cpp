@@ -78,9 +78,7 @@ private slots:
         QCOMPARE(settings.stringValue(u"menuBarEnabled"_s, u"dflt"_s), u"dflt"_s);
         QCOMPARE(settings.boolValue(u"flag"_s, false), false); // a string is no boolean
         QCOMPARE(settings.stringValue(u"flag"_s), u"true"_s);
-        QCOMPARE(settings.intValue(u"count"_s), 42);
         QCOMPARE(settings.doubleValue(u"count"_s), 42.0);
-        QCOMPARE(settings.intValue(u"ratio"_s, -1), -1); // not a whole number
         QCOMPARE(settings.doubleValue(u"ratio"_s), 0.25);
         QCOMPARE(settings.stringList(u"recent"_s), (QStringList { u"pdfs"_s, u"big videos"_s }));
         QCOMPARE(settings.stringList(u"count"_s), std::nullopt);
@@ -158,13 +156,13 @@ private slots:
                 for (int i = 0; i < 10; ++i) {
                     const QString key = u"t%1-%2"_s.arg(t).arg(i);
                     settings.setValue(key, i);
-                    (void)settings.intValue(u"t0-0"_s);
+                    (void)settings.doubleValue(u"t0-0"_s);
                 }
             });
         }
         for (auto &thread : threads)
             thread.join();
-        QCOMPARE(Settings(path).intValue(u"t3-9"_s, -1), 9);
+        QCOMPARE(Settings(path).doubleValue(u"t3-9"_s, -1), 9.0);
         QCOMPARE(readJson(path).size(), 40);
     }
 

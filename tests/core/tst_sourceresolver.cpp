@@ -28,129 +28,93 @@ private slots:
     void resolve_data()
     {
         QTest::addColumn<QStringList>("whereFroms");
-        QTest::addColumn<QString>("agent");
         QTest::addColumn<QString>("kind"); // kNone: no source
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("domain");
 
-        QTest::newRow("nothing") << QStringList() << kNone << kNone << QString() << QString();
-        QTest::newRow("browser agent alone")
-            << QStringList() << u"Safari"_s << kNone << QString() << QString();
-        QTest::newRow("empty agent alone")
-            << QStringList() << u"  "_s << kNone << QString() << QString();
+        QTest::newRow("nothing") << QStringList() << kNone << QString() << QString();
 
         // Brand by host.
         QTest::newRow("exact host") << QStringList { u"https://mail.google.com/mail/u/0/#inbox"_s }
-                                    << kNone << u"gmail"_s << u"Gmail"_s << u"mail.google.com"_s;
+                                    << u"gmail"_s << u"Gmail"_s << u"mail.google.com"_s;
         QTest::newRow("subdomain keeps its full host")
-            << QStringList { u"https://dl.discordapp.net/apps/linux/0.0.40/discord.deb"_s } << kNone
+            << QStringList { u"https://dl.discordapp.net/apps/linux/0.0.40/discord.deb"_s }
             << u"discord"_s << u"Discord"_s << u"dl.discordapp.net"_s;
         QTest::newRow("leading www dropped from the domain")
-            << QStringList { u"https://www.dropbox.com/s/abc/report.pdf?dl=1"_s } << kNone
-            << u"dropbox"_s << u"Dropbox"_s << u"dropbox.com"_s;
-        QTest::newRow("upper-case host")
-            << QStringList { u"HTTPS://WWW.YouTube.COM/watch?v=1"_s } << kNone << u"youtube"_s
-            << u"YouTube"_s << u"youtube.com"_s;
+            << QStringList { u"https://www.dropbox.com/s/abc/report.pdf?dl=1"_s } << u"dropbox"_s
+            << u"Dropbox"_s << u"dropbox.com"_s;
+        QTest::newRow("upper-case host") << QStringList { u"HTTPS://WWW.YouTube.COM/watch?v=1"_s }
+                                         << u"youtube"_s << u"YouTube"_s << u"youtube.com"_s;
         QTest::newRow("per-document download server (-0 prefix)")
-            << QStringList { u"https://doc-08-8s-docs.googleusercontent.com/x/y"_s } << kNone
-            << u"gdrive"_s << u"Google Drive"_s << u"doc-08-8s-docs.googleusercontent.com"_s;
+            << QStringList { u"https://doc-08-8s-docs.googleusercontent.com/x/y"_s } << u"gdrive"_s
+            << u"Google Drive"_s << u"doc-08-8s-docs.googleusercontent.com"_s;
         QTest::newRow("-0 prefix needs the start of the host")
-            << QStringList { u"https://mydoc-08.example.com/x"_s } << kNone << u"web"_s
+            << QStringList { u"https://mydoc-08.example.com/x"_s } << u"web"_s
             << u"mydoc-08.example.com"_s << u"mydoc-08.example.com"_s;
         QTest::newRow("path pattern is never a host")
-            << QStringList { u"https://googleusercontent.com/other"_s } << kNone << u"web"_s
+            << QStringList { u"https://googleusercontent.com/other"_s } << u"web"_s
             << u"googleusercontent.com"_s << u"googleusercontent.com"_s;
         QTest::newRow("path pattern found as text")
-            << QStringList { u"https://lh3.googleusercontent.com/docs/file/1"_s } << kNone
-            << u"gdrive"_s << u"Google Drive"_s << u"lh3.googleusercontent.com"_s;
+            << QStringList { u"https://lh3.googleusercontent.com/docs/file/1"_s } << u"gdrive"_s
+            << u"Google Drive"_s << u"lh3.googleusercontent.com"_s;
 
         // Brand by text.
         QTest::newRow("text that is no address")
-            << QStringList { u"see drive.google.com/file/d/abc for the file"_s } << kNone
-            << u"gdrive"_s << u"Google Drive"_s << kNone;
+            << QStringList { u"see drive.google.com/file/d/abc for the file"_s } << u"gdrive"_s
+            << u"Google Drive"_s << kNone;
         QTest::newRow("address without scheme") << QStringList { u"github.com/folby/releases"_s }
-                                                << kNone << u"github"_s << u"GitHub"_s << kNone;
+                                                << u"github"_s << u"GitHub"_s << kNone;
         QTest::newRow("earlier row's pattern in a later row's address")
             << QStringList { u"https://www.dropbox.com/redirect?to=https://github.com/a/b"_s }
-            << kNone << u"github"_s << u"GitHub"_s << u"dropbox.com"_s;
+            << u"github"_s << u"GitHub"_s << u"dropbox.com"_s;
         QTest::newRow("later where-from decides when the first is no brand")
             << QStringList { u"https://example.com/page"_s, u"https://web.telegram.org/k/"_s }
-            << kNone << u"telegram"_s << u"Telegram"_s << u"web.telegram.org"_s;
+            << u"telegram"_s << u"Telegram"_s << u"web.telegram.org"_s;
 
         // A short pattern must not match inside another host name.
         QTest::newRow("x.com inside dropbox.com")
-            << QStringList { u"https://www.dropbox.com/scl/fi/abc/Photo.jpg"_s } << kNone
-            << u"dropbox"_s << u"Dropbox"_s << u"dropbox.com"_s;
-        QTest::newRow("x.com inside box.com")
-            << QStringList { u"https://app.box.com/file/123"_s } << kNone << u"web"_s
-            << u"app.box.com"_s << u"app.box.com"_s;
+            << QStringList { u"https://www.dropbox.com/scl/fi/abc/Photo.jpg"_s } << u"dropbox"_s
+            << u"Dropbox"_s << u"dropbox.com"_s;
+        QTest::newRow("x.com inside box.com") << QStringList { u"https://app.box.com/file/123"_s }
+                                              << u"web"_s << u"app.box.com"_s << u"app.box.com"_s;
         QTest::newRow("x.com inside netflix.com")
-            << QStringList { u"https://www.netflix.com/title/80100172"_s } << kNone << u"web"_s
+            << QStringList { u"https://www.netflix.com/title/80100172"_s } << u"web"_s
             << u"netflix.com"_s << u"netflix.com"_s;
-        QTest::newRow("t.me inside chat.me") << QStringList { u"https://chat.me/room/5"_s } << kNone
+        QTest::newRow("t.me inside chat.me") << QStringList { u"https://chat.me/room/5"_s }
                                              << u"web"_s << u"chat.me"_s << u"chat.me"_s;
-        QTest::newRow("t.me inside a path")
-            << QStringList { u"https://example.org/chat.me/t"_s } << kNone << u"web"_s
-            << u"example.org"_s << u"example.org"_s;
-        QTest::newRow("x.com itself") << QStringList { u"https://x.com/user/status/1"_s } << kNone
-                                      << u"x"_s << u"X"_s << u"x.com"_s;
+        QTest::newRow("t.me inside a path") << QStringList { u"https://example.org/chat.me/t"_s }
+                                            << u"web"_s << u"example.org"_s << u"example.org"_s;
+        QTest::newRow("x.com itself")
+            << QStringList { u"https://x.com/user/status/1"_s } << u"x"_s << u"X"_s << u"x.com"_s;
         QTest::newRow("x.com as text after a dot")
-            << QStringList { u"from www.x.com/user/status/1"_s } << kNone << u"x"_s << u"X"_s
-            << kNone;
+            << QStringList { u"from www.x.com/user/status/1"_s } << u"x"_s << u"X"_s << kNone;
         QTest::newRow("t.me link in a query")
-            << QStringList { u"https://example.org/go?u=https://t.me/channel/5"_s } << kNone
-            << u"telegram"_s << u"Telegram"_s << u"example.org"_s;
-
-        // Agents.
-        QTest::newRow("brand agent, trimmed")
-            << QStringList() << u" Slack\t"_s << u"slack"_s << u"Slack"_s << kNone;
-        QTest::newRow("agent compared exactly")
-            << QStringList() << u"slack"_s << u"app:slack"_s << u"slack"_s << kNone;
-        QTest::newRow("second agent of a row")
-            << QStringList() << u"sharingd"_s << u"airdrop"_s << u"AirDrop"_s << kNone;
-        QTest::newRow("other application")
-            << QStringList() << u"Zoom Workplace"_s << u"app:zoom workplace"_s
-            << u"Zoom Workplace"_s << kNone;
-        QTest::newRow("other application with a web host")
-            << QStringList { u"https://files.example.com/a.zip"_s } << u"Zoom"_s << u"web"_s
-            << u"files.example.com"_s << u"files.example.com"_s;
-        QTest::newRow("address brand beats agent brand")
-            << QStringList { u"https://github.com/a/b/archive/main.zip"_s } << u"Slack"_s
-            << u"github"_s << u"GitHub"_s << u"github.com"_s;
-        QTest::newRow("agent brand beats web")
-            << QStringList { u"https://files.example.com/a.zip"_s } << u"Telegram"_s
-            << u"telegram"_s << u"Telegram"_s << kNone;
-        QTest::newRow("browser agent with a web host")
-            << QStringList { u"https://www.example.com/a.zip"_s } << u"Firefox"_s << u"web"_s
-            << u"example.com"_s << u"example.com"_s;
-        QTest::newRow("unparsable address and an application")
-            << QStringList { u"http://exa mple.com/a"_s } << u"Transmission"_s
-            << u"app:transmission"_s << u"Transmission"_s << kNone;
+            << QStringList { u"https://example.org/go?u=https://t.me/channel/5"_s } << u"telegram"_s
+            << u"Telegram"_s << u"example.org"_s;
 
         // Delivery hosts.
         QTest::newRow("delivery host then an ordinary host") << QStringList {
             u"https://bucket.s3.amazonaws.com/a.dmg?sig=1"_s, u"https://www.example.org/downloads"_s
-        } << kNone << u"web"_s << u"example.org"_s << u"example.org"_s;
+        } << u"web"_s << u"example.org"_s << u"example.org"_s;
         QTest::newRow("delivery host alone")
-            << QStringList { u"https://d1234.cloudfront.net/a.zip"_s } << kNone << u"web"_s
+            << QStringList { u"https://d1234.cloudfront.net/a.zip"_s } << u"web"_s
             << u"d1234.cloudfront.net"_s << u"d1234.cloudfront.net"_s;
         QTest::newRow("cdn. marker then another delivery host")
             << QStringList { u"https://cdn.example.com/a.zip"_s, u"https://pub-1.r2.dev/a.zip"_s }
-            << kNone << u"web"_s << u"pub-1.r2.dev"_s << u"pub-1.r2.dev"_s;
+            << u"web"_s << u"pub-1.r2.dev"_s << u"pub-1.r2.dev"_s;
         QTest::newRow("ordinary host first wins")
-            << QStringList { u"https://example.org/a"_s, u"https://cdn.example.net/a"_s } << kNone
+            << QStringList { u"https://example.org/a"_s, u"https://cdn.example.net/a"_s }
             << u"web"_s << u"example.org"_s << u"example.org"_s;
     }
 
     void resolve()
     {
         QFETCH(QStringList, whereFroms);
-        QFETCH(QString, agent);
         QFETCH(QString, kind);
         QFETCH(QString, name);
         QFETCH(QString, domain);
 
-        const auto source = SourceResolver::resolve(whereFroms, optional(agent));
+        const auto source = SourceResolver::resolve(whereFroms);
         if (kind == kNone) {
             QVERIFY2(!source, qPrintable(source ? QString::fromUtf8(source->toJson()) : QString()));
             return;
@@ -176,7 +140,7 @@ private slots:
                 // Every host pattern resolves to its own row.
                 if (!pattern.contains(u'/') && !pattern.endsWith(u"-0")) {
                     const auto source
-                        = SourceResolver::resolve({ u"https://"_s + pattern + u"/f"_s }, {});
+                        = SourceResolver::resolve({ u"https://"_s + pattern + u"/f"_s });
                     QVERIFY(source);
                     QCOMPARE(source->kind, brand.kind);
                 }
@@ -184,7 +148,6 @@ private slots:
         }
         QCOMPARE(kinds.size(), 18);
         QCOMPARE(SourceResolver::deliveryHosts().size(), 10);
-        QCOMPARE(SourceResolver::browserAgents().size(), 12);
     }
 
     void host_data()

@@ -150,7 +150,7 @@ private slots:
         fs.attrs.insert(path, a);
         const auto item = ItemBuilder::item(path, 1, {}, std::nullopt, false, fs);
         QVERIFY(item);
-        const auto expected = SourceResolver::resolve(a.whereFroms, std::nullopt);
+        const auto expected = SourceResolver::resolve(a.whereFroms);
         QVERIFY(expected);
         QCOMPARE(item->sourceKind, expected->kind);
         QCOMPARE(item->sourceName, expected->name);

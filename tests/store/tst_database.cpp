@@ -117,12 +117,17 @@ private slots:
                      .size(),
             1);
 
-        // The columns of files are the record's, in its order.
-        const QStringList columns = column(pool, u"SELECT name FROM pragma_table_info('files')"_s);
-        QStringList expected;
-        for (QLatin1StringView name : FileItem::columnNames())
-            expected.append(name);
-        QCOMPARE(columns, expected);
+        // The columns of files, in the order stored files have them.
+        QCOMPARE(column(pool, u"SELECT name FROM pragma_table_info('files')"_s),
+            QStringList({ u"id"_s, u"root_id"_s, u"volume_id"_s, u"path"_s, u"dir_path"_s,
+                u"inode"_s, u"name"_s, u"ext"_s, u"category"_s, u"size"_s, u"private_size"_s,
+                u"created_at"_s, u"modified_at"_s, u"added_at"_s, u"last_opened_at"_s,
+                u"source_kind"_s, u"source_name"_s, u"source_domain"_s, u"source_url"_s,
+                u"is_screenshot"_s, u"is_cloud_only"_s, u"width"_s, u"height"_s, u"duration"_s,
+                u"page_count"_s, u"camera_make"_s, u"hash_partial"_s, u"hash_full"_s,
+                u"ocr_state"_s, u"facts_state"_s, u"seen_generation"_s, u"sensitive_kinds"_s,
+                u"sensitive_state"_s, u"sensitive_dismissed"_s, u"suggested_name"_s,
+                u"name_state"_s }));
 
         for (const QString &table :
             { u"roots"_s, u"files"_s, u"action_batches"_s, u"action_items"_s, u"size_snapshots"_s,

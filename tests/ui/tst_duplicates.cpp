@@ -161,7 +161,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(s.model->duplicatesScanned(), 20000);
         QCOMPARE(s.model->exactGroups().size(), 1);
         DuplicateGroupCard card(*s.model, s.model->exactGroups().first());
-        QCOMPARE(card.trashButton()->text(), u"Keep 1, Trash 2"_s);
+        QCOMPARE(card.findChild<GlyphButton *>(u"duplicates.group.trash"_s)->text(),
+            u"Keep 1, Trash 2"_s);
         const auto keeper = DuplicateRules::keeperOf(card.group());
         QVERIFY(keeper);
         QSignalSpy finished(s.model.get(), &AppModel::operationFinished);

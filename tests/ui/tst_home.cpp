@@ -18,6 +18,7 @@
 #include "FolbyUI/Kit/CardButton.h"
 #include "FolbyUI/Kit/GlyphButton.h"
 #include "FolbyUI/Kit/KitButton.h"
+#include "FolbyUI/Kit/SegmentedControl.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Theme/Theme.h"
@@ -275,7 +276,7 @@ private slots:
         QCOMPARE(row.moreMenu()->actions().size(), 6);
         row.resize(row.widthFor(3), 30);
         QTRY_COMPARE(row.chipsShown(), 3);
-        QCOMPARE(row.moreButton()->text(), u"+7 more"_s);
+        QCOMPARE(child<GlyphButton>(&row, u"home.ask.more"_s)->text(), u"+7 more"_s);
         QCOMPARE(row.moreMenu()->actions().first()->text(), u"Zips I downloaded"_s);
         row.resize(50, 30);
         QTRY_COMPARE(row.chipsShown(), 2);
@@ -358,10 +359,12 @@ private slots:
         video.duration = 75;
         s.model->setRecentVideos({ video });
         QCOMPARE(tabs.findChildren<MiniThumb *>().size(), 0);
-        tabs.setTab(1);
+        auto *picker = tabs.findChild<SegmentedControl *>(u"home.recent.tabs"_s);
+        QVERIFY(picker);
+        picker->setCurrentIndex(1);
         tabs.findChild<KitButton *>(u"home.recent.seeAll"_s)->click();
         QCOMPARE(s.model->selection(), SidebarItem::forCategory(FileCategory::documents));
-        tabs.setTab(2);
+        picker->setCurrentIndex(2);
         const auto thumbs = tabs.findChildren<MiniThumb *>();
         QCOMPARE(thumbs.size(), 1);
         QCOMPARE(MiniThumb::durationBadge(thumbs[0]->item()), u"1:15"_s);

@@ -501,9 +501,13 @@ private slots:
         ScopeStep step([&started](const QStringList &urls) { started = urls; });
         step.show();
         QVERIFY(QTest::qWaitForWindowActive(&step));
-        QVERIFY(step.everythingCard()->isSelected());
+        auto *everything = step.findChild<OptionCard *>(u"scope.everything"_s);
+        auto *pick = step.findChild<OptionCard *>(u"scope.pickFolders"_s);
+        auto *start = step.findChild<BigButton *>(u"scope.start"_s);
+        QVERIFY(everything && pick && start);
+        QVERIFY(everything->isSelected());
         QCOMPARE(step.urls(), QStringList { scratch.home() });
-        QCOMPARE(step.startButton()->text(), u"Start Scanning"_s);
+        QCOMPARE(start->text(), u"Start Scanning"_s);
         auto *granted = step.findChild<QWidget *>(u"scope.accessGranted"_s);
         QVERIFY(granted && granted->isVisibleTo(&step));
         const QStringList texts = shownTexts(step);
@@ -513,24 +517,24 @@ private slots:
         QTest::keyClick(&step, Qt::Key_Return);
         QCOMPARE(started, QStringList { scratch.home() });
 
-        step.pickCard()->click();
+        pick->click();
         QCOMPARE(step.urls().size(), 6);
         for (const QString &key : StandardFolders::keys()) {
             QVERIFY(step.chip(key)->isOn());
             step.chip(key)->click();
         }
         QVERIFY(step.urls().isEmpty());
-        QVERIFY(!step.startButton()->isEnabled());
+        QVERIFY(!start->isEnabled());
         started.clear();
         QTest::keyClick(&step, Qt::Key_Return);
         QVERIFY(started.isEmpty());
         FolderPicker::setNextAnswer(QStringList { u"/data/projects"_s, u"/data/photos"_s });
         step.addButton()->click();
         QCOMPARE(step.addButton()->text(), u"2 more added"_s);
-        QVERIFY(step.startButton()->isEnabled());
+        QVERIFY(start->isEnabled());
         QCOMPARE(step.urls(), (QStringList { u"/data/projects"_s, u"/data/photos"_s }));
-        step.everythingCard()->click();
-        QCOMPARE(step.startButton()->text(), u"Start Scanning"_s);
+        everything->click();
+        QCOMPARE(start->text(), u"Start Scanning"_s);
         QCOMPARE(step.urls(), QStringList { scratch.home() });
     }
 };

@@ -455,7 +455,13 @@ private slots:
     {
         Fixture f;
         SidebarFooter footer(*f.model);
-        FooterButton *pause = footer.pauseButton();
+        const auto button = [&footer](const QString &name) {
+            auto *found = footer.findChild<FooterButton *>(name);
+            if (!found)
+                qFatal("no footer button %s", qPrintable(name));
+            return found;
+        };
+        FooterButton *pause = button(u"footer.pause"_s);
         QCOMPARE(pause->symbol(), u"pause"_s);
         QCOMPARE(pause->accessibleName(), u"Pause scanning"_s);
         pause->click();
@@ -467,25 +473,25 @@ private slots:
         QVERIFY(!f.model->paused());
 
         f.model->setIsIndexing(true);
-        QVERIFY(footer.refreshButton()->isSpinning());
+        QVERIFY(button(u"footer.refresh"_s)->isSpinning());
         f.model->setIsIndexing(false);
-        QVERIFY(!footer.refreshButton()->isSpinning());
+        QVERIFY(!button(u"footer.refresh"_s)->isSpinning());
 
         // The appearance cycle: Dark → System; anything unknown → Light.
         f.scratch.settings().setValue(AppearanceSetting::key, u"dark"_s);
-        QCOMPARE(footer.appearanceButton()->symbol(), u"moon"_s);
-        QCOMPARE(footer.appearanceButton()->help(), u"Appearance: Dark"_s);
+        QCOMPARE(button(u"footer.appearance"_s)->symbol(), u"moon"_s);
+        QCOMPARE(button(u"footer.appearance"_s)->help(), u"Appearance: Dark"_s);
         const int tick = f.model->appearanceTick();
-        footer.appearanceButton()->click();
+        button(u"footer.appearance"_s)->click();
         QCOMPARE(f.scratch.settings().stringValue(AppearanceSetting::key), u"system"_s);
-        QCOMPARE(footer.appearanceButton()->symbol(), u"circle.lefthalf.filled"_s);
+        QCOMPARE(button(u"footer.appearance"_s)->symbol(), u"circle.lefthalf.filled"_s);
         QCOMPARE(f.model->appearanceTick(), tick + 1);
         f.scratch.settings().setValue(AppearanceSetting::key, u"sepia"_s);
-        footer.appearanceButton()->click();
+        button(u"footer.appearance"_s)->click();
         QCOMPARE(f.scratch.settings().stringValue(AppearanceSetting::key), u"light"_s);
         AppearanceSetting(AppearanceSetting::system).apply();
 
-        QCOMPARE(footer.settingsButton()->accessibleName(), u"All settings"_s);
+        QCOMPARE(button(u"footer.settings"_s)->accessibleName(), u"All settings"_s);
     }
 
     void settingsLinksOpenTheSettingsWindow()
@@ -499,9 +505,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto *footer = window.findChild<SidebarFooter *>();
         QVERIFY(footer);
-        footer->settingsButton()->click();
+        auto *settingsButton = footer->findChild<FooterButton *>(u"footer.settings"_s);
+        auto *quickButton = footer->findChild<FooterButton *>(u"footer.quickSettings"_s);
+        QVERIFY(settingsButton && quickButton);
+        settingsButton->click();
         QCOMPARE(opened, 1);
-        footer->quickSettingsButton()->click();
+        quickButton->click();
         QTRY_VERIFY(footer->quickSettings());
         footer->quickSettings()->allSettingsLink()->click();
         QCOMPARE(opened, 2);

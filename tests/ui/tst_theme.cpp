@@ -84,8 +84,6 @@ private slots:
         Theme::setWindowAppearance(&darkWindow, Appearance::dark);
         QCOMPARE(Theme::color(color, lightChild).name(), light);
         QCOMPARE(Theme::color(color, darkChild).name(), dark);
-        QCOMPARE(color.packed() >> 32, quint64(color.light));
-        QCOMPARE(color.packed() & 0xFFFFFFFFu, quint64(color.dark));
     }
 
     void hairlineIsSevenPercent()
