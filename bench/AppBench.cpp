@@ -402,6 +402,12 @@ int runAppBench(const QStringList &args)
         if (filesAt < 0)
             filesAt = double(clock.nsecsElapsed()) / 1e6;
     });
+    // The whole list is in (for a long list, after the typing pause).
+    double listAt = -1;
+    QObject::connect(&model, &AppModel::filesLoaded, &model, [&] {
+        if (listAt < 0)
+            listAt = double(clock.nsecsElapsed()) / 1e6;
+    });
     // Keys are posted, as a window system delivers them: a key waits behind whatever
     // the GUI thread is doing when it is sent, and is stamped then.
     auto post = [&](QWidget *target, int code, const QString &text,
@@ -447,6 +453,11 @@ int runAppBench(const QStringList &args)
         return std::nullopt;
     };
     QList<double> latencies;
+    // Each key's first files on screen: when its pixels changed, or, when its first page
+    // held the files already shown (its pixels then change only once the whole list is in,
+    // or not at all), when that page was applied.
+    QList<double> firstShown;
+    int sameFirstFiles = 0;
     int unchanged = 0, unpainted = 0;
     // Each keystroke's search text and what became of it, for the listing per key.
     QStringList perKey;
@@ -455,6 +466,7 @@ int runAppBench(const QStringList &args)
     // within half a second is counted as unchanged.
     auto measure = [&](const std::function<void()> &send, int waitMs) {
         filesAt = -1;
+        listAt = -1;
         const auto before = pixelDigest(resultsArea());
         const double at = nowMs();
         send();
@@ -470,11 +482,19 @@ int runAppBench(const QStringList &args)
             ++unchanged;
         else
             ++unpainted;
+        const bool pageFirst = filesAt >= 0 && (listAt < 0 || filesAt < listAt);
+        if (pageFirst && (!painted || (listAt >= 0 && listAt - at <= *painted))) {
+            firstShown << filesAt - at;
+            ++sameFirstFiles;
+        } else if (painted) {
+            firstShown << *painted;
+        }
         perKey << u"| “"_s + field->text() + u"” | "_s
                 + (painted            ? fmtMs(*painted)
                         : filesAt < 0 ? u"list unchanged"_s
                                       : u"nothing changed on screen"_s)
-                + u" |"_s;
+                + u" | "_s + (filesAt < 0 ? u"-"_s : fmtMs(filesAt - at)) + u" | "_s
+                + (listAt < 0 ? u"-"_s : fmtMs(listAt - at)) + u" |"_s;
         const double spent = nowMs() - at;
         if (spent < gapMs)
             pause(int(gapMs - spent));
@@ -513,6 +533,8 @@ int runAppBench(const QStringList &args)
     pings.reset();
     runScript(3000);
     const QList<double> waited = latencies;
+    const QList<double> waitedShown = firstShown;
+    const int waitedSame = sameFirstFiles;
     const QStringList waitedPerKey = perKey;
     perKey.clear();
     const int waitedUnchanged = unchanged, waitedUnpainted = unpainted;
@@ -664,6 +686,12 @@ int runAppBench(const QStringList &args)
         waited.isEmpty() ? u"-"_s : fmtMs(*std::max_element(waited.cbegin(), waited.cend())),
         u"≤ 50 ms"_s, QString());
     table.add(
+        u"keystroke → its first files on screen, p50 / p95 / max (%1 keys; %2 whose first page held the files shown)"_s
+            .arg(waitedShown.size())
+            .arg(waitedSame),
+        p(waitedShown, 0.5) + u" / "_s + p(waitedShown, 0.95) + u" / "_s + p(waitedShown, 1.0),
+        u"p95 ≤ 50 ms"_s, QString());
+    table.add(
         u"typed at a key every %1 ms: keys painted late (after the next key), p50 / p95"_s.arg(
             gapMs),
         u"%1 of %2; "_s.arg(pacedLate).arg(pacedKeys) + p(paced, 0.5) + u" / "_s + p(paced, 0.95),
@@ -715,7 +743,8 @@ int runAppBench(const QStringList &args)
     table.add(u"quit: the application's objects destroyed"_s, fmtMs(quitMs), u"≤ 1 s"_s, QString());
     out() << "| measure | Folby | budget |\n|---|---|---|\n" << rows.join(u'\n') << "\n";
     out() << "\nEach keystroke, waiting for its results (search text after the key):\n\n"
-          << "| search text | keystroke → results painted |\n|---|---|\n"
+          << "| search text | keystroke → results painted | first page applied | whole list in "
+             "|\n|---|---|---|---|\n"
           << waitedPerKey.join(u'\n') << "\n";
     out().flush();
     return 0;
