@@ -379,6 +379,11 @@ int runAppBench(const QStringList &args)
     showMs = timeMs([&] { app->showScenes(); });
     waitUntil([&] { return paints.firstWindowPaintMs >= 0; }, 30000);
     const double firstPaintMs = paints.firstWindowPaintMs + std::max(0.0, ageAtEntry);
+    // Until the window is painted there is no window to answer: those stalls are the
+    // start-up's own time, given apart from the 3 s after.
+    const double beforeWindowStall = stalls.longestMs();
+    stalls.reset();
+    pings.reset();
     // What start-up leaves running (the overview, counts, scans) goes on for a while.
     pause(3000);
     const double startupStall = stalls.longestMs();
@@ -467,6 +472,7 @@ int runAppBench(const QStringList &args)
     auto measure = [&](const std::function<void()> &send, int waitMs) {
         filesAt = -1;
         listAt = -1;
+        const QuerySpec queryBefore = model.searchSpec();
         const auto before = pixelDigest(resultsArea());
         const double at = nowMs();
         send();
@@ -482,18 +488,22 @@ int runAppBench(const QStringList &args)
             ++unchanged;
         else
             ++unpainted;
+        // A key that leaves the query as it was (a space) asks for nothing: what changes
+        // on screen after it is the list of the key before.
+        const bool sameQuery = filesAt < 0 && model.searchSpec() == queryBefore;
         const bool pageFirst = filesAt >= 0 && (listAt < 0 || filesAt < listAt);
         if (pageFirst && (!painted || (listAt >= 0 && listAt - at <= *painted))) {
             firstShown << filesAt - at;
             ++sameFirstFiles;
-        } else if (painted) {
+        } else if (painted && !sameQuery) {
             firstShown << *painted;
         }
         perKey << u"| “"_s + field->text() + u"” | "_s
                 + (painted            ? fmtMs(*painted)
                         : filesAt < 0 ? u"list unchanged"_s
                                       : u"nothing changed on screen"_s)
-                + u" | "_s + (filesAt < 0 ? u"-"_s : fmtMs(filesAt - at)) + u" | "_s
+                + (sameQuery ? u" (query as before)"_s : QString()) + u" | "_s
+                + (filesAt < 0 ? u"-"_s : fmtMs(filesAt - at)) + u" | "_s
                 + (listAt < 0 ? u"-"_s : fmtMs(listAt - at)) + u" |"_s;
         const double spent = nowMs() - at;
         if (spent < gapMs)
@@ -674,7 +684,9 @@ int runAppBench(const QStringList &args)
         u"≤ 1.5 s"_s, QString());
     table.add(u"  of which FolbyApp::start / showScenes"_s,
         fmtMs(startMs) + u" / "_s + fmtMs(showMs), QString(), QString());
-    table.add(u"longest GUI stall, start-up and the 3 s after (2 ms timer / ping)"_s,
+    table.add(u"longest GUI stall until the window is painted (2 ms timer)"_s,
+        fmtMs(beforeWindowStall), QString(), QString());
+    table.add(u"longest GUI stall in the 3 s after the window is painted (2 ms timer / ping)"_s,
         fmtMs(startupStall) + u" / "_s + fmtMs(startupPing), u"≤ 50 ms"_s, QString());
     table.add(
         u"keystroke → results painted, p50 / p95 (%1 keys; %2 unchanged, %3 not painted in 3 s)"_s
@@ -686,7 +698,7 @@ int runAppBench(const QStringList &args)
         waited.isEmpty() ? u"-"_s : fmtMs(*std::max_element(waited.cbegin(), waited.cend())),
         u"≤ 50 ms"_s, QString());
     table.add(
-        u"keystroke → its first files on screen, p50 / p95 / max (%1 keys; %2 whose first page held the files shown)"_s
+        u"keystroke → its first files on screen, p50 / p95 / max (%1 keys that changed the query; %2 whose first page held the files shown)"_s
             .arg(waitedShown.size())
             .arg(waitedSame),
         p(waitedShown, 0.5) + u" / "_s + p(waitedShown, 0.95) + u" / "_s + p(waitedShown, 1.0),
