@@ -379,6 +379,11 @@ int runAppBench(const QStringList &args)
     showMs = timeMs([&] { app->showScenes(); });
     waitUntil([&] { return paints.firstWindowPaintMs >= 0; }, 30000);
     const double firstPaintMs = paints.firstWindowPaintMs + std::max(0.0, ageAtEntry);
+    // Until the window is painted there is no window to answer: those stalls are the
+    // start-up's own time, given apart from the 3 s after.
+    const double beforeWindowStall = stalls.longestMs();
+    stalls.reset();
+    pings.reset();
     // What start-up leaves running (the overview, counts, scans) goes on for a while.
     pause(3000);
     const double startupStall = stalls.longestMs();
@@ -401,6 +406,12 @@ int runAppBench(const QStringList &args)
     QObject::connect(&model, &AppModel::firstPageApplied, &model, [&] {
         if (filesAt < 0)
             filesAt = double(clock.nsecsElapsed()) / 1e6;
+    });
+    // The whole list is in (for a long list, after the typing pause).
+    double listAt = -1;
+    QObject::connect(&model, &AppModel::filesLoaded, &model, [&] {
+        if (listAt < 0)
+            listAt = double(clock.nsecsElapsed()) / 1e6;
     });
     // Keys are posted, as a window system delivers them: a key waits behind whatever
     // the GUI thread is doing when it is sent, and is stamped then.
@@ -447,6 +458,11 @@ int runAppBench(const QStringList &args)
         return std::nullopt;
     };
     QList<double> latencies;
+    // Each key's first files on screen: when its pixels changed, or, when its first page
+    // held the files already shown (its pixels then change only once the whole list is in,
+    // or not at all), when that page was applied.
+    QList<double> firstShown;
+    int sameFirstFiles = 0;
     int unchanged = 0, unpainted = 0;
     // Each keystroke's search text and what became of it, for the listing per key.
     QStringList perKey;
@@ -455,6 +471,8 @@ int runAppBench(const QStringList &args)
     // within half a second is counted as unchanged.
     auto measure = [&](const std::function<void()> &send, int waitMs) {
         filesAt = -1;
+        listAt = -1;
+        const QuerySpec queryBefore = model.searchSpec();
         const auto before = pixelDigest(resultsArea());
         const double at = nowMs();
         send();
@@ -470,11 +488,23 @@ int runAppBench(const QStringList &args)
             ++unchanged;
         else
             ++unpainted;
+        // A key that leaves the query as it was (a space) asks for nothing: what changes
+        // on screen after it is the list of the key before.
+        const bool sameQuery = filesAt < 0 && model.searchSpec() == queryBefore;
+        const bool pageFirst = filesAt >= 0 && (listAt < 0 || filesAt < listAt);
+        if (pageFirst && (!painted || (listAt >= 0 && listAt - at <= *painted))) {
+            firstShown << filesAt - at;
+            ++sameFirstFiles;
+        } else if (painted && !sameQuery) {
+            firstShown << *painted;
+        }
         perKey << u"| “"_s + field->text() + u"” | "_s
                 + (painted            ? fmtMs(*painted)
                         : filesAt < 0 ? u"list unchanged"_s
                                       : u"nothing changed on screen"_s)
-                + u" |"_s;
+                + (sameQuery ? u" (query as before)"_s : QString()) + u" | "_s
+                + (filesAt < 0 ? u"-"_s : fmtMs(filesAt - at)) + u" | "_s
+                + (listAt < 0 ? u"-"_s : fmtMs(listAt - at)) + u" |"_s;
         const double spent = nowMs() - at;
         if (spent < gapMs)
             pause(int(gapMs - spent));
@@ -513,6 +543,8 @@ int runAppBench(const QStringList &args)
     pings.reset();
     runScript(3000);
     const QList<double> waited = latencies;
+    const QList<double> waitedShown = firstShown;
+    const int waitedSame = sameFirstFiles;
     const QStringList waitedPerKey = perKey;
     perKey.clear();
     const int waitedUnchanged = unchanged, waitedUnpainted = unpainted;
@@ -652,7 +684,9 @@ int runAppBench(const QStringList &args)
         u"≤ 1.5 s"_s, QString());
     table.add(u"  of which FolbyApp::start / showScenes"_s,
         fmtMs(startMs) + u" / "_s + fmtMs(showMs), QString(), QString());
-    table.add(u"longest GUI stall, start-up and the 3 s after (2 ms timer / ping)"_s,
+    table.add(u"longest GUI stall until the window is painted (2 ms timer)"_s,
+        fmtMs(beforeWindowStall), QString(), QString());
+    table.add(u"longest GUI stall in the 3 s after the window is painted (2 ms timer / ping)"_s,
         fmtMs(startupStall) + u" / "_s + fmtMs(startupPing), u"≤ 50 ms"_s, QString());
     table.add(
         u"keystroke → results painted, p50 / p95 (%1 keys; %2 unchanged, %3 not painted in 3 s)"_s
@@ -663,6 +697,12 @@ int runAppBench(const QStringList &args)
     table.add(u"keystroke → results painted, max"_s,
         waited.isEmpty() ? u"-"_s : fmtMs(*std::max_element(waited.cbegin(), waited.cend())),
         u"≤ 50 ms"_s, QString());
+    table.add(
+        u"keystroke → its first files on screen, p50 / p95 / max (%1 keys that changed the query; %2 whose first page held the files shown)"_s
+            .arg(waitedShown.size())
+            .arg(waitedSame),
+        p(waitedShown, 0.5) + u" / "_s + p(waitedShown, 0.95) + u" / "_s + p(waitedShown, 1.0),
+        u"p95 ≤ 50 ms"_s, QString());
     table.add(
         u"typed at a key every %1 ms: keys painted late (after the next key), p50 / p95"_s.arg(
             gapMs),
@@ -715,7 +755,8 @@ int runAppBench(const QStringList &args)
     table.add(u"quit: the application's objects destroyed"_s, fmtMs(quitMs), u"≤ 1 s"_s, QString());
     out() << "| measure | Folby | budget |\n|---|---|---|\n" << rows.join(u'\n') << "\n";
     out() << "\nEach keystroke, waiting for its results (search text after the key):\n\n"
-          << "| search text | keystroke → results painted |\n|---|---|\n"
+          << "| search text | keystroke → results painted | first page applied | whole list in "
+             "|\n|---|---|---|---|\n"
           << waitedPerKey.join(u'\n') << "\n";
     out().flush();
     return 0;

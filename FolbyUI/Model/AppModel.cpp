@@ -165,7 +165,12 @@ void AppModel::searchTextSideEffect(const QString &old)
     m_searchSpecEdited = false;
     const QString trimmed = trimmedSpaces(m_searchText);
     if (!trimmed.isEmpty()) {
-        setSearchSpec(QueryParser::current().parse(trimmed));
+        const QuerySpec spec = QueryParser::current().parse(trimmed);
+        // Text that reads as the query already searched for ("pdf" then "pdfs", a space
+        // typed) leaves its list as it is, shown or on its way.
+        if (m_selection.kind() == SidebarItem::search && spec == m_searchSpec)
+            return;
+        setSearchSpec(spec);
         if (m_selection.kind() == SidebarItem::search)
             reloadFiles(false);
         else

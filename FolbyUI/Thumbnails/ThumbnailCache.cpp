@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace folby {
 
 // One production per key. Every caller gets a promise of its own: a future's single
@@ -28,6 +30,8 @@ struct ThumbnailCache::Production
 {
     std::vector<QPromise<QImage>> waiters;
     bool done = false;
+    // Counts the time limits set: only the one set last may end the production.
+    int limitRound = 0;
 
     QFuture<QImage> join()
     {
@@ -84,6 +88,7 @@ struct Made
 {
     QImage image;
     bool wantsIcon = false;
+    bool toMake = false; // none in the folder: one is made from the file
 };
 
 // An application's icon drawn at exactly pixels × pixels: the theme's application
@@ -113,7 +118,13 @@ ThumbnailCache::ThumbnailCache(const QString &diskDir, QObject *parent)
     , m_timeLimit(int(ThumbnailMaker::timeLimit.count()) + 2'000)
 {
     m_memory.setMaxCost(memoryCostLimit);
+    m_maker = [](const QString &path, const QString &ext, int pixels, ThumbnailMaker::Fit fit,
+                  bool logFailures) {
+        return ThumbnailMaker::make(path, ext, pixels, fit, logFailures);
+    };
 }
+
+int ThumbnailCache::makerThreads() { return std::max(1, ThreadPools::userInitiatedThreads() - 2); }
 
 ThumbnailCache::~ThumbnailCache() = default;
 
@@ -215,21 +226,20 @@ QFuture<QImage> ThumbnailCache::thumbnail(const FileItem &item, qreal points)
     const auto fit = item.category == FileCategory::images || item.category == FileCategory::videos
         ? ThumbnailMaker::Fit::covering
         : ThumbnailMaker::Fit::inside;
-    ThreadPools::runUserInitiated([file, dir, path, ext, cloudOnly, application, quiet, pixels,
-                                      fit] {
+    // The folder is read at once; a picture to make waits for a maker's thread.
+    ThreadPools::runUserInitiated([file, cloudOnly, application] {
         Made made { loadFromDisk(file) };
         // A cloud-only file shows what the folder holds and is never read to make one.
-        if (!made.image.isNull() || cloudOnly)
-            return made;
-        if (application) {
+        if (made.image.isNull() && !cloudOnly && application)
             made.wantsIcon = true; // icons are drawn on the GUI thread
-            return made;
-        }
-        made.image = ThumbnailMaker::make(path, ext, pixels, fit, !quiet);
-        if (!made.image.isNull())
-            store(made.image, dir, file, quiet);
+        made.toMake = made.image.isNull() && !cloudOnly && !application;
         return made;
-    }).then(this, [this, k, production, dir, file, quiet, pixels, item](const Made &made) {
+    }).then(this, [this, k, production, dir, file, quiet, pixels, fit, item](const Made &made) {
+        if (made.toMake) {
+            m_toMake.append({ k, production, item.path, item.ext, dir, file, pixels, fit, quiet });
+            makeNext();
+            return;
+        }
         QImage image = made.image;
         if (made.wantsIcon) {
             image = applicationIcon(item, pixels);
@@ -239,14 +249,43 @@ QFuture<QImage> ThumbnailCache::thumbnail(const FileItem &item, qreal points)
         }
         finish(k, production, image);
     });
-    QTimer::singleShot(m_timeLimit, this, [this, k, production, path] {
-        if (!production->done) {
-            if (!m_logged.contains(k))
+    limitTime(k, production, item.path);
+    return future;
+}
+
+void ThumbnailCache::limitTime(
+    const QString &key, const std::shared_ptr<Production> &production, const QString &path)
+{
+    const int round = ++production->limitRound;
+    QTimer::singleShot(m_timeLimit, this, [this, key, production, path, round] {
+        if (!production->done && production->limitRound == round) {
+            if (!m_logged.contains(key))
                 qCWarning(lcUi) << "thumbnail: no picture of" << path << "within the time limit";
-            finish(k, production, QImage());
+            finish(key, production, QImage());
         }
     });
-    return future;
+}
+
+void ThumbnailCache::makeNext()
+{
+    // The pictures asked for last, those of the rows on screen now, are made first.
+    while (m_making < makerThreads() && !m_toMake.isEmpty()) {
+        const ToMake job = m_toMake.takeLast();
+        ++m_making;
+        // The time allowed counts from here: waiting for a thread is not the file's fault.
+        if (!job.production->done)
+            limitTime(job.key, job.production, job.path);
+        ThreadPools::runUserInitiated([job, maker = m_maker] {
+            QImage image = maker(job.path, job.ext, job.pixels, job.fit, !job.quiet);
+            if (!image.isNull())
+                store(image, job.dir, job.file, job.quiet);
+            return image;
+        }).then(this, [this, job](const QImage &image) {
+            --m_making;
+            finish(job.key, job.production, image);
+            makeNext();
+        });
+    }
 }
 
 void ThumbnailCache::finish(

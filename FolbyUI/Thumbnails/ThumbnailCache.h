@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FolbyCore/FileItem.h"
+#include "FolbyUI/Thumbnails/ThumbnailMaker.h"
 
 #include <QCache>
 #include <QFuture>
@@ -12,6 +13,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,8 +31,11 @@ namespace folby {
 // cached() answers from memory at once and never starts work; thumbnail() always
 // finishes, with a picture or a null image. Reading the folder and making pictures run
 // on the user-initiated pool; concurrent requests for one key share one production.
-// A production that outlives its time limit is answered with no picture (its thread is
-// left to finish on its own), so no file can hold a caller.
+// At most makerThreads() pictures are made at a time, those asked for last first: a
+// song's or a video's picture may take a second or more, and the pool's other threads
+// stay free for the reads a keystroke's list waits for. A production that outlives its
+// time limit (counted from when its picture is begun) is answered with no picture (its
+// thread is left to finish on its own), so no file can hold a caller.
 //
 // A key is "v3-<id>-<whole seconds of the modification time since 1970>-<bucket>", so a
 // file that changes on disk gets a new key; nothing else invalidates a picture. Files in
@@ -84,6 +89,15 @@ public:
     // How many productions ran (for tests): each read the folder once and made at most
     // one picture.
     int productions() const { return m_productions; }
+    // How many pictures are made at once, at most.
+    static int makerThreads();
+    // What makes a picture of a file, on a thread of the pool (ThumbnailMaker::make
+    // unless a test puts another in its place).
+    using Maker = std::function<QImage(
+        const QString &path, const QString &ext, int pixels, ThumbnailMaker::Fit fit, bool log)>;
+    void setMaker(Maker maker) { m_maker = std::move(maker); }
+    // Time allowed to one production before its callers get no picture.
+    void setTimeLimit(int ms) { m_timeLimit = ms; }
 
 signals:
     // A picture entered the memory tier.
@@ -102,6 +116,29 @@ private:
 
     void finish(
         const QString &key, const std::shared_ptr<Production> &production, const QImage &image);
+    // Ends the production with no picture after the time limit, unless it ends first or
+    // is given a new limit.
+    void limitTime(
+        const QString &key, const std::shared_ptr<Production> &production, const QString &path);
+    // Starts making the pictures waiting, while a maker's thread is free.
+    void makeNext();
+
+    // A picture waiting to be made.
+    struct ToMake
+    {
+        QString key;
+        std::shared_ptr<Production> production;
+        QString path;
+        QString ext;
+        QString dir;
+        QString file;
+        int pixels = 0;
+        ThumbnailMaker::Fit fit = ThumbnailMaker::Fit::inside;
+        bool quiet = false;
+    };
+    QList<ToMake> m_toMake; // in the order asked
+    int m_making = 0;
+    Maker m_maker;
 
     QString m_diskDir; // empty: the data directory's "Thumbs"
     QCache<QString, Entry> m_memory;

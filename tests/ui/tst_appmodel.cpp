@@ -423,6 +423,47 @@ private slots:
         QCOMPARE(names(m.files()), imageNames);
     }
 
+    // A key that leaves the query as it was ("pdf" then "pdfs", a space) reads nothing
+    // again: the list shown, or the one on its way, stands; a key that changes it loads.
+    void keysThatKeepTheQueryReadNothing_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("a space after a word") << u"beach"_s << u"beach "_s << false;
+        QTest::newRow("spaces before") << u"beach"_s << u"  beach"_s << false;
+        QTest::newRow("the plural of a kind") << u"pdf"_s << u"pdfs"_s << false;
+        QTest::newRow("a letter erased") << u"beach"_s << u"beac"_s << true;
+        QTest::newRow("a kind then a word") << u"pdfs"_s << u"pdfs march"_s << true;
+    }
+
+    void keysThatKeepTheQueryReadNothing()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, then);
+        QFETCH(bool, loads);
+        ScratchLibrary lib;
+        AppModel &m = *lib.model;
+        QVERIFY(lib.loaded([&] { m.setSearchText(first); }));
+        const QStringList shown = names(m.files());
+        QSignalSpy loading(&m, &AppModel::isLoadingFilesChanged);
+        if (loads) {
+            QVERIFY(lib.loaded([&] { m.setSearchText(then); }));
+            QVERIFY(!loading.isEmpty());
+            return;
+        }
+        m.setSearchText(then);
+        QCOMPARE(m.searchText(), then);
+        QCOMPARE(loading.size(), 0);
+        QCOMPARE(names(m.files()), shown);
+        // Typed while the first list is still on its way, it leaves that load running.
+        QVERIFY(lib.loaded([&] {
+            m.setSearchText(u"notes"_s);
+            m.setSearchText(u"notes "_s);
+        }));
+        QCOMPARE(names(m.files()), QStringList({ u"notes.txt"_s }));
+    }
+
     void contentMatchesJoinTheListOnlyForTheCurrentQuery()
     {
         ScratchLibrary lib;

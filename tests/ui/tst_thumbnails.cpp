@@ -1,6 +1,7 @@
 #include "FolbyCore/DataDirectory.h"
 #include "FolbyCore/FileItem.h"
 #include "FolbyEngine/Engine.h"
+#include "FolbyPlatform/ThreadPools.h"
 #include "FolbyUI/Inspector/InspectorPreview.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Thumbnails/FilePicture.h"
@@ -17,10 +18,13 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QScreen>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QtTest>
 
 #include <sys/stat.h>
+
+#include <atomic>
 
 using namespace folby;
 using namespace Qt::Literals::StringLiterals;
@@ -296,6 +300,50 @@ private slots:
         QCOMPARE(cache.productions(), 2);
         QCOMPARE(cache.cached(item, 100).cacheKey(), image.cacheKey());
         QVERIFY(QFileInfo::exists(cache.filePath(ThumbnailCache::key(item, 160))));
+    }
+
+    // Pictures that take long to make (songs, videos) never hold every thread of the
+    // pool: a read asked for meanwhile runs at once, and no more pictures are made at a
+    // time than allowed, however many are asked for.
+    void slowPicturesLeaveThreadsForReads()
+    {
+        TempTree tree;
+        ThumbnailCache cache(tree.path(u"Thumbs"_s));
+        cache.setTimeLimit(600'000);
+        // Shared with the makers, which may outlive a failed check.
+        struct Makers
+        {
+            QSemaphore gate;
+            std::atomic<int> running = 0, most = 0, made = 0;
+        };
+        const auto makers = std::make_shared<Makers>();
+        const auto release = qScopeGuard([makers] { makers->gate.release(100); });
+        cache.setMaker(
+            [makers](const QString &, const QString &, int pixels, ThumbnailMaker::Fit, bool) {
+                const int now = ++makers->running;
+                for (int seen = makers->most;
+                     seen < now && !makers->most.compare_exchange_weak(seen, now);) { }
+                makers->gate.acquire();
+                --makers->running;
+                ++makers->made;
+                QImage image(pixels, pixels, QImage::Format_RGB32);
+                image.fill(Qt::gray);
+                return image;
+            });
+        QList<QFuture<QImage>> pictures;
+        for (qint64 id = 1; id <= 8; ++id)
+            pictures << cache.thumbnail(fileAt(tree.path(u"song%1.mp3"_s.arg(id)), id), 100);
+        QTRY_COMPARE(makers->running.load(), ThumbnailCache::makerThreads());
+
+        QFuture<int> read = ThreadPools::runUserInitiated([] { return 7; });
+        QTRY_VERIFY(read.isFinished());
+        QCOMPARE(read.result(), 7);
+
+        makers->gate.release(8);
+        for (QFuture<QImage> &picture : pictures)
+            QCOMPARE(waitFor(picture).size(), QSize(160, 160));
+        QCOMPARE(makers->made.load(), 8);
+        QCOMPARE(makers->most.load(), ThumbnailCache::makerThreads());
     }
 
     // An application, whatever the case of its extension, shows its icon at exactly
