@@ -277,29 +277,99 @@ QList<Row> SearchEngine::amongCandidates(const std::vector<FileKey> &candidates,
     return rows;
 }
 
+namespace {
+
+// The clauses of a query that the catalog tests itself: its kinds, its date range, its
+// size bounds. Each is a condition every match holds.
+struct MemoryFilter
+{
+    quint16 kinds = 0; // none tested when 0
+    qint64 from = std::numeric_limits<qint64>::min();
+    qint64 to = std::numeric_limits<qint64>::max(); // exclusive
+    bool dated = false;
+    qint64 minSize = std::numeric_limits<qint64>::min();
+    qint64 maxSize = std::numeric_limits<qint64>::max();
+    // Whether the query has no clause beside these and its needles.
+    bool whole = true;
+
+    bool passes(const NameCatalog &catalog, quint32 slot) const
+    {
+        if (kinds && !(catalog.kinds(slot) & kinds))
+            return false;
+        if (dated) {
+            const qint64 date = catalog.dateMs(slot);
+            if (date == FileKey::noDate || date < from || date >= to)
+                return false;
+        }
+        const qint64 size = catalog.fileSize(slot);
+        return size >= minSize && size <= maxSize;
+    }
+    bool testsAny() const
+    {
+        return kinds || dated || minSize != std::numeric_limits<qint64>::min()
+            || maxSize != std::numeric_limits<qint64>::max();
+    }
+};
+
+// A date bound as the database compares it: the text of a date of years 0–9999 sorts as
+// the date does.
+bool comparable(const std::optional<QDateTime> &date)
+{
+    return !date
+        || (date->isValid() && date->toUTC().date().year() >= 0
+            && date->toUTC().date().year() <= 9999);
+}
+
+MemoryFilter memoryFilter(const QuerySpec &spec)
+{
+    MemoryFilter filter;
+    // The kinds share one clause with the extensions and categories asked for.
+    if (!spec.kinds.isEmpty()) {
+        if (spec.extensions.isEmpty() && spec.categories.isEmpty()) {
+            for (const FileKind &kind : spec.kinds)
+                filter.kinds |= quint16(1u << kind.value());
+        } else {
+            filter.whole = false;
+        }
+    } else if (!spec.extensions.isEmpty() || !spec.categories.isEmpty()) {
+        filter.whole = false;
+    }
+    if (spec.date && (spec.date->start || spec.date->end)) {
+        if (comparable(spec.date->start) && comparable(spec.date->end)) {
+            filter.dated = true;
+            if (spec.date->start)
+                filter.from = spec.date->start->toMSecsSinceEpoch();
+            if (spec.date->end)
+                filter.to = spec.date->end->toMSecsSinceEpoch();
+        } else {
+            filter.whole = false;
+        }
+    }
+    if (spec.minSize)
+        filter.minSize = *spec.minSize;
+    if (spec.maxSize)
+        filter.maxSize = *spec.maxSize;
+    if (!spec.sources.isEmpty() || !spec.places.isEmpty() || spec.neverOpened || spec.anySensitive
+        || !spec.sensitiveKinds.isEmpty())
+        filter.whole = false;
+    return filter;
+}
+
+using Bits = std::vector<quint64>;
+inline void setBit(Bits &bits, quint32 slot) { bits[slot >> 6] |= quint64(1) << (slot & 63); }
+inline bool hasBit(const Bits &bits, quint32 slot) { return (bits[slot >> 6] >> (slot & 63)) & 1; }
+
+} // namespace
+
 std::optional<SearchEngine::NamedMatches> SearchEngine::namedMatches(const QuerySpec &spec,
     const Parts &parts, const QList<qint64> &contentMatches, qint64 wanted,
     qint64 maxCandidates) const
 {
-    if (parts.firstNeedleClause < 0)
-        return std::nullopt;
     const ResultSort sort = spec.sort.value_or(ResultSort::newest);
     if (sort == ResultSort::name || sort == ResultSort::recentlyOpened)
         return std::nullopt;
+    const MemoryFilter filter = memoryFilter(spec);
     const QStringList needles = spec.textNeedles();
-    if (needles.isEmpty())
-        return std::nullopt;
-    // The first needle is one piece of one or two characters as typed, letter case
-    // aside: a name holds it exactly where the relevance order's test holds.
-    const QString &needle = needles.first();
-    const QStringList firstTokens = tokens(needle);
-    if (firstTokens.size() != 1 || characterCount(firstTokens.first()) > 2
-        || firstTokens.first() != needle.toLower())
-        return std::nullopt;
-    for (QChar c : needle) {
-        if (c.unicode() < 0x20 || (c.unicode() > 0x7e && c != c.toLower()))
-            return std::nullopt;
-    }
 
     // Each needle's alternatives, as build() writes its clause.
     struct Alternatives
@@ -321,19 +391,113 @@ std::optional<SearchEngine::NamedMatches> SearchEngine::namedMatches(const Query
             continue;
         alternatives << a;
     }
-    if (alternatives.isEmpty() || alternatives.first().pieces.size() != 1
-        || alternatives.first().names)
-        return std::nullopt;
-    // The needles are the last clauses: with none before them, they are the whole query.
-    const bool exact = parts.firstNeedleClause == 0;
+
+    if (alternatives.isEmpty()) {
+        // No needle: a query of kinds, dates and sizes alone is read from memory whole,
+        // others as written.
+        // (A needle of no token still orders the names holding it first.)
+        if (!needles.isEmpty() || parts.firstNeedleClause >= 0 || !filter.whole)
+            return std::nullopt;
+    } else {
+        if (parts.firstNeedleClause < 0)
+            return std::nullopt;
+        // The first needle is one piece of one or two characters as typed, letter case
+        // aside: a name holds it exactly where the relevance order's test holds.
+        const QString &needle = needles.first();
+        const QStringList firstTokens = tokens(needle);
+        if (firstTokens.size() != 1 || characterCount(firstTokens.first()) > 2
+            || firstTokens.first() != needle.toLower())
+            return std::nullopt;
+        for (QChar c : needle) {
+            if (c.unicode() < 0x20 || (c.unicode() > 0x7e && c != c.toLower()))
+                return std::nullopt;
+        }
+        if (alternatives.first().pieces.size() != 1 || alternatives.first().names)
+            return std::nullopt;
+    }
+    // With no clause beside the needles and those the catalog tests, the matches are
+    // found in memory exactly; otherwise they are candidates for the database to test.
+    const bool exact = filter.whole;
+    const bool relevance = !alternatives.isEmpty() && sort == ResultSort::newest;
 
     std::optional<NamedMatches> result;
     m_db->withNameCatalog([&](const NameCatalog &catalog, SqlConnection &db) {
         const size_t n = size_t(catalog.size());
-        using Bits = std::vector<quint64>;
-        auto set = [](Bits &bits, quint32 slot) { bits[slot >> 6] |= quint64(1) << (slot & 63); };
-        auto has
-            = [](const Bits &bits, quint32 slot) { return (bits[slot >> 6] >> (slot & 63)) & 1; };
+        const size_t words = (n + 63) / 64;
+        NamedMatches matches;
+        matches.exact = exact;
+        // A count wants no keys.
+        const bool keyed = !exact || wanted != 0;
+        const std::vector<quint32> &order = catalog.byDate();
+        auto inOrder = [&](qsizetype i) {
+            return sort == ResultSort::oldest ? order[order.size() - 1 - size_t(i)]
+                                              : order[size_t(i)];
+        };
+        auto before = [&catalog, sort](quint32 left, quint32 right) {
+            switch (sort.value()) {
+            case ResultSort::oldest:
+                return catalog.newer(right, left);
+            case ResultSort::largest: {
+                const qint64 a = catalog.fileSize(left);
+                const qint64 b = catalog.fileSize(right);
+                return a != b ? a > b : catalog.id(left) > catalog.id(right);
+            }
+            case ResultSort::smallest: {
+                const qint64 a = catalog.fileSize(left);
+                const qint64 b = catalog.fileSize(right);
+                return a != b ? a < b : catalog.id(left) < catalog.id(right);
+            }
+            default:
+                return catalog.newer(left, right);
+            }
+        };
+        const bool dated = sort == ResultSort::newest || sort == ResultSort::oldest;
+        // The first `wanted` of a set of slots (all when negative), in the query's order.
+        auto sorted = [&](std::vector<quint32> &chosen) {
+            size_t end = chosen.size();
+            if (wanted >= 0 && size_t(wanted) < end) {
+                end = size_t(wanted);
+                if (end > 0)
+                    std::nth_element(
+                        chosen.begin(), chosen.begin() + qsizetype(end - 1), chosen.end(), before);
+                chosen.resize(end);
+            }
+            std::sort(chosen.begin(), chosen.end(), before);
+        };
+        auto take = [&](quint32 slot) { matches.keys.push_back(catalog.key(slot)); };
+        auto full = [&] { return wanted >= 0 && qint64(matches.keys.size()) >= wanted; };
+
+        if (alternatives.isEmpty()) {
+            // Kinds, dates and sizes: a walk down the date order stops after the list;
+            // a count tests every file.
+            if (!keyed) {
+                for (quint32 slot : order) {
+                    if (filter.passes(catalog, slot)) {
+                        matches.totals.count += 1;
+                        matches.totals.bytes += catalog.fileSize(slot);
+                    }
+                }
+            } else if (dated) {
+                for (qsizetype i = 0; i < qsizetype(order.size()) && !full(); ++i) {
+                    const quint32 slot = inOrder(i);
+                    if (filter.passes(catalog, slot))
+                        take(slot);
+                }
+            } else {
+                thread_local std::vector<quint32> found;
+                found.clear();
+                for (quint32 slot : order) {
+                    if (filter.passes(catalog, slot))
+                        found.push_back(slot);
+                }
+                sorted(found);
+                for (quint32 slot : found)
+                    take(slot);
+            }
+            result = std::move(matches);
+            return;
+        }
+
         // The live files among ids read from a full-text index; false past `cap`.
         auto readIDs = [&](const QString &sql, const QString &expression, Bits &bits, qint64 cap) {
             SqlStatement &statement = db.cached(sql);
@@ -346,123 +510,191 @@ std::optional<SearchEngine::NamedMatches> SearchEngine::namedMatches(const Query
                 }
                 const quint32 slot = catalog.slotOf(statement.int64(0));
                 if (slot != NameCatalog::dead)
-                    set(bits, slot);
+                    setBit(bits, slot);
             }
             return true;
         };
-        // The sets are buffers of the thread's own, kept from one read to the next.
+        // The sets are buffers of the thread's own, kept from one read to the next:
+        // fresh memory costs a page fault every 4 KiB.
         thread_local Bits contentBits;
-        contentBits.assign((n + 63) / 64, 0);
+        contentBits.assign(words, 0);
         for (qint64 id : contentMatches) {
             const quint32 slot = catalog.slotOf(id);
             if (slot != NameCatalog::dead)
-                set(contentBits, slot);
+                setBit(contentBits, slot);
         }
         const QString textIDs = u"SELECT rowid FROM ocr_fts WHERE ocr_fts MATCH ?"_s;
         const QString nameIDs = u"SELECT rowid FROM files_fts WHERE files_fts MATCH ?"_s;
 
-        // The first needle: the names holding it, then its other alternatives.
-        thread_local std::vector<quint32> named;
-        named.clear();
-        catalog.slotsHolding(alternatives.first().pieces.first(), named);
-        thread_local Bits isNamed;
-        isNamed.assign((n + 63) / 64, 0);
-        for (quint32 slot : named)
-            set(isNamed, slot);
-        thread_local Bits candidates;
-        candidates = isNamed;
+        // The first needle's alternatives beside the name: its recognised text, the
+        // content matches.
+        thread_local Bits unnamed;
+        unnamed = contentBits;
         if (alternatives.first().texts)
-            readIDs(textIDs, *alternatives.first().texts, candidates,
-                std::numeric_limits<qint64>::max());
-        for (size_t w = 0; w < candidates.size(); ++w)
-            candidates[w] |= contentBits[w];
-
-        // Each other needle: the candidates matching one of its alternatives.
+            readIDs(
+                textIDs, *alternatives.first().texts, unnamed, std::numeric_limits<qint64>::max());
+        // Each other needle: the files matching one of its alternatives through an index
+        // (the names are tested as the candidates come).
+        thread_local std::vector<Bits> others;
+        others.resize(size_t(alternatives.size() - 1));
         for (qsizetype i = 1; i < alternatives.size(); ++i) {
             const Alternatives &a = alternatives.at(i);
-            thread_local Bits matching;
+            Bits &matching = others[size_t(i - 1)];
             matching = contentBits;
             if (a.names && !readIDs(nameIDs, *a.names, matching, kNameIndexIDs))
                 return;
             if (a.texts)
                 readIDs(textIDs, *a.texts, matching, std::numeric_limits<qint64>::max());
-            for (size_t w = 0; w < candidates.size(); ++w) {
-                quint64 word = candidates[w] & ~matching[w];
-                while (word) {
-                    const quint32 slot = quint32(w * 64 + size_t(__builtin_ctzll(word)));
-                    word &= word - 1;
-                    bool holds = false;
-                    for (const QByteArray &piece : a.pieces)
-                        holds = holds || catalog.holds(slot, piece);
-                    if (!holds)
-                        candidates[w] &= ~(quint64(1) << (slot & 63));
-                }
+        }
+        auto matchesOthers = [&](quint32 slot) {
+            for (qsizetype i = 1; i < alternatives.size(); ++i) {
+                if (hasBit(others[size_t(i - 1)], slot))
+                    continue;
+                bool holds = false;
+                for (const QByteArray &piece : alternatives.at(i).pieces)
+                    holds = holds || catalog.holds(slot, piece);
+                if (!holds)
+                    return false;
             }
+            return true;
+        };
+        const QByteArray &piece = alternatives.first().pieces.first();
+
+        // The names holding the first needle come first, newest first (oldest first, the
+        // matches in one order): a common needle fills a page after a few names down the
+        // date order, tested one by one. The walk is given up for a scan of every name
+        // after about the time a scan takes; a long list needs the scan anyway.
+        if (exact && keyed && dated && wanted > 0 && wanted <= kWalkedNames) {
+            qint64 budget = std::max<qint64>(4096, qint64(n) / 32) * 8;
+            qsizetype i = 0;
+            for (; i < qsizetype(order.size()) && !full() && budget > 0; ++i) {
+                const quint32 slot = inOrder(i);
+                budget -= 1;
+                if (!filter.passes(catalog, slot))
+                    continue;
+                budget -= 7;
+                if ((catalog.holds(slot, piece) || (!relevance && hasBit(unnamed, slot)))
+                    && matchesOthers(slot))
+                    take(slot);
+            }
+            if (full() || i == qsizetype(order.size())) {
+                if (relevance && !full()) {
+                    // The other matches, newest first: files whose name does not hold
+                    // the needle.
+                    thread_local std::vector<quint32> rest;
+                    rest.clear();
+                    for (size_t w = 0; w < words; ++w) {
+                        quint64 word = unnamed[w];
+                        while (word) {
+                            const quint32 slot = quint32(w * 64 + size_t(__builtin_ctzll(word)));
+                            word &= word - 1;
+                            if (!catalog.holds(slot, piece) && filter.passes(catalog, slot)
+                                && matchesOthers(slot))
+                                rest.push_back(slot);
+                        }
+                    }
+                    std::sort(rest.begin(), rest.end(), before);
+                    for (size_t r = 0; r < rest.size() && !full(); ++r)
+                        take(rest[r]);
+                }
+                result = std::move(matches);
+                return;
+            }
+            matches.keys.clear();
         }
 
-        NamedMatches matches;
-        matches.exact = exact;
-        // The matches' slots, the relevance order's first part (newest first) being
-        // the names holding the first needle. A buffer of the thread's own, kept from
-        // one read to the next: fresh memory costs a page fault every 4 KiB.
-        thread_local std::vector<quint32> ranked;
-        ranked.clear();
-        if (!exact) {
-            qint64 found = 0;
-            for (quint64 word : candidates)
-                found += __builtin_popcountll(word);
-            if (found > maxCandidates)
-                return;
-        }
-        // A count wants no keys.
-        const bool keyed = !exact || wanted != 0;
-        for (size_t w = 0; w < candidates.size(); ++w) {
+        // Every name holding the first needle, found by a scan of the names.
+        thread_local std::vector<quint32> named;
+        named.clear();
+        catalog.slotsHolding(piece, named);
+        thread_local Bits isNamed;
+        isNamed.assign(words, 0);
+        for (quint32 slot : named)
+            setBit(isNamed, slot);
+        thread_local Bits candidates;
+        candidates = isNamed;
+        for (size_t w = 0; w < words; ++w)
+            candidates[w] |= unnamed[w];
+        qint64 found = 0;
+        for (size_t w = 0; w < words; ++w) {
             quint64 word = candidates[w];
             while (word) {
                 const quint32 slot = quint32(w * 64 + size_t(__builtin_ctzll(word)));
                 word &= word - 1;
-                const FileKey &key = catalog.entry(slot).key;
-                if (keyed)
-                    ranked.push_back(slot);
-                matches.totals.count += 1;
-                matches.totals.bytes += key.size;
+                if (!filter.passes(catalog, slot) || !matchesOthers(slot)) {
+                    candidates[w] &= ~(quint64(1) << (slot & 63));
+                    continue;
+                }
+                found += 1;
+                if (!keyed) {
+                    matches.totals.count += 1;
+                    matches.totals.bytes += catalog.fileSize(slot);
+                }
             }
         }
-        if (!exact && qint64(ranked.size()) > maxCandidates)
+        if (!exact && found > maxCandidates)
             return;
-        auto before = [&catalog, &isNamed, &has, sort](quint32 left, quint32 right) {
-            const FileKey &a = catalog.entry(left).key;
-            const FileKey &b = catalog.entry(right).key;
-            switch (sort.value()) {
-            case ResultSort::oldest:
-                return a.dateMs != b.dateMs ? a.dateMs < b.dateMs : a.id < b.id;
-            case ResultSort::largest:
-                return a.size != b.size ? a.size > b.size : a.id > b.id;
-            case ResultSort::smallest:
-                return a.size != b.size ? a.size < b.size : a.id < b.id;
-            default: {
-                const bool namedA = has(isNamed, left) != 0;
-                const bool namedB = has(isNamed, right) != 0;
-                if (namedA != namedB)
-                    return namedA;
-                return a.dateMs != b.dateMs ? a.dateMs > b.dateMs : a.id > b.id;
-            }
-            }
+        if (!keyed) {
+            result = std::move(matches);
+            return;
+        }
+        auto relevanceBefore = [&](quint32 left, quint32 right) {
+            const bool namedLeft = hasBit(isNamed, left);
+            const bool namedRight = hasBit(isNamed, right);
+            if (namedLeft != namedRight)
+                return namedLeft;
+            return catalog.newer(left, right);
         };
-        size_t sorted = ranked.size();
-        if (exact && wanted >= 0 && size_t(wanted) < ranked.size()) {
-            sorted = size_t(wanted);
-            if (sorted > 0) {
-                std::nth_element(
-                    ranked.begin(), ranked.begin() + qsizetype(sorted - 1), ranked.end(), before);
-                std::sort(ranked.begin(), ranked.begin() + qsizetype(sorted), before);
+        const qint64 want = exact ? wanted : -1;
+        if (dated && qint64(n) < found * 16) {
+            // Many matches: the date order walked, names first when they rank first.
+            auto walk = [&](int part) {
+                for (qsizetype i = 0; i < qsizetype(order.size()); ++i) {
+                    if (want >= 0 && qint64(matches.keys.size()) >= want)
+                        return;
+                    const quint32 slot = inOrder(i);
+                    if (!hasBit(candidates, slot))
+                        continue;
+                    if (part == 0 || (part == 1) == hasBit(isNamed, slot))
+                        take(slot);
+                }
+            };
+            if (relevance) {
+                walk(1);
+                walk(2);
+            } else {
+                walk(0);
             }
         } else {
-            std::sort(ranked.begin(), ranked.end(), before);
+            thread_local std::vector<quint32> ranked;
+            ranked.clear();
+            for (size_t w = 0; w < words; ++w) {
+                quint64 word = candidates[w];
+                while (word) {
+                    ranked.push_back(quint32(w * 64 + size_t(__builtin_ctzll(word))));
+                    word &= word - 1;
+                }
+            }
+            size_t end = ranked.size();
+            if (want >= 0 && size_t(want) < end)
+                end = size_t(want);
+            if (relevance) {
+                if (end < ranked.size() && end > 0)
+                    std::nth_element(ranked.begin(), ranked.begin() + qsizetype(end - 1),
+                        ranked.end(), relevanceBefore);
+                ranked.resize(end);
+                std::sort(ranked.begin(), ranked.end(), relevanceBefore);
+            } else {
+                if (end < ranked.size() && end > 0)
+                    std::nth_element(
+                        ranked.begin(), ranked.begin() + qsizetype(end - 1), ranked.end(), before);
+                ranked.resize(end);
+                std::sort(ranked.begin(), ranked.end(), before);
+            }
+            matches.keys.reserve(ranked.size());
+            for (quint32 slot : ranked)
+                take(slot);
         }
-        matches.keys.reserve(sorted);
-        for (size_t i = 0; i < sorted; ++i)
-            matches.keys.push_back(catalog.entry(ranked[i]).key);
         result = std::move(matches);
     });
     return result;
