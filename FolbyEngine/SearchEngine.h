@@ -165,7 +165,7 @@ private:
     // is for the database to test; none when they are more than `maxCandidates`.
     struct NamedMatches
     {
-        std::vector<FileKey> keys;
+        QList<FileKey> keys;
         FileTotals totals;
         bool exact = false;
     };
@@ -174,7 +174,7 @@ private:
     // The rows of the compiled query among ordered candidates, read in growing runs
     // until `offset` + `limit` are found.
     template <class Row>
-    QList<Row> amongCandidates(const std::vector<FileKey> &candidates, const Compiled &compiled,
+    QList<Row> amongCandidates(const QList<FileKey> &candidates, const Compiled &compiled,
         qint64 limit, qint64 offset) const;
     // Whether the query is best counted over the flagged files' partial index.
     bool countsFlaggedFiles(const Parts &parts) const;

@@ -43,12 +43,16 @@ QList<Row> SearchEngine::planned(
             if constexpr (std::is_same_v<Row, FileItem>) {
                 QList<qint64> ids;
                 for (qint64 i = offset; i < end; ++i)
-                    ids << named->keys[size_t(i)].id;
+                    ids << named->keys.at(i).id;
                 return m_db->files(ids);
             } else {
                 if (offset >= end)
                     return {};
-                return QList<FileKey>(named->keys.begin() + offset, named->keys.begin() + end);
+                // The list itself when whole: a copy of a long one costs a page fault
+                // every 4 KiB.
+                if (offset == 0 && end == named->keys.size())
+                    return std::move(named->keys);
+                return named->keys.mid(offset, end - offset);
             }
         }
     }
@@ -253,17 +257,16 @@ std::optional<QList<Row>> SearchEngine::newestByName(const QuerySpec &spec, cons
 // The candidates are in the query's order, so the rows of each run, read in that order,
 // follow those of the run before.
 template <class Row>
-QList<Row> SearchEngine::amongCandidates(const std::vector<FileKey> &candidates,
-    const Compiled &compiled, qint64 limit, qint64 offset) const
+QList<Row> SearchEngine::amongCandidates(
+    const QList<FileKey> &candidates, const Compiled &compiled, qint64 limit, qint64 offset) const
 {
     QList<Row> rows;
     qint64 skip = offset;
-    size_t at = 0;
-    size_t run = size_t(std::max<qint64>(512, 2 * (offset + limit)));
+    qsizetype at = 0;
+    qsizetype run = qsizetype(std::max<qint64>(512, 2 * (offset + limit)));
     while (at < candidates.size() && qint64(rows.size()) < limit) {
-        const size_t end = std::min(candidates.size(), at + run);
-        const QString ids
-            = idArray(candidates.begin() + qsizetype(at), candidates.begin() + qsizetype(end));
+        const qsizetype end = std::min(candidates.size(), at + run);
+        const QString ids = idArray(candidates.begin() + at, candidates.begin() + end);
         QList<Row> found = readAmong<Row>(*m_db, amongIDs, { SqlValue(ids) }, compiled.whereSQL,
             compiled.arguments, compiled.orderSQL, limit - rows.size() + skip, 0);
         const qint64 dropped = std::min<qint64>(skip, found.size());
@@ -398,6 +401,10 @@ std::optional<SearchEngine::NamedMatches> SearchEngine::namedMatches(const Query
         // (A needle of no token still orders the names holding it first.)
         if (!needles.isEmpty() || parts.firstNeedleClause >= 0 || !filter.whole)
             return std::nullopt;
+        // Screenshots and screen recordings have an index of their own (see
+        // newestInFewFiles()).
+        if (parts.flaggedKindsOnly)
+            return std::nullopt;
     } else {
         if (parts.firstNeedleClause < 0)
             return std::nullopt;
@@ -464,34 +471,76 @@ std::optional<SearchEngine::NamedMatches> SearchEngine::namedMatches(const Query
             }
             std::sort(chosen.begin(), chosen.end(), before);
         };
-        auto take = [&](quint32 slot) { matches.keys.push_back(catalog.key(slot)); };
+        // The list is made once, at its length at most: growing it would copy it into
+        // fresh memory, a page fault every 4 KiB.
+        if (keyed && wanted > 0)
+            matches.keys.reserve(qsizetype(std::min<qint64>(wanted, qint64(n))));
+        auto take = [&](quint32 slot) { matches.keys.append(catalog.key(slot)); };
         auto full = [&] { return wanted >= 0 && qint64(matches.keys.size()) >= wanted; };
+        // The live slots passing the filter, tested in slot order (the fields read in
+        // turn), as a set; their number.
+        thread_local Bits passing;
+        auto pass = [&] {
+            passing.assign(words, 0);
+            qint64 count = 0;
+            for (quint32 slot = 0; slot < quint32(n); ++slot) {
+                if (catalog.isLive(slot) && filter.passes(catalog, slot)) {
+                    setBit(passing, slot);
+                    ++count;
+                }
+            }
+            return count;
+        };
 
         if (alternatives.isEmpty()) {
-            // Kinds, dates and sizes: a walk down the date order stops after the list;
-            // a count tests every file.
+            // Kinds, dates and sizes. A count tests every file in slot order.
             if (!keyed) {
-                for (quint32 slot : order) {
-                    if (filter.passes(catalog, slot)) {
+                for (quint32 slot = 0; slot < quint32(n); ++slot) {
+                    if (catalog.isLive(slot) && filter.passes(catalog, slot)) {
                         matches.totals.count += 1;
                         matches.totals.bytes += catalog.fileSize(slot);
                     }
                 }
-            } else if (dated) {
-                for (qsizetype i = 0; i < qsizetype(order.size()) && !full(); ++i) {
+                result = std::move(matches);
+                return;
+            }
+            // A list of common files is found after a few steps down the date order; past
+            // a few thousand steps, the files are tested in slot order first and the few
+            // found sorted, or the many walked in the date order.
+            qsizetype i = 0;
+            if (dated) {
+                const qsizetype steps = std::min(
+                    qsizetype(order.size()), std::max<qsizetype>(4096, qsizetype(n) / 64));
+                for (; i < steps && !full(); ++i) {
                     const quint32 slot = inOrder(i);
                     if (filter.passes(catalog, slot))
                         take(slot);
                 }
-            } else {
-                thread_local std::vector<quint32> found;
-                found.clear();
-                for (quint32 slot : order) {
-                    if (filter.passes(catalog, slot))
-                        found.push_back(slot);
+                if (full() || i == qsizetype(order.size())) {
+                    result = std::move(matches);
+                    return;
                 }
-                sorted(found);
-                for (quint32 slot : found)
+            }
+            const qint64 found = pass();
+            if (dated && qint64(n) < found * 16) {
+                for (; i < qsizetype(order.size()) && !full(); ++i) {
+                    const quint32 slot = inOrder(i);
+                    if (hasBit(passing, slot))
+                        take(slot);
+                }
+            } else {
+                thread_local std::vector<quint32> chosen;
+                chosen.clear();
+                for (size_t w = 0; w < words; ++w) {
+                    quint64 word = passing[w];
+                    while (word) {
+                        chosen.push_back(quint32(w * 64 + size_t(__builtin_ctzll(word))));
+                        word &= word - 1;
+                    }
+                }
+                matches.keys.clear();
+                sorted(chosen);
+                for (quint32 slot : chosen)
                     take(slot);
             }
             result = std::move(matches);
@@ -565,7 +614,7 @@ std::optional<SearchEngine::NamedMatches> SearchEngine::namedMatches(const Query
         // date order, tested one by one. The walk is given up for a scan of every name
         // after about the time a scan takes; a long list needs the scan anyway.
         if (exact && keyed && dated && wanted > 0 && wanted <= kWalkedNames) {
-            qint64 budget = std::max<qint64>(4096, qint64(n) / 32) * 8;
+            qint64 budget = std::max<qint64>(2048, qint64(n) / 128) * 8;
             qsizetype i = 0;
             for (; i < qsizetype(order.size()) && !full() && budget > 0; ++i) {
                 const quint32 slot = inOrder(i);

@@ -55,8 +55,7 @@ inline constexpr qint64 kNameIndexIDs = 400'000;
 inline constexpr qint64 kWalkedNames = 2'000;
 
 // The ids of candidates, as the JSON array that "json_each(?)" reads.
-inline QString idArray(
-    std::vector<FileKey>::const_iterator from, std::vector<FileKey>::const_iterator to)
+inline QString idArray(QList<FileKey>::const_iterator from, QList<FileKey>::const_iterator to)
 {
     QString text;
     text.reserve(qsizetype(to - from) * 8 + 2);

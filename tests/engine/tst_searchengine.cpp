@@ -73,6 +73,8 @@ private slots:
     void pagesFollowOneAnother_data();
     void pagesFollowOneAnother();
     void namesInMemoryFollowTheTable();
+    void longListsFromMemory_data();
+    void longListsFromMemory();
 
 private:
     qint64 idOf(const QString &path) const;
@@ -987,6 +989,73 @@ void SearchEngineTest::namesInMemoryFollowTheTable()
     check("after a bulk load");
     QVERIFY(db->loadNameCatalog());
     check("loaded again");
+}
+
+void SearchEngineTest::longListsFromMemory_data()
+{
+    QTest::addColumn<QuerySpec>("spec");
+    QuerySpec pdfs;
+    pdfs.kinds = { FileKind::pdf };
+    QuerySpec videos;
+    videos.kinds = { FileKind::video };
+    QuerySpec texts;
+    texts.kinds = { FileKind::text };
+    QuerySpec common = terms({ u"oc"_s });
+    QuerySpec rare = terms({ u"zq"_s });
+    QuerySpec rareVideos = rare;
+    rareVideos.kinds = { FileKind::video };
+    const std::pair<const char *, QuerySpec> specs[] = {
+        { "a tenth of the files", pdfs },
+        { "the oldest few files", videos },
+        { "most files", texts },
+        { "a needle in a tenth of the names", common },
+        { "a needle in the oldest few names", rare },
+        { "a needle and a kind in the oldest few", rareVideos },
+    };
+    for (const auto &[name, spec] : specs) {
+        QTest::addRow("%s", name) << spec;
+        QuerySpec oldest = spec;
+        oldest.sort = ResultSort::oldest;
+        QTest::addRow("%s, oldest first", name) << oldest;
+    }
+}
+
+// Lists of thousands of files read from memory, each the way its length and the share
+// of matching files call for, hold the rows of the query as written.
+void SearchEngineTest::longListsFromMemory()
+{
+    QFETCH(QuerySpec, spec);
+    static test::TempDatabase db;
+    if (!db) {
+        db = test::temporaryDatabase();
+        const qint64 root = *db->addRoot(home, u"local"_s, u"folder"_s).id;
+        QList<FileItem> items;
+        for (int i = 0; i < 6000; ++i) {
+            const QString name = i < 20 ? u"zq %1.mp4"_s.arg(i)
+                : i % 10 == 0           ? u"doc %1.pdf"_s.arg(i)
+                                        : u"note %1.txt"_s.arg(i);
+            items << FileItem(std::nullopt, root, u"local"_s, home + u"/l/"_s + name, 1, 10 + i % 7,
+                std::nullopt, utc(2024, 1, 1).addSecs(60 * (i / 2)), std::nullopt, std::nullopt,
+                false, false, false, 0);
+        }
+        db->upsert(items);
+        QVERIFY(db->loadNameCatalog());
+    }
+    const SearchEngine engine(*db, home);
+    const SearchEngine::Compiled compiled = engine.compile(spec);
+    for (const qint64 limit : { 50, 1000, 100'000 }) {
+        const QList<FileKey> written
+            = db->fileKeys(compiled.whereSQL, compiled.arguments, compiled.orderSQL, limit);
+        QCOMPARE(engine.keys(spec, {}, limit), written);
+        QList<qint64> page;
+        for (const FileItem &item : engine.page(spec, {}, limit))
+            page << *item.id;
+        QList<qint64> writtenIDs;
+        for (const FileKey &key : written)
+            writtenIDs << key.id;
+        QCOMPARE(page, writtenIDs);
+    }
+    QCOMPARE(engine.count(spec), db->count(compiled.whereSQL, compiled.arguments));
 }
 
 QTEST_GUILESS_MAIN(SearchEngineTest)
