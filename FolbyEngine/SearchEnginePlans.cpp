@@ -652,18 +652,35 @@ std::optional<SearchEngine::NamedMatches> SearchEngine::namedMatches(const Query
             matches.keys.clear();
         }
 
-        // Every name holding the first needle, found by a scan of the names.
-        thread_local std::vector<quint32> named;
-        named.clear();
-        catalog.slotsHolding(piece, named);
+        // Every name holding the first needle: found by a scan of the names, or, when
+        // the filters leave few files, by testing the names of those alone.
         thread_local Bits isNamed;
         isNamed.assign(words, 0);
-        for (quint32 slot : named)
-            setBit(isNamed, slot);
         thread_local Bits candidates;
-        candidates = isNamed;
-        for (size_t w = 0; w < words; ++w)
-            candidates[w] |= unnamed[w];
+        if (filter.testsAny() && qint64(n) > pass() * 8) {
+            candidates.assign(words, 0);
+            for (size_t w = 0; w < words; ++w) {
+                quint64 word = passing[w];
+                while (word) {
+                    const quint32 slot = quint32(w * 64 + size_t(__builtin_ctzll(word)));
+                    word &= word - 1;
+                    if (catalog.holds(slot, piece)) {
+                        setBit(isNamed, slot);
+                        setBit(candidates, slot);
+                    }
+                }
+                candidates[w] |= unnamed[w] & passing[w];
+            }
+        } else {
+            thread_local std::vector<quint32> named;
+            named.clear();
+            catalog.slotsHolding(piece, named);
+            for (quint32 slot : named)
+                setBit(isNamed, slot);
+            candidates = isNamed;
+            for (size_t w = 0; w < words; ++w)
+                candidates[w] |= unnamed[w];
+        }
         qint64 found = 0;
         for (size_t w = 0; w < words; ++w) {
             quint64 word = candidates[w];

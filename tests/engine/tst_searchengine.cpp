@@ -709,12 +709,12 @@ void SearchEngineTest::pagesMatchTheQueryAsWritten_data()
     QuerySpec letterLargeVideos = largeVideos;
     letterLargeVideos.terms = { u"c"_s };
     kinds.append({ "one letter, large videos", letterLargeVideos });
-    QuerySpec oldestLetter = terms({ u"q"_s });
+    QuerySpec oldestLetter = terms({ u"qu"_s });
     oldestLetter.sort = ResultSort::oldest;
-    kinds.append({ "one letter held in recognised text, oldest first", oldestLetter });
-    QuerySpec letterImages = terms({ u"q"_s });
+    kinds.append({ "two letters held in recognised text, oldest first", oldestLetter });
+    QuerySpec letterImages = terms({ u"qu"_s });
     letterImages.kinds = { FileKind::image };
-    kinds.append({ "one letter held in recognised text, images", letterImages });
+    kinds.append({ "two letters held in recognised text, images", letterImages });
     QuerySpec letterPhotos = terms({ u"c"_s });
     letterPhotos.kinds = { FileKind::photo };
     letterPhotos.sort = ResultSort::smallest;
