@@ -493,37 +493,66 @@ std::optional<SearchEngine::NamedMatches> SearchEngine::namedMatches(const Query
         };
 
         if (alternatives.isEmpty()) {
-            // Kinds, dates and sizes. A count tests every file in slot order.
+            // Kinds, dates and sizes. A date range is a stretch of the date order, found
+            // by its ends; the files outside it are passed over.
+            qsizetype first = 0;
+            qsizetype last = qsizetype(order.size());
+            if (filter.dated) {
+                first = std::partition_point(order.begin(), order.end(), [&](quint32 slot) {
+                    return catalog.dateMs(slot) >= filter.to;
+                }) - order.begin();
+                last = std::partition_point(order.begin(), order.end(), [&](quint32 slot) {
+                    return catalog.dateMs(slot) >= filter.from;
+                }) - order.begin();
+                last = std::max(first, last);
+            }
+            const bool narrow = (last - first) * 4 < qsizetype(n);
+            // A count tests every file in slot order (the fields read in turn), or the
+            // stretch of a narrow date range.
             if (!keyed) {
-                for (quint32 slot = 0; slot < quint32(n); ++slot) {
-                    if (catalog.isLive(slot) && filter.passes(catalog, slot)) {
+                auto count = [&](quint32 slot) {
+                    if (filter.passes(catalog, slot)) {
                         matches.totals.count += 1;
                         matches.totals.bytes += catalog.fileSize(slot);
+                    }
+                };
+                if (narrow) {
+                    for (qsizetype i = first; i < last; ++i)
+                        count(order[size_t(i)]);
+                } else {
+                    for (quint32 slot = 0; slot < quint32(n); ++slot) {
+                        if (catalog.isLive(slot))
+                            count(slot);
                     }
                 }
                 result = std::move(matches);
                 return;
             }
+            // The stretch in the order walked (the oldest first from its end).
+            const qsizetype from
+                = sort == ResultSort::oldest ? qsizetype(order.size()) - last : first;
+            const qsizetype to
+                = sort == ResultSort::oldest ? qsizetype(order.size()) - first : last;
             // A list of common files is found after a few steps down the date order; past
             // a few thousand steps, the files are tested in slot order first and the few
             // found sorted, or the many walked in the date order.
-            qsizetype i = 0;
+            qsizetype i = from;
             if (dated) {
-                const qsizetype steps = std::min(
-                    qsizetype(order.size()), std::max<qsizetype>(4096, qsizetype(n) / 64));
+                const qsizetype steps
+                    = std::min(to, from + std::max<qsizetype>(4096, qsizetype(n) / 64));
                 for (; i < steps && !full(); ++i) {
                     const quint32 slot = inOrder(i);
                     if (filter.passes(catalog, slot))
                         take(slot);
                 }
-                if (full() || i == qsizetype(order.size())) {
+                if (full() || i == to) {
                     result = std::move(matches);
                     return;
                 }
             }
             const qint64 found = pass();
             if (dated && qint64(n) < found * 16) {
-                for (; i < qsizetype(order.size()) && !full(); ++i) {
+                for (; i < to && !full(); ++i) {
                     const quint32 slot = inOrder(i);
                     if (hasBit(passing, slot))
                         take(slot);

@@ -1004,7 +1004,20 @@ void SearchEngineTest::longListsFromMemory_data()
     QuerySpec rare = terms({ u"zq"_s });
     QuerySpec rareVideos = rare;
     rareVideos.kinds = { FileKind::video };
+    QuerySpec range;
+    range.date = DateFilter(
+        utc(2024, 1, 1).addSecs(60 * 100), utc(2024, 1, 1).addSecs(60 * 400), u"test"_s);
+    QuerySpec pdfsInRange = range;
+    pdfsInRange.kinds = { FileKind::pdf };
+    QuerySpec since;
+    since.date = DateFilter(utc(2024, 1, 1).addSecs(60 * 2900), std::nullopt, u"test"_s);
+    QuerySpec before;
+    before.date = DateFilter(std::nullopt, utc(2024, 1, 1).addSecs(60 * 30), u"test"_s);
     const std::pair<const char *, QuerySpec> specs[] = {
+        { "a narrow date range", range },
+        { "a kind in a narrow date range", pdfsInRange },
+        { "the newest files", since },
+        { "the oldest files", before },
         { "a tenth of the files", pdfs },
         { "the oldest few files", videos },
         { "most files", texts },
