@@ -154,18 +154,21 @@ private:
         const Parts &parts, const QString &needle, qint64 maxNames) const;
     std::optional<std::pair<QString, QList<SqlValue>>> bareShortNeedleAmong(
         const QuerySpec &spec, const Parts &parts) const;
-    // The files matching the needles, found through the names held in memory
-    // (NameCatalog) when the first needle is one piece of one or two characters, which
-    // the name index cannot find: the rows whose name holds it, with the needles' other
-    // alternatives (their name-index and recognised-text matches, content matches),
-    // as exact sets of ids. `exact` when the query is its needles alone: the keys are
-    // then the matches, the first `wanted` of them in the query's order (all of them
-    // when `wanted` is negative), and `totals` counts them all. Otherwise every match is
-    // among the keys (all of them, in the query's order), and the rest of the query
-    // is for the database to test; none when they are more than `maxCandidates`.
+    // The files matching the query, found through the names, keys and kinds held in
+    // memory (NameCatalog) when the first needle is one piece of one or two characters,
+    // which the name index cannot find, or when the query has no needle: the rows whose
+    // name holds it, with the needles' other alternatives (their name-index and
+    // recognised-text matches, content matches), as exact sets of ids, tested against
+    // the query's kinds, date range and size bounds. `exact` when the query has no other
+    // clause: the keys are then the matches, the first `wanted` of them in the query's
+    // order (all of them when `wanted` is negative; none for a count, `wanted` 0), and
+    // `totals` counts them all when `wanted` is 0. Otherwise every match is among the
+    // keys (all of them, in the query's order), and the rest of the query is for the
+    // database to test; none when they are more than `maxCandidates`. A query with no
+    // needle is read here only when exact.
     struct NamedMatches
     {
-        std::vector<FileKey> keys;
+        QList<FileKey> keys;
         FileTotals totals;
         bool exact = false;
     };
@@ -174,7 +177,7 @@ private:
     // The rows of the compiled query among ordered candidates, read in growing runs
     // until `offset` + `limit` are found.
     template <class Row>
-    QList<Row> amongCandidates(const std::vector<FileKey> &candidates, const Compiled &compiled,
+    QList<Row> amongCandidates(const QList<FileKey> &candidates, const Compiled &compiled,
         qint64 limit, qint64 offset) const;
     // Whether the query is best counted over the flagged files' partial index.
     bool countsFlaggedFiles(const Parts &parts) const;

@@ -43,12 +43,16 @@ QList<Row> SearchEngine::planned(
             if constexpr (std::is_same_v<Row, FileItem>) {
                 QList<qint64> ids;
                 for (qint64 i = offset; i < end; ++i)
-                    ids << named->keys[size_t(i)].id;
+                    ids << named->keys.at(i).id;
                 return m_db->files(ids);
             } else {
                 if (offset >= end)
                     return {};
-                return QList<FileKey>(named->keys.begin() + offset, named->keys.begin() + end);
+                // The list itself when whole: a copy of a long one costs a page fault
+                // every 4 KiB.
+                if (offset == 0 && end == named->keys.size())
+                    return std::move(named->keys);
+                return named->keys.mid(offset, end - offset);
             }
         }
     }
@@ -253,17 +257,16 @@ std::optional<QList<Row>> SearchEngine::newestByName(const QuerySpec &spec, cons
 // The candidates are in the query's order, so the rows of each run, read in that order,
 // follow those of the run before.
 template <class Row>
-QList<Row> SearchEngine::amongCandidates(const std::vector<FileKey> &candidates,
-    const Compiled &compiled, qint64 limit, qint64 offset) const
+QList<Row> SearchEngine::amongCandidates(
+    const QList<FileKey> &candidates, const Compiled &compiled, qint64 limit, qint64 offset) const
 {
     QList<Row> rows;
     qint64 skip = offset;
-    size_t at = 0;
-    size_t run = size_t(std::max<qint64>(512, 2 * (offset + limit)));
+    qsizetype at = 0;
+    qsizetype run = qsizetype(std::max<qint64>(512, 2 * (offset + limit)));
     while (at < candidates.size() && qint64(rows.size()) < limit) {
-        const size_t end = std::min(candidates.size(), at + run);
-        const QString ids
-            = idArray(candidates.begin() + qsizetype(at), candidates.begin() + qsizetype(end));
+        const qsizetype end = std::min(candidates.size(), at + run);
+        const QString ids = idArray(candidates.begin() + at, candidates.begin() + end);
         QList<Row> found = readAmong<Row>(*m_db, amongIDs, { SqlValue(ids) }, compiled.whereSQL,
             compiled.arguments, compiled.orderSQL, limit - rows.size() + skip, 0);
         const qint64 dropped = std::min<qint64>(skip, found.size());
@@ -277,29 +280,99 @@ QList<Row> SearchEngine::amongCandidates(const std::vector<FileKey> &candidates,
     return rows;
 }
 
+namespace {
+
+// The clauses of a query that the catalog tests itself: its kinds, its date range, its
+// size bounds. Each is a condition every match holds.
+struct MemoryFilter
+{
+    quint16 kinds = 0; // none tested when 0
+    qint64 from = std::numeric_limits<qint64>::min();
+    qint64 to = std::numeric_limits<qint64>::max(); // exclusive
+    bool dated = false;
+    qint64 minSize = std::numeric_limits<qint64>::min();
+    qint64 maxSize = std::numeric_limits<qint64>::max();
+    // Whether the query has no clause beside these and its needles.
+    bool whole = true;
+
+    bool passes(const NameCatalog &catalog, quint32 slot) const
+    {
+        if (kinds && !(catalog.kinds(slot) & kinds))
+            return false;
+        if (dated) {
+            const qint64 date = catalog.dateMs(slot);
+            if (date == FileKey::noDate || date < from || date >= to)
+                return false;
+        }
+        const qint64 size = catalog.fileSize(slot);
+        return size >= minSize && size <= maxSize;
+    }
+    bool testsAny() const
+    {
+        return kinds || dated || minSize != std::numeric_limits<qint64>::min()
+            || maxSize != std::numeric_limits<qint64>::max();
+    }
+};
+
+// A date bound as the database compares it: the text of a date of years 0–9999 sorts as
+// the date does.
+bool comparable(const std::optional<QDateTime> &date)
+{
+    return !date
+        || (date->isValid() && date->toUTC().date().year() >= 0
+            && date->toUTC().date().year() <= 9999);
+}
+
+MemoryFilter memoryFilter(const QuerySpec &spec)
+{
+    MemoryFilter filter;
+    // The kinds share one clause with the extensions and categories asked for.
+    if (!spec.kinds.isEmpty()) {
+        if (spec.extensions.isEmpty() && spec.categories.isEmpty()) {
+            for (const FileKind &kind : spec.kinds)
+                filter.kinds |= quint16(1u << kind.value());
+        } else {
+            filter.whole = false;
+        }
+    } else if (!spec.extensions.isEmpty() || !spec.categories.isEmpty()) {
+        filter.whole = false;
+    }
+    if (spec.date && (spec.date->start || spec.date->end)) {
+        if (comparable(spec.date->start) && comparable(spec.date->end)) {
+            filter.dated = true;
+            if (spec.date->start)
+                filter.from = spec.date->start->toMSecsSinceEpoch();
+            if (spec.date->end)
+                filter.to = spec.date->end->toMSecsSinceEpoch();
+        } else {
+            filter.whole = false;
+        }
+    }
+    if (spec.minSize)
+        filter.minSize = *spec.minSize;
+    if (spec.maxSize)
+        filter.maxSize = *spec.maxSize;
+    if (!spec.sources.isEmpty() || !spec.places.isEmpty() || spec.neverOpened || spec.anySensitive
+        || !spec.sensitiveKinds.isEmpty())
+        filter.whole = false;
+    return filter;
+}
+
+using Bits = std::vector<quint64>;
+inline void setBit(Bits &bits, quint32 slot) { bits[slot >> 6] |= quint64(1) << (slot & 63); }
+inline bool hasBit(const Bits &bits, quint32 slot) { return (bits[slot >> 6] >> (slot & 63)) & 1; }
+
+} // namespace
+
 std::optional<SearchEngine::NamedMatches> SearchEngine::namedMatches(const QuerySpec &spec,
     const Parts &parts, const QList<qint64> &contentMatches, qint64 wanted,
     qint64 maxCandidates) const
 {
-    if (parts.firstNeedleClause < 0)
-        return std::nullopt;
     const ResultSort sort = spec.sort.value_or(ResultSort::newest);
     if (sort == ResultSort::name || sort == ResultSort::recentlyOpened)
         return std::nullopt;
+    const MemoryFilter filter = memoryFilter(spec);
     const QStringList needles = spec.textNeedles();
-    if (needles.isEmpty())
-        return std::nullopt;
-    // The first needle is one piece of one or two characters as typed, letter case
-    // aside: a name holds it exactly where the relevance order's test holds.
-    const QString &needle = needles.first();
-    const QStringList firstTokens = tokens(needle);
-    if (firstTokens.size() != 1 || characterCount(firstTokens.first()) > 2
-        || firstTokens.first() != needle.toLower())
-        return std::nullopt;
-    for (QChar c : needle) {
-        if (c.unicode() < 0x20 || (c.unicode() > 0x7e && c != c.toLower()))
-            return std::nullopt;
-    }
 
     // Each needle's alternatives, as build() writes its clause.
     struct Alternatives
@@ -321,19 +394,188 @@ std::optional<SearchEngine::NamedMatches> SearchEngine::namedMatches(const Query
             continue;
         alternatives << a;
     }
-    if (alternatives.isEmpty() || alternatives.first().pieces.size() != 1
-        || alternatives.first().names)
-        return std::nullopt;
-    // The needles are the last clauses: with none before them, they are the whole query.
-    const bool exact = parts.firstNeedleClause == 0;
+
+    if (alternatives.isEmpty()) {
+        // No needle: a query of kinds, dates and sizes alone is read from memory whole,
+        // others as written.
+        // (A needle of no token still orders the names holding it first.)
+        if (!needles.isEmpty() || parts.firstNeedleClause >= 0 || !filter.whole)
+            return std::nullopt;
+        // Screenshots and screen recordings have an index of their own (see
+        // newestInFewFiles()).
+        if (parts.flaggedKindsOnly)
+            return std::nullopt;
+    } else {
+        if (parts.firstNeedleClause < 0)
+            return std::nullopt;
+        // The first needle is one piece of one or two characters as typed, letter case
+        // aside: a name holds it exactly where the relevance order's test holds.
+        const QString &needle = needles.first();
+        const QStringList firstTokens = tokens(needle);
+        if (firstTokens.size() != 1 || characterCount(firstTokens.first()) > 2
+            || firstTokens.first() != needle.toLower())
+            return std::nullopt;
+        for (QChar c : needle) {
+            if (c.unicode() < 0x20 || (c.unicode() > 0x7e && c != c.toLower()))
+                return std::nullopt;
+        }
+        if (alternatives.first().pieces.size() != 1 || alternatives.first().names)
+            return std::nullopt;
+    }
+    // With no clause beside the needles and those the catalog tests, the matches are
+    // found in memory exactly; otherwise they are candidates for the database to test.
+    const bool exact = filter.whole;
+    const bool relevance = !alternatives.isEmpty() && sort == ResultSort::newest;
 
     std::optional<NamedMatches> result;
     m_db->withNameCatalog([&](const NameCatalog &catalog, SqlConnection &db) {
         const size_t n = size_t(catalog.size());
-        using Bits = std::vector<quint64>;
-        auto set = [](Bits &bits, quint32 slot) { bits[slot >> 6] |= quint64(1) << (slot & 63); };
-        auto has
-            = [](const Bits &bits, quint32 slot) { return (bits[slot >> 6] >> (slot & 63)) & 1; };
+        const size_t words = (n + 63) / 64;
+        NamedMatches matches;
+        matches.exact = exact;
+        // A count wants no keys.
+        const bool keyed = !exact || wanted != 0;
+        const std::vector<quint32> &order = catalog.byDate();
+        auto inOrder = [&](qsizetype i) {
+            return sort == ResultSort::oldest ? order[order.size() - 1 - size_t(i)]
+                                              : order[size_t(i)];
+        };
+        auto before = [&catalog, sort](quint32 left, quint32 right) {
+            switch (sort.value()) {
+            case ResultSort::oldest:
+                return catalog.newer(right, left);
+            case ResultSort::largest: {
+                const qint64 a = catalog.fileSize(left);
+                const qint64 b = catalog.fileSize(right);
+                return a != b ? a > b : catalog.id(left) > catalog.id(right);
+            }
+            case ResultSort::smallest: {
+                const qint64 a = catalog.fileSize(left);
+                const qint64 b = catalog.fileSize(right);
+                return a != b ? a < b : catalog.id(left) < catalog.id(right);
+            }
+            default:
+                return catalog.newer(left, right);
+            }
+        };
+        const bool dated = sort == ResultSort::newest || sort == ResultSort::oldest;
+        // The first `wanted` of a set of slots (all when negative), in the query's order.
+        auto sorted = [&](std::vector<quint32> &chosen) {
+            size_t end = chosen.size();
+            if (wanted >= 0 && size_t(wanted) < end) {
+                end = size_t(wanted);
+                if (end > 0)
+                    std::nth_element(
+                        chosen.begin(), chosen.begin() + qsizetype(end - 1), chosen.end(), before);
+                chosen.resize(end);
+            }
+            std::sort(chosen.begin(), chosen.end(), before);
+        };
+        // The list is made once, at its length at most: growing it would copy it into
+        // fresh memory, a page fault every 4 KiB.
+        if (keyed && wanted > 0)
+            matches.keys.reserve(qsizetype(std::min<qint64>(wanted, qint64(n))));
+        auto take = [&](quint32 slot) { matches.keys.append(catalog.key(slot)); };
+        auto full = [&] { return wanted >= 0 && qint64(matches.keys.size()) >= wanted; };
+        // The live slots passing the filter, tested in slot order (the fields read in
+        // turn), as a set; their number.
+        thread_local Bits passing;
+        auto pass = [&] {
+            passing.assign(words, 0);
+            qint64 count = 0;
+            for (quint32 slot = 0; slot < quint32(n); ++slot) {
+                if (catalog.isLive(slot) && filter.passes(catalog, slot)) {
+                    setBit(passing, slot);
+                    ++count;
+                }
+            }
+            return count;
+        };
+
+        if (alternatives.isEmpty()) {
+            // Kinds, dates and sizes. A date range is a stretch of the date order, found
+            // by its ends; the files outside it are passed over.
+            qsizetype first = 0;
+            qsizetype last = qsizetype(order.size());
+            if (filter.dated) {
+                first = std::partition_point(order.begin(), order.end(), [&](quint32 slot) {
+                    return catalog.dateMs(slot) >= filter.to;
+                }) - order.begin();
+                last = std::partition_point(order.begin(), order.end(), [&](quint32 slot) {
+                    return catalog.dateMs(slot) >= filter.from;
+                }) - order.begin();
+                last = std::max(first, last);
+            }
+            const bool narrow = (last - first) * 4 < qsizetype(n);
+            // A count tests every file in slot order (the fields read in turn), or the
+            // stretch of a narrow date range.
+            if (!keyed) {
+                auto count = [&](quint32 slot) {
+                    if (filter.passes(catalog, slot)) {
+                        matches.totals.count += 1;
+                        matches.totals.bytes += catalog.fileSize(slot);
+                    }
+                };
+                if (narrow) {
+                    for (qsizetype i = first; i < last; ++i)
+                        count(order[size_t(i)]);
+                } else {
+                    for (quint32 slot = 0; slot < quint32(n); ++slot) {
+                        if (catalog.isLive(slot))
+                            count(slot);
+                    }
+                }
+                result = std::move(matches);
+                return;
+            }
+            // The stretch in the order walked (the oldest first from its end).
+            const qsizetype from
+                = sort == ResultSort::oldest ? qsizetype(order.size()) - last : first;
+            const qsizetype to
+                = sort == ResultSort::oldest ? qsizetype(order.size()) - first : last;
+            // A list of common files is found after a few steps down the date order; past
+            // a few thousand steps, the files are tested in slot order first and the few
+            // found sorted, or the many walked in the date order.
+            qsizetype i = from;
+            if (dated) {
+                const qsizetype steps
+                    = std::min(to, from + std::max<qsizetype>(4096, qsizetype(n) / 64));
+                for (; i < steps && !full(); ++i) {
+                    const quint32 slot = inOrder(i);
+                    if (filter.passes(catalog, slot))
+                        take(slot);
+                }
+                if (full() || i == to) {
+                    result = std::move(matches);
+                    return;
+                }
+            }
+            const qint64 found = pass();
+            if (dated && qint64(n) < found * 16) {
+                for (; i < to && !full(); ++i) {
+                    const quint32 slot = inOrder(i);
+                    if (hasBit(passing, slot))
+                        take(slot);
+                }
+            } else {
+                thread_local std::vector<quint32> chosen;
+                chosen.clear();
+                for (size_t w = 0; w < words; ++w) {
+                    quint64 word = passing[w];
+                    while (word) {
+                        chosen.push_back(quint32(w * 64 + size_t(__builtin_ctzll(word))));
+                        word &= word - 1;
+                    }
+                }
+                matches.keys.clear();
+                sorted(chosen);
+                for (quint32 slot : chosen)
+                    take(slot);
+            }
+            result = std::move(matches);
+            return;
+        }
+
         // The live files among ids read from a full-text index; false past `cap`.
         auto readIDs = [&](const QString &sql, const QString &expression, Bits &bits, qint64 cap) {
             SqlStatement &statement = db.cached(sql);
@@ -346,123 +588,208 @@ std::optional<SearchEngine::NamedMatches> SearchEngine::namedMatches(const Query
                 }
                 const quint32 slot = catalog.slotOf(statement.int64(0));
                 if (slot != NameCatalog::dead)
-                    set(bits, slot);
+                    setBit(bits, slot);
             }
             return true;
         };
-        // The sets are buffers of the thread's own, kept from one read to the next.
+        // The sets are buffers of the thread's own, kept from one read to the next:
+        // fresh memory costs a page fault every 4 KiB.
         thread_local Bits contentBits;
-        contentBits.assign((n + 63) / 64, 0);
+        contentBits.assign(words, 0);
         for (qint64 id : contentMatches) {
             const quint32 slot = catalog.slotOf(id);
             if (slot != NameCatalog::dead)
-                set(contentBits, slot);
+                setBit(contentBits, slot);
         }
         const QString textIDs = u"SELECT rowid FROM ocr_fts WHERE ocr_fts MATCH ?"_s;
         const QString nameIDs = u"SELECT rowid FROM files_fts WHERE files_fts MATCH ?"_s;
 
-        // The first needle: the names holding it, then its other alternatives.
-        thread_local std::vector<quint32> named;
-        named.clear();
-        catalog.slotsHolding(alternatives.first().pieces.first(), named);
-        thread_local Bits isNamed;
-        isNamed.assign((n + 63) / 64, 0);
-        for (quint32 slot : named)
-            set(isNamed, slot);
-        thread_local Bits candidates;
-        candidates = isNamed;
+        // The first needle's alternatives beside the name: its recognised text, the
+        // content matches.
+        thread_local Bits unnamed;
+        unnamed = contentBits;
         if (alternatives.first().texts)
-            readIDs(textIDs, *alternatives.first().texts, candidates,
-                std::numeric_limits<qint64>::max());
-        for (size_t w = 0; w < candidates.size(); ++w)
-            candidates[w] |= contentBits[w];
-
-        // Each other needle: the candidates matching one of its alternatives.
+            readIDs(
+                textIDs, *alternatives.first().texts, unnamed, std::numeric_limits<qint64>::max());
+        // Each other needle: the files matching one of its alternatives through an index
+        // (the names are tested as the candidates come).
+        thread_local std::vector<Bits> others;
+        others.resize(size_t(alternatives.size() - 1));
         for (qsizetype i = 1; i < alternatives.size(); ++i) {
             const Alternatives &a = alternatives.at(i);
-            thread_local Bits matching;
+            Bits &matching = others[size_t(i - 1)];
             matching = contentBits;
             if (a.names && !readIDs(nameIDs, *a.names, matching, kNameIndexIDs))
                 return;
             if (a.texts)
                 readIDs(textIDs, *a.texts, matching, std::numeric_limits<qint64>::max());
-            for (size_t w = 0; w < candidates.size(); ++w) {
-                quint64 word = candidates[w] & ~matching[w];
+        }
+        auto matchesOthers = [&](quint32 slot) {
+            for (qsizetype i = 1; i < alternatives.size(); ++i) {
+                if (hasBit(others[size_t(i - 1)], slot))
+                    continue;
+                bool holds = false;
+                for (const QByteArray &piece : alternatives.at(i).pieces)
+                    holds = holds || catalog.holds(slot, piece);
+                if (!holds)
+                    return false;
+            }
+            return true;
+        };
+        const QByteArray &piece = alternatives.first().pieces.first();
+
+        // The names holding the first needle come first, newest first (oldest first, the
+        // matches in one order): a common needle fills a page after a few names down the
+        // date order, tested one by one. The walk is given up for a scan of every name
+        // after about the time a scan takes; a long list needs the scan anyway.
+        if (exact && keyed && dated && wanted > 0 && wanted <= kWalkedNames) {
+            qint64 budget = std::max<qint64>(2048, qint64(n) / 128) * 8;
+            qsizetype i = 0;
+            for (; i < qsizetype(order.size()) && !full() && budget > 0; ++i) {
+                const quint32 slot = inOrder(i);
+                budget -= 1;
+                if (!filter.passes(catalog, slot))
+                    continue;
+                budget -= 7;
+                if ((catalog.holds(slot, piece) || (!relevance && hasBit(unnamed, slot)))
+                    && matchesOthers(slot))
+                    take(slot);
+            }
+            if (full() || i == qsizetype(order.size())) {
+                if (relevance && !full()) {
+                    // The other matches, newest first: files whose name does not hold
+                    // the needle.
+                    thread_local std::vector<quint32> rest;
+                    rest.clear();
+                    for (size_t w = 0; w < words; ++w) {
+                        quint64 word = unnamed[w];
+                        while (word) {
+                            const quint32 slot = quint32(w * 64 + size_t(__builtin_ctzll(word)));
+                            word &= word - 1;
+                            if (!catalog.holds(slot, piece) && filter.passes(catalog, slot)
+                                && matchesOthers(slot))
+                                rest.push_back(slot);
+                        }
+                    }
+                    std::sort(rest.begin(), rest.end(), before);
+                    for (size_t r = 0; r < rest.size() && !full(); ++r)
+                        take(rest[r]);
+                }
+                result = std::move(matches);
+                return;
+            }
+            matches.keys.clear();
+        }
+
+        // Every name holding the first needle: found by a scan of the names, or, when
+        // the filters leave few files, by testing the names of those alone.
+        thread_local Bits isNamed;
+        isNamed.assign(words, 0);
+        thread_local Bits candidates;
+        if (filter.testsAny() && qint64(n) > pass() * 8) {
+            candidates.assign(words, 0);
+            for (size_t w = 0; w < words; ++w) {
+                quint64 word = passing[w];
                 while (word) {
                     const quint32 slot = quint32(w * 64 + size_t(__builtin_ctzll(word)));
                     word &= word - 1;
-                    bool holds = false;
-                    for (const QByteArray &piece : a.pieces)
-                        holds = holds || catalog.holds(slot, piece);
-                    if (!holds)
-                        candidates[w] &= ~(quint64(1) << (slot & 63));
+                    if (catalog.holds(slot, piece)) {
+                        setBit(isNamed, slot);
+                        setBit(candidates, slot);
+                    }
                 }
+                candidates[w] |= unnamed[w] & passing[w];
             }
+        } else {
+            thread_local std::vector<quint32> named;
+            named.clear();
+            catalog.slotsHolding(piece, named);
+            for (quint32 slot : named)
+                setBit(isNamed, slot);
+            candidates = isNamed;
+            for (size_t w = 0; w < words; ++w)
+                candidates[w] |= unnamed[w];
         }
-
-        NamedMatches matches;
-        matches.exact = exact;
-        // The matches' slots, the relevance order's first part (newest first) being
-        // the names holding the first needle. A buffer of the thread's own, kept from
-        // one read to the next: fresh memory costs a page fault every 4 KiB.
-        thread_local std::vector<quint32> ranked;
-        ranked.clear();
-        if (!exact) {
-            qint64 found = 0;
-            for (quint64 word : candidates)
-                found += __builtin_popcountll(word);
-            if (found > maxCandidates)
-                return;
-        }
-        // A count wants no keys.
-        const bool keyed = !exact || wanted != 0;
-        for (size_t w = 0; w < candidates.size(); ++w) {
+        qint64 found = 0;
+        for (size_t w = 0; w < words; ++w) {
             quint64 word = candidates[w];
             while (word) {
                 const quint32 slot = quint32(w * 64 + size_t(__builtin_ctzll(word)));
                 word &= word - 1;
-                const FileKey &key = catalog.entry(slot).key;
-                if (keyed)
-                    ranked.push_back(slot);
-                matches.totals.count += 1;
-                matches.totals.bytes += key.size;
+                if (!filter.passes(catalog, slot) || !matchesOthers(slot)) {
+                    candidates[w] &= ~(quint64(1) << (slot & 63));
+                    continue;
+                }
+                found += 1;
+                if (!keyed) {
+                    matches.totals.count += 1;
+                    matches.totals.bytes += catalog.fileSize(slot);
+                }
             }
         }
-        if (!exact && qint64(ranked.size()) > maxCandidates)
+        if (!exact && found > maxCandidates)
             return;
-        auto before = [&catalog, &isNamed, &has, sort](quint32 left, quint32 right) {
-            const FileKey &a = catalog.entry(left).key;
-            const FileKey &b = catalog.entry(right).key;
-            switch (sort.value()) {
-            case ResultSort::oldest:
-                return a.dateMs != b.dateMs ? a.dateMs < b.dateMs : a.id < b.id;
-            case ResultSort::largest:
-                return a.size != b.size ? a.size > b.size : a.id > b.id;
-            case ResultSort::smallest:
-                return a.size != b.size ? a.size < b.size : a.id < b.id;
-            default: {
-                const bool namedA = has(isNamed, left) != 0;
-                const bool namedB = has(isNamed, right) != 0;
-                if (namedA != namedB)
-                    return namedA;
-                return a.dateMs != b.dateMs ? a.dateMs > b.dateMs : a.id > b.id;
-            }
-            }
+        if (!keyed) {
+            result = std::move(matches);
+            return;
+        }
+        auto relevanceBefore = [&](quint32 left, quint32 right) {
+            const bool namedLeft = hasBit(isNamed, left);
+            const bool namedRight = hasBit(isNamed, right);
+            if (namedLeft != namedRight)
+                return namedLeft;
+            return catalog.newer(left, right);
         };
-        size_t sorted = ranked.size();
-        if (exact && wanted >= 0 && size_t(wanted) < ranked.size()) {
-            sorted = size_t(wanted);
-            if (sorted > 0) {
-                std::nth_element(
-                    ranked.begin(), ranked.begin() + qsizetype(sorted - 1), ranked.end(), before);
-                std::sort(ranked.begin(), ranked.begin() + qsizetype(sorted), before);
+        const qint64 want = exact ? wanted : -1;
+        if (dated && qint64(n) < found * 16) {
+            // Many matches: the date order walked, names first when they rank first.
+            auto walk = [&](int part) {
+                for (qsizetype i = 0; i < qsizetype(order.size()); ++i) {
+                    if (want >= 0 && qint64(matches.keys.size()) >= want)
+                        return;
+                    const quint32 slot = inOrder(i);
+                    if (!hasBit(candidates, slot))
+                        continue;
+                    if (part == 0 || (part == 1) == hasBit(isNamed, slot))
+                        take(slot);
+                }
+            };
+            if (relevance) {
+                walk(1);
+                walk(2);
+            } else {
+                walk(0);
             }
         } else {
-            std::sort(ranked.begin(), ranked.end(), before);
+            thread_local std::vector<quint32> ranked;
+            ranked.clear();
+            for (size_t w = 0; w < words; ++w) {
+                quint64 word = candidates[w];
+                while (word) {
+                    ranked.push_back(quint32(w * 64 + size_t(__builtin_ctzll(word))));
+                    word &= word - 1;
+                }
+            }
+            size_t end = ranked.size();
+            if (want >= 0 && size_t(want) < end)
+                end = size_t(want);
+            if (relevance) {
+                if (end < ranked.size() && end > 0)
+                    std::nth_element(ranked.begin(), ranked.begin() + qsizetype(end - 1),
+                        ranked.end(), relevanceBefore);
+                ranked.resize(end);
+                std::sort(ranked.begin(), ranked.end(), relevanceBefore);
+            } else {
+                if (end < ranked.size() && end > 0)
+                    std::nth_element(
+                        ranked.begin(), ranked.begin() + qsizetype(end - 1), ranked.end(), before);
+                ranked.resize(end);
+                std::sort(ranked.begin(), ranked.end(), before);
+            }
+            matches.keys.reserve(ranked.size());
+            for (quint32 slot : ranked)
+                take(slot);
         }
-        matches.keys.reserve(sorted);
-        for (size_t i = 0; i < sorted; ++i)
-            matches.keys.push_back(catalog.entry(ranked[i]).key);
         result = std::move(matches);
     });
     return result;

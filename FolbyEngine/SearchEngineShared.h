@@ -50,9 +50,12 @@ inline constexpr qint64 kListCandidates = 50'000;
 // is looked up in memory; more, and the query is read another way.
 inline constexpr qint64 kNameIndexIDs = 400'000;
 
+// The longest list of a short needle read from memory by walking the date order and
+// testing names one by one; a longer one scans every name first.
+inline constexpr qint64 kWalkedNames = 2'000;
+
 // The ids of candidates, as the JSON array that "json_each(?)" reads.
-inline QString idArray(
-    std::vector<FileKey>::const_iterator from, std::vector<FileKey>::const_iterator to)
+inline QString idArray(QList<FileKey>::const_iterator from, QList<FileKey>::const_iterator to)
 {
     QString text;
     text.reserve(qsizetype(to - from) * 8 + 2);

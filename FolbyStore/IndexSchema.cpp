@@ -1,6 +1,7 @@
 #include "FolbyStore/IndexSchema.h"
 
 #include "FolbyStore/EffectiveDate.h"
+#include "FolbyStore/Sql/SqlStatement.h"
 
 namespace folby::IndexSchema {
 
@@ -252,6 +253,32 @@ END;
 )"));
 }
 
+// The files' kinds are held in memory beside their names (NameCatalog), so the log also
+// takes a change of what a kind is told from: the extension, the category, the
+// screen-capture flag and whether a camera is known. A bulk load under way keeps the
+// trigger's text to create it again when done: the text kept is changed instead.
+void v10KindChanges(SqlConnection &db)
+{
+    const QString trigger
+        = QStringLiteral(R"(CREATE TRIGGER files_changes_update AFTER UPDATE ON files
+WHEN old.name IS NOT new.name OR old.added_at IS NOT new.added_at
+    OR old.created_at IS NOT new.created_at OR old.modified_at IS NOT new.modified_at
+    OR old.size IS NOT new.size OR old.private_size IS NOT new.private_size OR old.id IS NOT new.id
+    OR old.ext IS NOT new.ext OR old.category IS NOT new.category
+    OR old.is_screenshot IS NOT new.is_screenshot
+    OR (old.camera_make IS NULL) IS NOT (new.camera_make IS NULL)
+BEGIN
+    INSERT INTO files_changes(file_id) VALUES (new.id);
+END)");
+    db.execute(QStringLiteral("DROP TRIGGER IF EXISTS files_changes_update"));
+    SqlStatement kept(db.handle(),
+        QStringLiteral("UPDATE bulk_load_dropped SET sql = ? WHERE name = 'files_changes_update'"));
+    kept.bindText(1, trigger);
+    kept.run();
+    if (db.changes() == 0)
+        db.execute(trigger);
+}
+
 } // namespace
 
 void registerMigrations(SqlMigrator &migrator, const QString &through)
@@ -266,6 +293,7 @@ void registerMigrations(SqlMigrator &migrator, const QString &through)
         { QStringLiteral("v7-bulk-load"), v7BulkLoad },
         { QStringLiteral("v8-innermost-roots"), v8InnermostRoots },
         { QStringLiteral("v9-file-changes"), v9FileChanges },
+        { QStringLiteral("v10-kind-changes"), v10KindChanges },
     };
     for (const auto &[identifier, migration] : all) {
         migrator.registerMigration(identifier, migration);

@@ -1,12 +1,15 @@
 #include "FolbyStore/NameCatalog.h"
 
 #include "FolbyCore/DbDate.h"
+#include "FolbyCore/FileKind.h"
 #include "FolbyStore/EffectiveDate.h"
 #include "FolbyStore/Sql/DatabaseError.h"
 #include "FolbyStore/Sql/SqlConnection.h"
 #include "FolbyStore/Sql/SqlStatement.h"
 
 #include <sqlite3.h>
+
+#include <QHash>
 
 #include <algorithm>
 #include <cstring>
@@ -67,24 +70,62 @@ private:
     sqlite3_stmt *m_statement = nullptr;
 };
 
-// The columns of a catalog entry, after the id.
+// The columns of a catalog entry, after the id: those of its list key, then those its
+// kinds are told from.
 QString entryColumns()
 {
-    return u"name, "_s + EffectiveDate::sql() + u", size, COALESCE(private_size, size)"_s;
+    return u"name, "_s + EffectiveDate::sql()
+        + u", size, COALESCE(private_size, size), category, ext, is_screenshot, "
+          u"camera_make IS NOT NULL"_s;
 }
 
-FileKey keyOf(qint64 id, const Rows &rows)
+// The kinds of each mix of category, extension and flags met so far: a library holds
+// a few hundred of them.
+class KindCache
 {
-    FileKey key;
-    key.id = id;
+public:
+    quint16 of(const Rows &rows)
+    {
+        const QByteArrayView category = rows.bytes(5);
+        const QByteArrayView ext = rows.bytes(6);
+        const qint64 screenshot = rows.int64(7);
+        const bool camera = rows.int64(8) != 0;
+        m_key.clear();
+        m_key.append(category).append('\0').append(ext).append('\0');
+        m_key.append(char(screenshot == 0 ? 0 : screenshot == 1 ? 1 : 2)).append(char(camera));
+        const auto found = m_kinds.constFind(m_key);
+        if (found != m_kinds.cend())
+            return *found;
+        const quint16 kinds = NameCatalog::kindsOf(category, ext, screenshot, camera);
+        m_kinds.insert(m_key, kinds);
+        return kinds;
+    }
+
+private:
+    QByteArray m_key;
+    QHash<QByteArray, quint16> m_kinds;
+};
+
+NameCatalog::Row rowOf(const Rows &rows, KindCache &kinds)
+{
+    NameCatalog::Row row;
+    row.id = rows.int64(0);
+    row.name = rows.bytes(1);
     if (!rows.isNull(2)) {
         const QDateTime date = DbDate::fromText(QString::fromUtf8(rows.bytes(2)));
         if (date.isValid())
-            key.dateMs = date.toMSecsSinceEpoch();
+            row.dateMs = date.toMSecsSinceEpoch();
     }
-    key.size = rows.int64(3);
-    key.reclaimable = rows.int64(4);
-    return key;
+    row.size = rows.int64(3);
+    row.reclaimable = rows.int64(4);
+    row.kinds = kinds.of(rows);
+    return row;
+}
+
+// Whether a row fits the catalog's fields: ids and names of the sizes a file system gives.
+bool fits(const NameCatalog::Row &row)
+{
+    return row.id > 0 && row.id < qint64(NameCatalog::dead) && row.name.size() <= 0xffff;
 }
 
 // Whether a bulk load is under way: its rows and renames are not logged.
@@ -128,6 +169,44 @@ const char *find(const char *from, const char *end, QByteArrayView piece)
 
 } // namespace
 
+quint16 NameCatalog::kindsOf(
+    QByteArrayView category, QByteArrayView ext, qint64 screenshot, bool camera)
+{
+    // Each kind's test as the search's filter writes it in SQL: the texts compared
+    // exactly, the flag as the number stored.
+    const QString extension = QString::fromUtf8(ext);
+    quint16 bits = 0;
+    for (const FileKind &kind : FileKind::allCases()) {
+        bool passes = false;
+        switch (kind.value()) {
+        case FileKind::image:
+            passes = category == QByteArrayView("images");
+            break;
+        case FileKind::photo:
+            passes = screenshot == 0 && (camera || kind.extensions().contains(extension));
+            break;
+        case FileKind::screenshot:
+            passes = screenshot == 1 && category == QByteArrayView("images");
+            break;
+        case FileKind::video:
+            passes = category == QByteArrayView("videos");
+            break;
+        case FileKind::screenRecording:
+            passes = screenshot == 1 && category == QByteArrayView("videos");
+            break;
+        case FileKind::audio:
+            passes = category == QByteArrayView("music");
+            break;
+        default:
+            passes = kind.extensions().contains(extension);
+            break;
+        }
+        if (passes)
+            bits |= quint16(1u << kind.value());
+    }
+    return bits;
+}
+
 QByteArray NameCatalog::folded(const QString &piece)
 {
     QByteArray bytes = piece.toUtf8();
@@ -138,26 +217,11 @@ QByteArray NameCatalog::folded(const QString &piece)
     return bytes;
 }
 
-void NameCatalog::clear()
-{
-    m_loaded = false;
-    m_seenChange = 0;
-    m_entries.clear();
-    m_entries.shrink_to_fit();
-    m_records.clear();
-    m_records.shrink_to_fit();
-    m_names.clear();
-    m_names.squeeze();
-    m_deadBytes = 0;
-    m_deadEntries = 0;
-}
-
 void NameCatalog::place(quint32 slot, const char *name, qsizetype length)
 {
-    Entry &entry = m_entries[slot];
-    entry.name = quint32(m_names.size());
-    entry.length = quint32(length);
-    m_records.push_back({ entry.name, slot });
+    m_nameAt[slot] = quint32(m_names.size());
+    m_lengths[slot] = quint16(length);
+    m_records.push_back({ m_nameAt[slot], slot });
     const qsizetype at = m_names.size();
     m_names.resize(at + length + 1);
     char *out = m_names.data() + at;
@@ -169,13 +233,107 @@ void NameCatalog::place(quint32 slot, const char *name, qsizetype length)
     out[length] = 0;
 }
 
-void NameCatalog::append(qint64 id, const FileKey &key, const char *name, qsizetype length)
+void NameCatalog::set(quint32 slot, const Row &row)
 {
-    Entry entry;
-    entry.key = key;
-    entry.key.id = id;
-    m_entries.push_back(entry);
-    place(quint32(m_entries.size() - 1), name, length);
+    m_dates[slot] = row.dateMs;
+    m_sizes[slot] = row.size;
+    const auto own = std::lower_bound(m_reclaimable.begin(), m_reclaimable.end(), slot,
+        [](const std::pair<quint32, qint64> &e, quint32 value) { return e.first < value; });
+    const bool had = own != m_reclaimable.end() && own->first == slot;
+    if (row.reclaimable != row.size) {
+        m_kinds[slot] = row.kinds | ownReclaimable;
+        if (had)
+            own->second = row.reclaimable;
+        else
+            m_reclaimable.insert(own, { slot, row.reclaimable });
+    } else {
+        m_kinds[slot] = row.kinds;
+        if (had)
+            m_reclaimable.erase(own);
+    }
+    place(slot, row.name.data(), row.name.size());
+}
+
+void NameCatalog::append(const Row &row)
+{
+    m_ids.push_back(quint32(row.id));
+    m_dates.push_back(0);
+    m_sizes.push_back(0);
+    m_nameAt.push_back(dead);
+    m_lengths.push_back(0);
+    m_kinds.push_back(0);
+    set(quint32(m_ids.size() - 1), row);
+}
+
+FileKey NameCatalog::key(quint32 slot) const
+{
+    FileKey key;
+    key.id = m_ids[slot];
+    key.dateMs = m_dates[slot];
+    key.size = m_sizes[slot];
+    key.reclaimable = key.size;
+    if (m_kinds[slot] & ownReclaimable) {
+        const auto own = std::lower_bound(m_reclaimable.begin(), m_reclaimable.end(), slot,
+            [](const std::pair<quint32, qint64> &e, quint32 value) { return e.first < value; });
+        if (own != m_reclaimable.end() && own->first == slot)
+            key.reclaimable = own->second;
+    }
+    return key;
+}
+
+void NameCatalog::sortByDate()
+{
+    // Sorted as pairs held side by side: slots are in id order, so the slot stands for
+    // the id among equal dates.
+    std::vector<std::pair<qint64, quint32>> dated;
+    dated.reserve(m_ids.size());
+    for (quint32 slot = 0; slot < quint32(m_ids.size()); ++slot) {
+        if (isLive(slot))
+            dated.push_back({ m_dates[slot], slot });
+    }
+    std::sort(dated.begin(), dated.end(), [](const auto &a, const auto &b) { return a > b; });
+    m_byDate.clear();
+    m_byDate.reserve(dated.size() + 1024);
+    for (const auto &[date, slot] : dated)
+        m_byDate.push_back(slot);
+}
+
+void NameCatalog::removeFromOrder(std::vector<quint32> &changed)
+{
+    if (changed.empty())
+        return;
+    const auto newerSlot = [this](quint32 a, quint32 b) { return newer(a, b); };
+    if (changed.size() <= 16) {
+        // Each found by its key: a move of the order's tail.
+        for (quint32 slot : changed) {
+            auto at = std::lower_bound(m_byDate.begin(), m_byDate.end(), slot, newerSlot);
+            if (at == m_byDate.end() || *at != slot)
+                at = std::find(m_byDate.begin(), m_byDate.end(), slot);
+            if (at != m_byDate.end())
+                m_byDate.erase(at);
+        }
+        return;
+    }
+    std::vector<bool> leaving(m_ids.size(), false);
+    for (quint32 slot : changed)
+        leaving[slot] = true;
+    std::erase_if(m_byDate, [&leaving](quint32 slot) { return leaving[slot]; });
+}
+
+void NameCatalog::addToOrder(std::vector<quint32> &changed)
+{
+    if (changed.empty())
+        return;
+    const auto newerSlot = [this](quint32 a, quint32 b) { return newer(a, b); };
+    std::sort(changed.begin(), changed.end(), newerSlot);
+    if (changed.size() <= 16) {
+        for (quint32 slot : changed)
+            m_byDate.insert(
+                std::lower_bound(m_byDate.begin(), m_byDate.end(), slot, newerSlot), slot);
+        return;
+    }
+    const auto middle = m_byDate.insert(m_byDate.end(), changed.begin(), changed.end());
+    std::inplace_merge(m_byDate.begin(), middle, m_byDate.end(), newerSlot);
 }
 
 bool NameCatalog::load(SqlConnection &db, const std::atomic_bool *stop)
@@ -189,20 +347,28 @@ bool NameCatalog::load(SqlConnection &db, const std::atomic_bool *stop)
     }
     Rows count(db, u"SELECT COUNT(*), COALESCE(SUM(LENGTH(CAST(name AS BLOB))), 0) FROM files"_s);
     if (count.step()) {
-        next.m_entries.reserve(size_t(count.int64(0)) + 1024);
-        next.m_records.reserve(size_t(count.int64(0)) + 1024);
+        const size_t n = size_t(count.int64(0)) + 1024;
+        next.m_ids.reserve(n);
+        next.m_dates.reserve(n);
+        next.m_sizes.reserve(n);
+        next.m_nameAt.reserve(n);
+        next.m_lengths.reserve(n);
+        next.m_kinds.reserve(n);
+        next.m_records.reserve(n);
         next.m_names.reserve(count.int64(1) + count.int64(0) + 65536);
     }
     Rows rows(db, u"SELECT id, "_s + entryColumns() + u" FROM files ORDER BY id"_s);
+    KindCache kinds;
     qint64 n = 0;
     while (rows.step()) {
         if ((++n & 0xfff) == 0 && stop && stop->load())
             return false;
-        const QByteArrayView name = rows.bytes(1);
-        if (next.m_names.size() + name.size() + 1 >= qint64(dead))
+        const Row row = rowOf(rows, kinds);
+        if (!fits(row) || next.m_names.size() + row.name.size() + 1 >= qint64(dead))
             return false;
-        next.append(rows.int64(0), keyOf(rows.int64(0), rows), name.data(), name.size());
+        next.append(row);
     }
+    next.sortByDate();
     next.m_loaded = true;
     *this = std::move(next);
     return true;
@@ -235,66 +401,87 @@ bool NameCatalog::update(SqlConnection &db, qint64 maxChanges)
         while (ids.step()) {
             const qint64 id = ids.int64(0);
             // A bulk load finished, or a change of many rows at once, logs id 0.
-            if (id <= 0)
+            if (id <= 0 || id >= qint64(dead))
                 return false;
             changed.push_back(id);
         }
     }
     std::sort(changed.begin(), changed.end());
-    Rows row(db, u"SELECT id, "_s + entryColumns() + u" FROM files WHERE id = ?"_s);
+    const auto slotAt = [this](qint64 id) {
+        return std::lower_bound(m_ids.begin(), m_ids.end(), quint32(id)) - m_ids.begin();
+    };
+    // The changed files leave the date order while their keys are those it was sorted by.
+    std::vector<quint32> moved;
     for (qint64 id : changed) {
-        row.bind(1, id);
-        const bool found = row.step();
-        const auto at = std::lower_bound(m_entries.begin(), m_entries.end(), id,
-            [](const Entry &e, qint64 value) { return e.key.id < value; });
-        const bool known = at != m_entries.end() && at->key.id == id;
-        if (known && at->name != dead) {
+        const auto slot = slotAt(id);
+        if (slot < qsizetype(m_ids.size()) && m_ids[size_t(slot)] == quint32(id)
+            && isLive(quint32(slot)))
+            moved.push_back(quint32(slot));
+    }
+    removeFromOrder(moved);
+    moved.clear();
+    Rows read(db, u"SELECT id, "_s + entryColumns() + u" FROM files WHERE id = ?"_s);
+    KindCache kinds;
+    for (qint64 id : changed) {
+        read.bind(1, id);
+        const bool found = read.step();
+        const auto at = slotAt(id);
+        const bool known = at < qsizetype(m_ids.size()) && m_ids[size_t(at)] == quint32(id);
+        const quint32 slot = quint32(at);
+        if (known && isLive(slot)) {
             // The old name is blanked: a NUL matches no piece.
-            std::memset(m_names.data() + at->name, 0, at->length);
-            m_deadBytes += at->length + 1;
+            std::memset(m_names.data() + m_nameAt[slot], 0, m_lengths[slot]);
+            m_deadBytes += m_lengths[slot] + 1;
             if (!found) {
-                at->name = dead;
+                m_nameAt[slot] = dead;
                 ++m_deadEntries;
             }
         }
         if (found) {
-            const QByteArrayView name = row.bytes(1);
-            if (m_names.size() + name.size() + 1 >= qint64(dead))
+            const Row row = rowOf(read, kinds);
+            if (!fits(row) || m_names.size() + row.name.size() + 1 >= qint64(dead))
                 return false;
             if (known) {
-                if (at->name == dead)
+                if (!isLive(slot))
                     --m_deadEntries;
-                at->key = keyOf(id, row);
-                place(quint32(at - m_entries.begin()), name.data(), name.size());
-            } else if (m_entries.empty() || m_entries.back().key.id < id) {
-                append(id, keyOf(id, row), name.data(), name.size());
+                set(slot, row);
+                moved.push_back(slot);
+            } else if (m_ids.empty() || m_ids.back() < quint32(id)) {
+                append(row);
+                moved.push_back(quint32(m_ids.size() - 1));
             } else {
                 // A new row with a lower id than the catalog's last: not in id order.
                 return false;
             }
         }
-        row.reset();
+        read.reset();
     }
+    addToOrder(moved);
     m_seenChange = last;
     // Much of the buffer blanked: read everything again.
-    if (m_deadBytes > m_names.size() / 4 + 65536
-        || m_deadEntries > qint64(m_entries.size()) / 4 + 1024)
+    if (m_deadBytes > m_names.size() / 4 + 65536 || m_deadEntries > qint64(m_ids.size()) / 4 + 1024)
         return false;
     return true;
 }
 
 quint32 NameCatalog::slotOf(qint64 id) const
 {
-    const auto at = std::lower_bound(m_entries.begin(), m_entries.end(), id,
-        [](const Entry &e, qint64 value) { return e.key.id < value; });
-    if (at == m_entries.end() || at->key.id != id || at->name == dead)
+    if (id <= 0 || id >= qint64(dead))
         return dead;
-    return quint32(at - m_entries.begin());
+    const auto at = std::lower_bound(m_ids.begin(), m_ids.end(), quint32(id));
+    if (at == m_ids.end() || *at != quint32(id))
+        return dead;
+    const quint32 slot = quint32(at - m_ids.begin());
+    return isLive(slot) ? slot : dead;
 }
 
 qint64 NameCatalog::bytes() const
 {
-    return qint64(m_entries.capacity() * sizeof(Entry) + m_records.capacity() * sizeof(Record))
+    return qint64(m_ids.capacity() * sizeof(quint32) + m_dates.capacity() * sizeof(qint64)
+               + m_sizes.capacity() * sizeof(qint64) + m_nameAt.capacity() * sizeof(quint32)
+               + m_lengths.capacity() * sizeof(quint16) + m_kinds.capacity() * sizeof(quint16)
+               + m_reclaimable.capacity() * sizeof(std::pair<quint32, qint64>)
+               + m_byDate.capacity() * sizeof(quint32) + m_records.capacity() * sizeof(Record))
         + m_names.capacity();
 }
 
@@ -317,7 +504,7 @@ void NameCatalog::slotsHolding(QByteArrayView piece, std::vector<quint32> &out) 
         while (record + 1 < records && m_records[record + 1].start <= offset)
             ++record;
         const Record &r = m_records[record];
-        if (m_entries[r.slot].name == r.start)
+        if (m_nameAt[r.slot] == r.start)
             out.push_back(r.slot);
         at = record + 1 < records ? base + m_records[record + 1].start : end;
     }
@@ -325,13 +512,12 @@ void NameCatalog::slotsHolding(QByteArrayView piece, std::vector<quint32> &out) 
 
 bool NameCatalog::holds(quint32 slot, QByteArrayView piece) const
 {
-    const Entry &e = m_entries[slot];
-    if (e.name == dead)
+    if (!isLive(slot))
         return false;
     if (piece.isEmpty())
         return true;
-    const char *name = m_names.constData() + e.name;
-    return memmem(name, e.length, piece.data(), size_t(piece.size())) != nullptr;
+    const char *name = m_names.constData() + m_nameAt[slot];
+    return memmem(name, m_lengths[slot], piece.data(), size_t(piece.size())) != nullptr;
 }
 
 bool SharedNameCatalog::use(SqlConnection &db, const std::function<void(const NameCatalog &)> &use)

@@ -11,34 +11,34 @@
 #include <limits>
 #include <mutex>
 #include <shared_mutex>
+#include <utility>
 #include <vector>
 
 namespace folby {
 
 class SqlConnection;
 
-// Every file's name and list key in memory, for the needles the name index cannot
-// answer: it holds pieces of three characters, and a needle of one or two characters
-// ("r", "v2", "日本") would otherwise test every name in the table.
+// Every file's name, list key and kinds in memory, for the needles the name index cannot
+// answer (it holds pieces of three characters, and a needle of one or two characters —
+// "r", "v2", "日本" — would otherwise test every name in the table) and for the lists of
+// whole kinds, which would otherwise read every matching row.
 //
 // The names are kept as SQLite stores them (UTF-8), with the letters A–Z made small,
 // each followed by a NUL, in one buffer that is searched at memory speed; a name
 // holds a piece exactly where "name LIKE '%piece%'" holds (LIKE ignores the case of
-// ASCII letters only). Entries are in id order. The catalog follows the table through
-// its change log (files_changes, written by triggers): each use first applies the
-// changes logged since, a few rows read again; a gap in the log, a bulk load finished
-// or many changes read every row again.
+// ASCII letters only). Slots are in id order, their fields in arrays of their own; an
+// order of the live slots by effective date (newest first, then the highest id, as the
+// list's own order) is kept beside them. The catalog follows the table through its
+// change log (files_changes, written by triggers): each use first applies the changes
+// logged since, a few rows read again; a gap in the log, a bulk load finished or many
+// changes read every row again.
 //
-// Costs, per file: 40 bytes of entry and record, and the name's bytes plus one.
+// Costs, per file: 28 bytes of fields, 8 of the name's record, 4 of the date order, and
+// the name's bytes plus one (what trashing frees is kept apart for the few files where
+// it is not the size).
 class NameCatalog
 {
 public:
-    struct Entry
-    {
-        FileKey key;
-        quint32 name = 0; // offset of the name in the buffer; `dead` when the file is gone
-        quint32 length = 0;
-    };
     static constexpr quint32 dead = std::numeric_limits<quint32>::max();
 
     // The catalog as of the connection's read transaction. Reads every row of the
@@ -50,12 +50,43 @@ public:
     bool update(SqlConnection &db, qint64 maxChanges);
 
     bool isLoaded() const { return m_loaded; }
-    qsizetype size() const { return qsizetype(m_entries.size()); }
-    const Entry &entry(quint32 slot) const { return m_entries[slot]; }
+    qsizetype size() const { return qsizetype(m_ids.size()); }
+    bool isLive(quint32 slot) const { return m_nameAt[slot] != dead; }
+    FileKey key(quint32 slot) const;
+    qint64 dateMs(quint32 slot) const { return m_dates[slot]; }
+    qint64 fileSize(quint32 slot) const { return m_sizes[slot]; }
+    qint64 id(quint32 slot) const { return m_ids[slot]; }
+    // The kinds whose filter the file passes, one bit per FileKind value (see kindsOf()).
+    quint16 kinds(quint32 slot) const { return m_kinds[slot] & kindBits; }
+    // The live slots, newest first: effective date descending (files without one last),
+    // then id descending.
+    const std::vector<quint32> &byDate() const { return m_byDate; }
+    // Whether `a` comes before `b` in byDate().
+    bool newer(quint32 a, quint32 b) const
+    {
+        return m_dates[a] != m_dates[b] ? m_dates[a] > m_dates[b] : m_ids[a] > m_ids[b];
+    }
     // The slot of a live file, or `dead`.
     quint32 slotOf(qint64 id) const;
     // Resident bytes held.
     qint64 bytes() const;
+
+    // The kinds a file passes, one bit per FileKind value, from the columns the search's
+    // kind filters test: its category, its extension, its screen-capture flag and
+    // whether a camera is known.
+    static quint16 kindsOf(
+        QByteArrayView category, QByteArrayView ext, qint64 screenshot, bool camera);
+
+    // A file's row as read from the table.
+    struct Row
+    {
+        qint64 id = 0;
+        qint64 dateMs = FileKey::noDate;
+        qint64 size = 0;
+        qint64 reclaimable = 0;
+        QByteArrayView name;
+        quint16 kinds = 0;
+    };
 
     // A needle's piece as the names are held: UTF-8, A–Z made small.
     static QByteArray folded(const QString &piece);
@@ -65,18 +96,34 @@ public:
     bool holds(quint32 slot, QByteArrayView piece) const;
 
 private:
+    static constexpr quint16 kindBits = 0x7fff;
+    // What trashing the file frees is not its size: see m_reclaimable.
+    static constexpr quint16 ownReclaimable = 0x8000;
+
     struct Record
     {
         quint32 start;
         quint32 slot;
     };
-    void append(qint64 id, const FileKey &key, const char *name, qsizetype length);
+    void append(const Row &row);
+    void set(quint32 slot, const Row &row);
     void place(quint32 slot, const char *name, qsizetype length);
-    void clear();
+    void sortByDate();
+    void removeFromOrder(std::vector<quint32> &changed);
+    void addToOrder(std::vector<quint32> &changed);
 
     bool m_loaded = false;
     qint64 m_seenChange = 0; // the last change of the log applied
-    std::vector<Entry> m_entries; // in id order
+    // By slot, in id order.
+    std::vector<quint32> m_ids;
+    std::vector<qint64> m_dates; // FileKey::noDate without one
+    std::vector<qint64> m_sizes;
+    std::vector<quint32> m_nameAt; // the name's offset in m_names; `dead` when the file is gone
+    std::vector<quint16> m_lengths;
+    std::vector<quint16> m_kinds;
+    // What trashing frees, for the slots flagged `ownReclaimable`, by slot.
+    std::vector<std::pair<quint32, qint64>> m_reclaimable;
+    std::vector<quint32> m_byDate;
     std::vector<Record> m_records; // the buffer's names, in buffer order
     QByteArray m_names;
     qint64 m_deadBytes = 0;

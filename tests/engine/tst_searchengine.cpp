@@ -73,6 +73,8 @@ private slots:
     void pagesFollowOneAnother_data();
     void pagesFollowOneAnother();
     void namesInMemoryFollowTheTable();
+    void longListsFromMemory_data();
+    void longListsFromMemory();
 
 private:
     qint64 idOf(const QString &path) const;
@@ -663,6 +665,65 @@ void SearchEngineTest::pagesMatchTheQueryAsWritten_data()
         { "two letters held by a few names only, large videos", largeRarePair },
         { "screenshots with a short needle", namedScreenshots },
     };
+    // Kinds, dates and sizes alone are read from memory whole.
+    QList<std::pair<QByteArray, QuerySpec>> kinds;
+    for (const FileKind &kind : FileKind::allCases()) {
+        QuerySpec spec;
+        spec.kinds = { kind };
+        kinds.append({ "kind " + kind.rawValue().toUtf8(), spec });
+    }
+    QuerySpec pdfsAndImages;
+    pdfsAndImages.kinds = { FileKind::pdf, FileKind::image };
+    kinds.append({ "two kinds", pdfsAndImages });
+    QuerySpec largestDocuments;
+    largestDocuments.kinds = { FileKind::document };
+    largestDocuments.sort = ResultSort::largest;
+    kinds.append({ "documents, largest first", largestDocuments });
+    QuerySpec oldestImages;
+    oldestImages.kinds = { FileKind::image };
+    oldestImages.sort = ResultSort::oldest;
+    kinds.append({ "images, oldest first", oldestImages });
+    QuerySpec smallestVideos = largeVideos;
+    smallestVideos.sort = ResultSort::smallest;
+    kinds.append({ "large videos, smallest first", smallestVideos });
+    kinds.append({ "large videos", largeVideos });
+    QuerySpec datedPdfs;
+    datedPdfs.kinds = { FileKind::pdf };
+    datedPdfs.date = dated.date;
+    kinds.append({ "pdfs in a date range", datedPdfs });
+    QuerySpec sinceDate;
+    sinceDate.date = DateFilter(utc(2024, 1, 1).addSecs(60 * 300), std::nullopt, u"test"_s);
+    kinds.append({ "files since a date", sinceDate });
+    QuerySpec smallFiles;
+    smallFiles.maxSize = 10;
+    kinds.append({ "small files", smallFiles });
+    kinds.append({ "all files", QuerySpec() });
+    QuerySpec kindAndExtension;
+    kindAndExtension.kinds = { FileKind::pdf };
+    kindAndExtension.extensions = { u"txt"_s };
+    kinds.append({ "a kind or an extension", kindAndExtension });
+    // And beside a short needle, tested in memory too.
+    QuerySpec letterPdfs = terms({ u"r"_s });
+    letterPdfs.kinds = { FileKind::pdf };
+    kinds.append({ "one letter and a kind", letterPdfs });
+    QuerySpec letterLargeVideos = largeVideos;
+    letterLargeVideos.terms = { u"c"_s };
+    kinds.append({ "one letter, large videos", letterLargeVideos });
+    QuerySpec oldestLetter = terms({ u"qu"_s });
+    oldestLetter.sort = ResultSort::oldest;
+    kinds.append({ "two letters held in recognised text, oldest first", oldestLetter });
+    QuerySpec letterImages = terms({ u"qu"_s });
+    letterImages.kinds = { FileKind::image };
+    kinds.append({ "two letters held in recognised text, images", letterImages });
+    QuerySpec letterPhotos = terms({ u"c"_s });
+    letterPhotos.kinds = { FileKind::photo };
+    letterPhotos.sort = ResultSort::smallest;
+    kinds.append({ "one letter, photos, smallest first", letterPhotos });
+    for (const auto &[name, spec] : std::as_const(kinds)) {
+        for (const auto &[limit, offset] : pages)
+            QTest::addRow("in memory: %s, %lld from %lld", name.constData(), limit, offset)
+                << spec << limit << offset << true;
+    }
     for (const auto &query : inMemory) {
         for (const auto &[limit, offset] : pages)
             QTest::addRow("in memory: %s, %lld from %lld", query.name, limit, offset)
@@ -730,9 +791,20 @@ const test::TempDatabase &pageFixture()
         for (const QString &name : { u"h/b.txt"_s, u"h/a.txt"_s, u"h/c.pdf"_s })
             add(name, utc(2024, 1, 1).addSecs(60 * 30));
         add(u"h/e.txt"_s);
+        // One file or more of each kind, a photo told by its camera alone, a file whose
+        // trashing frees less than its size.
+        for (const QString &name :
+            { u"holiday.jpg"_s, u"portrait.heic"_s, u"camera shot.png"_s, u"song.mp3"_s,
+                u"slides.pptx"_s, u"archive.zip"_s, u"sheet.xlsx"_s, u"main.cpp"_s, u"setup.dmg"_s,
+                u"tool.AppImage"_s, u"letter.docx"_s, u"Old Photo.JPG"_s, u"no extension"_s })
+            add(name);
         db->upsert(items);
         const qint64 scan = db->file(home + u"/f/scan.png"_s)->id.value_or(-1);
         db->saveOCR(scan, u"quarterly report"_s);
+        const qint64 shot = db->file(home + u"/f/camera shot.png"_s)->id.value_or(-1);
+        db->saveFacts(shot, {}, {}, {}, {}, u"Canon"_s, {}, 1);
+        const qint64 clip = db->file(home + u"/f/clip 3.mp4"_s)->id.value_or(-1);
+        db->saveFacts(clip, {}, {}, {}, {}, {}, 4096, 1);
         db->analyze();
     }
 
@@ -780,6 +852,11 @@ void SearchEngineTest::pagesMatchTheQueryAsWritten()
         const auto date = item.effectiveAddedAt();
         QCOMPARE(keys.at(i).dateMs, date ? date->toMSecsSinceEpoch() : FileKey::noDate);
     }
+    // And the whole list, read as a long list is.
+    const QList<FileKey> all = engine.keys(spec, {}, 100'000);
+    const QList<FileKey> allWritten
+        = db->fileKeys(compiled.whereSQL, compiled.arguments, compiled.orderSQL, 100'000);
+    QCOMPARE(all, allWritten);
 }
 
 void SearchEngineTest::pagesFollowOneAnother_data()
@@ -819,45 +896,65 @@ void SearchEngineTest::pagesFollowOneAnother()
     QCOMPARE(all, written);
 }
 
-// The names in memory follow every change of the table: files added, renamed, moved,
-// redated, resized and removed, and a bulk load, each seen by the next read.
+// The names, keys and kinds in memory follow every change of the table: files added,
+// renamed, moved, redated, resized, flagged as screenshots, told to be photos and
+// removed, and a bulk load, each seen by the next read.
 void SearchEngineTest::namesInMemoryFollowTheTable()
 {
     test::TempDatabase db = test::temporaryDatabase();
     const qint64 root = *db->addRoot(home, u"local"_s, u"folder"_s).id;
     int minute = 0;
-    auto file = [&](const QString &name, qint64 size = 10) {
+    auto file = [&](const QString &name, qint64 size = 10, bool screenshot = false) {
         return FileItem(std::nullopt, root, u"local"_s, home + u"/m/"_s + name, 1, size,
             std::nullopt, utc(2024, 1, 1).addSecs(60 * ++minute), std::nullopt, std::nullopt, false,
-            false, false, 0);
+            screenshot, false, 0);
     };
     QList<FileItem> items;
     for (int i = 0; i < 30; ++i)
         items << file(u"Re %1.txt"_s.arg(i)) << file(u"other %1.txt"_s.arg(i));
+    items << file(u"pic.png"_s) << file(u"shot.png"_s) << file(u"report.pdf"_s);
     db->upsert(items);
     QVERIFY(db->loadNameCatalog());
     const SearchEngine engine(*db, home);
 
+    QList<QuerySpec> specs;
+    for (const QString &needle : { u"re"_s, u"x"_s, u"日本"_s })
+        specs << terms({ needle });
+    for (const FileKind kind :
+        { FileKind::pdf, FileKind::text, FileKind::screenshot, FileKind::photo, FileKind::image }) {
+        QuerySpec spec;
+        spec.kinds = { kind };
+        specs << spec;
+    }
+    QuerySpec large;
+    large.minSize = 50;
+    specs << large;
+    QuerySpec rePdfs = terms({ u"re"_s });
+    rePdfs.kinds = { FileKind::pdf };
+    specs << rePdfs;
+    QuerySpec oldest = terms({ u"x"_s });
+    oldest.sort = ResultSort::oldest;
+    specs << oldest;
     auto check = [&](const char *step) {
-        for (const QString &needle : { u"re"_s, u"x"_s, u"日本"_s }) {
-            const QuerySpec spec = terms({ needle });
+        for (const QuerySpec &spec : std::as_const(specs)) {
             const SearchEngine::Compiled compiled = engine.compile(spec);
             QList<qint64> expected;
             for (const FileKey &key :
-                db->fileKeys(compiled.whereSQL, compiled.arguments, compiled.orderSQL, 1000))
+                db->fileKeys(compiled.whereSQL, compiled.arguments, compiled.orderSQL, 10'000))
                 expected << key.id;
-            QList<qint64> keys;
-            for (const FileKey &key : engine.keys(spec, {}, 1000))
-                keys << key.id;
+            for (const qint64 limit : { 1000, 10'000 }) {
+                QList<qint64> keys;
+                for (const FileKey &key : engine.keys(spec, {}, limit))
+                    keys << key.id;
+                if (keys != expected)
+                    qWarning() << step << compiled.whereSQL << keys << expected;
+                QCOMPARE(keys, expected);
+            }
             QList<qint64> page;
             for (const FileItem &item : engine.page(spec, {}, 7, 2))
                 page << *item.id;
-            const FileTotals totals = db->count(compiled.whereSQL, compiled.arguments);
-            if (keys != expected || page != expected.mid(2, 7) || engine.count(spec) != totals)
-                qWarning() << step << needle << keys << expected << page;
-            QCOMPARE(keys, expected);
             QCOMPARE(page, expected.mid(2, 7));
-            QCOMPARE(engine.count(spec), totals);
+            QCOMPARE(engine.count(spec), db->count(compiled.whereSQL, compiled.arguments));
         }
     };
     check("loaded");
@@ -865,19 +962,113 @@ void SearchEngineTest::namesInMemoryFollowTheTable()
     check("added");
     db->movePath(home + u"/m/Re 3.txt"_s, home + u"/m/three.txt"_s);
     db->movePath(home + u"/m/other 4.txt"_s, home + u"/m/RE four, x.txt"_s);
+    db->movePath(home + u"/m/other 5.txt"_s, home + u"/m/other 5.pdf"_s);
     check("renamed");
     FileItem redated = file(u"Re 5.txt"_s, 12345);
     redated.modifiedAt = utc(2030, 1, 1);
     db->upsert({ redated });
     check("redated and resized");
+    db->upsert({ file(u"shot.png"_s, 10, true) });
+    db->saveFacts(
+        db->file(home + u"/m/pic.png"_s)->id.value_or(-1), {}, {}, {}, {}, u"Canon"_s, {}, 1);
+    check("a screenshot, a photo");
+    // More changes at once than a few moves of the date order.
+    QList<FileItem> redatedMany;
+    for (int i = 10; i < 30; ++i) {
+        FileItem item = file(u"other %1.txt"_s.arg(i), 60 + i);
+        item.modifiedAt = utc(2020, 1, 1 + i);
+        redatedMany << item;
+    }
+    db->upsert(redatedMany);
+    check("many redated");
     db->deleteFiles({ home + u"/m/Re 7.txt"_s, home + u"/m/x 日本.txt"_s });
     check("removed");
     QVERIFY(db->beginBulkLoad(root));
-    db->upsert({ file(u"bulk re.txt"_s), file(u"bulk x.txt"_s) });
+    db->upsert({ file(u"bulk re.txt"_s), file(u"bulk x.pdf"_s) });
     db->finishBulkLoad();
     check("after a bulk load");
     QVERIFY(db->loadNameCatalog());
     check("loaded again");
+}
+
+void SearchEngineTest::longListsFromMemory_data()
+{
+    QTest::addColumn<QuerySpec>("spec");
+    QuerySpec pdfs;
+    pdfs.kinds = { FileKind::pdf };
+    QuerySpec videos;
+    videos.kinds = { FileKind::video };
+    QuerySpec texts;
+    texts.kinds = { FileKind::text };
+    QuerySpec common = terms({ u"oc"_s });
+    QuerySpec rare = terms({ u"zq"_s });
+    QuerySpec rareVideos = rare;
+    rareVideos.kinds = { FileKind::video };
+    QuerySpec range;
+    range.date = DateFilter(
+        utc(2024, 1, 1).addSecs(60 * 100), utc(2024, 1, 1).addSecs(60 * 400), u"test"_s);
+    QuerySpec pdfsInRange = range;
+    pdfsInRange.kinds = { FileKind::pdf };
+    QuerySpec since;
+    since.date = DateFilter(utc(2024, 1, 1).addSecs(60 * 2900), std::nullopt, u"test"_s);
+    QuerySpec before;
+    before.date = DateFilter(std::nullopt, utc(2024, 1, 1).addSecs(60 * 30), u"test"_s);
+    const std::pair<const char *, QuerySpec> specs[] = {
+        { "a narrow date range", range },
+        { "a kind in a narrow date range", pdfsInRange },
+        { "the newest files", since },
+        { "the oldest files", before },
+        { "a tenth of the files", pdfs },
+        { "the oldest few files", videos },
+        { "most files", texts },
+        { "a needle in a tenth of the names", common },
+        { "a needle in the oldest few names", rare },
+        { "a needle and a kind in the oldest few", rareVideos },
+    };
+    for (const auto &[name, spec] : specs) {
+        QTest::addRow("%s", name) << spec;
+        QuerySpec oldest = spec;
+        oldest.sort = ResultSort::oldest;
+        QTest::addRow("%s, oldest first", name) << oldest;
+    }
+}
+
+// Lists of thousands of files read from memory, each the way its length and the share
+// of matching files call for, hold the rows of the query as written.
+void SearchEngineTest::longListsFromMemory()
+{
+    QFETCH(QuerySpec, spec);
+    static test::TempDatabase db;
+    if (!db) {
+        db = test::temporaryDatabase();
+        const qint64 root = *db->addRoot(home, u"local"_s, u"folder"_s).id;
+        QList<FileItem> items;
+        for (int i = 0; i < 6000; ++i) {
+            const QString name = i < 20 ? u"zq %1.mp4"_s.arg(i)
+                : i % 10 == 0           ? u"doc %1.pdf"_s.arg(i)
+                                        : u"note %1.txt"_s.arg(i);
+            items << FileItem(std::nullopt, root, u"local"_s, home + u"/l/"_s + name, 1, 10 + i % 7,
+                std::nullopt, utc(2024, 1, 1).addSecs(60 * (i / 2)), std::nullopt, std::nullopt,
+                false, false, false, 0);
+        }
+        db->upsert(items);
+        QVERIFY(db->loadNameCatalog());
+    }
+    const SearchEngine engine(*db, home);
+    const SearchEngine::Compiled compiled = engine.compile(spec);
+    for (const qint64 limit : { 50, 1000, 100'000 }) {
+        const QList<FileKey> written
+            = db->fileKeys(compiled.whereSQL, compiled.arguments, compiled.orderSQL, limit);
+        QCOMPARE(engine.keys(spec, {}, limit), written);
+        QList<qint64> page;
+        for (const FileItem &item : engine.page(spec, {}, limit))
+            page << *item.id;
+        QList<qint64> writtenIDs;
+        for (const FileKey &key : written)
+            writtenIDs << key.id;
+        QCOMPARE(page, writtenIDs);
+    }
+    QCOMPARE(engine.count(spec), db->count(compiled.whereSQL, compiled.arguments));
 }
 
 QTEST_GUILESS_MAIN(SearchEngineTest)

@@ -106,7 +106,7 @@ private slots:
         QCOMPARE(column(pool, u"SELECT identifier FROM schema_migrations ORDER BY rowid"_s),
             QStringList({ u"v1"_s, u"v2-sensitive"_s, u"v3-autoname"_s, u"v4-effective-date"_s,
                 u"v5-journal-stages"_s, u"v6-statistics-indexes"_s, u"v7-bulk-load"_s,
-                u"v8-innermost-roots"_s, u"v9-file-changes"_s }));
+                u"v8-innermost-roots"_s, u"v9-file-changes"_s, u"v10-kind-changes"_s }));
         QStringList indexes = column(pool,
             u"SELECT name FROM sqlite_master WHERE type = 'index' "
             "AND sql IS NOT NULL ORDER BY name"_s);
@@ -175,7 +175,7 @@ private slots:
         QCOMPARE(column(db.writer(), u"SELECT identifier FROM schema_migrations ORDER BY rowid"_s),
             QStringList({ u"v1"_s, u"v2-sensitive"_s, u"v3-autoname"_s, u"v4-effective-date"_s,
                 u"v5-journal-stages"_s, u"v6-statistics-indexes"_s, u"v7-bulk-load"_s,
-                u"v8-innermost-roots"_s, u"v9-file-changes"_s }));
+                u"v8-innermost-roots"_s, u"v9-file-changes"_s, u"v10-kind-changes"_s }));
         const auto file = db.file(u"/r/a.png"_s);
         QVERIFY(file);
         QCOMPARE(file->sensitiveState, 0);
@@ -236,7 +236,7 @@ private slots:
         FolbyDatabase db(path);
         QCOMPARE(db.files(u"1"_s, {}, u"id"_s), before);
         QCOMPARE(column(db.writer(), u"SELECT COUNT(*) FROM schema_migrations"_s),
-            QStringList({ u"9"_s }));
+            QStringList({ u"10"_s }));
     }
 
     void conflictingTableFailsAndLeavesTheFileAlone()
