@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QSlider>
 #include <QStyle>
 #include <QToolButton>
@@ -221,7 +222,11 @@ QSize LibraryHeader::minimumSizeHint() const
 void LibraryHeader::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    fitControls();
+    // Only the width decides what the row gives up. A change of height alone (the title
+    // taking its second line) must not start the fitting again: the two would feed each
+    // other without end.
+    if (event->size().width() != event->oldSize().width())
+        fitControls();
 }
 
 void LibraryHeader::fitControls()

@@ -242,27 +242,34 @@ private slots:
     void headerTitleShowsWholeWhenNarrow_data()
     {
         QTest::addColumn<int>("width");
-        QTest::addColumn<bool>("search");
+        QTest::addColumn<QString>("search"); // none: the Screenshots destination
         // The detail column: the window less the sidebar (none while searching) and
         // the inspector at their first widths.
-        QTest::newRow("minimum window, screenshots") << 940 - 246 - 290 << false;
-        QTest::newRow("minimum window, results") << 940 - 290 << true;
-        QTest::newRow("1000 px, results") << 1000 - 290 << true;
+        QTest::newRow("minimum window, screenshots") << 940 - 246 - 290 << QString();
+        QTest::newRow("minimum window, results") << 940 - 290 << u"tax"_s;
+        QTest::newRow("1000 px, results") << 1000 - 290 << u"tax"_s;
+        // A title that needs its second line, with the sidebar shown: the header, laid
+        // out in its screen's column, grows for that line and must then stay as it is.
+        QTest::newRow("1000 px with the sidebar, a longer word's results")
+            << 1000 - 2 - 246 - 290 << u"report"_s;
     }
     void headerTitleShowsWholeWhenNarrow()
     {
         QFETCH(int, width);
-        QFETCH(bool, search);
+        QFETCH(QString, search);
         Scratch s;
         s.model->setViewMode(ViewMode::grid);
-        if (search)
-            s.model->search(u"tax"_s);
+        if (!search.isEmpty())
+            s.model->search(search);
         else
             s.model->setSelection(SidebarItem(SidebarItem::screenshots));
-        LibraryHeader header(*s.model);
-        header.resize(width, 80);
-        header.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&header));
+        // On its screen, so that the header's height follows its title.
+        LibraryView view(*s.model);
+        LibraryHeader &header = *view.header();
+        view.resize(width, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(!s.model->isLoadingFiles());
         auto *title = header.findChild<QLabel *>(u"libraryHeader.title"_s);
         // On one line, or wrapped onto lines that all show.
         const auto showsWhole = [title] {
@@ -273,6 +280,25 @@ private slots:
             return needed.height() <= title->height() && needed.width() <= title->width();
         };
         QTRY_VERIFY(showsWhole());
+        // Settled: more turns of the event loop lay it out again a few times at most (a late
+        // load may), never at every turn.
+        int relayouts = 0;
+        struct Counter : QObject
+        {
+            int *count;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)
+                    ++*count;
+                return false;
+            }
+        } filter;
+        filter.count = &relayouts;
+        header.installEventFilter(&filter);
+        for (int turn = 0; turn < 50; ++turn)
+            QCoreApplication::processEvents();
+        QVERIFY2(relayouts < 10, qPrintable(QString::number(relayouts)));
+        QVERIFY(showsWhole());
         const QRect titleArea(title->mapTo(&header, QPoint(0, 0)), title->size());
         for (QWidget *control : header.findChildren<QWidget *>()) {
             if (control->parentWidget() != &header || !control->isVisible() || control == title)
