@@ -28,6 +28,19 @@ xcb_atom_t atom(xcb_connection_t *c, const char *name)
     return a;
 }
 
+// An empty client message of `type` about `window`, its data in units of `format` bits.
+xcb_client_message_event_t clientMessage(
+    xcb_connection_t *c, xcb_window_t window, const char *type, quint8 format)
+{
+    xcb_client_message_event_t ev;
+    std::memset(&ev, 0, sizeof ev);
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = format;
+    ev.window = window;
+    ev.type = atom(c, type);
+    return ev;
+}
+
 // Ends the launcher's startup sequence (its busy pointer) for the id: the process it
 // started has handed its request over and gone.
 void completeStartup(
@@ -40,12 +53,7 @@ void completeStartup(
         message += ch;
     }
     message += '\0';
-    xcb_client_message_event_t ev;
-    std::memset(&ev, 0, sizeof ev);
-    ev.response_type = XCB_CLIENT_MESSAGE;
-    ev.format = 8;
-    ev.window = window;
-    ev.type = atom(c, "_NET_STARTUP_INFO_BEGIN");
+    xcb_client_message_event_t ev = clientMessage(c, window, "_NET_STARTUP_INFO_BEGIN", 8);
     const xcb_atom_t more = atom(c, "_NET_STARTUP_INFO");
     for (qsizetype sent = 0; sent < message.size(); sent += 20) {
         if (sent > 0)
@@ -61,12 +69,7 @@ void completeStartup(
 // Asks the window manager to activate the window, on behalf of the user action at `time`.
 void requestActive(xcb_connection_t *c, xcb_window_t root, xcb_window_t window, quint32 time)
 {
-    xcb_client_message_event_t ev;
-    std::memset(&ev, 0, sizeof ev);
-    ev.response_type = XCB_CLIENT_MESSAGE;
-    ev.format = 32;
-    ev.window = window;
-    ev.type = atom(c, "_NET_ACTIVE_WINDOW");
+    xcb_client_message_event_t ev = clientMessage(c, window, "_NET_ACTIVE_WINDOW", 32);
     ev.data.data32[0] = 1; // a request from an application
     ev.data.data32[1] = time;
     xcb_send_event(c, 0, root,

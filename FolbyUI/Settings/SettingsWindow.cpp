@@ -2,6 +2,7 @@
 
 #include "FolbyCore/Settings.h"
 #include "FolbyEngine/KeeperSettings.h"
+#include "FolbyUI/Desktop/ScreenFit.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Settings/CleanupSettings.h"
 #include "FolbyUI/Settings/GeneralSettings.h"
@@ -132,13 +133,12 @@ QMargins SettingsWindow::frameMargins() const
 QPoint SettingsWindow::placement(
     const QRect &area, const QPoint &centre, const QSize &size, const QMargins &frame)
 {
+    // Centred on `centre`, frame included, then moved (never shrunk) onto the area.
     QRect outer(QPoint(0, 0), size.grownBy(frame));
     outer.moveCenter(centre);
-    outer.moveLeft(
-        qBound(area.left(), outer.left(), qMax(area.left(), area.right() + 1 - outer.width())));
-    outer.moveTop(
-        qBound(area.top(), outer.top(), qMax(area.top(), area.bottom() + 1 - outer.height())));
-    return outer.topLeft();
+    const QPoint inset(frame.left(), frame.top());
+    const QRect placed = ScreenFit::fitted(QRect(outer.topLeft() + inset, size), frame, size, area);
+    return placed.topLeft() - inset;
 }
 
 void SettingsWindow::keepOnScreen()

@@ -83,6 +83,20 @@ struct ScratchLibrary
     }
 };
 
+// Documents holding `count` notes of 1 … `count` bytes ("note-0000.txt" the smallest),
+// listed largest first; false when the list didn't arrive.
+bool listNotesLargestFirst(ScratchLibrary &lib, int count)
+{
+    for (int i = 0; i < count; ++i)
+        lib.scratch.write(
+            u"Documents/note-%1.txt"_s.arg(i, 4, 10, QChar(u'0')), QByteArray(i + 1, 'n'));
+    lib.scratch.indexHome();
+    QSignalSpy loaded(lib.model.get(), &AppModel::filesLoaded);
+    lib.model->setSortOverride(ResultSort::largest);
+    lib.model->setSelection(SidebarItem::forCategory(FileCategory::documents));
+    return arrived(loaded);
+}
+
 } // namespace
 
 class TestAppModel : public QObject
@@ -208,15 +222,8 @@ private slots:
     {
         ScratchLibrary lib(false);
         const int count = int(FileListLoader::firstPage) + 250;
-        for (int i = 0; i < count; ++i)
-            lib.scratch.write(
-                u"Documents/note-%1.txt"_s.arg(i, 4, 10, QChar(u'0')), QByteArray(i + 1, 'n'));
-        lib.scratch.indexHome();
+        QVERIFY(listNotesLargestFirst(lib, count));
         AppModel &m = *lib.model;
-        QSignalSpy loaded(&m, &AppModel::filesLoaded);
-        m.setSortOverride(ResultSort::largest);
-        m.setSelection(SidebarItem::forCategory(FileCategory::documents));
-        QVERIFY(arrived(loaded));
         const FileWindow files = m.files();
         QCOMPARE(files.size(), count);
         QCOMPARE(m.filesTotal().count, count);
@@ -269,15 +276,8 @@ private slots:
     {
         ScratchLibrary lib(false);
         const int count = int(FileListLoader::selectionKeptRead) * 2 + 100;
-        for (int i = 0; i < count; ++i)
-            lib.scratch.write(
-                u"Documents/note-%1.txt"_s.arg(i, 4, 10, QChar(u'0')), QByteArray(i + 1, 'n'));
-        lib.scratch.indexHome();
+        QVERIFY(listNotesLargestFirst(lib, count));
         AppModel &m = *lib.model;
-        QSignalSpy loaded(&m, &AppModel::filesLoaded);
-        m.setSortOverride(ResultSort::largest);
-        m.setSelection(SidebarItem::forCategory(FileCategory::documents));
-        QVERIFY(arrived(loaded));
         QCOMPARE(m.files().size(), count);
         SelectionBar bar(m);
         InspectorView pane(m);

@@ -20,6 +20,28 @@
 #include <QtTest>
 
 using namespace folby;
+
+namespace {
+
+// A start of the application on a scratch library: its data folder and one root
+// ("docs"), both in a folder of the test's own, given to it for as long as this lives.
+struct ScratchStart
+{
+    QTemporaryDir dir;
+    ScratchStart()
+    {
+        QDir(dir.path()).mkpath(QStringLiteral("docs"));
+        qputenv("FOLBY_DATA_DIR", dir.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("FOLBY_ROOTS", dir.filePath(QStringLiteral("docs")).toUtf8());
+    }
+    ~ScratchStart()
+    {
+        qunsetenv("FOLBY_ROOTS");
+        qunsetenv("FOLBY_DATA_DIR");
+    }
+};
+
+} // namespace
 using Mode = CommandLine::Mode;
 
 Q_DECLARE_METATYPE(folby::CommandLine::Mode)
@@ -198,10 +220,7 @@ private slots:
     // the tray menu while "menuBarEnabled" holds, inserted and removed at once.
     void scenes()
     {
-        QTemporaryDir dir;
-        QDir(dir.path()).mkpath(QStringLiteral("docs"));
-        qputenv("FOLBY_DATA_DIR", dir.filePath(QStringLiteral("data")).toUtf8());
-        qputenv("FOLBY_ROOTS", dir.filePath(QStringLiteral("docs")).toUtf8());
+        const ScratchStart scratch;
         {
             FolbyApp app;
             QVERIFY(app.start());
@@ -227,17 +246,12 @@ private slots:
             QVERIFY(app.settingsWindow() && app.settingsWindow()->isVisible());
             Settings::instance().remove(QStringLiteral("menuBarEnabled"));
         }
-        qunsetenv("FOLBY_ROOTS");
-        qunsetenv("FOLBY_DATA_DIR");
     }
 
     // Ctrl+, in the main window opens Settings over it, whole on its screen, titled once.
     void settingsOverMainWindow()
     {
-        QTemporaryDir dir;
-        QDir(dir.path()).mkpath(QStringLiteral("docs"));
-        qputenv("FOLBY_DATA_DIR", dir.filePath(QStringLiteral("data")).toUtf8());
-        qputenv("FOLBY_ROOTS", dir.filePath(QStringLiteral("docs")).toUtf8());
+        const ScratchStart scratch;
         {
             FolbyApp app;
             QVERIFY(app.start());
@@ -264,8 +278,6 @@ private slots:
 
             QVERIFY(settings->frameGeometry().intersects(main->frameGeometry()));
         }
-        qunsetenv("FOLBY_ROOTS");
-        qunsetenv("FOLBY_DATA_DIR");
     }
 
     // Settings placed over a window at an edge of the screen: its frame, title bar
@@ -300,10 +312,7 @@ private slots:
     // active; the launcher's token travels along only when it can be one.
     void laterStartRestoresTheWindow()
     {
-        QTemporaryDir dir;
-        QDir(dir.path()).mkpath(QStringLiteral("docs"));
-        qputenv("FOLBY_DATA_DIR", dir.filePath(QStringLiteral("data")).toUtf8());
-        qputenv("FOLBY_ROOTS", dir.filePath(QStringLiteral("docs")).toUtf8());
+        const ScratchStart scratch;
         {
             FolbyApp app;
             QVERIFY(app.start());
@@ -317,8 +326,6 @@ private slots:
             QVERIFY(main->isVisible());
             QVERIFY(QTest::qWaitForWindowActive(main));
         }
-        qunsetenv("FOLBY_ROOTS");
-        qunsetenv("FOLBY_DATA_DIR");
     }
     void activationToken_data()
     {
