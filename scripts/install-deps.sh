@@ -38,6 +38,8 @@ test_packages=(
   # the IBAN registry data the sensitive-data tests check the country table against
   python3-stdnum
   xvfb xauth hyperfine
+  # a wall clock set to the hours that break date code (after and across midnight)
+  faketime
   # FAT and exFAT volumes (through FUSE) for the file-action tests on coarse file systems
   dosfstools fusefat exfatprogs exfat-fuse
   # the desktop entry and metainfo validators, and a session bus for the portal tests

@@ -1,5 +1,7 @@
 #include "FolbyUI/FileGrid/FileGrid.h"
 
+#include "FolbyCore/Calendar.h"
+
 #include "FolbyUI/FileGrid/CellThumbnails.h"
 #include "FolbyUI/FileGrid/FileGridCoordinator.h"
 #include "FolbyUI/FileGrid/GridCollectionView.h"
@@ -8,6 +10,8 @@
 
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace folby {
 
@@ -32,6 +36,14 @@ FileGrid::FileGrid(AppModel &model, QWidget *parent)
     connect(
         &model, &AppModel::reduceMotionChanged, m_view->viewport(), qOverload<>(&QWidget::update));
     update();
+    // Date sections are the day's: at midnight "Today" becomes "Yesterday".
+    m_midnight.setSingleShot(true);
+    m_midnight.setTimerType(Qt::VeryCoarseTimer);
+    connect(&m_midnight, &QTimer::timeout, this, [this] {
+        update();
+        armMidnight();
+    });
+    armMidnight();
     // The grid takes the keyboard once it is on screen.
     QTimer::singleShot(0, m_view, [view = m_view] {
         if (view->window() && view->isVisible())
@@ -51,34 +63,31 @@ void FileGrid::setContent(const FileWindow &files, bool groupedByDate, CellDetai
 
 void FileGrid::setThumbnails(CellThumbnails *thumbnails) { m_view->setThumbnails(thumbnails); }
 
+void FileGrid::armMidnight()
+{
+    const Calendar calendar = Calendar::current();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime next = calendar.startOfDay(calendar.localDate(now).addDays(1));
+    // A second past the day's start, so the sections are read in the new day.
+    m_midnight.start(int(std::clamp<qint64>(now.msecsTo(next) + 1000, 1000, 2 * 86400000LL)));
+}
+
 void FileGrid::update()
 {
     m_coordinator->update(m_files, m_grouped, m_detail, m_model.selectedIDs(), m_model.cellSize());
 }
 
-QString FileGrid::dateBucketTitle(
-    const std::optional<QDateTime> &date, const QDateTime &startOfToday)
-{
-    if (!date)
-        return QStringLiteral("Earlier");
-    if (*date >= startOfToday)
-        return QStringLiteral("Today");
-    if (*date >= startOfToday.addDays(-1))
-        return QStringLiteral("Yesterday");
-    if (*date >= startOfToday.addDays(-7))
-        return QStringLiteral("Last 7 days");
-    if (*date >= startOfToday.addDays(-30))
-        return QStringLiteral("Last 30 days");
-    return QStringLiteral("Earlier");
-}
-
 QList<SectionRows> FileGrid::dateSectionRows(
     const FileWindow &files, const QDateTime &now, const QTimeZone &zone)
 {
-    const QDateTime start = QDateTime(now.toTimeZone(zone).date(), QTime(0, 0), zone);
-    // The boundaries once, as instants; the same tests as dateBucketTitle.
-    const qint64 bounds[4] = { start.toMSecsSinceEpoch(), start.addDays(-1).toMSecsSinceEpoch(),
-        start.addDays(-7).toMSecsSinceEpoch(), start.addDays(-30).toMSecsSinceEpoch() };
+    // The boundaries once, as instants: the first instant of today and of the days 1, 7
+    // and 30 back (after a daylight-saving gap at midnight, the first that exists).
+    const Calendar calendar(zone, QLocale());
+    const QDate today = calendar.localDate(now);
+    const qint64 bounds[4] = { calendar.startOfDay(today).toMSecsSinceEpoch(),
+        calendar.startOfDay(today.addDays(-1)).toMSecsSinceEpoch(),
+        calendar.startOfDay(today.addDays(-7)).toMSecsSinceEpoch(),
+        calendar.startOfDay(today.addDays(-30)).toMSecsSinceEpoch() };
     static const QString titles[5] = { QStringLiteral("Today"), QStringLiteral("Yesterday"),
         QStringLiteral("Last 7 days"), QStringLiteral("Last 30 days"), QStringLiteral("Earlier") };
     QList<SectionRows> sections;

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QTimeZone>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -45,16 +46,15 @@ public:
     // Date sections in first-occurrence order, each with its files in input order.
     static QList<Section> dateSections(const FileList &files, const QDateTime &now,
         const QTimeZone &zone = QTimeZone::systemTimeZone());
-    // "Today", "Yesterday", "Last 7 days", "Last 30 days" or "Earlier"; each boundary is
-    // whole calendar days back from the start of today, in the start's time zone.
-    static QString dateBucketTitle(
-        const std::optional<QDateTime> &date, const QDateTime &startOfToday);
-    // The same sections as positions in `files`, from the rows' keys.
+    // The same sections as positions in `files`, from the rows' keys: "Today",
+    // "Yesterday", "Last 7 days", "Last 30 days" or "Earlier", each boundary the start
+    // of a calendar day (today, 1, 7 and 30 days back) in `zone`.
     static QList<SectionRows> dateSectionRows(const FileWindow &files, const QDateTime &now,
         const QTimeZone &zone = QTimeZone::systemTimeZone());
 
 private:
     void update();
+    void armMidnight();
 
     AppModel &m_model;
     GridCollectionView *m_view;
@@ -63,6 +63,7 @@ private:
     FileWindow m_files;
     bool m_grouped = false;
     CellDetail m_detail = CellDetail::standard;
+    QTimer m_midnight;
 };
 
 } // namespace folby

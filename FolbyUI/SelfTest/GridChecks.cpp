@@ -159,34 +159,62 @@ void dateSections(const SelfTest::Context &c)
         SelfTest::check(false, QStringLiteral("file grid is on screen"));
         return;
     }
-    grid->verticalScrollBar()->setValue(0);
-    grid->viewport()->repaint();
     // Each section's header as the grid pins it once the section's first row reaches
-    // the top (the last sections may stop short of it: the grid ends first).
-    QStringList summaries;
-    QStringList titles;
-    for (int s = 0; s < grid->numberOfSections(); ++s) {
-        const QList<QRect> frames = grid->itemFrames(s);
-        if (frames.isEmpty())
-            continue;
-        grid->verticalScrollBar()->setValue(
-            frames.first().top() - AdaptiveGridLayout::headerHeight);
+    // the top (the last sections may stop short of it: the grid ends first), with its
+    // number of files.
+    const auto shownSections = [grid] {
+        QStringList summaries;
+        for (int s = 0; s < grid->numberOfSections(); ++s) {
+            const QList<QRect> frames = grid->itemFrames(s);
+            if (frames.isEmpty())
+                continue;
+            grid->verticalScrollBar()->setValue(
+                frames.first().top() - AdaptiveGridLayout::headerHeight);
+            grid->viewport()->repaint();
+            summaries << QStringLiteral("%1 (%2)").arg(headerTitle(grid)).arg(frames.size());
+        }
+        grid->verticalScrollBar()->setValue(0);
         grid->viewport()->repaint();
-        if (grid->verticalScrollBar()->value() < grid->verticalScrollBar()->maximum())
-            titles << headerTitle(grid);
-        summaries << QStringLiteral("%1 (%2)").arg(headerTitle(grid)).arg(frames.size());
+        return summaries;
+    };
+    // What the fixture's dates give, in calendar days back from the day the run is in
+    // when it looks (which may be a day after the fixture was written).
+    const auto expectedSections = [&c] {
+        static const QString titles[5]
+            = { QStringLiteral("Today"), QStringLiteral("Yesterday"), QStringLiteral("Last 7 days"),
+                  QStringLiteral("Last 30 days"), QStringLiteral("Earlier") };
+        int counts[5] = {};
+        const QDate today = QDate::currentDate();
+        for (const SelfTestFixture::File &file : c.files) {
+            const qint64 days = file.date.toLocalTime().date().daysTo(today);
+            ++counts[days <= 0 ? 0 : days == 1 ? 1 : days <= 7 ? 2 : days <= 30 ? 3 : 4];
+        }
+        QStringList summaries;
+        for (int b = 0; b < 5; ++b) {
+            if (counts[b] > 0)
+                summaries << QStringLiteral("%1 (%2)").arg(titles[b]).arg(counts[b]);
+        }
+        return summaries;
+    };
+    QStringList shown = shownSections();
+    QStringList expected = expectedSections();
+    // Across midnight the grid re-sections on its own: give it a moment to.
+    if (shown != expected) {
+        SelfTest::waitUntil(3, [&] {
+            shown = shownSections();
+            expected = expectedSections();
+            return shown == expected;
+        });
     }
-    grid->verticalScrollBar()->setValue(0);
-    grid->viewport()->repaint();
-    const bool distinct = QSet<QString>(titles.begin(), titles.end()).size() == titles.size();
-    SelfTest::check(grid->numberOfSections() >= 3 && !titles.isEmpty()
-            && titles.first() == QStringLiteral("Today") && distinct,
-        QStringLiteral("Recents grouped: %1").arg(summaries.join(QStringLiteral(", "))));
+    SelfTest::check(shown == expected && expected.size() >= 3,
+        QStringLiteral("Recents grouped as the fixture's dates: %1 (expected %2)")
+            .arg(shown.join(QStringLiteral(", ")), expected.join(QStringLiteral(", "))));
+    const QString firstTitle
+        = expected.isEmpty() ? QString() : expected.first().section(QStringLiteral(" ("), 0, 0);
     const auto headers = grid->headerViews();
     GridSectionHeader *top = headers.isEmpty() ? nullptr : headers.first();
-    SelfTest::check(
-        top && top->title() == QStringLiteral("Today") && I::onScreen(top) && I::ink(top) > 0.01,
-        QStringLiteral("\u201CToday\u201D header is on screen"));
+    SelfTest::check(top && top->title() == firstTitle && I::onScreen(top) && I::ink(top) > 0.01,
+        QStringLiteral("\u201C%1\u201D header is on screen").arg(firstTitle));
     // A notch of the wheel into the grid: the top header stays at the visible top.
     wheel(grid);
     grid->viewport()->repaint();

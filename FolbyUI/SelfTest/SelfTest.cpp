@@ -99,7 +99,8 @@ int SelfTest::run()
         }
     }
     // The fixture's own sample files.
-    if (!SelfTestFixture::write(space->home(), QDateTime::currentDateTime(), &problem)) {
+    QList<SelfTestFixture::File> files;
+    if (!SelfTestFixture::write(space->home(), QDateTime::currentDateTime(), &problem, &files)) {
         ToolOutput::line(QStringLiteral("\u2717 ") + problem);
         return 1;
     }
@@ -123,7 +124,7 @@ int SelfTest::run()
     window.show();
     window.activateWindow();
 
-    Context context { space->home(), engine.get(), &model, &window };
+    Context context { space->home(), engine.get(), &model, &window, files };
     SelfTestSections::runAll(context);
 
     window.hide();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FolbyUI/SelfTest/SelfTestFixture.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +32,7 @@ public:
         Engine *engine = nullptr;
         AppModel *model = nullptr;
         QWidget *window = nullptr; // the off-screen window hosting the root view
+        QList<SelfTestFixture::File> files; // what the fixture wrote, with its dates
     };
 
     // 0 when every check passed, 1 when one failed or the library cannot be opened,

@@ -1,5 +1,6 @@
 #include "FolbyUI/SelfTest/SelfTestFixture.h"
 
+#include "FolbyCore/Calendar.h"
 #include "FolbyCore/Logging.h"
 #include "FolbyCore/SensitiveDetector.h"
 
@@ -13,6 +14,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRandomGenerator>
+
+#include <cmath>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -382,6 +385,24 @@ bool writeSample(const Sample &sample, const QString &path, const QDateTime &whe
 
 } // namespace
 
+QDateTime SelfTestFixture::placed(double ageDays, const QDateTime &now)
+{
+    // Whole days count calendar days back from today, so a file of age 0.x is today's
+    // and one of age 1.x yesterday's at whatever hour the run starts. The fraction places
+    // the file within its day, a larger one earlier: within the part of today that has
+    // passed, or within the whole of an earlier day (its real length, which a change of
+    // clocks makes 23 or 25 hours).
+    const Calendar calendar = Calendar::current();
+    const int days = int(std::floor(ageDays));
+    const double fraction = ageDays - days;
+    const QDate date = calendar.localDate(now).addDays(-days);
+    const QDateTime start = calendar.startOfDay(date);
+    if (days == 0)
+        return now.addMSecs(-qint64(fraction * double(start.msecsTo(now)))).toLocalTime();
+    const qint64 length = start.msecsTo(calendar.startOfDay(date.addDays(1))) - 1000;
+    return start.addMSecs(qint64((1.0 - fraction) * double(length))).toLocalTime();
+}
+
 QStringList SelfTestFixture::rootNames()
 {
     return { QStringLiteral("Desktop"), QStringLiteral("Documents"), QStringLiteral("Downloads"),
@@ -409,8 +430,11 @@ bool SelfTestFixture::isWritable(const QString &home)
                .isEmpty();
 }
 
-bool SelfTestFixture::write(const QString &home, const QDateTime &now, QString *error)
+bool SelfTestFixture::write(
+    const QString &home, const QDateTime &now, QString *error, QList<File> *files)
 {
+    if (files)
+        files->clear();
     if (!isWritable(home)) {
         *error = QStringLiteral("%1 is neither empty nor a fixture folder").arg(home);
         return false;
@@ -435,12 +459,14 @@ bool SelfTestFixture::write(const QString &home, const QDateTime &now, QString *
             *error = QStringLiteral("%1: cannot create its folder").arg(path);
             return false;
         }
-        const QDateTime when = now.addMSecs(-qint64(sample.ageDays * 86400000.0));
+        const QDateTime when = placed(sample.ageDays, now);
         if (!writeSample(sample, path, when, now, error))
             return false;
         if (sample.origin)
             setOrigin(path, QString::fromUtf8(sample.origin));
         setTimes(path, when);
+        if (files)
+            files->append(File { relative, when });
     }
     return true;
 }

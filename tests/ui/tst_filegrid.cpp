@@ -90,6 +90,8 @@ private slots:
     // Sections.
     void dateBuckets_data();
     void dateBuckets();
+    void dateBucketsAtOddMidnights_data();
+    void dateBucketsAtOddMidnights();
     void sectionsInFirstOccurrenceOrder();
     void signature_data();
     void signature();
@@ -264,6 +266,50 @@ void TestFileGrid::dateBuckets()
     const auto sections = FileGrid::dateSections(
         { file(1, u"a.txt"_s, date.isValid() ? date.toUTC() : QDateTime()) }, now.toUTC(),
         m_berlin);
+    QCOMPARE(sections.size(), 1);
+    QCOMPARE(sections.first().title, std::optional(title));
+}
+
+void TestFileGrid::dateBucketsAtOddMidnights_data()
+{
+    QTest::addColumn<QString>("zone");
+    QTest::addColumn<QDateTime>("now"); // in UTC
+    QTest::addColumn<QDateTime>("date"); // in UTC
+    QTest::addColumn<QString>("title");
+    const auto utc = [](int month, int day, int hour, int minute) {
+        return QDateTime(QDate(2026, month, day), QTime(hour, minute), Qt::UTC);
+    };
+    // Havana skips 8 March's midnight (23:59:59 CST, then 01:00 CDT = 05:00 UTC): the day
+    // starts at 01:00, and 23:30 the evening before is yesterday's.
+    QTest::newRow("skipped midnight: the evening before")
+        << u"America/Havana"_s << utc(3, 8, 5, 5) << utc(3, 8, 4, 30) << u"Yesterday"_s;
+    QTest::newRow("skipped midnight: the day's first minute")
+        << u"America/Havana"_s << utc(3, 8, 5, 5) << utc(3, 8, 5, 0) << u"Today"_s;
+    QTest::newRow("skipped midnight, a day later: its evening before")
+        << u"America/Havana"_s << utc(3, 9, 4, 30) << utc(3, 8, 3, 59) << u"Last 7 days"_s;
+    QTest::newRow("skipped midnight, a day later: its first minute")
+        << u"America/Havana"_s << utc(3, 9, 4, 30) << utc(3, 8, 5, 0) << u"Yesterday"_s;
+    // The Azores live 25 October's first hour twice (00:00 +00, then 00:00 -01 at 01:00
+    // UTC): both are today's, and 23:59 the evening before is yesterday's.
+    QTest::newRow("repeated midnight: the first pass")
+        << u"Atlantic/Azores"_s << utc(10, 25, 1, 30) << utc(10, 25, 0, 10) << u"Today"_s;
+    QTest::newRow("repeated midnight: the second pass")
+        << u"Atlantic/Azores"_s << utc(10, 25, 1, 30) << utc(10, 25, 1, 10) << u"Today"_s;
+    QTest::newRow("repeated midnight: the evening before")
+        << u"Atlantic/Azores"_s << utc(10, 25, 1, 30) << utc(10, 24, 23, 59) << u"Yesterday"_s;
+    QTest::newRow("five past midnight: a file from 23:58")
+        << u"Asia/Kolkata"_s << utc(12, 14, 18, 35) << utc(12, 14, 18, 28) << u"Yesterday"_s;
+}
+
+void TestFileGrid::dateBucketsAtOddMidnights()
+{
+    QFETCH(QString, zone);
+    QFETCH(QDateTime, now);
+    QFETCH(QDateTime, date);
+    QFETCH(QString, title);
+    const QTimeZone tz(zone.toUtf8());
+    QVERIFY(tz.isValid());
+    const auto sections = FileGrid::dateSections({ file(1, u"a.txt"_s, date) }, now, tz);
     QCOMPARE(sections.size(), 1);
     QCOMPARE(sections.first().title, std::optional(title));
 }
