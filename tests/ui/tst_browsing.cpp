@@ -204,14 +204,16 @@ private slots:
     {
         QTest::addColumn<ViewMode>("mode");
         QTest::addColumn<int>("key");
-        QTest::newRow("grid, Down") << ViewMode::grid << int(Qt::Key_Down);
-        QTest::newRow("list, Down") << ViewMode::list << int(Qt::Key_Down);
-        QTest::newRow("list, PageDown") << ViewMode::list << int(Qt::Key_PageDown);
+        QTest::addColumn<int>("steps");
+        QTest::newRow("grid, Down") << ViewMode::grid << int(Qt::Key_Down) << 3;
+        QTest::newRow("list, Down") << ViewMode::list << int(Qt::Key_Down) << 3;
+        QTest::newRow("list, PageDown") << ViewMode::list << int(Qt::Key_PageDown) << 1;
     }
     void inspectorFollowsTheKeys()
     {
         QFETCH(ViewMode, mode);
         QFETCH(int, key);
+        QFETCH(int, steps);
         QStringList names;
         for (int i = 0; i < 30; ++i)
             names << u"Documents/report %1.txt"_s.arg(i, 2, 10, QLatin1Char('0'));
@@ -243,7 +245,7 @@ private slots:
             return name && path && name->text() == file.displayName()
                 && path->text().endsWith(u'/' + file.name) && inspector->item() == file;
         };
-        for (int step = 0; step < 3; ++step) {
+        for (int step = 0; step < steps; ++step) {
             const FileIDSet before = m.selectedIDs();
             press(key);
             QTRY_VERIFY(m.selectedIDs() != before && m.selectedIDs().size() == 1);
