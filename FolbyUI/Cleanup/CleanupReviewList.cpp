@@ -4,6 +4,7 @@
 #include "FolbyCore/Logging.h"
 #include "FolbyEngine/Engine.h"
 #include "FolbyEngine/Library.h"
+#include "FolbyUI/Kit/FutureResult.h"
 #include "FolbyUI/Kit/Wording.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Model/OnNewBatch.h"
@@ -98,14 +99,17 @@ void CleanupReviewList::load(bool keepSelection)
     }
     const quint64 sequence = ++m_sequence;
     const CleanupKind kind = m_kind;
-    m_loader(kind)
-        .then(this,
-            [this, sequence, kind, keepSelection](
-                const QList<FileItem> &files) { apply(sequence, kind, keepSelection, files); })
-        .onFailed(this, [this, sequence, kind, keepSelection] {
-            qCWarning(lcUi) << "clean-up review: reading the candidates of" << kind.rawValue()
-                            << "failed";
-            apply(sequence, kind, keepSelection, {});
+    whenFinished(this, m_loader(kind),
+        [this, sequence, kind, keepSelection](const QFuture<QList<FileItem>> &done) {
+            if (!done.isCanceled() && done.resultCount() > 0) {
+                apply(sequence, kind, keepSelection, done.result());
+                return;
+            }
+            rethrowInto(done, [&](const std::exception &) {
+                qCWarning(lcUi) << "clean-up review: reading the candidates of" << kind.rawValue()
+                                << "failed";
+                apply(sequence, kind, keepSelection, {});
+            });
         });
 }
 

@@ -6,6 +6,7 @@
 #include "FolbyPlatform/ThreadPools.h"
 #include "FolbyUI/FileGrid/CellThumbnails.h"
 #include "FolbyUI/FileGrid/FileTypeIcon.h"
+#include "FolbyUI/Kit/FutureResult.h"
 #include "FolbyUI/Kit/Wording.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
@@ -154,8 +155,8 @@ void FileCellView::loadThumbnail(
     const quint64 token = m_loadToken;
     const std::optional<qint64> id = m_item->id;
     // A picture at least as large as the pixels it is painted into.
-    source->thumbnail(*m_item, int(ThumbnailCache::coveringPoints(m_pointSize)))
-        .then(context, [this, token, id, fill, shown](const QImage &image) {
+    onResult(context, source->thumbnail(*m_item, int(ThumbnailCache::coveringPoints(m_pointSize))),
+        [this, token, id, fill, shown](const QImage &image) {
             if (token != m_loadToken || !m_item || m_item->id != id || image.isNull())
                 return;
             showImage(image, fill);

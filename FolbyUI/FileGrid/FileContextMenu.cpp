@@ -2,6 +2,7 @@
 
 #include "FolbyCore/EnrichState.h"
 #include "FolbyCore/PathText.h"
+#include "FolbyUI/Kit/FutureResult.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Model/SharedFileActions.h"
 #include "FolbyUI/Model/ToastText.h"
@@ -91,8 +92,8 @@ FileContextMenu::FileContextMenu(AppModel &model, const FileList &items, QWidget
         m_openWith->menuAction()->setIconVisibleInMenu(true);
     }
     QPointer<QMenu> submenu(m_openWith);
-    SharedFileActions::applicationsToOpen(items.first().path)
-        .then(this, [this, submenu, items](const QList<DesktopApp> &apps) {
+    onResult(this, SharedFileActions::applicationsToOpen(items.first().path),
+        [this, submenu, items](const QList<DesktopApp> &apps) {
             if (!submenu)
                 return;
             for (const DesktopApp &app : apps) {

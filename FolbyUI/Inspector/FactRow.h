@@ -17,6 +17,8 @@ public:
     FactRow(const QString &label, QWidget *value, QWidget *parent = nullptr);
 
     QString label() const;
+    // The value's widget: a WrappingText for a text value, else the one given.
+    QWidget *value() const { return m_value; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

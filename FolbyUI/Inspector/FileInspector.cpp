@@ -16,6 +16,7 @@
 #include "FolbyUI/Inspector/TextExcerpt.h"
 #include "FolbyUI/Kit/CardBackground.h"
 #include "FolbyUI/Kit/FlowLayout.h"
+#include "FolbyUI/Kit/FutureResult.h"
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Kit/SourceMonogram.h"
 #include "FolbyUI/Kit/SymbolGlyph.h"
@@ -89,8 +90,9 @@ FileInspector::FileInspector(AppModel &model, const FileItem &item, QWidget *par
     m_layout = new QVBoxLayout(m_column);
     m_layout->setContentsMargins(18, 18, 18, 18);
     m_layout->setSpacing(18);
+    m_layout->addStretch(1);
     setWidget(m_column);
-    rebuild();
+    showItem();
     loadText();
 }
 
@@ -98,8 +100,22 @@ void FileInspector::setItem(const FileItem &item)
 {
     if (item == m_item)
         return;
+    const bool another = item.id != m_item.id;
     m_item = item;
-    rebuild();
+    if (another) {
+        // Another file: its text is read afresh, and it is shown from the top.
+        m_ocr.reset();
+        m_analysis.reset();
+        m_textLoaded = false;
+        m_showAllText = false;
+        m_textStale = true;
+        ++m_textRound;
+    }
+    showItem();
+    if (another) {
+        verticalScrollBar()->setValue(0);
+        loadText();
+    }
 }
 
 void FileInspector::loadText()
@@ -109,32 +125,38 @@ void FileInspector::loadText()
         return;
     }
     const qint64 id = *m_item.id;
-    m_model.engine()
-        .library()
-        .ocrText(id)
-        .then(this,
-            [this, id](const std::optional<QString> &text) {
-                m_ocr = text;
-                m_textLoaded = true;
-                if (hasText()) {
-                    QFuture<InspectorText::Analysis> work = InspectorText::analysis(id, *m_ocr);
-                    if (work.isFinished()) {
-                        m_analysis = work.result();
-                    } else {
-                        work.then(this, [this](const InspectorText::Analysis &result) {
-                            m_analysis = result;
-                            rebuild();
-                            emit analysed();
-                        });
-                    }
-                }
-                rebuild();
-                if (m_analysis)
-                    emit analysed();
-            })
-        .onFailed(this, [this, id] {
-            qCWarning(lcUi) << "inspector: reading the text of file" << id << "failed";
+    const quint64 round = m_textRound;
+    whenFinished(this, m_model.engine().library().ocrText(id),
+        [this, id, round](const QFuture<std::optional<QString>> &done) {
+            if (round != m_textRound)
+                return; // another file is shown now
             m_textLoaded = true;
+            if (done.isCanceled() || done.resultCount() == 0) {
+                rethrowInto(done, [id](const std::exception &) {
+                    qCWarning(lcUi) << "inspector: reading the text of file" << id << "failed";
+                });
+                return;
+            }
+            m_ocr = done.result();
+            m_textStale = true;
+            if (hasText()) {
+                QFuture<InspectorText::Analysis> work = InspectorText::analysis(id, *m_ocr);
+                if (work.isFinished()) {
+                    m_analysis = work.result();
+                } else {
+                    onResult(this, work, [this, round](const InspectorText::Analysis &result) {
+                        if (round != m_textRound)
+                            return;
+                        m_analysis = result;
+                        m_textStale = true;
+                        showItem();
+                        emit analysed();
+                    });
+                }
+            }
+            showItem();
+            if (m_analysis)
+                emit analysed();
         });
 }
 
@@ -147,34 +169,117 @@ QStringList FileInspector::sectionNames() const
     return names;
 }
 
-void FileInspector::rebuild()
+void FileInspector::place(Section section, QWidget *made)
 {
-    const int scroll = verticalScrollBar() ? verticalScrollBar()->value() : 0;
-    while (QLayoutItem *child = m_layout->takeAt(0)) {
-        if (QWidget *w = child->widget()) {
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete child;
+    QWidget *&current = m_sections[section];
+    if (current == made)
+        return;
+    if (current && made) {
+        delete m_layout->replaceWidget(current, made);
+    } else if (made) {
+        int index = 0;
+        for (int i = 0; i < section; ++i)
+            index += m_sections[i] ? 1 : 0;
+        m_layout->insertWidget(index, made);
+    } else {
+        m_layout->removeWidget(current);
     }
-    m_preview = new InspectorPreview(m_item);
-    connect(m_preview, &InspectorPreview::clicked, this,
-        [this] { m_model.setQuickLookURL(QUrl::fromLocalFile(m_item.path)); });
-    m_layout->addWidget(m_preview);
-    m_layout->addWidget(makeTitle());
-    m_layout->addWidget(makeActions());
-    if (m_item.suggestedName && m_item.nameState == 1)
-        m_layout->addWidget(makeSuggestedNotice());
-    if (!m_item.sensitive().isEmpty())
-        m_layout->addWidget(makeSensitiveNotice());
-    m_layout->addWidget(makeFacts());
-    m_layout->addWidget(makeMoreDetails());
-    if (hasText())
-        m_layout->addWidget(makeTextSection());
-    m_layout->addStretch(1);
-    if (verticalScrollBar())
-        verticalScrollBar()->setValue(scroll);
+    if (current) {
+        // Let go later: a click on one of its buttons may have led here.
+        current->hide();
+        current->setParent(nullptr);
+        current->deleteLater();
+    }
+    current = made;
+}
+
+namespace {
+
+// Whether the rows have the same labels and kinds of value, so that only the values
+// change; a row with a source is made again.
+bool sameForm(const QList<InspectorFacts::Row> &a, const QList<InspectorFacts::Row> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].label != b[i].label || a[i].type != b[i].type
+            || a[i].type == InspectorFacts::Row::Value::source)
+            return false;
+    return true;
+}
+
+QString sensitivePhrase(const FileItem &item)
+{
+    QStringList kinds;
+    for (const SensitiveKind kind : item.sensitive())
+        kinds << kind.shortTitle();
+    return kinds.isEmpty() ? QString()
+                           : QStringLiteral("May contain: ") + kinds.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+void FileInspector::showItem()
+{
+    if (!m_preview) {
+        m_preview = new InspectorPreview(m_item);
+        connect(m_preview, &InspectorPreview::clicked, this,
+            [this] { m_model.setQuickLookURL(QUrl::fromLocalFile(m_item.path)); });
+        place(preview, m_preview);
+    } else {
+        m_preview->setItem(m_item);
+    }
+    if (!m_name) {
+        place(title, makeTitle());
+    } else {
+        m_name->setText(m_item.displayName());
+        m_kindMark->setSymbol(InspectorFacts::kindSymbol(m_item));
+        m_kindText->setText(InspectorFacts::kindLine(m_item));
+    }
+    if (!m_sections[actions] || m_actionsForText != hasText())
+        place(actions, makeActions());
+
+    if (!(m_item.suggestedName && m_item.nameState == 1))
+        place(suggested, nullptr);
+    else if (!m_sections[suggested] || m_suggestedShown != *m_item.suggestedName)
+        place(suggested, makeSuggestedNotice());
+    const QString warning = sensitivePhrase(m_item);
+    if (warning.isEmpty())
+        place(sensitive, nullptr);
+    else if (!m_sections[sensitive] || m_sensitiveShown != warning)
+        place(sensitive, makeSensitiveNotice());
+
+    const QList<InspectorFacts::Row> factRows = InspectorFacts::factsCard(m_item);
+    if (!m_sections[facts] || !sameForm(factRows, m_factRows)) {
+        place(facts, makeFacts(factRows));
+    } else {
+        for (qsizetype i = 0; i < factRows.size(); ++i) {
+            if (auto *value = qobject_cast<WrappingText *>(m_factValues[i])) {
+                value->setText(factRows[i].value);
+            } else if (auto *folder = qobject_cast<InspectorLink *>(m_factValues[i])) {
+                folder->setText(factRows[i].value);
+                folder->setAccessibleName(factRows[i].value);
+                folder->setToolTip(m_item.dirPath);
+            }
+        }
+    }
+    m_factRows = factRows;
+
+    const QList<InspectorFacts::Row> moreRows = InspectorFacts::moreDetails(m_item);
+    if (!m_sections[more] || !sameForm(moreRows, m_moreRows)) {
+        place(more, makeMoreDetails(moreRows));
+    } else {
+        for (qsizetype i = 0; i < moreRows.size(); ++i)
+            if (auto *value = qobject_cast<WrappingText *>(m_moreValues[i]))
+                value->setText(moreRows[i].value);
+        m_path->setText(InspectorFacts::tildePath(m_item.path, InspectorFacts::home()));
+    }
+    m_moreRows = moreRows;
+
+    if (!hasText())
+        place(text, nullptr);
+    else if (!m_sections[text] || m_textStale)
+        place(text, makeTextSection());
 }
 
 QWidget *FileInspector::makeTitle()
@@ -186,19 +291,20 @@ QWidget *FileInspector::makeTitle()
     column->setSpacing(5);
     // Three lines at most, wrapping inside a long name; the name itself is what a
     // selection copies.
-    auto *name = new WrappingText(m_item.displayName(), Theme::text);
-    name->setFont(Theme::roundedFont(15, QFont::DemiBold));
-    name->setObjectName(QStringLiteral("inspectorName"));
-    name->setMaximumLines(3);
-    name->setSelectable(true);
-    column->addWidget(name);
+    m_name = new WrappingText(m_item.displayName(), Theme::text);
+    m_name->setFont(Theme::roundedFont(15, QFont::DemiBold));
+    m_name->setObjectName(QStringLiteral("inspectorName"));
+    m_name->setMaximumLines(3);
+    m_name->setSelectable(true);
+    column->addWidget(m_name);
     auto *kind = new QHBoxLayout;
     kind->setSpacing(5);
-    kind->addWidget(mark(InspectorFacts::kindSymbol(m_item), Theme::textSecondary, 10.5));
-    auto *kindText
+    m_kindMark = mark(InspectorFacts::kindSymbol(m_item), Theme::textSecondary, 10.5);
+    kind->addWidget(m_kindMark);
+    m_kindText
         = label(InspectorFacts::kindLine(m_item), Theme::textSecondary, Theme::plainFont(12));
-    kindText->setObjectName(QStringLiteral("inspectorKind"));
-    kind->addWidget(kindText, 1);
+    m_kindText->setObjectName(QStringLiteral("inspectorKind"));
+    kind->addWidget(m_kindText, 1);
     column->addLayout(kind);
     return block;
 }
@@ -218,17 +324,17 @@ QWidget *FileInspector::makeActions()
         return button;
     };
     add(QStringLiteral("arrow.up.forward.app"), QStringLiteral("Open"),
-        QStringLiteral("inspectorOpen"),
-        [item = m_item] { SharedFileActions::openFiles({ item }); });
+        QStringLiteral("inspectorOpen"), [this] { SharedFileActions::openFiles({ m_item }); });
     add(QStringLiteral("folder"), QStringLiteral("Files"), QStringLiteral("inspectorReveal"),
-        [item = m_item] { SharedFileActions::revealInFiles({ item }); });
+        [this] { SharedFileActions::revealInFiles({ m_item }); });
     RoundAction *share = add(QStringLiteral("square.and.arrow.up"), QStringLiteral("Share"),
         QStringLiteral("inspectorShare"), nullptr);
     connect(share, &QAbstractButton::clicked, this, [this, share] {
         SharedFileActions::share(
             { m_item }, this, share->mapToGlobal(QPoint(share->width() / 2, share->height())));
     });
-    if (hasText()) {
+    m_actionsForText = hasText();
+    if (m_actionsForText) {
         add(QStringLiteral("text.viewfinder"), QStringLiteral("Copy Text"),
             QStringLiteral("inspectorCopyText"), [this] { CopyText::run({ m_item }, m_model); });
     } else {
@@ -247,7 +353,8 @@ QWidget *FileInspector::makeSuggestedNotice()
     texts->setSpacing(1);
     texts->addWidget(label(QStringLiteral("Suggested name"), Theme::textTertiary,
         Theme::plainFont(10.5, QFont::Medium)));
-    auto *name = new WrappingText(*m_item.suggestedName, Theme::text);
+    m_suggestedShown = *m_item.suggestedName;
+    auto *name = new WrappingText(m_suggestedShown, Theme::text);
     name->setFont(Theme::plainFont(12.5, QFont::Medium));
     name->setObjectName(QStringLiteral("suggestedName"));
     name->setMaximumLines(2);
@@ -270,11 +377,8 @@ QWidget *FileInspector::makeSensitiveNotice()
     auto *notice = new InspectorNotice(Theme::warning, 0.1, 8);
     notice->setObjectName(QStringLiteral("sensitiveNotice"));
     notice->row()->addWidget(mark(QStringLiteral("lock.shield"), Theme::warning, 13));
-    QStringList kinds;
-    for (const SensitiveKind kind : m_item.sensitive())
-        kinds << kind.shortTitle();
-    auto *text = label(QStringLiteral("May contain: ") + kinds.join(QStringLiteral(", ")),
-        Theme::text, Theme::plainFont(12, QFont::Medium));
+    m_sensitiveShown = sensitivePhrase(m_item);
+    auto *text = label(m_sensitiveShown, Theme::text, Theme::plainFont(12, QFont::Medium));
     text->setObjectName(QStringLiteral("sensitiveText"));
     text->setWordWrap(true);
     notice->row()->addWidget(text, 1);
@@ -288,7 +392,7 @@ QWidget *FileInspector::folderButton()
     button->setObjectName(QStringLiteral("inspectorFolder"));
     button->setToolTip(m_item.dirPath);
     connect(button, &QAbstractButton::clicked, this,
-        [item = m_item] { SharedFileActions::revealInFiles({ item }); });
+        [this] { SharedFileActions::revealInFiles({ m_item }); });
     return button;
 }
 
@@ -316,37 +420,45 @@ QWidget *FileInspector::sourceValue()
     return box;
 }
 
-QWidget *FileInspector::makeFacts()
+QWidget *FileInspector::makeFacts(const QList<InspectorFacts::Row> &rows)
 {
     auto *card = new FactsSurface;
     card->setObjectName(QStringLiteral("factsCard"));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(12, 0, 12, 0);
     column->setSpacing(0);
-    for (const InspectorFacts::Row &row : InspectorFacts::factsCard(m_item)) {
+    m_factValues.clear();
+    for (const InspectorFacts::Row &row : rows) {
+        FactRow *fact = nullptr;
         switch (row.type) {
         case InspectorFacts::Row::Value::text:
-            column->addWidget(new FactRow(row.label, row.value));
+            fact = new FactRow(row.label, row.value);
             break;
         case InspectorFacts::Row::Value::folder:
-            column->addWidget(new FactRow(row.label, folderButton()));
+            fact = new FactRow(row.label, folderButton());
             break;
         case InspectorFacts::Row::Value::source:
-            column->addWidget(new FactRow(row.label, sourceValue()));
+            fact = new FactRow(row.label, sourceValue());
             break;
         }
+        m_factValues.append(fact->value());
+        column->addWidget(fact);
     }
     return card;
 }
 
-QWidget *FileInspector::makeMoreDetails()
+QWidget *FileInspector::makeMoreDetails(const QList<InspectorFacts::Row> &rows)
 {
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    for (const InspectorFacts::Row &row : InspectorFacts::moreDetails(m_item))
-        column->addWidget(new FactRow(row.label, row.value));
+    m_moreValues.clear();
+    for (const InspectorFacts::Row &row : rows) {
+        auto *fact = new FactRow(row.label, row.value);
+        m_moreValues.append(fact->value());
+        column->addWidget(fact);
+    }
     auto *pathBlock = new QVBoxLayout;
     pathBlock->setContentsMargins(0, 8, 0, 8);
     pathBlock->setSpacing(3);
@@ -356,13 +468,13 @@ QWidget *FileInspector::makeMoreDetails()
     mono.setFamilies({ QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace") });
     mono.setStyleHint(QFont::Monospace);
     // Four lines at most, broken wherever the column ends (a path has few spaces).
-    auto *path = new WrappingText(
+    m_path = new WrappingText(
         InspectorFacts::tildePath(m_item.path, InspectorFacts::home()), Theme::textSecondary);
-    path->setFont(mono);
-    path->setObjectName(QStringLiteral("inspectorPath"));
-    path->setMaximumLines(4);
-    path->setSelectable(true);
-    pathBlock->addWidget(path);
+    m_path->setFont(mono);
+    m_path->setObjectName(QStringLiteral("inspectorPath"));
+    m_path->setMaximumLines(4);
+    m_path->setSelectable(true);
+    pathBlock->addWidget(m_path);
     column->addLayout(pathBlock);
     auto *section = new DisclosureSection(
         QStringLiteral("More details"), m_model.settings(), moreOpenKey, content);
@@ -373,6 +485,7 @@ QWidget *FileInspector::makeMoreDetails()
 
 QWidget *FileInspector::makeTextSection()
 {
+    m_textStale = false;
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 6, 0, 0);

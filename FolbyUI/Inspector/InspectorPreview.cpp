@@ -28,6 +28,16 @@ InspectorPreview::InspectorPreview(const FileItem &item, QWidget *parent)
     setFocusPolicy(Qt::TabFocus);
 }
 
+void InspectorPreview::setItem(const FileItem &item)
+{
+    if (item == m_item)
+        return;
+    m_item = item;
+    m_image = QImage();
+    setAccessibleName(QStringLiteral("Preview of ") + item.displayName());
+    update();
+}
+
 void InspectorPreview::setImage(const QImage &image)
 {
     m_image = image;

@@ -20,6 +20,8 @@ public:
 
     explicit InspectorPreview(const FileItem &item, QWidget *parent = nullptr);
 
+    // Another file (or a newer record of it): its picture is looked up afresh.
+    void setItem(const FileItem &item);
     void setImage(const QImage &image);
     // Whether a picture is drawn: one set, or the thumbnail in memory.
     bool hasImage() const;

@@ -1,11 +1,15 @@
 #include "FolbyUI/Inspector/InspectorText.h"
 
 #include "FolbyPlatform/ThreadPools.h"
+#include "FolbyUI/Kit/FutureResult.h"
 
 #include <QCache>
+#include <QPromise>
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 #include <QtConcurrent>
+
+#include <memory>
 
 namespace folby {
 
@@ -83,12 +87,20 @@ QFuture<InspectorText::Analysis> InspectorText::analysis(qint64 fileID, const QS
         memo().insert(fileID, new MemoEntry { qHash(text), text.size(), result });
         return QtFuture::makeReadyFuture(result);
     }
-    return QtConcurrent::run(ThreadPools::userInitiated(), [text] {
-        return analyse(text);
-    }).then(QCoreApplication::instance(), [fileID, text](const Analysis &result) {
-        memo().insert(fileID, new MemoEntry { qHash(text), text.size(), result });
-        return result;
-    });
+    // The result is remembered on the GUI thread, where the memo lives, before the
+    // caller hears of it.
+    auto promise = std::make_shared<QPromise<Analysis>>();
+    promise->start();
+    whenFinished(QCoreApplication::instance(),
+        QtConcurrent::run(ThreadPools::userInitiated(), [text] { return analyse(text); }),
+        [promise, fileID, text](const QFuture<Analysis> &done) {
+            if (!done.isCanceled() && done.resultCount() > 0) {
+                memo().insert(fileID, new MemoEntry { qHash(text), text.size(), done.result() });
+                promise->addResult(done.result());
+            }
+            promise->finish();
+        });
+    return promise->future();
 }
 
 void InspectorText::forget() { memo().clear(); }

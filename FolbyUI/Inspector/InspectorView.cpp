@@ -85,12 +85,12 @@ void InspectorView::sync()
                                                  : Content::empty;
     switch (m_content) {
     case Content::single: {
+        // One inspector serves file after file: stepping through the list changes its
+        // fields rather than building and laying out a new one each time.
         const FileItem &file = files.first();
-        if (m_single && m_single->fileID() == file.id) {
+        if (m_single) {
             m_single->setItem(file);
         } else {
-            if (m_single)
-                m_single->deleteLater();
             m_single = new FileInspector(m_model, file);
             m_stack->addWidget(m_single);
         }

@@ -14,9 +14,10 @@ class FileInspector;
 class MultiInspector;
 
 // Right-hand column of the main window. It switches on how many selected ids are
-// still in the model's list: 1 → a FileInspector keyed to that id (kept across record
-// refreshes, replaced for another id), 2+ → a MultiInspector of those files, 0 → the
-// prompt "Select a file to see its details". Ids no longer listed count as 0.
+// still in the model's list: 1 → a FileInspector of that file (one kept while a single
+// file stays selected, updated for each newer record or other file), 2+ → a
+// MultiInspector of those files, 0 → the prompt "Select a file to see its details".
+// Ids no longer listed count as 0.
 class InspectorView : public QWidget
 {
     Q_OBJECT

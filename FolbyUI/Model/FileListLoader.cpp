@@ -3,8 +3,8 @@
 #include "FolbyCore/Calendar.h"
 #include "FolbyCore/DateFilter.h"
 #include "FolbyCore/Logging.h"
+#include "FolbyUI/Kit/FutureResult.h"
 #include "FolbyUI/Model/AppModel.h"
-#include "FolbyUI/Model/FutureResult.h"
 #include "FolbyUI/Model/ModelTrace.h"
 
 #include <QDateTime>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FolbyCore/Logging.h"
+#include "FolbyUI/Kit/FutureResult.h"
 
 #include <QFuture>
 #include <QObject>
@@ -16,11 +17,16 @@ namespace folby {
 template <typename T, typename Apply>
 void readInto(QFuture<T> future, QObject *context, const char *what, Apply apply)
 {
-    future.then(context, [apply](const T &value) mutable { apply(value); })
-        .onFailed(context, [apply, what](const std::exception &e) mutable {
+    whenFinished(context, future, [apply, what](const QFuture<T> &done) mutable {
+        if (!done.isCanceled() && done.resultCount() > 0) {
+            apply(done.result());
+            return;
+        }
+        rethrowInto(done, [&](const std::exception &e) {
             qCWarning(lcUi) << what << "failed:" << e.what();
             apply(T());
         });
+    });
 }
 
 } // namespace folby

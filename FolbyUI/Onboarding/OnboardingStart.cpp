@@ -2,6 +2,7 @@
 
 #include "FolbyCore/DataDirectory.h"
 #include "FolbyEngine/Engine.h"
+#include "FolbyUI/Kit/FutureResult.h"
 #include "FolbyUI/Model/AppModel.h"
 
 #include <QDir>
@@ -31,40 +32,39 @@ bool OnboardingStart::run(const QStringList &folders)
     if (m_started)
         return false;
     m_started = true;
-    // Everything after the listing is chained on the model, so it runs on the GUI
-    // thread between its waits and outlives the step that asked for it.
+    // Everything after the listing runs on the model, on the GUI thread between its
+    // waits, and outlives the step that asked for it.
     QPointer<AppModel> model(&m_model);
     const AddRoots addRoots = m_addRoots;
     QPointer<OnboardingStart> self(this);
-    QtConcurrent::run(QThreadPool::globalInstance(),
-        [folders] {
-            for (const QString &folder : folders)
-                (void)QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-        })
-        .then(&m_model, [addRoots, folders] { return addRoots(folders, QStringLiteral("folder")); })
-        .unwrap()
-        .then(&m_model,
-            [addRoots] {
-                const QString apps = applicationsFolder();
-                if (QFileInfo::exists(apps))
-                    return addRoots({ apps }, QStringLiteral("apps"));
-                return QtFuture::makeReadyFuture();
-            })
-        .unwrap()
-        .then(&m_model,
-            [model] {
+    const QFuture<void> listed = QtConcurrent::run(QThreadPool::globalInstance(), [folders] {
+        for (const QString &folder : folders)
+            (void)QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    });
+    // Each step waits for the one before; one that fails or is cancelled ends the run.
+    onDone(&m_model, listed, [addRoots, folders, model, self] {
+        if (!model)
+            return;
+        onDone(model, addRoots(folders, QStringLiteral("folder")), [addRoots, model, self] {
+            if (!model)
+                return;
+            const QString apps = applicationsFolder();
+            const QFuture<void> added = QFileInfo::exists(apps)
+                ? addRoots({ apps }, QStringLiteral("apps"))
+                : QtFuture::makeReadyFuture();
+            onDone(model, added, [model, self] {
                 if (!model)
-                    return QtFuture::makeReadyFuture();
+                    return;
                 model->reloadLists();
                 model->setIsIndexing(true);
                 model->setEngineStarted(true);
-                return model->engine().start();
-            })
-        .unwrap()
-        .then(&m_model, [self] {
-            if (self)
-                emit self->finished();
+                onDone(model, model->engine().start(), [self] {
+                    if (self)
+                        emit self->finished();
+                });
+            });
         });
+    });
     return true;
 }
 

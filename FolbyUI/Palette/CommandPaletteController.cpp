@@ -4,6 +4,7 @@
 #include "FolbyEngine/CommandPlanner.h"
 #include "FolbyEngine/Engine.h"
 #include "FolbyEngine/Library.h"
+#include "FolbyUI/Kit/FutureResult.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Model/ReadInto.h"
 
@@ -102,36 +103,37 @@ void CommandPaletteController::startPlanning()
     const qint64 limit = m_limit;
     // A plan that cannot be made is said so, and no other plan (the previous text's, or
     // one of no files) stands in for it.
-    library
-        .read<CommandPlan>([planner, command, limit](
-                               const FolbyDatabase &) { return planner.plan(command, limit); })
-        .then(this,
-            [this, generation, limit, &library](const CommandPlan &plan) {
-                if (generation != m_generation)
-                    return;
-                m_plan = plan;
-                m_total.reset();
-                m_error.reset();
-                emit planChanged();
-                if (plan.files.size() < limit)
-                    return;
-                // Cut at the limit: count what the query finds, so the preview says so.
-                readInto(library.searchCount(plan.spec), this, "counting a plan's files",
-                    [this, generation, limit](const FileTotals &totals) {
-                        if (generation != m_generation || totals.count <= limit)
-                            return;
-                        m_total = totals.count;
-                        emit planChanged();
-                    });
-            })
-        .onFailed(this, [this, generation](const std::exception &error) {
+    const QFuture<CommandPlan> planned = library.read<CommandPlan>(
+        [planner, command, limit](const FolbyDatabase &) { return planner.plan(command, limit); });
+    whenFinished(
+        this, planned, [this, generation, limit, &library](const QFuture<CommandPlan> &done) {
             if (generation != m_generation)
                 return;
-            qCWarning(lcUi) << "Couldn't plan the command:" << error.what();
-            m_plan.reset();
+            if (done.isCanceled() || done.resultCount() == 0) {
+                rethrowInto(done, [this](const std::exception &error) {
+                    qCWarning(lcUi) << "Couldn't plan the command:" << error.what();
+                    m_plan.reset();
+                    m_total.reset();
+                    m_error = QString::fromUtf8(error.what());
+                    emit planChanged();
+                });
+                return;
+            }
+            const CommandPlan plan = done.result();
+            m_plan = plan;
             m_total.reset();
-            m_error = QString::fromUtf8(error.what());
+            m_error.reset();
             emit planChanged();
+            if (plan.files.size() < limit)
+                return;
+            // Cut at the limit: count what the query finds, so the preview says so.
+            readInto(library.searchCount(plan.spec), this, "counting a plan's files",
+                [this, generation, limit](const FileTotals &totals) {
+                    if (generation != m_generation || totals.count <= limit)
+                        return;
+                    m_total = totals.count;
+                    emit planChanged();
+                });
         });
 }
 

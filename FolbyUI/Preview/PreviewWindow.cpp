@@ -5,6 +5,7 @@
 #include "FolbyCore/FileItem.h"
 #include "FolbyPlatform/ContentFile.h"
 #include "FolbyPlatform/ThreadPools.h"
+#include "FolbyUI/Kit/FutureResult.h"
 #include "FolbyUI/Kit/SymbolButton.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Theme/Theme.h"
@@ -143,17 +144,16 @@ void PreviewWindow::load()
     update();
     const QString path = m_urls.at(m_index).toLocalFile();
     QPointer<PreviewWindow> self(this);
-    ThreadPools::runUserInitiated([path] {
-        return make(path);
-    }).then(this, [self, generation](const Preview &p) {
-        if (!self || generation != self->m_generation)
-            return;
-        self->m_kind = p.kind;
-        self->m_picture = p.picture;
-        self->m_text = p.text;
-        self->m_size = p.size;
-        self->update();
-    });
+    onResult(this, ThreadPools::runUserInitiated([path] { return make(path); }),
+        [self, generation](const Preview &p) {
+            if (!self || generation != self->m_generation)
+                return;
+            self->m_kind = p.kind;
+            self->m_picture = p.picture;
+            self->m_text = p.text;
+            self->m_size = p.size;
+            self->update();
+        });
 }
 
 void PreviewWindow::keyPressEvent(QKeyEvent *event)

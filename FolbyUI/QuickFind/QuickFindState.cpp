@@ -4,6 +4,7 @@
 #include "FolbyCore/QueryParser.h"
 #include "FolbyEngine/Engine.h"
 #include "FolbyEngine/Library.h"
+#include "FolbyUI/Kit/FutureResult.h"
 #include "FolbyUI/Model/AppModel.h"
 
 namespace folby {
@@ -74,7 +75,7 @@ void QuickFindState::runSearch()
     m_task = m_engine->library().searchPage(spec, {}, 0, resultLimit);
     // The continuation takes the finished future itself: a search cancelled by a newer
     // one has no result to hand over, and reading one would fail.
-    m_task.then(this, [this, generation](QFuture<QList<FileItem>> done) {
+    whenFinished(this, m_task, [this, generation](const QFuture<QList<FileItem>> &done) {
         if (generation != m_generation)
             return; // a newer search was started: this result is stale
         QList<FileItem> files;

@@ -42,16 +42,31 @@ void DetailView::route()
     if (hadFocus)
         setFocus(Qt::OtherFocusReason);
     if (m_screen) {
-        // Later, not now: the change may come from a click inside the old screen,
-        // whose handler is still running.
         m_layout->removeWidget(m_screen);
         m_screen->hide();
-        m_screen->deleteLater();
+        if (m_type == DetailScreen::home) {
+            // Home is kept, following the model while away: typing a search and emptying
+            // the field comes back to it without building and laying out its dashboard.
+            m_home = m_screen;
+        } else {
+            // Later, not now: the change may come from a click inside the old screen,
+            // whose handler is still running.
+            m_screen->deleteLater();
+        }
     }
-    DetailScreenWidget *screen = DetailScreens::make(type, m_model);
+    DetailScreenWidget *screen = nullptr;
+    const bool kept = type == DetailScreen::home && m_home;
+    if (kept) {
+        screen = m_home;
+        m_home = nullptr;
+    } else {
+        screen = DetailScreens::make(type, m_model);
+        screen->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    }
     screen->setDestination(selection);
-    screen->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_layout->addWidget(screen);
+    if (kept)
+        screen->show(); // hidden on leaving, so the layout would not show it
     m_screen = screen;
     m_type = type;
     if (hadFocus)

@@ -19,7 +19,8 @@ class AppModel;
 // One screen per screen type: moving between destinations of the same type (one
 // category to another, Recents to a location, one clean-up kind to another) keeps the
 // screen and tells it the new destination; a change of type replaces the screen with a
-// new one.
+// new one, except Home, which is kept hidden while another screen shows and comes back
+// as it was left, brought up to date.
 class DetailView : public QWidget
 {
     Q_OBJECT
@@ -41,6 +42,7 @@ private:
     AppModel &m_model;
     QVBoxLayout *m_layout;
     QPointer<DetailScreenWidget> m_screen;
+    QPointer<DetailScreenWidget> m_home; // Home while another screen shows
     std::optional<DetailScreen> m_type;
 };
 

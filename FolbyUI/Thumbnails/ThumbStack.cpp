@@ -1,5 +1,6 @@
 #include "FolbyUI/Thumbnails/ThumbStack.h"
 
+#include "FolbyUI/Kit/FutureResult.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
 #include "FolbyUI/Thumbnails/ThumbnailCache.h"
@@ -60,7 +61,7 @@ void ThumbStack::request()
             continue;
         }
         QPointer<ThumbStack> self(this);
-        cache.thumbnail(item, m_size).then(this, [self, id](const QImage &image) {
+        onResult(this, cache.thumbnail(item, m_size), [self, id](const QImage &image) {
             if (!self || image.isNull())
                 return;
             for (const FileItem &f : self->m_items)

@@ -3,6 +3,7 @@
 #include "FolbyCore/DataDirectory.h"
 #include "FolbyCore/Logging.h"
 #include "FolbyPlatform/ThreadPools.h"
+#include "FolbyUI/Kit/FutureResult.h"
 #include "FolbyUI/Thumbnails/FileIcon.h"
 #include "FolbyUI/Thumbnails/ThumbnailMaker.h"
 
@@ -227,28 +228,32 @@ QFuture<QImage> ThumbnailCache::thumbnail(const FileItem &item, qreal points)
         ? ThumbnailMaker::Fit::covering
         : ThumbnailMaker::Fit::inside;
     // The folder is read at once; a picture to make waits for a maker's thread.
-    ThreadPools::runUserInitiated([file, cloudOnly, application] {
+    const QFuture<Made> lookup = ThreadPools::runUserInitiated([file, cloudOnly, application] {
         Made made { loadFromDisk(file) };
         // A cloud-only file shows what the folder holds and is never read to make one.
         if (made.image.isNull() && !cloudOnly && application)
             made.wantsIcon = true; // icons are drawn on the GUI thread
         made.toMake = made.image.isNull() && !cloudOnly && !application;
         return made;
-    }).then(this, [this, k, production, dir, file, quiet, pixels, fit, item](const Made &made) {
-        if (made.toMake) {
-            m_toMake.append({ k, production, item.path, item.ext, dir, file, pixels, fit, quiet });
-            makeNext();
-            return;
-        }
-        QImage image = made.image;
-        if (made.wantsIcon) {
-            image = applicationIcon(item, pixels);
-            if (!image.isNull())
-                ThreadPools::runUserInitiated(
-                    [image, dir, file, quiet] { store(image, dir, file, quiet); });
-        }
-        finish(k, production, image);
     });
+    // The lookup often ends before it could be continued: a watcher takes it up.
+    onResult(
+        this, lookup, [this, k, production, dir, file, quiet, pixels, fit, item](const Made &made) {
+            if (made.toMake) {
+                m_toMake.append(
+                    { k, production, item.path, item.ext, dir, file, pixels, fit, quiet });
+                makeNext();
+                return;
+            }
+            QImage image = made.image;
+            if (made.wantsIcon) {
+                image = applicationIcon(item, pixels);
+                if (!image.isNull())
+                    ThreadPools::runUserInitiated(
+                        [image, dir, file, quiet] { store(image, dir, file, quiet); });
+            }
+            finish(k, production, image);
+        });
     limitTime(k, production, item.path);
     return future;
 }
@@ -275,14 +280,16 @@ void ThumbnailCache::makeNext()
         // The time allowed counts from here: waiting for a thread is not the file's fault.
         if (!job.production->done)
             limitTime(job.key, job.production, job.path);
-        ThreadPools::runUserInitiated([job, maker = m_maker] {
+        const QFuture<QImage> made = ThreadPools::runUserInitiated([job, maker = m_maker] {
             QImage image = maker(job.path, job.ext, job.pixels, job.fit, !job.quiet);
             if (!image.isNull())
                 store(image, job.dir, job.file, job.quiet);
             return image;
-        }).then(this, [this, job](const QImage &image) {
+        });
+        whenFinished(this, made, [this, job](const QFuture<QImage> &done) {
             --m_making;
-            finish(job.key, job.production, image);
+            const bool ok = !done.isCanceled() && done.resultCount() > 0;
+            finish(job.key, job.production, ok ? done.result() : QImage());
             makeNext();
         });
     }

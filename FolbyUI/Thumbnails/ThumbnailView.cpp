@@ -1,5 +1,6 @@
 #include "FolbyUI/Thumbnails/ThumbnailView.h"
 
+#include "FolbyUI/Kit/FutureResult.h"
 #include "FolbyUI/Kit/Motion.h"
 #include "FolbyUI/Thumbnails/FileIcon.h"
 #include "FolbyUI/Thumbnails/ThumbnailCache.h"
@@ -72,7 +73,7 @@ void ThumbnailView::load()
         return;
     }
     QPointer<ThumbnailView> self(this);
-    cache.thumbnail(m_item, m_points).then(this, [self, generation](const QImage &image) {
+    onResult(this, cache.thumbnail(m_item, m_points), [self, generation](const QImage &image) {
         if (!self || generation != self->m_generation)
             return; // replaced or gone: the cache keeps the picture
         if (image.isNull()) {

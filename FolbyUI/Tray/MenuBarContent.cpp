@@ -7,6 +7,7 @@
 #include "FolbyUI/Desktop/GlobalHotKey.h"
 #include "FolbyUI/Kit/AppMark.h"
 #include "FolbyUI/Kit/Divider.h"
+#include "FolbyUI/Kit/FutureResult.h"
 #include "FolbyUI/Kit/Keycap.h"
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Kit/SearchGlyph.h"
@@ -288,22 +289,19 @@ void MenuBarContent::sync()
 void MenuBarContent::loadToday()
 {
     const int generation = ++m_todayGeneration;
-    m_model.engine()
-        .library()
-        .trashedBytes(startOfToday().toUTC())
-        .then(this,
-            [this, generation](const FileTotals &totals) {
-                if (generation != m_todayGeneration)
-                    return;
-                m_today = totals;
-                sync();
-                emit todayLoaded();
-            })
-        .onFailed(this, [this, generation] {
+    whenFinished(this, m_model.engine().library().trashedBytes(startOfToday().toUTC()),
+        [this, generation](const QFuture<FileTotals> &done) {
             if (generation != m_todayGeneration)
                 return;
-            qCWarning(lcUi) << "tray: reading today's freed bytes failed";
-            m_today = {};
+            if (!done.isCanceled() && done.resultCount() > 0) {
+                m_today = done.result();
+            } else if (rethrowInto(done, [](const std::exception &) {
+                           qCWarning(lcUi) << "tray: reading today's freed bytes failed";
+                       })) {
+                m_today = {};
+            } else {
+                return; // cancelled: nothing to show
+            }
             sync();
             emit todayLoaded();
         });

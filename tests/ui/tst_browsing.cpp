@@ -2,6 +2,9 @@
 #include "FolbyUI/FileGrid/FileCellView.h"
 #include "FolbyUI/FileGrid/FileGridCoordinator.h"
 #include "FolbyUI/FileGrid/GridCollectionView.h"
+#include "FolbyUI/Inspector/FileInspector.h"
+#include "FolbyUI/Inspector/InspectorView.h"
+#include "FolbyUI/Kit/WrappingText.h"
 #include "FolbyUI/Library/FileTable.h"
 #include "FolbyUI/Library/LibraryView.h"
 #include "FolbyUI/Library/SelectionBar.h"
@@ -193,6 +196,65 @@ private slots:
         const int capsuleTop = view.selectionBar()->geometry().top() + SelectionBar::shadowMargin;
         QVERIFY2(captionBottom < capsuleTop,
             qPrintable(u"caption %1, bar %2"_s.arg(captionBottom).arg(capsuleTop)));
+    }
+
+    // ↓ and PageDown through the list: the inspector stays the same widget from file to
+    // file and shows the selected file's name and path each time.
+    void inspectorFollowsTheKeys_data()
+    {
+        QTest::addColumn<ViewMode>("mode");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("steps");
+        QTest::newRow("grid, Down") << ViewMode::grid << int(Qt::Key_Down) << 3;
+        QTest::newRow("list, Down") << ViewMode::list << int(Qt::Key_Down) << 3;
+        QTest::newRow("list, PageDown") << ViewMode::list << int(Qt::Key_PageDown) << 1;
+    }
+    void inspectorFollowsTheKeys()
+    {
+        QFETCH(ViewMode, mode);
+        QFETCH(int, key);
+        QFETCH(int, steps);
+        QStringList names;
+        for (int i = 0; i < 30; ++i)
+            names << u"Documents/report %1.txt"_s.arg(i, 2, 10, QLatin1Char('0'));
+        Scratch lib(names);
+        AppModel &m = *lib.model;
+        m.setViewMode(mode);
+        MainWindow window(&m);
+        window.resize(1300, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(lib.go(SidebarItem::recents, 30));
+        auto *grid = window.findChild<GridCollectionView *>();
+        auto *table = window.findChild<FileTable *>();
+        QAbstractScrollArea *files
+            = mode == ViewMode::grid ? static_cast<QAbstractScrollArea *>(grid) : table;
+        QTRY_VERIFY(files && files->isVisible());
+        const QPoint first = mode == ViewMode::grid
+            ? grid->visualRect(IndexPath { 0, 0 }).center()
+            : table->visualRect(table->model()->index(0, 0)).center();
+        QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, first);
+        auto *pane = window.findChild<InspectorView *>();
+        QVERIFY(pane);
+        QTRY_VERIFY(pane->fileInspector());
+        QPointer<FileInspector> inspector = pane->fileInspector();
+        QCOMPARE(QApplication::focusWidget(), files);
+        const auto shows = [&](const FileItem &file) {
+            auto *name = inspector->findChild<WrappingText *>(u"inspectorName"_s);
+            auto *path = inspector->findChild<WrappingText *>(u"inspectorPath"_s);
+            return name && path && name->text() == file.displayName()
+                && path->text().endsWith(u'/' + file.name) && inspector->item() == file;
+        };
+        for (int step = 0; step < steps; ++step) {
+            const FileIDSet before = m.selectedIDs();
+            press(key);
+            QTRY_VERIFY(m.selectedIDs() != before && m.selectedIDs().size() == 1);
+            const qint64 id = *m.selectedIDs().cbegin();
+            const qsizetype row = m.files().rowOf(id);
+            QVERIFY(row >= 0 && m.files().record(row));
+            QCOMPARE(pane->fileInspector(), inspector.data());
+            QTRY_VERIFY(shows(*m.files().record(row)));
+        }
     }
 
     // The grid and the list share where the selection was drawn from and where it moved

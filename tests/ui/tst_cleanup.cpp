@@ -202,7 +202,8 @@ private slots:
         // A reload keeps ticks of files still listed; new ones come unticked.
         list.load(true);
         loads.answer(1, { file(1, u"a"_s), file(3, u"c"_s), file(4, u"d"_s) });
-        QTRY_COMPARE(list.items().size(), 3);
+        QTRY_VERIFY(std::any_of(list.items().cbegin(), list.items().cend(),
+            [](const FileItem &f) { return f.id == 4; })); // the new list is taken
         QCOMPARE(list.checked(), (QSet<qint64> { 3 }));
         list.setAllSelected(true);
         QCOMPARE(list.checked().size(), 3);

@@ -14,6 +14,7 @@
 #include "FolbyUI/Inspector/TextExcerpt.h"
 #include "FolbyUI/Kit/FlowLayout.h"
 #include "FolbyUI/Kit/KitButton.h"
+#include "FolbyUI/Kit/WrappingText.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Rules/DetectedChips.h"
 #include "FolbyUI/Rules/InspectorFacts.h"
@@ -465,21 +466,34 @@ private slots:
         }
     }
 
-    // A newly selected file gets a fresh inspector; a reloaded record keeps it.
+    // One inspector serves a reloaded record and the next file selected, each shown
+    // whole (the text of the one before gone); one no longer shown is let go.
     void paneIdentity()
     {
         Scratch lib;
-        FileList files = lib.index({ u"a"_s, u"b"_s });
+        FileList files = lib.index({ u"a.txt"_s, u"b.txt"_s });
+        lib.giveText(files[0], u"one two three"_s);
         InspectorView pane(*lib.model);
         lib.show(files, { *files[0].id });
         QPointer<FileInspector> first = pane.fileInspector();
+        QTRY_VERIFY(first->hasText());
         files[0].size = 77;
         lib.model->setFiles(files);
         QCOMPARE(pane.fileInspector(), first.data());
         QCOMPARE(pane.fileInspector()->item().size, 77);
+        QVERIFY(first->sectionNames().contains(u"textSection"_s));
+
         lib.model->setSelectedIDs({ *files[1].id });
-        lib.model->setSelectedIDs({ *files[0].id });
-        QVERIFY(pane.fileInspector() != nullptr);
+        QCOMPARE(pane.fileInspector(), first.data());
+        QCOMPARE(first->item().id, files[1].id);
+        QTRY_VERIFY(first->textLoadFinished());
+        QVERIFY(!first->hasText());
+        QVERIFY(!first->sectionNames().contains(u"textSection"_s));
+        QCOMPARE(first->findChild<WrappingText *>(u"inspectorName"_s)->text(), u"b.txt"_s);
+        QVERIFY(first->findChild<WrappingText *>(u"inspectorPath"_s)->text().endsWith(u"/b.txt"_s));
+        QCOMPARE(first->findChild<RoundAction *>(u"inspectorRename"_s) != nullptr, true);
+
+        lib.model->setSelectedIDs({});
         QTRY_VERIFY(!first);
     }
 

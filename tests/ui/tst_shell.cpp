@@ -3,6 +3,7 @@
 #include "FolbyEngine/Engine.h"
 #include "FolbyUI/Desktop/DesktopSettings.h"
 #include "FolbyUI/Desktop/Updater.h"
+#include "FolbyUI/Home/StatCard.h"
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Kit/SymbolButton.h"
 #include "FolbyUI/Model/AppModel.h"
@@ -165,6 +166,45 @@ private slots:
         m.setSearchText(QString());
         QCOMPARE(detail.currentType(), std::optional(DetailScreen::searchHome));
         QCOMPARE(replaced.size(), 3);
+    }
+
+    // Typing a search over Home and emptying the field comes back to the same Home,
+    // showing what changed meanwhile.
+    void homeKeptThroughASearch()
+    {
+        Fixture f;
+        AppModel &m = *f.model;
+        m.setOnboardingNeeded(false);
+        m.setTotalCount(3);
+        m.setSelection(SidebarItem::home);
+        MainWindow window(&m);
+        window.resize(1300, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *detail = window.findChild<DetailView *>();
+        QVERIFY(detail);
+        QCOMPARE(detail->currentType(), std::optional(DetailScreen::home));
+        QPointer<DetailScreenWidget> home = detail->currentScreen();
+        QVERIFY(home->findChild<QWidget *>(u"home.dashboard"_s));
+        QPointer<QWidget> dashboard = home->findChild<QWidget *>(u"home.dashboard"_s);
+
+        auto *field = window.findChild<QLineEdit *>(u"searchField"_s);
+        QVERIFY(field);
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        QTest::keyClicks(QApplication::focusWidget(), u"note"_s);
+        QTRY_COMPARE(detail->currentType(), std::optional(DetailScreen::library));
+        QVERIFY(home && !home->isVisible());
+        m.setSensitiveCount(1234);
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+        QTRY_COMPARE(detail->currentType(), std::optional(DetailScreen::home));
+        QCOMPARE(detail->currentScreen(), home.data());
+        QVERIFY(home->isVisible());
+        QCOMPARE(home->findChild<QWidget *>(u"home.dashboard"_s), dashboard.data());
+        auto *sensitive = home->findChild<StatCard *>(u"home.stat.sensitive"_s);
+        QVERIFY(sensitive && sensitive->isVisible());
+        QCOMPARE(sensitive->figureText(), QLocale().toString(1234));
     }
 
     void menuKeysAndRules()
