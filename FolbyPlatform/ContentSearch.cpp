@@ -16,7 +16,9 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
+#include <optional>
 #include <unistd.h>
 
 namespace folby {
@@ -149,35 +151,104 @@ struct Stop
     bool now() const { return cancelled(options) || search.hasExpired() || file.hasExpired(); }
 };
 
-// Whether the text, folded, holds every one of the folded words. The text is folded a
-// piece at a time (folding works character by character), each piece beginning a little
-// before the end of the last so that a word across the seam is still seen, and the
-// search stops as soon as every word was seen or the stop comes: a file of tens of
-// megabytes is neither folded whole into fresh copies nor read to the end for nothing.
-bool holdsEvery(const QString &text, const QStringList &wanted, const Stop &stop)
+// Looks for every one of the folded words in a text handed over a piece at a time.
+// Each piece is folded on its own (folding works character by character), beginning a
+// little before the end of the last so that a word across the seam is still seen, and
+// the search stops as soon as every word was seen or the stop comes.
+class Matcher
 {
-    constexpr qsizetype piece = qsizetype(1) << 20;
-    qsizetype longest = 0;
-    for (const QString &word : wanted)
-        longest = std::max(longest, word.size());
-    // Room for a word whose characters fold from longer runs (marks dropped, ligatures).
-    const qsizetype seam = 4 * longest + 64;
-    QList<bool> seen(wanted.size(), false);
-    qsizetype left = wanted.size();
-    for (qsizetype at = 0; at < text.size() && left > 0; at += piece) {
-        if (stop.now())
-            return false;
-        const qsizetype from = std::max<qsizetype>(0, at - seam);
-        const QString haystack
-            = ContentSearch::folded(QStringView(text).mid(from, at + piece - from).toString());
-        for (qsizetype i = 0; i < wanted.size(); ++i) {
-            if (!seen[i] && haystack.contains(wanted[i])) {
-                seen[i] = true;
-                --left;
+public:
+    explicit Matcher(const QStringList &wanted)
+        : m_wanted(wanted)
+        , m_seen(wanted.size(), false)
+        , m_left(wanted.size())
+    {
+        qsizetype longest = 0;
+        for (const QString &word : wanted)
+            longest = std::max(longest, word.size());
+        // Room for a word whose characters fold from longer runs (marks dropped,
+        // ligatures).
+        m_seam = 4 * longest + 64;
+    }
+    bool done() const { return m_left == 0; }
+    qsizetype seam() const { return m_seam; }
+    // Looks in a piece of the text, which holds the seam's characters before it.
+    void look(const QString &text)
+    {
+        const QString haystack = ContentSearch::folded(text);
+        for (qsizetype i = 0; i < m_wanted.size(); ++i) {
+            if (!m_seen[i] && haystack.contains(m_wanted[i])) {
+                m_seen[i] = true;
+                --m_left;
             }
         }
     }
-    return left == 0;
+
+private:
+    const QStringList &m_wanted;
+    QList<bool> m_seen;
+    qsizetype m_left;
+    qsizetype m_seam = 0;
+};
+
+// Characters folded at a time, and bytes of a plain text read at a time.
+constexpr qsizetype piece = qsizetype(1) << 20;
+
+// Whether the text, folded, holds every one of the folded words: a text of tens of
+// megabytes is neither folded whole into fresh copies nor read to the end for nothing.
+bool holdsEvery(const QString &text, const QStringList &wanted, const Stop &stop)
+{
+    Matcher matcher(wanted);
+    for (qsizetype at = 0; at < text.size() && !matcher.done(); at += piece) {
+        if (stop.now())
+            return false;
+        const qsizetype from = std::max<qsizetype>(0, at - matcher.seam());
+        matcher.look(QStringView(text).mid(from, at + piece - from).toString());
+    }
+    return matcher.done();
+}
+
+// The same for the first `maxBytes` of a plain text (as decodePlainText decodes it), read
+// and decoded a piece at a time: what the search holds for a file is a few pieces, not
+// the file's head and its text whole.
+bool plainHoldsEvery(
+    const ContentFile &content, qint64 maxBytes, const QStringList &wanted, const Stop &stop)
+{
+    const qint64 known = content.size();
+    if (known >= 0)
+        maxBytes = std::min(maxBytes, known + 1);
+    Matcher matcher(wanted);
+    QByteArray bytes(std::min<qint64>(piece, std::max<qint64>(maxBytes, 0)), Qt::Uninitialized);
+    std::optional<QStringDecoder> decoder;
+    QString carried; // the last characters of the text before, for the seam
+    for (qint64 at = 0; at < maxBytes && !matcher.done();) {
+        if (stop.now())
+            return false;
+        const ssize_t n = ::pread(
+            content.fd(), bytes.data(), std::size_t(std::min<qint64>(piece, maxBytes - at)), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        QByteArrayView read(bytes.constData(), n);
+        if (!decoder) {
+            // The byte order mark of the file's start chooses the decoding.
+            if (read.startsWith("\xFF\xFE") || read.startsWith("\xFE\xFF")) {
+                decoder.emplace(read.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
+                                                            : QStringConverter::Utf16BE);
+                read = read.sliced(2);
+            } else {
+                if (read.startsWith("\xEF\xBB\xBF"))
+                    read = read.sliced(3);
+                decoder.emplace(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+            }
+        }
+        at += n;
+        const QString text = carried + decoder->decode(read);
+        matcher.look(text);
+        carried = text.right(matcher.seam());
+    }
+    return matcher.done();
 }
 
 QString packagedText(
@@ -276,6 +347,20 @@ QString readText(
         break;
     }
     return {};
+}
+
+// Whether the file's text holds every one of the folded words; a plain text is read a
+// piece at a time.
+bool holds(const ContentSearch::Candidate &file, const ContentSearch::Options &options,
+    const QStringList &wanted, const Stop &stop)
+{
+    if (formatOf(file.ext) == Format::plain) {
+        if (file.size > options.largestFile || stop.now())
+            return false;
+        ContentFile content(file.path);
+        return content.isOpen() && plainHoldsEvery(content, options.textBytes, wanted, stop);
+    }
+    return holdsEvery(readText(file, options, stop), wanted, stop);
 }
 
 bool below(const QString &path, const QStringList &scopes)
@@ -400,7 +485,7 @@ QStringList ContentSearch::search(const QStringList &needles, const QStringList 
                     return;
                 const Candidate &file = candidates.at(queue.at(at));
                 const Stop stop { options, deadline, QDeadlineTimer(std::max(options.fileMs, 0)) };
-                if (holdsEvery(readText(file, options, stop), wanted, stop)) {
+                if (holds(file, options, wanted, stop)) {
                     std::lock_guard lock(mutex);
                     hits << queue.at(at);
                     ++found;

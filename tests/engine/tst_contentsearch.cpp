@@ -92,6 +92,8 @@ private slots:
     void readsWholeDocuments_data();
     void readsWholeDocuments();
     void perFileBounds();
+    void plainTextReadInPieces_data();
+    void plainTextReadInPieces();
 
 private:
     void writeReachFixtures();
@@ -495,6 +497,46 @@ void ContentSearchTest::perFileBounds()
     // The bounds are generous enough for ordinary documents.
     QVERIFY(ContentSearch::pdfPagesPerFile >= 300);
     QVERIFY(ContentSearch::textBytesPerFile >= 10 * 1000 * 1000);
+}
+
+// A plain text is read, decoded and folded a mebibyte at a time: a word or a character
+// across the edge of two reads is found all the same, in each decoding.
+void ContentSearchTest::plainTextReadInPieces_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("found");
+    const qsizetype mib = qsizetype(1) << 20;
+    const QByteArray filler = repeatedLines("the quick brown fox\n", 3 * mib);
+    QTest::newRow("a word across the edge")
+        << filler.left(mib - 4) + " kilimanjaro " + filler.left(100) << u"kilimanjaro"_s << true;
+    QTest::newRow("a character across the edge")
+        << filler.left(mib - 1) + "\xC3\x85lesund " + filler.left(100) << u"alesund"_s << true;
+    QTest::newRow("a word in the third read")
+        << filler.left(2 * mib + 10) + " zanzibar" << u"zanzibar"_s << true;
+    QTest::newRow("a word past the bytes read")
+        << filler.left(5000) + " zanzibar" << u"zanzibar"_s << false;
+    QString wide = QString::fromLatin1(filler.left(mib / 2 - 3)) + u" Kilimanjaro caf\u00E9"_s;
+    QByteArray utf16("\xFF\xFE");
+    utf16.append(reinterpret_cast<const char *>(wide.utf16()), wide.size() * 2);
+    QTest::newRow("UTF-16 across the edge") << utf16 << u"kilimanjaro cafe"_s << true;
+    QTest::newRow("UTF-8 with its mark")
+        << QByteArray("\xEF\xBB\xBFzanzibar and more") << u"zanzibar"_s << true;
+}
+
+void ContentSearchTest::plainTextReadInPieces()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, word);
+    QFETCH(bool, found);
+    const QString path = m_tree.write(u"pieces/text.txt"_s, content);
+    ContentSearch::Options options;
+    options.textBytes = 4000 + (qint64(1) << 21) + 100;
+    if (!found)
+        options.textBytes = 5000;
+    const ContentSearch::Candidate file { path, u"txt"_s, content.size() };
+    QCOMPARE(ContentSearch::search({ word }, { m_tree.root() }, 5, { file }, options).size(),
+        found ? 1 : 0);
 }
 
 QTEST_MAIN(ContentSearchTest)
