@@ -190,19 +190,7 @@ int renameNoReplace(int fromDir, const QByteArray &from, int toDir, const QByteA
     }
     if (::renameat(fromDir, from.constData(), toDir, to.constData()) == 0)
         return 0;
-    int renameErr = errno;
-    if (isDir && (renameErr == EPERM || renameErr == EACCES || renameErr == EEXIST)) {
-        // Some file systems (FAT through FUSE) refuse to put a folder over another,
-        // even an empty one: the placeholder goes and the folder takes its place at
-        // once. A folder cannot replace a file or a folder with anything inside, so
-        // nothing but an empty folder made in that moment could be lost.
-        if (::unlinkat(toDir, to.constData(), AT_REMOVEDIR) == 0) {
-            if (::renameat(fromDir, from.constData(), toDir, to.constData()) == 0)
-                return 0;
-            return errno;
-        }
-        renameErr = errno;
-    }
+    const int renameErr = errno;
     dropPlaceholder();
     return renameErr;
 }

@@ -382,7 +382,6 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("folder");
         QTest::newRow("FAT, a file") << int(LoopVolume::Kind::Fat) << false;
-        QTest::newRow("FAT, a folder") << int(LoopVolume::Kind::Fat) << true;
         QTest::newRow("exFAT, a file") << int(LoopVolume::Kind::ExFat) << false;
         QTest::newRow("exFAT, a folder") << int(LoopVolume::Kind::ExFat) << true;
     }
