@@ -105,10 +105,12 @@ static QString nfc(const QString &text) { return text.normalized(QString::Normal
 
 bool SafetyPolicy::isVolumeTrashName(const QString &component)
 {
-    if (component == u".Trash")
+    // Compared without regard to case: on a file system that ignores it (FAT, exFAT)
+    // ".TRASH-1000" is the very folder ".Trash-1000".
+    if (component.compare(u".Trash"_s, Qt::CaseInsensitive) == 0)
         return true;
     static const QString prefix = u".Trash-"_s;
-    if (!component.startsWith(prefix) || component.size() == prefix.size())
+    if (!component.startsWith(prefix, Qt::CaseInsensitive) || component.size() == prefix.size())
         return false;
     for (qsizetype i = prefix.size(); i < component.size(); ++i) {
         const char16_t c = component.at(i).unicode();

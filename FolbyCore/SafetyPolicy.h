@@ -56,7 +56,7 @@ public:
         const QString &home, const QString &dataDir, const QStringList &trashFolders = {});
 
     // Whether a path component names a volume's trash folder: ".Trash" (a shared
-    // trash made by an administrator) or ".Trash-" followed by a user id.
+    // trash made by an administrator) or ".Trash-" followed by a user id, in any case.
     static bool isVolumeTrashName(const QString &component);
 
     // Prefixes that lift the system-location rule.

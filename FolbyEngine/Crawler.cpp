@@ -261,7 +261,8 @@ Crawler::Result Crawler::run(const Progress &progress, const IsCancelled &isCanc
         const bool known = found != worker.stored.cend();
         const bool unchanged = known && (entry.isPackage || found->size == entry.stat.size)
             && qint64(found->modifiedAt) == wholeSeconds(entry.stat.modified)
-            && qint64(found->lastOpenedAt) == wholeSeconds(FileFacts::lastUsed(entry.stat));
+            && qint64(found->lastOpenedAt) == wholeSeconds(FileFacts::lastUsed(entry.stat))
+            && (found->inode == 0 || found->inode == entry.stat.inode);
         if (unchanged) {
             ++buffer.unchanged;
         } else {

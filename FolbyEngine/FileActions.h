@@ -73,6 +73,8 @@ public:
                   // name and is recorded, not yet placed
         RecoveryHalfway, // recovery: the trash records of items that never arrived are
                          // dropped, the items not yet settled
+        PlaceholderMade, // without no-replace renames: the empty placeholder that claims
+                         // the name is made and recorded, the item not yet put over it
     };
 
     // `rootsProvider` is called at the start of each trash, move and rename, from the

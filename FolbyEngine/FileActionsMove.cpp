@@ -82,12 +82,19 @@ ActionOutcome FileActions::runMove(const QList<FileItem> &files, const QString &
                              << "could not be used:" << targetFailure;
     }
 
+    // For each name, the first of its numbered names not yet seen taken in the
+    // destination: many files of one name each try the next name, not every one.
+    QHash<QString, int> firstFree;
     for (qsizetype i = 0; i < chosen.size(); ++i) {
         const FileItem &file = chosen[i];
         const qint64 itemID = begun.items.value(i);
         FileMover::Moved moved;
         QString realFolder;
         QString before; // what identified the file where it was
+        QString place; // where it was, as the journal names places
+        QHash<QString, QString> inside; // a folder going to another file system: its items
+        mode_t modeBefore = 0; // the item's own mode, and those of a folder's items
+        QHash<QString, mode_t> insideModes;
         try {
             if (!targetFailure.isEmpty())
                 throw Error(targetFailure);
@@ -98,9 +105,17 @@ ActionOutcome FileActions::runMove(const QList<FileItem> &files, const QString &
                 throw Error(*refused);
             realFolder = from.path();
             before = identityAt(from.fd(), name, false);
+            place = from.child(name);
+            inside = insideBeforeCopy(from, name, target);
+            struct stat st;
+            if (::fstatat(from.fd(), QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW)
+                == 0)
+                modeBefore = st.st_mode & 07777;
+            if (!inside.isEmpty())
+                insideModes = modesInside(place);
             ItemJournal journal(m_db, itemID, [this](Checkpoint p) { checkpoint(p); });
-            moved = FileMover::moveAt(
-                from, name, target, file.name, FileMover::Naming::Restored, true, &journal);
+            moved = FileMover::moveAt(from, name, target, file.name, FileMover::Naming::Restored,
+                true, &journal, &firstFree[file.name]);
         } catch (const JournalUnavailable &) {
             stopBatch(outcome, chosen, begun.items, i);
             break;
@@ -114,8 +129,10 @@ ActionOutcome FileActions::runMove(const QList<FileItem> &files, const QString &
         checkpoint(Checkpoint::FileChanged);
         ItemStamp stamp;
         stamp.identity = identityAt(target.fd(), lastComponent(moved.path), false);
-        if (before != stamp.identity)
+        if (before != stamp.identity) {
             stamp.before = before; // copied across file systems: a new inode
+            noteLostModes(stamp, modeBefore, insideModes, moved.path);
+        }
         stamp.resultVolume = volumeOf(target.path());
         stamp.originalVolume = volumeOf(realFolder);
         stamp.made = made;
@@ -123,17 +140,24 @@ ActionOutcome FileActions::runMove(const QList<FileItem> &files, const QString &
             moved.note.isEmpty() ? std::nullopt : std::optional<QString>(moved.note),
             stamp.encoded());
         try {
-            m_db.movePath(file.path, moved.path, inodeAt(target.fd(), lastComponent(moved.path)));
+            indexFollows(m_db, file.path, moved.path,
+                inodeAt(target.fd(), lastComponent(moved.path)), !stamp.before.isEmpty());
         } catch (...) {
             qCWarning(lcActions) << "move: the index could not follow" << file.path << ":"
                                  << failureText(std::current_exception());
         }
+        // Copied to another file system, the items inside a folder are new inodes,
+        // which the actions before this one must know them by.
+        followNewIdentities(m_db, insideChanged(inside, moved.path, place, begun.batch));
         ++outcome.done;
         if (!recorded) {
             stopBatch(outcome, chosen, begun.items, i + 1);
             break;
         }
     }
+    // Nothing moved: the folders made to receive the files go again.
+    if (outcome.done == 0 && target.isOpen())
+        removeEmptyMadeFolders(target.path(), made);
     sendFinished(begun.batch);
     outcome.batchID = begun.batch;
     return outcome;
@@ -248,7 +272,7 @@ ActionOutcome FileActions::runRenameBatch(
         stamp.identity = identityOf(target);
         const bool recorded = finishChanged(itemID, target, std::nullopt, stamp.encoded());
         try {
-            m_db.movePath(p.file.path, target);
+            indexFollows(m_db, p.file.path, target, std::nullopt, false);
         } catch (...) {
             qCWarning(lcActions) << "rename: the index could not follow" << p.file.path << ":"
                                  << failureText(std::current_exception());
@@ -328,7 +352,7 @@ Result<FileActions::Renamed> FileActions::runRename(
     stamp.identity = identityOf(renamed);
     finishChanged(itemID, renamed, std::nullopt, stamp.encoded());
     try {
-        m_db.movePath(file.path, renamed);
+        indexFollows(m_db, file.path, renamed, std::nullopt, false);
     } catch (...) {
         qCWarning(lcActions) << "rename: the index could not follow" << file.path << ":"
                              << failureText(std::current_exception());

@@ -132,6 +132,12 @@ void FileActions::runRecoverPending()
         }
         bool atTarget = target && !target->isEmpty() && FileMover::exists(*target);
         const bool inPlace = FileMover::exists(item.originalPath);
+        // Without no-replace renames, the empty placeholder that claimed the place goes
+        // while the item is still whole where it was.
+        if (atTarget && inPlace && item.stamp
+            && item.stamp->startsWith(ActionItem::placeholderPrefix())
+            && !CopyMark::ofStamp(item.stamp).isAt(*target) && dropPlaceholder(*target))
+            atTarget = false;
         // Across file systems, with the copy complete and not yet known placed: only
         // that very copy is the item's; it is dropped while the original is whole.
         // Anything else at the place (a backup of the same name, size and time) is
@@ -164,7 +170,8 @@ void FileActions::runRecoverPending()
             settle(item, ActionItem::Status::done, target, std::nullopt, settledStamp(item));
             try {
                 if (item.action != QLatin1String("trash"))
-                    m_db.movePath(item.originalPath, *target, inodeAt(AT_FDCWD, *target));
+                    indexFollows(m_db, item.originalPath, *target, inodeAt(AT_FDCWD, *target),
+                        deviceNear(parentOf(item.originalPath)) != deviceNear(parentOf(*target)));
             } catch (...) {
                 qCWarning(lcActions) << "recovery: the index could not follow" << item.originalPath;
             }
@@ -205,6 +212,11 @@ void FileActions::runRecoverPending()
         const bool copied = place.copied;
         const bool atResult = item.resultPath && FileMover::exists(*item.resultPath);
         bool isBack = !back.isEmpty() && FileMover::exists(back);
+        // The empty placeholder that was to be replaced by the item goes; the item is
+        // still where the action left it.
+        if (isBack && atResult && place.placeholder && !place.mark.isAt(back)
+            && dropPlaceholder(back))
+            isBack = false;
         // A copy back across file systems placed but not yet known complete: the
         // item is still whole where the action left it, and only that very copy is
         // dropped; anything else at its place (a copy the user made) is not the item.
@@ -219,7 +231,8 @@ void FileActions::runRecoverPending()
                 if (item.action == QLatin1String("trash"))
                     m_trash->forget(*item.resultPath);
                 else
-                    m_db.movePath(*item.resultPath, back, inodeAt(AT_FDCWD, back));
+                    indexFollows(m_db, *item.resultPath, back, inodeAt(AT_FDCWD, back),
+                        deviceNear(parentOf(*item.resultPath)) != deviceNear(parentOf(back)));
                 m_db.setItemStatus(item.id, ActionItem::Status::restored, std::nullopt);
                 // Copied back, it is a new inode that earlier actions must know.
                 if (const auto change

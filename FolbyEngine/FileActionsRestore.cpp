@@ -243,6 +243,7 @@ FileActions::RestoreOutcome FileActions::runRestore(
         }
         QString target;
         std::shared_ptr<FileMover::Folder> into;
+        QHash<QString, QString> inside; // a folder going back to another file system
         try {
             if (isMalformedPath(item.originalPath))
                 throw Error(SafetyPolicy::Refusal(SafetyPolicy::Refusal::outsideScope).reason());
@@ -251,6 +252,7 @@ FileActions::RestoreOutcome FileActions::runRestore(
             into = intoFolders.get(parentOf(item.originalPath)).folder;
             const std::shared_ptr<FileMover::Folder> from
                 = fromFolders.get(parentOf(resultPath)).folder;
+            inside = insideBeforeCopy(*from, lastComponent(resultPath), *into);
             UndoJournal journal(
                 m_db, item.id, [this](Checkpoint p) { checkpoint(p); }, planned.value(item.id));
             target = FileMover::moveAt(*from, lastComponent(resultPath), *into,
@@ -272,11 +274,14 @@ FileActions::RestoreOutcome FileActions::runRestore(
             continue;
         }
         checkpoint(Checkpoint::FileRestored);
+        // Modes the other file system could not keep come back with the item.
+        putBackModes(stamp, target);
         // Copied back across file systems, the file is a new inode: the actions before
         // this one know it by the inode it had here before.
-        if (const auto change
-            = newIdentityAt(item, stamp.before, into->fd(), lastComponent(target)))
+        const auto change = newIdentityAt(item, stamp.before, into->fd(), lastComponent(target));
+        if (change)
             newIdentities.append(*change);
+        newIdentities += insideChanged(inside, target, item.originalPath, item.batchID);
         if (item.action == QLatin1String("trash"))
             toForget.append(resultPath);
         // The file is back: that counts, whatever the journal says. A status that
@@ -286,7 +291,8 @@ FileActions::RestoreOutcome FileActions::runRestore(
         unrecordedDone(item.id);
         if (item.action != QLatin1String("trash")) {
             try {
-                m_db.movePath(resultPath, target, inodeAt(into->fd(), lastComponent(target)));
+                indexFollows(m_db, resultPath, target, inodeAt(into->fd(), lastComponent(target)),
+                    change.has_value());
             } catch (...) {
                 qCWarning(lcActions) << "restore: the index could not follow" << resultPath << ":"
                                      << failureText(std::current_exception());

@@ -17,13 +17,16 @@
 #include "FolbyStore/FolbyDatabase.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QHash>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <fcntl.h>
 #include <functional>
@@ -372,6 +375,10 @@ struct ItemStamp
     QString resultVolume; // top folder of the result path's volume
     QString originalVolume; // top folder of the original path's volume
     QString made; // topmost folder the action created for the item
+    // Copied to a file system that could not keep them: the modes the item had, its
+    // own (octal) and those of the items inside a folder ("path below\tmode" lines).
+    QString mode;
+    QString modesInside;
     QStringList others; // fields written by others, kept as they are
 
     QString encoded() const
@@ -386,6 +393,8 @@ struct ItemStamp
         add(u'o', originalVolume);
         add(u'm', made);
         add(u'p', before);
+        add(u'x', mode);
+        add(u'k', modesInside);
         fields += others;
         return fields.join(QLatin1Char(' '));
     }
@@ -394,7 +403,8 @@ struct ItemStamp
     {
         ItemStamp stamp;
         if (!text || *text == ActionItem::copiedStamp()
-            || text->startsWith(ActionItem::copyingPrefix()))
+            || text->startsWith(ActionItem::copyingPrefix())
+            || text->startsWith(ActionItem::placeholderPrefix()))
             return stamp;
         for (const QString &field : text->split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             const QString value = QUrl::fromPercentEncoding(field.mid(1).toLatin1());
@@ -413,6 +423,12 @@ struct ItemStamp
                 break;
             case 'p':
                 stamp.before = value;
+                break;
+            case 'x':
+                stamp.mode = value;
+                break;
+            case 'k':
+                stamp.modesInside = value;
                 break;
             default:
                 stamp.others.append(field);
@@ -447,9 +463,14 @@ struct CopyMark
     // The mark a pending item's stamp holds, if any.
     static CopyMark ofStamp(const std::optional<QString> &stamp)
     {
-        if (!stamp || !stamp->startsWith(ActionItem::copyingPrefix()))
+        if (!stamp)
             return {};
-        return decoded(QStringView(*stamp).mid(ActionItem::copyingPrefix().size()));
+        QStringView text(*stamp);
+        if (text.startsWith(ActionItem::placeholderPrefix()))
+            text = text.mid(ActionItem::placeholderPrefix().size());
+        if (!text.startsWith(ActionItem::copyingPrefix()))
+            return {};
+        return decoded(text.mid(ActionItem::copyingPrefix().size()));
     }
 
     // True when the item at `path` is that copy: it has left its hidden name and it is
@@ -463,7 +484,7 @@ struct CopyMark
         if (FileMover::exists(
                 (folder == QLatin1String("/") ? QString() : folder) + QLatin1Char('/') + partial))
             return false;
-        return FileMover::identity(path) == identity;
+        return FileMover::isSameItem(identity, FileMover::identity(path));
     }
 };
 
@@ -474,10 +495,16 @@ struct UndoPlace
     QString path;
     bool copied = false; // the complete copy lies at `path`
     CopyMark mark; // the complete copy, about to take `path`
+    bool placeholder = false; // an empty placeholder Folby made may lie at `path`
 
-    static UndoPlace decoded(const QString &text)
+    static UndoPlace decoded(const QString &given)
     {
         UndoPlace place;
+        QString text = given;
+        if (text.startsWith(QLatin1Char('?'))) {
+            place.placeholder = true;
+            text = text.mid(1);
+        }
         if (text.startsWith(QLatin1Char('+'))) {
             place.path = text.mid(1);
             place.copied = true;
@@ -523,6 +550,14 @@ public:
         m_checkpoint(FileActions::Checkpoint::CopyPlaced);
         record(target, ActionItem::copiedStamp());
         m_checkpoint(FileActions::Checkpoint::FileCopied);
+    }
+    void placeholderAhead(const QString &target) override
+    {
+        record(target, ActionItem::placeholderPrefix() + m_copying.value_or(QString()));
+    }
+    void placeholderMade(const QString &) override
+    {
+        m_checkpoint(FileActions::Checkpoint::PlaceholderMade);
     }
 
 private:
@@ -577,6 +612,16 @@ public:
         record(QLatin1Char('+') + target);
         m_checkpoint(FileActions::Checkpoint::FileCopied);
     }
+    void placeholderAhead(const QString &target) override
+    {
+        record(QLatin1Char('?')
+            + (m_copying.isEmpty() ? target
+                                   : QLatin1Char('~') + m_copying + QLatin1Char('\t') + target));
+    }
+    void placeholderMade(const QString &) override
+    {
+        m_checkpoint(FileActions::Checkpoint::PlaceholderMade);
+    }
 
 private:
     void record(const QString &value)
@@ -596,6 +641,22 @@ private:
     QString m_recorded;
     QString m_copying; // the copy's mark, once it is complete
 };
+
+// Removes what lies at `path` when it is an empty placeholder: an empty file or an
+// empty folder (anything with content is left alone). True when it was removed.
+inline bool dropPlaceholder(const QString &path)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    struct stat st;
+    if (::lstat(bytes.constData(), &st) != 0)
+        return false;
+    const bool removed = S_ISDIR(st.st_mode)
+        ? ::rmdir(bytes.constData()) == 0
+        : S_ISREG(st.st_mode) && st.st_size == 0 && ::unlink(bytes.constData()) == 0;
+    if (removed)
+        qCInfo(lcActions) << "recovery: removed the placeholder left at" << path;
+    return removed;
+}
 
 // Removes the folders an action made that are empty now, from `folder` up to and
 // including `made`.
@@ -645,6 +706,32 @@ inline std::optional<qint64> inodeAt(int dirfd, const QString &name)
     if (::fstatat(dirfd, QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return std::nullopt;
     return qint64(st.st_ino);
+}
+
+// The index follows an item Folby moved from `from` to `to`: its own row (`inode`, its
+// inode there) and, for a folder, the rows of everything inside it, which take their
+// new inodes when the folder was `copied` across file systems. All or nothing; throws
+// what the database throws.
+inline void indexFollows(FolbyDatabase &db, const QString &from, const QString &to,
+    std::optional<qint64> inode, bool copied)
+{
+    struct stat st;
+    const bool folder = ::lstat(QFile::encodeName(to).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    QHash<QString, qint64> inodes;
+    if (folder && copied) {
+        QDirIterator it(to, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+            QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
+                inodes.insert(path, qint64(st.st_ino));
+        }
+    }
+    db.writeTogether([&] {
+        db.movePath(from, to, inode);
+        if (folder)
+            db.movePathsUnder(from, to, inodes);
+    });
 }
 
 // The part of an identity that names the file itself (inode and birth time), without
@@ -799,9 +886,11 @@ private:
 // putting them back finds their files. From the place the file came back to, the
 // file's own history is followed back: the latest earlier item that left it at that
 // place under its old identity, then the one that left it at that item's original
-// place, and so on, until the item that brought it onto this file system. Each of
-// them knows the file by its new identity; other items that happen to hold the same
-// old identity (an inode used again) are left as they are.
+// place, and so on, until the item that brought it onto this file system. An earlier
+// item that moved or renamed a folder holding the place is passed through: before it,
+// the file lay at the same place below the folder's earlier path. Each item found
+// knows the file by its new identity; other items that happen to hold the same old
+// identity (an inode used again) are left as they are.
 inline void followNewIdentities(FolbyDatabase &db, const QList<NewIdentity> &changes)
 {
     if (changes.isEmpty())
@@ -811,7 +900,7 @@ inline void followNewIdentities(FolbyDatabase &db, const QList<NewIdentity> &cha
         stamped = db.stampedItems();
     } catch (...) {
         qCWarning(lcActions) << "journal: the items that know" << changes.size()
-                             << "put-back files could not be read:"
+                             << "moved files could not be read:"
                              << FileActions::failureText(std::current_exception());
         return;
     }
@@ -826,21 +915,35 @@ inline void followNewIdentities(FolbyDatabase &db, const QList<NewIdentity> &cha
         QString place = change.place;
         qint64 before = change.batchID;
         for (;;) {
+            // The latest earlier item that left the file at `place`, or that took a
+            // folder holding `place` there.
             const ActionItem *latest = nullptr;
             ItemStamp latestStamp;
-            for (const qsizetype i : byResult.value(place)) {
-                const ActionItem &item = stamped[i];
-                if (item.batchID >= before || (latest && item.batchID <= latest->batchID))
-                    continue;
-                ItemStamp stamp = ItemStamp::decoded(
-                    rewritten.contains(item.id) ? std::optional(rewritten[item.id]) : item.stamp);
-                if (namingPart(stamp.identity) != old)
-                    continue;
-                latest = &item;
-                latestStamp = stamp;
+            bool exact = false;
+            for (QString at = place; !at.isEmpty(); at = parentOf(at)) {
+                for (const qsizetype i : byResult.value(at)) {
+                    const ActionItem &item = stamped[i];
+                    if (item.batchID >= before || (latest && item.batchID <= latest->batchID))
+                        continue;
+                    ItemStamp stamp = ItemStamp::decoded(rewritten.contains(item.id)
+                            ? std::optional(rewritten[item.id])
+                            : item.stamp);
+                    if (at == place && namingPart(stamp.identity) != old)
+                        continue;
+                    latest = &item;
+                    latestStamp = stamp;
+                    exact = at == place;
+                }
+                if (at == QLatin1String("/"))
+                    break;
             }
             if (!latest)
                 break;
+            before = latest->batchID;
+            if (!exact) {
+                place = latest->originalPath + place.mid(latest->resultPath->size());
+                continue;
+            }
             latestStamp.identity = withNaming(latestStamp.identity, namingPart(change.to));
             rewritten.insert(latest->id, latestStamp.encoded());
             // That item brought the file here from another file system: before it,
@@ -848,7 +951,6 @@ inline void followNewIdentities(FolbyDatabase &db, const QList<NewIdentity> &cha
             if (!latestStamp.before.isEmpty())
                 break;
             place = latest->originalPath;
-            before = latest->batchID;
         }
     }
     QList<QPair<qint64, QString>> stamps;
@@ -861,6 +963,117 @@ inline void followNewIdentities(FolbyDatabase &db, const QList<NewIdentity> &cha
                              << "items could not learn the new identity of their file:"
                              << FileActions::failureText(std::current_exception());
     }
+}
+
+// The permission bits of each item inside the folder at `folder` (links left out), by
+// its path below the folder.
+inline QHash<QString, mode_t> modesInside(const QString &folder)
+{
+    QHash<QString, mode_t> found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    struct stat st;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISLNK(st.st_mode))
+            found.insert(path.mid(folder.size() + 1), st.st_mode & 07777);
+    }
+    return found;
+}
+
+// The modes a copy across file systems could not keep, for the item's stamp: `before`
+// (the item's own) and `inside` (a folder's items) where what lies at `now` has others.
+inline void noteLostModes(
+    ItemStamp &stamp, mode_t before, const QHash<QString, mode_t> &inside, const QString &now)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(now).constData(), &st) != 0 || S_ISLNK(st.st_mode))
+        return;
+    if ((st.st_mode & 07777) != before)
+        stamp.mode = QString::number(before, 8);
+    if (inside.isEmpty())
+        return;
+    const QHash<QString, mode_t> after = modesInside(now);
+    QStringList lines;
+    for (auto it = inside.cbegin(); it != inside.cend(); ++it) {
+        if (after.contains(it.key()) && after.value(it.key()) != it.value())
+            lines.append(it.key() + QLatin1Char('\t') + QString::number(it.value(), 8));
+    }
+    lines.sort();
+    stamp.modesInside = lines.join(QLatin1Char('\n'));
+}
+
+// Puts back on an item brought back to `path` the modes its stamp kept.
+inline void putBackModes(const ItemStamp &stamp, const QString &path)
+{
+    const auto apply = [](const QString &at, const QString &octal) {
+        bool ok = false;
+        const mode_t mode = mode_t(octal.toUInt(&ok, 8));
+        struct stat st;
+        const QByteArray bytes = QFile::encodeName(at);
+        if (!ok || ::lstat(bytes.constData(), &st) != 0 || S_ISLNK(st.st_mode)
+            || (st.st_mode & 07777) == mode)
+            return;
+        if (::chmod(bytes.constData(), mode) != 0)
+            qCWarning(lcActions) << "restore: the mode of" << at
+                                 << "could not be put back:" << strerror(errno);
+    };
+    // Inside first, deepest last path first, so a folder's own mode comes after its items.
+    QStringList lines = stamp.modesInside.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    std::sort(lines.begin(), lines.end(), std::greater<QString>());
+    for (const QString &line : std::as_const(lines)) {
+        const qsizetype tab = line.lastIndexOf(QLatin1Char('\t'));
+        if (tab > 0 && !line.left(tab).split(QLatin1Char('/')).contains(QStringLiteral("..")))
+            apply(path + QLatin1Char('/') + line.left(tab), line.mid(tab + 1));
+    }
+    if (!stamp.mode.isEmpty())
+        apply(path, stamp.mode);
+}
+
+// What identifies each item inside the folder at `folder` (links not followed), by
+// its path below the folder.
+inline QHash<QString, QString> identitiesInside(const QString &folder)
+{
+    QHash<QString, QString> found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        found.insert(path.mid(folder.size() + 1), identityAt(AT_FDCWD, path, false));
+    }
+    return found;
+}
+
+// The items inside a folder about to be copied to another file system by a move or a
+// put-back (the entry `name` of `from`, going into `to`): what identifies each of them
+// now. Empty when it is no folder or stays on its file system.
+inline QHash<QString, QString> insideBeforeCopy(
+    const FileMover::Folder &from, const QString &name, const FileMover::Folder &to)
+{
+    struct stat item, into;
+    if (::fstatat(from.fd(), QFile::encodeName(name).constData(), &item, AT_SYMLINK_NOFOLLOW) != 0
+        || !S_ISDIR(item.st_mode) || ::fstat(to.fd(), &into) != 0 || into.st_dev == item.st_dev)
+        return {};
+    return identitiesInside(from.child(name));
+}
+
+// The items inside a folder Folby copied to another file system, now inside `now`:
+// each is a new identity, which the earlier actions that left it at its place below
+// `place` (before the action of batch `batchID`) must know.
+inline QList<NewIdentity> insideChanged(
+    const QHash<QString, QString> &before, const QString &now, const QString &place, qint64 batchID)
+{
+    QList<NewIdentity> changes;
+    if (before.isEmpty())
+        return changes;
+    const QHash<QString, QString> after = identitiesInside(now);
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        const QString to = after.value(it.key());
+        if (it.value().isEmpty() || to.isEmpty() || namingPart(to) == namingPart(it.value()))
+            continue;
+        changes.append({ it.value(), to, place + QLatin1Char('/') + it.key(), batchID });
+    }
+    return changes;
 }
 
 // Across file systems a complete copy is placed under its final name before the

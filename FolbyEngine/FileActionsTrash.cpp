@@ -184,6 +184,7 @@ ActionOutcome FileActions::runTrash(
         QString trashed;
         QString before; // what identified the file in its folder
         dev_t device = 0;
+        QHash<QString, QString> inside; // a folder's items, should it cross file systems
         try {
             if (!r.failure.isEmpty())
                 throw Error(r.failure);
@@ -195,6 +196,14 @@ ActionOutcome FileActions::runTrash(
             const FileMover::Folder &folder = *opened.folder;
             ensureStillIndexed(file);
             before = identityAt(folder.fd(), r.name, false, &device);
+            // A folder may go to a trash on another file system: its items as they
+            // are known now, for the actions before this one.
+            struct stat st;
+            if (::fstatat(
+                    folder.fd(), QFile::encodeName(r.name).constData(), &st, AT_SYMLINK_NOFOLLOW)
+                    == 0
+                && S_ISDIR(st.st_mode))
+                inside = identitiesInside(folder.child(r.name));
             ItemJournal journal(m_db, itemID, [this](Checkpoint p) { checkpoint(p); });
             trashed = r.slot.isEmpty() ? m_trash->trashAt(folder, r.name, &journal)
                                        : m_trash->place(folder, r.name, r.slot, &journal);
@@ -216,9 +225,14 @@ ActionOutcome FileActions::runTrash(
         checkpoint(Checkpoint::FileChanged);
         ItemStamp stamp;
         stamp.identity = m_trash->stamp(trashed);
-        // Copied into a trash on another file system, it comes back as a new inode.
-        if (deviceNear(trashFolders, parentOf(trashed)) != device)
+        // Copied into a trash on another file system, it comes back as a new inode, and
+        // so do the items inside a folder, which the actions before this one must know.
+        if (deviceNear(trashFolders, parentOf(trashed)) != device) {
             stamp.before = before;
+            followNewIdentities(m_db,
+                insideChanged(
+                    inside, trashed, r.realFolder + QLatin1Char('/') + r.name, begun.batch));
+        }
         stamp.resultVolume = volumes.of(parentOf(trashed));
         stamp.originalVolume = volumes.of(r.realFolder);
         unwritten.append(

@@ -656,6 +656,11 @@ void Indexer::applyNow(
     QStringList rescan; // folders to walk, each once
     QSet<QString> rescanSet;
     QList<FileItem> items;
+    // Paths a file moved away from, and the files that moved in: a row follows its file
+    // from one to the other (a file deleted and another made, which may get the same
+    // inode, is no move).
+    QStringList movedAway;
+    QList<FileItem> movedIn;
     bool rescanRoot = false;
     bool rootChanged = false;
 
@@ -695,6 +700,8 @@ void Indexer::applyNow(
             deleted << path;
             if (event.flags & FsEventWatcher::ItemIsDir)
                 below << path;
+            else if (event.flags & FsEventWatcher::ItemMovedAway)
+                movedAway << path;
             continue;
         }
         const QString name = PathText::lastComponent(path);
@@ -720,6 +727,9 @@ void Indexer::applyNow(
             = ItemBuilder::item(path, rootID, volumeID, std::nullopt, isPackage, *stat);
         if (item) {
             items << *item;
+            if ((event.flags & FsEventWatcher::ItemRenamed)
+                && !(event.flags & FsEventWatcher::ItemMovedAway))
+                movedIn << *item;
             if (event.flags & FsEventWatcher::ItemIsDir)
                 below << path; // a folder replaced by a file or package
         } else {
@@ -800,6 +810,10 @@ void Indexer::applyNow(
     // brings its rows in line with the disk whatever this batch held.
     const auto write = [&] {
         m_db.writeTogether([&] {
+            // A file that moved within the root keeps its row (its id, flags and
+            // findings), whichever comes first: these events or the index update of
+            // the action that moved it.
+            m_db.followMoves(movedAway, movedIn);
             m_db.deleteFiles(deleted);
             for (const QString &folder : std::as_const(below))
                 m_db.deleteFilesUnder(folder);

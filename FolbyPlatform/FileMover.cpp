@@ -7,10 +7,12 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QStringList>
 
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 #include <cerrno>
@@ -18,8 +20,10 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -143,8 +147,11 @@ int openResolved(const QString &real)
 }
 
 // renameat2(RENAME_NOREPLACE), with a fallback for file systems that refuse the
-// flag: a placeholder is created exclusively and then replaced by the item.
-int renameNoReplace(int fromDir, const QByteArray &from, int toDir, const QByteArray &to)
+// flag: a placeholder is created exclusively and then replaced by the item. The
+// observer hears of the placeholder before it is made (so a crash leaves a record of
+// it) and once it is there.
+int renameNoReplace(int fromDir, const QByteArray &from, int toDir, const QByteArray &to,
+    MoveObserver *observer = nullptr, const QString &target = QString())
 {
     if (::renameat2(fromDir, from.constData(), toDir, to.constData(), RENAME_NOREPLACE) == 0)
         return 0;
@@ -155,7 +162,14 @@ int renameNoReplace(int fromDir, const QByteArray &from, int toDir, const QByteA
     struct stat st;
     if (::fstatat(fromDir, from.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno;
-    if (S_ISDIR(st.st_mode)) {
+    // A name already taken is reported as such before anything is recorded or made.
+    struct stat taken;
+    if (::fstatat(toDir, to.constData(), &taken, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    if (observer)
+        observer->placeholderAhead(target); // may throw: nothing is made then
+    const bool isDir = S_ISDIR(st.st_mode);
+    if (isDir) {
         if (::mkdirat(toDir, to.constData(), 0700) != 0)
             return errno;
     } else {
@@ -165,12 +179,20 @@ int renameNoReplace(int fromDir, const QByteArray &from, int toDir, const QByteA
             return errno;
         ::close(fd);
     }
-    if (::renameat(fromDir, from.constData(), toDir, to.constData()) != 0) {
-        const int renameErr = errno;
-        ::unlinkat(toDir, to.constData(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0);
-        return renameErr;
+    const auto dropPlaceholder
+        = [&] { ::unlinkat(toDir, to.constData(), isDir ? AT_REMOVEDIR : 0); };
+    try {
+        if (observer)
+            observer->placeholderMade(target);
+    } catch (...) {
+        dropPlaceholder();
+        throw;
     }
-    return 0;
+    if (::renameat(fromDir, from.constData(), toDir, to.constData()) == 0)
+        return 0;
+    const int renameErr = errno;
+    dropPlaceholder();
+    return renameErr;
 }
 
 int openForReadingAt(int dirfd, const QByteArray &name, int extraFlags)
@@ -538,17 +560,35 @@ QString FileMover::Folder::child(const QString &name) const
 // Moving --------------------------------------------------------------------------------
 
 FileMover::Moved FileMover::moveAt(const Folder &from, const QString &name, const Folder &to,
-    const QString &toName, Naming naming, bool alternatives, MoveObserver *observer)
+    const QString &toName, Naming naming, bool alternatives, MoveObserver *observer, int *firstFree)
 {
     const QByteArray source = encoded(name);
     const int limit = alternatives ? kMaxCandidates : 1;
-    for (int k = 0; k < limit; ++k) {
+    const int first = alternatives && firstFree ? std::clamp(*firstFree, 0, limit - 1) : 0;
+    // With alternatives, a name seen taken is passed over before anything is recorded
+    // for it; the no-replace rename still decides.
+    const auto seenTaken = [&](const QString &candidateName) {
+        struct stat st;
+        return alternatives
+            && ::fstatat(to.fd(), encoded(candidateName).constData(), &st, AT_SYMLINK_NOFOLLOW)
+            == 0;
+    };
+    const auto used = [&](int k) {
+        if (firstFree)
+            *firstFree = k + 1;
+    };
+    for (int k = first; k < limit; ++k) {
         const QString targetName = nameCandidate(toName, k, naming);
+        if (seenTaken(targetName))
+            continue;
         if (observer)
             observer->aboutToPlace(to.child(targetName));
-        const int err = renameNoReplace(from.fd(), source, to.fd(), encoded(targetName));
-        if (err == 0)
+        const int err = renameNoReplace(
+            from.fd(), source, to.fd(), encoded(targetName), observer, to.child(targetName));
+        if (err == 0) {
+            used(k);
             return { to.child(targetName), {} };
+        }
         if (err == EEXIST || err == ENOTEMPTY)
             continue;
         if (err != EXDEV)
@@ -576,6 +616,8 @@ FileMover::Moved FileMover::moveAt(const Folder &from, const QString &name, cons
         QString placed;
         for (int j = k; j < limit && placed.isEmpty(); ++j) {
             const QString candidateName = nameCandidate(toName, j, naming);
+            if (j != k && seenTaken(candidateName))
+                continue;
             try {
                 if (observer && j != k)
                     observer->aboutToPlace(to.child(candidateName));
@@ -583,10 +625,18 @@ FileMover::Moved FileMover::moveAt(const Folder &from, const QString &name, cons
                 removeAt(to.fd(), temp);
                 throw;
             }
-            const int placeErr = renameNoReplace(to.fd(), temp, to.fd(), encoded(candidateName));
-            if (placeErr == 0)
+            int placeErr = 0;
+            try {
+                placeErr = renameNoReplace(to.fd(), temp, to.fd(), encoded(candidateName), observer,
+                    to.child(candidateName));
+            } catch (...) {
+                removeAt(to.fd(), temp);
+                throw;
+            }
+            if (placeErr == 0) {
                 placed = candidateName;
-            else if (placeErr != EEXIST && placeErr != ENOTEMPTY) {
+                used(j);
+            } else if (placeErr != EEXIST && placeErr != ENOTEMPTY) {
                 removeAt(to.fd(), temp);
                 fail(placeErr);
             }
@@ -702,19 +752,58 @@ void FileMover::copy(const QString &from, const QString &to)
 
 QString FileMover::identityAt(int dirfd, const QString &name)
 {
+    const QByteArray bytes = encoded(name);
     struct statx sx;
-    if (::statx(dirfd, encoded(name).constData(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &sx)
+    if (::statx(dirfd, bytes.constData(), AT_SYMLINK_NOFOLLOW,
+            STATX_INO | STATX_BTIME | STATX_SIZE | STATX_MTIME, &sx)
         != 0)
         return {};
-    QString identity = QStringLiteral("d%1:%2 i%3")
-                           .arg(quint32(sx.stx_dev_major))
-                           .arg(quint32(sx.stx_dev_minor))
-                           .arg(quint64(sx.stx_ino));
+    // No device number: the same volume mounted again (the next loop device, a new
+    // FUSE session) has another, and its items are still the same.
+    QString identity = QStringLiteral("i%1").arg(quint64(sx.stx_ino));
     if (sx.stx_mask & STATX_BTIME)
         identity += QStringLiteral(" b%1.%2")
                         .arg(qint64(sx.stx_btime.tv_sec))
                         .arg(quint32(sx.stx_btime.tv_nsec));
+    identity += QStringLiteral(" s%1 m%2.%3")
+                    .arg(quint64(sx.stx_size))
+                    .arg(qint64(sx.stx_mtime.tv_sec))
+                    .arg(quint32(sx.stx_mtime.tv_nsec));
+    // A FUSE file system numbers its items anew in each session.
+    struct statfs fs;
+    const int statted
+        = dirfd == AT_FDCWD ? ::statfs(bytes.constData(), &fs) : ::fstatfs(dirfd, &fs);
+    if (statted == 0 && fs.f_type == FUSE_SUPER_MAGIC)
+        identity += QStringLiteral(" u");
     return identity;
+}
+
+bool FileMover::isSameItem(const QString &recorded, const QString &now)
+{
+    if (recorded.isEmpty() || now.isEmpty())
+        return false;
+    const auto fields = [](const QString &identity) {
+        QHash<QChar, QString> found;
+        for (const QString &field : identity.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            found.insert(field.at(0), field.mid(1));
+        return found;
+    };
+    const QHash<QChar, QString> a = fields(recorded);
+    const QHash<QChar, QString> b = fields(now);
+    if (a.value(u'b') != b.value(u'b'))
+        return false;
+    // Item numbers of a FUSE session say nothing in another: there the item is known
+    // by its birth time where kept, its size and its modification time, to the two
+    // seconds FAT keeps (the kernel shows the finer time it was given until it reads
+    // the entry again), or a later one (FAT through FUSE stamps an item put over a
+    // placeholder with the time of the rename).
+    if (a.contains(u'u') || b.contains(u'u')) {
+        bool okA = false, okB = false;
+        const double mA = a.value(u'm').toDouble(&okA);
+        const double mB = b.value(u'm').toDouble(&okB);
+        return a.contains(u's') && a.value(u's') == b.value(u's') && okA && okB && mB > mA - 2.0;
+    }
+    return a.contains(u'i') && a.value(u'i') == b.value(u'i');
 }
 
 QString FileMover::identity(const QString &path) { return identityAt(AT_FDCWD, path); }

@@ -66,9 +66,14 @@ public:
 
     // Moves the entry `name` of `from` into `to` as `toName`; when that is taken and
     // `alternatives` is true, as the first alternative of `naming` free at the
-    // moment of the move. Throws FsError with EEXIST when no name could be used.
+    // moment of the move. Taken names are passed over by a look before the observer
+    // hears of a place. `firstFree`, when given, is the first candidate not known to be
+    // taken (candidates below it are passed over), and receives the one after the name
+    // used: a batch moving many items of one name into one folder tries each name once.
+    // Throws FsError with EEXIST when no name could be used.
     static Moved moveAt(const Folder &from, const QString &name, const Folder &to,
-        const QString &toName, Naming naming, bool alternatives, MoveObserver *observer = nullptr);
+        const QString &toName, Naming naming, bool alternatives, MoveObserver *observer = nullptr,
+        int *firstFree = nullptr);
 
     // Moves `from` to exactly `to`. Throws FsError with EEXIST when `to` is taken.
     static void move(const QString &from, const QString &to, MoveObserver *observer = nullptr);
@@ -98,12 +103,16 @@ public:
     static void copy(const QString &from, const QString &to);
 
     // What identifies the item at `path` (not following a link there) while it lives,
-    // whatever its name: its device, inode and, where the file system keeps one, its
-    // birth time. A copy keeps it through the rename that places it; another file
-    // with the same name, size, mode and times (a backup) does not have it. Empty
-    // when nothing lies there.
+    // whatever its name: its inode and, where the file system keeps one, its birth
+    // time, with its size and modification time. A copy keeps it through the rename
+    // that places it, and through the volume being mounted again; another file with
+    // the same name, size, mode and times (a backup) does not have it, except on a
+    // FUSE file system, whose item numbers change from one session to the next. Empty
+    // when nothing lies there. Compared with isSameItem().
     static QString identity(const QString &path);
     static QString identityAt(int dirfd, const QString &name);
+    // True when the identity `now` is that of the item that had `recorded`.
+    static bool isSameItem(const QString &recorded, const QString &now);
 
     // Removes a file, a symbolic link or a folder with everything inside.
     static void removeTree(const QString &path);

@@ -349,6 +349,26 @@ void FsEventWatcher::Service::moveTreeLocked(Tree &tree, const QString &from, co
     }
 }
 
+// When the tree's batch may go out: once the latency has passed since the previous
+// delivery, and not while the arrival of a move away may still be on its way (the
+// kernel queues the two halves of a rename one after the other, and a read may fall
+// between them). A move out of the tree waits that moment only.
+FsEventWatcher::Tree::SteadyClock::time_point FsEventWatcher::Service::deliveryDue(Tree &tree)
+{
+    constexpr auto arrivalWait = std::chrono::milliseconds(20);
+    auto due = tree.lastDelivery + tree.options.latency;
+    const auto now = SteadyClock::now();
+    for (auto it = tree.awaitingArrival.begin(); it != tree.awaitingArrival.end();) {
+        if (now >= it.value() + arrivalWait) {
+            it = tree.awaitingArrival.erase(it);
+            continue;
+        }
+        due = std::max(due, it.value() + arrivalWait);
+        ++it;
+    }
+    return due;
+}
+
 void FsEventWatcher::Service::run()
 {
     while (!m_quitting) {
@@ -359,7 +379,7 @@ void FsEventWatcher::Service::run()
             for (const TreePtr &tree : std::as_const(m_trees)) {
                 int due = -1;
                 if (!tree->pending.isEmpty())
-                    due = millisecondsUntil(tree->lastDelivery + tree->options.latency, now);
+                    due = millisecondsUntil(deliveryDue(*tree), now);
                 else if (tree->limited)
                     due = millisecondsUntil(
                         tree->lastRescan + tree->options.limitedRescanInterval, now);
@@ -399,7 +419,7 @@ void FsEventWatcher::Service::run()
                 }
                 // The first event after a quiet period goes out at once; later ones
                 // wait until the latency has passed since the previous delivery.
-                if (!tree->pending.isEmpty() && now >= tree->lastDelivery + tree->options.latency)
+                if (!tree->pending.isEmpty() && now >= deliveryDue(*tree))
                     batches.emplace_back(tree, takeBatchLocked(*tree));
             }
         }
@@ -498,6 +518,10 @@ void FsEventWatcher::Service::handleLocked(const TreePtr &tree, const inotify_ev
         flags |= ItemRenamed;
     if (ev->mask & IN_MOVED_FROM)
         flags |= ItemMovedAway;
+    if (ev->mask & IN_MOVED_FROM)
+        tree->awaitingArrival.insert(ev->cookie, SteadyClock::now());
+    else if (ev->mask & IN_MOVED_TO)
+        tree->awaitingArrival.remove(ev->cookie);
     if (ev->mask & IN_CLOSE_WRITE)
         flags |= ItemModified;
     if (ev->mask & IN_ATTRIB)

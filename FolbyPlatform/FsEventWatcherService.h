@@ -50,6 +50,9 @@ struct FsEventWatcher::Tree
     SteadyClock::time_point lastDelivery {};
     SteadyClock::time_point lastRescan {};
     QHash<uint32_t, QString> movedFrom; // cookie → folder, paired within one read
+    // Moves away whose arrival has not been read yet (cookie → when): the batch waits
+    // a moment for it, so both halves of a rename go out together.
+    QHash<uint32_t, SteadyClock::time_point> awaitingArrival;
 
     std::atomic<bool> stopped = false;
     std::atomic<bool> limited = false;
@@ -131,6 +134,7 @@ private:
     static void appendLocked(Tree &tree, const QString &path, quint32 flags);
     static void collapseToRescanLocked(Tree &tree);
     static QList<Event> takeBatchLocked(Tree &tree);
+    static Tree::SteadyClock::time_point deliveryDue(Tree &tree);
     static void deliver(Tree &tree, const QList<Event> &batch);
 
     std::mutex m_mutex;

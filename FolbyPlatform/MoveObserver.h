@@ -29,6 +29,14 @@ public:
         (void)identity;
     }
 
+    // On a file system without no-replace renames: an empty placeholder is about to
+    // be made at `target` to claim the name, then replaced by the item. After a crash
+    // from here on, an empty file or folder at `target` while the item is still whole
+    // where it was is that placeholder.
+    virtual void placeholderAhead(const QString &target) { (void)target; }
+    // The placeholder is there; the item is about to replace it.
+    virtual void placeholderMade(const QString &target) { (void)target; }
+
     // Across file systems: the complete copy now lies at `target` and the original
     // is about to be removed. After a crash from here on the copy is the item.
     virtual void copied(const QString &target) { (void)target; }

@@ -537,7 +537,11 @@ void SystemTrash::syncReservations()
     {
         QMutexLocker lock(&m_mutex);
         folders.swap(m_unsynced);
-        m_reserving.clear(); // the batch's reservations end here
+        // The batch's reservations end here; the "files" folders they were made in
+        // are the ones the items go into, by the same descriptors.
+        for (const OpenTrash &opened : std::as_const(m_reserving))
+            m_placing.insert(opened.files->path(), opened.files);
+        m_reserving.clear();
         m_trashes.clear();
     }
     for (const QString &folder : std::as_const(folders)) {
@@ -583,14 +587,18 @@ std::shared_ptr<FileMover::Folder> SystemTrash::filesFolder(const QString &path)
 {
     QMutexLocker lock(&m_mutex);
     std::shared_ptr<FileMover::Folder> &files = m_placing[path];
-    // Kept only while its path leads to it without a link and it is still linked in:
-    // nothing is ever moved into a folder that was removed or replaced.
+    // Opened once, without following a link, and used by its descriptor; used only
+    // while its path still leads to it without a link and it is still linked in.
+    // A folder removed or replaced (by a link to elsewhere, say) meanwhile takes
+    // nothing: the items that were to go there fail and stay where they are.
+    if (!files)
+        files = std::make_shared<FileMover::Folder>(FileMover::Folder::openWithoutLinks(path));
     struct stat byPath, opened;
-    if (!files || ::lstat(QFile::encodeName(path).constData(), &byPath) != 0
+    if (::lstat(QFile::encodeName(path).constData(), &byPath) != 0
         || ::fstat(files->fd(), &opened) != 0 || !S_ISDIR(byPath.st_mode)
         || byPath.st_dev != opened.st_dev || byPath.st_ino != opened.st_ino || opened.st_nlink == 0
         || files->path() != path)
-        files = std::make_shared<FileMover::Folder>(FileMover::Folder::open(path));
+        throw FsError::fromErrno(ENOTDIR);
     return files;
 }
 

@@ -27,6 +27,16 @@ namespace folby {
 
 namespace {
 
+// The archive's failure as the system told it where it did (a full disk, a file that
+// can't be read), so it reads as every other action's failure; else libzip's own.
+[[noreturn]] void throwArchiveError(zip_t *archive)
+{
+    zip_error_t *error = zip_get_error(archive);
+    if (zip_error_system_type(error) == ZIP_ET_SYS && zip_error_code_system(error) != 0)
+        throw FsError::fromErrno(zip_error_code_system(error));
+    throw Error(QString::fromUtf8(zip_strerror(archive)));
+}
+
 // A zip source that opens its file only while libzip reads it, so an archive of
 // many files never holds many descriptors, and reads without touching atime.
 struct FileSource
@@ -126,7 +136,7 @@ public:
     }
 
 private:
-    [[noreturn]] void failArchive() { throw Error(QString::fromUtf8(zip_strerror(m_archive))); }
+    [[noreturn]] void failArchive() { throwArchiveError(m_archive); }
 
     void setAttributes(zip_int64_t index, const struct stat &st)
     {
@@ -268,7 +278,7 @@ ZipWriter::Written ZipWriter::write(
         if (zip_get_num_entries(archive, 0) <= 0)
             throw Error(QStringLiteral("There was nothing to put into the zip."));
         if (zip_close(archive) != 0)
-            throw Error(QString::fromUtf8(zip_strerror(archive)));
+            throwArchiveError(archive);
         archive = nullptr;
         if (::fchmodat(work.fd(), "archive.zip", builder.mode(), 0) != 0)
             throw FsError::fromErrno(errno);

@@ -29,7 +29,9 @@ struct ActionItem
     // (see TrashBackend::stamp); on a pending item, copiedStamp() says that the
     // complete copy lies at the result path and the original is being removed, and
     // a stamp beginning with copyingPrefix() says what tells the complete copy, not
-    // yet known placed, from anything else at the result path.
+    // yet known placed, from anything else at the result path, and one beginning with
+    // placeholderPrefix() that an empty placeholder Folby made (or is about to make)
+    // lies at the result path, the stamp as it was following the prefix.
     std::optional<QString> stamp;
     // Where a restore begun and not settled is putting the item back: the path; "+"
     // and the path once its complete copy lies there; "~", what tells the complete
@@ -38,6 +40,7 @@ struct ActionItem
 
     static QString copiedStamp() { return QStringLiteral("copied"); }
     static QString copyingPrefix() { return QStringLiteral("copying\t"); }
+    static QString placeholderPrefix() { return QStringLiteral("placeholder\t"); }
 
     // The file name the history shows: the last component of the original path.
     QString name() const;

@@ -42,7 +42,7 @@ inline std::pair<QString, QString> subtreeRange(const QString &folder)
 inline QString fingerprintColumns()
 {
     return u"id, path, size, CAST(strftime('%s', modified_at) AS REAL),\n"
-           "       CAST(strftime('%s', last_opened_at) AS REAL)"_s;
+           "       CAST(strftime('%s', last_opened_at) AS REAL), inode"_s;
 }
 
 // Reads the current row of a statement that selects fingerprintColumns(); the path is
@@ -54,6 +54,7 @@ inline FileFingerprint fingerprintOf(SqlStatement &statement)
     fingerprint.size = statement.int64(2);
     fingerprint.modifiedAt = statement.isNull(3) ? 0.0 : statement.real(3);
     fingerprint.lastOpenedAt = statement.isNull(4) ? 0.0 : statement.real(4);
+    fingerprint.inode = statement.isNull(5) ? 0 : statement.int64(5);
     return fingerprint;
 }
 

@@ -117,6 +117,16 @@ public:
     // move across file systems gives it a new one).
     void movePath(
         const QString &from, const QString &to, std::optional<qint64> inode = std::nullopt);
+    // Moves the rows of every file below the folder `from` to the same place below
+    // `to` (names kept, not settled). `inodes`, by new path, holds the files' inodes
+    // where they changed (a folder moved across file systems); the others keep theirs.
+    void movePathsUnder(
+        const QString &from, const QString &to, const QHash<QString, qint64> &inodes = {});
+    // Rows that follow their files through moves seen from outside: each path of
+    // `gone` whose row's file (same volume, same inode) is one of `arrived` at a path
+    // that has no row yet has its row moved there (its id and facts kept) instead of
+    // deleted. Returns the paths of `gone` whose rows moved.
+    QSet<QString> followMoves(const QStringList &gone, const QList<FileItem> &arrived);
 
     // File queries, statistics and size snapshots ----------------------------------
 

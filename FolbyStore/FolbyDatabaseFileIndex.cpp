@@ -269,6 +269,91 @@ void FolbyDatabase::movePath(const QString &from, const QString &to, std::option
     });
 }
 
+void FolbyDatabase::movePathsUnder(
+    const QString &from, const QString &to, const QHash<QString, qint64> &inodes)
+{
+    if (from == to)
+        return;
+    const QString fromPrefix = from.endsWith(u'/') ? from : from + u'/';
+    const QString toPrefix = to.endsWith(u'/') ? to : to + u'/';
+    const QString end = QChar(0xFFFF);
+    m_pool->write([&](SqlConnection &db) {
+        // Rows left below the new place are of files no longer there: the folder
+        // that took it was new.
+        SqlStatement &displace = db.cached(u"DELETE FROM files WHERE path >= ? AND path < ?"_s);
+        displace.bindText(1, toPrefix);
+        displace.bindText(2, toPrefix + end);
+        displace.run();
+        // Lengths counted by SQLite, in characters, as substr() counts them.
+        SqlStatement &move
+            = db.cached(u"UPDATE files SET path = ?1 || substr(path, length(?4) + 1), "
+                        u"dir_path = ?2 || substr(dir_path, length(?3) + 1), root_id = COALESCE("_s
+                + innermostRoot(u"(?1 || substr(path, length(?4) + 1))"_s)
+                + u", root_id) WHERE path >= ?4 AND path < ?5"_s);
+        move.bindText(1, toPrefix);
+        move.bindText(2, to);
+        move.bindText(3, from);
+        move.bindText(4, fromPrefix);
+        move.bindText(5, fromPrefix + end);
+        move.run();
+        SqlStatement &inode = db.cached(u"UPDATE files SET inode = ? WHERE path = ?"_s);
+        for (auto it = inodes.cbegin(); it != inodes.cend(); ++it) {
+            inode.bindInt64(1, it.value());
+            inode.bindText(2, it.key());
+            inode.run();
+        }
+    });
+}
+
+QSet<QString> FolbyDatabase::followMoves(const QStringList &gone, const QList<FileItem> &arrived)
+{
+    QSet<QString> followed;
+    if (gone.isEmpty() || arrived.isEmpty())
+        return followed;
+    m_pool->write([&](SqlConnection &db) {
+        QHash<QPair<QString, qint64>, QString> byInode; // (volume, inode) → gone path
+        QSet<QPair<QString, qint64>> twice; // held by two gone rows: not followed
+        SqlStatement &find = db.cached(u"SELECT inode, volume_id FROM files WHERE path = ?"_s);
+        for (const QString &path : gone) {
+            find.bindText(1, path);
+            if (!find.step() || find.isNull(0)) {
+                find.reset();
+                continue;
+            }
+            const QPair<QString, qint64> key { find.text(1), find.int64(0) };
+            find.reset();
+            if (key.second == 0)
+                continue;
+            if (byInode.contains(key))
+                twice.insert(key);
+            byInode.insert(key, path);
+        }
+        SqlStatement &taken = db.cached(u"SELECT 1 FROM files WHERE path = ?"_s);
+        SqlStatement &move = db.cached(u"UPDATE files SET path = ?1, dir_path = ?2, name = ?3, "
+                                       u"name_state = 3, inode = ?4, root_id = COALESCE("_s
+            + innermostRoot(u"?1"_s) + u", root_id) WHERE path = ?5"_s);
+        for (const FileItem &item : arrived) {
+            const QPair<QString, qint64> key { item.volumeID, item.inode };
+            const auto it = byInode.constFind(key);
+            if (it == byInode.cend() || twice.contains(key) || followed.contains(*it))
+                continue;
+            taken.bindText(1, item.path);
+            const bool hasRow = taken.step();
+            taken.reset();
+            if (hasRow)
+                continue;
+            move.bindText(1, item.path);
+            move.bindText(2, PathText::deletingLastComponent(item.path));
+            move.bindText(3, PathText::lastComponent(item.path));
+            move.bindInt64(4, item.inode);
+            move.bindText(5, *it);
+            move.run();
+            followed.insert(*it);
+        }
+    });
+    return followed;
+}
+
 // File queries ----------------------------------------------------------------------------
 
 std::optional<FileItem> FolbyDatabase::file(qint64 id) const

@@ -5,6 +5,7 @@
 #include "LiveBench.h"
 #include "Measure.h"
 #include "ModelBench.h"
+#include "MoveBench.h"
 #include "OcrBench.h"
 #include "SearchBench.h"
 #include "StoreBench.h"
@@ -49,6 +50,8 @@ int usage()
            "watched\n"
            "  folby-bench trash [--files N] [--runs R] [--all]  trashing, alternating with gio "
            "trash\n"
+           "  folby-bench move [--files N,N,...]           files of one name into one folder, "
+           "beside distinct names\n"
            "  folby-bench text [--runs N]                  parser, titles and scan on large texts\n"
            "  folby-bench first-crawl-resume DIR [--after N] [--runs N] [--changed M]\n"
            "                                               a killed first crawl completed, a "
@@ -145,6 +148,8 @@ int runCommand(int argc, char *argv[])
         return runThreadBench(args);
     if (command == QLatin1String("trash"))
         return runTrashBench(args);
+    if (command == QLatin1String("move"))
+        return runMoveBench(args);
     if (command == QLatin1String("text"))
         return runTextBench(args);
     if (command == QLatin1String("model"))

@@ -135,6 +135,10 @@ private slots:
             << u"/media/x/USB/.Trash-1000/info/a.jpg.trashinfo"_s << usb << u"trashFolder"_s;
         QTest::newRow("shared volume trash")
             << u"/media/x/USB/.Trash/1000/files"_s << usb << u"trashFolder"_s;
+        QTest::newRow("volume trash in another case")
+            << u"/media/x/USB/.TRASH-1000/files"_s << usb << u"trashFolder"_s;
+        QTest::newRow("shared volume trash in another case")
+            << u"/media/x/USB/.trash/1000"_s << usb << u"trashFolder"_s;
         QTest::newRow("removable media trash")
             << u"/run/media/x/USB/.Trash-1000/files"_s << QStringList { u"/run/media/x/USB"_s }
             << u"trashFolder"_s;

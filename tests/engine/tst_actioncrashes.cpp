@@ -18,6 +18,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using namespace folby;
@@ -105,6 +106,53 @@ QStringList trashRecordsFor(const QString &folder)
     }
     return names;
 }
+
+dev_t deviceOf(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_dev : 0;
+}
+
+// Loop devices held by spare images, so that the next free one is another than a
+// volume had; released when it goes.
+class SpareLoops
+{
+public:
+    ~SpareLoops()
+    {
+        for (const QString &device : std::as_const(m_devices))
+            QProcess::execute(QStringLiteral("losetup"), { QStringLiteral("-d"), device });
+    }
+    // Holds loop devices until the first free one is not the one of `device`.
+    bool holdUntilFreeIsNot(dev_t device)
+    {
+        const QString held = QStringLiteral("/dev/loop%1").arg(minor(device));
+        for (int i = 0; i < 8; ++i) {
+            QProcess free;
+            free.start(QStringLiteral("losetup"), { QStringLiteral("-f") });
+            if (!free.waitForFinished(60000) || free.exitCode() != 0)
+                return false;
+            if (QString::fromLocal8Bit(free.readAllStandardOutput()).trimmed() != held)
+                return true;
+            const QString image = m_dir.filePath(QStringLiteral("spare%1").arg(i));
+            QFile file(image);
+            if (!file.open(QIODevice::WriteOnly) || !file.resize(1 << 20))
+                return false;
+            file.close();
+            QProcess attach;
+            attach.start(QStringLiteral("losetup"),
+                { QStringLiteral("-f"), QStringLiteral("--show"), image });
+            if (!attach.waitForFinished(60000) || attach.exitCode() != 0)
+                return false;
+            m_devices.append(QString::fromLocal8Bit(attach.readAllStandardOutput()).trimmed());
+        }
+        return false;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QStringList m_devices;
+};
 
 } // namespace
 
@@ -228,24 +276,30 @@ private slots:
     // A copy placed under its final name, on a file system with whole-second times,
     // without birth times or without modes, and killed before the journal knew it
     // complete, is recognised as Folby's own and dropped: one copy is left.
+    // So is one found after the volume was mounted again under another device number
+    // (the next loop device, a new FUSE session that numbers its items anew).
     void placedCopyIsRecognisedOnCoarseFileSystems_data()
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("folder");
+        QTest::addColumn<bool>("remount");
         const QList<QPair<const char *, LoopVolume::Kind>> kinds {
             { "ext4 -I 128", LoopVolume::Kind::Ext4WholeSeconds },
             { "exFAT", LoopVolume::Kind::ExFat },
             { "FAT", LoopVolume::Kind::Fat },
         };
         for (const auto &[name, kind] : kinds) {
-            QTest::addRow("%s, a file", name) << int(kind) << false;
-            QTest::addRow("%s, a folder of 6", name) << int(kind) << true;
+            QTest::addRow("%s, a file", name) << int(kind) << false << false;
+            QTest::addRow("%s, a folder of 6", name) << int(kind) << true << false;
+            QTest::addRow("%s, a file, mounted again", name) << int(kind) << false << true;
+            QTest::addRow("%s, a folder of 6, mounted again", name) << int(kind) << true << true;
         }
     }
     void placedCopyIsRecognisedOnCoarseFileSystems()
     {
         QFETCH(int, kind);
         QFETCH(bool, folder);
+        QFETCH(bool, remount);
         if (folder && LoopVolume::Kind(kind) == LoopVolume::Kind::Fat)
             QSKIP("fusefat has no no-replace rename and refuses to rename a folder over the empty "
                   "one reserved "
@@ -276,6 +330,27 @@ private slots:
             QStringLiteral("move"), FileActions::Checkpoint::CopyPlaced, 1, { dest, original }));
         QVERIFY(FileMover::exists(
             dest + QLatin1Char('/') + item.name)); // placed, not yet recorded complete
+        std::unique_ptr<SpareLoops> spares;
+        if (remount) {
+            const dev_t device = deviceOf(volume.root());
+            QVERIFY(volume.unmount());
+            if (LoopVolume::Kind(kind) == LoopVolume::Kind::Ext4WholeSeconds) {
+                // The loop device it had is held, so the volume comes back on another
+                // (tried again when another test let go of one meanwhile).
+                spares = std::make_unique<SpareLoops>();
+                for (int attempt = 0; attempt < 4; ++attempt) {
+                    QVERIFY(spares->holdUntilFreeIsNot(device));
+                    QVERIFY(volume.mount());
+                    if (deviceOf(volume.root()) != device)
+                        break;
+                    QVERIFY(volume.unmount());
+                }
+                QVERIFY(volume.isMounted());
+                QVERIFY(deviceOf(volume.root()) != device);
+            } else {
+                QVERIFY(volume.mount());
+            }
+        }
         lib.actions->recoverPending().waitForFinished();
         QVERIFY(lib.db->pendingItems().isEmpty());
         const qint64 batch = lib.db->batches(1).first().id;
@@ -297,6 +372,67 @@ private slots:
             before);
         QCOMPARE(QDir(dest).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList {});
+    }
+
+    // Where renames cannot refuse to replace (FAT and exFAT through FUSE), the empty
+    // placeholder that claims the name is recorded before it is made: killed with it
+    // made, the next start removes it, and the name is free again.
+    void placeholderIsRemovedByRecovery_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("FAT, a file") << int(LoopVolume::Kind::Fat) << false;
+        QTest::newRow("exFAT, a file") << int(LoopVolume::Kind::ExFat) << false;
+        QTest::newRow("exFAT, a folder") << int(LoopVolume::Kind::ExFat) << true;
+    }
+    void placeholderIsRemovedByRecovery()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, folder);
+        LoopVolume volume { LoopVolume::Kind(kind) };
+        if (!volume.isMounted())
+            QSKIP(qPrintable(volume.skipReason()));
+        const QString root = volume.root();
+        test::TempDatabase db = test::temporaryDatabase();
+        const qint64 rootID
+            = db->addRoot(root, QStringLiteral("local"), QStringLiteral("folder")).id.value_or(0);
+        QVERIFY(QDir().mkpath(volume.path(QStringLiteral("from/report"))));
+        QVERIFY(QDir().mkpath(volume.path(QStringLiteral("to"))));
+        const QString original = volume.path(
+            folder ? QStringLiteral("from/report") : QStringLiteral("from/report.txt"));
+        const QString content = folder ? original + QStringLiteral("/page.txt") : original;
+        {
+            QFile file(content);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("report") == 6);
+        }
+        const FileItem item = test::indexFile(*db, rootID, original);
+        const QString there = volume.path(QStringLiteral("to/")) + item.name;
+
+        QProcess helper;
+        helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        helper.start(QCoreApplication::applicationFilePath(),
+            { QStringLiteral("--crash-helper"), db->path(), root, QStringLiteral("move"),
+                QString::number(int(FileActions::Checkpoint::PlaceholderMade)), QStringLiteral("1"),
+                volume.path(QStringLiteral("to")), original });
+        QVERIFY(helper.waitForFinished(120000));
+        QCOMPARE(helper.exitCode(), 9);
+        QVERIFY(FileMover::exists(there)); // the placeholder
+
+        EventHub events;
+        FileActions actions(
+            *db, events, std::make_shared<SystemTrash>(), [root] { return QStringList { root }; });
+        actions.recoverPending().waitForFinished();
+        QVERIFY(db->pendingItems().isEmpty());
+        QVERIFY(!FileMover::exists(there));
+        QCOMPARE(readAll(content), QByteArray("report"));
+        // The name is free: the move done again takes it, not a "(restored)" one.
+        const ActionOutcome moved
+            = actions
+                  .move({ test::indexFile(*db, rootID, original) },
+                      volume.path(QStringLiteral("to")), QStringLiteral("m"), QStringLiteral("you"))
+                  .result();
+        QCOMPARE(moved.done, 1);
+        QCOMPARE(*db->items(*moved.batchID).first().resultPath, there);
     }
 
     // Recovery is itself interruptible: killed after it dropped the trash records of

@@ -11,6 +11,7 @@
 
 #include <QDirIterator>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QtTest>
 
@@ -116,27 +117,42 @@ private slots:
     {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("archive"); // relative to the folder
+        QTest::addColumn<QString>("reason");
+        const QString permission = QStringLiteral("Folby doesn't have permission to move it.");
         QTest::newRow("immutable folder") << "immutable"
-                                          << "Photos.zip";
+                                          << "Photos.zip" << permission;
         QTest::newRow("new folder inside an immutable folder") << "immutable"
-                                                               << "New/Photos.zip";
+                                                               << "New/Photos.zip" << permission;
         QTest::newRow("read-only mount") << "read-only"
-                                         << "Photos.zip";
+                                         << "Photos.zip" << permission;
         QTest::newRow("folder without write permission") << "0555"
-                                                         << "Photos.zip";
+                                                         << "Photos.zip" << permission;
+        QTest::newRow("full disk")
+            << "full"
+            << "Photos.zip" << QStringLiteral("There isn't enough space on the disk.");
+        QTest::newRow("file that can't be read") << "unreadable"
+                                                 << "Photos.zip" << permission;
     }
     void zipSaysWhyItCouldNot()
     {
         QFETCH(QString, folder);
         QFETCH(QString, archive);
+        QFETCH(QString, reason);
         Library lib;
-        const FileItem a = lib.file(QStringLiteral("a.jpg"), "a");
+        // Random bytes: nothing to squeeze, so the archive needs all their room.
+        QByteArray content = "a";
+        if (folder == QLatin1String("full")) {
+            content.resize(1 << 20);
+            QRandomGenerator(7).fillRange(
+                reinterpret_cast<quint32 *>(content.data()), content.size() / int(sizeof(quint32)));
+        }
+        const FileItem a = lib.file(QStringLiteral("a.jpg"), content);
         const QString into = lib.path(QStringLiteral("into"));
         QDir().mkpath(into);
         auto cleanup = qScopeGuard([&] {
             if (folder == QLatin1String("immutable"))
                 run(QStringLiteral("chattr"), { QStringLiteral("-i"), into });
-            else if (folder == QLatin1String("read-only"))
+            else if (folder == QLatin1String("read-only") || folder == QLatin1String("full"))
                 run(QStringLiteral("umount"), { into });
         });
         std::unique_ptr<test::UnprivilegedFiles> asUser;
@@ -149,10 +165,20 @@ private slots:
                     { QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
                         QStringLiteral("ro,size=1m"), QStringLiteral("folby-ro"), into }))
                 QSKIP("mounting a read-only tmpfs is not permitted here");
+        } else if (folder == QLatin1String("full")) {
+            if (::geteuid() != 0
+                || !run(QStringLiteral("mount"),
+                    { QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                        QStringLiteral("size=256k"), QStringLiteral("folby-full"), into }))
+                QSKIP("mounting a small tmpfs is not permitted here");
         } else {
             QVERIFY(test::UnprivilegedFiles::give(lib.tree.root()));
             QVERIFY(::chmod(QFile::encodeName(lib.tree.root()).constData(), 0755) == 0);
-            QVERIFY(::chmod(QFile::encodeName(into).constData(), 0555) == 0);
+            QVERIFY(::chmod(QFile::encodeName(into).constData(),
+                        folder == QLatin1String("unreadable") ? 0755 : 0555)
+                == 0);
+            if (folder == QLatin1String("unreadable"))
+                QVERIFY(::chmod(QFile::encodeName(a.path).constData(), 0) == 0);
             asUser = std::make_unique<test::UnprivilegedFiles>();
             lib.start();
         }
@@ -165,16 +191,17 @@ private slots:
         asUser.reset();
         QVERIFY(!outcome.batchID);
         QCOMPARE(outcome.done, 0);
-        QCOMPARE(outcome.failed,
-            (QList<ActionOutcome::Entry> { { QStringLiteral("zip"),
-                QStringLiteral("Folby doesn't have permission to move it.") } }));
+        QCOMPARE(
+            outcome.failed, (QList<ActionOutcome::Entry> { { QStringLiteral("zip"), reason } }));
         QCOMPARE(listing(into), QStringList {});
         // What the journal recorded before trying holds nothing to put back.
         for (const ActionBatch &batch : lib.db->batches(10)) {
             for (const ActionItem &item : lib.db->items(batch.id))
                 QCOMPARE(item.status, ActionItem::Status::failed);
         }
-        QCOMPARE(readAll(a.path), QByteArray("a"));
+        if (folder == QLatin1String("unreadable"))
+            QVERIFY(::chmod(QFile::encodeName(a.path).constData(), 0644) == 0);
+        QCOMPARE(readAll(a.path), content);
     }
 
     // A zip cut short is settled at the next start; the folder it made for its

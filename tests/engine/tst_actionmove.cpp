@@ -6,8 +6,10 @@
 #include "tests/support/LoopVolume.h"
 #include "tests/support/TempTree.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -140,6 +142,63 @@ private slots:
         }
         QCOMPARE(lib.actions->restore(*outcome.batchID).result().restored, 1);
         QCOMPARE(readAll(a.path).size(), 70000);
+    }
+
+    // A move none of whose files could go leaves no folder it made for them.
+    void failedMoveTakesItsNewFoldersAway()
+    {
+        Library lib;
+        const FileItem a = lib.file(QStringLiteral("Locked/a.txt"), "a");
+        const QString locked = lib.path(QStringLiteral("Locked"));
+        if (!chattr(QStringLiteral("+i"), locked))
+            QSKIP("chattr +i is not permitted here");
+        auto unlock = qScopeGuard([&] { chattr(QStringLiteral("-i"), locked); });
+        const ActionOutcome outcome = lib.actions
+                                          ->move({ a }, lib.path(QStringLiteral("New/Deeper")),
+                                              QStringLiteral("m"), QStringLiteral("you"))
+                                          .result();
+        QCOMPARE(outcome.done, 0);
+        QCOMPARE(outcome.failed.size(), 1);
+        QVERIFY(!QFile::exists(lib.path(QStringLiteral("New"))));
+        QCOMPARE(readAll(a.path), QByteArray("a"));
+    }
+
+    // A file system without modes (exFAT) gives everything its own: the modes
+    // the items had come back with them when the move is undone.
+    void undoPutsBackModesTheDestinationLost_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("exFAT") << int(LoopVolume::Kind::ExFat);
+    }
+    void undoPutsBackModesTheDestinationLost()
+    {
+        QFETCH(int, kind);
+        LoopVolume volume { LoopVolume::Kind(kind) };
+        if (!volume.isMounted())
+            QSKIP(qPrintable(volume.skipReason()));
+        Library lib;
+        const FileItem file = lib.file(QStringLiteral("notes.txt"), "notes");
+        lib.tree.write(QStringLiteral("root/Project/plan.txt"), "plan");
+        lib.tree.write(QStringLiteral("root/Project/deep/key.txt"), "key");
+        const QString folder = lib.path(QStringLiteral("Project"));
+        const QList<QPair<QString, mode_t>> modes { { file.path, 0640 }, { folder, 0750 },
+            { folder + QStringLiteral("/plan.txt"), 0604 },
+            { folder + QStringLiteral("/deep"), 0700 },
+            { folder + QStringLiteral("/deep/key.txt"), 0600 } };
+        for (const auto &[path, mode] : modes)
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), mode) == 0);
+        const ActionOutcome moved = lib.actions
+                                        ->move({ file, lib.indexed(folder) }, volume.root(),
+                                            QStringLiteral("m"), QStringLiteral("you"))
+                                        .result();
+        QCOMPARE(moved.done, 2);
+        QCOMPARE(lib.actions->restore(*moved.batchID).result().restored, 2);
+        for (const auto &[path, mode] : modes) {
+            struct stat st;
+            QVERIFY(::lstat(QFile::encodeName(path).constData(), &st) == 0);
+            QCOMPARE(QString::number(st.st_mode & 07777, 8), QString::number(mode, 8));
+        }
+        QCOMPARE(readAll(folder + QStringLiteral("/deep/key.txt")), QByteArray("key"));
     }
 
     void crossDeviceFolderThatCannotBeRemovedStaysWhole_data()

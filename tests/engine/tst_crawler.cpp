@@ -1,6 +1,7 @@
 #include "FolbyCore/EnrichState.h"
 #include "FolbyEngine/CrawlFilter.h"
 #include "FolbyEngine/Crawler.h"
+#include "FolbyPlatform/FileFacts.h"
 #include "FolbyPlatform/FsEventWatcher.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "tests/support/CrawlFixture.h"
@@ -150,6 +151,7 @@ private slots:
         QTest::newRow("rewritten within the same second") << "sameSecond" << qint64(0) << qint64(0);
         QTest::newRow("modified a second later") << "nextSecond" << qint64(1) << qint64(0);
         QTest::newRow("opened") << "open" << qint64(1) << qint64(0);
+        QTest::newRow("copied back in place, a new inode") << "newInode" << qint64(1) << qint64(0);
         QTest::newRow("hidden") << "hide" << qint64(0) << qint64(1);
         QTest::newRow("folder renamed opaque") << "opaque" << qint64(0) << qint64(2);
         QTest::newRow("replaced by a link") << "link" << qint64(0) << qint64(1);
@@ -183,6 +185,14 @@ private slots:
             QVERIFY(TempTree::setTimes(file, stamp.addMSecs(800)));
         } else if (change == QLatin1String("open")) {
             QVERIFY(TempTree::setTimes(file, stamp, QDateTime::currentDateTimeUtc().addSecs(60)));
+        } else if (change == QLatin1String("newInode")) {
+            // The same content, size and times, as a copy put back by a move across
+            // file systems: only the inode tells.
+            const QString copy = tree.write(QStringLiteral("work/report.copy"), "12345");
+            QVERIFY(TempTree::setTimes(copy, stamp));
+            QVERIFY(
+                ::rename(QFile::encodeName(copy).constData(), QFile::encodeName(file).constData())
+                == 0);
         } else if (change == QLatin1String("hide")) {
             QVERIFY(QFile::rename(file, tree.path(QStringLiteral("work/.report.txt"))));
         } else if (change == QLatin1String("opaque")) {
@@ -204,6 +214,8 @@ private slots:
             QVERIFY(storedPaths(*db, tree.root()).contains(QStringLiteral("work/renamed.txt")));
         if (change == QLatin1String("open"))
             QVERIFY(db->file(file)->lastOpenedAt);
+        if (change == QLatin1String("newInode"))
+            QCOMPARE(db->file(file)->inode, FileFacts::stat(file)->inode);
     }
 
     // A tree changed in many places at once between two crawls: the second crawl

@@ -1,7 +1,9 @@
 #include "FolbyEngine/Debouncer.h"
 #include "FolbyEngine/EventHub.h"
+#include "FolbyEngine/FileActions.h"
 #include "FolbyEngine/Indexer.h"
 #include "FolbyPlatform/FileFacts.h"
+#include "FolbyPlatform/FolderTrash.h"
 #include "FolbyPlatform/ProcFs.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "FolbyStore/Sql/SqlConnection.h"
@@ -204,6 +206,64 @@ private slots:
         QVERIFY(!f.has(path("proj/.git/config")));
         QVERIFY(f.has(path("keep.txt")));
         QVERIFY(f.newFiles.load() >= 4);
+    }
+
+    // A file renamed while the watcher runs keeps its row: its id and its flags (a
+    // screenshot stays one under its new name), whether the watcher's events or the
+    // index update of the rename itself come first.
+    void renamedFilesKeepTheirRows()
+    {
+        Fixture f;
+        const int count = 300;
+        const auto shot = [](int i) {
+            return QStringLiteral("Screenshot from 2026-12-02 14-%1-%2.png")
+                .arg(i / 60, 2, 10, QLatin1Char('0'))
+                .arg(i % 60, 2, 10, QLatin1Char('0'));
+        };
+        for (int i = 0; i < count; ++i)
+            f.tree.write(shot(i), "png " + QByteArray::number(i));
+        f.addRoot();
+        f.indexer->indexAll().waitForFinished();
+        QHash<QString, qint64> ids; // by the new path
+        QList<FileItem> files;
+        for (int i = 0; i < count; ++i) {
+            const std::optional<FileItem> known = f.db->file(f.tree.path(shot(i)));
+            QVERIFY(known && known->isScreenshot);
+            files.append(*known);
+        }
+        const QStringList roots { f.tree.root() };
+        FileActions actions(*f.db, f.hub, std::make_shared<FolderTrash>(f.data.path(u"trash"_s)),
+            [roots] { return roots; });
+
+        // The watcher first: the rename is on disk and its events applied before the
+        // index update of the action arrives.
+        for (int i = 0; i < 20; ++i) {
+            const QString to = f.tree.path(QStringLiteral("early %1.png").arg(i));
+            QVERIFY(move(files[i].path, to));
+            QTRY_VERIFY(f.has(to) && !f.has(files[i].path));
+            f.db->movePath(files[i].path, to);
+            ids.insert(to, *files[i].id);
+        }
+        // Through the rename of the action, racing the watcher.
+        for (int i = 20; i < count; ++i) {
+            const auto renamed
+                = actions.rename(files[i], QStringLiteral("meeting notes %1.png").arg(i), u"you"_s)
+                      .result();
+            QVERIFY2(renamed.isOk(), qPrintable(renamed.error()));
+            ids.insert(renamed.value().path, *files[i].id);
+        }
+        const auto settled = [&] {
+            return f.db->totalCount() == count
+                && std::all_of(
+                    ids.keyBegin(), ids.keyEnd(), [&](const QString &p) { return f.has(p); });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 20000);
+        for (auto it = ids.cbegin(); it != ids.cend(); ++it) {
+            const std::optional<FileItem> now = f.db->file(it.key());
+            QVERIFY2(now, qPrintable(it.key()));
+            QCOMPARE(now->id, std::optional<qint64>(it.value()));
+            QVERIFY2(now->isScreenshot, qPrintable(it.key()));
+        }
     }
 
     void secondRunWhileCrawlingReturnsAtOnce()

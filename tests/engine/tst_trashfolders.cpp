@@ -4,17 +4,21 @@
 #include "FolbyEngine/FileActions.h"
 #include "FolbyPlatform/FileFacts.h"
 #include "FolbyPlatform/FolderTrash.h"
+#include "FolbyPlatform/SystemTrash.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "tests/support/FileFixture.h"
+#include "tests/support/LoopVolume.h"
 #include "tests/support/TempDatabase.h"
 #include "tests/support/TempTree.h"
 
 #include <QDirIterator>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <unistd.h>
 
 using namespace folby;
+using folby::test::LoopVolume;
 using folby::test::TempTree;
 
 namespace {
@@ -132,6 +136,101 @@ private slots:
             trashesBefore);
         QVERIFY(db->batches(10).isEmpty());
         QVERIFY(QDir(m_tree.path(QStringLiteral("vol/DCIM"))).removeRecursively());
+    }
+
+    // The home trash's "files" folder is opened once for a batch and used by its
+    // descriptor: swapped for a link to another folder midway, it redirects nothing.
+    // The files not yet moved stay where they were, and leave no record behind.
+    void trashFolderSwappedMidBatchRedirectsNothing()
+    {
+        test::TempDatabase db = test::temporaryDatabase();
+        EventHub events;
+        const QString root = volume();
+        const qint64 rootID
+            = db->addRoot(root, QStringLiteral("local"), QStringLiteral("folder")).id.value_or(0);
+        FileActions actions(
+            *db, events, std::make_shared<SystemTrash>(), [root] { return QStringList { root }; });
+        QList<FileItem> files;
+        for (int i = 0; i < 4; ++i)
+            files.append(test::indexFile(
+                *db, rootID, m_tree.write(QStringLiteral("vol/batch/f%1.txt").arg(i), "f")));
+        const QString trash = SystemTrash::homeTrash();
+        const QString elsewhere = m_tree.mkdir(QStringLiteral("elsewhere"));
+        const QStringList recordsBefore = listing(trash + QStringLiteral("/info"));
+        bool swapped = false;
+        auto restoreTrash = qScopeGuard([&] {
+            if (swapped) {
+                QFile::remove(trash + QStringLiteral("/files"));
+                QDir(trash).rename(QStringLiteral("files.kept"), QStringLiteral("files"));
+            }
+        });
+        actions.setCheckpointForTesting([&](FileActions::Checkpoint point) {
+            if (point != FileActions::Checkpoint::FileChanged || swapped)
+                return;
+            swapped = QDir(trash).rename(QStringLiteral("files"), QStringLiteral("files.kept"))
+                && QFile::link(elsewhere, trash + QStringLiteral("/files"));
+        });
+        const ActionOutcome outcome
+            = actions.trash(files, QStringLiteral("t"), QStringLiteral("you")).result();
+        QVERIFY(swapped);
+        QCOMPARE(outcome.done, 1);
+        QCOMPARE(outcome.failed.size(), 3);
+        QCOMPARE(listing(elsewhere), QStringList {});
+        for (int i = 1; i < 4; ++i)
+            QVERIFY(QFile::exists(files[i].path));
+        // One record, for the one file that went in before the swap.
+        QCOMPARE(listing(trash + QStringLiteral("/info")).size(), recordsBefore.size() + 1);
+    }
+
+    // On a file system that ignores case, a trash folder written in another case is
+    // the very folder: it is refused as well, and nothing arrives in it.
+    void refusedInAnyCase_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("destination"); // below the volume's top
+        QTest::newRow("FAT, upper case files")
+            << int(LoopVolume::Kind::Fat) << QStringLiteral(".TRASH-%1/files").arg(m_uid);
+        QTest::newRow("exFAT, lower case trash")
+            << int(LoopVolume::Kind::ExFat) << QStringLiteral(".trash-%1").arg(m_uid);
+    }
+    void refusedInAnyCase()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, destination);
+        LoopVolume volume { LoopVolume::Kind(kind) };
+        if (!volume.isMounted())
+            QSKIP(qPrintable(volume.skipReason()));
+        const QString trash = volume.path(QStringLiteral(".Trash-%1").arg(m_uid));
+        QVERIFY(QDir().mkpath(trash + QStringLiteral("/files")));
+        QVERIFY(QDir().mkpath(trash + QStringLiteral("/info")));
+        test::TempDatabase db = test::temporaryDatabase();
+        EventHub events;
+        const QString root = volume.root();
+        const qint64 rootID
+            = db->addRoot(root, QStringLiteral("local"), QStringLiteral("folder")).id.value_or(0);
+        FileActions actions(*db, events,
+            std::make_shared<FolderTrash>(m_tree.path(QStringLiteral("fake-trash"))),
+            [root] { return QStringList { root }; });
+        QVERIFY(QDir().mkpath(volume.path(QStringLiteral("DCIM"))));
+        QFile file(volume.path(QStringLiteral("DCIM/photo.jpg")));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("photo") == 5);
+        file.close();
+        const FileItem photo = test::indexFile(*db, rootID, file.fileName());
+        const QString reason = SafetyPolicy::Refusal(SafetyPolicy::Refusal::trashFolder).reason();
+        const QString into = volume.path(destination);
+
+        const ActionOutcome moved
+            = actions.move({ photo }, into, QStringLiteral("m"), QStringLiteral("you")).result();
+        QCOMPARE(moved.skipped, (QList<ActionOutcome::Entry> { { photo.name, reason } }));
+        const ActionOutcome zipped = actions
+                                         .zip({ photo }, into + QStringLiteral("/photos.zip"),
+                                             QStringLiteral("z"), QStringLiteral("you"))
+                                         .result();
+        QCOMPARE(
+            zipped.failed, (QList<ActionOutcome::Entry> { { QStringLiteral("zip"), reason } }));
+        QVERIFY(QFile::exists(photo.path));
+        QCOMPARE(listing(trash), (QStringList { QStringLiteral("files"), QStringLiteral("info") }));
+        QVERIFY(db->batches(10).isEmpty());
     }
 };
 

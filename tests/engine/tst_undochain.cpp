@@ -21,6 +21,7 @@
 // have no room for birth times and keep whole seconds.
 
 using namespace folby;
+using namespace Qt::StringLiterals;
 using folby::test::LoopVolume;
 using folby::test::readAll;
 using folby::test::TempTree;
@@ -251,6 +252,66 @@ private slots:
         QCOMPARE(snapshot(v), before);
     }
 
+    // Several items through actions that move and rename the folders holding them, on
+    // one file system and across: every batch undone, newest first, puts the tree back
+    // as it was. Steps: "rename ITEM NAME", "move ITEM FOLDER".
+    void foldersCarryTheirItems_data()
+    {
+        QTest::addColumn<QStringList>("start");
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("items of a folder moved to another disk")
+            << QStringList { u"home/F/a.txt"_s, u"home/x.txt"_s }
+            << QStringList { u"rename home/F/a.txt b.txt"_s, u"move home/x.txt home/F"_s,
+                   u"move home/F coarse"_s };
+        QTest::newRow("a file out of a renamed folder and back")
+            << QStringList { u"home/a.txt"_s }
+            << QStringList { u"move home/a.txt shm/Photos/2023"_s, u"rename shm/Photos/2023 Trip"_s,
+                   u"move shm/Photos/Trip/a.txt home"_s };
+        QTest::newRow("a folder across, renamed, and its file out")
+            << QStringList { u"home/G/deep/c.txt"_s, u"home/G/d.txt"_s }
+            << QStringList { u"move home/G shm"_s, u"rename shm/G H"_s,
+                   u"move shm/H/deep/c.txt coarse/Out"_s, u"move shm/H coarse"_s,
+                   u"rename coarse/H/d.txt e.txt"_s };
+    }
+    void foldersCarryTheirItems()
+    {
+        QFETCH(QStringList, start);
+        QFETCH(QStringList, steps);
+        Volumes v;
+        if (!v.skipReason.isEmpty())
+            QSKIP(qPrintable(v.skipReason));
+        for (const QString &placed : std::as_const(start))
+            QVERIFY(!v.write(placed, placed.toUtf8()).isEmpty());
+        // Every item as the index knows it, folders included.
+        for (const QString &placed : std::as_const(start)) {
+            QString path = v.path(placed);
+            while (path != v.top(placed.section(u'/', 0, 0))) {
+                v.item(path);
+                path = QFileInfo(path).path();
+            }
+        }
+        const QStringList before = snapshot(v);
+        QList<qint64> batches;
+        for (const QString &step : std::as_const(steps)) {
+            const QStringList words = step.split(u' ');
+            const FileItem file = v.item(v.path(words[1]));
+            if (words[0] == QLatin1String("rename")) {
+                const auto renamed = v.actions->rename(file, words[2], u"you"_s).result();
+                QVERIFY2(renamed.isOk(), qPrintable(step + u": "_s + renamed.error()));
+                batches.append(renamed.value().batchID);
+                continue;
+            }
+            const ActionOutcome outcome
+                = v.actions->move({ file }, v.path(words[2]), u"m"_s, u"you"_s).result();
+            QVERIFY2(outcome.done == 1,
+                qPrintable(step + u": "_s + (outcome.failed + outcome.skipped).value(0).reason));
+            batches.append(*outcome.batchID);
+        }
+        const QString undone = undoAll(v, batches);
+        QVERIFY2(undone.isEmpty(), qPrintable(undone));
+        QCOMPARE(snapshot(v), before);
+    }
+
     // A file put back across file systems is a new inode, which the index takes: the
     // next action on it as the index knows it goes ahead.
     void indexFollowsTheNewInode_data()
@@ -296,9 +357,60 @@ private slots:
         QVERIFY(!QFile::exists(now));
     }
 
+    // Every file inside a folder moved to another file system, and put back, keeps its
+    // row, which knows it by its inode of the moment: the next action on it goes ahead.
+    void indexFollowsAFoldersFiles_data()
+    {
+        QTest::addColumn<bool>("undo");
+        QTest::newRow("moved to tmpfs") << false;
+        QTest::newRow("moved to tmpfs and put back") << true;
+    }
+    void indexFollowsAFoldersFiles()
+    {
+        QFETCH(bool, undo);
+        Volumes v;
+        if (!v.skipReason.isEmpty())
+            QSKIP(qPrintable(v.skipReason));
+        const QString folder = v.path(QStringLiteral("home/Docs/Album"));
+        QStringList inside;
+        for (const QString &name : { QStringLiteral("one.jpg"), QStringLiteral("deep/two.txt") })
+            inside.append(v.write(QStringLiteral("home/Docs/Album/") + name, name.toUtf8()));
+        QList<qint64> ids;
+        for (const QString &path : std::as_const(inside))
+            ids.append(*v.item(path).id);
+        // Second names outside the library hold the first inodes, so no copy gets one.
+        for (qsizetype i = 0; i < inside.size(); ++i)
+            QVERIFY(::link(QFile::encodeName(inside[i]).constData(),
+                        QFile::encodeName(v.tree.path(QStringLiteral("pin%1").arg(i))).constData())
+                == 0);
+        FileItem album = test::indexFile(*v.db, v.rootID, folder);
+        const ActionOutcome moved = v.actions
+                                        ->move({ album }, v.path(QStringLiteral("shm/Inbox")),
+                                            QStringLiteral("m"), QStringLiteral("you"))
+                                        .result();
+        QCOMPARE(moved.done, 1);
+        QString now = *v.db->items(*moved.batchID).first().resultPath;
+        if (undo) {
+            QCOMPARE(v.actions->restore(*moved.batchID).result().restored, 1);
+            now = folder;
+        }
+        for (qsizetype i = 0; i < inside.size(); ++i) {
+            const QString path = now + inside[i].mid(folder.size());
+            const std::optional<FileItem> known = v.db->file(path);
+            QVERIFY2(known, qPrintable(path));
+            QCOMPARE(known->id, std::optional<qint64>(ids[i]));
+            QCOMPARE(known->inode, FileFacts::stat(path)->inode);
+            const ActionOutcome trashed
+                = v.actions->trash({ *known }, QStringLiteral("t"), QStringLiteral("you")).result();
+            QCOMPARE(trashed.skipped, QList<ActionOutcome::Entry> {});
+            QCOMPARE(trashed.done, 1);
+        }
+    }
+
     // Fifty actions chosen at random (moves within and across the three file systems,
-    // into new folders too, renames of one and of several, trash, zip) and then every
-    // batch undone: the three places are as they were, for every seed.
+    // into new folders too, of files and of folders with everything inside, renames of
+    // one and of several, trash, zip) and then every batch undone: the three places are
+    // as they were, for every seed.
     void randomChainEndsWhereItBegan_data()
     {
         QTest::addColumn<quint32>("seed");
@@ -346,16 +458,28 @@ private slots:
             }
             return found;
         };
-        auto pick = [&](int most) {
-            QStringList all = items();
+        // Folders at the top of a place are taken too, and moves take them across file
+        // systems with everything inside; never into themselves (`into`).
+        auto pick = [&](int most, const QString &into = QString()) {
+            QStringList all = items() + folders();
+            all.removeIf([&](const QString &path) {
+                return into == path || into.startsWith(path + QLatin1Char('/'));
+            });
             QList<FileItem> chosen;
             const int n = 1 + int(random.bounded(most));
-            for (int i = 0; i < n && !all.isEmpty(); ++i)
-                chosen.append(v.item(all.takeAt(random.bounded(int(all.size())))));
+            for (int i = 0; i < n && !all.isEmpty(); ++i) {
+                const QString taken = all.takeAt(random.bounded(int(all.size())));
+                chosen.append(v.item(taken));
+                // A folder and what lies in it are not taken together.
+                all.removeIf([&](const QString &path) {
+                    return path.startsWith(taken + QLatin1Char('/'))
+                        || taken.startsWith(path + QLatin1Char('/'));
+                });
+            }
             return chosen;
         };
         auto destination = [&](int step) {
-            if (random.bounded(4) == 0)
+            if (random.bounded(4) == 0 || folders().isEmpty())
                 return v.top(places[random.bounded(3)]) + QStringLiteral("/New %1").arg(step);
             const QStringList all = folders();
             return all[random.bounded(int(all.size()))];
@@ -372,8 +496,8 @@ private slots:
             ActionOutcome outcome;
             const quint32 kind = random.bounded(20);
             if (kind < 8) {
-                const QList<FileItem> files = pick(3);
                 const QString to = destination(step);
+                const QList<FileItem> files = pick(3, to);
                 log.append(QStringLiteral("move %1 item(s) to %2").arg(files.size()).arg(to));
                 outcome = v.actions->move(files, to, QStringLiteral("m"), QStringLiteral("you"))
                               .result();
@@ -408,8 +532,8 @@ private slots:
                 outcome
                     = v.actions->trash(files, QStringLiteral("t"), QStringLiteral("you")).result();
             } else {
-                const QList<FileItem> files = pick(2);
                 const QString to = destination(step) + QStringLiteral("/Z%1.zip").arg(step);
+                const QList<FileItem> files = pick(2, to);
                 log.append(QStringLiteral("zip %1 item(s) to %2").arg(files.size()).arg(to));
                 outcome = v.actions->zip(files, to, QStringLiteral("z"), QStringLiteral("you"))
                               .result();
