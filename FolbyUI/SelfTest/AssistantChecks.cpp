@@ -398,8 +398,7 @@ void doCommands(const SelfTest::Context &c)
         I::activate(c.window);
         I::key(Qt::Key_K, Qt::ControlModifier);
         auto *field = qobject_cast<QLineEdit *>(I::find(QStringLiteral("commandField"), 2));
-        SelfTest::waitUntil(1, [&] { return I::hasFocus(field); });
-        I::keys(block.text);
+        const bool typed = I::typeInto(field, block.text);
         QWidget *sentence = nullptr;
         SelfTest::waitUntil(5, [&] {
             sentence = I::find(QStringLiteral("planSentence"), 0);
@@ -413,7 +412,7 @@ void doCommands(const SelfTest::Context &c)
         const qint64 n = firstNumber(I::text(sentence));
         const QString target = I::text(I::find(QStringLiteral("planTarget"), 0));
         SelfTest::check(
-            field && block.planPasses(n, target) && n == p.files.size(), block.planName.arg(n));
+            typed && block.planPasses(n, target) && n == p.files.size(), block.planName.arg(n));
         S::ToastWatch toast(c.window);
         I::find(QStringLiteral("planRun"), 1);
         I::key(Qt::Key_Return, Qt::ControlModifier);

@@ -58,12 +58,10 @@ void renameAndUndo(const SelfTest::Context &c)
     SelfTest::check(field && field->text() == oldName,
         QStringLiteral("the rename sheet opens on the name (%1)")
             .arg(quoted(field ? field->text() : QString())));
-    // The sheet opens with its field focused and the name selected: typing replaces
-    // it, and Return renames.
-    if (field) {
-        I::keys(newName);
-        I::key(Qt::Key_Return);
-    }
+    // The sheet opens with its field focused and the name selected: once it holds the
+    // keyboard, typing replaces the name, and Return renames.
+    const bool typed = field && I::typeInto(field, newName) && I::keyInto(field, Qt::Key_Return);
+    SelfTest::check(typed, QStringLiteral("the rename field holds the keyboard while typed into"));
     const bool renamed = SelfTest::waitUntil(
         3, [&] { return P::exists(folder + newName) && !P::exists(folder + oldName); });
     SelfTest::waitUntil(3, [&] { return cellShown(newName); });

@@ -15,6 +15,7 @@
 #include <QImageReader>
 #include <QScrollBar>
 #include <QSet>
+#include <QSlider>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -56,6 +57,74 @@ QString headerTitle(GridCollectionView *grid)
 {
     const auto headers = grid->headerViews();
     return headers.isEmpty() ? QString() : headers.first()->title();
+}
+
+int firstCellWidth(GridCollectionView *grid)
+{
+    const QList<IndexPath> visible = grid ? grid->indexPathsForVisibleItems() : QList<IndexPath>();
+    return visible.isEmpty() ? 0 : grid->visualRect(visible.first()).width();
+}
+
+// The visible cells whose thumbnail is softer than the cell: the picture a cell was
+// given must have, on both sides, the device pixels it covers (or all the pixels of
+// the fixture's image on a side where that is smaller), and be drawn unstretched.
+// Empty when every visible cell is sharp; `shown` is how many cells were looked at.
+QStringList softCells(GridCollectionView *grid, qsizetype &shown)
+{
+    const QList<IndexPath> visible = grid->indexPathsForVisibleItems();
+    shown = visible.size();
+    grid->viewport()->repaint();
+    const QList<I::PaintedPicture> pictures = I::painting(grid->viewport()).pictures;
+    QStringList soft;
+    for (const IndexPath &path : visible) {
+        const FileCellView *cell = grid->cellForItem(path);
+        if (!cell || !cell->item()) {
+            soft << QStringLiteral("(no cell)");
+            continue;
+        }
+        const QRect rect = grid->visualRect(path);
+        const auto drawn = std::find_if(pictures.begin(), pictures.end(),
+            [&](const I::PaintedPicture &p) { return rect.contains(p.box.center().toPoint()); });
+        const QSize original = QImageReader(cell->item()->path).size();
+        if (drawn == pictures.end() || !cell->hasPicture() || !original.isValid()) {
+            soft << cell->title();
+            continue;
+        }
+        const qreal dpr = grid->devicePixelRatioF();
+        const QSizeF covered = drawn->box.size() * dpr;
+        const QSize given = cell->pictureSize();
+        const bool stretched = drawn->pixels.width() < covered.width() - 1.5
+            || drawn->pixels.height() < covered.height() - 1.5;
+        const bool enough = given.width() >= qMin<qreal>(covered.width(), original.width()) - 2
+            && given.height() >= qMin<qreal>(covered.height(), original.height()) - 2;
+        if (stretched || !enough)
+            soft << QStringLiteral("%1: %2\u00D7%3 for %4\u00D7%5")
+                        .arg(cell->title())
+                        .arg(given.width())
+                        .arg(given.height())
+                        .arg(qRound(covered.width()))
+                        .arg(qRound(covered.height()));
+    }
+    return soft;
+}
+
+// Waits for the visible cells' thumbnails (new ones follow a change of size) and checks
+// that every one is as sharp as its cell.
+void checkSharp(GridCollectionView *grid, const QString &when)
+{
+    qsizetype shown = 0;
+    QStringList soft;
+    SelfTest::waitUntil(6, [&] {
+        soft = softCells(grid, shown);
+        return shown > 0 && soft.isEmpty();
+    });
+    soft = softCells(grid, shown);
+    SelfTest::check(shown > 0 && soft.isEmpty(),
+        QStringLiteral("thumbnails are as sharp as their cells %1 (%2 of %3%4)")
+            .arg(when)
+            .arg(shown - soft.size())
+            .arg(shown)
+            .arg(soft.isEmpty() ? QString() : QStringLiteral("; soft: ") + soft.join(u", ")));
 }
 
 } // namespace
@@ -247,57 +316,28 @@ void noScrollEdgeBlur(const SelfTest::Context &c)
     SelfTest::note(QStringLiteral("no blur band over the first row (blur effects: [%1])")
                        .arg(pockets.join(QStringLiteral(", "))));
 
-    // Every thumbnail on screen is as sharp as its cell: the picture a cell was given
-    // has at least the device pixels it covers (or all the pixels of the fixture's
-    // image when that is smaller), and it is drawn without being stretched.
+    // Every thumbnail on screen is as sharp as its cell, at the default size and with
+    // the cells at their largest.
     if (!grid)
         return;
-    const QList<IndexPath> visible = grid->indexPathsForVisibleItems();
-    SelfTest::waitUntil(6, [&] {
-        return std::all_of(visible.begin(), visible.end(), [&](const IndexPath &path) {
-            const FileCellView *cell = grid->cellForItem(path);
-            return cell && cell->hasPicture();
-        });
-    });
-    grid->viewport()->repaint();
-    const QList<I::PaintedPicture> pictures = I::painting(grid->viewport()).pictures;
-    int sharp = 0;
-    QStringList soft;
-    for (const IndexPath &path : visible) {
-        const FileCellView *cell = grid->cellForItem(path);
-        if (!cell || !cell->item())
-            continue;
-        const QRect rect = grid->visualRect(path);
-        const auto drawn = std::find_if(pictures.begin(), pictures.end(),
-            [&](const I::PaintedPicture &p) { return rect.contains(p.box.center().toPoint()); });
-        const QSize original = QImageReader(cell->item()->path).size();
-        bool ok = drawn != pictures.end() && cell->hasPicture() && original.isValid();
-        if (ok) {
-            const qreal dpr = grid->devicePixelRatioF();
-            const QSizeF covered = drawn->box.size() * dpr;
-            const QSize given = cell->pictureSize();
-            const bool stretched = drawn->pixels.width() < covered.width() - 1.5
-                || drawn->pixels.height() < covered.height() - 1.5;
-            const bool enough = given.width() >= qMin<qreal>(covered.width(), original.width()) - 2
-                || given.height() >= qMin<qreal>(covered.height(), original.height()) - 2;
-            ok = !stretched && enough;
-            if (!ok)
-                soft << QStringLiteral("%1: %2\u00D7%3 for %4\u00D7%5")
-                            .arg(cell->title())
-                            .arg(given.width())
-                            .arg(given.height())
-                            .arg(qRound(covered.width()))
-                            .arg(qRound(covered.height()));
-        } else {
-            soft << cell->title();
-        }
-        sharp += ok;
+    checkSharp(grid, QStringLiteral("at the default size"));
+    auto *slider
+        = qobject_cast<QSlider *>(I::find(QStringLiteral("libraryHeader.thumbnailSlider"), 2));
+    const int start = slider ? slider->value() : 0;
+    const int before = firstCellWidth(grid);
+    const bool moved = slider && I::click(slider) && I::keyInto(slider, Qt::Key_End)
+        && SelfTest::waitUntil(2, [&] { return firstCellWidth(grid) > before; });
+    if (!moved) {
+        SelfTest::check(false,
+            QStringLiteral("the thumbnail slider makes the cells larger (%1 pt wide)")
+                .arg(firstCellWidth(grid)));
+        return;
     }
-    SelfTest::check(!visible.isEmpty() && sharp == visible.size(),
-        QStringLiteral("thumbnails are as sharp as their cells (%1 of %2%3)")
-            .arg(sharp)
-            .arg(visible.size())
-            .arg(soft.isEmpty() ? QString() : QStringLiteral("; soft: ") + soft.join(u", ")));
+    checkSharp(grid,
+        QStringLiteral("after the slider is moved (cells %1 pt wide)").arg(firstCellWidth(grid)));
+    I::keyInto(slider, Qt::Key_Home);
+    for (int v = slider->minimum(); v < start; ++v)
+        I::keyInto(slider, Qt::Key_Right);
 }
 
 } // namespace folby::SelfTestSections

@@ -147,13 +147,46 @@ void typedSearch(const SelfTest::Context &c)
         // The count read is the grid's for the list loaded after the last key.
         bool typed = S::search(row.query.chopped(1), 25);
         const int beforeLast = loads.count();
-        typed = I::keys(row.query.right(1)) && typed;
+        typed = I::typeInto(S::searchField(), row.query.right(1)) && typed;
         loads.settled(beforeLast);
         SelfTest::trace(QStringLiteral("settled"));
         const int n = resultsShown();
         const QString field = S::searchField() ? S::searchField()->text() : QString();
         SelfTest::check(typed && field == row.query && row.passes(n),
             QStringLiteral("%1 \u2192 %2 results").arg(quoted(row.query)).arg(n));
+    }
+
+    // Typed on and taken back, a key at a time: after each key the grid shows the
+    // results of the text now in the field (none once a letter no file has follows the
+    // word, the word's own again after Backspace), never those of the key before.
+    {
+        const QString word = QStringLiteral("invoice");
+        int since = loads.count();
+        const bool typed = S::search(word, 25);
+        loads.settled(since);
+        const int own = resultsShown();
+        QLineEdit *field = S::searchField();
+        const QList<std::pair<int, QString>> steps {
+            { Qt::Key_Z, word + u'z' },
+            { Qt::Key_Z, word + QStringLiteral("zz") },
+            { Qt::Key_Backspace, word + u'z' },
+            { Qt::Key_Backspace, word },
+        };
+        for (const auto &[key, text] : steps) {
+            since = loads.count();
+            const bool sent = I::keyInto(field, key);
+            loads.settled(since);
+            const int n = resultsShown();
+            const int expected = text == word ? own : 0;
+            SelfTest::check(
+                typed && own >= 3 && sent && field && field->text() == text && n == expected,
+                QStringLiteral("%1 after %2 \u2192 %3 results (%4 expected)")
+                    .arg(quoted(text),
+                        key == Qt::Key_Backspace ? QStringLiteral("Backspace")
+                                                 : QStringLiteral("a key"))
+                    .arg(n)
+                    .arg(expected));
+        }
     }
 
     const QString chipsQuery = QStringLiteral("pdfs from gmail last month");

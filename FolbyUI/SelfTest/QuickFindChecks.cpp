@@ -9,6 +9,7 @@
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QFileInfo>
+#include <QLineEdit>
 
 #include <algorithm>
 
@@ -76,8 +77,7 @@ void quickFind(const SelfTest::Context &c)
             .arg(card.y())
             .arg(input.y()));
     // The panel opens with the keyboard in its field: the words are typed straight away.
-    SelfTest::waitUntil(1, [&] { return I::hasFocus(field); });
-    I::keys(QStringLiteral("boarding pass"), 20);
+    const bool typed = I::typeInto(field, QStringLiteral("boarding pass"), 20);
     const auto boarding = [&]() -> QWidget * {
         for (QWidget *tile : I::shown(QStringLiteral("quickFindTile"))) {
             if (I::text(tile).startsWith(QStringLiteral("boarding-pass")) && I::onScreen(tile))
@@ -85,12 +85,59 @@ void quickFind(const SelfTest::Context &c)
         }
         return nullptr;
     };
-    SelfTest::check(SelfTest::waitUntil(3, [&] { return boarding() != nullptr; }),
+    SelfTest::check(typed && SelfTest::waitUntil(3, [&] { return boarding() != nullptr; }),
         QStringLiteral("finds \u201Cboarding pass\u201D"));
     // With several results, a click on a tile moves the drawn selection to it.
-    I::key(Qt::Key_A, Qt::ControlModifier);
-    I::keys(QStringLiteral("invoice"), 20);
+    I::keyInto(field, Qt::Key_A, Qt::ControlModifier);
+    I::typeInto(field, QStringLiteral("invoice"), 20);
     SelfTest::waitUntil(3, [] { return I::shown(QStringLiteral("quickFindTile")).size() >= 3; });
+    // Typed on and taken back, a key at a time: after each key the strip shows the
+    // results of the text now in the field (none once a letter no name has follows the
+    // word, the word's own again after Backspace), never those of the key before.
+    {
+        const QString word = QStringLiteral("invoice");
+        const auto names = [] {
+            QStringList out;
+            for (QWidget *tile : tilesInOrder())
+                out << I::text(tile);
+            return out;
+        };
+        const auto noMatches = [] {
+            return I::shown(QStringLiteral("quickFindTile")).isEmpty()
+                && I::text(I::find(QStringLiteral("quickFindEmptyText"), 0))
+                == QStringLiteral("No matches");
+        };
+        // The word's own results: the invoices, and only they.
+        const auto invoices = [&] {
+            const QStringList shown = names();
+            return shown.size() >= 3
+                && std::all_of(shown.begin(), shown.end(),
+                    [&](const QString &n) { return n.contains(word, Qt::CaseInsensitive); });
+        };
+        auto *line = qobject_cast<QLineEdit *>(field);
+        SelfTest::waitUntil(3, [&] { return line && line->text() == word && invoices(); });
+        const QStringList own = names();
+        const QList<std::pair<int, QString>> steps {
+            { Qt::Key_Z, word + u'z' },
+            { Qt::Key_Z, word + QStringLiteral("zz") },
+            { Qt::Key_Backspace, word + u'z' },
+            { Qt::Key_Backspace, word },
+        };
+        for (const auto &[key, text] : steps) {
+            const bool sent = I::keyInto(field, key);
+            const auto holds = [&] {
+                return line && line->text() == text
+                    && (text == word ? invoices() && names() == own : noMatches());
+            };
+            SelfTest::waitUntil(3, holds);
+            SelfTest::check(!own.isEmpty() && sent && holds(),
+                QStringLiteral("%1 after %2 shows its own results (%3 tiles)")
+                    .arg(QStringLiteral("\u201C%1\u201D").arg(text),
+                        key == Qt::Key_Backspace ? QStringLiteral("Backspace")
+                                                 : QStringLiteral("a key"))
+                    .arg(names().size()));
+        }
+    }
     QList<QWidget *> tiles = tilesInOrder();
     const int clicked = int(tiles.size()) - 1;
     I::click(tiles.value(clicked));

@@ -130,6 +130,33 @@ bool hasFocus(const QWidget *widget)
     return widget && focus && (focus == widget || widget->isAncestorOf(focus));
 }
 
+bool focusOn(QWidget *target, double seconds)
+{
+    const QPointer<QWidget> guard(target);
+    return target && Suspend::until(seconds, [&] {
+        return guard && guard->isVisible() && guard->window()->isActiveWindow() && hasFocus(guard);
+    });
+}
+
+bool typeInto(QWidget *target, const QString &text, int gapMs)
+{
+    if (!focusOn(target))
+        return false;
+    const QPointer<QWidget> guard(target);
+    for (const QChar ch : text) {
+        if (!guard || !hasFocus(guard))
+            return false;
+        QTest::keyClicks(keyTarget(), QString(ch));
+        Suspend::pause(gapMs); // a person's pace between two keys
+    }
+    return true;
+}
+
+bool keyInto(QWidget *target, int key, Qt::KeyboardModifiers modifiers)
+{
+    return focusOn(target) && SelfTestInput::key(key, modifiers);
+}
+
 bool hover(QWidget *widget)
 {
     if (!widget || !widget->isVisible())

@@ -47,6 +47,16 @@ bool key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 bool keys(const QString &text, int gapMs = 0);
 // Whether `widget` (or a widget inside it) has the keyboard focus.
 bool hasFocus(const QWidget *widget);
+// Waits up to `seconds` for `target` to hold the keyboard: its window active and the
+// focus in it (a sheet or panel takes the keyboard a moment after it shows, and on a
+// real display only once the window manager has activated its window).
+bool focusOn(QWidget *target, double seconds = 3);
+// Types `text` into `target` as `keys` does, once it holds the keyboard (`focusOn`).
+// False, with nothing typed, when it never does, or when it loses the keyboard between
+// two keys (the rest would go elsewhere).
+bool typeInto(QWidget *target, const QString &text, int gapMs = 0);
+// One key to `target` once it holds the keyboard; false, with nothing sent, otherwise.
+bool keyInto(QWidget *target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // The pointer comes to rest over `widget` (what shows hover actions).
 bool hover(QWidget *widget);
 // A right click's context-menu request at `at` (the middle when absent) in `widget`.

@@ -49,12 +49,11 @@ bool search(const QString &text, int gapMs)
     QLineEdit *field = searchField();
     if (!I::hasFocus(field) && !I::click(field))
         return false;
-    const bool focused = I::hasFocus(field);
-    if (!field->text().isEmpty()) {
-        I::key(Qt::Key_A, Qt::ControlModifier);
-        I::key(Qt::Key_Backspace);
-    }
-    return I::keys(text, gapMs) && focused;
+    if (!field->text().isEmpty()
+        && !(I::keyInto(field, Qt::Key_A, Qt::ControlModifier)
+            && I::keyInto(field, Qt::Key_Backspace)))
+        return false;
+    return I::typeInto(field, text, gapMs);
 }
 
 GridCollectionView *grid(double seconds)

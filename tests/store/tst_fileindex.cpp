@@ -5,8 +5,11 @@
 
 #include <QtTest>
 
+#include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
+#include <vector>
 
 using namespace folby;
 using namespace Qt::StringLiterals;
@@ -199,7 +202,9 @@ private slots:
 
     void emptyListsOpenNoTransaction()
     {
-        // With the writer held elsewhere, an empty write must still return at once.
+        // With the writer held elsewhere, an empty write must still return at once: each
+        // call runs on a thread of its own, and one that has not returned by the deadline
+        // waited for the writer (it returns once the writer is let go, below).
         std::promise<void> held;
         std::promise<void> release;
         std::shared_future<void> released = release.get_future().share();
@@ -210,14 +215,29 @@ private slots:
             });
         });
         held.get_future().wait();
-        m_db->upsert({});
-        m_db->deleteFiles(QList<qint64>());
-        m_db->deleteFiles(QStringList());
-        m_db->dismissSensitive({});
-        m_db->settleName({});
-        m_db->saveHashes({});
+        const std::pair<const char *, std::function<void()>> calls[] = {
+            { "upsert", [&] { m_db->upsert({}); } },
+            { "deleteFiles(ids)", [&] { m_db->deleteFiles(QList<qint64>()); } },
+            { "deleteFiles(paths)", [&] { m_db->deleteFiles(QStringList()); } },
+            { "dismissSensitive", [&] { m_db->dismissSensitive({}); } },
+            { "settleName", [&] { m_db->settleName({}); } },
+            { "saveHashes", [&] { m_db->saveHashes({}); } },
+        };
+        std::vector<std::future<void>> running;
+        for (const auto &[name, call] : calls)
+            running.push_back(std::async(std::launch::async, call));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        QStringList waited;
+        for (std::size_t i = 0; i < running.size(); ++i) {
+            if (running[i].wait_until(deadline) != std::future_status::ready)
+                waited << QString::fromLatin1(calls[i].first);
+        }
         release.set_value();
         holder.join();
+        for (std::future<void> &call : running)
+            call.get();
+        QVERIFY2(waited.isEmpty(),
+            qPrintable(u"waited for the writer on an empty list: "_s + waited.join(u", ")));
     }
 
     void deletesByIdAndPathInChunks()

@@ -299,6 +299,30 @@ private slots:
             QCoreApplication::processEvents();
         QVERIFY2(relayouts < 10, qPrintable(QString::number(relayouts)));
         QVERIFY(showsWhole());
+        // A change of height alone (what the title's second line makes) does not fit the
+        // row again: no control is shown and hidden again on the way.
+        int toggles = 0;
+        struct Toggles : QObject
+        {
+            int *count;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+                    ++*count;
+                return false;
+            }
+        } toggled;
+        toggled.count = &toggles;
+        QList<QWidget *> controls;
+        for (QWidget *control : header.findChildren<QWidget *>()) {
+            controls << control;
+            control->installEventFilter(&toggled);
+        }
+        header.resize(header.width(), header.height() + 24);
+        header.resize(header.width(), header.height() - 24);
+        for (QWidget *control : controls)
+            control->removeEventFilter(&toggled);
+        QVERIFY2(toggles == 0, qPrintable(u"%1 controls refitted"_s.arg(toggles)));
         const QRect titleArea(title->mapTo(&header, QPoint(0, 0)), title->size());
         for (QWidget *control : header.findChildren<QWidget *>()) {
             if (control->parentWidget() != &header || !control->isVisible() || control == title)
