@@ -106,7 +106,17 @@ QList<QueryClass> queryClasses()
     keystrokes.queries << QStringLiteral("日本") << QStringLiteral("invoice")
                        << QStringLiteral("invoic") << QStringLiteral("invoi")
                        << QStringLiteral("invo");
-    return { rare, frequent, misses, filtered, natural, shortNeedles, cjk, bareKinds, keystrokes };
+    // Clauses whose files are found through an index of their own (folders, sensitive
+    // data, download sources, files ever opened), often matching few files or none.
+    QueryClass indexedClauses { QStringLiteral("indexed clauses"), {}, {} };
+    indexedClauses.queries = { QStringLiteral("sensitive"), QStringLiteral("from example.com"),
+        QStringLiteral("sensitive report"), QStringLiteral("pdfs from example.com"),
+        QStringLiteral("never opened"), QStringLiteral("never opened report"),
+        QStringLiteral("images on desktop"), QStringLiteral("documents in downloads"),
+        QStringLiteral("report in downloads"), QStringLiteral("downloads"),
+        QStringLiteral("big files older than a year report"), QStringLiteral("never opened pdfs") };
+    return { rare, frequent, misses, filtered, natural, shortNeedles, cjk, bareKinds, keystrokes,
+        indexedClauses };
 }
 
 } // namespace
