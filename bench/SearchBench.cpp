@@ -232,7 +232,7 @@ int runSearchBench(const QStringList &args)
           << " differing\n";
 
     Table table;
-    // --list N times the whole list the application reads after a typing pause: the
+    // --list N times the whole list the application reads after the first page: the
     // keys of the first N files, then the count and size total when there are more.
     const qint64 listSize
         = option(args, QStringLiteral("--list"), QStringLiteral("0")).toLongLong();
