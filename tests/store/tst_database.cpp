@@ -240,7 +240,7 @@ private slots:
         FolbyDatabase db(path);
         QCOMPARE(db.files(u"1"_s, {}, u"id"_s), before);
         QCOMPARE(column(db.writer(), u"SELECT COUNT(*) FROM schema_migrations"_s),
-            QStringList({ u"10"_s }));
+            QStringList({ u"11"_s }));
     }
 
     void conflictingTableFailsAndLeavesTheFileAlone()
