@@ -282,6 +282,7 @@ SearchEngine::Parts SearchEngine::build(
         }
         clauses << u'(' + parts.join(u" OR "_s) + u')';
         close();
+        built.sourceClause = built.clauses.size() - 1;
     }
 
     if (!spec.places.isEmpty()) {
@@ -302,6 +303,7 @@ SearchEngine::Parts SearchEngine::build(
     if (spec.neverOpened) {
         clauses << u"last_opened_at IS NULL"_s;
         close();
+        built.neverOpenedClause = built.clauses.size() - 1;
     }
 
     if (spec.anySensitive || !spec.sensitiveKinds.isEmpty()) {
@@ -320,6 +322,7 @@ SearchEngine::Parts SearchEngine::build(
         }
         clauses << u'(' + clause + u')';
         close();
+        built.sensitiveClause = built.clauses.size() - 1;
     }
 
     QString idList;

@@ -115,6 +115,9 @@ private:
         QString firstNeedleUnnamed;
         QList<SqlValue> firstNeedleUnnamedArguments;
         qsizetype placeClause = -1; // the folders' clause, if the query has one
+        qsizetype sourceClause = -1; // the download sources' clause, if the query has one
+        qsizetype sensitiveClause = -1; // the sensitive data's clause, if the query has one
+        qsizetype neverOpenedClause = -1; // "never opened", if the query asks it
         qsizetype sizeFloorClause = -1; // a size floor few files reach, if the query has one
         // Whether every kind asked for is a flagged one (screenshots, screen recordings):
         // the flagged files, few in most libraries, have a partial index of their own.

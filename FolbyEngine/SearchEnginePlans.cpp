@@ -282,8 +282,24 @@ QList<Row> SearchEngine::amongCandidates(
 
 namespace {
 
+using Bits = std::vector<quint64>;
+inline void setBit(Bits &bits, quint32 slot) { bits[slot >> 6] |= quint64(1) << (slot & 63); }
+inline bool hasBit(const Bits &bits, quint32 slot) { return (bits[slot >> 6] >> (slot & 63)) & 1; }
+
+// A clause of the query whose files are read as ids through an index of their own (a
+// folder's through the path index, sensitive files, download sources, the files ever
+// opened through partial indexes), for the catalog to test: the files matching the
+// clause, or those not matching it when `excluded`.
+struct IndexedClause
+{
+    QString sql; // "SELECT id FROM files WHERE …"
+    QList<SqlValue> arguments;
+    bool excluded = false;
+};
+
 // The clauses of a query that the catalog tests itself: its kinds, its date range, its
-// size bounds. Each is a condition every match holds.
+// size bounds, and the sets of ids of its indexed clauses. Each is a condition every
+// match holds.
 struct MemoryFilter
 {
     quint16 kinds = 0; // none tested when 0
@@ -294,10 +310,18 @@ struct MemoryFilter
     qint64 maxSize = std::numeric_limits<qint64>::max();
     // Whether the query has no clause beside these and its needles.
     bool whole = true;
+    QList<IndexedClause> indexed;
+    // The files of the indexed clauses (each a set every match is in, or out of).
+    const Bits *within = nullptr;
+    const Bits *without = nullptr;
 
     bool passes(const NameCatalog &catalog, quint32 slot) const
     {
         if (kinds && !(catalog.kinds(slot) & kinds))
+            return false;
+        if (within && !hasBit(*within, slot))
+            return false;
+        if (without && hasBit(*without, slot))
             return false;
         if (dated) {
             const qint64 date = catalog.dateMs(slot);
@@ -309,7 +333,7 @@ struct MemoryFilter
     }
     bool testsAny() const
     {
-        return kinds || dated || minSize != std::numeric_limits<qint64>::min()
+        return kinds || dated || within || without || minSize != std::numeric_limits<qint64>::min()
             || maxSize != std::numeric_limits<qint64>::max();
     }
 };
@@ -352,15 +376,8 @@ MemoryFilter memoryFilter(const QuerySpec &spec)
         filter.minSize = *spec.minSize;
     if (spec.maxSize)
         filter.maxSize = *spec.maxSize;
-    if (!spec.sources.isEmpty() || !spec.places.isEmpty() || spec.neverOpened || spec.anySensitive
-        || !spec.sensitiveKinds.isEmpty())
-        filter.whole = false;
     return filter;
 }
-
-using Bits = std::vector<quint64>;
-inline void setBit(Bits &bits, quint32 slot) { bits[slot >> 6] |= quint64(1) << (slot & 63); }
-inline bool hasBit(const Bits &bits, quint32 slot) { return (bits[slot >> 6] >> (slot & 63)) & 1; }
 
 } // namespace
 
@@ -371,7 +388,34 @@ std::optional<SearchEngine::NamedMatches> SearchEngine::namedMatches(const Query
     const ResultSort sort = spec.sort.value_or(ResultSort::newest);
     if (sort == ResultSort::name || sort == ResultSort::recentlyOpened)
         return std::nullopt;
-    const MemoryFilter filter = memoryFilter(spec);
+    MemoryFilter filter = memoryFilter(spec);
+    // Folders, sensitive data, download sources and "never opened" are read as ids
+    // through their indexes. A camera's make has no index, and web domains have theirs
+    // only beside no other kind of source.
+    auto indexClause = [&](qsizetype clause, const QString &among) {
+        const Parts::Clause &c = parts.clauses.at(clause);
+        filter.indexed.append({ u"SELECT id FROM files WHERE "_s
+                + (among.isEmpty() ? QString() : among + u" AND "_s) + c.sql,
+            c.arguments, false });
+    };
+    if (parts.placeClause >= 0)
+        indexClause(parts.placeClause, {});
+    if (parts.sensitiveClause >= 0)
+        indexClause(parts.sensitiveClause, {});
+    if (parts.neverOpenedClause >= 0)
+        filter.indexed.append({ u"SELECT id FROM files WHERE "_s + openedFiles, {}, true });
+    if (parts.sourceClause >= 0) {
+        qsizetype domains = 0;
+        bool camera = false;
+        for (const SourceFilter &source : spec.sources) {
+            domains += source.kind() == SourceFilter::Kind::domain ? 1 : 0;
+            camera = camera || source.kind() == SourceFilter::Kind::camera;
+        }
+        if (camera || (domains > 0 && domains < spec.sources.size()))
+            filter.whole = false;
+        else
+            indexClause(parts.sourceClause, domains > 0 ? sourcedFiles : QString());
+    }
     const QStringList needles = spec.textNeedles();
 
     // Each needle's alternatives, as build() writes its clause.
@@ -395,6 +439,9 @@ std::optional<SearchEngine::NamedMatches> SearchEngine::namedMatches(const Query
         alternatives << a;
     }
 
+    // The first needle when it is read from the name index (a plain token of three or
+    // more characters), folded as the names are held; empty otherwise.
+    QByteArray indexedNeedle;
     if (alternatives.isEmpty()) {
         // No needle: a query of kinds, dates and sizes alone is read from memory whole,
         // others as written.
@@ -409,18 +456,28 @@ std::optional<SearchEngine::NamedMatches> SearchEngine::namedMatches(const Query
         if (parts.firstNeedleClause < 0)
             return std::nullopt;
         // The first needle is one piece of one or two characters as typed, letter case
-        // aside: a name holds it exactly where the relevance order's test holds.
+        // aside: a name holds it exactly where the relevance order's test holds. Or it is
+        // one plain token of three or more (see isPlainToken()): the name index matches a
+        // name holding it, and only a name with some other character besides can match
+        // without holding it, so the index's matches are read as ids and the names held
+        // tell which of them rank first.
         const QString &needle = needles.first();
-        const QStringList firstTokens = tokens(needle);
-        if (firstTokens.size() != 1 || characterCount(firstTokens.first()) > 2
-            || firstTokens.first() != needle.toLower())
-            return std::nullopt;
-        for (QChar c : needle) {
-            if (c.unicode() < 0x20 || (c.unicode() > 0x7e && c != c.toLower()))
+        if (isPlainToken(needle) && characterCount(needle) > 2) {
+            if (!alternatives.first().names || !alternatives.first().pieces.isEmpty())
+                return std::nullopt;
+            indexedNeedle = NameCatalog::folded(needle);
+        } else {
+            const QStringList firstTokens = tokens(needle);
+            if (firstTokens.size() != 1 || characterCount(firstTokens.first()) > 2
+                || firstTokens.first() != needle.toLower())
+                return std::nullopt;
+            for (QChar c : needle) {
+                if (c.unicode() < 0x20 || (c.unicode() > 0x7e && c != c.toLower()))
+                    return std::nullopt;
+            }
+            if (alternatives.first().pieces.size() != 1 || alternatives.first().names)
                 return std::nullopt;
         }
-        if (alternatives.first().pieces.size() != 1 || alternatives.first().names)
-            return std::nullopt;
     }
     // With no clause beside the needles and those the catalog tests, the matches are
     // found in memory exactly; otherwise they are candidates for the database to test.
@@ -433,6 +490,36 @@ std::optional<SearchEngine::NamedMatches> SearchEngine::namedMatches(const Query
         const size_t words = (n + 63) / 64;
         NamedMatches matches;
         matches.exact = exact;
+        // The indexed clauses' files: in every set read, out of every excluded one.
+        thread_local Bits within;
+        thread_local Bits without;
+        filter.within = nullptr;
+        filter.without = nullptr;
+        for (const IndexedClause &clause : std::as_const(filter.indexed)) {
+            thread_local Bits read;
+            read.assign(words, 0);
+            SqlStatement &statement = db.cached(clause.sql);
+            statement.bindAll(clause.arguments);
+            qint64 rows = 0;
+            while (statement.step()) {
+                if (++rows > kNameIndexIDs) {
+                    statement.reset();
+                    return;
+                }
+                const quint32 slot = catalog.slotOf(statement.int64(0));
+                if (slot != NameCatalog::dead)
+                    setBit(read, slot);
+            }
+            Bits &into = clause.excluded ? without : within;
+            const Bits *&set = clause.excluded ? filter.without : filter.within;
+            if (!set) {
+                into.swap(read);
+                set = &into;
+            } else {
+                for (size_t w = 0; w < words; ++w)
+                    into[w] = clause.excluded ? into[w] | read[w] : into[w] & read[w];
+            }
+        }
         // A count wants no keys.
         const bool keyed = !exact || wanted != 0;
         const std::vector<quint32> &order = catalog.byDate();
@@ -611,6 +698,18 @@ std::optional<SearchEngine::NamedMatches> SearchEngine::namedMatches(const Query
         if (alternatives.first().texts)
             readIDs(
                 textIDs, *alternatives.first().texts, unnamed, std::numeric_limits<qint64>::max());
+        // A needle read from the name index: its matches join the alternatives, and the
+        // names holding it are found among them (every such name is one). A page newest
+        // first needs them only when the names holding it do not fill it.
+        const bool indexed = !indexedNeedle.isEmpty();
+        bool indexRead = !indexed;
+        auto readIndex = [&] {
+            indexRead = true;
+            return readIDs(nameIDs, *alternatives.first().names, unnamed, kNameIndexIDs);
+        };
+        const bool walked = exact && keyed && dated && wanted > 0 && wanted <= kWalkedNames;
+        if (indexed && !(walked && relevance) && !readIndex())
+            return;
         // Each other needle: the files matching one of its alternatives through an index
         // (the names are tested as the candidates come).
         thread_local std::vector<Bits> others;
@@ -636,13 +735,13 @@ std::optional<SearchEngine::NamedMatches> SearchEngine::namedMatches(const Query
             }
             return true;
         };
-        const QByteArray &piece = alternatives.first().pieces.first();
+        const QByteArray &piece = indexed ? indexedNeedle : alternatives.first().pieces.first();
 
         // The names holding the first needle come first, newest first (oldest first, the
         // matches in one order): a common needle fills a page after a few names down the
         // date order, tested one by one. The walk is given up for a scan of every name
         // after about the time a scan takes; a long list needs the scan anyway.
-        if (exact && keyed && dated && wanted > 0 && wanted <= kWalkedNames) {
+        if (walked) {
             qint64 budget = std::max<qint64>(2048, qint64(n) / 128) * 8;
             qsizetype i = 0;
             for (; i < qsizetype(order.size()) && !full() && budget > 0; ++i) {
@@ -656,6 +755,8 @@ std::optional<SearchEngine::NamedMatches> SearchEngine::namedMatches(const Query
                     take(slot);
             }
             if (full() || i == qsizetype(order.size())) {
+                if (!full() && !indexRead && !readIndex())
+                    return;
                 if (relevance && !full()) {
                     // The other matches, newest first: files whose name does not hold
                     // the needle.
@@ -679,6 +780,8 @@ std::optional<SearchEngine::NamedMatches> SearchEngine::namedMatches(const Query
                 return;
             }
             matches.keys.clear();
+            if (!indexRead && !readIndex())
+                return;
         }
 
         // Every name holding the first needle: found by a scan of the names, or, when
@@ -686,7 +789,18 @@ std::optional<SearchEngine::NamedMatches> SearchEngine::namedMatches(const Query
         thread_local Bits isNamed;
         isNamed.assign(words, 0);
         thread_local Bits candidates;
-        if (filter.testsAny() && qint64(n) > pass() * 8) {
+        if (indexed) {
+            candidates = unnamed;
+            for (size_t w = 0; w < words; ++w) {
+                quint64 word = unnamed[w];
+                while (word) {
+                    const quint32 slot = quint32(w * 64 + size_t(__builtin_ctzll(word)));
+                    word &= word - 1;
+                    if (catalog.holds(slot, piece))
+                        setBit(isNamed, slot);
+                }
+            }
+        } else if (filter.testsAny() && qint64(n) > pass() * 8) {
             candidates.assign(words, 0);
             for (size_t w = 0; w < words; ++w) {
                 quint64 word = passing[w];

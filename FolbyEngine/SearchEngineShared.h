@@ -32,6 +32,11 @@ inline constexpr qint64 kShortNeedleShare = 8;
 // them from it alone.
 inline const QString flaggedFiles = u"is_screenshot = 1"_s;
 
+// The conditions of the partial indexes of the files with a download origin's domain or
+// address, and of the files ever opened: a query's web domains hold only for the former.
+inline const QString sourcedFiles = u"(source_domain IS NOT NULL OR source_url IS NOT NULL)"_s;
+inline const QString openedFiles = u"last_opened_at IS NOT NULL"_s;
+
 // A two-character needle is looked up through the name index when the index's pieces
 // beginning with it are at most this many; more, and its names are common.
 inline constexpr qsizetype kShortNeedleTerms = 64;

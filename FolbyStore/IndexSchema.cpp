@@ -279,6 +279,17 @@ END)");
         db.execute(trigger);
 }
 
+// The search reads the few files of a web domain's clause and those ever opened through
+// these partial indexes: without them a search for a domain, or for files never opened,
+// tests every row of the table.
+void v11SourcedAndOpened(SqlConnection &db)
+{
+    db.execute(QStringLiteral("CREATE INDEX files_sourced ON files(source_domain) "
+                              "WHERE source_domain IS NOT NULL OR source_url IS NOT NULL"));
+    db.execute(QStringLiteral("CREATE INDEX files_opened ON files(last_opened_at) "
+                              "WHERE last_opened_at IS NOT NULL"));
+}
+
 } // namespace
 
 void registerMigrations(SqlMigrator &migrator, const QString &through)
@@ -294,6 +305,7 @@ void registerMigrations(SqlMigrator &migrator, const QString &through)
         { QStringLiteral("v8-innermost-roots"), v8InnermostRoots },
         { QStringLiteral("v9-file-changes"), v9FileChanges },
         { QStringLiteral("v10-kind-changes"), v10KindChanges },
+        { QStringLiteral("v11-sourced-and-opened"), v11SourcedAndOpened },
     };
     for (const auto &[identifier, migration] : all) {
         migrator.registerMigration(identifier, migration);

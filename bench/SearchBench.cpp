@@ -106,7 +106,17 @@ QList<QueryClass> queryClasses()
     keystrokes.queries << QStringLiteral("日本") << QStringLiteral("invoice")
                        << QStringLiteral("invoic") << QStringLiteral("invoi")
                        << QStringLiteral("invo");
-    return { rare, frequent, misses, filtered, natural, shortNeedles, cjk, bareKinds, keystrokes };
+    // Clauses whose files are found through an index of their own (folders, sensitive
+    // data, download sources, files ever opened), often matching few files or none.
+    QueryClass indexedClauses { QStringLiteral("indexed clauses"), {}, {} };
+    indexedClauses.queries = { QStringLiteral("sensitive"), QStringLiteral("from example.com"),
+        QStringLiteral("sensitive report"), QStringLiteral("pdfs from example.com"),
+        QStringLiteral("never opened"), QStringLiteral("never opened report"),
+        QStringLiteral("images on desktop"), QStringLiteral("documents in downloads"),
+        QStringLiteral("report in downloads"), QStringLiteral("downloads"),
+        QStringLiteral("big files older than a year report"), QStringLiteral("never opened pdfs") };
+    return { rare, frequent, misses, filtered, natural, shortNeedles, cjk, bareKinds, keystrokes,
+        indexedClauses };
 }
 
 } // namespace
@@ -222,7 +232,7 @@ int runSearchBench(const QStringList &args)
           << " differing\n";
 
     Table table;
-    // --list N times the whole list the application reads after a typing pause: the
+    // --list N times the whole list the application reads after the first page: the
     // keys of the first N files, then the count and size total when there are more.
     const qint64 listSize
         = option(args, QStringLiteral("--list"), QStringLiteral("0")).toLongLong();

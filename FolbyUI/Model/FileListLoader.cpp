@@ -22,11 +22,6 @@ FileListLoader::FileListLoader(AppModel &model)
     QObject::connect(&m_contentDelay, &QTimer::timeout, &m_model, [this] { runContentSearch(); });
     m_wantedSoon.setSingleShot(true);
     QObject::connect(&m_wantedSoon, &QTimer::timeout, &m_model, [this] { readWanted(); });
-    m_fullListDelay.setSingleShot(true);
-    QObject::connect(&m_fullListDelay, &QTimer::timeout, &m_model, [this] {
-        if (auto read = std::exchange(m_readFullList, {}))
-            read();
-    });
 }
 
 FileListLoader::~FileListLoader()
@@ -37,8 +32,6 @@ FileListLoader::~FileListLoader()
 
 void FileListLoader::cancelLoad()
 {
-    m_fullListDelay.stop();
-    m_readFullList = {};
     if (m_loadCancel)
         m_loadCancel->store(true);
     m_loadCancel.reset();
@@ -147,10 +140,7 @@ void FileListLoader::loadFiles(
             m_model.setFiles(window);
             emit m_model.fileItemsChanged();
             emit m_model.firstPageApplied();
-            m_readFullList = [this, generation, spec, contentMatches, keepSelection] {
-                readKeys(generation, spec, contentMatches, keepSelection);
-            };
-            m_fullListDelay.start(m_model.timings().fullListDelayMs);
+            readKeys(generation, spec, contentMatches, keepSelection);
         });
 }
 

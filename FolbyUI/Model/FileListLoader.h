@@ -25,8 +25,9 @@ class AppModel;
 // A list is a window (FileWindow): the keys of all its rows, and the records of the rows
 // a view shows or the selection holds, read on demand in small batches into a cache of
 // stated size. A new list shows its first page of records at once; the keys of the rest
-// are read only after a typing pause (ModelTimings::fullListDelayMs), so a keystroke's
-// page never waits behind the list of the keystroke before it. The same list read again
+// and the total are read right after it (from the names in memory for most searches, in
+// a few tens of milliseconds), and the next keystroke cancels them, so its page never
+// waits behind the list of the keystroke before it. The same list read again
 // (the library changed) keeps its rows until the new keys arrive, then reads again the
 // records on screen.
 //
@@ -93,8 +94,6 @@ private:
     QFuture<QList<qint64>> m_contentRead;
     QTimer m_contentDelay;
     QuerySpec m_contentSpec;
-    QTimer m_fullListDelay; // the pause before the rest of a long list is read
-    std::function<void()> m_readFullList;
     QFuture<ModelReads::KeyPage> m_keysRead;
     // What the listed window is the result of: a load of the same is a refresh.
     std::optional<std::pair<QuerySpec, QList<qint64>>> m_listed;

@@ -60,7 +60,6 @@ struct ModelTimings
     int refreshMs = 350; // after a library change
     int refreshWhileIndexingMs = 1200;
     int contentSearchDelayMs = 220; // typing pause before the content search
-    int fullListDelayMs = 200; // typing pause before the rest of a long list is read
     int backgroundHoldMs = 2'000; // enrichment waits this long after a keystroke or a move
     int idleMemoryCheckMs = 15'000; // how often idle readers and the heap give memory back
     int idleMemoryAfterMs = 10'000; // how long a reader stays unused before it does

@@ -637,11 +637,68 @@ void SearchEngineTest::pagesMatchTheQueryAsWritten_data()
         utc(2024, 1, 1).addSecs(60 * 40), utc(2024, 1, 1).addSecs(60 * 200), u"test"_s);
     QuerySpec folderPair = terms({ u"re"_s });
     folderPair.places = folder.places;
+    // Common names and the clauses read through an index of their own.
+    QuerySpec sensitive;
+    sensitive.anySensitive = true;
+    QuerySpec cards = terms({ u"report"_s });
+    cards.sensitiveKinds = { SensitiveKind::card, SensitiveKind::password };
+    QuerySpec domain;
+    domain.sources = { SourceFilter::domain(u"example.com"_s) };
+    QuerySpec otherDomain = terms({ u"notes"_s });
+    otherDomain.sources = { SourceFilter::domain(u"example.org"_s) };
+    QuerySpec brand = terms({ u"report"_s });
+    brand.sources = { SourceFilter::brand(u"gmail"_s) };
+    QuerySpec downloads;
+    downloads.sources = { SourceFilter::anyDownload() };
+    downloads.kinds = { FileKind::pdf };
+    QuerySpec brandOrDomain;
+    brandOrDomain.sources
+        = { SourceFilter::brand(u"gmail"_s), SourceFilter::domain(u"example.com"_s) };
+    QuerySpec camera;
+    camera.sources = { SourceFilter::camera(u"Canon"_s) };
+    QuerySpec neverOpened;
+    neverOpened.neverOpened = true;
+    neverOpened.kinds = { FileKind::pdf };
+    QuerySpec neverOpenedNamed = terms({ u"notes"_s });
+    neverOpenedNamed.neverOpened = true;
+    QuerySpec bigOldReport = terms({ u"report"_s });
+    bigOldReport.minSize = 100;
+    bigOldReport.date = DateFilter(std::nullopt, utc(2024, 1, 1).addSecs(60 * 300), u"test"_s);
+    QuerySpec folderReport = terms({ u"report"_s });
+    folderReport.places = folder.places;
+    QuerySpec largestReport = terms({ u"report"_s });
+    largestReport.sort = ResultSort::largest;
     const struct
     {
         const char *name;
         QuerySpec spec;
     } inMemory[] = {
+        { "common name", terms({ u"report"_s }) },
+        { "common name, other case", terms({ u"REPORT"_s }) },
+        { "common name and a kind", pdfs },
+        { "common name, two needles", terms({ u"report"_s, u"tax"_s }) },
+        { "common name and a short needle", terms({ u"report"_s, u"日本"_s }) },
+        { "common name, oldest first", oldest },
+        { "common name, largest first", largestReport },
+        { "common name, a kind holding it only in a folded letter", foldedPdfs },
+        { "common name, a kind holding it only in recognised text", pictures },
+        { "a name with an underscore", terms({ u"report_1"_s }) },
+        { "no name holds a long needle", terms({ u"zqxv"_s }) },
+        { "a folder of few files", folder },
+        { "a folder without files", emptyFolder },
+        { "common name and a kind in a folder", folderPdfs },
+        { "common name in a folder", folderReport },
+        { "sensitive files", sensitive },
+        { "common name, some sensitive kinds", cards },
+        { "a web domain", domain },
+        { "a web domain no file is from, common name", otherDomain },
+        { "a download source, common name", brand },
+        { "downloaded pdfs", downloads },
+        { "a source or a web domain", brandOrDomain },
+        { "a camera", camera },
+        { "pdfs never opened", neverOpened },
+        { "common name, never opened", neverOpenedNamed },
+        { "common name, large and old", bigOldReport },
         { "one letter", terms({ u"r"_s }) },
         { "one capital letter", terms({ u"R"_s }) },
         { "two letters", terms({ u"re"_s }) },
@@ -798,7 +855,27 @@ const test::TempDatabase &pageFixture()
                 u"slides.pptx"_s, u"archive.zip"_s, u"sheet.xlsx"_s, u"main.cpp"_s, u"setup.dmg"_s,
                 u"tool.AppImage"_s, u"letter.docx"_s, u"Old Photo.JPG"_s, u"no extension"_s })
             add(name);
+        // Files once opened, downloads from a few sources and places.
+        for (qsizetype i = 0; i < items.size(); i += 7)
+            items[i].lastOpenedAt = utc(2024, 6, 1);
+        for (qsizetype i = 3; i < items.size(); i += 11) {
+            items[i].sourceKind = i % 2 ? u"browser"_s : u"gmail"_s;
+            if (i % 4 == 1)
+                items[i].sourceDomain = u"example.com"_s;
+            else if (i % 4 == 2)
+                items[i].sourceDomain = u"files.example.com"_s;
+            else if (i % 4 == 3)
+                items[i].sourceURL = u"https://example.com/get?f=1"_s;
+        }
         db->upsert(items);
+        // Sensitive data in a few files, one of them dismissed.
+        for (const QString &name :
+            { u"report_5.txt"_s, u"notes_7.txt"_s, u"Screenshot 2.png"_s, u"g/a report.pdf"_s })
+            db->saveSensitive(
+                db->file(home + u"/f/"_s + name)->id.value_or(-1), { SensitiveKind::password });
+        db->saveSensitive(
+            db->file(home + u"/f/report_9.txt"_s)->id.value_or(-1), { SensitiveKind::card });
+        db->dismissSensitive({ db->file(home + u"/f/notes_7.txt"_s)->id.value_or(-1) });
         const qint64 scan = db->file(home + u"/f/scan.png"_s)->id.value_or(-1);
         db->saveOCR(scan, u"quarterly report"_s);
         const qint64 shot = db->file(home + u"/f/camera shot.png"_s)->id.value_or(-1);

@@ -84,12 +84,14 @@ const QStringList kIndexes = {
     u"files_name_pending"_s,
     u"files_name_suggested"_s,
     u"files_ocr_pending"_s,
+    u"files_opened"_s,
     u"files_root_gen"_s,
     u"files_screenshot_size"_s,
     u"files_sensitive"_s,
     u"files_sensitive_pending"_s,
     u"files_size"_s,
     u"files_source_size"_s,
+    u"files_sourced"_s,
 };
 
 } // namespace
@@ -106,7 +108,8 @@ private slots:
         QCOMPARE(column(pool, u"SELECT identifier FROM schema_migrations ORDER BY rowid"_s),
             QStringList({ u"v1"_s, u"v2-sensitive"_s, u"v3-autoname"_s, u"v4-effective-date"_s,
                 u"v5-journal-stages"_s, u"v6-statistics-indexes"_s, u"v7-bulk-load"_s,
-                u"v8-innermost-roots"_s, u"v9-file-changes"_s, u"v10-kind-changes"_s }));
+                u"v8-innermost-roots"_s, u"v9-file-changes"_s, u"v10-kind-changes"_s,
+                u"v11-sourced-and-opened"_s }));
         QStringList indexes = column(pool,
             u"SELECT name FROM sqlite_master WHERE type = 'index' "
             "AND sql IS NOT NULL ORDER BY name"_s);
@@ -175,7 +178,8 @@ private slots:
         QCOMPARE(column(db.writer(), u"SELECT identifier FROM schema_migrations ORDER BY rowid"_s),
             QStringList({ u"v1"_s, u"v2-sensitive"_s, u"v3-autoname"_s, u"v4-effective-date"_s,
                 u"v5-journal-stages"_s, u"v6-statistics-indexes"_s, u"v7-bulk-load"_s,
-                u"v8-innermost-roots"_s, u"v9-file-changes"_s, u"v10-kind-changes"_s }));
+                u"v8-innermost-roots"_s, u"v9-file-changes"_s, u"v10-kind-changes"_s,
+                u"v11-sourced-and-opened"_s }));
         const auto file = db.file(u"/r/a.png"_s);
         QVERIFY(file);
         QCOMPARE(file->sensitiveState, 0);
@@ -236,7 +240,7 @@ private slots:
         FolbyDatabase db(path);
         QCOMPARE(db.files(u"1"_s, {}, u"id"_s), before);
         QCOMPARE(column(db.writer(), u"SELECT COUNT(*) FROM schema_migrations"_s),
-            QStringList({ u"10"_s }));
+            QStringList({ u"11"_s }));
     }
 
     void conflictingTableFailsAndLeavesTheFileAlone()

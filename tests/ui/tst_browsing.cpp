@@ -36,7 +36,6 @@ struct Scratch : test::SeededModel
         ModelTimings t;
         t.refreshMs = 20;
         t.contentSearchDelayMs = 10;
-        t.fullListDelayMs = 10;
         t.toastMs = 60'000;
         model->setTimings(t);
         model->setOnboardingNeeded(false);
