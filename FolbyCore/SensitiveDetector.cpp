@@ -195,6 +195,7 @@ const QHash<QString, int> &SensitiveDetector::ibanLengths()
         { u"GR"_s, 27 },
         { u"GT"_s, 28 },
         { u"HR"_s, 21 },
+        { u"HN"_s, 28 },
         { u"HU"_s, 28 },
         { u"IE"_s, 22 },
         { u"IL"_s, 23 },
