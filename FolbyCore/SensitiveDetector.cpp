@@ -15,9 +15,10 @@ namespace folby {
 namespace {
 
 // \b, \d and \s with their Unicode meaning.
-QRegularExpression pattern(const QString &source)
+QRegularExpression pattern(const QString &source,
+    QRegularExpression::PatternOptions options = QRegularExpression::NoPatternOption)
 {
-    QRegularExpression re(source, QRegularExpression::UseUnicodePropertiesOption);
+    QRegularExpression re(source, options | QRegularExpression::UseUnicodePropertiesOption);
     re.optimize();
     return re;
 }
@@ -147,6 +148,17 @@ struct TextRules
     // shorter) or written all in one.
     QRegularExpression iban = pattern(
         u"\\b[A-Z]{2}[0-9]{2}(?:(?: [A-Z0-9]{4})+(?: [A-Z0-9]{1,3})?|[A-Z0-9]{11,30})\\b"_s);
+
+    // For blanking out, in the text as written (the rules above that read lower case
+    // would give places in the lower-cased text, which may be longer).
+    QRegularExpression passwordFieldAnyCase
+        = pattern(passwordField.pattern(), QRegularExpression::CaseInsensitiveOption);
+    // A whole armoured private-key block, up to its end line (or the end of the text).
+    QRegularExpression keyBlock = pattern(
+        u"-----BEGIN [A-Z0-9 ]*PRIVATE KEY[A-Z ]*-----[\\s\\S]*?(?:-----END [A-Z0-9 ]*-----|$)"_s);
+    QRegularExpression armourLine = pattern(u"^.*(?:PRIVATE KEY-----|BEGIN OPENSSH PRIVATE KEY|"
+                                            "BEGIN PGP PRIVATE).*$"_s,
+        QRegularExpression::MultilineOption);
 };
 
 const TextRules &rules()
@@ -370,6 +382,57 @@ int SensitiveDetector::verhoeffCheckDigit(QStringView digits)
         check = kMultiply[check][kPermute[(i + 1) % 8][value]];
     }
     return kInverse[check];
+}
+
+QString SensitiveDetector::withoutSecrets(const QString &rawText)
+{
+    QString text = UnicodeText::withoutLoneSurrogates(rawText);
+    if (text.isEmpty())
+        return text;
+    const TextRules &r = rules();
+    const QString lower = text.toLower();
+    QList<std::pair<qsizetype, qsizetype>> spans; // start and length in `text`
+    const auto blankAll = [&](const QRegularExpression &re, auto &&keep) {
+        QRegularExpressionMatchIterator it = re.globalMatch(text);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            if (keep(m.captured(0)))
+                spans.append({ m.capturedStart(0), m.capturedLength(0) });
+        }
+    };
+    const auto any = [](const QString &) { return true; };
+
+    blankAll(r.keyBlock, any);
+    blankAll(r.armourLine, any);
+    for (const QRegularExpression &token : tokenPatterns())
+        blankAll(token, any);
+    blankAll(r.passwordFieldAnyCase, any);
+    if (matches(r.otpWord, lower))
+        blankAll(r.otpNumber, any);
+    blankAll(r.card, [](const QString &candidate) {
+        const QString digits = digitsOnly(candidate);
+        const QList<uint> codePoints = digits.toUcs4();
+        return codePoints.size() >= 13 && codePoints.size() <= 19 && luhn(digits)
+            && !isOneRepeatedDigit(codePoints);
+    });
+    blankAll(r.aadhaar, [](const QString &candidate) { return verhoeff(digitsOnly(candidate)); });
+    blankAll(r.pan, any);
+    blankAll(r.passportZone, any);
+    if (lower.contains(u"passport"))
+        blankAll(r.passportNumber, any);
+    if (matches(r.bankWord, lower))
+        blankAll(r.bankNumber, any);
+    blankAll(r.iban, [](const QString &candidate) { return opensWithIban(candidate); });
+
+    // Line breaks of every kind stay, so the lines around a blanked piece stay apart.
+    static const QString breaks = u"\n\x0B\f\r\u0085\u2028\u2029"_s;
+    for (const auto &[start, length] : std::as_const(spans)) {
+        for (qsizetype i = start; i < start + length; ++i) {
+            if (!breaks.contains(text.at(i)))
+                text[i] = u' ';
+        }
+    }
+    return text;
 }
 
 QSet<SensitiveKind> SensitiveDetector::scan(const QString &rawText, const QString &fileName)

@@ -1,6 +1,7 @@
 #include "FolbyCore/TitleGenerator.h"
 
 #include "FolbyCore/PathText.h"
+#include "FolbyCore/SensitiveDetector.h"
 #include "FolbyCore/UnicodeText.h"
 
 #include <QLocale>
@@ -406,7 +407,8 @@ std::optional<QString> TitleGenerator::cleanLine(const QString &rawLine)
 std::optional<QString> TitleGenerator::title(
     const QString &rawText, bool isScreenshot, int maxWords)
 {
-    const QString text = UnicodeText::withoutLoneSurrogates(rawText);
+    // A password, key or account number the detector finds never goes into a name.
+    const QString text = SensitiveDetector::withoutSecrets(rawText);
     QList<Candidate> candidates;
     // Only the first 16 lines count: the rest of a long text is never split.
     for (const QString &piece : firstLines(text, 16)) {
