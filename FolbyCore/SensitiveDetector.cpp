@@ -121,6 +121,20 @@ bool opensWithIban(const QString &written)
     return remainder == 1;
 }
 
+// The text with the spans (start and length) blanked out with spaces. Line breaks of
+// every kind stay, so the lines around a blanked piece stay apart.
+QString blanked(QString text, const QList<std::pair<qsizetype, qsizetype>> &spans)
+{
+    static const QString breaks = u"\n\x0B\f\r\u0085\u2028\u2029"_s;
+    for (const auto &[start, length] : spans) {
+        for (qsizetype i = start; i < start + length; ++i) {
+            if (!breaks.contains(text.at(i)))
+                text[i] = u' ';
+        }
+    }
+    return text;
+}
+
 struct TextRules
 {
     // Closing words of every PEM private-key label (begin and end lines, any
@@ -386,11 +400,10 @@ int SensitiveDetector::verhoeffCheckDigit(QStringView digits)
 
 QString SensitiveDetector::withoutSecrets(const QString &rawText)
 {
-    QString text = UnicodeText::withoutLoneSurrogates(rawText);
+    const QString text = UnicodeText::withoutLoneSurrogates(rawText);
     if (text.isEmpty())
         return text;
     const TextRules &r = rules();
-    const QString lower = text.toLower();
     QList<std::pair<qsizetype, qsizetype>> spans; // start and length in `text`
     const auto blankAll = [&](const QRegularExpression &re, auto &&keep) {
         QRegularExpressionMatchIterator it = re.globalMatch(text);
@@ -402,11 +415,20 @@ QString SensitiveDetector::withoutSecrets(const QString &rawText)
     };
     const auto any = [](const QString &) { return true; };
 
-    blankAll(r.keyBlock, any);
-    blankAll(r.armourLine, any);
+    if (std::any_of(r.armour.cbegin(), r.armour.cend(),
+            [&](const QString &fragment) { return text.contains(fragment); })) {
+        blankAll(r.keyBlock, any);
+        blankAll(r.armourLine, any);
+    }
     for (const QRegularExpression &token : tokenPatterns())
         blankAll(token, any);
     blankAll(r.passwordFieldAnyCase, any);
+    blankAll(r.passportZone, any);
+    // The other rules find numbers, or words with digits: a text without a digit holds
+    // none (a long line of words costs no more passes over it).
+    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); }))
+        return blanked(text, spans);
+    const QString lower = text.toLower();
     if (matches(r.otpWord, lower))
         blankAll(r.otpNumber, any);
     blankAll(r.card, [](const QString &candidate) {
@@ -417,22 +439,12 @@ QString SensitiveDetector::withoutSecrets(const QString &rawText)
     });
     blankAll(r.aadhaar, [](const QString &candidate) { return verhoeff(digitsOnly(candidate)); });
     blankAll(r.pan, any);
-    blankAll(r.passportZone, any);
     if (lower.contains(u"passport"))
         blankAll(r.passportNumber, any);
     if (matches(r.bankWord, lower))
         blankAll(r.bankNumber, any);
     blankAll(r.iban, [](const QString &candidate) { return opensWithIban(candidate); });
-
-    // Line breaks of every kind stay, so the lines around a blanked piece stay apart.
-    static const QString breaks = u"\n\x0B\f\r\u0085\u2028\u2029"_s;
-    for (const auto &[start, length] : std::as_const(spans)) {
-        for (qsizetype i = start; i < start + length; ++i) {
-            if (!breaks.contains(text.at(i)))
-                text[i] = u' ';
-        }
-    }
-    return text;
+    return blanked(text, spans);
 }
 
 QSet<SensitiveKind> SensitiveDetector::scan(const QString &rawText, const QString &fileName)
