@@ -94,9 +94,11 @@ public:
     // The root with this exact path if there is one (unchanged), else a new root, which
     // takes over the rows below it from the roots around it.
     IndexRoot addRoot(const QString &path, const QString &volumeID, const QString &kind);
-    // Removes the root. Its rows move to the innermost root around it; only when no
-    // other root covers them do they go with it.
-    void removeRoot(qint64 id);
+    // Removes the root. Its rows move to the innermost root around it, those of the
+    // folders that root admits (`admits(folder, outerRootPath)`; all when not given);
+    // the others, and all when no other root covers them, go with it.
+    using FolderAdmission = std::function<bool(const QString &folder, const QString &rootPath)>;
+    void removeRoot(qint64 id, const FolderAdmission &admits = {});
     void updateRootEventID(qint64 id, qint64 eventID);
     // One fingerprint per file of the root, keyed by path.
     QHash<QString, FileFingerprint> fingerprints(qint64 rootID) const;
