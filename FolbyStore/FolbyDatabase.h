@@ -214,6 +214,13 @@ public:
     bool beginBulkLoad(qint64 rootID, const QStringList &kept = {});
     // The root of the load in progress, if any.
     std::optional<qint64> bulkLoadRoot() const;
+    // Whether the load this open found cut short and finished (a crawl writing many
+    // rows, killed part-way) was one of this root's, once: true for the first caller
+    // only. The crawl that completes it writes as many again.
+    bool takeCutBulkLoad(qint64 rootID)
+    {
+        return m_cutBulkLoadRoot.compare_exchange_strong(rootID, -1);
+    }
     // `searchable` is called once the name index and the effective-date index are back
     // (a search by name and date is fast again), before the other indexes are built.
     // Run under a SqlInterruption::Scope, an interruption stops it between two indexes
@@ -375,6 +382,7 @@ private:
     static FileKey readKey(const SqlStatement &statement);
 
     std::unique_ptr<SqlPool> m_pool;
+    std::atomic<qint64> m_cutBulkLoadRoot = -1; // set on opening
     std::unique_ptr<SharedNameCatalog> m_names;
     // The background read of the names (loadNameCatalogLater()), stopped on closing.
     mutable std::mutex m_namesLoaderLock;
