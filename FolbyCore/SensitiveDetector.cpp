@@ -15,9 +15,10 @@ namespace folby {
 namespace {
 
 // \b, \d and \s with their Unicode meaning.
-QRegularExpression pattern(const QString &source)
+QRegularExpression pattern(const QString &source,
+    QRegularExpression::PatternOptions options = QRegularExpression::NoPatternOption)
 {
-    QRegularExpression re(source, QRegularExpression::UseUnicodePropertiesOption);
+    QRegularExpression re(source, options | QRegularExpression::UseUnicodePropertiesOption);
     re.optimize();
     return re;
 }
@@ -120,6 +121,20 @@ bool opensWithIban(const QString &written)
     return remainder == 1;
 }
 
+// The text with the spans (start and length) blanked out with spaces. Line breaks of
+// every kind stay, so the lines around a blanked piece stay apart.
+QString blanked(QString text, const QList<std::pair<qsizetype, qsizetype>> &spans)
+{
+    static const QString breaks = u"\n\x0B\f\r\u0085\u2028\u2029"_s;
+    for (const auto &[start, length] : spans) {
+        for (qsizetype i = start; i < start + length; ++i) {
+            if (!breaks.contains(text.at(i)))
+                text[i] = u' ';
+        }
+    }
+    return text;
+}
+
 struct TextRules
 {
     // Closing words of every PEM private-key label (begin and end lines, any
@@ -147,6 +162,17 @@ struct TextRules
     // shorter) or written all in one.
     QRegularExpression iban = pattern(
         u"\\b[A-Z]{2}[0-9]{2}(?:(?: [A-Z0-9]{4})+(?: [A-Z0-9]{1,3})?|[A-Z0-9]{11,30})\\b"_s);
+
+    // For blanking out, in the text as written (the rules above that read lower case
+    // would give places in the lower-cased text, which may be longer).
+    QRegularExpression passwordFieldAnyCase
+        = pattern(passwordField.pattern(), QRegularExpression::CaseInsensitiveOption);
+    // A whole armoured private-key block, up to its end line (or the end of the text).
+    QRegularExpression keyBlock = pattern(
+        u"-----BEGIN [A-Z0-9 ]*PRIVATE KEY[A-Z ]*-----[\\s\\S]*?(?:-----END [A-Z0-9 ]*-----|$)"_s);
+    QRegularExpression armourLine = pattern(u"^.*(?:PRIVATE KEY-----|BEGIN OPENSSH PRIVATE KEY|"
+                                            "BEGIN PGP PRIVATE).*$"_s,
+        QRegularExpression::MultilineOption);
 };
 
 const TextRules &rules()
@@ -195,6 +221,7 @@ const QHash<QString, int> &SensitiveDetector::ibanLengths()
         { u"GR"_s, 27 },
         { u"GT"_s, 28 },
         { u"HR"_s, 21 },
+        { u"HN"_s, 28 },
         { u"HU"_s, 28 },
         { u"IE"_s, 22 },
         { u"IL"_s, 23 },
@@ -369,6 +396,55 @@ int SensitiveDetector::verhoeffCheckDigit(QStringView digits)
         check = kMultiply[check][kPermute[(i + 1) % 8][value]];
     }
     return kInverse[check];
+}
+
+QString SensitiveDetector::withoutSecrets(const QString &rawText)
+{
+    const QString text = UnicodeText::withoutLoneSurrogates(rawText);
+    if (text.isEmpty())
+        return text;
+    const TextRules &r = rules();
+    QList<std::pair<qsizetype, qsizetype>> spans; // start and length in `text`
+    const auto blankAll = [&](const QRegularExpression &re, auto &&keep) {
+        QRegularExpressionMatchIterator it = re.globalMatch(text);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            if (keep(m.captured(0)))
+                spans.append({ m.capturedStart(0), m.capturedLength(0) });
+        }
+    };
+    const auto any = [](const QString &) { return true; };
+
+    if (std::any_of(r.armour.cbegin(), r.armour.cend(),
+            [&](const QString &fragment) { return text.contains(fragment); })) {
+        blankAll(r.keyBlock, any);
+        blankAll(r.armourLine, any);
+    }
+    for (const QRegularExpression &token : tokenPatterns())
+        blankAll(token, any);
+    blankAll(r.passwordFieldAnyCase, any);
+    blankAll(r.passportZone, any);
+    // The other rules find numbers, or words with digits: a text without a digit holds
+    // none (a long line of words costs no more passes over it).
+    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); }))
+        return blanked(text, spans);
+    const QString lower = text.toLower();
+    if (matches(r.otpWord, lower))
+        blankAll(r.otpNumber, any);
+    blankAll(r.card, [](const QString &candidate) {
+        const QString digits = digitsOnly(candidate);
+        const QList<uint> codePoints = digits.toUcs4();
+        return codePoints.size() >= 13 && codePoints.size() <= 19 && luhn(digits)
+            && !isOneRepeatedDigit(codePoints);
+    });
+    blankAll(r.aadhaar, [](const QString &candidate) { return verhoeff(digitsOnly(candidate)); });
+    blankAll(r.pan, any);
+    if (lower.contains(u"passport"))
+        blankAll(r.passportNumber, any);
+    if (matches(r.bankWord, lower))
+        blankAll(r.bankNumber, any);
+    blankAll(r.iban, [](const QString &candidate) { return opensWithIban(candidate); });
+    return blanked(text, spans);
 }
 
 QSet<SensitiveKind> SensitiveDetector::scan(const QString &rawText, const QString &fileName)

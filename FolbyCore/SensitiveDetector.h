@@ -14,7 +14,8 @@ namespace folby {
 
 // Finds the kinds of sensitive data a file holds from its name and its text. A fixed,
 // ordered series of rules; each rule that fires adds one kind. It reports kinds
-// only: the matched text is never returned or logged. Pure; callable from any thread.
+// only: the matched text is never returned or logged (withoutSecrets blanks it out
+// for the uses that show or store a file's text). Pure; callable from any thread.
 class SensitiveDetector
 {
 public:
@@ -22,6 +23,12 @@ public:
 
     // `fileName` is the last path component.
     static QSet<SensitiveKind> scan(const QString &text, const QString &fileName);
+
+    // The text with what the text rules found sensitive blanked out with spaces: a
+    // private-key block, an access token, a password field with its value, the numbers
+    // of a one-time code, card, Aadhaar, PAN, passport or bank account. Line breaks stay,
+    // and so does everything else. Titles are drawn from this text only.
+    static QString withoutSecrets(const QString &text);
 
     // Check-digit tests over decimal digit texts; any other character fails them.
     static bool luhn(QStringView digits);

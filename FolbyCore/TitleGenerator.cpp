@@ -1,6 +1,7 @@
 #include "FolbyCore/TitleGenerator.h"
 
 #include "FolbyCore/PathText.h"
+#include "FolbyCore/SensitiveDetector.h"
 #include "FolbyCore/UnicodeText.h"
 
 #include <QLocale>
@@ -266,6 +267,22 @@ QStringList firstLines(const QString &text, qsizetype limit)
     return lines;
 }
 
+// Where the first `limit` lines of the text end (as firstLines counts them).
+qsizetype endOfLines(const QString &text, qsizetype limit)
+{
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    for (qsizetype lines = 0; i < n && lines < limit;) {
+        while (i < n && isLineBreak(text.at(i)))
+            ++i;
+        const qsizetype start = i;
+        while (i < n && !isLineBreak(text.at(i)))
+            ++i;
+        lines += i > start ? 1 : 0;
+    }
+    return i;
+}
+
 } // namespace
 
 const QStringList &TitleGenerator::genericPrefixes()
@@ -406,9 +423,12 @@ std::optional<QString> TitleGenerator::cleanLine(const QString &rawLine)
 std::optional<QString> TitleGenerator::title(
     const QString &rawText, bool isScreenshot, int maxWords)
 {
-    const QString text = UnicodeText::withoutLoneSurrogates(rawText);
+    // Only the first 16 lines count: the rest of a long text is never split, nor read
+    // for secrets. A password, key or account number the detector finds in them never
+    // goes into a name.
+    const QString whole = UnicodeText::withoutLoneSurrogates(rawText);
+    const QString text = SensitiveDetector::withoutSecrets(whole.left(endOfLines(whole, 16)));
     QList<Candidate> candidates;
-    // Only the first 16 lines count: the rest of a long text is never split.
     for (const QString &piece : firstLines(text, 16)) {
         const QString line = piece.trimmed();
         std::optional<QString> cleaned = cleanLine(line);

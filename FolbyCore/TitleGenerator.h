@@ -28,7 +28,8 @@ public:
     static bool isGeneric(const QString &name);
 
     // A title of at most `maxWords` words drawn from the text, or none when no line
-    // is fit. A limit of 0 gives the empty title.
+    // is fit. A limit of 0 gives the empty title. What the sensitive-data detector
+    // finds in the text is never part of it (SensitiveDetector::withoutSecrets).
     static std::optional<QString> title(const QString &text, bool isScreenshot, int maxWords);
 
     // The new file name: title (at most 6 words), a date part and the extension of

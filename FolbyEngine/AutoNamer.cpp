@@ -3,6 +3,7 @@
 #include "FolbyCore/Clock.h"
 #include "FolbyCore/FileItem.h"
 #include "FolbyCore/Logging.h"
+#include "FolbyCore/SensitiveDetector.h"
 #include "FolbyCore/TitleGenerator.h"
 #include "FolbyPlatform/TextExtractor.h"
 #include "FolbyPlatform/ThreadPools.h"
@@ -110,8 +111,10 @@ std::optional<QString> AutoNamer::suggestion(const FileItem &item, const QString
     if (text.isEmpty())
         return std::nullopt;
     const QDateTime date = item.createdAt.value_or(item.modifiedAt.value_or(Clock::now()));
-    const auto answer = modelSuggestion(text, model, limit);
-    const QString source = answer ? *answer + u'\n' + text : text;
+    // The model never reads what the detector finds sensitive, so no answer repeats it.
+    const QString readable = SensitiveDetector::withoutSecrets(text);
+    const auto answer = modelSuggestion(readable, model, limit);
+    const QString source = answer ? *answer + u'\n' + readable : readable;
     return TitleGenerator::fileName(item.name, source, date, item.isScreenshot);
 }
 

@@ -32,6 +32,17 @@ void BulkCrawl::writing(qint64 written)
 {
     if (m_active || m_after < 0)
         return;
+    if (!m_emptyChecked && m_rootHasRows && written > 0 && written < m_after) {
+        // The rest of a crawl whose load was cut short (killed part-way): it writes as
+        // many rows again, so its load begins with its first write too rather than
+        // after thousands of rows kept up to date one by one. The rows the cut crawl
+        // wrote are indexed again with the rest, once.
+        m_emptyChecked = true;
+        if (m_db.takeCutBulkLoad(m_rootID)) {
+            m_after = written;
+            m_counted = true;
+        }
+    }
     if (!m_emptyChecked && !m_rootHasRows && written >= m_batchSize && written < m_after) {
         // A root's first crawl into a library that holds nothing else: the indexes to
         // build at the end are this crawl's alone, so the load begins with its first

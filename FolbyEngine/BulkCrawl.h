@@ -57,7 +57,9 @@ private:
     bool m_active = false;
     bool m_used = false;
     bool m_counted = false; // the other roots' rows were counted into m_after
-    bool m_emptyChecked = false; // a first crawl asked whether the library holds anything
+    // The first full write asked whether the load may begin at once: a first crawl into
+    // an empty library, or the rest of a crawl whose load was cut short.
+    bool m_emptyChecked = false;
 };
 
 } // namespace folby

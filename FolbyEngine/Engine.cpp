@@ -149,7 +149,11 @@ Engine::~Engine()
         total += ms;
         parts << QStringLiteral("%1 %2 ms").arg(QLatin1String(what)).arg(ms);
     }
-    if (total >= 250)
+    // Over a second is a fault worth seeing in any log; a quarter of one, when asked.
+    if (total > 1000)
+        qCWarning(lcEngine).noquote()
+            << "Quitting took" << total << "ms:" << parts.join(QStringLiteral(", "));
+    else if (total >= 250)
         qCInfo(lcEngine).noquote()
             << "Quitting took" << total << "ms:" << parts.join(QStringLiteral(", "));
 }

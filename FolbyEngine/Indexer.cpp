@@ -160,7 +160,15 @@ QFuture<void> Indexer::removeRoot(qint64 id)
             m_crawlCancel->store(true); // its rows are about to go: stop writing them
         dropWatcher(id);
         setIssue(id, {});
-        m_db.removeRoot(id); // throws: no event, the watcher stays stopped
+        // Its rows go to the root around it only where that root's crawl would have
+        // found them: not under a hidden or tool folder (H/.hidden/proj,
+        // H/code/node_modules/pkg), which the outer crawl never enters.
+        const auto admits = [home = m_options.home, dataDir = m_options.dataDir](
+                                const QString &folder, const QString &outer) {
+            return folder == outer
+                || !CrawlFilter::isExcluded(folder + QStringLiteral("/x"), outer, home, dataDir);
+        };
+        m_db.removeRoot(id, admits); // throws: no event, the watcher stays stopped
         m_removed.insert(id);
         // Its folders are the next root's around it now (which took its rows): that
         // root's watcher follows them from here on.
@@ -172,7 +180,9 @@ QFuture<void> Indexer::removeRoot(qint64 id)
             roots.removeIf([id](const IndexRoot &root) { return root.id == id; });
             noteRoots(roots);
             const std::optional<IndexRoot> heir = IndexRoot::innermostHolding(roots, path);
-            if (heir && heir->id && QFileInfo(path).isDir()) {
+            if (heir && heir->id && QFileInfo(path).isDir()
+                && !CrawlFilter::isExcluded(
+                    path + QStringLiteral("/x"), heir->path, m_options.home, m_options.dataDir)) {
                 FsEventWatcher *watcher = nullptr;
                 {
                     std::lock_guard lock(m_watchMutex);

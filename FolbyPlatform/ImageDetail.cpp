@@ -48,6 +48,9 @@ constexpr double focusPlace = 0.2;
 // Detail whose box reaches at most this share of the picture across or along is seen
 // again at its own scale.
 constexpr double focusPart = 0.75;
+// Detail whose box is at most this share of the picture across or along is a band (a
+// line of words): seen again at its own scale however many edges it has.
+constexpr double focusBand = 0.2;
 // The correlation of the detail at its own scale that counts as the same picture.
 constexpr double focusSame = 0.85;
 // The layout similarity is 1 − (residual RMS in grey levels) / this scale.
@@ -438,13 +441,18 @@ double ImageDetail::similarity(const ImageDetail &other) const
         score = edgeSimilarity(other); // few edges, but clean ones: they decide
     else
         return std::max(layoutSimilarity(other), lightnessSimilarity(other));
-    if (!clean)
-        return score;
-    // Detail that fills only part of the picture (a line of words on a near-blank
-    // page, a small drawing) is a smudge at 96 × 96. Where both pictures have it in
-    // the same place, it must also agree closely at its own scale: copies agree there
-    // to within 0.03, different words at one place do not.
+    // Few clean edges (a small drawing), or a thin band of them (a line of words on a
+    // near-blank page), are a smudge at 96 × 96. Where both pictures have them in the
+    // same place, they must also agree closely at their own scale: copies agree there
+    // to within 0.03, different words at one place do not. Pictures with many edges
+    // over a broad part of them (a photographed page of text, a graphic of many
+    // shapes) are told apart by those edges; at their own scale, dense detail that a
+    // shift or a crop moves by a fraction of a pixel no longer agrees that closely.
     const QRectF a = m_focusBox, b = other.m_focusBox;
+    const bool band = std::min(a.width(), a.height()) <= focusBand
+        && std::min(b.width(), b.height()) <= focusBand;
+    if (!clean || (!hasFewEdges() && !other.hasFewEdges() && !band))
+        return score;
     const double reach = std::max({ a.width(), a.height(), b.width(), b.height() });
     const bool samePlace = QLineF(a.center(), b.center()).length() <= focusPlace * reach
         && std::abs(a.width() - b.width()) <= focusPlace * reach

@@ -53,8 +53,11 @@ public:
     // (hasFewEdges), and not both have clean detail (hasCleanDetail), the better of
     // their layout and lightness similarities instead. When both have clean detail
     // whose box of strong edges lies in the same place and reaches at most 75 % of the
-    // picture (a line of words, a small drawing), no more than their detail seen at
-    // its own scale allows (focusSimilarity, where 0.85 counts as the threshold).
+    // picture, and either has few edges (a small drawing) or both boxes are a band at
+    // most 20 % high or wide (a line of words), no more than their detail seen at its
+    // own scale allows (focusSimilarity, where 0.85 counts as the threshold). Many
+    // edges over a broad box (a photographed page, a graphic of many shapes) are
+    // judged by the edge correlation alone.
     double similarity(const ImageDetail &other) const;
 
     // Edges on fewer than 4 % of the picture, as in a plain sky or a night shot: grain

@@ -94,9 +94,11 @@ public:
     // The root with this exact path if there is one (unchanged), else a new root, which
     // takes over the rows below it from the roots around it.
     IndexRoot addRoot(const QString &path, const QString &volumeID, const QString &kind);
-    // Removes the root. Its rows move to the innermost root around it; only when no
-    // other root covers them do they go with it.
-    void removeRoot(qint64 id);
+    // Removes the root. Its rows move to the innermost root around it, those of the
+    // folders that root admits (`admits(folder, outerRootPath)`; all when not given);
+    // the others, and all when no other root covers them, go with it.
+    using FolderAdmission = std::function<bool(const QString &folder, const QString &rootPath)>;
+    void removeRoot(qint64 id, const FolderAdmission &admits = {});
     void updateRootEventID(qint64 id, qint64 eventID);
     // One fingerprint per file of the root, keyed by path.
     QHash<QString, FileFingerprint> fingerprints(qint64 rootID) const;
@@ -222,6 +224,13 @@ public:
     bool beginBulkLoad(qint64 rootID, const QStringList &kept = {});
     // The root of the load in progress, if any.
     std::optional<qint64> bulkLoadRoot() const;
+    // Whether the load this open found cut short and finished (a crawl writing many
+    // rows, killed part-way) was one of this root's, once: true for the first caller
+    // only. The crawl that completes it writes as many again.
+    bool takeCutBulkLoad(qint64 rootID)
+    {
+        return m_cutBulkLoadRoot.compare_exchange_strong(rootID, -1);
+    }
     // `searchable` is called once the name index and the effective-date index are back
     // (a search by name and date is fast again), before the other indexes are built.
     // Run under a SqlInterruption::Scope, an interruption stops it between two indexes
@@ -383,6 +392,7 @@ private:
     static FileKey readKey(const SqlStatement &statement);
 
     std::unique_ptr<SqlPool> m_pool;
+    std::atomic<qint64> m_cutBulkLoadRoot = -1; // set on opening
     std::unique_ptr<SharedNameCatalog> m_names;
     // The background read of the names (loadNameCatalogLater()), stopped on closing.
     mutable std::mutex m_namesLoaderLock;

@@ -214,8 +214,11 @@ void FolbyDatabase::finishBulkLoad(const std::function<void()> &searchable)
 
 void FolbyDatabase::finishInterruptedBulkLoad()
 {
-    const bool recorded = m_pool->withWriter([](SqlConnection &db) {
+    const bool recorded = m_pool->withWriter([this](SqlConnection &db) {
         const bool found = loadRecorded(db);
+        if (found)
+            m_cutBulkLoadRoot
+                = db.cached(u"SELECT root_id FROM bulk_load LIMIT 1"_s).firstInt64().value_or(-1);
         db.releaseStatements();
         return found;
     });

@@ -122,11 +122,12 @@ IndexRoot FolbyDatabase::addRoot(const QString &path, const QString &volumeID, c
     });
 }
 
-void FolbyDatabase::removeRoot(qint64 id)
+void FolbyDatabase::removeRoot(qint64 id, const FolderAdmission &admits)
 {
     m_pool->write([&](SqlConnection &db) {
-        // The root's files stay indexed when another root still covers them: they move
-        // to the innermost root around it. Only files no other root covers go with it.
+        // The root's files stay indexed when another root still covers them and would
+        // index them itself: they move to the innermost root around it. Files no other
+        // root covers, or only one whose crawl leaves their folder out, go with it.
         SqlStatement &find = db.cached(u"SELECT path FROM roots WHERE id = ?"_s);
         find.bindInt64(1, id);
         std::optional<QString> path;
@@ -140,11 +141,44 @@ void FolbyDatabase::removeRoot(qint64 id)
             if (outer.step())
                 heir = outer.int64(0);
             outer.reset();
-            if (heir && *heir != id) {
+            std::optional<QString> heirPath;
+            if (heir && *heir != id && admits) {
+                SqlStatement &root = db.cached(u"SELECT path FROM roots WHERE id = ?"_s);
+                root.bindInt64(1, *heir);
+                if (root.step())
+                    heirPath = root.text(0);
+                root.reset();
+            }
+            // The folders the outer root leaves out, when there are any.
+            QStringList admitted;
+            bool leavesSomeOut = false;
+            if (heirPath) {
+                SqlStatement &folders
+                    = db.cached(u"SELECT DISTINCT dir_path FROM files WHERE root_id = ?"_s);
+                folders.bindInt64(1, id);
+                while (folders.step()) {
+                    const QString folder = folders.text(0);
+                    if (admits(folder, *heirPath))
+                        admitted << folder;
+                    else
+                        leavesSomeOut = true;
+                }
+                folders.reset();
+            }
+            if (heir && *heir != id && !leavesSomeOut) {
                 SqlStatement &move = db.cached(u"UPDATE files SET root_id = ? WHERE root_id = ?"_s);
                 move.bindInt64(1, *heir);
                 move.bindInt64(2, id);
                 move.run();
+            } else if (heir && *heir != id) {
+                SqlStatement &move = db.cached(
+                    u"UPDATE files SET root_id = ? WHERE root_id = ? AND dir_path = ?"_s);
+                for (const QString &folder : std::as_const(admitted)) {
+                    move.bindInt64(1, *heir);
+                    move.bindInt64(2, id);
+                    move.bindText(3, folder);
+                    move.run();
+                }
             }
         }
         SqlStatement &statement = db.cached(u"DELETE FROM roots WHERE id = ?"_s);

@@ -367,8 +367,11 @@ int runFirstCrawlResumeBench(const QStringList &args)
                 QStringLiteral("--kill-at"), QString::number(after) });
         child.waitForFinished(-1);
         {
-            FolbyDatabase db(killed + QStringLiteral("/Folby.sqlite"));
-            stoppedAt << double(db.totalCount());
+            // Read as it is: opening it as the library would finish the cut load here,
+            // outside the next start that is measured.
+            SqlConnection db(
+                killed + QStringLiteral("/Folby.sqlite"), SqlConnection::Mode::ReadOnly);
+            stoppedAt << db.queryText(QStringLiteral("SELECT COUNT(*) FROM files")).toDouble();
         }
         const IndexFigures b = indexInChild(dir, killed);
         completing << b.ms;

@@ -120,6 +120,7 @@ void SqlPool::reportIfGuiThread(const char *operation)
 SqlPool::SqlPool(const QString &path, Configuration configuration)
     : m_path(path)
     , m_configuration(std::move(configuration))
+    , m_checkpointer(std::make_shared<Checkpointer>(path))
 {
     m_writer = openConnection(SqlConnection::Mode::ReadWrite);
     // Only takes effect on a file without a page yet, and only before the log is on.
@@ -134,18 +135,114 @@ SqlPool::SqlPool(const QString &path, Configuration configuration)
     sqlite3_wal_hook(m_writer->handle(), &SqlPool::afterCommit, this);
 }
 
-int SqlPool::afterCommit(void *pool, sqlite3 *db, const char *name, int pages)
+struct SqlPool::Checkpointer
+{
+    explicit Checkpointer(QString path)
+        : path(std::move(path))
+    { }
+
+    // Asks for a checkpoint; starts the thread the first time.
+    static void request(const std::shared_ptr<Checkpointer> &self)
+    {
+        std::lock_guard lock(self->mutex);
+        if (self->closing)
+            return;
+        self->requested = true;
+        if (!self->started) {
+            self->started = true;
+            // Detached: a pool whose checkpoints were stopped does not wait for it.
+            std::thread([self] { self->run(); }).detach();
+        }
+        self->wake.notify_all();
+    }
+
+    // Ends the thread after the checkpoint under way, which `stopped` cuts short.
+    // Waits for it unless stopped.
+    void close(bool stopped)
+    {
+        std::unique_lock lock(mutex);
+        closing = true;
+        if (stopped && connection)
+            sqlite3_interrupt(connection->handle());
+        wake.notify_all();
+        if (!stopped)
+            wake.wait(lock, [this] { return !started || ended; });
+    }
+
+    void run()
+    {
+        std::unique_lock lock(mutex);
+        try {
+            while (true) {
+                wake.wait(lock, [this] { return requested || closing; });
+                if (closing)
+                    break;
+                requested = false;
+                if (!connection) {
+                    lock.unlock();
+                    auto opened
+                        = std::make_unique<SqlConnection>(path, SqlConnection::Mode::ReadWrite);
+                    // Only the writer's close may take the log in and remove it.
+                    sqlite3_db_config(
+                        opened->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+                    opened->queryText(QStringLiteral("PRAGMA journal_mode")); // opens the log
+                    opened->releaseStatements();
+                    lock.lock();
+                    connection = std::move(opened);
+                    if (closing)
+                        break;
+                }
+                sqlite3 *db = connection->handle();
+                lock.unlock();
+                // Passive, as SQLite's own: a busy reader leaves the rest for the next
+                // time.
+                sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+                lock.lock();
+            }
+        } catch (const std::exception &error) {
+            if (!lock.owns_lock())
+                lock.lock();
+            qCWarning(lcStore) << "The log could not be checkpointed:" << error.what();
+        }
+        std::unique_ptr<SqlConnection> last = std::move(connection);
+        lock.unlock();
+        last.reset();
+        lock.lock();
+        ended = true;
+        wake.notify_all();
+    }
+
+    const QString path;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool requested = false;
+    bool started = false;
+    bool closing = false;
+    bool ended = false;
+    std::unique_ptr<SqlConnection> connection; // opened and closed by the thread
+};
+
+int SqlPool::afterCommit(void *pool, sqlite3 *, const char *, int pages)
 {
     constexpr int autoCheckpointPages = 1000; // SQLite's own threshold
-    if (pages < autoCheckpointPages || static_cast<SqlPool *>(pool)->m_checkpointsStopped.load())
+    auto *self = static_cast<SqlPool *>(pool);
+    if (pages < autoCheckpointPages || self->m_checkpointsStopped.load())
         return SQLITE_OK;
-    // Passive, as SQLite's own: a busy reader leaves the rest for the next time.
-    sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    Checkpointer::request(self->m_checkpointer);
     return SQLITE_OK;
+}
+
+void SqlPool::stopCheckpoints()
+{
+    m_checkpointsStopped = true;
+    std::lock_guard lock(m_checkpointer->mutex);
+    if (m_checkpointer->connection)
+        sqlite3_interrupt(m_checkpointer->connection->handle());
 }
 
 SqlPool::~SqlPool()
 {
+    m_checkpointer->close(m_checkpointsStopped);
     if (m_checkpointsStopped && m_writer)
         sqlite3_db_config(m_writer->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     // Readers first: the writer's close then checkpoints and removes the log.

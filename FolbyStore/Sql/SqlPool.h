@@ -90,10 +90,11 @@ public:
 
     const QString &path() const { return m_path; }
 
-    // From now on the writer checkpoints the log no more, neither after a commit nor
-    // when it closes, so quitting never waits on the disk's syncs. The log stays beside
+    // From now on the log is checkpointed no more, neither after a commit nor when the
+    // writer closes, so quitting never waits on the disk's syncs: a checkpoint under
+    // way is cut short, and the pool's end does not wait for it. The log stays beside
     // the file and is taken in at the next open. Any thread.
-    void stopCheckpoints() { m_checkpointsStopped = true; }
+    void stopCheckpoints();
 
     // Unmaps the file from readers unused for at least `idleFor` and frees their page
     // caches; their next lease maps it again. Any thread but the GUI's. Returns how many
@@ -127,8 +128,14 @@ public:
     }
 
 private:
-    // SQLite's automatic checkpoint after a commit, unless checkpoints are stopped.
+    // SQLite's automatic checkpoint after a commit, unless checkpoints are stopped: asked
+    // of the checkpointer, so the commit never waits for the disk's syncs.
     static int afterCommit(void *pool, sqlite3 *db, const char *name, int pages);
+
+    // Checkpoints the log on a thread and connection of its own, one at a time, when
+    // asked. Shared with that thread, which outlives the pool when checkpoints were
+    // stopped while one was under way.
+    struct Checkpointer;
 
     static void checkThread(const char *operation)
     {
@@ -195,6 +202,7 @@ private:
     std::mutex m_writerMutex;
     std::atomic<std::thread::id> m_writerOwner {}; // the thread inside write(), if any
     std::atomic<bool> m_checkpointsStopped = false;
+    std::shared_ptr<Checkpointer> m_checkpointer;
     std::unique_ptr<SqlConnection> m_writer;
 
     std::mutex m_readersMutex;

@@ -89,6 +89,7 @@ const QMap<QString, QString> &laterRegistrations()
 {
     static const QMap<QString, QString> formats = {
         { u"FK"_s, u"2!a12!n"_s },
+        { u"HN"_s, u"4!a20!n"_s },
         { u"MN"_s, u"4!n12!n"_s },
         { u"NI"_s, u"4!a20!n"_s },
         { u"OM"_s, u"3!n16!c"_s },
@@ -271,6 +272,8 @@ private slots:
             << u"a.txt"_s << u"Pay to DE89370400440532013000 by Friday"_s << u"bank"_s;
         QTest::newRow("iban running into a word")
             << u"a.txt"_s << u"BE68 5390 0754 7034 PAID"_s << u"bank"_s;
+        QTest::newRow("iban of a later registration")
+            << u"a.txt"_s << u"IBAN: HN41AFSV97545543283997970446"_s << u"bank"_s;
         QTest::newRow("iban failing its check")
             << u"a.txt"_s << u"IBAN DE89 3704 0044 0532 0130 02"_s << QString();
         QTest::newRow("iban one character short")

@@ -1,4 +1,5 @@
 #include "FolbyCore/AutoNameMode.h"
+#include "FolbyCore/SensitiveDetector.h"
 #include "FolbyCore/Settings.h"
 #include "FolbyCore/TitleGenerator.h"
 
@@ -155,6 +156,52 @@ private slots:
         QCOMPARE(orNone(TitleGenerator::fileName(
                      name, text, utc(2024, 3, 1), screenshot, QTimeZone::utc())),
             expected);
+    }
+
+    // What the sensitive-data detector finds never goes into a name: the rest of the
+    // text still names the file, or there is no name.
+    void secretsNeverMakeAName_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("screenshot");
+        QTest::addColumn<QString>("secret");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("wi-fi password in a screenshot")
+            << u"Wi-Fi\nPassword: TrOub4dor&3-horse"_s << true << u"TrOub4dor"_s
+            << u"Wi-Fi 2024-03-01.png"_s;
+        QTest::newRow("password value on the next line")
+            << u"Router settings\nPASSWORD:\nTrOub4dor&3-horse"_s << true << u"TrOub4dor"_s
+            << u"Router settings 2024-03-01.png"_s;
+        QTest::newRow("access token")
+            << u"sk-proj4Hx9TlwZqMbVn2KcRfPa88sQ deploy key\nDeploy settings"_s << false
+            << u"sk-proj4Hx9"_s << u"Deploy key Mar 2024.png"_s;
+        QTest::newRow("card number") << u"Card 4111 1111 1111 1111 saved"_s << false << u"4111"_s
+                                     << u"Card saved Mar 2024.png"_s;
+        QTest::newRow("account number") << u"Pay DE89370400440532013000 by Friday"_s << false
+                                        << u"DE89"_s << u"Pay by Friday Mar 2024.png"_s;
+        QTest::newRow("one-time code") << u"Your verification code 482913"_s << true << u"482913"_s
+                                       << u"Your verification code 2024-03-01.png"_s;
+        QTest::newRow("private key block")
+            << u"-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAABG5vbmUAAAAEbm9uZQ\n"
+               "-----END OPENSSH PRIVATE KEY-----"_s
+            << false << u"b3BlbnNzaC1rZXktdjEAAAAABG5vbmUAAAAEbm9uZQ"_s << kNone;
+    }
+
+    void secretsNeverMakeAName()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, screenshot);
+        QFETCH(QString, secret);
+        QFETCH(QString, expected);
+        const QString name = orNone(TitleGenerator::fileName(
+            u"Screenshot.png"_s, text, utc(2024, 3, 1), screenshot, QTimeZone::utc()));
+        QVERIFY2(!name.contains(secret, Qt::CaseInsensitive), qPrintable(name));
+        QCOMPARE(name, expected);
+        // The rest of the text is kept as it was, line by line.
+        const QString kept = SensitiveDetector::withoutSecrets(text);
+        QCOMPARE(kept.size(), text.size());
+        QCOMPARE(kept.count(u'\n'), text.count(u'\n'));
+        QVERIFY(!kept.contains(secret));
     }
 
     void datePartUsesTheGivenZone()

@@ -141,6 +141,25 @@ private slots:
         }
     }
 
+    // A screenshot of a password: the suggestion is drawn from the rest of its text, and
+    // the model is never shown the secret, so its answer cannot carry it either.
+    void secretReachesNeitherTheModelNorTheName()
+    {
+        const QString text = u"Wi-Fi\nPassword: TrOub4dor&3-horse"_qs;
+        const FileItem shot = item(u"Screenshot from 2024-03-01 14-22-45.png"_qs, true);
+        auto model = std::make_shared<FakeModel>();
+        model->available = false;
+        QCOMPARE(AutoNamer::suggestion(shot, text, model).value_or(QString()),
+            u"Wi-Fi 2024-03-01.png"_qs);
+        model->available = true;
+        model->reply = u"Office network"_qs;
+        QCOMPARE(AutoNamer::suggestion(shot, text, model).value_or(QString()),
+            u"Office Wi-Fi 2024-03-01.png"_qs);
+        QCOMPARE(model->calls.load(), 1);
+        QVERIFY(model->lastPrompt.startsWith(AutoNamer::promptPrefix() + u"Wi-Fi\n"_qs));
+        QVERIFY(!model->lastPrompt.contains(u"TrOub4dor"_qs));
+    }
+
     // A model that throws leaves the name to the text, and its failure is logged.
     void throwingModelIsLogged()
     {

@@ -250,9 +250,18 @@ private slots:
             return check.step() ? check.text(0) : QString();
         });
         QCOMPARE(integrity, u"ok"_s);
-        // And a crawl completes the rows.
+        // And a crawl completes the rows: in a load of its own from its first write, at
+        // the application's threshold, rather than after thousands of rows kept up to
+        // date one by one.
         Crawler rest(reopened, root, QDir::homePath());
-        rest.run();
+        rest.setBulkAfter(20000);
+        bool loaded = false;
+        rest.setOnSearchable([&] { loaded = true; });
+        const Crawler::Result completed = rest.run();
+        QCOMPARE(completed.written > 0, !whileBuilding);
+        QCOMPARE(loaded, !whileBuilding);
+        QCOMPARE(schemaOfFiles(reopened), schema);
+        QCOMPARE(nameIndexCheck(reopened), u"ok"_s);
         QCOMPARE(searches(reopened, tree.root()).size(), queries.size());
     }
 

@@ -346,6 +346,18 @@ private slots:
         QTest::newRow("Home removed, a folder inside it kept")
             << QStringList { u"home"_s, u"home/Documents/Invoices"_s } << u"home"_s
             << QStringList { u"home/a.txt"_s, u"home/Applications/Editor.AppImage"_s };
+        // The root around takes only what its own crawl would find: nothing in a hidden
+        // or tool folder.
+        QTest::newRow("a project in a hidden folder, removed")
+            << QStringList { u"home"_s, u"home/.hidden/proj"_s } << u"home/.hidden/proj"_s
+            << QStringList { u"home/.hidden/proj/main.c"_s, u"home/.hidden/proj/src/lib.c"_s };
+        QTest::newRow("a package in a tool folder, removed")
+            << QStringList { u"home"_s, u"home/code/node_modules/pkg"_s }
+            << u"home/code/node_modules/pkg"_s
+            << QStringList { u"home/code/node_modules/pkg/index.js"_s };
+        QTest::newRow("a folder inside a hidden project, removed")
+            << QStringList { u"home"_s, u"home/.hidden/proj"_s, u"home/.hidden/proj/src"_s }
+            << u"home/.hidden/proj/src"_s << QStringList {};
     }
 
     void nestedRootsKeepTheirFiles()
@@ -356,7 +368,8 @@ private slots:
         QFETCH(QStringList, gone);
         Fixture f;
         QStringList files { u"outside.txt"_s, u"home/a.txt"_s,
-            u"home/Applications/Editor.AppImage"_s };
+            u"home/Applications/Editor.AppImage"_s, u"home/.hidden/proj/main.c"_s,
+            u"home/.hidden/proj/src/lib.c"_s, u"home/code/node_modules/pkg/index.js"_s };
         for (int i = 1; i <= 12; ++i)
             files << u"home/Documents/Invoices/invoice-%1.pdf"_s.arg(i);
         for (const QString &file : std::as_const(files))

@@ -21,7 +21,18 @@ constexpr int sceneCount = 40;
 
 // Kinds of different pictures: a second sky, night shot, scene or page is another one
 // (a page of the same layout with other text).
-enum class Kind { sky, otherSky, night, otherNight, scene, otherScene, page, otherPage };
+enum class Kind {
+    sky,
+    otherSky,
+    night,
+    otherNight,
+    scene,
+    otherScene,
+    page,
+    otherPage,
+    shapes,
+    otherShapes
+};
 
 QImage picture(Kind kind, int i)
 {
@@ -43,6 +54,10 @@ QImage picture(Kind kind, int i)
         return SceneFixture::textPage(n, 100 * n + 1);
     case Kind::otherPage:
         return SceneFixture::textPage(n, 100 * n + 2);
+    case Kind::shapes:
+        return SceneFixture::shapeGraphic(n);
+    case Kind::otherShapes:
+        return SceneFixture::shapeGraphic(100 + n);
     }
     return {};
 }
@@ -366,6 +381,48 @@ private slots:
         QCOMPARE(joined, closePrints);
     }
 
+    // Pictures with many edges in part of the frame (a page photographed on a table, a
+    // graphic of many small shapes) are told apart by those edges: their edited copies
+    // are joined, shifted, cropped and grey ones too, with no second look at their
+    // detail's own scale, which only pictures with few edges need.
+    void detailedCopiesAreJoined_data()
+    {
+        using V = SceneFixture::Variant;
+        QTest::addColumn<bool>("page");
+        QTest::addColumn<SceneFixture::Variant>("variant");
+        const QList<QPair<const char *, V>> variants = { { "half size", V::halfSize },
+            { "quality 35", V::lowQuality }, { "brighter", V::brighter }, { "shifted", V::shifted },
+            { "cropped", V::cropped }, { "grey", V::grey }, { "png", V::png } };
+        for (const bool page : { true, false })
+            for (const auto &[name, variant] : variants)
+                QTest::addRow("%s, %s", page ? "page on a table" : "shape graphic", name)
+                    << page << variant;
+    }
+
+    void detailedCopiesAreJoined()
+    {
+        QFETCH(bool, page);
+        QFETCH(SceneFixture::Variant, variant);
+        double worstDetail = 1;
+        for (int seed = 1; seed <= 20; ++seed) {
+            const QImage picture = page
+                ? SceneFixture::pageOnTable(quint32(seed), quint32(100 * seed + 1))
+                : SceneFixture::shapeGraphic(quint32(seed));
+            const auto a = measured(picture, path(u"detailed-%1-%2.jpg"_s.arg(page).arg(seed)));
+            const auto b = measured(SceneFixture::variant(picture, variant),
+                path(u"detailed-%1-%2-%3"_s.arg(page).arg(seed).arg(int(variant))), variant);
+            QVERIFY(a && b);
+            QVERIFY(!a->detail.hasFewEdges() && a->detail.hasCleanDetail());
+            QVERIFY2(a->print.distance(b->print) < ImagePrint::lookAlikeThreshold,
+                qPrintable(u"seed %1: print %2"_s.arg(seed).arg(a->print.distance(b->print))));
+            const double detail = a->detail.similarity(b->detail);
+            worstDetail = std::min(worstDetail, detail);
+            QVERIFY2(detail >= ImageDetail::sameThreshold,
+                qPrintable(u"seed %1: detail %2"_s.arg(seed).arg(detail)));
+        }
+        qInfo("detail at least %.3f", worstDetail);
+    }
+
     // Near-blank pages with different words at one place ("Thank you", "Draft copy")
     // are different pictures, however close their prints and their colour layouts.
     void nearBlankPagesStayApart()
@@ -412,6 +469,8 @@ private slots:
         QTest::newRow("scenes") << Kind::scene << Kind::otherScene;
         QTest::newRow("skies and scenes") << Kind::sky << Kind::scene;
         QTest::newRow("pages of one layout") << Kind::page << Kind::otherPage;
+        QTest::newRow("shape graphics") << Kind::shapes << Kind::otherShapes;
+        QTest::newRow("shape graphics and scenes") << Kind::shapes << Kind::scene;
     }
 
     void differentPicturesStayApart()

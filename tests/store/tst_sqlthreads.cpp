@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <sqlite3.h>
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -57,6 +59,116 @@ FileMaps mapsOf(const QString &path)
 
 // Runs a read of the whole table on a thread of its own, lowered like background work
 // when asked.
+// A file system whose syncs wait while held, as a disk busy with another program's
+// writes makes them wait: installed as SQLite's default for the test's lifetime, every
+// file it opens goes through it.
+class HeldSyncs
+{
+public:
+    HeldSyncs()
+    {
+        s_real = sqlite3_vfs_find(nullptr);
+        s_vfs = *s_real;
+        s_vfs.zName = "held-syncs";
+        s_vfs.szOsFile = int(sizeof(File)) + s_real->szOsFile;
+        s_vfs.xOpen = &open;
+        sqlite3_vfs_register(&s_vfs, 1);
+    }
+    ~HeldSyncs()
+    {
+        release();
+        sqlite3_vfs_register(s_real, 1);
+        sqlite3_vfs_unregister(&s_vfs);
+    }
+    void hold()
+    {
+        std::lock_guard lock(s_mutex);
+        s_held = true;
+    }
+    void release()
+    {
+        std::lock_guard lock(s_mutex);
+        s_held = false;
+        s_changed.notify_all();
+    }
+    // The thread of the first sync that waits, once one does.
+    std::optional<std::thread::id> waitingThread() const
+    {
+        std::lock_guard lock(s_mutex);
+        return s_waiting;
+    }
+
+private:
+    struct File
+    {
+        sqlite3_file base;
+        sqlite3_file *real;
+    };
+    static sqlite3_file *real(sqlite3_file *f) { return reinterpret_cast<File *>(f)->real; }
+
+    static int open(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *f, int flags, int *out)
+    {
+        auto *file = reinterpret_cast<File *>(f);
+        file->real = reinterpret_cast<sqlite3_file *>(file + 1);
+        const int rc = s_real->xOpen(s_real, name, file->real, flags, out);
+        file->base.pMethods = file->real->pMethods ? &s_methods : nullptr;
+        return rc;
+    }
+    static int sync(sqlite3_file *f, int flags)
+    {
+        {
+            std::unique_lock lock(s_mutex);
+            if (s_held && !s_waiting)
+                s_waiting = std::this_thread::get_id();
+            s_changed.wait(lock, [] { return !s_held; });
+        }
+        return real(f)->pMethods->xSync(real(f), flags);
+    }
+
+    static inline sqlite3_vfs *s_real = nullptr;
+    static inline sqlite3_vfs s_vfs {};
+    static inline std::mutex s_mutex;
+    static inline std::condition_variable s_changed;
+    static inline bool s_held = false;
+    static inline std::optional<std::thread::id> s_waiting;
+    // Every call goes to the real file; only the sync waits.
+    static inline const sqlite3_io_methods s_methods = {
+        3,
+        [](sqlite3_file *f) { return real(f)->pMethods->xClose(real(f)); },
+        [](sqlite3_file *f, void *b, int n, sqlite3_int64 o) {
+            return real(f)->pMethods->xRead(real(f), b, n, o);
+        },
+        [](sqlite3_file *f, const void *b, int n, sqlite3_int64 o) {
+            return real(f)->pMethods->xWrite(real(f), b, n, o);
+        },
+        [](sqlite3_file *f, sqlite3_int64 n) { return real(f)->pMethods->xTruncate(real(f), n); },
+        &sync,
+        [](sqlite3_file *f, sqlite3_int64 *n) { return real(f)->pMethods->xFileSize(real(f), n); },
+        [](sqlite3_file *f, int l) { return real(f)->pMethods->xLock(real(f), l); },
+        [](sqlite3_file *f, int l) { return real(f)->pMethods->xUnlock(real(f), l); },
+        [](sqlite3_file *f, int *r) { return real(f)->pMethods->xCheckReservedLock(real(f), r); },
+        [](sqlite3_file *f, int op, void *a) {
+            return real(f)->pMethods->xFileControl(real(f), op, a);
+        },
+        [](sqlite3_file *f) { return real(f)->pMethods->xSectorSize(real(f)); },
+        [](sqlite3_file *f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); },
+        [](sqlite3_file *f, int i, int size, int extend, void volatile **p) {
+            return real(f)->pMethods->xShmMap(real(f), i, size, extend, p);
+        },
+        [](sqlite3_file *f, int offset, int n, int flags) {
+            return real(f)->pMethods->xShmLock(real(f), offset, n, flags);
+        },
+        [](sqlite3_file *f) { real(f)->pMethods->xShmBarrier(real(f)); },
+        [](sqlite3_file *f, int remove) { return real(f)->pMethods->xShmUnmap(real(f), remove); },
+        [](sqlite3_file *f, sqlite3_int64 o, int n, void **p) {
+            return real(f)->pMethods->xFetch(real(f), o, n, p);
+        },
+        [](sqlite3_file *f, sqlite3_int64 o, void *p) {
+            return real(f)->pMethods->xUnfetch(real(f), o, p);
+        },
+    };
+};
+
 void readOnThread(SqlPool &pool, bool lowered)
 {
     std::thread thread([&] {
@@ -259,6 +371,57 @@ private slots:
 
     // Whatever a reader reads, it keeps at most the stated bytes of the file: its page
     // cache and its map, for the interface's reads and for background work alike.
+    // A checkpoint whose sync waits on a busy disk holds up no commit, and a pool whose
+    // checkpoints were stopped (quitting) ends without waiting for it. What was
+    // committed is all there at the next open.
+    void aRunningCheckpointHoldsUpNeitherCommitsNorTheEnd()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("held.sqlite"));
+        HeldSyncs syncs;
+        auto pool = std::make_unique<SqlPool>(path, SqlPool::Configuration());
+        pool->write(
+            [](SqlConnection &db) { db.execute(QStringLiteral("CREATE TABLE t(x BLOB)")); });
+        syncs.hold();
+        std::thread::id writer;
+        std::atomic<bool> written = false;
+        // Past SQLite's threshold of 1,000 pages in the log: the commit asks for a
+        // checkpoint.
+        std::thread writing([&] {
+            writer = std::this_thread::get_id();
+            pool->write([](SqlConnection &db) {
+                db.execute(QStringLiteral(
+                    "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c LIMIT 1200) "
+                    "INSERT INTO t SELECT randomblob(4000) FROM c"));
+            });
+            written = true;
+        });
+        QTRY_VERIFY(syncs.waitingThread().has_value());
+        const bool commitWaited = *syncs.waitingThread() == writer;
+        if (commitWaited)
+            syncs.release();
+        writing.join();
+        QVERIFY2(!commitWaited, "the commit waited for its checkpoint's sync");
+        QVERIFY(written);
+
+        pool->stopCheckpoints();
+        std::atomic<bool> ended = false;
+        std::thread ending([&] {
+            pool.reset();
+            ended = true;
+        });
+        const bool endedWhileHeld = QTest::qWaitFor([&] { return ended.load(); });
+        syncs.release();
+        ending.join();
+        QVERIFY2(endedWhileHeld, "the pool's end waited for a checkpoint under way");
+
+        SqlPool reopened(path, SqlPool::Configuration());
+        QCOMPARE(reopened.read([](SqlConnection &db) {
+            return db.queryText(QStringLiteral("SELECT count(*) FROM t"));
+        }),
+            QStringLiteral("1200"));
+    }
+
     void aReaderKeepsWithinItsStatedMemory_data()
     {
         QTest::addColumn<bool>("lowered");

@@ -315,6 +315,58 @@ QImage SceneFixture::flatGraphic(quint32 seed, int width, int height)
     return image;
 }
 
+QImage SceneFixture::pageOnTable(quint32 layoutSeed, quint32 textSeed, int width, int height)
+{
+    QRandomGenerator layout(layoutSeed);
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    const int shade = 70 + layout.bounded(60);
+    QLinearGradient table(0, 0, width, height);
+    table.setColorAt(0, QColor(shade + 30, shade + 10, shade - 20));
+    table.setColorAt(1, QColor(shade, shade - 15, shade - 40));
+    painter.fillRect(image.rect(), table);
+    const int pageHeight = height / 2 + layout.bounded(height / 10);
+    const int pageWidth = pageHeight * 3 / 4;
+    const QImage page = textPage(layoutSeed, textSeed, pageWidth, pageHeight);
+    const int x = width / 4 + layout.bounded(std::max(1, width / 2 - pageWidth));
+    const int y = height / 5 + layout.bounded(std::max(1, height * 3 / 5 - pageHeight));
+    painter.drawImage(x, y, page);
+    painter.end();
+    addGrain(image, layout);
+    return image;
+}
+
+QImage SceneFixture::shapeGraphic(quint32 seed, int width, int height)
+{
+    QRandomGenerator random(seed);
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(random.bounded(256), random.bounded(256), random.bounded(256)));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    for (int i = 10 + random.bounded(5); i > 0; --i) {
+        painter.setBrush(QColor(random.bounded(256), random.bounded(256), random.bounded(256)));
+        const int w = width / 20 + random.bounded(width / 12);
+        const int h = height / 20 + random.bounded(height / 12);
+        const int x = width / 5 + random.bounded(width * 3 / 5 - w);
+        const int y = height / 5 + random.bounded(height * 3 / 5 - h);
+        switch (random.bounded(3)) {
+        case 0:
+            painter.drawEllipse(x, y, w, h);
+            break;
+        case 1:
+            painter.drawRect(x, y, w, h);
+            break;
+        default: {
+            QPolygonF triangle;
+            triangle << QPointF(x, y + h) << QPointF(x + w, y + h) << QPointF(x + w / 2.0, y);
+            painter.drawPolygon(triangle);
+        }
+        }
+    }
+    return image;
+}
+
 QImage SceneFixture::variant(const QImage &scene, Variant variant)
 {
     switch (variant) {

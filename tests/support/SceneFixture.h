@@ -52,6 +52,14 @@ struct SceneFixture
     // A flat graphic: a plain background with a few shapes in plain colours (an
     // illustration, a slide), no gradient and no grain; few edges, all of them clean.
     static QImage flatGraphic(quint32 seed, int width = 640, int height = 480);
+    // Pictures with many edges in part of the frame only: a text page photographed on
+    // a table (the page of `textPage(layoutSeed, textSeed)` at about half the frame's
+    // height, the table's shade and place of the page fixed by `layoutSeed`), and a
+    // shape graphic (a dozen small shapes in plain colours in the middle of a plain
+    // background, drawn from `seed`).
+    static QImage pageOnTable(
+        quint32 layoutSeed, quint32 textSeed, int width = 640, int height = 480);
+    static QImage shapeGraphic(quint32 seed, int width = 640, int height = 480);
     // The scene as the variant changes it (the picture, before encoding).
     static QImage variant(const QImage &scene, Variant variant);
     // Writes the picture: JPEG (quality 90, 35 for lowQuality, 40 for quality40) or PNG
