@@ -20,6 +20,7 @@
 #include "FolbyUI/Kit/SourceMonogram.h"
 #include "FolbyUI/Kit/SymbolGlyph.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
+#include "FolbyUI/Kit/Wording.h"
 #include "FolbyUI/Kit/WrappingText.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Model/CopyText.h"
@@ -184,9 +185,9 @@ QWidget *FileInspector::makeTitle()
     auto *column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(5);
-    // Three lines at most, wrapping inside a long name; the name itself is what a
-    // selection copies.
-    auto *name = new WrappingText(m_item.displayName(), Theme::text);
+    // Three lines at most, wrapping inside a long name; a line break in the name reads
+    // as a space, as in the grid and the list.
+    auto *name = new WrappingText(oneLine(m_item.displayName()), Theme::text);
     name->setFont(Theme::roundedFont(15, QFont::DemiBold));
     name->setObjectName(QStringLiteral("inspectorName"));
     name->setMaximumLines(3);
