@@ -105,14 +105,15 @@ ReviewRow::ReviewRow(AppModel &model, FileItem item, bool checked, QWidget *pare
 
     auto *facts = new QVBoxLayout;
     facts->setSpacing(2);
-    // The file's size, as everywhere; what trashing it frees only where that differs
-    // (a sparse or shared file), and then said so.
+    // The file's size, as everywhere; what trashing it frees only where that is less by
+    // more than a disk block (a sparse or shared file), as the inspector says it, and
+    // then labelled so.
     auto *size = new ThemedLabel(ByteFormat::shortString(m_item.size), Theme::text);
     size->setObjectName(QStringLiteral("review.row.size"));
     size->setFont(Theme::monospacedDigits(Theme::plainFont(12.5, QFont::DemiBold)));
     size->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     facts->addWidget(size);
-    if (m_item.reclaimableSize() != m_item.size) {
+    if (m_item.privateSize && m_item.size - *m_item.privateSize >= 4097) {
         auto *frees = new ThemedLabel(
             QStringLiteral("frees ") + ByteFormat::shortString(m_item.reclaimableSize()),
             Theme::textTertiary);

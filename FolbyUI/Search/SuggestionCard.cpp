@@ -47,15 +47,16 @@ QString SuggestionCard::accessibleNameFor(const SearchSuggestion &s)
 
 QFont SuggestionCard::titleFontFor(const QString &title, qreal width)
 {
-    // A title a little too long for its card takes a size or two smaller rather than
-    // lose its end; past that it ends in "…". A little room is kept: the painted text
-    // can come out a few pixels wider than the measured one.
-    for (const qreal size : { 13.5, 12.5 }) {
+    // A title a little too long for its card takes a size or two smaller when that
+    // holds it whole; one too long even then keeps the card's size and ends in "…". A
+    // little room is kept: the painted text can come out a few pixels wider than the
+    // measured one.
+    for (const qreal size : { 13.5, 12.5, 11.5 }) {
         const QFont font = Theme::plainFont(size, QFont::DemiBold);
         if (QFontMetricsF(font).horizontalAdvance(title) <= width - 2)
             return font;
     }
-    return Theme::plainFont(11.5, QFont::DemiBold);
+    return Theme::plainFont(13.5, QFont::DemiBold);
 }
 
 void SuggestionCard::paintEvent(QPaintEvent *)

@@ -34,7 +34,7 @@ public:
     static constexpr int margin = 4;
 
     // The title's font for `width` of room: 13.5, else a size or two smaller that holds
-    // it whole.
+    // it whole, else 13.5 (and the title is cut).
     static QFont titleFontFor(const QString &title, qreal width);
     // The title as last painted (ending in "…" when even the smallest size cuts it).
     QString shownTitle() const { return m_shownTitle; }

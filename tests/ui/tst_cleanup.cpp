@@ -306,7 +306,9 @@ private slots:
         ScratchModel s;
         FileItem sparse = file(1, u"disk.iso"_s, 1'400'000'000);
         sparse.privateSize = 0;
-        const FileItem plain = file(2, u"movie.mkv"_s, 2'000'000'000);
+        // Rounded up to whole disk blocks: the size alone.
+        FileItem plain = file(2, u"movie.mkv"_s, 2'000'000'000);
+        plain.privateSize = 2'000'003'072;
         s.model->setSelection(SidebarItem::forCleanupKind(CleanupKind::largeFiles));
         CleanupReviewView view(*s.model, CleanupKind::largeFiles);
         view.resize(900, 600);
