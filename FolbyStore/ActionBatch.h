@@ -23,7 +23,7 @@ struct ActionBatch
     qint64 doneCount = 0;
     qint64 restoredCount = 0;
     qint64 unmovedCount = 0; // items that failed, were skipped or never finished
-    qint64 bytes = 0; // of the items that are done, restored or gone
+    qint64 bytes = 0; // of the items still away, done or gone (a put-back frees nothing)
 
     // Reads a row of the batch listing: the batch's columns and n, d, r, u and bytes.
     static ActionBatch decode(const RowReader &row);

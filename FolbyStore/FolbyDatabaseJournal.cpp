@@ -223,8 +223,8 @@ QList<ActionBatch> FolbyDatabase::batches(qint64 limit) const
                         "    SUM(CASE WHEN i.status = 'restored' THEN 1 ELSE 0 END) AS r,\n"
                         "    SUM(CASE WHEN i.status IN ('failed','skipped','pending') THEN 1 ELSE "
                         "0 END) AS u,\n"
-                        "    COALESCE(SUM(CASE WHEN i.status IN ('done','restored','gone') THEN "
-                        "i.bytes ELSE 0 END), 0) AS bytes\n"
+                        "    COALESCE(SUM(CASE WHEN i.status IN ('done','gone') THEN i.bytes ELSE "
+                        "0 END), 0) AS bytes\n"
                         "FROM action_batches b LEFT JOIN action_items i ON i.batch_id = b.id\n"
                         "GROUP BY b.id ORDER BY b.created_at DESC LIMIT ?"_s);
         statement.bindInt64(1, limit);

@@ -9,6 +9,7 @@
 #include "FolbyUI/App/Watchdog.h"
 #include "FolbyUI/Desktop/WindowActivation.h"
 #include "FolbyUI/SelfTest/SelfTest.h"
+#include "FolbyUI/Shell/MainWindow.h"
 #include "FolbyUI/Snapshot/SnapshotTool.h"
 #include "FolbyUI/Theme/Theme.h"
 
@@ -164,6 +165,17 @@ int main(int argc, char *argv[])
             qPrintable(folby::CommandLine::usage()));
         return 2;
     case folby::CommandLine::Mode::snapshot:
+        // A window smaller than the main window's smallest would cut every screen.
+        if (const QSize smallest = folby::MainWindow::minimumWindowSize; line.windowSize
+            && line.windowSize->isValid()
+            && (line.windowSize->width() < smallest.width()
+                || line.windowSize->height() < smallest.height())) {
+            std::fprintf(stderr,
+                "Folby: --size %dx%d is smaller than the window's smallest, %dx%d.\n",
+                line.windowSize->width(), line.windowSize->height(), smallest.width(),
+                smallest.height());
+            return 2;
+        }
         return runTool(argc, argv, [&line] {
             return folby::SnapshotTool::run(line.outputFolder, line.only, line.windowSize);
         });

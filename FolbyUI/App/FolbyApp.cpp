@@ -8,10 +8,12 @@
 #include "FolbyEngine/Engine.h"
 #include "FolbyEngine/Library.h"
 #include "FolbyUI/App/AlertPresenter.h"
+#include "FolbyUI/Desktop/DesktopNotification.h"
 #include "FolbyUI/Desktop/DesktopSettings.h"
 #include "FolbyUI/Desktop/StatusNotifierItem.h"
 #include "FolbyUI/Desktop/TrayHost.h"
 #include "FolbyUI/Desktop/WindowActivation.h"
+#include "FolbyUI/Kit/AppIcon.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/QuickFind/QuickFindController.h"
 #include "FolbyUI/Settings/SettingsWindow.h"
@@ -65,6 +67,10 @@ bool FolbyApp::menuBarEnabled()
 
 bool FolbyApp::start()
 {
+    // Every window carries Folby's icon, and on Wayland the desktop finds the entry
+    // (name, icon) through the desktop file name.
+    QGuiApplication::setDesktopFileName(DataDirectory::bundleID());
+    QApplication::setWindowIcon(AppIcon::icon());
     const QString message = QStringLiteral("Folby couldn't open its library");
     try {
         m_engine = std::make_unique<Engine>(DataDirectory::database(), Engine::defaultTrash());
@@ -89,6 +95,17 @@ bool FolbyApp::start()
         [model = m_model.get(), &desktop] { model->setReduceMotion(desktop.reduceMotion()); });
     m_model->start();
     QuickFindController::shared().attach(*m_model);
+    // A failure while no Folby window shows (Quick Find, the tray) reaches the person
+    // as a notification: the toast would wait unseen in a closed window.
+    connect(m_model.get(), &AppModel::toastChanged, this, [this] {
+        const OptionalToast &toast = m_model->toast();
+        if (!toast || !toast->isError || toast->id == m_notifiedToast)
+            return;
+        if (m_mainWindow && m_mainWindow->isVisible() && !m_mainWindow->isMinimized())
+            return;
+        m_notifiedToast = toast->id;
+        DesktopNotification::show(toast->message, toast->detail.value_or(QString()));
+    });
     return true;
 }
 

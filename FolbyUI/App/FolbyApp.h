@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QUuid>
 
 #include <memory>
 #include <optional>
@@ -83,6 +84,7 @@ private:
     QMenu *m_trayMenu = nullptr;
     QPointer<MenuBarContent> m_trayContent;
     TrayHost *m_trayHost = nullptr;
+    QUuid m_notifiedToast; // the last error toast said as a notification
 };
 
 } // namespace folby

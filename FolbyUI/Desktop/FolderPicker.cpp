@@ -42,8 +42,13 @@ QStringList FolderPicker::ask(QWidget *parent, const Request &request)
         g_next.reset();
         return remembered(request.several ? answer : answer.mid(0, 1));
     }
-    QFileDialog dialog(parent, request.message);
+    // Titled as a dialog; the message, a sentence, shows inside it.
+    QFileDialog dialog(parent, title(request));
     dialog.setObjectName(QStringLiteral("folderPicker"));
+    // A window takes the application's palette, not its parent window's: the dialog
+    // wears the appearance of the window it was opened from.
+    if (parent)
+        dialog.setPalette(parent->window()->palette());
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -67,6 +72,11 @@ QStringList FolderPicker::ask(QWidget *parent, const Request &request)
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return remembered(request.several ? dialog.selectedFiles() : dialog.selectedFiles().mid(0, 1));
+}
+
+QString FolderPicker::title(const Request &request)
+{
+    return request.several ? QStringLiteral("Choose Folders") : QStringLiteral("Choose a Folder");
 }
 
 QStringList FolderPicker::chooseFolders(

@@ -41,8 +41,8 @@ public:
         return QStringLiteral("Choose folders or drives for Folby to show.");
     }
     // One folder, starting in `startIn` (when empty, the folder chosen last, else the
-    // home folder); the accept button
-    // reads `prompt`, the title `message`. None when the user cancels.
+    // home folder); the accept button reads `prompt` and the dialog shows `message`.
+    // None when the user cancels.
     static std::optional<QString> choose(QWidget *parent, const QString &prompt,
         const QString &message, const QString &startIn = {});
 
@@ -52,6 +52,8 @@ public:
     // many were asked.
     static Request lastRequest();
     static int askCount();
+    // The dialog's window title: "Choose Folders", or "Choose a Folder" for one.
+    static QString title(const Request &request);
 
 private:
     static QStringList ask(QWidget *parent, const Request &request);

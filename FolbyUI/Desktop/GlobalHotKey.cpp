@@ -89,6 +89,8 @@ bool GlobalHotKey::isPossible()
         || qEnvironmentVariable("XDG_SESSION_TYPE") == u"wayland");
 }
 
+bool GlobalHotKey::isOffered() { return isPossible() && shared().failureReason().isEmpty(); }
+
 bool GlobalHotKey::registerHotKey()
 {
     unregisterHotKey();

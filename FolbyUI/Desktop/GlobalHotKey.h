@@ -34,6 +34,10 @@ public:
     // Whether this kind of session lets an application take a global key at all: not
     // on Wayland. Where it can't, the interface does not promise the key.
     static bool isPossible();
+    // Whether the interface promises the key: the session allows one and the shared
+    // key's grab has not failed (a key not grabbed yet is still promised). Settings
+    // says why where it isn't.
+    static bool isOffered();
 
     // Grabs the combination (again: a previous grab is released first). Returns
     // whether the hot key now works.

@@ -173,17 +173,7 @@ void GridCollectionView::updateVisibleCells(bool withMargin)
     }
     if (!m_coordinator)
         return;
-    for (const IndexPath &path : wanted) {
-        if (m_live.contains(path))
-            continue;
-        FileCellView *cell = nullptr;
-        if (!m_free.isEmpty()) {
-            cell = m_free.takeLast();
-        } else {
-            m_cells.push_back(std::make_unique<FileCellView>());
-            cell = m_cells.back().get();
-        }
-        m_live.insert(path, cell);
+    const auto configure = [this](FileCellView *cell, const IndexPath &path) {
         // Known before the picture comes, so it is fitted to the cell off this thread.
         cell->setFrameHint(m_layout.itemFrame(path).width(), viewport()->devicePixelRatioF());
         if (m_coordinator->configureCell(*cell, path)) {
@@ -196,6 +186,24 @@ void GridCollectionView::updateVisibleCells(bool withMargin)
                 }
             });
         }
+    };
+    for (const IndexPath &path : wanted) {
+        if (FileCellView *live = m_live.value(path)) {
+            // A cell that grew past the size its picture was asked for (larger cells, a
+            // wider window) asks again; the cell reloads only for a sharper picture.
+            if (live->pointSize() < m_layout.itemSize().width())
+                configure(live, path);
+            continue;
+        }
+        FileCellView *cell = nullptr;
+        if (!m_free.isEmpty()) {
+            cell = m_free.takeLast();
+        } else {
+            m_cells.push_back(std::make_unique<FileCellView>());
+            cell = m_cells.back().get();
+        }
+        m_live.insert(path, cell);
+        configure(cell, path);
     }
 }
 

@@ -40,13 +40,16 @@ FactRow::FactRow(const QString &label, QWidget *value, QWidget *parent)
     m_label->setFont(Theme::plainFont(12));
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    row->addWidget(m_label, 0, Qt::AlignTop);
     if (qobject_cast<QLabel *>(m_value) || qobject_cast<WrappingText *>(m_value)) {
+        row->addWidget(m_label, 0, Qt::AlignTop);
         // Stretch factor 1 so long values wrap instead of pushing the label out.
         row->addWidget(m_value, 1);
     } else {
+        // A control of one line, taller than its text (a link beside a badge): the
+        // label sits on the line's middle as the control's text does, one baseline.
+        row->addWidget(m_label, 0, Qt::AlignVCenter);
         row->addStretch(1);
-        row->addWidget(m_value, 0, Qt::AlignTop);
+        row->addWidget(m_value, 0, Qt::AlignVCenter);
     }
 }
 

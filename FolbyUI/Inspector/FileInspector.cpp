@@ -21,6 +21,7 @@
 #include "FolbyUI/Kit/SourceMonogram.h"
 #include "FolbyUI/Kit/SymbolGlyph.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
+#include "FolbyUI/Kit/Wording.h"
 #include "FolbyUI/Kit/WrappingText.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Model/CopyText.h"
@@ -232,7 +233,7 @@ void FileInspector::showItem()
     if (!m_name) {
         place(title, makeTitle());
     } else {
-        m_name->setText(m_item.displayName());
+        m_name->setText(oneLine(m_item.displayName()));
         m_kindMark->setSymbol(InspectorFacts::kindSymbol(m_item));
         m_kindText->setText(InspectorFacts::kindLine(m_item));
     }
@@ -289,9 +290,9 @@ QWidget *FileInspector::makeTitle()
     auto *column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(5);
-    // Three lines at most, wrapping inside a long name; the name itself is what a
-    // selection copies.
-    m_name = new WrappingText(m_item.displayName(), Theme::text);
+    // Three lines at most, wrapping inside a long name; a line break in the name reads
+    // as a space, as in the grid and the list. The name itself is what a selection copies.
+    m_name = new WrappingText(oneLine(m_item.displayName()), Theme::text);
     m_name->setFont(Theme::roundedFont(15, QFont::DemiBold));
     m_name->setObjectName(QStringLiteral("inspectorName"));
     m_name->setMaximumLines(3);

@@ -34,7 +34,9 @@ QSize RoundAction::sizeHint() const
     return QSize(qMax(kCircle, fm.horizontalAdvance(text())) + 4, kCircle + kGap + fm.height());
 }
 
-QSize RoundAction::minimumSizeHint() const { return QSize(kCircle + 4, sizeHint().height()); }
+// Never narrower than its title: beside short titles a long one ("Copy Text") takes
+// the room it needs from their share instead of being cut.
+QSize RoundAction::minimumSizeHint() const { return sizeHint(); }
 
 void RoundAction::paintEvent(QPaintEvent *)
 {

@@ -4,6 +4,7 @@
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
 
+#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -30,6 +31,19 @@ void FolderChip::setOn(bool on)
     }
 }
 
+void FolderChip::focusInEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason
+        || event->reason() == Qt::BacktabFocusReason || event->reason() == Qt::ShortcutFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
+void FolderChip::focusOutEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = false;
+    QAbstractButton::focusOutEvent(event);
+}
+
 void FolderChip::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -44,9 +58,12 @@ void FolderChip::paintEvent(QPaintEvent *)
         p.setPen(QPen(Theme::color(Theme::accent.withOpacity(0.35), this), 1));
         p.drawPath(shape);
     }
-    if (hasFocus()) {
-        p.setPen(QPen(Theme::color(Theme::accent.withOpacity(0.6), this), 1.5, Qt::DotLine));
-        p.drawPath(shape);
+    // The kit's focus ring: solid, and only when the keyboard brought the focus.
+    if (hasFocus() && m_keyboardFocus) {
+        QPainterPath ring;
+        ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 11.5, 11.5);
+        p.setPen(QPen(Theme::color(Theme::accent.withOpacity(0.6), this), 2));
+        p.drawPath(ring);
     }
     const QColor tint = Theme::color(m_on ? Theme::accent : Theme::textTertiary, this);
     const qreal cy = chip.center().y();

@@ -20,10 +20,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     QString m_symbol;
     bool m_on = false;
+    bool m_keyboardFocus = false;
 };
 
 } // namespace folby

@@ -29,10 +29,10 @@ namespace folby {
 
 namespace {
 
-// What the tray row promises: the global key where the desktop lets Folby take one.
+// What the tray row promises: the global key where Folby could take it.
 QString trayText()
 {
-    return GlobalHotKey::isPossible()
+    return GlobalHotKey::isOffered()
         ? QStringLiteral("Press Shift+Super+Space anywhere to find a file")
         : QStringLiteral("Find a file from ") + TrayHost::quickFindPlace();
 }

@@ -40,7 +40,8 @@ void StepTitle::fitSubtitle()
     const int line = QFontMetrics(m_subtitle->font()).horizontalAdvance(m_subtitle->text()) + 2;
     const int width = qMin(560, qMax(1, line));
     m_subtitle->setFixedWidth(width);
-    m_subtitle->setMinimumHeight(m_subtitle->heightForWidth(width));
+    // An empty subtitle has no height for a width (-1): it takes none.
+    m_subtitle->setMinimumHeight(qMax(0, m_subtitle->heightForWidth(width)));
 }
 QString StepTitle::title() const { return m_title->text(); }
 QString StepTitle::subtitle() const { return m_subtitle->text(); }

@@ -45,8 +45,8 @@ const Feature kFeatures[] = {
         u"Press Shift+Super+Space in any app and start typing." },
 };
 
-// Where no application may take a global key, Quick Find opens from the tray, or from
-// the main window where there is no tray either.
+// Where no application may take a global key, or Folby couldn't take its own, Quick
+// Find opens from the tray, or from the main window where there is no tray either.
 QString quickFindWithoutKey()
 {
     return QStringLiteral("Open it from %1 and start typing.").arg(TrayHost::quickFindPlace());
@@ -104,9 +104,11 @@ WelcomeStep::WelcomeStep(std::function<void()> next, QWidget *parent)
     int i = 0;
     for (const Feature &f : kFeatures) {
         const bool keyPromised
-            = &f != &kFeatures[std::size(kFeatures) - 1] || GlobalHotKey::isPossible();
+            = &f != &kFeatures[std::size(kFeatures) - 1] || GlobalHotKey::isOffered();
+        // Without the key Quick Find opens from one place, not from anywhere.
         grid->addWidget(
-            new FeatureRow(QString::fromUtf16(f.symbol), f.color, QString::fromUtf16(f.title),
+            new FeatureRow(QString::fromUtf16(f.symbol), f.color,
+                keyPromised ? QString::fromUtf16(f.title) : QStringLiteral("Quick Find"),
                 keyPromised ? QString::fromUtf16(f.text) : quickFindWithoutKey()),
             i / 2, i % 2);
         ++i;

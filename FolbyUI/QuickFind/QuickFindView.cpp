@@ -266,6 +266,10 @@ QuickFindView::QuickFindView(QuickFindState &state, std::function<void()> close,
     m_folderText->setFont(Theme::plainFont(11.5));
     folderRow->addWidget(m_folderText);
     m_folder->setMinimumWidth(60);
+    // Hidden (no selection) it still holds its room: the hints stay where they are.
+    QSizePolicy folderPolicy = m_folder->sizePolicy();
+    folderPolicy.setRetainSizeWhenHidden(true);
+    m_folder->setSizePolicy(folderPolicy);
     hints->addWidget(m_folder, 1);
     column->addLayout(hints);
 

@@ -105,11 +105,23 @@ ReviewRow::ReviewRow(AppModel &model, FileItem item, bool checked, QWidget *pare
 
     auto *facts = new QVBoxLayout;
     facts->setSpacing(2);
-    auto *size = new ThemedLabel(ByteFormat::shortString(m_item.reclaimableSize()), Theme::text);
+    // The file's size, as everywhere; what trashing it frees only where that is less by
+    // more than a disk block (a sparse or shared file), as the inspector says it, and
+    // then labelled so.
+    auto *size = new ThemedLabel(ByteFormat::shortString(m_item.size), Theme::text);
     size->setObjectName(QStringLiteral("review.row.size"));
     size->setFont(Theme::monospacedDigits(Theme::plainFont(12.5, QFont::DemiBold)));
     size->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     facts->addWidget(size);
+    if (m_item.privateSize && m_item.size - *m_item.privateSize >= 4097) {
+        auto *frees = new ThemedLabel(
+            QStringLiteral("frees ") + ByteFormat::shortString(m_item.reclaimableSize()),
+            Theme::textTertiary);
+        frees->setObjectName(QStringLiteral("review.row.frees"));
+        frees->setFont(Theme::monospacedDigits(Theme::plainFont(11)));
+        frees->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        facts->addWidget(frees);
+    }
     auto *date = new ThemedLabel(dateLine(m_item), Theme::textTertiary);
     date->setObjectName(QStringLiteral("review.row.date"));
     date->setFont(Theme::plainFont(11));

@@ -12,8 +12,9 @@ namespace folby {
 class AppModel;
 
 // One candidate of a clean-up review: its tick, picture, name (cut in the middle),
-// folder with the home written "~" (cut at its start), size, a date that tells why it
-// is listed, and a button that shows it in Files. A click on the picture previews the
+// folder with the home written "~" (cut at its start), size (and, where it differs, what
+// trashing it frees), a date that tells why it is listed, and a button that shows it in
+// Files. A click on the picture previews the
 // file; a click anywhere else that no control takes flips the tick.
 class ReviewRow : public QWidget
 {

@@ -8,6 +8,7 @@
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
 
+#include <QFontMetricsF>
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
@@ -42,6 +43,20 @@ ThemeColor SuggestionCard::tintFor(const QString &colorKey)
 QString SuggestionCard::accessibleNameFor(const SearchSuggestion &s)
 {
     return s.title + u", "_s + QString::number(s.count) + u" results"_s;
+}
+
+QFont SuggestionCard::titleFontFor(const QString &title, qreal width)
+{
+    // A title a little too long for its card takes a size or two smaller when that
+    // holds it whole; one too long even then keeps the card's size and ends in "…". A
+    // little room is kept: the painted text can come out a few pixels wider than the
+    // measured one.
+    for (const qreal size : { 13.5, 12.5, 11.5 }) {
+        const QFont font = Theme::plainFont(size, QFont::DemiBold);
+        if (QFontMetricsF(font).horizontalAdvance(title) <= width - 2)
+            return font;
+    }
+    return Theme::plainFont(13.5, QFont::DemiBold);
 }
 
 void SuggestionCard::paintEvent(QPaintEvent *)
@@ -84,16 +99,17 @@ void SuggestionCard::paintEvent(QPaintEvent *)
     // Title and quoted query between the tile and the figures (6 at least before them).
     const qreal left = inner.left() + tile + 12;
     const qreal right = capsule.left() - 6;
-    const QFont titleFont = Theme::plainFont(13.5, QFont::DemiBold);
+    const qreal width = qMax<qreal>(0, right - left);
+    const QFont titleFont = titleFontFor(m_suggestion.title, width);
     const QFont queryFont = Theme::plainFont(11.5);
     const QFontMetricsF tm(titleFont), qm(queryFont);
     const qreal block = tm.height() + 2 + qm.height();
     const qreal top = inner.center().y() - block / 2;
-    const qreal width = qMax<qreal>(0, right - left);
     p.setFont(titleFont);
     p.setPen(Theme::text.resolve(a));
-    p.drawText(QRectF(left, top, width, tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-        tm.elidedText(m_suggestion.title, Qt::ElideRight, width));
+    m_shownTitle = tm.elidedText(m_suggestion.title, Qt::ElideRight, width);
+    p.drawText(
+        QRectF(left, top, width, tm.height()), Qt::AlignLeft | Qt::AlignVCenter, m_shownTitle);
     p.setFont(queryFont);
     p.setPen(Theme::textTertiary.resolve(a));
     p.drawText(QRectF(left, top + tm.height() + 2, width, qm.height()),

@@ -33,6 +33,12 @@ public:
     // Room around the card for its shadow and lift.
     static constexpr int margin = 4;
 
+    // The title's font for `width` of room: 13.5, else a size or two smaller that holds
+    // it whole, else 13.5 (and the title is cut).
+    static QFont titleFontFor(const QString &title, qreal width);
+    // The title as last painted (ending in "…" when even the smallest size cuts it).
+    QString shownTitle() const { return m_shownTitle; }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
@@ -40,6 +46,7 @@ private:
     AppModel &m_model;
     SearchSuggestion m_suggestion;
     HoverLift *m_lift;
+    QString m_shownTitle;
 };
 
 } // namespace folby

@@ -12,6 +12,10 @@
 #include "FolbyUI/Sidebar/QuickSettings.h"
 #include "FolbyUI/Tray/MenuBarContent.h"
 
+#include "FolbyUI/Theme/Theme.h"
+
+#include <QLinearGradient>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace folby::SnapshotViews {
@@ -27,6 +31,28 @@ QWidget *onBackdrop(QWidget *step)
     layout->addWidget(step);
     return backdrop;
 }
+
+// What a desktop might show behind the Quick Find panel: the system blue at half
+// strength at the top fading to the system purple, a little fainter, at the bottom.
+class QuickFindBackdrop : public QWidget
+{
+public:
+    static constexpr ThemeColor blue = ThemeColor::pair(0x007AFF, 0x0A84FF, 0.5);
+    static constexpr ThemeColor purple = ThemeColor::pair(0xAF52DE, 0xBF5AF2, 0.4);
+
+    QuickFindBackdrop() { setObjectName(QStringLiteral("quickFindBackdrop")); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Theme::color(Theme::background, this));
+        QLinearGradient gradient(0, 0, 0, height());
+        gradient.setColorAt(0, Theme::color(blue, this));
+        gradient.setColorAt(1, Theme::color(purple, this));
+        p.fillRect(rect(), gradient);
+    }
+};
 
 } // namespace
 
@@ -49,9 +75,8 @@ QWidget *revealStep(AppModel &model)
 
 QWidget *quickFind(Engine &engine, const QString &query)
 {
-    // The panel's card over a plain backdrop, with a search state of its own.
-    auto *backdrop = new QWidget;
-    backdrop->setObjectName(QStringLiteral("quickFindBackdrop"));
+    // The panel's card over a desktop's colours, with a search state of its own.
+    auto *backdrop = new QuickFindBackdrop;
     auto *state = new QuickFindState(backdrop);
     state->setEngine(&engine);
     auto *layout = new QVBoxLayout(backdrop);

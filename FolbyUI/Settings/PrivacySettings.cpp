@@ -72,8 +72,8 @@ PrivacySettings::PrivacySettings(QWidget *parent)
     auto *safety = new FormSection(QStringLiteral("Safety"));
     auto *safetyText = FormSection::caption(QStringLiteral(
         "Folby never deletes files. Clean Up and Duplicates move files to the Trash, and "
-        "History can put every one back. Folby never touches the system, apps' insides, "
-        "files that are open, or files that are only in the cloud."));
+        "History can put every one back. Folby never touches the system, apps' insides "
+        "or files that are open."));
     safetyText->setObjectName(QStringLiteral("privacy.safety"));
     safety->addRow(safetyText);
     column->addWidget(safety);

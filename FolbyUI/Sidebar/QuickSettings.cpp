@@ -90,11 +90,13 @@ QuickSettings::QuickSettings(AppModel &model, QWidget *parent)
 {
     setObjectName(u"quickSettings"_s);
     setAccessibleName(u"Quick settings"_s);
-    setFixedWidth(300);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(14);
+    // The panel takes its size from its content, 300 wide whatever its texts need (a
+    // fixed width of the panel's own would give way to the content's narrower hint).
     column->setSizeConstraint(QLayout::SetFixedSize);
+    column->addStrut(panelWidth - 16 - 16);
 
     auto *title = new ThemedLabel(u"Quick settings"_s, Theme::text);
     title->setObjectName(u"quickSettings.title"_s);

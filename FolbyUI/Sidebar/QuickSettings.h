@@ -20,6 +20,8 @@ class QuickSettings : public QFrame
 {
     Q_OBJECT
 public:
+    static constexpr int panelWidth = 300;
+
     explicit QuickSettings(AppModel &model, QWidget *parent = nullptr);
 
     // The controls, for tests and the self-test.

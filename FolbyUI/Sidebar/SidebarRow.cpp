@@ -104,6 +104,14 @@ QSize SidebarRow::minimumSizeHint() const
         qCeil(2 * kPadX + kTile + kGap + kMinSpacer + trailingWidth(m_spec.trailing)), rowHeight);
 }
 
+void SidebarRow::setHovering(bool hovering)
+{
+    if (hovering == m_hovering)
+        return;
+    m_hovering = hovering;
+    update();
+}
+
 void SidebarRow::enterEvent(QEnterEvent *event)
 {
     m_hovering = true;

@@ -24,6 +24,8 @@ public:
     void setSpec(const SidebarRowSpec &spec);
     bool isSelected() const;
     bool isHovering() const { return m_hovering; }
+    // For a list that moved under a pointer that did not: no enter or leave comes then.
+    void setHovering(bool hovering);
 
     static constexpr int rowHeight = 34; // a 24 tile plus 5 above and below
 

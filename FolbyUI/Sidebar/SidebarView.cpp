@@ -12,10 +12,12 @@
 #include "FolbyUI/Sidebar/SidebarSurface.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -77,6 +79,14 @@ SidebarView::SidebarView(AppModel &model, QWidget *parent)
     m_scroll->setWidget(m_list);
     m_list->setAutoFillBackground(false); // the sidebar's surface shows through
     column->addWidget(m_scroll, 1);
+    // A wheel scroll moves the rows under a still pointer: the highlight follows it.
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        const QPoint pointer = QCursor::pos();
+        const bool inList
+            = m_scroll->viewport()->rect().contains(m_scroll->viewport()->mapFromGlobal(pointer));
+        for (SidebarRow *r : std::as_const(m_rows))
+            r->setHovering(inList && r->rect().contains(r->mapFromGlobal(pointer)));
+    });
 
     m_footer = new SidebarFooter(model);
     column->addWidget(m_footer);

@@ -44,14 +44,21 @@ public:
         auto *text = new ThemedLabel(QStringLiteral("Find a file\u2026"), Theme::textSecondary);
         text->setFont(Theme::plainFont(12.5, QFont::Medium));
         row->addWidget(text, 1);
-        // The hot key's caps only where the desktop lets Folby take the key.
+        // The hot key's caps only while Folby holds the key (or may still take it).
         if (GlobalHotKey::isPossible()) {
-            auto *caps = new QHBoxLayout;
+            auto *capsBox = new QWidget;
+            capsBox->setObjectName(QStringLiteral("trayFindKeys"));
+            auto *caps = new QHBoxLayout(capsBox);
+            caps->setContentsMargins(0, 0, 0, 0);
             caps->setSpacing(3);
             for (const QString &k :
                 { QStringLiteral("\u21E7"), QStringLiteral("Super"), QStringLiteral("Space") })
                 caps->addWidget(new Keycap(k));
-            row->addLayout(caps);
+            row->addWidget(capsBox);
+            const auto sync = [capsBox] { capsBox->setVisible(GlobalHotKey::isOffered()); };
+            sync();
+            QObject::connect(
+                &GlobalHotKey::shared(), &GlobalHotKey::registrationChanged, capsBox, sync);
         }
         for (QWidget *child : findChildren<QWidget *>())
             child->setAttribute(Qt::WA_TransparentForMouseEvents);

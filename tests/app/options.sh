@@ -1,6 +1,7 @@
 #!/bin/sh
-# --help and --version print and end with status 0, and an unknown option prints the
-# usage on the error stream and ends with status 2: none of them opens a window or a
+# --help and --version print and end with status 0; an unknown option prints the
+# usage on the error stream and a snapshot size below the window's smallest names that
+# smallest, both ending with status 2: none of them opens a window or a
 # library (the data folder named stays unmade).
 # Usage: options.sh FOLBY
 set -u
@@ -33,5 +34,7 @@ check short-help 0 out "--selftest" "$folby" -h
 check version 0 out "^Folby [0-9]" "$folby" --version
 check unknown 2 err "unknown option \"--verbose\"" "$folby" --verbose
 check unknown-usage 2 err "Usage: folby" "$folby" --snapshot out --bogus
+check small-size 2 err "smaller than the window's smallest, 940x600" "$folby" --snapshot out --size 800x500
+check small-height 2 err "940x600" "$folby" --snapshot out --size 1440x500
 if [ -s "$scratch/out" ]; then echo "unknown option: something on stdout"; status=1; fi
 exit $status

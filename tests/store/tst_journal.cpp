@@ -90,7 +90,7 @@ private slots:
         QCOMPARE(batch.itemCount, 7);
         QCOMPARE(batch.doneCount, 2);
         QCOMPARE(batch.restoredCount, 1);
-        QCOMPARE(batch.bytes, 1 + 2 + 4 + 64);
+        QCOMPARE(batch.bytes, 1 + 4 + 64); // a restored item frees nothing
         // Only done trash items count as space freed.
         QCOMPARE(m_db->trashedBytesNotRestored(), 1 + 64);
         QCOMPARE(

@@ -300,6 +300,40 @@ private slots:
         QCOMPARE(s.model->batches().first().title, u"Old installers: moved 2 items to the Trash"_s);
     }
 
+    // A sparse image of 1.4 GB takes almost nothing on disk: its row shows its size, as
+    // every other screen does, and what trashing it frees labelled as such.
+    void rowShowsTheSizeAndLabelsWhatTrashingFrees()
+    {
+        ScratchModel s;
+        FileItem sparse = file(1, u"disk.iso"_s, 1'400'000'000);
+        sparse.privateSize = 0;
+        // Rounded up to whole disk blocks: the size alone.
+        FileItem plain = file(2, u"movie.mkv"_s, 2'000'000'000);
+        plain.privateSize = 2'000'003'072;
+        s.model->setSelection(SidebarItem::forCleanupKind(CleanupKind::largeFiles));
+        CleanupReviewView view(*s.model, CleanupKind::largeFiles);
+        view.resize(900, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.list().setLoader([=](CleanupKind) { return ready({ plain, sparse }); });
+        view.list().load(false);
+        QTRY_COMPARE(view.rows().size(), 2);
+        // A click on the row ticks it as a person does; its figures stay what they are.
+        for (ReviewRow *row : view.rows())
+            QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, 10));
+        const auto text = [](ReviewRow *row, const QString &name) {
+            auto *label = row->findChild<QLabel *>(name);
+            return label && label->isVisibleTo(row) ? label->text() : QString();
+        };
+        ReviewRow *sparseRow
+            = view.rows()[0]->item().name == u"disk.iso"_s ? view.rows()[0] : view.rows()[1];
+        ReviewRow *plainRow = sparseRow == view.rows()[0] ? view.rows()[1] : view.rows()[0];
+        QCOMPARE(text(sparseRow, u"review.row.size"_s), ByteFormat::shortString(1'400'000'000));
+        QCOMPARE(text(sparseRow, u"review.row.frees"_s), u"frees "_s + ByteFormat::shortString(0));
+        QCOMPARE(text(plainRow, u"review.row.size"_s), ByteFormat::shortString(2'000'000'000));
+        QCOMPARE(text(plainRow, u"review.row.frees"_s), QString());
+    }
+
     // The confirmation is a sheet of the kit: its title and message as labels, and
     // Cancel (the default) and the action as kit buttons that answer when clicked.
     void confirmationSheetAnswers_data()

@@ -280,6 +280,14 @@ private slots:
         card->findChild<QAbstractButton *>(u"batchChevron"_s)->click();
         QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 3, 10000);
         QCOMPARE(card->itemReads(), reads + 1);
+        QVERIFY(card->findChild<QWidget *>(u"batchFacts"_s)->accessibleName().contains(u"freed"_s));
+
+        // With every file back, nothing is freed any more: the card no longer says so.
+        QTRY_COMPARE((buttons = card->findChildren<QAbstractButton *>(u"putBackItem"_s)).size(), 1);
+        QVERIFY(h.run([&] { QTest::mouseClick(buttons.first(), Qt::LeftButton); }));
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 4, 10000);
+        const QString facts = card->findChild<QWidget *>(u"batchFacts"_s)->accessibleName();
+        QVERIFY2(!facts.contains(u"freed"_s), qPrintable(facts));
     }
 
     // A batch of 2,000 files opens at once: its card makes rows only for the files in

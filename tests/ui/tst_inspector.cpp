@@ -14,6 +14,8 @@
 #include "FolbyUI/Inspector/TextExcerpt.h"
 #include "FolbyUI/Kit/FlowLayout.h"
 #include "FolbyUI/Kit/KitButton.h"
+
+#include "FolbyUI/Kit/Wording.h"
 #include "FolbyUI/Kit/WrappingText.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Rules/DetectedChips.h"
@@ -382,6 +384,63 @@ private slots:
             auto *line = inspector.findChild<QLabel *>(u"sensitiveText"_s);
             QCOMPARE(line->text(), u"May contain: Password, Card"_s);
         }
+    }
+
+    // A file come from a link: its "From" label stands on the line of the link's text,
+    // and a name holding a line break reads as the grid shows it, a space between.
+    void fromRowAndNameLines()
+    {
+        Scratch lib;
+        FileItem file = lib.index({ u"a.png"_s }).first();
+        file.name = u"budget\ndraft.png"_s;
+        file.sourceKind = u"web"_s;
+        file.sourceName = u"example.com"_s;
+        file.sourceURL = u"https://example.com/budget"_s;
+        FileInspector inspector(*lib.model, file);
+        inspector.resize(300, 800);
+        inspector.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&inspector));
+        auto *name = inspector.findChild<WrappingText *>(u"inspectorName"_s);
+        QVERIFY(name);
+        QCOMPARE(name->shownText(), oneLine(file.displayName()));
+        QVERIFY(name->shownText().contains(u"budget draft"_s));
+
+        QWidget *from = nullptr;
+        for (QWidget *row : inspector.findChildren<QWidget *>(u"factRow"_s))
+            if (row->accessibleName() == u"From"_s)
+                from = row;
+        QVERIFY(from);
+        QLabel *label = nullptr;
+        for (QLabel *l : from->findChildren<QLabel *>())
+            if (l->text() == u"From"_s)
+                label = l;
+        auto *link = from->findChild<QWidget *>(u"sourceLink"_s);
+        QVERIFY(label && link);
+        // The label's text starts at its top, the link's is centred in its height.
+        const QFontMetrics fm(label->font()), lm(link->font());
+        const int labelBaseline = label->mapTo(from, QPoint(0, 0)).y() + fm.ascent();
+        const int linkBaseline = link->mapTo(from, QPoint(0, 0)).y()
+            + (link->height() - lm.height()) / 2 + lm.ascent();
+        QVERIFY2(qAbs(labelBaseline - linkBaseline) <= 1,
+            qPrintable(u"label %1, link %2"_s.arg(labelBaseline).arg(linkBaseline)));
+    }
+
+    // In a narrow inspector (a 940-wide window) every round action's title reads whole.
+    void roundActionTitlesReadWhole()
+    {
+        Scratch lib;
+        FileItem file = lib.index({ u"a.png"_s }).first();
+        lib.giveText(file, u"one two three"_s);
+        FileInspector inspector(*lib.model, file);
+        inspector.resize(240, 700); // the inspector of a 940-wide window
+        inspector.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&inspector));
+        QTRY_VERIFY(inspector.findChild<RoundAction *>(u"inspectorCopyText"_s));
+        QTRY_VERIFY(inspector.findChild<RoundAction *>(u"inspectorCopyText"_s)->isVisible());
+        const QFontMetrics fm(Theme::plainFont(10.5, QFont::Medium));
+        for (RoundAction *action : inspector.findChildren<RoundAction *>())
+            QVERIFY2(action->width() >= fm.horizontalAdvance(action->text()),
+                qPrintable(u"%1: %2 wide"_s.arg(action->text()).arg(action->width())));
     }
 
     // The sections' open state lives in the settings and carries over to the next file.

@@ -4,6 +4,8 @@
 #include "FolbyCore/NameState.h"
 #include "FolbyEngine/Engine.h"
 #include "FolbyUI/Desktop/FolderPicker.h"
+#include "FolbyUI/FileGrid/FileCellView.h"
+#include "FolbyUI/FileGrid/GridCollectionView.h"
 #include "FolbyUI/Kit/ChipLabel.h"
 #include "FolbyUI/Kit/EmptyStateView.h"
 #include "FolbyUI/Library/BarButton.h"
@@ -525,6 +527,40 @@ private slots:
         QCOMPARE(view.barBottomPadding(), 74);
         s.model->setSelectedIDs({});
         QTRY_VERIFY(!view.selectionBar()->isVisible());
+    }
+
+    // The slider from the smallest cells to the largest: the cells left on screen ask
+    // for pictures as large as they now are, not the small ones they had.
+    void largerCellsAskForLargerPictures()
+    {
+        Scratch s;
+        s.go(SidebarItem::recents);
+        s.model->setViewMode(ViewMode::grid);
+        s.model->setCellSize(80);
+        LibraryView view(*s.model);
+        view.resize(1000, 700);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        FileList files;
+        for (int i = 1; i <= 40; ++i)
+            files << file(i, u"note-%1.txt"_s.arg(i));
+        s.model->setFiles(files);
+        auto *grid = view.findChild<GridCollectionView *>();
+        QVERIFY(grid);
+        QTRY_VERIFY(!grid->indexPathsForPreparedItems().isEmpty());
+        auto *slider = view.findChild<QSlider *>(u"libraryHeader.thumbnailSlider"_s);
+        QVERIFY(slider && slider->isVisible());
+        QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(4, slider->height() / 2));
+        QCOMPARE(QApplication::focusWidget(), slider);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        QCOMPARE(s.model->cellSize(), 320.0);
+        const int laidOut = grid->gridLayout().itemSize().width();
+        QVERIFY(laidOut >= 320);
+        const QList<IndexPath> shown = grid->indexPathsForPreparedItems();
+        QVERIFY(!shown.isEmpty());
+        for (const IndexPath &path : shown)
+            QVERIFY2(grid->cellForItem(path)->pointSize() >= laidOut,
+                qPrintable(u"%1 < %2"_s.arg(grid->cellForItem(path)->pointSize()).arg(laidOut)));
     }
 
     void rendersInLightAndDark_data()

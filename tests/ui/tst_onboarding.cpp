@@ -3,7 +3,9 @@
 #include "FolbyEngine/Engine.h"
 #include "FolbyEngine/Library.h"
 #include "FolbyUI/Desktop/FolderPicker.h"
+#include "FolbyUI/Desktop/GlobalHotKey.h"
 #include "FolbyUI/Desktop/SystemAccess.h"
+#include "FolbyUI/Kit/Keycap.h"
 #include "FolbyUI/Kit/SwitchToggle.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Model/AppModel.h"
@@ -23,8 +25,10 @@
 #include "FolbyUI/Onboarding/WelcomeStep.h"
 #include "FolbyUI/Settings/GeneralSettings.h"
 #include "FolbyUI/Theme/Theme.h"
+#include "FolbyUI/Tray/MenuBarContent.h"
 #include "tests/support/ScratchModel.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QSignalSpy>
@@ -427,30 +431,52 @@ private slots:
         QCOMPARE(finished, 1);
     }
 
-    // Welcome and Reveal promise Shift+Super+Space only where a global key can work
-    // (not on Wayland), and Reveal says, as Settings does, when there is no tray.
+    // Welcome, Reveal and the tray's Find row promise Shift+Super+Space only where the
+    // key works (not on Wayland, not once another program holds it), as Settings says,
+    // and Reveal says, as Settings does, when there is no tray.
     void keyPromisedOnlyWhereItWorks_data()
     {
         QTest::addColumn<QByteArray>("session");
+        QTest::addColumn<bool>("taken");
         QTest::addColumn<bool>("promised");
-        QTest::newRow("x11") << QByteArray("x11") << true;
-        QTest::newRow("wayland") << QByteArray("wayland") << false;
+        // The key's grab fails for good in the last row: it stays last.
+        QTest::newRow("x11") << QByteArray("x11") << false << true;
+        QTest::newRow("wayland") << QByteArray("wayland") << false << false;
+        QTest::newRow("x11, key not grabbed") << QByteArray("x11") << true << false;
     }
 
     void keyPromisedOnlyWhereItWorks()
     {
         QFETCH(QByteArray, session);
+        QFETCH(bool, taken);
         QFETCH(bool, promised);
         const QByteArray saved = qgetenv("XDG_SESSION_TYPE");
+        const QByteArray savedDisplay = qgetenv("DISPLAY");
         qputenv("XDG_SESSION_TYPE", session);
         ScratchModel f;
+        if (taken) {
+            qunsetenv("DISPLAY"); // the grab fails as it does when the key is held
+            QVERIFY(!GlobalHotKey::shared().registerHotKey());
+        }
+        GeneralSettings settings(*f.model);
+        auto *why = settings.findChild<QLabel *>(u"settings.shortcutUnavailable"_s);
+        QCOMPARE(why->isVisibleTo(&settings), !promised);
         WelcomeStep welcome([] {});
         RevealStep reveal(*f.model, [] {});
+        MenuBarContent tray(*f.model, {});
         const QString key = u"Shift+Super+Space"_s;
         const QStringList welcomeTexts = shownTexts(welcome);
         const QStringList revealTexts = shownTexts(reveal);
         QCOMPARE(welcomeTexts.filter(key).isEmpty(), !promised);
         QCOMPARE(revealTexts.filter(key).isEmpty(), !promised);
+        QCOMPARE(welcomeTexts.contains(u"Quick Find anywhere"_s), promised);
+        QCOMPARE(welcomeTexts.contains(u"Quick Find"_s), !promised);
+        auto *findRow = tray.findChild<QWidget *>(u"trayFind"_s);
+        QVERIFY(findRow);
+        int caps = 0;
+        for (const QWidget *cap : findRow->findChildren<Keycap *>())
+            caps += cap->isVisibleTo(findRow);
+        QCOMPARE(caps, promised ? 3 : 0);
         // Offscreen there is no tray: the words point to the main window instead.
         QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
         if (!promised) {
@@ -464,6 +490,8 @@ private slots:
         QVERIFY(noTray && noTray->isVisibleTo(&reveal));
         QCOMPARE(noTray->text(), GeneralSettings::noTrayCaption());
         qputenv("XDG_SESSION_TYPE", saved);
+        if (!savedDisplay.isEmpty())
+            qputenv("DISPLAY", savedDisplay);
     }
 
     void revealSwitches()
@@ -536,6 +564,37 @@ private slots:
         everything->click();
         QCOMPARE(start->text(), u"Start Scanning"_s);
         QCOMPARE(step.urls(), QStringList { scratch.home() });
+    }
+
+    // A folder chip shows the keyboard's focus with the kit's solid ring (never a dashed
+    // one), and a click that focuses it draws no ring at all.
+    void folderChipFocus()
+    {
+        ScratchEngine scratch;
+        ScopeStep step([](const QStringList &) {});
+        step.show();
+        QVERIFY(QTest::qWaitForWindowActive(&step));
+        QTest::mouseClick(step.findChild<OptionCard *>(u"scope.pickFolders"_s), Qt::LeftButton);
+        const QStringList keys = StandardFolders::keys();
+        FolderChip *first = step.chip(keys.at(0));
+        FolderChip *second = step.chip(keys.at(1));
+        QTRY_VERIFY(first->isVisible());
+        const QImage plain = second->grab().toImage();
+        // A click focuses the chip (and flips it): no ring.
+        QTest::mouseClick(second, Qt::LeftButton);
+        QTest::mouseClick(second, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), second);
+        QCOMPARE(second->grab().toImage(), plain);
+        // Tab from the first chip to the second: a ring, solid along the chip's top.
+        first->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), second);
+        const QImage ringed = second->grab().toImage();
+        QVERIFY(ringed != plain);
+        const int y = qRound(1 * ringed.devicePixelRatio());
+        const QRgb along = ringed.pixel(ringed.width() / 2, y);
+        for (int x = ringed.width() / 4; x < ringed.width() * 3 / 4; ++x)
+            QVERIFY2(ringed.pixel(x, y) == along, qPrintable(QString::number(x)));
     }
 };
 

@@ -446,6 +446,28 @@ private slots:
         QCOMPARE(text->text(), u"No matches"_s);
     }
 
+    // With no file selected the hint bar keeps its hints side by side at the leading
+    // edge, 16 apart, where they stand with a selection.
+    void hintsStayInPlaceWithoutSelection()
+    {
+        QuickFindState state;
+        QuickFindView view(state, {});
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto *field = view.findChild<QLineEdit *>(u"quickFindField"_s);
+        QTest::keyClicks(field, u"zzz-nothing"_s);
+        QVERIFY(!state.selectedItem());
+        QVERIFY(!view.findChild<QWidget *>(u"quickFindFolder"_s)->isVisible());
+        const QList<QWidget *> hints = view.findChildren<QWidget *>(u"quickFindHint"_s);
+        QCOMPARE(hints.size(), 4);
+        QVERIFY(hints.first()->x() <= 19); // the bar's inset inside the card's edge
+        for (qsizetype i = 0; i < hints.size(); ++i) {
+            QCOMPARE(hints[i]->width(), hints[i]->sizeHint().width());
+            if (i > 0)
+                QCOMPARE(hints[i]->x(), hints[i - 1]->geometry().right() + 1 + 16);
+        }
+    }
+
     // Panel ---------------------------------------------------------------------------------
 
     void placement_data()

@@ -255,6 +255,30 @@ private slots:
         QCOMPARE(SuggestionCard::tintFor(key), tint);
     }
 
+    // At 1440 × 900 the search home's column is 820 wide: every suggestion title reads
+    // whole on its card, a size smaller where it must.
+    void cardTitlesReadWholeAt1440()
+    {
+        ScratchModel f;
+        f.model->setSelection(SidebarItem::recents);
+        f.model->enterSearchMode();
+        SearchHome home(*f.model);
+        home.resize(1150, 860); // the detail area of a 1440 × 900 window beside the inspector
+        home.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&home));
+        SuggestionList list;
+        for (const QString &title :
+            { u"PDFs downloaded in the last 2 days"_s, u"Photos from your iPhone this month"_s,
+                u"Screenshots mentioning a password"_s, u"Screenshots with passwords or OTPs"_s,
+                u"ID documents (Aadhaar, PAN, passport)"_s })
+            list << suggestion(title, 12);
+        f.model->setSuggestions(list);
+        QTRY_COMPARE(home.cards().size(), 5);
+        home.grab(); // paints every card
+        for (SuggestionCard *card : home.cards())
+            QCOMPARE(card->shownTitle(), card->suggestion().title);
+    }
+
     void homeShowsWhatTheModelHas()
     {
         ScratchModel f;

@@ -376,6 +376,29 @@ private slots:
         QDir::setCurrent(before);
     }
 
+    // The folder dialog opened from a dark window is dark too, and is titled as a
+    // dialog (its message is a sentence inside it, not its title).
+    void folderDialogTitledAndDark()
+    {
+        Fixture f;
+        LocationsSettings pane(*f.model);
+        Theme::setWindowAppearance(&pane, Appearance::dark);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        QString title;
+        QColor window;
+        QTimer::singleShot(0, &pane, [&] {
+            QTRY_VERIFY(qobject_cast<QFileDialog *>(QApplication::activeModalWidget()));
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            title = dialog->windowTitle();
+            window = dialog->palette().color(QPalette::Window);
+            dialog->reject();
+        });
+        QTest::mouseClick(pane.findChild<QPushButton *>(u"locations.add"_s), Qt::LeftButton);
+        QCOMPARE(title, u"Choose Folders"_s);
+        QCOMPARE(window, Theme::background.resolve(Appearance::dark));
+    }
+
     // On Wayland the Quick Find section shows no key cap and no key caption, and says
     // where Quick Find opens instead.
     void quickFindSectionWithoutGlobalKeys_data()
@@ -468,11 +491,10 @@ private slots:
             texts << button->text();
         const QString all = texts.join(u'\n');
         for (const QString &word :
-            { u"Photos"_s, u"Mail"_s, u"Mac"_s, u"Finder"_s, u"iCloud"_s, u"macOS"_s })
+            { u"Photos"_s, u"Mail"_s, u"Mac"_s, u"Finder"_s, u"iCloud"_s, u"macOS"_s, u"cloud"_s })
             QVERIFY2(!all.contains(word), qPrintable(word));
         QVERIFY(all.contains(
-            u"Folby never touches the system, apps\' insides, files that are open, or files that "
-            "are only in the cloud."_s));
+            u"Folby never touches the system, apps\' insides or files that are open."_s));
     }
 
     void privacyShowsTheDataFolder()

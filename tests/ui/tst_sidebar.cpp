@@ -1,3 +1,4 @@
+#include "FolbyCore/AutoNameMode.h"
 #include "FolbyCore/ByteFormat.h"
 #include "FolbyCore/Settings.h"
 #include "FolbyEngine/Engine.h"
@@ -21,10 +22,13 @@
 #include "tests/support/ScratchEngine.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCursor>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QWheelEvent>
 #include <QtTest>
 
 using namespace folby;
@@ -373,6 +377,40 @@ private slots:
         }
     }
 
+    // The wheel scrolls the list under a pointer that stays put: the highlight moves to
+    // the row now under the pointer and leaves the one that went away.
+    void hoverFollowsTheRowsAfterAWheelScroll()
+    {
+        Fixture f;
+        SidebarView view(*f.model);
+        view.resize(246, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        auto *scroll = view.findChild<QScrollArea *>(u"sidebarScroll"_s);
+        QTRY_VERIFY(scroll->verticalScrollBar()->isVisible());
+        const QPoint at = scroll->viewport()->rect().center();
+        const auto rowAt = [&] {
+            QWidget *w = scroll->viewport()->childAt(at);
+            while (w && !qobject_cast<SidebarRow *>(w))
+                w = w->parentWidget();
+            return qobject_cast<SidebarRow *>(w);
+        };
+        QTRY_VERIFY(rowAt());
+        SidebarRow *before = rowAt();
+        QCursor::setPos(scroll->viewport()->mapToGlobal(at));
+        QTest::mouseMove(before, before->mapFrom(scroll->viewport(), at));
+        QTRY_VERIFY(before->isHovering());
+
+        QWheelEvent wheel(QPointF(at), QPointF(scroll->viewport()->mapToGlobal(at)), QPoint(),
+            QPoint(0, -120 * 3), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(scroll->viewport(), &wheel);
+        QVERIFY(scroll->verticalScrollBar()->value() > 0);
+        SidebarRow *after = rowAt();
+        QVERIFY(after && after != before);
+        QVERIFY(after->isHovering());
+        QVERIFY(!before->isHovering());
+    }
+
     void sectionsFoldAndRememberIt()
     {
         Fixture f;
@@ -516,6 +554,31 @@ private slots:
         QCOMPARE(opened, 2);
         footer->quickSettings()->close();
         QTRY_VERIFY(!footer->quickSettings());
+    }
+
+    // The popover is 300 wide, whichever explanation it shows.
+    void quickSettingsWidth()
+    {
+        Fixture f;
+        MainWindow window(f.model.get());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *quickButton = window.findChild<FooterButton *>(u"footer.quickSettings"_s);
+        QVERIFY(quickButton);
+        QTest::mouseClick(quickButton, Qt::LeftButton);
+        QTRY_VERIFY(window.findChild<SidebarFooter *>()->quickSettings());
+        QuickSettings *panel = window.findChild<SidebarFooter *>()->quickSettings();
+        QTRY_VERIFY(panel->isVisible());
+        QCOMPARE(panel->width(), 300);
+        for (const QString &mode : { u"auto"_s, u"off"_s }) {
+            auto *segment
+                = panel->findChild<QAbstractButton *>(u"quickSettings.autoName."_s + mode);
+            QTest::mouseClick(segment, Qt::LeftButton);
+            QTRY_COMPARE(panel->autoNameExplanation()->text(),
+                AutoNameMode::fromRawValue(mode)->explanation());
+            QCOMPARE(panel->width(), 300);
+        }
+        panel->close();
     }
 
     void quickSettings()

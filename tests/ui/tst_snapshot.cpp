@@ -1,9 +1,11 @@
 #include "FolbyUI/SelfTest/ScratchSpace.h"
 #include "FolbyUI/SelfTest/SelfTestFixture.h"
+#include "FolbyUI/SelfTest/SnapshotViews.h"
 #include "FolbyUI/SelfTest/Suspend.h"
 #include "FolbyUI/Snapshot/SnapshotTool.h"
 #include "FolbyUI/Theme/Theme.h"
 
+#include "tests/support/ScratchEngine.h"
 #include "tests/support/TempTree.h"
 
 #include <QDir>
@@ -113,6 +115,27 @@ private slots:
         QVERIFY(!SnapshotTool::shot(new QWidget, Appearance::light,
             dir.filePath(QStringLiteral("blank-light.png")), QSize(120, 80), &error, 0));
         QCOMPARE(error, QStringLiteral("paints one colour"));
+    }
+
+    // The Quick Find shot has the panel over a desktop's colours: the system blue at
+    // the top fading to the purple at the bottom, in both appearances.
+    void quickFindShotOnItsGradient()
+    {
+        test::ScratchEngine scratch;
+        QTemporaryDir dir;
+        for (const Appearance a : { Appearance::light, Appearance::dark }) {
+            const QString path = dir.filePath(u"quickfind.png"_s);
+            QString error;
+            QVERIFY2(SnapshotTool::shot(SnapshotViews::quickFind(scratch.engine(), u"invoice"_s), a,
+                         path, QSize(820, 420), &error, 0),
+                qPrintable(error));
+            const QImage image(path);
+            const QColor top = image.pixelColor(4, 4);
+            const QColor bottom = image.pixelColor(4, image.height() - 5);
+            QVERIFY(top != Theme::background.resolve(a));
+            QVERIFY(top.blue() > top.red()); // blue at the top
+            QVERIFY(bottom.red() > top.red()); // towards purple at the bottom
+        }
     }
 
     // The tools never run on the real library or home: unset or empty variables give

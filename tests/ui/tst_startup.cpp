@@ -5,18 +5,30 @@
 #include "FolbyUI/App/CommandLine.h"
 #include "FolbyUI/App/FolbyApp.h"
 #include "FolbyUI/App/Watchdog.h"
+#include "FolbyUI/Desktop/DesktopNotification.h"
+#include "FolbyUI/Desktop/FileOpener.h"
 #include "FolbyUI/Desktop/WindowActivation.h"
+#include "FolbyUI/Kit/AppIcon.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Model/SharedFileActions.h"
+#include "FolbyUI/Preview/PreviewWindow.h"
+#include "FolbyUI/Preview/QuickLook.h"
+#include "FolbyUI/QuickFind/QuickFindController.h"
+#include "FolbyUI/QuickFind/QuickFindState.h"
+#include "FolbyUI/QuickFind/QuickFindView.h"
 #include "FolbyUI/Settings/SettingsWindow.h"
 #include "FolbyUI/Shell/MainWindow.h"
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMutex>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 using namespace folby;
@@ -135,6 +147,48 @@ private slots:
             ? QStringLiteral("%1x%2").arg(line.windowSize->width()).arg(line.windowSize->height())
             : QStringLiteral("invalid");
         QCOMPARE(got, size);
+    }
+
+    // A start says nothing on stderr about fonts for scripts nobody installed or about
+    // sizes a layout got wrong: first on a new library (the welcome), then with the main
+    // window and its font warm-up. First of the tests that open a window, so the
+    // process's one warm-up runs here.
+    void quietStart()
+    {
+        static QMutex mutex;
+        static QStringList said;
+        static QtMessageHandler previous = nullptr;
+        previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+                {
+                    const QMutexLocker lock(&mutex);
+                    said << text;
+                }
+                if (previous)
+                    previous(type, context, text);
+            });
+        const auto noise = [] {
+            const QMutexLocker lock(&mutex);
+            QStringList out;
+            for (const QString &line : std::as_const(said))
+                if (line.contains(u"OpenType support missing") || line.contains(u"Negative sizes"))
+                    out << line;
+            return out;
+        };
+        {
+            const ScratchStart scratch;
+            qunsetenv("FOLBY_ROOTS"); // a new library: the welcome comes first
+            FolbyApp app;
+            QVERIFY(app.start());
+            QVERIFY(app.model()->onboardingNeeded());
+            app.showScenes();
+            QTRY_VERIFY(app.mainWindow() && app.mainWindow()->isVisible());
+            auto *warmUp = app.findChild<QThread *>(QStringLiteral("font warm-up"));
+            QVERIFY(warmUp);
+            QTRY_VERIFY_WITH_TIMEOUT(warmUp->isFinished(), 60000);
+        }
+        qInstallMessageHandler(previous);
+        QVERIFY2(noise().isEmpty(), qPrintable(noise().join(u'\n')));
     }
 
     // The program path takes part in the search like any argument.
@@ -278,6 +332,75 @@ private slots:
 
             QVERIFY(settings->frameGeometry().intersects(main->frameGeometry()));
         }
+    }
+
+    // The main window, Settings and the preview carry Folby's icon (the bundled one
+    // where the icon theme has none), never the toolkit's generic one.
+    void windowsCarryFolbysIcon()
+    {
+        const ScratchStart scratch;
+        QFile file(scratch.dir.filePath(QStringLiteral("docs/note.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("note") == 4);
+        file.close();
+        {
+            FolbyApp app;
+            QVERIFY(app.start());
+            QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("app.folby.Folby"));
+            app.showScenes();
+            MainWindow *main = app.mainWindow();
+            QVERIFY(QTest::qWaitForWindowActive(main));
+            QWidget *focused = QApplication::focusWidget();
+            QTest::keyClick(focused ? focused : main, Qt::Key_Comma, Qt::ControlModifier);
+            QTRY_VERIFY(app.settingsWindow() && app.settingsWindow()->isVisible());
+            QuickLook::shared().show({ QUrl::fromLocalFile(file.fileName()) }, 0);
+            QTRY_VERIFY(QuickLook::shared().window() && QuickLook::shared().window()->isVisible());
+            const QImage mark = AppIcon::icon().pixmap(32).toImage();
+            QVERIFY(!mark.isNull());
+            for (QWidget *window :
+                { static_cast<QWidget *>(main), static_cast<QWidget *>(app.settingsWindow()),
+                    static_cast<QWidget *>(QuickLook::shared().window()) }) {
+                QVERIFY2(!window->windowIcon().isNull(), qPrintable(window->objectName()));
+                QCOMPARE(window->windowIcon().pixmap(32).toImage(), mark);
+            }
+            QuickLook::shared().close();
+        }
+    }
+
+    // With the main window closed (Folby in the tray), Quick Find's Return on a file no
+    // application opens: the failure is said as a desktop notification, not as a toast
+    // in a window nobody sees.
+    void openFailureWithoutWindowIsNotified()
+    {
+        const ScratchStart scratch;
+        QFile file(scratch.dir.filePath(QStringLiteral("docs/old-archive.xyz")));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
+        file.close();
+        SharedFileActions::Desktop desktop = SharedFileActions::systemDesktop();
+        desktop.open = [](const QUrl &url) {
+            emit FileOpener::instance().failed(url, QStringLiteral("No application for it"));
+        };
+        SharedFileActions::setDesktop(desktop);
+        {
+            FolbyApp app;
+            QVERIFY(app.start());
+            app.showScenes();
+            QTRY_VERIFY_WITH_TIMEOUT(app.model()->totalCount() >= 1, 30000); // indexed
+            app.mainWindow()->close();
+            QTRY_VERIFY(!app.mainWindow() || !app.mainWindow()->isVisible());
+            QuickFindController &quickFind = QuickFindController::shared();
+            quickFind.show();
+            QVERIFY(quickFind.isShown());
+            QTRY_COMPARE(QApplication::focusWidget(), quickFind.view()->field());
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("old-archive"));
+            QTRY_VERIFY_WITH_TIMEOUT(quickFind.state().selectedItem(), 20000);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QVERIFY(!quickFind.isShown());
+            QTRY_VERIFY(DesktopNotification::last());
+            QCOMPARE(DesktopNotification::last()->summary,
+                QStringLiteral("Couldn't open \u201Cold-archive.xyz\u201D"));
+            QCOMPARE(DesktopNotification::last()->body, QStringLiteral("No application for it"));
+        }
+        SharedFileActions::setDesktop(SharedFileActions::systemDesktop());
     }
 
     // Settings placed over a window at an edge of the screen: its frame, title bar
