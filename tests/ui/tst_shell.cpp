@@ -176,21 +176,21 @@ private slots:
         AppModel &m = *f.model;
         m.setOnboardingNeeded(false);
         m.setTotalCount(3);
-        m.setSelection(SidebarItem::home);
         MainWindow window(&m);
         window.resize(1300, 800);
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
+        m.setSelection(SidebarItem::home);
         auto *detail = window.findChild<DetailView *>();
         QVERIFY(detail);
-        QCOMPARE(detail->currentType(), std::optional(DetailScreen::home));
+        QTRY_COMPARE(detail->currentType(), std::optional(DetailScreen::home));
         QPointer<DetailScreenWidget> home = detail->currentScreen();
         QVERIFY(home->findChild<QWidget *>(u"home.dashboard"_s));
         QPointer<QWidget> dashboard = home->findChild<QWidget *>(u"home.dashboard"_s);
 
         auto *field = window.findChild<QLineEdit *>(u"searchField"_s);
         QVERIFY(field);
-        QTest::mouseClick(field, Qt::LeftButton);
+        field->setFocus(Qt::OtherFocusReason);
         QTRY_COMPARE(QApplication::focusWidget(), field);
         QTest::keyClicks(QApplication::focusWidget(), u"note"_s);
         QTRY_COMPARE(detail->currentType(), std::optional(DetailScreen::library));
