@@ -14,7 +14,6 @@
 #include "FolbyUI/Inspector/TextExcerpt.h"
 #include "FolbyUI/Kit/FlowLayout.h"
 #include "FolbyUI/Kit/KitButton.h"
-
 #include "FolbyUI/Kit/Wording.h"
 #include "FolbyUI/Kit/WrappingText.h"
 #include "FolbyUI/Model/AppModel.h"
