@@ -8,6 +8,12 @@ if ! command -v "$format" >/dev/null 2>&1; then
     echo "check-format: $format is not installed (apt-get install clang-format)" >&2
     exit 2
 fi
+# The formatting differs between clang-format versions: the tree is kept with 14.
+version=$("$format" --version | sed -n 's/.*version \([0-9][0-9]*\)\..*/\1/p')
+if [ "$version" != 14 ] && [ "${1:-}" != "--fix" ]; then
+    echo "check-format: needs clang-format 14 (found ${version:-an unknown version}); skipped" >&2
+    exit 77
+fi
 files=$(git ls-files -- '*.cpp' '*.h' ':!tests/data' 2>/dev/null || find . -path ./build -prune -o -path ./tests/data -prune -o \( -name '*.cpp' -o -name '*.h' \) -print)
 if [ "${1:-}" = "--fix" ]; then
     echo "$files" | xargs -r "$format" -i

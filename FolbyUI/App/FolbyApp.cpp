@@ -12,6 +12,7 @@
 #include "FolbyUI/Desktop/DesktopSettings.h"
 #include "FolbyUI/Desktop/StatusNotifierItem.h"
 #include "FolbyUI/Desktop/TrayHost.h"
+#include "FolbyUI/Desktop/Updater.h"
 #include "FolbyUI/Desktop/WindowActivation.h"
 #include "FolbyUI/Kit/AppIcon.h"
 #include "FolbyUI/Model/AppModel.h"
@@ -150,7 +151,9 @@ void FolbyApp::showScenes()
         connect(m_trayHost, &TrayHost::availabilityChanged, this, &FolbyApp::updateTray);
     }
     updateTray();
-    AppDelegate::didFinishLaunching();
+    // The windows exist: the saved appearance applied again, the update bridge made.
+    AppearanceSetting::stored().apply();
+    Updater::shared();
     connect(&Settings::instance(), &Settings::changed, this, [this](const QString &key) {
         if (key == kMenuBarEnabled)
             updateTray();

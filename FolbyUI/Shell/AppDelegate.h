@@ -15,9 +15,6 @@ public:
     {
         return !(menuBarEnabled && trayAvailable);
     }
-    // Finishes start-up once the windows exist: the saved appearance applied again and
-    // the software-update bridge created.
-    static void didFinishLaunching();
 };
 
 } // namespace folby
