@@ -51,7 +51,7 @@ DuplicateGroupCard::DuplicateGroupCard(AppModel &model, DuplicateGroup group, QW
     row->setSpacing(12);
     for (const FileItem &file : m_group.files) {
         const bool keeper = file.id == m_group.keeperID;
-        row->addWidget(new DuplicateTile(file, keeper, [this, file] { choose(file); }));
+        row->addWidget(new DuplicateTile(m_model, file, keeper, [this, file] { choose(file); }));
     }
     row->addStretch(1);
     scroll->setWidget(m_strip);

@@ -2,6 +2,7 @@
 
 #include "FolbyCore/ByteFormat.h"
 #include "FolbyCore/DataDirectory.h"
+#include "FolbyUI/FileGrid/FileContextMenu.h"
 #include "FolbyUI/Kit/Pill.h"
 #include "FolbyUI/Kit/Wording.h"
 #include "FolbyUI/ScreenParts/ReviewRow.h"
@@ -23,8 +24,9 @@ QString DuplicateTile::factsLine(const FileItem &file)
 }
 
 DuplicateTile::DuplicateTile(
-    FileItem file, bool isKeeper, std::function<void()> onChoose, QWidget *parent)
+    AppModel &model, FileItem file, bool isKeeper, std::function<void()> onChoose, QWidget *parent)
     : QWidget(parent)
+    , m_model(model)
     , m_file(std::move(file))
     , m_isKeeper(isKeeper)
     , m_onChoose(std::move(onChoose))
@@ -93,9 +95,16 @@ void DuplicateTile::mouseReleaseEvent(QMouseEvent *event)
 
 void DuplicateTile::contextMenuEvent(QContextMenuEvent *event)
 {
-    QMenu menu(this);
-    menu.addAction(QStringLiteral("Keep This One"), this, [this] { m_onChoose(); });
-    menu.exec(event->globalPos());
+    // "Keep This One" first, then the menu every file has.
+    auto *menu = new FileContextMenu(m_model, { m_file }, this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    auto *keep = new QAction(QStringLiteral("Keep This One"), menu);
+    keep->setObjectName(QStringLiteral("duplicates.keepThisOne"));
+    connect(keep, &QAction::triggered, this, [this] { m_onChoose(); });
+    QAction *first = menu->actions().value(0);
+    menu->insertAction(first, keep);
+    menu->insertSeparator(first);
+    menu->popup(event->globalPos());
 }
 
 } // namespace folby

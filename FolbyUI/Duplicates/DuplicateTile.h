@@ -9,15 +9,18 @@
 
 namespace folby {
 
+class AppModel;
+
 // One copy in a duplicate group: its picture with a "Keep" or "Extra" badge (the
 // keeper with an accent border, an extra dimmed), its folder and "<size> · <date>".
-// A click, or "Keep This One" in its menu, makes it the keeper.
+// A click, or "Keep This One" in its menu, makes it the keeper; the rest of its menu is
+// the one every file has.
 class DuplicateTile : public QWidget
 {
     Q_OBJECT
 public:
-    DuplicateTile(
-        FileItem file, bool isKeeper, std::function<void()> onChoose, QWidget *parent = nullptr);
+    DuplicateTile(AppModel &model, FileItem file, bool isKeeper, std::function<void()> onChoose,
+        QWidget *parent = nullptr);
     const FileItem &file() const { return m_file; }
     bool isKeeper() const { return m_isKeeper; }
     void choose() { m_onChoose(); }
@@ -33,6 +36,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    AppModel &m_model;
     FileItem m_file;
     bool m_isKeeper;
     std::function<void()> m_onChoose;

@@ -1,6 +1,7 @@
 #include "FolbyUI/Home/MiniThumb.h"
 
 #include "FolbyCore/DurationFormat.h"
+#include "FolbyUI/FileGrid/FileContextMenu.h"
 #include "FolbyUI/Kit/Motion.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Model/SharedFileActions.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 
+#include <QContextMenuEvent>
 #include <QDrag>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -123,6 +125,13 @@ void MiniThumb::leaveEvent(QEvent *event)
     m_hovering = false;
     update();
     QWidget::leaveEvent(event);
+}
+
+void MiniThumb::contextMenuEvent(QContextMenuEvent *event)
+{
+    auto *menu = new FileContextMenu(m_model, { m_item }, this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 void MiniThumb::mousePressEvent(QMouseEvent *event)

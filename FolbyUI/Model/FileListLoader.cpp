@@ -408,16 +408,17 @@ void FileListLoader::syncQuickLook()
         emit m_model.quickLookCloseRequested();
         return;
     }
-    // The listed files whose records are read, around the one previewed.
-    QList<QUrl> urls;
-    qsizetype index = -1;
+    // Every listed file, in order: the rows whose records are not read yet go without
+    // their URL, and are read when the preview reaches them.
     const FileWindow &files = m_model.files();
+    QList<QUrl> urls;
+    urls.reserve(files.size());
+    qsizetype index = -1;
     for (qsizetype row = 0; row < files.size(); ++row) {
-        if (!files.isRead(row))
-            continue;
-        urls.append(QUrl::fromLocalFile(files.at(row).path));
-        if (index < 0 && urls.last() == url)
-            index = urls.size() - 1;
+        const FileItem *file = files.record(row);
+        urls.append(file ? QUrl::fromLocalFile(file->path) : QUrl());
+        if (index < 0 && file && urls.last() == url)
+            index = row;
     }
     if (index < 0) {
         urls = { url };

@@ -56,23 +56,21 @@ QString ToastText::trashTitle(const QList<FileItem> &files)
     if (files.size() == 1)
         return QStringLiteral("Moved ") + quoted(files.first().name)
             + QStringLiteral(" to the Trash");
-    return QStringLiteral("Moved ") + QString::number(files.size())
-        + QStringLiteral(" items to the Trash");
+    return QStringLiteral("Moved ") + itemCountPhrase(files.size())
+        + QStringLiteral(" to the Trash");
 }
 
 QString ToastText::trashed(qint64 done)
 {
-    const QString count
-        = done == 1 ? QStringLiteral("1 item") : QString::number(done) + QStringLiteral(" items");
-    return QStringLiteral("Moved ") + count + QStringLiteral(" to the Trash");
+    return QStringLiteral("Moved ") + itemCountPhrase(done) + QStringLiteral(" to the Trash");
 }
 
 QString ToastText::trashedDetail(qint64 bytes, qint64 skipped)
 {
     QString detail = ByteFormat::shortString(bytes) + QStringLiteral(" freed");
     if (skipped > 0)
-        detail
-            += QStringLiteral(" \u00B7 ") + QString::number(skipped) + QStringLiteral(" skipped");
+        detail += QStringLiteral(" \u00B7 ") + QLocale().toString(skipped)
+            + QStringLiteral(" skipped");
     return detail;
 }
 
@@ -134,13 +132,13 @@ QString ToastText::putBack(qint64 restored)
 
 QString ToastText::restoredWithMarkDetail(qint64 renamed)
 {
-    return QString::number(renamed) + QStringLiteral(" restored with ")
+    return QLocale().toString(renamed) + QStringLiteral(" restored with ")
         + quoted(QStringLiteral("(restored)")) + QStringLiteral(" in the name");
 }
 
 QString ToastText::noLongerInTrash(qint64 gone)
 {
-    return QString::number(gone) + QStringLiteral(" no longer in the Trash");
+    return QLocale().toString(gone) + QStringLiteral(" no longer in the Trash");
 }
 
 QString ToastText::couldNotPutBack(const QString &name)
@@ -152,8 +150,7 @@ QString ToastText::markedNotSensitive(qint64 files)
 {
     if (files == 1)
         return QStringLiteral("Marked as not sensitive");
-    return QStringLiteral("Marked ") + QString::number(files)
-        + QStringLiteral(" items as not sensitive");
+    return QStringLiteral("Marked ") + itemCountPhrase(files) + QStringLiteral(" as not sensitive");
 }
 
 QString ToastText::couldNotMarkNotSensitive()

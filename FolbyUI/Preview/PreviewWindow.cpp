@@ -5,6 +5,7 @@
 #include "FolbyCore/FileItem.h"
 #include "FolbyPlatform/ContentFile.h"
 #include "FolbyPlatform/ThreadPools.h"
+#include "FolbyUI/Kit/ElidedLabel.h"
 #include "FolbyUI/Kit/FutureResult.h"
 #include "FolbyUI/Kit/SymbolButton.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QPainter>
 #include <QPointer>
 #include <QStringDecoder>
@@ -81,6 +83,9 @@ PreviewWindow::PreviewWindow(QWidget *parent)
     setObjectName(QStringLiteral("previewWindow"));
     setAccessibleName(QStringLiteral("Preview"));
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // The window itself takes the keyboard: Space, Esc and the arrows mean the same
+    // whatever was clicked last.
+    setFocusPolicy(Qt::StrongFocus);
     resize(900, 700);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 12);
@@ -93,10 +98,13 @@ PreviewWindow::PreviewWindow(QWidget *parent)
     m_next = new SymbolButton(QStringLiteral("chevron.right"), QStringLiteral("Next"), 14, this);
     m_next->setObjectName(QStringLiteral("preview.next"));
     m_next->setToolTip(QStringLiteral("Next"));
-    m_name = new ThemedLabel(QString(), Theme::text, this);
+    // Clicked, never focused: a focused button would take Space and the arrows.
+    m_previous->setFocusPolicy(Qt::NoFocus);
+    m_next->setFocusPolicy(Qt::NoFocus);
+    // A long name is shortened in the middle, so the window never widens for it.
+    m_name = new ElidedLabel(QString(), Theme::text, Qt::ElideMiddle, this);
     m_name->setObjectName(QStringLiteral("preview.name"));
     m_name->setFont(Theme::plainFont(13, QFont::DemiBold));
-    m_name->setTextFormat(Qt::PlainText);
     m_position = new ThemedLabel(QString(), Theme::textSecondary, this);
     m_position->setObjectName(QStringLiteral("preview.position"));
     m_position->setFont(Theme::monospacedDigits(Theme::plainFont(12)));
@@ -125,14 +133,20 @@ void PreviewWindow::go(int index)
     if (index == m_index)
         return;
     m_index = index;
-    const QString path = m_urls.at(index).toLocalFile();
-    setWindowTitle(QFileInfo(path).fileName());
-    m_name->setText(QFileInfo(path).fileName());
-    m_position->setText(
-        QString::number(index + 1) + QStringLiteral(" of ") + QString::number(m_urls.size()));
+    m_position->setText(QLocale().toString(index + 1) + QStringLiteral(" of ")
+        + QLocale().toString(qsizetype(m_urls.size())));
     m_previous->setEnabled(index > 0);
     m_next->setEnabled(index + 1 < m_urls.size());
     load();
+}
+
+void PreviewWindow::setItem(int index, const QUrl &url)
+{
+    if (index < 0 || index >= m_urls.size() || m_urls.at(index) == url)
+        return;
+    m_urls[index] = url;
+    if (index == m_index)
+        load();
 }
 
 void PreviewWindow::load()
@@ -143,6 +157,13 @@ void PreviewWindow::load()
     m_text.clear();
     update();
     const QString path = m_urls.at(m_index).toLocalFile();
+    setWindowTitle(QFileInfo(path).fileName());
+    m_name->setText(QFileInfo(path).fileName());
+    if (path.isEmpty()) {
+        // A file of the list whose record is not read yet: shown once it is.
+        emit itemWanted(m_index);
+        return;
+    }
     QPointer<PreviewWindow> self(this);
     onResult(this, ThreadPools::runUserInitiated([path] { return make(path); }),
         [self, generation](const Preview &p) {

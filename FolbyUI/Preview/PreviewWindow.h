@@ -9,6 +9,7 @@ class QLabel;
 
 namespace folby {
 
+class ElidedLabel;
 class SymbolButton;
 class ThemedLabel;
 
@@ -26,6 +27,8 @@ public:
     int index() const { return m_index; }
     const QList<QUrl> &items() const { return m_urls; }
     void go(int index);
+    // An item of the list given empty (its file not known yet) gets its file.
+    void setItem(int index, const QUrl &url);
     // What is shown: "picture", "text", "icon" or "loading".
     QString contentKind() const { return m_kind; }
 
@@ -35,6 +38,8 @@ public:
 
 signals:
     void closed();
+    // The item shown has no file yet: whoever gave the list is asked for it.
+    void itemWanted(int index);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -51,7 +56,7 @@ private:
     QImage m_picture;
     QString m_text;
     qint64 m_size = -1;
-    ThemedLabel *m_name;
+    ElidedLabel *m_name;
     ThemedLabel *m_position;
     SymbolButton *m_previous;
     SymbolButton *m_next;

@@ -4,8 +4,13 @@
 #include <QObject>
 #include <QPointer>
 
+#include "FolbyUI/Model/FileWindow.h"
 #include "FolbyUI/Preview/PreviewWindow.h"
+
+#include <QSet>
 #include <QUrl>
+
+class QScreen;
 
 namespace folby {
 
@@ -31,7 +36,8 @@ public:
     void show(const QList<QUrl> &urls, int index);
     // Closes the window; isVisible() turns false.
     void close();
-    // The item the window asks for: the URL at `index`, or an empty URL outside the list.
+    // The item the window asks for: the URL at `index`, or an empty URL outside the list
+    // (and for an item given without its URL, not known yet).
     QUrl item(int index) const;
 
     // Follows the model's requests to show and close.
@@ -48,12 +54,20 @@ signals:
 private:
     QuickLook() = default;
     void windowClosed();
+    void fitOnScreen(QScreen *screen);
+    // The window reached a file of the model's list whose record is not read yet.
+    void readItem(int index);
+    void giveWanted();
 
     QList<QUrl> m_urls;
     bool m_visible = false;
     QPointer<PreviewWindow> m_window;
     QPointer<AppModel> m_model;
     QPointer<QWidget> m_anchor;
+    // The model's list previewed while some of its records are not read, and its rows
+    // asked for and not yet given to the window.
+    FileWindow m_listed;
+    QSet<int> m_wanted;
 };
 
 } // namespace folby

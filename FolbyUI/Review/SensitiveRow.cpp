@@ -2,12 +2,14 @@
 
 #include "FolbyCore/DataDirectory.h"
 #include "FolbyCore/SensitiveKind.h"
+#include "FolbyUI/FileGrid/FileContextMenu.h"
 #include "FolbyUI/Kit/CapsuleText.h"
 #include "FolbyUI/Kit/ElidedLabel.h"
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Rules/BatchCardRules.h"
 #include "FolbyUI/Theme/Theme.h"
 
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -43,6 +45,7 @@ QString folderWithTilde(const QString &dirPath)
 SensitiveRow::SensitiveRow(AppModel &model, const FileItem &item, QWidget *parent)
     : TickedRow(
         model, item, QStringLiteral("Select ") + item.displayName(), QSize(48, 48), 9, parent)
+    , m_model(model)
 {
     setObjectName(QStringLiteral("sensitiveRow.") + QString::number(item.id.value_or(0)));
     setAccessibleName(item.displayName());
@@ -125,6 +128,13 @@ void SensitiveRow::paintEvent(QPaintEvent *)
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 10, 10);
     p.fillPath(shape, Theme::color(Theme::text.withOpacity(0.04), this));
+}
+
+void SensitiveRow::contextMenuEvent(QContextMenuEvent *event)
+{
+    auto *menu = new FileContextMenu(m_model, { item() }, this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 } // namespace folby

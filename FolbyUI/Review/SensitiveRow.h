@@ -25,10 +25,12 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void setHovering(bool hovering);
 
+    AppModel &m_model;
     QWidget *m_actions;
     bool m_hovering = false;
 };

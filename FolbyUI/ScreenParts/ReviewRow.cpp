@@ -3,6 +3,7 @@
 #include "FolbyCore/ByteFormat.h"
 #include "FolbyCore/DataDirectory.h"
 #include "FolbyUI/Desktop/ShowInFiles.h"
+#include "FolbyUI/FileGrid/FileContextMenu.h"
 #include "FolbyUI/Kit/SymbolButton.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Kit/Wording.h"
@@ -11,6 +12,7 @@
 #include "FolbyUI/Thumbnails/FilePicture.h"
 
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -141,6 +143,13 @@ ReviewRow::ReviewRow(AppModel &model, FileItem item, bool checked, QWidget *pare
 bool ReviewRow::isChecked() const { return m_check->isChecked(); }
 
 void ReviewRow::preview() { m_model.setQuickLookURL(m_item.url()); }
+
+void ReviewRow::contextMenuEvent(QContextMenuEvent *event)
+{
+    auto *menu = new FileContextMenu(m_model, { m_item }, this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
 
 void ReviewRow::mouseReleaseEvent(QMouseEvent *event)
 {

@@ -1,6 +1,7 @@
 #include "FolbyUI/Shell/ToastView.h"
 
 #include "FolbyUI/Kit/KitButton.h"
+#include "FolbyUI/Kit/ShadowBackdrop.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Shell/CountdownRing.h"
@@ -26,6 +27,26 @@ namespace {
 // The platform's standard orange of a warning.
 constexpr ThemeColor kErrorOrange = ThemeColor::pair(0xFF9500, 0xFF9F0A);
 constexpr int kShadow = 14;
+
+QRectF capsuleOf(const QRect &toast)
+{
+    return QRectF(toast).adjusted(kShadow, kShadow, -kShadow, -kShadow);
+}
+
+// Black at 18 %, radius 18, 8 down.
+void paintShadow(QPainter &p, const QRect &toast)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF capsule = capsuleOf(toast);
+    for (int i = kShadow; i >= 1; i -= 2) {
+        QPainterPath ring;
+        const QRectF s
+            = capsule.translated(0, 8 * 0.6).adjusted(-i * 0.6, -i * 0.6, i * 0.6, i * 0.6);
+        ring.addRoundedRect(s, s.height() / 2, s.height() / 2);
+        p.fillPath(ring, QColor(0, 0, 0, int(255 * 0.18 / 8)));
+    }
+}
+
 } // namespace
 
 ToastView::ToastView(AppModel &model, QWidget *parent)
@@ -89,8 +110,11 @@ ToastView::ToastView(AppModel &model, QWidget *parent)
         }
     });
     connect(&model, &AppModel::toastChanged, this, &ToastView::sync);
-    if (parent)
+    if (parent) {
         parent->installEventFilter(this);
+        // The shadow is drawn by a sibling underneath: only the capsule takes clicks.
+        m_shadow = new ShadowBackdrop(this, paintShadow);
+    }
     hide();
     sync();
 }
@@ -134,6 +158,9 @@ void ToastView::sync()
 
 QPoint ToastView::restingPosition()
 {
+    // The column of texts is sized again before the toast is: adjustSize() alone reads
+    // the column's size from before a new, longer text.
+    layout()->activate();
     adjustSize();
     const QWidget *p = parentWidget();
     return QPoint((p->width() - width()) / 2, p->height() - height() + kShadow - 18);
@@ -194,21 +221,20 @@ void ToastView::changeEvent(QEvent *event)
         sync();
 }
 
+void ToastView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_shadow)
+        setMask(ShadowBackdrop::capsuleRegion(capsuleOf(rect()).toRect()));
+}
+
 void ToastView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const Appearance a = Theme::appearanceOf(this);
-    const QRectF capsule = QRectF(rect()).adjusted(kShadow, kShadow, -kShadow, -kShadow);
+    const QRectF capsule = capsuleOf(rect());
     const qreal r = capsule.height() / 2;
-    // Shadow: black at 18 %, radius 18, 8 down.
-    for (int i = kShadow; i >= 1; i -= 2) {
-        QPainterPath ring;
-        const QRectF s
-            = capsule.translated(0, 8 * 0.6).adjusted(-i * 0.6, -i * 0.6, i * 0.6, i * 0.6);
-        ring.addRoundedRect(s, s.height() / 2, s.height() / 2);
-        p.fillPath(ring, QColor(0, 0, 0, int(255 * 0.18 / 8)));
-    }
     QPainterPath shape;
     shape.addRoundedRect(capsule, r, r);
     // The material: the raised surface, nearly opaque.

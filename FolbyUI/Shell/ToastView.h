@@ -14,6 +14,7 @@ namespace folby {
 class AppModel;
 class CountdownRing;
 class KitButton;
+class ShadowBackdrop;
 class ThemedLabel;
 
 // The model's current toast as a floating capsule: a check mark (or a warning
@@ -41,6 +42,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
 
@@ -62,6 +64,7 @@ private:
     QGraphicsOpacityEffect *m_fade;
     QParallelAnimationGroup *m_motion;
     bool m_leaving = false;
+    ShadowBackdrop *m_shadow = nullptr;
 };
 
 } // namespace folby

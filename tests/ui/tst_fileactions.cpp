@@ -3,11 +3,15 @@
 #include "FolbyEngine/Engine.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "FolbyUI/Desktop/DesktopApp.h"
+#include "FolbyUI/Duplicates/DuplicateTile.h"
 #include "FolbyUI/FileGrid/FileContextMenu.h"
 #include "FolbyUI/FileGrid/FileMenu.h"
+#include "FolbyUI/Home/MiniThumb.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Model/SharedFileActions.h"
 #include "FolbyUI/Model/ToastText.h"
+#include "FolbyUI/Review/SensitiveRow.h"
+#include "FolbyUI/ScreenParts/ReviewRow.h"
 #include "tests/support/FileFixture.h"
 #include "tests/support/ScratchEngine.h"
 #include "tests/support/TempTree.h"
@@ -382,6 +386,54 @@ private slots:
             menu.entry(u"fileMenu.rename"_s)->trigger();
             QCOMPARE(model.renameTarget()->path, items.first().path);
         }
+    }
+
+    // A file's row or tile on the other screens opens the same menu on a right click:
+    // a duplicate tile after its own "Keep This One".
+    void everyFileRowHasTheMenu_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("clean up review row") << u"review"_s;
+        QTest::newRow("sensitive row") << u"sensitive"_s;
+        QTest::newRow("home recent thumbnail") << u"recent"_s;
+        QTest::newRow("duplicate tile") << u"duplicate"_s;
+    }
+    void everyFileRowHasTheMenu()
+    {
+        QFETCH(QString, kind);
+        ScratchEngine scratch;
+        AppModel model(scratch.engine(), scratch.settings());
+        const FileItem item = file(u"/home/u/Reports/budget.png"_s, 7);
+        QWidget host;
+        host.resize(700, 300);
+        QWidget *row = nullptr;
+        int kept = 0;
+        if (kind == u"review")
+            row = new ReviewRow(model, item, false, &host);
+        else if (kind == u"sensitive")
+            row = new SensitiveRow(model, item, &host);
+        else if (kind == u"recent")
+            row = new MiniThumb(model, item, 90, 1.0, &host);
+        else
+            row = new DuplicateTile(
+                model, item, false, [&] { ++kept; }, &host);
+        row->move(10, 10);
+        row->resize(row->sizeHint().expandedTo(QSize(120, 60)));
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QTest::mouseClick(host.windowHandle(), Qt::RightButton, {},
+            row->mapTo(&host, QPoint(row->width() / 2, row->height() / 2)));
+        QTRY_VERIFY(qobject_cast<FileContextMenu *>(QApplication::activePopupWidget()));
+        auto *menu = qobject_cast<FileContextMenu *>(QApplication::activePopupWidget());
+        if (kind == u"duplicate") {
+            QCOMPARE(menu->actions().first()->text(), u"Keep This One"_s);
+            menu->actions().first()->trigger();
+            QCOMPARE(kept, 1);
+        }
+        QVERIFY(menu->entry(u"fileMenu.trash"_s));
+        menu->entry(u"fileMenu.quickLook"_s)->trigger();
+        QCOMPARE(model.quickLookURL(), QUrl::fromLocalFile(item.path));
+        menu->close();
     }
 
     // The applications for a type, as the desktop lists them: the default first (though

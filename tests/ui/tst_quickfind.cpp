@@ -336,6 +336,40 @@ private slots:
         QTRY_VERIFY(!preview.isVisible());
     }
 
+    // A preview already open as a window of its own, asked for from the panel, comes
+    // above the panel and leaves the keyboard with it.
+    void previewOpenBeforeComesAbove()
+    {
+        Scratch lib({ u"invoice-march.pdf"_s, u"notes.txt"_s });
+        AppModel model(lib.scratch.engine(), lib.scratch.settings());
+        QuickLook &preview = QuickLook::shared();
+        preview.attach(model);
+        preview.show({ QUrl::fromLocalFile(lib.paths.last()) }, 0);
+        QVERIFY(QTest::qWaitForWindowActive(preview.window()));
+
+        QuickFindController &qf = QuickFindController::shared();
+        qf.attach(model, false);
+        qf.show();
+        QVERIFY(QTest::qWaitForWindowActive(qf.panel()));
+        QLineEdit *field = qf.view()->field();
+        QCOMPARE(QApplication::focusWidget(), field);
+        QTest::keyClicks(QApplication::focusWidget(), u"invoice"_s);
+        QTRY_COMPARE(names(qf.state().results()), QStringList { u"invoice-march.pdf"_s });
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::ControlModifier);
+        QTRY_COMPARE(preview.item(preview.currentIndex()).toLocalFile(), lib.paths.first());
+        QVERIFY(preview.window()->isVisible());
+        QVERIFY(preview.window()->windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(preview.window()->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+        QCOMPARE(preview.window()->windowHandle()->transientParent(), qf.panel()->windowHandle());
+        QTRY_COMPARE(QApplication::activeWindow(), qf.panel());
+        QCOMPARE(QApplication::focusWidget(), field);
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!preview.isVisible());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!qf.isShown());
+    }
+
     // A click on a tile selects it; typing and the arrows still go to the field.
     void clickKeepsKeyboard()
     {

@@ -8,6 +8,7 @@
 #include "FolbyUI/Kit/SymbolButton.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Model/Toast.h"
+#include "FolbyUI/Model/ToastText.h"
 #include "FolbyUI/Shell/AppDelegate.h"
 #include "FolbyUI/Shell/CountdownRing.h"
 #include "FolbyUI/Shell/DetailRouting.h"
@@ -26,9 +27,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QProcess>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTemporaryDir>
@@ -290,6 +293,47 @@ private slots:
         QCOMPARE(field->text(), u"abc"_s);
         window.commands()->action(u"command.undo"_s)->trigger();
         QVERIFY(field->text() != u"abc"_s);
+    }
+
+    // A toast replaced by a longer one fits its new text, its counts grouped as the
+    // locale groups them; only its capsule takes clicks, not the shadow around it.
+    void toastFitsItsTextAndTakesClicksOnlyWhereDrawn()
+    {
+        Fixture f;
+        AppModel &m = *f.model;
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        DesktopSettings::instance().overrideReduceMotion(true);
+        QWidget host;
+        host.resize(900, 600);
+        auto *under = new QPushButton(u"Under"_s, &host);
+        under->setObjectName(u"under"_s);
+        under->setGeometry(0, 400, 900, 200);
+        ToastView toast(m, &host);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        auto *message = toast.findChild<QLabel *>(u"toastMessage"_s);
+        m.showToast(Toast::info(u"Moved 6 items"_s));
+        QVERIFY(toast.isVisible());
+        m.showToast(Toast::info(ToastText::trashed(2000), ToastText::trashedDetail(1, 1500)));
+        QCOMPARE(message->text(), u"Moved 2,000 items to the Trash"_s);
+        QCOMPARE(toast.findChild<QLabel *>(u"toastDetail"_s)->text(),
+            u"1 byte freed \u00B7 1,500 skipped"_s);
+        QVERIFY(message->width() >= message->sizeHint().width());
+
+        // A click 5 pixels above the capsule reaches the button under it.
+        QSignalSpy clicked(under, &QAbstractButton::clicked);
+        const int top = toast.geometry().top() + 14;
+        QVERIFY(top - 5 > under->geometry().top());
+        QTest::mouseClick(host.windowHandle(), Qt::LeftButton, {},
+            QPoint(toast.geometry().center().x(), top - 5));
+        QCOMPARE(clicked.size(), 1);
+        // The capsule itself still takes its clicks.
+        QTest::mouseClick(host.windowHandle(), Qt::LeftButton, {},
+            QPoint(toast.geometry().center().x(), top + 5));
+        QCOMPARE(clicked.size(), 1);
+        DesktopSettings::instance().overrideReduceMotion(std::nullopt);
+        QLocale::setDefault(before);
     }
 
     void toastReplacementAndCountdown()
