@@ -178,6 +178,7 @@ public:
         std::lock_guard lock(m_mutex);
         m_stalls.clear();
         m_peakAnonMiB = 0;
+        m_peakTotalMiB = 0;
         m_longest = 0;
     }
     double longestMs() const
@@ -197,6 +198,12 @@ public:
     {
         std::lock_guard lock(m_mutex);
         return m_peakAnonMiB;
+    }
+    // Anonymous and file-backed together.
+    double peakTotalMiB() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_peakTotalMiB;
     }
 
 private:
@@ -244,9 +251,10 @@ private:
             }
             if (now >= nextSample) {
                 nextSample = now + 50;
-                const double anon = residentMemory().anonMiB;
+                const Memory memory = residentMemory();
                 std::lock_guard lock(m_mutex);
-                m_peakAnonMiB = std::max(m_peakAnonMiB, anon);
+                m_peakAnonMiB = std::max(m_peakAnonMiB, memory.anonMiB);
+                m_peakTotalMiB = std::max(m_peakTotalMiB, memory.anonMiB + memory.fileMiB);
             }
         }
     }
@@ -261,6 +269,7 @@ private:
     QList<double> m_stalls;
     double m_longest = 0;
     double m_peakAnonMiB = 0;
+    double m_peakTotalMiB = 0;
 };
 
 // A digest of the pixels of a widget's area as its window last painted them, read from
@@ -354,6 +363,8 @@ int runAppBench(const QStringList &args)
     const int gapMs = option(args, u"--gap"_s, u"120"_s).toInt();
     const int scrollSteps = option(args, u"--steps"_s, u"200"_s).toInt();
     const int idleSeconds = option(args, u"--idle"_s, u"10"_s).toInt();
+    // Moves the selected documents to the Trash and back (the tree indexed must be a copy).
+    const bool trash = args.contains(u"--trash"_s);
     // A library another Folby works on stops the run with the reason, before a window.
     const auto lock = lockLibrary(data);
     qputenv("FOLBY_DATA_DIR", QFileInfo(data).absoluteFilePath().toLocal8Bit());
@@ -657,6 +668,49 @@ int runAppBench(const QStringList &args)
         model.setSelectedIDs({});
     }
 
+    // All the documents selected again, moved to the Trash (Ctrl+Backspace in the grid),
+    // then the move undone: the longest stall and the memory while the rows leave the
+    // list and while they come back.
+    struct Phase
+    {
+        double ms = -1, stall = -1, peakAnon = 0, peakTotal = 0;
+        int over = 0;
+        bool done = false;
+    };
+    Phase trashed, restored;
+    qint64 trashedCount = 0;
+    if (trash && grid && grid->isVisible() && bar) {
+        const qint64 totalBefore = model.filesTotal().count;
+        grid->setFocus();
+        post(grid, Qt::Key_A, u"a"_s, Qt::ControlModifier);
+        waitUntil([&] { return bar->isVisible() && !bar->buttonNames().isEmpty(); }, 20000);
+        pause(1000);
+        trashedCount = model.selectedCount();
+        auto phase = [&](Phase &into, const std::function<void()> &start,
+                         const std::function<bool()> &finished) {
+            pings.reset();
+            const double at = nowMs();
+            start();
+            into.done = waitUntil(finished, 900000);
+            into.ms = nowMs() - at;
+            pause(2000);
+            into.stall = pings.longestMs();
+            into.over = pings.over(50);
+            into.peakAnon = pings.peakAnonMiB();
+            into.peakTotal = pings.peakTotalMiB();
+        };
+        phase(
+            trashed, [&] { post(grid, Qt::Key_Backspace, {}, Qt::ControlModifier); },
+            [&] {
+                return !model.isLoadingFiles()
+                    && model.filesTotal().count <= totalBefore - trashedCount;
+            });
+        phase(
+            restored, [&] { model.undoLatest(); },
+            [&] { return !model.isLoadingFiles() && model.filesTotal().count >= totalBefore; });
+        model.setSelectedIDs({});
+    }
+
     stalls.reset();
     pings.reset();
     pause(idleSeconds * 1000);
@@ -739,6 +793,25 @@ int runAppBench(const QStringList &args)
         u"p95 ≤ 16 ms"_s, QString());
     table.add(u"longest GUI stall (ping) while paging / while idling"_s,
         fmtMs(pageStall) + u" / "_s + fmtMs(idlePing), u"≤ 50 ms"_s, QString());
+    if (trash) {
+        const struct
+        {
+            const char *what;
+            const Phase &phase;
+        } phases[] = { { "Move to Trash", trashed }, { "its undo", restored } };
+        for (const auto &p : phases) {
+            table.add(u"%1 of %2 selected documents: until the list shows it; longest GUI stall "
+                      u"(ping); stalls over 50 ms"_s.arg(QLatin1StringView(p.what))
+                          .arg(trashedCount),
+                (p.phase.done ? fmtMs(p.phase.ms) : u"not done in 15 min"_s) + u"; "_s
+                    + fmtMs(p.phase.stall) + u"; %1"_s.arg(p.phase.over),
+                u"≤ 50 ms"_s, QString());
+            table.add(u"%1: peak resident memory, anonymous / anonymous + file-backed"_s.arg(
+                          QLatin1StringView(p.what)),
+                fmtMiB(p.phase.peakAnon) + u" / "_s + fmtMiB(p.phase.peakTotal),
+                u"≤ 350 MB together"_s, QString());
+        }
+    }
     const struct
     {
         const char *when;

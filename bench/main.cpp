@@ -61,9 +61,11 @@ int usage()
            "index\n"
            "  folby-bench grid [--files N] [--steps N] [--shot DIR]  the file grid: first paint, "
            "scrolling\n"
-           "  folby-bench app --data DATADIR [--gap MS] [--steps N] [--idle S]\n"
+           "  folby-bench app --data DATADIR [--gap MS] [--steps N] [--idle S] [--trash]\n"
            "                                               the real main window: start-up, typing, "
-           "scrolling, memory\n";
+           "scrolling, memory\n"
+           "                                               (--trash: the documents moved to the "
+           "Trash and back)\n";
     out().flush();
     return 2;
 }

@@ -5,6 +5,7 @@
 #include "FolbyUI/FileGrid/FileMenu.h"
 #include "FolbyUI/FileGrid/GridCollectionView.h"
 #include "FolbyUI/FileGrid/GridSectionHeader.h"
+#include "FolbyUI/FileGrid/IndexPathSet.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Model/CopyText.h"
 #include "FolbyUI/Model/SelectionFocus.h"
@@ -70,15 +71,28 @@ QList<FileGridSection> FileGridCoordinator::sections() const
 
 void FileGridCoordinator::rebuildPaths()
 {
-    m_paths.clear();
-    m_paths.reserve(m_files.size());
+    // A position a row, found through the list's own id → row index: a long list is not
+    // hashed again here.
+    m_pathOfRow.fill(IndexPath { -1, -1 }, m_files.size());
+    m_counts.clear();
     for (int s = 0; s < m_rows.size(); ++s) {
         const QList<int> &rows = m_rows[s].rows;
+        m_counts.append(int(rows.size()));
         for (int i = 0; i < rows.size(); ++i) {
-            if (const qint64 id = m_files.id(rows[i]))
-                m_paths.insert(id, IndexPath { s, i });
+            if (rows[i] >= 0 && rows[i] < m_pathOfRow.size())
+                m_pathOfRow[rows[i]] = IndexPath { s, i };
         }
     }
+}
+
+std::optional<IndexPath> FileGridCoordinator::pathOf(qint64 id) const
+{
+    if (!id)
+        return std::nullopt;
+    const qsizetype row = m_files.rowOf(id);
+    if (row < 0 || row >= m_pathOfRow.size() || m_pathOfRow[row].section < 0)
+        return std::nullopt;
+    return m_pathOfRow[row];
 }
 
 void FileGridCoordinator::update(const FileWindow &files, bool grouped, CellDetail detail,
@@ -212,25 +226,30 @@ FileList FileGridCoordinator::selectedFiles() const
     FileList result;
     if (!m_collectionView)
         return result;
-    for (const IndexPath &path : m_collectionView->selectionIndexPaths()) {
-        const auto row = rowOf(path);
+    bool whole = true;
+    result.reserve(m_collectionView->selection().size());
+    m_collectionView->selection().forEach([&](const IndexPath &path) {
+        const auto row = whole ? rowOf(path) : std::nullopt;
         if (!row)
-            continue;
+            return;
         // Nothing acts on part of a selection: none until every record is read.
-        if (!m_files.isRead(*row))
-            return {};
+        if (!m_files.isRead(*row)) {
+            whole = false;
+            return;
+        }
         result.append(m_files.at(*row));
-    }
-    return result;
+    });
+    return whole ? result : FileList();
 }
 
 QSet<qint64> FileGridCoordinator::selectedIDsInGrid() const
 {
     QSet<qint64> ids;
-    for (const IndexPath &path : m_collectionView->selectionIndexPaths()) {
+    ids.reserve(m_collectionView->selection().size());
+    m_collectionView->selection().forEach([&](const IndexPath &path) {
         if (auto row = rowOf(path); row && m_files.id(*row))
             ids.insert(m_files.id(*row));
-    }
+    });
     return ids;
 }
 
@@ -241,16 +260,15 @@ void FileGridCoordinator::syncSelection(const FileIDSet &ids)
     // The selection the grid itself handed the model comes back unchanged (a set shared
     // with it compares at once): a long selection is not walked again.
     if (!(m_synced && *m_synced == ids)) {
-        if (selectedIDsInGrid() != ids) {
-            QList<IndexPath> paths;
-            paths.reserve(ids.size());
-            for (qint64 id : ids) {
-                auto it = m_paths.constFind(id);
-                if (it != m_paths.constEnd())
-                    paths.append(*it);
-            }
+        // The positions of the ids as one bit a cell, compared with the grid's at once.
+        IndexPathSet paths = IndexPathSet::sized(m_counts);
+        for (qint64 id : ids) {
+            if (const auto path = pathOf(id))
+                paths.insert(*path);
+        }
+        if (paths != m_collectionView->selection()) {
             m_applyingSelection = true;
-            m_collectionView->setSelectionIndexPaths(paths);
+            m_collectionView->setSelection(std::move(paths));
             m_applyingSelection = false;
         }
         m_synced = ids;
@@ -274,12 +292,10 @@ void FileGridCoordinator::selectionDidChange()
     m_synced = ids;
     if (ids != m_model->selectedIDs())
         m_model->setSelectedIDs(ids);
-    if (quickLookVisible()) {
+    if (quickLookVisible() && !m_collectionView->selection().isEmpty()) {
         const QList<IndexPath> paths = m_collectionView->selectionIndexPaths();
-        if (!paths.isEmpty()) {
-            if (auto f = file(paths.last()))
-                m_model->setQuickLookURL(QUrl::fromLocalFile(f->path));
-        }
+        if (auto f = file(paths.last()))
+            m_model->setQuickLookURL(QUrl::fromLocalFile(f->path));
     }
 }
 
@@ -299,11 +315,11 @@ void FileGridCoordinator::toggleQuickLook()
     // The first file selected, in grid order.
     if (!m_collectionView)
         return;
-    const QList<IndexPath> paths = m_collectionView->selectionIndexPaths();
-    if (paths.isEmpty())
+    const auto first = m_collectionView->selection().first();
+    if (!first)
         return;
-    if (const auto first = file(paths.first()))
-        m_model->setQuickLookURL(QUrl::fromLocalFile(first->path));
+    if (const auto firstFile = file(*first))
+        m_model->setQuickLookURL(QUrl::fromLocalFile(firstFile->path));
 }
 
 void FileGridCoordinator::trashSelection()
@@ -323,7 +339,7 @@ void FileGridCoordinator::openSelection()
 
 void FileGridCoordinator::withSelection(const std::function<void(const FileList &)> &action)
 {
-    if (!m_collectionView || m_collectionView->selectionIndexPaths().isEmpty())
+    if (!m_collectionView || m_collectionView->selection().isEmpty())
         return;
     const FileList files = selectedFiles();
     if (!files.isEmpty()) {
@@ -410,7 +426,7 @@ QMenu *FileGridCoordinator::menu(QWidget *view, const QPoint &pos)
     if (!files.isEmpty())
         return FileMenu::menu(files, *m_model, view, pos);
     // A selection whose records are not all at hand: its menu shows once they are read.
-    if (!m_collectionView || m_collectionView->selectionIndexPaths().isEmpty())
+    if (!m_collectionView || m_collectionView->selection().isEmpty())
         return nullptr;
     m_model->withSelectedFiles([self = QPointer(this), grid = QPointer(m_collectionView),
                                    view = QPointer(view), pos](const FileList &files) {

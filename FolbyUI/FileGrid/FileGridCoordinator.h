@@ -72,10 +72,7 @@ public:
     std::optional<FileItem> file(const IndexPath &path) const;
     // The list row of a path.
     std::optional<int> rowOf(const IndexPath &path) const;
-    std::optional<IndexPath> pathOf(qint64 id) const
-    {
-        return m_paths.contains(id) ? std::optional(m_paths.value(id)) : std::nullopt;
-    }
+    std::optional<IndexPath> pathOf(qint64 id) const;
     // The records of the selected cells; none while some are still being read.
     FileList selectedFiles() const;
     void syncSelection(const FileIDSet &ids);
@@ -126,7 +123,8 @@ private:
     bool m_sectioned = false;
     QDate m_sectionedOn;
     int m_sectionings = 0;
-    QHash<qint64, IndexPath> m_paths;
+    QList<IndexPath> m_pathOfRow; // the grid position of each list row
+    QList<int> m_counts; // the number of files in each section
     CellDetail m_detail = CellDetail::standard;
     bool m_grouped = false;
     bool m_applyingSelection = false;

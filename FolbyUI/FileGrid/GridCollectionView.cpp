@@ -328,28 +328,26 @@ void GridCollectionView::scrollToItem(const IndexPath &path)
         verticalScrollBar()->setValue(frame.bottom() - shown + 1);
 }
 
-QList<IndexPath> GridCollectionView::selectionIndexPaths() const
-{
-    QList<IndexPath> paths(m_selected.begin(), m_selected.end());
-    std::sort(paths.begin(), paths.end());
-    return paths;
-}
+QList<IndexPath> GridCollectionView::selectionIndexPaths() const { return m_selected.toList(); }
 
 void GridCollectionView::setSelectionIndexPaths(const QList<IndexPath> &paths)
 {
-    QSet<IndexPath> next;
-    for (const IndexPath &p : paths) {
-        if (p.section >= 0 && p.section < m_counts.size() && p.item >= 0
-            && p.item < m_counts[p.section])
-            next.insert(p);
-    }
-    if (next == m_selected)
+    IndexPathSet next = IndexPathSet::sized(m_counts);
+    for (const IndexPath &p : paths)
+        next.insert(p);
+    setSelection(std::move(next));
+}
+
+void GridCollectionView::setSelection(IndexPathSet paths)
+{
+    paths.keepWithin(m_counts);
+    if (paths == m_selected)
         return;
-    m_selected = next;
+    m_selected = std::move(paths);
     if (m_current && !m_selected.contains(*m_current))
         m_current.reset();
     if (!m_current && !m_selected.isEmpty()) {
-        m_current = selectionIndexPaths().first();
+        m_current = m_selected.first();
         m_anchor = m_current;
     }
     viewport()->update();
@@ -547,9 +545,7 @@ void GridCollectionView::keyPressEvent(QKeyEvent *event)
         return;
     case Qt::Key_A:
         if (mods == Qt::ControlModifier) {
-            m_selected.clear();
-            for (int i = 0; i < itemTotal(); ++i)
-                m_selected.insert(pathAt(i));
+            m_selected = IndexPathSet::all(m_counts);
             userChangedSelection();
             return;
         }
@@ -651,7 +647,7 @@ void GridCollectionView::mousePressEvent(QMouseEvent *event)
     // Empty space: a rubber band; without a modifier it starts from nothing.
     m_gesture = Gesture::band;
     m_bandBase = (m_pressModifiers & (Qt::ControlModifier | Qt::ShiftModifier)) ? m_selected
-                                                                                : QSet<IndexPath>();
+                                                                                : IndexPathSet();
     if (m_bandBase != m_selected) {
         m_selected = m_bandBase;
         userChangedSelection();
@@ -681,7 +677,7 @@ void GridCollectionView::mouseMoveEvent(QMouseEvent *event)
             verticalScrollBar()->setValue(contentOffset() + pos.y() - viewport()->height());
         m_bandEnd = pos + QPoint(0, contentOffset());
         const QRect band = QRect(m_pressContent, m_bandEnd).normalized();
-        QSet<IndexPath> next = m_bandBase;
+        IndexPathSet next = m_bandBase;
         for (const IndexPath &p : m_layout.indexPathsIn(band)) {
             if (m_pressModifiers & Qt::ControlModifier && m_bandBase.contains(p))
                 next.remove(p);
@@ -702,7 +698,7 @@ void GridCollectionView::mouseReleaseEvent(QMouseEvent *event)
         && !(m_pressModifiers & (Qt::ControlModifier | Qt::ShiftModifier))
         && event->button() == Qt::LeftButton) {
         // A click on a selected cell, not a drag: that cell alone.
-        if (m_selected != QSet<IndexPath> { *m_pressPath }) {
+        if (m_selected != IndexPathSet { *m_pressPath }) {
             m_selected = { *m_pressPath };
             m_anchor = m_pressPath;
             userChangedSelection();

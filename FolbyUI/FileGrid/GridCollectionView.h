@@ -4,6 +4,7 @@
 #include "FolbyUI/FileGrid/FileCellView.h"
 #include "FolbyUI/FileGrid/FileGridCoordinator.h"
 #include "FolbyUI/FileGrid/IndexPath.h"
+#include "FolbyUI/FileGrid/IndexPathSet.h"
 
 #include <QAbstractScrollArea>
 #include <QHash>
@@ -63,6 +64,9 @@ public:
     // Selection, in grid order. Setting it does not call back into the coordinator.
     QList<IndexPath> selectionIndexPaths() const;
     void setSelectionIndexPaths(const QList<IndexPath> &paths);
+    // The same as a set, which a long selection is handed in and read as without a walk.
+    const IndexPathSet &selection() const { return m_selected; }
+    void setSelection(IndexPathSet paths);
     bool isSelected(const IndexPath &path) const { return m_selected.contains(path); }
     // Where keyboard moves and Shift-clicks start: the cell a range is drawn from and the
     // cell the selection last moved to. Paths outside the grid leave them as they are.
@@ -132,7 +136,7 @@ private:
     QList<bool> m_headers;
     std::vector<int> m_offsets; // flat index of each section's first cell
 
-    QSet<IndexPath> m_selected;
+    IndexPathSet m_selected;
     std::optional<IndexPath> m_anchor;
     std::optional<IndexPath> m_current;
     std::optional<IndexPath> m_hover;
@@ -151,7 +155,7 @@ private:
     std::optional<IndexPath> m_pressPath;
     bool m_pressWasSelected = false;
     Qt::KeyboardModifiers m_pressModifiers;
-    QSet<IndexPath> m_bandBase;
+    IndexPathSet m_bandBase;
 };
 
 } // namespace folby

@@ -241,7 +241,8 @@ void FileTable::pushSelection()
 
 void FileTable::pullSelection()
 {
-    if (m_syncing)
+    // An empty table (the grid shows the list) has nothing to select.
+    if (m_syncing || m_rows->rowCount() == 0)
         return;
     QList<int> rows;
     for (const qint64 id : m_model.selectedIDs()) {

@@ -6,6 +6,7 @@
 #include "FolbyCore/Settings.h"
 #include "FolbyEngine/Engine.h"
 #include "FolbyEngine/Enricher.h"
+#include "FolbyPlatform/ThreadPools.h"
 #include "FolbyUI/Desktop/DesktopSettings.h"
 #include "FolbyUI/Desktop/FileOpener.h"
 #include "FolbyUI/Desktop/ShowInFiles.h"
@@ -223,6 +224,7 @@ void AppModel::setSelectedIDs(const FileIDSet &v)
         return;
     m_selectedIDs = v;
     ++m_selectionEpoch;
+    ++m_selectionVersion;
     // A few selected records are read at once, so that actions on them act at once.
     if (m_fileList)
         m_fileList->readSelected();
@@ -473,7 +475,20 @@ qsizetype AppModel::selectedCount() const { return m_selectionSummary.count; }
 
 void AppModel::updateSelectionSummary()
 {
-    SelectionSummary summary;
+    const quint64 epoch = ++m_countEpoch;
+    if (m_selectedIDs.size() > m_timings.selectionCountedAtOnce) {
+        // A long selection is counted from the list's keys on a worker; the bar follows.
+        onResult(this, ThreadPools::runUserInitiated([keys = m_files.keys(), ids = m_selectedIDs] {
+            return countSelection(keys, ids);
+        }),
+            [this, epoch](const SelectionCount &counted) {
+                if (epoch == m_countEpoch)
+                    applySelectionCount(counted, m_files.isWhole());
+            });
+        return;
+    }
+    SelectionCount counted;
+    SelectionSummary &summary = counted.summary;
     // Count, size and the first rows from the keys: one look-up a selected id.
     QList<qsizetype> first;
     bool allRead = true;
@@ -481,6 +496,7 @@ void AppModel::updateSelectionSummary()
         const qsizetype row = m_files.rowOf(id);
         if (row < 0)
             continue;
+        counted.listed.append(id);
         ++summary.count;
         summary.size += m_files.key(row).size;
         summary.bytes += m_files.key(row).reclaimable;
@@ -493,12 +509,18 @@ void AppModel::updateSelectionSummary()
             allRead = false;
     }
     summary.firstRows = first;
+    applySelectionCount(counted, allRead);
+}
+
+void AppModel::applySelectionCount(const SelectionCount &counted, bool recordsAtHand)
+{
+    SelectionSummary summary = counted.summary;
     if (summary.count == 0) {
         summary.factsKnown = true;
-    } else if (allRead) {
+    } else if (recordsAtHand) {
         // Every record is at hand: the facts from them, without a copy.
         summary.factsKnown = true;
-        for (qint64 id : std::as_const(m_selectedIDs)) {
+        for (qint64 id : counted.listed) {
             const qsizetype row = m_files.rowOf(id);
             const FileItem *f = row >= 0 ? m_files.record(row) : nullptr;
             if (!f)
@@ -517,17 +539,11 @@ void AppModel::updateSelectionSummary()
         summary.suggestedName = m_selectionSummary.suggestedName;
     } else {
         m_factsEpoch = ++m_selectionEpoch;
-        QList<qint64> ids;
-        ids.reserve(summary.count);
-        for (qint64 id : std::as_const(m_selectedIDs)) {
-            if (m_files.contains(id))
-                ids.append(id);
-        }
         const quint64 epoch = m_selectionEpoch;
         if (m_factsCancel)
             m_factsCancel->store(true);
         m_factsCancel = ModelReads::newFlag();
-        onResult(this, m_reads->selectionFacts(ids, m_factsCancel),
+        onResult(this, m_reads->selectionFacts(counted.listed, m_factsCancel),
             [this, epoch](const SelectionFacts &facts) {
                 if (epoch != m_selectionEpoch)
                     return;
@@ -545,6 +561,25 @@ void AppModel::updateSelectionSummary()
         m_selectionSummary = summary;
         emit selectionSummaryChanged();
     }
+}
+
+void AppModel::setFilesKeeping(
+    const FileWindow &files, const FileIDSet &kept, const SelectionCount &counted)
+{
+    m_files = files;
+    const bool changed = kept != m_selectedIDs;
+    if (changed) {
+        m_selectedIDs = kept;
+        ++m_selectionEpoch;
+        ++m_selectionVersion;
+    }
+    if (m_fileList)
+        m_fileList->readSelected();
+    ++m_countEpoch;
+    applySelectionCount(counted, false);
+    emit filesChanged();
+    if (changed)
+        emit selectedIDsChanged();
 }
 
 void AppModel::withSelectedFiles(std::function<void(const FileList &)> action)

@@ -169,6 +169,13 @@ public:
     FileTotals filesTotal() const { return m_filesTotal; }
     bool isLoadingFiles() const { return m_isLoadingFiles; }
     const FileIDSet &selectedIDs() const { return m_selectedIDs; }
+    // Changes whenever the selection does.
+    quint64 selectionVersion() const { return m_selectionVersion; }
+    // A new list with what is left of the selection on it, counted on a worker: nothing
+    // here walks the selection.
+    void setFilesKeeping(
+        const FileWindow &files, const FileIDSet &kept, const SelectionCount &counted);
+
     OptionalSort sortOverride() const { return m_sortOverride; }
     ViewMode viewMode() const { return m_viewMode; }
     double cellSize() const { return m_cellSize; }
@@ -484,6 +491,9 @@ private:
     // Works out the selection's summary again; its facts from the records when all are
     // read, else from a read of the index (one per selection and list).
     void updateSelectionSummary();
+    // The summary of a selection counted (here or on a worker): its facts kept, taken
+    // from the records, or read from the index.
+    void applySelectionCount(const SelectionCount &counted, bool recordsAtHand);
     void giveWayToTheScreen();
     void searchTextSideEffect(const QString &old);
 
@@ -508,6 +518,8 @@ private:
     quint64 m_selectionEpoch = 0; // a new selection, or a new read of its facts
     quint64 m_factsEpoch = 0; // the selection and list whose facts are read or being read
     std::shared_ptr<std::atomic_bool> m_factsCancel;
+    quint64 m_countEpoch = 0; // the newest count of the selection asked of a worker
+    quint64 m_selectionVersion = 0;
     OptionalSort m_sortOverride;
     ViewMode m_viewMode = ViewMode::grid;
     double m_cellSize = 168;

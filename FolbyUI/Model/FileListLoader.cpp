@@ -3,6 +3,7 @@
 #include "FolbyCore/Calendar.h"
 #include "FolbyCore/DateFilter.h"
 #include "FolbyCore/Logging.h"
+#include "FolbyPlatform/ThreadPools.h"
 #include "FolbyUI/Kit/FutureResult.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Model/ModelTrace.h"
@@ -161,7 +162,57 @@ void FileListLoader::readKeys(quint64 generation, const QuerySpec &spec,
             m_cache->advance();
             m_absent.clear();
             m_listed = std::pair(spec, contentMatches);
-            finishLoad(FileWindow(page.keys, m_cache), page.total, keepSelection);
+            const FileWindow files(page.keys, m_cache);
+            if (keepSelection
+                && m_model.selectedIDs().size() > m_model.timings().selectionCountedAtOnce) {
+                keepLongSelection(generation, files, page.total);
+                return;
+            }
+            finishLoad(files, page.total, keepSelection);
+            emit m_model.fileItemsChanged();
+        });
+}
+
+void FileListLoader::keepLongSelection(
+    quint64 generation, const FileWindow &files, FileTotals total)
+{
+    // What is left of a long selection on the new list, its count and the list's id → row
+    // index are worked out on a worker: a refresh while thousands of selected files leave
+    // the list (a move to the Trash) walks none of them here.
+    const quint64 selectionVersion = m_model.selectionVersion();
+    struct Kept
+    {
+        FileIDSet ids;
+        SelectionCount counted;
+    };
+    const auto work = [files, selected = m_model.selectedIDs()] {
+        Kept kept;
+        files.prepareRows();
+        kept.counted = countSelection(files.keys(), selected);
+        if (kept.counted.listed.size() == selected.size()) {
+            kept.ids = selected;
+        } else {
+            kept.ids.reserve(kept.counted.listed.size());
+            for (qint64 id : std::as_const(kept.counted.listed))
+                kept.ids.insert(id);
+        }
+        return kept;
+    };
+    onResult(&m_model, ThreadPools::runUserInitiated(work),
+        [this, generation, files, total, selectionVersion](const Kept &kept) {
+            if (generation != m_loadGeneration)
+                return;
+            if (selectionVersion != m_model.selectionVersion()) {
+                // The selection changed meanwhile: kept here.
+                finishLoad(files, total, true);
+            } else {
+                m_loadCancel.reset();
+                m_loadRead = {};
+                m_model.setFilesKeeping(files, kept.ids, kept.counted);
+                m_model.setFilesTotal(total);
+                m_model.setIsLoadingFiles(false);
+                emit m_model.filesLoaded();
+            }
             emit m_model.fileItemsChanged();
         });
 }

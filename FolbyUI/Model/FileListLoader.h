@@ -77,6 +77,7 @@ private:
     void readKeys(quint64 generation, const QuerySpec &spec, const QList<qint64> &contentMatches,
         bool keepSelection);
     void finishLoad(const FileWindow &files, FileTotals total, bool keepSelection);
+    void keepLongSelection(quint64 generation, const FileWindow &files, FileTotals total);
     void readWanted();
     struct ActionRead;
     void readForAction(const std::shared_ptr<ActionRead> &read);

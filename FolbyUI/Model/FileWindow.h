@@ -96,6 +96,11 @@ public:
     QList<FileItem> items() const;
 
     const std::shared_ptr<FileItemCache> &cache() const { return m_cache; }
+    // Whether every record was given with the list.
+    bool isWhole() const { return bool(m_given); }
+    // Builds the id → row index now, on the thread at hand (one that holds the only
+    // copies of this window), so that the GUI thread's first look-up finds it made.
+    void prepareRows() const { buildRows(); }
     // Whether both are windows onto the same rows (copies of one list).
     bool sharesRows(const FileWindow &other) const
     {

@@ -64,6 +64,9 @@ struct ModelTimings
     int idleMemoryCheckMs = 15'000; // how often idle readers and the heap give memory back
     int idleMemoryAfterMs = 10'000; // how long a reader stays unused before it does
     int toastMs = 10'000; // a toast's life
+    // A selection of more files is counted on a worker, and a refresh works out what is
+    // left of it there too; the selection bar follows a moment later.
+    qsizetype selectionCountedAtOnce = 2'000;
 };
 
 } // namespace folby

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "FolbyStore/FileKey.h"
+
 #include <QList>
+#include <QSet>
 #include <QtGlobal>
+
+#include <algorithm>
 
 namespace folby {
 
@@ -31,5 +36,33 @@ struct SelectionFacts
     bool recognisedText = false;
     bool suggestedName = false;
 };
+
+// The count, sizes and first rows of the listed files among `ids`, from the list's keys
+// alone (so any thread may work it out), with the ids found, in list order.
+struct SelectionCount
+{
+    SelectionSummary summary;
+    QList<qint64> listed;
+};
+
+inline SelectionCount countSelection(const QList<FileKey> &keys, const QSet<qint64> &ids)
+{
+    SelectionCount counted;
+    if (ids.isEmpty())
+        return counted;
+    counted.listed.reserve(std::min(ids.size(), keys.size()));
+    for (qsizetype row = 0; row < keys.size(); ++row) {
+        const FileKey &key = keys.at(row);
+        if (!ids.contains(key.id))
+            continue;
+        counted.listed.append(key.id);
+        ++counted.summary.count;
+        counted.summary.size += key.size;
+        counted.summary.bytes += key.reclaimable;
+        if (counted.summary.firstRows.size() < 3)
+            counted.summary.firstRows.append(row);
+    }
+    return counted;
+}
 
 } // namespace folby

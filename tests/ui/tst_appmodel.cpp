@@ -333,6 +333,66 @@ private slots:
         QCOMPARE(acted.size(), count - 1);
     }
 
+    // A selection longer than the model counts at once is counted on a worker, and a
+    // refresh of the list works out there what is left of it: the summary and the files
+    // kept selected are those of the files still listed, through select-all, a refresh
+    // that removes rows and a move to the Trash.
+    void aLongSelectionIsCountedAndKeptOnAWorker()
+    {
+        ScratchLibrary lib(false);
+        ModelTimings timings = fastTimings();
+        timings.selectionCountedAtOnce = 10;
+        lib.model->setTimings(timings);
+        const int count = int(FileListLoader::firstPage) + 30;
+        QVERIFY(listNotesLargestFirst(lib, count));
+        AppModel &m = *lib.model;
+        SelectionBar bar(m);
+        // The sizes of the notes listed from `row` on, largest first.
+        const auto sizeFrom = [](int largest) { return qint64(largest) * (largest + 1) / 2; };
+
+        FileIDSet all;
+        for (const FileKey &k : m.files().keys())
+            all.insert(k.id);
+        m.setSelectedIDs(all);
+        QTRY_COMPARE(m.selectedCount(), count);
+        QCOMPARE(m.selectionSummary().size, sizeFrom(count));
+        QCOMPARE(m.selectionSummary().firstRows, (QList<qsizetype> { 0, 1, 2 }));
+        QCOMPARE(bar.countText(), SelectionBarRules::countText(count));
+        QTRY_VERIFY(m.selectionSummary().factsKnown);
+
+        // The twenty largest leave the library: the rest stay selected, counted anew.
+        for (int i = count - 20; i < count; ++i)
+            QVERIFY(QFile::remove(
+                lib.scratch.home() + u"/Documents/note-%1.txt"_s.arg(i, 4, 10, QChar(u'0'))));
+        lib.scratch.reindex();
+        QVERIFY(lib.loaded([&] { m.reloadFiles(true); }));
+        const int left = count - 20;
+        QCOMPARE(m.files().size(), left);
+        QCOMPARE(m.selectedIDs().size(), left);
+        for (const FileKey &k : m.files().keys())
+            QVERIFY(m.selectedIDs().contains(k.id));
+        QTRY_COMPARE(m.selectedCount(), left);
+        QCOMPARE(m.selectionSummary().size, sizeFrom(left));
+        QCOMPARE(m.selectionSummary().firstRows, (QList<qsizetype> { 0, 1, 2 }));
+        QCOMPARE(bar.countText(), SelectionBarRules::countText(left));
+
+        // Five of them moved to the Trash leave the selection and the list.
+        FileList trashed;
+        for (int row = 0; row < 5; ++row) {
+            QVERIFY(m.files().isRead(row));
+            trashed << m.files().at(row);
+        }
+        QSignalSpy finished(&m, &AppModel::operationFinished);
+        m.trash(trashed, u"Moved 5 files to the Trash"_s);
+        QVERIFY(arrived(finished));
+        QVERIFY(lib.loaded([&] { m.reloadFiles(true); }));
+        QCOMPARE(m.files().size(), left - 5);
+        QTRY_COMPARE(m.selectedCount(), left - 5);
+        QCOMPARE(m.selectedIDs().size(), left - 5);
+        QCOMPARE(m.selectionSummary().size, sizeFrom(left - 5));
+        QTRY_COMPARE(bar.countText(), SelectionBarRules::countText(left - 5));
+    }
+
     void theRecordCacheKeepsItsSizeAndTheSelection()
     {
         FileItemCache cache;

@@ -103,6 +103,7 @@ private slots:
     void rubberBand();
     void arrowsAcrossSections();
     void movingTheSelectionKeepsTheSections();
+    void selectAllKeptThroughAReload();
     void keyCommands();
     void trashFromKeyboard();
     void rightClickSelectsFirst();
@@ -520,6 +521,56 @@ void TestFileGrid::movingTheSelectionKeepsTheSections()
     QCOMPARE(g.coordinator->reloadCount(), reloads);
     // Only the cells that came into view took their records: no pass over the list.
     QVERIFY(window.cache()->recordsCopied() - copies < files.size());
+}
+
+void TestFileGrid::selectAllKeptThroughAReload()
+{
+    Grid g;
+    const QDateTime now = QDateTime::currentDateTime();
+    FileList files;
+    for (int i = 1; i <= 90; ++i)
+        files << file(i, u"f%1.txt"_s.arg(i), now.addDays(-i / 10));
+    g.model.setFiles(FileWindow(files));
+    g.grid.setContent(FileWindow(files), true, CellDetail::standard);
+    QVERIFY(g.coordinator->numberOfSections() >= 3);
+    g.view->setFocus();
+    QTest::keyClick(g.view, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(g.model.selectedIDs().size(), 90);
+    QCOMPARE(g.selection().size(), 90);
+
+    // Every third file leaves the list: the others stay selected, in their new places,
+    // and the cells that moved into the places of those gone are not.
+    FileList left;
+    for (int i = 0; i < files.size(); ++i) {
+        if (i % 3)
+            left << files[i];
+    }
+    FileIDSet kept;
+    for (const FileItem &f : std::as_const(left))
+        kept.insert(*f.id);
+    const int reloads = g.coordinator->reloadCount();
+    g.model.setFiles(FileWindow(left));
+    g.grid.setContent(FileWindow(left), true, CellDetail::standard);
+    g.model.setSelectedIDs(kept);
+    QCOMPARE(g.coordinator->reloadCount(), reloads + 1);
+    QList<IndexPath> expected;
+    for (const FileItem &f : std::as_const(left))
+        expected << *g.coordinator->pathOf(*f.id);
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(g.selection(), expected);
+    for (const IndexPath &path : g.selection())
+        QVERIFY(kept.contains(*g.coordinator->file(path)->id));
+
+    // The files come back (an undo): they show unselected, the rest as they were.
+    g.model.setFiles(FileWindow(files));
+    g.grid.setContent(FileWindow(files), true, CellDetail::standard);
+    QCOMPARE(g.model.selectedIDs(), kept);
+    QCOMPARE(g.selection().size(), left.size());
+    for (int i = 0; i < files.size(); ++i)
+        QCOMPARE(g.view->isSelected(*g.coordinator->pathOf(*files[i].id)), i % 3 != 0);
+    // Ctrl+A selects the grid as laid out now.
+    QTest::keyClick(g.view, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(g.model.selectedIDs().size(), 90);
 }
 
 void TestFileGrid::keyCommands()
