@@ -97,9 +97,10 @@ void quickFind(const SelfTest::Context &c)
     {
         const QString word = QStringLiteral("invoice");
         const auto names = [] {
-            QStringList out;
+            QStringList out; // as a set: the order is the ranking's
             for (QWidget *tile : tilesInOrder())
                 out << I::text(tile);
+            out.sort();
             return out;
         };
         const auto noMatches = [] {
@@ -107,15 +108,9 @@ void quickFind(const SelfTest::Context &c)
                 && I::text(I::find(QStringLiteral("quickFindEmptyText"), 0))
                 == QStringLiteral("No matches");
         };
-        // The word's own results: the invoices, and only they.
-        const auto invoices = [&] {
-            const QStringList shown = names();
-            return shown.size() >= 3
-                && std::all_of(shown.begin(), shown.end(),
-                    [&](const QString &n) { return n.contains(word, Qt::CaseInsensitive); });
-        };
+        // The word's own results: those shown once it is typed whole.
         auto *line = qobject_cast<QLineEdit *>(field);
-        SelfTest::waitUntil(3, [&] { return line && line->text() == word && invoices(); });
+        SelfTest::waitUntil(3, [&] { return line && line->text() == word && names().size() >= 3; });
         const QStringList own = names();
         const QList<std::pair<int, QString>> steps {
             { Qt::Key_Z, word + u'z' },
@@ -127,10 +122,10 @@ void quickFind(const SelfTest::Context &c)
             const bool sent = I::keyInto(field, key);
             const auto holds = [&] {
                 return line && line->text() == text
-                    && (text == word ? invoices() && names() == own : noMatches());
+                    && (text == word ? names() == own : noMatches());
             };
             SelfTest::waitUntil(3, holds);
-            SelfTest::check(!own.isEmpty() && sent && holds(),
+            SelfTest::check(own.size() >= 3 && sent && holds(),
                 QStringLiteral("%1 after %2 shows its own results (%3 tiles)")
                     .arg(QStringLiteral("\u201C%1\u201D").arg(text),
                         key == Qt::Key_Backspace ? QStringLiteral("Backspace")

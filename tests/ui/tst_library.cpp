@@ -324,7 +324,7 @@ private slots:
         header.resize(header.width(), header.height() - 24);
         for (QWidget *control : controls)
             control->removeEventFilter(&toggled);
-        QVERIFY2(toggles == 0, qPrintable(u"%1 controls refitted"_s.arg(toggles)));
+        QVERIFY2(toggles == 0, qPrintable(u"%1 controls shown or hidden"_s.arg(toggles)));
         const QRect titleArea(title->mapTo(&header, QPoint(0, 0)), title->size());
         for (QWidget *control : header.findChildren<QWidget *>()) {
             if (control->parentWidget() != &header || !control->isVisible() || control == title)
