@@ -189,7 +189,8 @@ private slots:
             return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF())
                 + 0.0722 * channel(c.blueF());
         };
-        DuplicateTile extra(copy(2, u"/h/b.jpg"_s), false, [] {});
+        ScratchModel s;
+        DuplicateTile extra(*s.model, copy(2, u"/h/b.jpg"_s), false, [] {});
         {
             auto *badge = extra.findChild<CapsuleText *>(u"duplicates.tile.badge"_s);
             QVERIFY(badge);

@@ -160,9 +160,6 @@ private slots:
                 u"Documents/note-%1.txt"_s.arg(i, 3, 10, QChar(u'0')), QByteArray(i + 1, 'n'));
         scratch.indexHome();
         AppModel model(scratch.engine(), scratch.settings());
-        ModelTimings timings;
-        timings.fullListDelayMs = 10;
-        model.setTimings(timings);
         QuickLook::shared().attach(model);
         model.setSortOverride(ResultSort::largest);
         model.setSelection(SidebarItem::forCategory(FileCategory::documents));
