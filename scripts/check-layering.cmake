@@ -45,16 +45,18 @@ set(modules FolbyCore FolbyStore FolbyPlatform FolbyEngine FolbyUI)
 # folders on lower lines, never a folder on its own line or above. The shared parts sit
 # at the bottom (desktop, theme, the widget kit, the model and the pictures of files,
 # the rules more than one screen reads), then the components screens compose (the file
-# grid, Quick Look, the parts two screens show), the screens, all on one line so that no
-# screen includes another, the shell that routes between them, and the program's entries
-# and tools. A new folder takes its place here.
+# grid and its file menu, Quick Look; above them the parts two screens show, which offer
+# that menu), the screens, all on one line so that no screen includes another, the shell
+# that routes between them, and the program's entries and tools. A new folder takes its
+# place here.
 set(ui_layers
   "Desktop"
   "Theme"
   "Kit"
   "Model Thumbnails"
   "Rules"
-  "FileGrid Preview ScreenParts"
+  "FileGrid Preview"
+  "ScreenParts"
   "Cleanup Duplicates History Home Inspector Library Onboarding Palette QuickFind Review Search Settings Sidebar Tray"
   "Shell"
   "App"

@@ -283,7 +283,7 @@ private slots:
         QStringList many;
         for (int i = 0; i < 1234; ++i)
             many << QString::number(i);
-        QTest::newRow("thousands") << many << u"Moved 1234 items to the Trash"_s;
+        QTest::newRow("thousands") << many << u"Moved 1,234 items to the Trash"_s;
     }
     void trashTitle()
     {
@@ -303,7 +303,7 @@ private slots:
     void countFormsInMessages()
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        QCOMPARE(ToastText::trashed(1234), u"Moved 1234 items to the Trash"_s);
+        QCOMPARE(ToastText::trashed(1234), u"Moved 1,234 items to the Trash"_s);
         QCOMPARE(ToastText::moved(1234, u"/x/Old Stuff/"_s), u"Moved 1,234 items to “Old Stuff”"_s);
         QCOMPARE(ToastText::trashedDetail(2000, 1), u"2 KB freed · 1 skipped"_s);
         QCOMPARE(
@@ -311,7 +311,7 @@ private slots:
         QCOMPARE(ToastText::commandTrashTitle(u"dmg older than 30 days"_s, 2),
             u"“dmg older than 30 days”: moved 2 items to the Trash"_s);
         QCOMPARE(ToastText::markedNotSensitive(1), u"Marked as not sensitive"_s);
-        QCOMPARE(ToastText::markedNotSensitive(1500), u"Marked 1500 items as not sensitive"_s);
+        QCOMPARE(ToastText::markedNotSensitive(1500), u"Marked 1,500 items as not sensitive"_s);
         QLocale::setDefault(QLocale::c());
     }
 
