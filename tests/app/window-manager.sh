@@ -7,36 +7,18 @@
 # Usage: window-manager.sh FOLBY
 set -u
 folby=$1
-for tool in Xvfb openbox xdotool xprop xwininfo; do
-    command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/install-deps.sh installs it)"; exit 1; }
-done
+command -v xdotool >/dev/null && command -v xwininfo >/dev/null \
+    || { echo "xdotool or xwininfo is missing (scripts/install-deps.sh installs them)"; exit 1; }
+. "$(dirname "$0")/x-session.sh"
 scratch=$(mktemp -d)
-server= wm= first=
+first=
 cleanup() {
-    for pid in $first $wm $server; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
+    for pid in $first $x_wm $x_server; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
     rm -rf "$scratch"
 }
 trap cleanup EXIT
-# A display number of our own: the first whose lock file is free.
-n=90
-while [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
 screen_w=1280 screen_h=720
-Xvfb ":$n" -screen 0 ${screen_w}x${screen_h}x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
-server=$!
-export DISPLAY=":$n"
-# Waits up to ten seconds for a condition (a shell command).
-until_true() {
-    i=0
-    until eval "$1" >/dev/null 2>&1; do
-        i=$((i + 1))
-        [ $i -gt 100 ] && return 1
-        sleep 0.1
-    done
-}
-until_true 'xprop -root >/dev/null' || { echo "no X server"; exit 1; }
-openbox >"$scratch/openbox.log" 2>&1 &
-wm=$!
-until_true 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || { echo "no window manager"; exit 1; }
+start_x_session ${screen_w}x${screen_h} "$scratch" || exit 1
 
 export FOLBY_DATA_DIR="$scratch/data" FOLBY_HOME="$scratch/home" FOLBY_ROOTS="$scratch/home"
 export QT_QPA_PLATFORM=xcb QT_LOGGING_RULES="folby.ui.info=true"
