@@ -166,12 +166,7 @@ void typedSearch(const SelfTest::Context &c)
         loads.settled(since);
         const int own = resultsShown();
         QLineEdit *field = S::searchField();
-        const QList<std::pair<int, QString>> steps {
-            { Qt::Key_Z, word + u'z' },
-            { Qt::Key_Z, word + QStringLiteral("zz") },
-            { Qt::Key_Backspace, word + u'z' },
-            { Qt::Key_Backspace, word },
-        };
+        const QList<std::pair<int, QString>> steps = I::typoSteps(word);
         for (const auto &[key, text] : steps) {
             since = loads.count();
             const bool sent = I::keyInto(field, key);

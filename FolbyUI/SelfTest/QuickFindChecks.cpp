@@ -112,12 +112,7 @@ void quickFind(const SelfTest::Context &c)
         auto *line = qobject_cast<QLineEdit *>(field);
         SelfTest::waitUntil(3, [&] { return line && line->text() == word && names().size() >= 3; });
         const QStringList own = names();
-        const QList<std::pair<int, QString>> steps {
-            { Qt::Key_Z, word + u'z' },
-            { Qt::Key_Z, word + QStringLiteral("zz") },
-            { Qt::Key_Backspace, word + u'z' },
-            { Qt::Key_Backspace, word },
-        };
+        const QList<std::pair<int, QString>> steps = I::typoSteps(word);
         for (const auto &[key, text] : steps) {
             const bool sent = I::keyInto(field, key);
             const auto holds = [&] {

@@ -442,4 +442,14 @@ Painting painting(QWidget *widget)
     return out;
 }
 
+QList<std::pair<int, QString>> typoSteps(const QString &word)
+{
+    return {
+        { Qt::Key_Z, word + u'z' },
+        { Qt::Key_Z, word + QStringLiteral("zz") },
+        { Qt::Key_Backspace, word + u'z' },
+        { Qt::Key_Backspace, word },
+    };
+}
+
 } // namespace folby::SelfTestInput

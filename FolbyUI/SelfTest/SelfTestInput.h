@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 class QMenu;
 class QWidget;
@@ -57,6 +58,9 @@ bool focusOn(QWidget *target, double seconds = 3);
 bool typeInto(QWidget *target, const QString &text, int gapMs = 0);
 // One key to `target` once it holds the keyboard; false, with nothing sent, otherwise.
 bool keyInto(QWidget *target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// The keys a typing check sends after `word`, with the text each leaves in the field: a
+// letter no file name holds, twice, then Backspace twice, back to the word.
+QList<std::pair<int, QString>> typoSteps(const QString &word);
 // The pointer comes to rest over `widget` (what shows hover actions).
 bool hover(QWidget *widget);
 // A right click's context-menu request at `at` (the middle when absent) in `widget`.
