@@ -284,7 +284,13 @@ QImage SceneFixture::nearBlankPage(quint32 layoutSeed, quint32 textSeed, int wid
     return image;
 }
 
-QImage SceneFixture::flatGraphic(quint32 seed, int width, int height)
+namespace {
+
+// Shapes of random colours on a plain ground: `fewest` plus up to `more` - 1 of them,
+// each 1/`base` of the picture plus up to 1/`spread` more, inside a margin of
+// 1/`margin` of the picture on every side.
+QImage shapesOnPlainGround(
+    quint32 seed, int width, int height, int fewest, int more, int base, int spread, int margin)
 {
     QRandomGenerator random(seed);
     QImage image(width, height, QImage::Format_RGB32);
@@ -292,12 +298,12 @@ QImage SceneFixture::flatGraphic(quint32 seed, int width, int height)
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    for (int i = 1 + random.bounded(3); i > 0; --i) {
+    for (int i = fewest + random.bounded(more); i > 0; --i) {
         painter.setBrush(QColor(random.bounded(256), random.bounded(256), random.bounded(256)));
-        const int w = width / 10 + random.bounded(width / 8);
-        const int h = height / 10 + random.bounded(height / 8);
-        const int x = width / 10 + random.bounded(width * 8 / 10 - w);
-        const int y = height / 10 + random.bounded(height * 8 / 10 - h);
+        const int w = width / base + random.bounded(width / spread);
+        const int h = height / base + random.bounded(height / spread);
+        const int x = width / margin + random.bounded(width * (margin - 2) / margin - w);
+        const int y = height / margin + random.bounded(height * (margin - 2) / margin - h);
         switch (random.bounded(3)) {
         case 0:
             painter.drawEllipse(x, y, w, h);
@@ -313,6 +319,13 @@ QImage SceneFixture::flatGraphic(quint32 seed, int width, int height)
         }
     }
     return image;
+}
+
+} // namespace
+
+QImage SceneFixture::flatGraphic(quint32 seed, int width, int height)
+{
+    return shapesOnPlainGround(seed, width, height, 1, 3, 10, 8, 10);
 }
 
 QImage SceneFixture::pageOnTable(quint32 layoutSeed, quint32 textSeed, int width, int height)
@@ -338,33 +351,7 @@ QImage SceneFixture::pageOnTable(quint32 layoutSeed, quint32 textSeed, int width
 
 QImage SceneFixture::shapeGraphic(quint32 seed, int width, int height)
 {
-    QRandomGenerator random(seed);
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(random.bounded(256), random.bounded(256), random.bounded(256)));
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    for (int i = 10 + random.bounded(5); i > 0; --i) {
-        painter.setBrush(QColor(random.bounded(256), random.bounded(256), random.bounded(256)));
-        const int w = width / 20 + random.bounded(width / 12);
-        const int h = height / 20 + random.bounded(height / 12);
-        const int x = width / 5 + random.bounded(width * 3 / 5 - w);
-        const int y = height / 5 + random.bounded(height * 3 / 5 - h);
-        switch (random.bounded(3)) {
-        case 0:
-            painter.drawEllipse(x, y, w, h);
-            break;
-        case 1:
-            painter.drawRect(x, y, w, h);
-            break;
-        default: {
-            QPolygonF triangle;
-            triangle << QPointF(x, y + h) << QPointF(x + w, y + h) << QPointF(x + w / 2.0, y);
-            painter.drawPolygon(triangle);
-        }
-        }
-    }
-    return image;
+    return shapesOnPlainGround(seed, width, height, 10, 5, 20, 12, 5);
 }
 
 QImage SceneFixture::variant(const QImage &scene, Variant variant)
