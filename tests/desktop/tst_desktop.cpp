@@ -239,6 +239,19 @@ class TestDesktop : public QObject
 {
     Q_OBJECT
 private slots:
+    // Shows Quick Find and waits until its field holds the keyboard. A panel hidden just
+    // before keeps the window system's focus until the server's word that it lost it
+    // arrives; shown again before that, the window system sees no change of focus and
+    // the widgets are never told the panel is active again. So the loss is waited for.
+    static void showQuickFind(QuickFindController &qf)
+    {
+        QTRY_VERIFY(!QGuiApplication::focusWindow() || qf.panel()->isVisible());
+        qf.show();
+        QVERIFY(QTest::qWaitForWindowActive(qf.panel()));
+        QTRY_VERIFY(
+            QApplication::focusWidget() && qf.panel()->isAncestorOf(QApplication::focusWidget()));
+    }
+
     void initTestCase()
     {
         if (QGuiApplication::platformName() != u"xcb")
@@ -328,8 +341,7 @@ private slots:
             u"org.freedesktop.FileManager1"_s));
         QTRY_VERIFY_WITH_TIMEOUT(m_app->model()->totalCount() >= 1, 30000); // the first scan
         QuickFindController &qf = QuickFindController::shared();
-        qf.show();
-        QVERIFY(QTest::qWaitForWindowActive(qf.panel()));
+        showQuickFind(qf);
         QTest::keyClicks(QApplication::focusWidget(), u"invoice"_s);
         QTRY_COMPARE(qf.state().results().size(), 1);
         const QByteArray path = qgetenv("PATH");
@@ -356,8 +368,7 @@ private slots:
         QVERIFY(QStandardPaths::findExecutable(u"xdg-open"_s).isEmpty());
 
         QuickFindController &qf = QuickFindController::shared();
-        qf.show();
-        QVERIFY(QTest::qWaitForWindowActive(qf.panel()));
+        showQuickFind(qf);
         QTest::keyClicks(QApplication::focusWidget(), u"invoice"_s);
         QTRY_COMPARE(qf.state().results().size(), 1);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -398,7 +409,11 @@ private slots:
         QWidget anchor;
         anchor.setGeometry(200, 600, 120, 30);
         anchor.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&anchor));
+        // The panel opens from a click in an active window, as from the main window's
+        // button: Qt closes every popup when the application loses the focus, and Quick
+        // Find's hiding just above may take it away late.
+        anchor.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&anchor));
         QPointer<QuickSettings> settings = QuickSettings::popUp(*m_app->model(), &anchor);
         QVERIFY(QTest::qWaitForWindowExposed(settings.data()));
         const QColor raised = Theme::color(Theme::surfaceRaised, settings.data());

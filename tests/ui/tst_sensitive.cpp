@@ -154,9 +154,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!done.isEmpty(), 10000);
         QVERIFY(!s.model->toast()->isError);
         QCOMPARE(s.model->toast()->message, u"Marked as not sensitive"_s);
+        // The dismissal's own library change may reload the list too, before or after
+        // this load: any load that ends after it reads what the store holds now.
         const int before = loaded.size();
         c.load();
-        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), before + 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded.size() > before && !c.isLoading(), 10000);
         QCOMPARE(idsOf(c.items()), QList<qint64> { *s.passport.id });
     }
 
