@@ -7,6 +7,7 @@
 #include "ModelBench.h"
 #include "MoveBench.h"
 #include "OcrBench.h"
+#include "QuitBench.h"
 #include "SearchBench.h"
 #include "StoreBench.h"
 #include "TextBench.h"
@@ -48,6 +49,8 @@ int usage()
            "  folby-bench store [--files N]                index writes and reads beside sqlite3\n"
            "  folby-bench threads [--roots N] [--idle S]   the engine's threads with N roots "
            "watched\n"
+           "  folby-bench quit DIR [--runs N] [--touch N] [--writer]  an engine started and "
+           "quit again and again\n"
            "  folby-bench trash [--files N] [--runs R] [--all]  trashing, alternating with gio "
            "trash\n"
            "  folby-bench move [--files N,N,...]           files of one name into one folder, "
@@ -148,6 +151,8 @@ int runCommand(int argc, char *argv[])
         return runStoreBench(args);
     if (command == QLatin1String("threads"))
         return runThreadBench(args);
+    if (command == QLatin1String("quit"))
+        return runQuitBench(args);
     if (command == QLatin1String("trash"))
         return runTrashBench(args);
     if (command == QLatin1String("move"))
