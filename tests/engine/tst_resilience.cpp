@@ -454,7 +454,10 @@ private slots:
     void fullDiskBacksOffTheIndexer()
     {
         QFETCH(bool, crawlFirst);
-        test::SmallDisk disk;
+        // Room for the whole index twice over once the filler goes: the retry that
+        // brings the changes in may be a crawl that writes every record in one
+        // transaction, its log as large as the index.
+        test::SmallDisk disk(32 * 1024 * 1024);
         if (!disk.isValid())
             QSKIP(qPrintable(disk.whyNot()));
         test::TempTree tree;
