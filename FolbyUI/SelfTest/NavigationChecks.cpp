@@ -218,6 +218,17 @@ void typedSearch(const SelfTest::Context &c)
     SelfTest::check(keepsRest(),
         QStringLiteral("removing the date chip keeps the rest (%1)").arg(chipsShown().join(u", ")));
 
+    // The first remaining chip's \u00D7 takes that chip away, and that one alone.
+    const QStringList rest = chipsShown();
+    const QString gone = rest.value(0);
+    const QStringList stays = rest.mid(1);
+    const bool removed
+        = rest.size() == 2 && I::click(I::find(QStringLiteral("chip.remove.") + gone, 1));
+    SelfTest::waitUntil(2, [&] { return chipsShown() == stays; });
+    SelfTest::check(removed && chipsShown() == stays,
+        QStringLiteral("a chip's \u00D7 removes %1 and keeps %2 (shown: %3)")
+            .arg(quoted(gone), quoted(stays.join(u", ")), quoted(chipsShown().join(u", "))));
+
     const int before = loads.count();
     S::search(QStringLiteral("invoice"));
     loads.settled(before);
