@@ -301,7 +301,15 @@ void largeFiles(const SelfTest::Context &c)
         const FileCellView *cell = grid->cellForItem(grid->indexPathsForVisibleItems().first());
         const QString meta
             = cell ? cell->meta() + QStringLiteral(" \u00B7 ") + cell->badgeText() : QString();
-        SelfTest::check(cell && meta.contains(ByteFormat::shortString(largest.size()))
+        // Its type in a person's word for the fixture's largest file (a video), and its
+        // size on disk.
+        const QString type
+            = QStringList { QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("mkv") }
+                  .contains(largest.suffix())
+            ? QStringLiteral("Video")
+            : QStringLiteral("(not a video: %1)").arg(largest.suffix());
+        SelfTest::check(cell && meta.contains(type)
+                && meta.contains(ByteFormat::shortString(largest.size()))
                 && cell->title() == largest.fileName(),
             QStringLiteral("Large Files shows type and size (%1)").arg(quoted(meta)));
     }
@@ -388,6 +396,9 @@ void theme(const SelfTest::Context &c)
         const int l = I::lightness(detail);
         return dark ? (l >= 0 && l < 90) : l > 170;
     };
+    // Before any choice the window follows the desktop: what "System" must come back to.
+    const int desktopLightness = I::lightness(detail);
+    const bool desktopDark = desktopLightness >= 0 && desktopLightness < 90;
     bool chose = choose("dark");
     SelfTest::check(chose && paints(true),
         QStringLiteral("Dark (window lightness %1)").arg(I::lightness(detail)));
@@ -398,9 +409,10 @@ void theme(const SelfTest::Context &c)
     SelfTest::check(chose && paints(false),
         QStringLiteral("Light (window lightness %1)").arg(I::lightness(detail)));
     chose = choose("system");
-    const bool desktopDark = Theme::applicationAppearance() == Appearance::dark;
     SelfTest::check(chose && !Theme::applicationOverride() && paints(desktopDark),
-        QStringLiteral("System (window lightness %1)").arg(I::lightness(detail)));
+        QStringLiteral("System (window lightness %1, %2 before any choice)")
+            .arg(I::lightness(detail))
+            .arg(desktopLightness));
     if (QWidget *popover = I::find(QStringLiteral("quickSettings"), 0))
         popover->close();
 }

@@ -140,6 +140,10 @@ void renameAndUndo(const SelfTest::Context &c)
     SelfTest::check(
         renamed && cellShown(newName) && I::shown(QStringLiteral("renameSheet")).isEmpty(),
         QStringLiteral("rename moves the file and the grid shows its new name"));
+    const QString expected = QStringLiteral("Renamed to \u201C%1\u201D").arg(newName);
+    const QString said = toast.message(expected);
+    SelfTest::check(said == expected,
+        QStringLiteral("its toast says %1 (%2 expected)").arg(quoted(said), quoted(expected)));
     const bool undone = I::click(toast.undo());
     SelfTest::check(renamed && undone
             && SelfTest::waitUntil(

@@ -90,7 +90,7 @@ void destinations(const SelfTest::Context &c)
             SelfTest::check(false, QStringLiteral("%1 has a sidebar row").arg(item.title()));
             continue;
         }
-        if (SelfTestProbes::expectsFiles(item, model)) {
+        if (SelfTestProbes::expectsFiles(item, c.files)) {
             loads.settled(before);
             const int n = resultsShown();
             const QString title = S::screenTitle();
