@@ -1,15 +1,12 @@
 #include "FolbyUI/SelfTest/SelfTestSections.h"
 
-#include "FolbyCore/DoCommand.h"
-#include "FolbyEngine/CommandPlanner.h"
 #include "FolbyEngine/Engine.h"
 #include "FolbyEngine/Library.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "FolbyUI/FileGrid/GridCollectionView.h"
 #include "FolbyUI/Home/HomeDashboard.h"
 #include "FolbyUI/Model/AppModel.h"
-#include "FolbyUI/Palette/CommandPalette.h"
-#include "FolbyUI/Palette/CommandPaletteController.h"
+#include "FolbyUI/SelfTest/SelfTestFixture.h"
 #include "FolbyUI/SelfTest/SelfTestInput.h"
 #include "FolbyUI/SelfTest/SelfTestProbes.h"
 #include "FolbyUI/SelfTest/SelfTestScreen.h"
@@ -18,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
@@ -49,12 +47,6 @@ qint64 firstNumber(const QString &text)
     const QRegularExpressionMatch m
         = QRegularExpression(QStringLiteral("(\\d[\\d,]*)")).match(text);
     return m.hasMatch() ? m.captured(1).remove(u',').toLongLong() : -1;
-}
-
-bool planFilesIn(const CommandPlan &plan, const QString &folder)
-{
-    return std::all_of(plan.files.begin(), plan.files.end(),
-        [&](const FileItem &f) { return P::exists(folder + QLatin1Char('/') + f.name); });
 }
 
 // The share (0–1) of a ring's circle painted as progress: the angles, clockwise from
@@ -349,50 +341,101 @@ void autoName(const SelfTest::Context &c)
 void doCommands(const SelfTest::Context &c)
 {
     SelfTest::section(QStringLiteral("Do it (Ctrl+K)"));
+    // Each command's files are the fixture's (by its paths, dates and types), and each
+    // effect is read on disk from them.
+    const auto fixture = [&](const std::function<bool(const SelfTestFixture::File &)> &take) {
+        QStringList paths;
+        for (const SelfTestFixture::File &f : c.files) {
+            if (take(f))
+                paths << c.home + u'/' + f.path;
+        }
+        return paths;
+    };
+    const auto allThere = [](const QStringList &paths) {
+        return !paths.isEmpty() && std::all_of(paths.begin(), paths.end(), P::exists);
+    };
+    const auto noneThere = [](const QStringList &paths) {
+        return !paths.isEmpty() && std::none_of(paths.begin(), paths.end(), P::exists);
+    };
+    // The folders named `name` under the home, and the archives it holds that the
+    // fixture did not write.
+    const auto foldersNamed = [&](const QString &name) {
+        QStringList found;
+        for (QDirIterator it(
+                 c.home, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+             it.hasNext();) {
+            const QString dir = it.next();
+            if (QFileInfo(dir).fileName() == name)
+                found << dir;
+        }
+        return found;
+    };
+    const auto newArchives = [&] {
+        QStringList found;
+        for (QDirIterator it(
+                 c.home, { QStringLiteral("*.zip") }, QDir::Files, QDirIterator::Subdirectories);
+             it.hasNext();) {
+            const QString file = it.next();
+            if (!std::any_of(c.files.begin(), c.files.end(),
+                    [&](const SelfTestFixture::File &f) { return c.home + u'/' + f.path == file; }))
+                found << file;
+        }
+        return found;
+    };
+    const QString folder = QStringLiteral("Tax Papers");
+    const auto movedInto = [&](const QStringList &paths) {
+        const QStringList into = foldersNamed(folder);
+        return into.size() == 1 && noneThere(paths)
+            && std::all_of(paths.begin(), paths.end(), [&](const QString &p) {
+                   return P::exists(into.first() + u'/' + QFileInfo(p).fileName());
+               });
+    };
+    const QDateTime monthAgo = QDateTime::currentDateTime().addDays(-30);
     struct Block
     {
         QString text;
-        QString planName; // with %1 for the count the preview shows
-        std::function<bool(qint64, const QString &target)> planPasses;
+        QString planName; // with %1 for the count the preview shows, %2 the fixture's
+        QStringList files; // the fixture's files the command acts on
+        std::function<bool(const QString &target)> targetPasses;
         QString effect;
-        std::function<bool(const CommandPlan &)> effectHolds;
+        std::function<bool(const QStringList &)> effectHolds;
         double effectLimit;
+        QString toast; // what its toast says once done, empty when not compared
         QString undoName;
         QString restore;
-        std::function<bool(const CommandPlan &)> restored;
+        std::function<bool(const QStringList &)> restored;
         double restoreLimit;
     };
-    const auto present
-        = [](const CommandPlan &p) { return !p.files.isEmpty() && P::allExist(p.files); };
-    const auto destinationThere
-        = [](const CommandPlan &p) { return p.destination && P::exists(*p.destination); };
     const QList<Block> blocks {
         { QStringLiteral("move pdfs in downloads to Tax Papers"),
-            QStringLiteral("plans a move of %1 PDFs"),
-            [](qint64 n, const QString &target) {
-                return n >= 5 && target.endsWith(QStringLiteral("Tax Papers"));
-            },
-            QStringLiteral("moves them into \u201CTax Papers\u201D"),
-            [](const CommandPlan &p) { return p.destination && planFilesIn(p, *p.destination); }, 5,
-            QStringLiteral("move shows Undo"), QStringLiteral("Undo puts them back"), present, 5 },
+            QStringLiteral("plans a move of %1 PDFs (%2 in the fixture's Downloads)"),
+            fixture([](const SelfTestFixture::File &f) {
+                return f.path.startsWith(QStringLiteral("Downloads/"))
+                    && f.path.endsWith(QStringLiteral(".pdf"));
+            }),
+            [&](const QString &target) { return target.endsWith(folder); },
+            QStringLiteral("moves them into \u201CTax Papers\u201D"), movedInto, 5,
+            QStringLiteral("Moved %1 items to \u201CTax Papers\u201D"),
+            QStringLiteral("move shows Undo"), QStringLiteral("Undo puts them back"), allThere, 5 },
         { QStringLiteral("zip all screenshots on desktop"),
-            QStringLiteral("plans a zip of %1 screenshots"),
-            [](qint64 n, const QString &) { return n >= 5; }, QStringLiteral("creates the zip"),
-            destinationThere, 8, QStringLiteral("zip shows Undo"),
-            QStringLiteral("Undo removes the zip (to the Trash)"),
-            [destinationThere](
-                const CommandPlan &p) { return p.destination && !destinationThere(p); },
-            4 },
+            QStringLiteral("plans a zip of %1 screenshots (%2 on the fixture's Desktop)"),
+            fixture([](const SelfTestFixture::File &f) {
+                return f.path.startsWith(QStringLiteral("Desktop/Screenshot "));
+            }),
+            [](const QString &) { return true; }, QStringLiteral("creates the zip"),
+            [&](const QStringList &) { return newArchives().size() == 1; }, 8, QString(),
+            QStringLiteral("zip shows Undo"), QStringLiteral("Undo removes the zip (to the Trash)"),
+            [&](const QStringList &) { return newArchives().isEmpty(); }, 4 },
         { QStringLiteral("trash dmg older than 30 days"),
-            QStringLiteral("plans trashing %1 old installers"),
-            [](qint64 n, const QString &) { return n >= 2; }, QStringLiteral("trashes them"),
-            [](const CommandPlan &p) { return !p.files.isEmpty() && P::noneExist(p.files); }, 5,
-            QStringLiteral("trash shows Undo"), QStringLiteral("Undo restores them"), present, 5 },
+            QStringLiteral("plans trashing %1 old installers (%2 in the fixture)"),
+            fixture([&](const SelfTestFixture::File &f) {
+                return f.path.endsWith(QStringLiteral(".dmg")) && f.date < monthAgo;
+            }),
+            [](const QString &) { return true; }, QStringLiteral("trashes them"), noneThere, 5,
+            QStringLiteral("Moved %1 items to the Trash"), QStringLiteral("trash shows Undo"),
+            QStringLiteral("Undo restores them"), allThere, 5 },
     };
     for (const Block &block : blocks) {
-        const auto command = DoCommand::parse(block.text);
-        if (!command)
-            continue;
         // Ctrl+K opens the palette with the keyboard in its field: the command is typed
         // straight away, and Ctrl+Return runs it.
         I::activate(c.window);
@@ -404,38 +447,41 @@ void doCommands(const SelfTest::Context &c)
             sentence = I::find(QStringLiteral("planSentence"), 0);
             return sentence && firstNumber(I::text(sentence)) > 0;
         });
-        // The plan the palette will run, to confirm on disk what it shows and does.
-        auto *palette
-            = qobject_cast<CommandPalette *>(I::find(QStringLiteral("commandPalette"), 0));
-        const CommandPlan p
-            = palette ? palette->controller().plan().value_or(CommandPlan {}) : CommandPlan {};
         const qint64 n = firstNumber(I::text(sentence));
         const QString target = I::text(I::find(QStringLiteral("planTarget"), 0));
-        SelfTest::check(
-            typed && block.planPasses(n, target) && n == p.files.size(), block.planName.arg(n));
+        SelfTest::check(typed && n == block.files.size() && block.targetPasses(target),
+            block.planName.arg(n).arg(block.files.size()));
         S::ToastWatch toast(c.window);
         I::find(QStringLiteral("planRun"), 1);
         I::key(Qt::Key_Return, Qt::ControlModifier);
         const bool closed = SelfTest::waitUntil(
             2, [] { return I::shown(QStringLiteral("commandPalette")).isEmpty(); });
         // What follows counts only once the command really ran.
-        const bool ran = closed
-            && SelfTest::waitUntil(block.effectLimit, [&] { return block.effectHolds(p); });
+        const bool ran = closed && SelfTest::waitUntil(block.effectLimit, [&] {
+            return block.effectHolds(block.files);
+        });
         SelfTest::check(ran, block.effect);
+        if (!block.toast.isEmpty()) {
+            const QString expected = block.toast.arg(block.files.size());
+            const QString said = toast.message(expected);
+            SelfTest::check(said == expected,
+                QStringLiteral("its toast says %1 (%2 expected)")
+                    .arg(quoted(said), quoted(expected)));
+        }
         if (block.text.startsWith(u"zip"))
-            SelfTest::check(ran && P::allExist(p.files), QStringLiteral("originals stay put"));
+            SelfTest::check(ran && allThere(block.files), QStringLiteral("originals stay put"));
         QWidget *undo = toast.undo();
         SelfTest::check(undo != nullptr, block.undoName);
         const bool undone = I::click(undo);
         SelfTest::check(ran && undone
-                && SelfTest::waitUntil(block.restoreLimit, [&] { return block.restored(p); }),
+                && SelfTest::waitUntil(
+                    block.restoreLimit, [&] { return block.restored(block.files); }),
             block.restore);
         if (QWidget *palette = I::find(QStringLiteral("commandPalette"), 0))
             palette->close();
         SelfTest::waitUntil(8, [&] {
-            return std::all_of(p.files.begin(), p.files.end(), [&](const FileItem &f) {
-                return !P::exists(f.path) || P::indexed(*c.engine, f.path);
-            });
+            return std::all_of(block.files.begin(), block.files.end(),
+                [&](const QString &f) { return !P::exists(f) || P::indexed(*c.engine, f); });
         });
     }
 }

@@ -3,6 +3,7 @@
 #include "FolbyCore/ByteFormat.h"
 #include "FolbyCore/FileCategory.h"
 #include "FolbyCore/ResultSort.h"
+#include "FolbyEngine/CleanupKind.h"
 #include "FolbyUI/FileGrid/FileCellView.h"
 #include "FolbyUI/FileGrid/GridCollectionView.h"
 #include "FolbyUI/Model/AppModel.h"
@@ -44,6 +45,90 @@ int firstCellWidth(GridCollectionView *grid)
 {
     const QList<IndexPath> visible = grid ? grid->indexPathsForVisibleItems() : QList<IndexPath>();
     return visible.isEmpty() ? 0 : grid->visualRect(visible.first()).width();
+}
+
+// The texts `widgets` paint, each against its background in the window, as
+// "“text” 2.1:1" for those below the contrast a person reads them at; `lowest` the
+// least ratio found, `count` how many texts were read. Captions, in the palette's
+// tertiary colour, are held to 3:1 as large text is; all other text to 4.5:1.
+QStringList unreadable(const QList<QWidget *> &widgets, double *lowest, int *count)
+{
+    const QColor caption = Theme::textTertiary.resolve(Appearance::dark);
+    const auto isCaption = [&](const QColor &pen) {
+        return qAbs(pen.red() - caption.red()) + qAbs(pen.green() - caption.green())
+            + qAbs(pen.blue() - caption.blue())
+            <= 6;
+    };
+    QStringList poor;
+    *lowest = 21;
+    *count = 0;
+    for (QWidget *w : widgets) {
+        for (const I::TextContrast &t : I::contrasts(w)) {
+            ++*count;
+            *lowest = qMin(*lowest, t.ratio);
+            if (t.ratio < (isCaption(t.color) ? 3.0 : t.required()))
+                poor << QStringLiteral("\u201C%1\u201D %2 on %3 %4:1")
+                            .arg(t.text.left(24), t.color.name(), t.background.name())
+                            .arg(t.ratio, 0, 'f', 1);
+        }
+    }
+    return poor;
+}
+
+// In the dark appearance, the Inspector's values and a review's rows are painted in
+// colours that read against their background: WCAG's 4.5:1 for body text, 3:1 for large.
+void readableInDark(const SelfTest::Context &c)
+{
+    AppModel &model = *c.model;
+    S::ListLoads loads(model);
+    const int before = loads.count();
+    S::openDestination(SidebarItem::forCategory(FileCategory::documents));
+    loads.settled(before);
+    GridCollectionView *grid = S::grid();
+    const QList<IndexPath> cells = grid ? grid->indexPathsForVisibleItems() : QList<IndexPath>();
+    const QString name = cells.isEmpty() ? QString() : grid->cellForItem(cells.first())->title();
+    if (!cells.isEmpty())
+        S::clickCell(grid, cells.first());
+    QList<QWidget *> values;
+    SelfTest::waitUntil(4, [&] {
+        values = I::shown(QStringLiteral("factRow"));
+        for (const char *part : { "inspectorName", "inspectorKind" }) {
+            if (QWidget *w = I::find(QLatin1String(part), 0))
+                values << w;
+        }
+        return !name.isEmpty() && I::text(I::find(QStringLiteral("inspectorName"), 0)) == name
+            && values.size() >= 4;
+    });
+    // The name, its kind and each fact row (its label and its value).
+    double lowest = 0;
+    int read = 0;
+    QStringList poor = unreadable(values, &lowest, &read);
+    SelfTest::check(values.size() >= 4 && read >= 2 * values.size() - 2 && poor.isEmpty(),
+        QStringLiteral("Dark: the Inspector's %1 texts read against their background "
+                       "(lowest %2:1%3)")
+            .arg(read)
+            .arg(lowest, 0, 'f', 1)
+            .arg(poor.isEmpty() ? QString()
+                                : QStringLiteral("; ") + poor.join(QStringLiteral(", "))));
+    I::click(I::find(QStringLiteral("selectionBar.clear"), 1));
+
+    S::openDestination(SidebarItem::cleanup);
+    const QString card
+        = QStringLiteral("cleanup.card.") + CleanupKind(CleanupKind::oldScreenshots).id();
+    if (!I::find(card, 2))
+        I::click(I::find(QStringLiteral("cleanup.scan"), 1));
+    I::click(I::find(card, 15));
+    SelfTest::waitUntil(5, [] { return !I::shown(QStringLiteral("review.row")).isEmpty(); });
+    const QList<QWidget *> rows = I::shown(QStringLiteral("review.row"));
+    poor = unreadable(rows, &lowest, &read);
+    SelfTest::check(!rows.isEmpty() && read >= 2 * rows.size() && poor.isEmpty(),
+        QStringLiteral("Dark: the review's %1 rows read against their background "
+                       "(%2 texts, lowest %3:1%4)")
+            .arg(rows.size())
+            .arg(read)
+            .arg(lowest, 0, 'f', 1)
+            .arg(poor.isEmpty() ? QString()
+                                : QStringLiteral("; ") + poor.join(QStringLiteral(", "))));
 }
 
 } // namespace
@@ -216,7 +301,15 @@ void largeFiles(const SelfTest::Context &c)
         const FileCellView *cell = grid->cellForItem(grid->indexPathsForVisibleItems().first());
         const QString meta
             = cell ? cell->meta() + QStringLiteral(" \u00B7 ") + cell->badgeText() : QString();
-        SelfTest::check(cell && meta.contains(ByteFormat::shortString(largest.size()))
+        // Its type in a person's word for the fixture's largest file (a video), and its
+        // size on disk.
+        const QString type
+            = QStringList { QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("mkv") }
+                  .contains(largest.suffix())
+            ? QStringLiteral("Video")
+            : QStringLiteral("(not a video: %1)").arg(largest.suffix());
+        SelfTest::check(cell && meta.contains(type)
+                && meta.contains(ByteFormat::shortString(largest.size()))
                 && cell->title() == largest.fileName(),
             QStringLiteral("Large Files shows type and size (%1)").arg(quoted(meta)));
     }
@@ -303,16 +396,23 @@ void theme(const SelfTest::Context &c)
         const int l = I::lightness(detail);
         return dark ? (l >= 0 && l < 90) : l > 170;
     };
+    // Before any choice the window follows the desktop: what "System" must come back to.
+    const int desktopLightness = I::lightness(detail);
+    const bool desktopDark = desktopLightness >= 0 && desktopLightness < 90;
     bool chose = choose("dark");
     SelfTest::check(chose && paints(true),
         QStringLiteral("Dark (window lightness %1)").arg(I::lightness(detail)));
+    if (QWidget *popover = I::find(QStringLiteral("quickSettings"), 0))
+        popover->close();
+    readableInDark(c);
     chose = choose("light");
     SelfTest::check(chose && paints(false),
         QStringLiteral("Light (window lightness %1)").arg(I::lightness(detail)));
     chose = choose("system");
-    const bool desktopDark = Theme::applicationAppearance() == Appearance::dark;
     SelfTest::check(chose && !Theme::applicationOverride() && paints(desktopDark),
-        QStringLiteral("System (window lightness %1)").arg(I::lightness(detail)));
+        QStringLiteral("System (window lightness %1, %2 before any choice)")
+            .arg(I::lightness(detail))
+            .arg(desktopLightness));
     if (QWidget *popover = I::find(QStringLiteral("quickSettings"), 0))
         popover->close();
 }

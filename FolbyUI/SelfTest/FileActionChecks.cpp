@@ -4,12 +4,14 @@
 #include "FolbyUI/FileGrid/GridCollectionView.h"
 #include "FolbyUI/Kit/Wording.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/SelfTest/SelfTestFixture.h"
 #include "FolbyUI/SelfTest/SelfTestInput.h"
 #include "FolbyUI/SelfTest/SelfTestProbes.h"
 #include "FolbyUI/SelfTest/SelfTestScreen.h"
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QRegularExpression>
 
@@ -40,6 +42,76 @@ bool selectByName(AppModel &model, const QString &query, const QString &name)
 // Whether the grid draws a cell named `name` (after the list has been reloaded).
 bool cellShown(const QString &name) { return S::cellNamed(S::grid(0), name).has_value(); }
 
+QString itemCount(qsizetype n)
+{
+    return n == 1 ? QStringLiteral("1 item") : QStringLiteral("%1 items").arg(n);
+}
+
+// What a Clean Up kind finds in the fixture by its rule, as the fixture's own paths
+// (under the home): its files' places, dates and sizes as written.
+QStringList cleanupExpected(const SelfTest::Context &c, CleanupKind kind)
+{
+    QStringList paths;
+    if (kind == CleanupKind::duplicates) {
+        // Every copy but one of each set of identical files.
+        for (const QStringList &set : SelfTestFixture::exactCopies(c.files))
+            paths << set.mid(1);
+        return paths;
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    const QStringList videos { QStringLiteral("mp4"), QStringLiteral("mov"),
+        QStringLiteral("mkv") };
+    for (const SelfTestFixture::File &file : c.files) {
+        const QFileInfo info(c.home + u'/' + file.path);
+        const bool downloaded = file.path.startsWith(QStringLiteral("Downloads/"));
+        bool found = false;
+        switch (kind.value()) {
+        case CleanupKind::oldInstallers:
+            found = downloaded && info.suffix() == u"dmg" && file.date < now.addDays(-30);
+            break;
+        case CleanupKind::forgottenDownloads:
+            found = downloaded && file.date < now.addDays(-90);
+            break;
+        case CleanupKind::oldScreenshots:
+            found = file.path.startsWith(QStringLiteral("Desktop/Screenshot "))
+                && file.date < now.addDays(-60);
+            break;
+        case CleanupKind::bigOldVideos:
+            found = videos.contains(info.suffix()) && info.size() > 500'000'000
+                && file.date < now.addMonths(-6);
+            break;
+        case CleanupKind::largeFiles:
+            found = info.size() > 1'000'000'000;
+            break;
+        default: // no apps in the fixture; duplicates above
+            break;
+        }
+        if (found)
+            paths << file.path;
+    }
+    return paths;
+}
+
+// The History card of the first batch of `kind` newer than `before`, looked up afresh
+// (the list is drawn again as batches change); null when none shows.
+QWidget *historyCard(const AppModel &model, qint64 before, const QString &kind)
+{
+    qint64 id = -1;
+    for (const ActionBatch &b : model.batches()) {
+        if (b.id > before && b.kind == kind)
+            id = id < 0 ? b.id : qMin(id, b.id);
+    }
+    const QString name = QStringLiteral("batch.") + QString::number(id);
+    for (QWidget *shown : I::shown(QStringLiteral("batch."), true)) {
+        if (id >= 0 && shown->objectName() == name)
+            return shown;
+    }
+    return nullptr;
+}
+
+void trashSelectedThenPutBack(const SelfTest::Context &c);
+void trashAllThenPutAllBack(const SelfTest::Context &c);
+
 } // namespace
 
 void renameAndUndo(const SelfTest::Context &c)
@@ -68,6 +140,10 @@ void renameAndUndo(const SelfTest::Context &c)
     SelfTest::check(
         renamed && cellShown(newName) && I::shown(QStringLiteral("renameSheet")).isEmpty(),
         QStringLiteral("rename moves the file and the grid shows its new name"));
+    const QString expected = QStringLiteral("Renamed to \u201C%1\u201D").arg(newName);
+    const QString said = toast.message(expected);
+    SelfTest::check(said == expected,
+        QStringLiteral("its toast says %1 (%2 expected)").arg(quoted(said), quoted(expected)));
     const bool undone = I::click(toast.undo());
     SelfTest::check(renamed && undone
             && SelfTest::waitUntil(
@@ -94,10 +170,12 @@ void trashAndUndo(const SelfTest::Context &c)
     SelfTest::waitUntil(3, [&] { return !cellShown(name); });
     SelfTest::check(
         gone && !cellShown(name), QStringLiteral("file leaves its folder and the grid"));
+    const QString expected = QStringLiteral("Moved 1 item to the Trash");
+    const QString said = toast.message(expected);
     QWidget *undo = toast.undo();
-    SelfTest::check(undo != nullptr,
-        QStringLiteral("Undo toast appears (%1)")
-            .arg(quoted(I::text(I::find(QStringLiteral("toastMessage"), 0)))));
+    SelfTest::check(undo != nullptr && said == expected,
+        QStringLiteral("the toast says %1 (%2 expected) and offers Undo")
+            .arg(quoted(said), quoted(expected)));
     const bool undone = I::click(undo);
     const bool back = gone && undone && SelfTest::waitUntil(3, [&] { return P::exists(path); });
     SelfTest::waitUntil(3, [&] { return cellShown(name); });
@@ -117,10 +195,10 @@ void cleanUp(const SelfTest::Context &c)
     });
     const QList<QWidget *> cards = I::shown(QStringLiteral("cleanup.card."), true);
     SelfTest::check(!cards.isEmpty(), QStringLiteral("cards appear (%1)").arg(cards.size()));
-    // Each card counts what the index holds for its kind, in the words it paints once
+    // Each card counts what the fixture holds for its kind, in the words it paints once
     // the screen has settled; a kind with nothing has no card.
     for (CleanupKind kind : CleanupKind::allCases()) {
-        const qsizetype n = P::cleanupFiles(*c.engine, kind).size();
+        const qsizetype n = cleanupExpected(c, kind).size();
         const auto says = [&]() -> std::optional<QString> {
             QWidget *card = I::find(QStringLiteral("cleanup.card.") + kind.id(), 0);
             if (!card)
@@ -131,8 +209,7 @@ void cleanUp(const SelfTest::Context &c)
                 texts << t.text;
             return texts.join(u' ');
         };
-        const auto right
-            = [&] { return n == 0 ? !says().has_value() : says() == itemCountPhrase(n); };
+        const auto right = [&] { return n == 0 ? !says().has_value() : says() == itemCount(n); };
         SelfTest::waitUntil(5, right);
         const QString shown = says().value_or(QString());
         SelfTest::check(right(),
@@ -141,6 +218,15 @@ void cleanUp(const SelfTest::Context &c)
                 .arg(n)
                 .arg(quoted(shown)));
     }
+    trashSelectedThenPutBack(c);
+    trashAllThenPutAllBack(c);
+}
+
+namespace {
+
+void trashSelectedThenPutBack(const SelfTest::Context &c)
+{
+    AppModel &model = *c.model;
     // The forgotten downloads card opens its review; one row is left ticked and trashed.
     // Its rows are all drawn (as many as the index holds) before any is ticked.
     const QList<FileItem> candidates = P::cleanupFiles(*c.engine, CleanupKind::forgottenDownloads);
@@ -179,11 +265,16 @@ void cleanUp(const SelfTest::Context &c)
     const auto newestID
         = [&model] { return model.batches().isEmpty() ? qint64(-1) : model.batches().first().id; };
     const qint64 before = newestID();
+    S::ToastWatch toast(c.window);
     I::click(I::find(QStringLiteral("review.trashSelected"), 1));
     const bool trashed = found
         && SelfTest::waitUntil(5, [&] { return std::none_of(paths.begin(), paths.end(), there); });
     SelfTest::check(
         trashed, QStringLiteral("review \u2192 Move to Trash (%1)").arg(chosen.join(u", ")));
+    const QString expected = QStringLiteral("Moved 2 items to the Trash");
+    const QString said = toast.message(expected);
+    SelfTest::check(said == expected,
+        QStringLiteral("its toast says %1 (%2 expected)").arg(quoted(said), quoted(expected)));
     // History lists the action. The action's card is found by its batch: another batch
     // (an automatic rename) may have come after it.
     S::openDestination(SidebarItem::history);
@@ -256,5 +347,78 @@ void cleanUp(const SelfTest::Context &c)
         QStringLiteral("History \u2192 Put All Back restores the rest (card %1)")
             .arg(quoted(pill())));
 }
+
+// "Trash All…" in the old screenshots' review, with one row ticked, trashes every file
+// the review lists once its question is answered; Put All Back on the action's History
+// card, left closed, brings each back.
+void trashAllThenPutAllBack(const SelfTest::Context &c)
+{
+    AppModel &model = *c.model;
+    const CleanupKind kind = CleanupKind::oldScreenshots;
+    QStringList paths;
+    for (const QString &path : cleanupExpected(c, kind))
+        paths << c.home + u'/' + path;
+    const auto present = [&] {
+        return std::count_if(
+            paths.begin(), paths.end(), [](const QString &p) { return P::exists(p); });
+    };
+    S::openDestination(SidebarItem::cleanup);
+    const QString cardName = QStringLiteral("cleanup.card.") + kind.id();
+    if (!I::find(cardName, 2))
+        I::click(I::find(QStringLiteral("cleanup.scan"), 1));
+    I::click(I::find(cardName, 15));
+    SelfTest::waitUntil(
+        5, [&] { return I::shown(QStringLiteral("review.row")).size() == paths.size(); });
+    const QList<QWidget *> rows = I::shown(QStringLiteral("review.row"));
+    if (!rows.isEmpty()) {
+        auto *check = qobject_cast<QAbstractButton *>(
+            I::find(QStringLiteral("review.row.check"), 0, rows.first()));
+        if (check && !check->isChecked())
+            I::click(check);
+    }
+    const qint64 before = model.batches().isEmpty() ? qint64(-1) : model.batches().first().id;
+    S::ToastWatch toast(c.window);
+    const bool answered = paths.size() >= 2 && rows.size() == paths.size()
+        && I::clickAndAnswer(I::find(QStringLiteral("review.trashAll"), 1),
+            QStringLiteral("confirmDialog"), QStringLiteral("confirmDialog.action"));
+    const bool trashed = answered && SelfTest::waitUntil(5, [&] { return present() == 0; });
+    SelfTest::check(trashed,
+        QStringLiteral("review \u2192 Trash All\u2026 with 1 of %1 ticked trashes all %2 "
+                       "(%3 still there)")
+            .arg(rows.size())
+            .arg(paths.size())
+            .arg(present()));
+    const QString expected = QStringLiteral("Moved %1 to the Trash").arg(itemCount(paths.size()));
+    const QString said = toast.message(expected);
+    SelfTest::check(said == expected,
+        QStringLiteral("its toast says %1 (%2 expected)").arg(quoted(said), quoted(expected)));
+    if (!trashed)
+        return;
+
+    S::openDestination(SidebarItem::history);
+    const auto card = [&] { return historyCard(model, before, QStringLiteral("trash")); };
+    SelfTest::waitUntil(15, [&] { return card() != nullptr; });
+    QWidget *items = I::find(QStringLiteral("batchItems"), 0, card());
+    const bool closed = card() && (!items || !items->isVisible());
+    S::ToastWatch putBack(c.window);
+    const bool pressed = closed && I::click(I::find(QStringLiteral("putAllBack"), 1, card()));
+    const auto pill = [&] { return I::text(I::find(QStringLiteral("batchPill"), 0, card())); };
+    const bool back = pressed && SelfTest::waitUntil(10, [&] {
+        return present() == paths.size() && pill() == QStringLiteral("Put back");
+    });
+    SelfTest::check(back,
+        QStringLiteral("History \u2192 Put All Back on a closed card brings back %1 of %2 "
+                       "(card %3)")
+            .arg(present())
+            .arg(paths.size())
+            .arg(quoted(pill())));
+    const QString expectedBack = QStringLiteral("Put back %1").arg(itemCount(paths.size()));
+    const QString saidBack = putBack.message(expectedBack);
+    SelfTest::check(saidBack == expectedBack,
+        QStringLiteral("its toast says %1 (%2 expected)")
+            .arg(quoted(saidBack), quoted(expectedBack)));
+}
+
+} // namespace
 
 } // namespace folby::SelfTestSections

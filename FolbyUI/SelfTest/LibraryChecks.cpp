@@ -8,6 +8,7 @@
 #include "FolbyUI/SelfTest/SelfTestScreen.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QWidget>
 
@@ -34,6 +35,76 @@ QString keeperOf(QWidget *card)
             return tile->accessibleName().section(QStringLiteral(", "), 0, -2);
     }
     return {};
+}
+
+QString itemCount(qsizetype n)
+{
+    return n == 1 ? QStringLiteral("1 item") : QStringLiteral("%1 items").arg(n);
+}
+
+// The card whose keeper is `keeper` ("name in folder"), null when none shows.
+QWidget *cardKeeping(const QString &keeperName)
+{
+    for (QWidget *card : groupCards()) {
+        if (keeperOf(card).section(QStringLiteral(" in "), 0, 0) == keeperName)
+            return card;
+    }
+    return nullptr;
+}
+
+// "Keep 1, Trash N" on the card of the fixture's identical files, with `keeperName`
+// chosen to stay: that file is left where it was, each other copy goes to the Trash
+// (and the card off the screen), the toast counts them; its Undo brings them back.
+void keepOneTrashRest(const SelfTest::Context &c, const QString &keeperName)
+{
+    QStringList copies;
+    for (const QStringList &set : SelfTestFixture::exactCopies(c.files)) {
+        for (const QString &path : set) {
+            if (QFileInfo(path).fileName() == keeperName)
+                copies = set;
+        }
+    }
+    QString kept;
+    QStringList extras;
+    for (const QString &path : std::as_const(copies)) {
+        if (QFileInfo(path).fileName() == keeperName)
+            kept = c.home + u'/' + path;
+        else
+            extras << c.home + u'/' + path;
+    }
+    QWidget *card = cardKeeping(keeperName);
+    QWidget *trash = I::find(QStringLiteral("duplicates.group.trash"), 0, card);
+    const QString label = I::text(trash);
+    const QString expectedLabel = QStringLiteral("Keep 1, Trash %1").arg(extras.size());
+    S::ToastWatch toast(c.window);
+    const bool pressed = !extras.isEmpty() && I::click(trash);
+    const auto done = [&] {
+        return P::exists(kept) && std::none_of(extras.begin(), extras.end(), [](const QString &p) {
+            return P::exists(p);
+        });
+    };
+    const bool trashed = pressed && SelfTest::waitUntil(5, done);
+    const QString expected = QStringLiteral("Moved %1 to the Trash").arg(itemCount(extras.size()));
+    const QString said = toast.message(expected);
+    SelfTest::waitUntil(3, [&] { return cardKeeping(keeperName) == nullptr; });
+    QStringList left;
+    for (const QString &path : std::as_const(copies)) {
+        if (P::exists(c.home + u'/' + path))
+            left << QFileInfo(path).fileName();
+    }
+    SelfTest::check(label == expectedLabel && trashed && cardKeeping(keeperName) == nullptr,
+        QStringLiteral("%1 keeps %2 and trashes the other copy (left on disk: %3)")
+            .arg(quoted(label), quoted(keeperName), left.join(u", ")));
+    SelfTest::check(said == expected,
+        QStringLiteral("its toast says %1 (%2 expected)").arg(quoted(said), quoted(expected)));
+    // Undo puts the copies back for the sections after.
+    const bool undone = I::click(toast.undo());
+    const auto allBack = [&] {
+        return std::all_of(copies.begin(), copies.end(),
+            [&](const QString &p) { return P::exists(c.home + u'/' + p); });
+    };
+    SelfTest::check(trashed && undone && SelfTest::waitUntil(5, allBack),
+        QStringLiteral("the toast's Undo puts the copies back"));
 }
 
 } // namespace
@@ -75,6 +146,7 @@ void duplicates(const SelfTest::Context &c)
         SelfTest::check(other && SelfTest::waitUntil(2, moved),
             QStringLiteral("clicking a copy makes it the keeper (%1, was %2)")
                 .arg(quoted(chosenName), quoted(title)));
+        keepOneTrashRest(c, chosenName);
     }
     QWidget *mode = I::find(QStringLiteral("duplicates.mode"), 1);
     I::click(mode, Qt::NoModifier,

@@ -90,7 +90,7 @@ void destinations(const SelfTest::Context &c)
             SelfTest::check(false, QStringLiteral("%1 has a sidebar row").arg(item.title()));
             continue;
         }
-        if (SelfTestProbes::expectsFiles(item, model)) {
+        if (SelfTestProbes::expectsFiles(item, c.files)) {
             loads.settled(before);
             const int n = resultsShown();
             const QString title = S::screenTitle();
@@ -217,6 +217,17 @@ void typedSearch(const SelfTest::Context &c)
     SelfTest::waitUntil(2, keepsRest);
     SelfTest::check(keepsRest(),
         QStringLiteral("removing the date chip keeps the rest (%1)").arg(chipsShown().join(u", ")));
+
+    // The first remaining chip's \u00D7 takes that chip away, and that one alone.
+    const QStringList rest = chipsShown();
+    const QString gone = rest.value(0);
+    const QStringList stays = rest.mid(1);
+    const bool removed
+        = rest.size() == 2 && I::click(I::find(QStringLiteral("chip.remove.") + gone, 1));
+    SelfTest::waitUntil(2, [&] { return chipsShown() == stays; });
+    SelfTest::check(removed && chipsShown() == stays,
+        QStringLiteral("a chip's \u00D7 removes %1 and keeps %2 (shown: %3)")
+            .arg(quoted(gone), quoted(stays.join(u", ")), quoted(chipsShown().join(u", "))));
 
     const int before = loads.count();
     S::search(QStringLiteral("invoice"));

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -403,6 +404,23 @@ QDateTime SelfTestFixture::placed(double ageDays, const QDateTime &now)
     return start.addMSecs(qint64((1.0 - fraction) * double(length))).toLocalTime();
 }
 
+QList<QStringList> SelfTestFixture::exactCopies(const QList<File> &files)
+{
+    QList<QStringList> sets;
+    QHash<QString, qsizetype> byContent;
+    for (const File &file : files) {
+        const auto at = byContent.constFind(file.content);
+        if (at == byContent.constEnd()) {
+            byContent.insert(file.content, sets.size());
+            sets.append({ file.path });
+        } else {
+            sets[*at].append(file.path);
+        }
+    }
+    sets.removeIf([](const QStringList &set) { return set.size() < 2; });
+    return sets;
+}
+
 QStringList SelfTestFixture::rootNames()
 {
     return { QStringLiteral("Desktop"), QStringLiteral("Documents"), QStringLiteral("Downloads"),
@@ -466,7 +484,14 @@ bool SelfTestFixture::write(
             setOrigin(path, QString::fromUtf8(sample.origin));
         setTimes(path, when);
         if (files)
-            files->append(File { relative, when });
+            files->append(File { relative, when,
+                QStringLiteral("%1|%2|%3|%4|%5")
+                    .arg(int(sample.shape))
+                    .arg(sample.seed)
+                    .arg(sample.size)
+                    .arg(sample.text ? expand(QString::fromUtf8(sample.text), now) : QString(),
+                        // a photo's camera block carries its date
+                        sample.shape == Shape::photo ? when.toString(Qt::ISODate) : QString()) });
     }
     return true;
 }

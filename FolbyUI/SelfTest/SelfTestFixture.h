@@ -32,7 +32,10 @@ public:
     {
         QString path;
         QDateTime date;
+        QString content; // what its bytes are made of: equal for two files of equal bytes
     };
+    // The fixture's sets of identical files (two or more of one content each), by path.
+    static QList<QStringList> exactCopies(const QList<File> &files);
 
     // Clears an earlier fixture and writes the sample files under `home`, listing them
     // in `files` when given. Returns false, with the reason in `error`, when the folder

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QHash>
 #include <QImage>
@@ -20,7 +21,11 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextItem>
+#include <QTimer>
 #include <QWidget>
+
+#include <array>
+#include <cmath>
 
 namespace folby::SelfTestInput {
 
@@ -91,6 +96,39 @@ bool click(QWidget *widget, Qt::KeyboardModifiers modifiers, std::optional<QPoin
     QTest::mouseClick(widget, right ? Qt::RightButton : Qt::LeftButton, modifiers, point);
     QApplication::processEvents();
     return true;
+}
+
+bool clickAndAnswer(QWidget *widget, const QString &dialog, const QString &answer)
+{
+    // The dialog's own event loop runs while the click is under way: the answer comes
+    // from a timer that looks for the dialog from inside that loop.
+    bool answered = false;
+    QElapsedTimer shown;
+    QTimer look;
+    look.setInterval(50);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QWidget *box = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && w->objectName() == dialog)
+                box = w;
+        }
+        if (!box)
+            return;
+        if (!shown.isValid())
+            shown.start();
+        QWidget *button = box->findChild<QWidget *>(answer);
+        if (button && button->isVisible() && button->isEnabled()) {
+            look.stop();
+            answered = click(button);
+        } else if (shown.elapsed() > 5000) {
+            look.stop();
+            box->close();
+        }
+    });
+    look.start();
+    const bool clicked = click(widget);
+    look.stop();
+    return clicked && answered;
 }
 
 QWidget *keyTarget()
@@ -439,6 +477,79 @@ Painting painting(QWidget *widget)
         return out;
     RecordingDevice device(widget, out);
     widget->render(&device, QPoint(), QRegion(), QWidget::DrawChildren);
+    return out;
+}
+
+namespace {
+
+// WCAG's relative luminance of an opaque colour.
+double luminance(const QColor &color)
+{
+    const auto channel
+        = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF())
+        + 0.0722 * channel(color.blueF());
+}
+
+// The colour most pixels of `box` show, to 16 levels a channel (the glyphs' anti-aliased
+// edges count apart), as the mean of the pixels of that level.
+QColor mostCommon(const QImage &image, const QRect &box)
+{
+    QHash<QRgb, std::array<qint64, 4>> sums;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = box.left(); x <= box.right(); ++x) {
+            auto &s = sums[line[x] & 0xF0F0F0];
+            s[0] += qRed(line[x]);
+            s[1] += qGreen(line[x]);
+            s[2] += qBlue(line[x]);
+            ++s[3];
+        }
+    }
+    std::array<qint64, 4> best {};
+    for (const auto &s : std::as_const(sums)) {
+        if (s[3] > best[3])
+            best = s;
+    }
+    if (best[3] == 0)
+        return {};
+    return QColor(int(best[0] / best[3]), int(best[1] / best[3]), int(best[2] / best[3]));
+}
+
+} // namespace
+
+QList<TextContrast> contrasts(QWidget *widget)
+{
+    QList<TextContrast> out;
+    QWidget *window = widget ? widget->window() : nullptr;
+    if (!window || !widget->isVisible())
+        return out;
+    const Painting painted = painting(widget);
+    const QPixmap grabbed = window->grab();
+    const QImage image = grabbed.toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal ratio = grabbed.devicePixelRatio();
+    const QPoint offset = widget->mapTo(window, QPoint());
+    for (const PaintedText &t : painted.texts) {
+        if (t.text.trimmed().isEmpty())
+            continue;
+        const QRectF inWindow = t.box.translated(offset);
+        const QRect box = QRectF(inWindow.topLeft() * ratio, inWindow.size() * ratio)
+                              .toAlignedRect()
+                              .intersected(image.rect());
+        if (box.isEmpty())
+            continue;
+        const QColor background = mostCommon(image, box);
+        if (!background.isValid())
+            continue;
+        // The pen as it lands on that background (a translucent pen blends into it).
+        const double a = t.color.alphaF();
+        const QColor pen = QColor::fromRgbF(float(t.color.redF() * a + background.redF() * (1 - a)),
+            float(t.color.greenF() * a + background.greenF() * (1 - a)),
+            float(t.color.blueF() * a + background.blueF() * (1 - a)));
+        const double l1 = luminance(pen), l2 = luminance(background);
+        out.append({ t.text, pen, background, (std::max(l1, l2) + 0.05) / (std::min(l1, l2) + 0.05),
+            t.box.height() >= 24 });
+    }
     return out;
 }
 

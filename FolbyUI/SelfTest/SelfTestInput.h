@@ -38,6 +38,12 @@ bool activate(QWidget *window);
 bool click(QWidget *widget, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
     std::optional<QPoint> at = std::nullopt, bool right = false);
 
+// Clicks `widget`, which opens the modal dialog named `dialog` (the click returns only
+// once it is answered), and clicks that dialog's `answer` button as soon as it shows.
+// False when the dialog did not show, or its button could not be clicked within a few
+// seconds (the dialog is then closed, unanswered, so the run goes on).
+bool clickAndAnswer(QWidget *widget, const QString &dialog, const QString &answer);
+
 // Keys go where a keyboard's go: to an open pop-up, else to the widget with the focus,
 // else to the active window. Null when there is none of these.
 QWidget *keyTarget();
@@ -107,6 +113,22 @@ struct Painting
     QList<PaintedPicture> pictures;
 };
 Painting painting(QWidget *widget);
+
+// Each text a widget paints, with the contrast (WCAG's ratio, 1–21) of its pen colour
+// against the background it is drawn on in its window: the colour most of the text's box
+// shows, the glyphs' own pixels aside. `large` when its box is at least 24 px high
+// (18 pt or more), where a ratio of 3 reads as 4.5 does for body text.
+struct TextContrast
+{
+    QString text;
+    QColor color;
+    QColor background;
+    double ratio = 1;
+    bool large = false;
+    // The least ratio a person reads it at: 4.5 for body text, 3 for large.
+    double required() const { return large ? 3.0 : 4.5; }
+};
+QList<TextContrast> contrasts(QWidget *widget);
 
 } // namespace SelfTestInput
 

@@ -11,6 +11,8 @@
 
 namespace folby::SelfTestProbes {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // One read's answer, or `fallback` when it failed or took longer than a read should.
@@ -75,12 +77,37 @@ bool noneExist(const QList<FileItem> &files)
         files.begin(), files.end(), [](const FileItem &f) { return exists(f.path); });
 }
 
-bool expectsFiles(const SidebarItem &item, const AppModel &model)
+bool expectsFiles(const SidebarItem &item, const QList<SelfTestFixture::File> &files)
 {
     switch (item.kind()) {
     case SidebarItem::category: {
-        const auto stat = model.categoryStats().constFind(item.categoryValue());
-        return stat != model.categoryStats().constEnd() && stat->count > 0;
+        // The types a person files under each category, of those the fixture may write.
+        QStringList types;
+        switch (item.categoryValue().value()) {
+        case FileCategory::images:
+            types = { u"jpg"_s, u"jpeg"_s, u"png"_s, u"heic"_s, u"gif"_s };
+            break;
+        case FileCategory::videos:
+            types = { u"mp4"_s, u"mov"_s, u"mkv"_s };
+            break;
+        case FileCategory::music:
+            types = { u"mp3"_s, u"m4a"_s, u"flac"_s };
+            break;
+        case FileCategory::documents:
+            types = { u"pdf"_s, u"txt"_s, u"md"_s, u"csv"_s };
+            break;
+        case FileCategory::archives:
+            types = { u"zip"_s, u"dmg"_s };
+            break;
+        case FileCategory::apps:
+            types = { u"app"_s, u"appimage"_s };
+            break;
+        case FileCategory::other:
+            break;
+        }
+        return std::any_of(files.begin(), files.end(), [&](const SelfTestFixture::File &f) {
+            return types.contains(QFileInfo(f.path).suffix().toLower());
+        });
     }
     case SidebarItem::source:
     case SidebarItem::smartShelf:

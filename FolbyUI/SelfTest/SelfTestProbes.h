@@ -6,6 +6,7 @@
 #include "FolbyEngine/DuplicateGroup.h"
 #include "FolbyStore/ActionItem.h"
 #include "FolbyUI/Model/SidebarItem.h"
+#include "FolbyUI/SelfTest/SelfTestFixture.h"
 
 #include <QList>
 #include <QSet>
@@ -37,8 +38,9 @@ QString inFixture(const QString &home, const QString &name);
 bool allExist(const QList<FileItem> &files);
 bool noneExist(const QList<FileItem> &files);
 
-// Whether a destination is expected to list files with the fixture indexed.
-bool expectsFiles(const SidebarItem &item, const AppModel &model);
+// Whether a destination is expected to list files with the fixture `files` indexed (a
+// category when the fixture wrote a file of one of its types).
+bool expectsFiles(const SidebarItem &item, const QList<SelfTestFixture::File> &files);
 
 std::optional<DuplicateGroup> group(const QString &id, const QList<DuplicateGroup> &groups);
 std::optional<FileItem> firstNamed(const QList<FileItem> &files, const QString &name);

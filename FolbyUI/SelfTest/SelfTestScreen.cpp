@@ -158,6 +158,19 @@ QWidget *ToastWatch::undo(double seconds) const
     return I::onScreen(button) ? button : nullptr;
 }
 
+QString ToastWatch::message(const QString &expected, double seconds) const
+{
+    QString shown;
+    Suspend::until(seconds, [&] {
+        if (!m_view || m_view->shownID() == m_before || m_view->shownID().isNull())
+            return false;
+        QWidget *label = I::find(QStringLiteral("toastMessage"), 0, m_view);
+        shown = I::onScreen(label) ? I::text(label) : QString();
+        return shown == expected;
+    });
+    return shown;
+}
+
 QString screenTitle()
 {
     QWidget *detail = I::find(QStringLiteral("detail"), 1);

@@ -76,6 +76,10 @@ public:
     explicit ToastWatch(QWidget *window);
     // Its Undo button, once a new toast shows one on screen (null when none does).
     QWidget *undo(double seconds = 3) const;
+    // The message a new toast shows, once it reads `expected` (an action's toast may
+    // first say what it is doing, then what it did), else the last one it showed
+    // within `seconds` (empty when no new toast showed).
+    QString message(const QString &expected, double seconds = 5) const;
 
 private:
     ToastView *m_view;
