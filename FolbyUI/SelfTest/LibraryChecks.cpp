@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSaveFile>
 #include <QWidget>
 
@@ -275,22 +276,36 @@ void sensitiveFiles(const SelfTest::Context &c)
     }
 
     // "Move…" on the key's row, answered with the Private folder; then the toast's Undo.
-    QWidget *key = nullptr;
-    for (QWidget *row : rows()) {
-        if (I::text(I::find(QStringLiteral("name"), 0, row)) == QStringLiteral("server-key.pem"))
-            key = row;
-    }
+    const auto keyRow = [&]() -> QWidget * {
+        for (QWidget *row : rows()) {
+            if (I::text(I::find(QStringLiteral("name"), 0, row))
+                == QStringLiteral("server-key.pem"))
+                return row;
+        }
+        return nullptr;
+    };
     const auto flagged = P::firstNamed(P::sensitiveFiles(*c.engine, { SensitiveKind::privateKey }),
         QStringLiteral("server-key.pem"));
-    if (!key || !flagged) {
+    if (!SelfTest::waitUntil(3, [&] { return keyRow() != nullptr; }) || !flagged) {
         SelfTest::check(false, QStringLiteral("fixture has server-key.pem listed"));
         return;
     }
     const QString folder = c.home + QStringLiteral("/Private");
     S::ToastWatch toast(c.window);
     FolderPicker::setNextAnswer(QStringList { folder });
-    I::hover(key);
-    I::click(I::find(QStringLiteral("move"), 1, key));
+    // The list may be drawn again after the dismissal above (its rows made anew): the
+    // row is looked up afresh until its button takes the click.
+    bool clicked = false;
+    for (int attempt = 0; attempt < 3 && !clicked; ++attempt) {
+        QPointer<QWidget> key = keyRow();
+        if (!key) {
+            SelfTest::waitUntil(1, [&] { return keyRow() != nullptr; });
+            continue;
+        }
+        I::hover(key);
+        QWidget *button = key ? I::find(QStringLiteral("move"), 1, key.data()) : nullptr;
+        clicked = button && I::click(button);
+    }
     const bool moved = SelfTest::waitUntil(4, [&] {
         return P::exists(folder + QStringLiteral("/server-key.pem")) && !P::exists(flagged->path);
     });
