@@ -216,6 +216,78 @@ private slots:
         QVERIFY2(bottom < capsuleTop, qPrintable(u"file %1, bar %2"_s.arg(bottom).arg(capsuleTop)));
     }
 
+    // A click a few points above the selection bar's capsule, on its shadow: the file
+    // under it is selected, as only what is drawn takes a click; the capsule itself still
+    // takes its own.
+    void clickAboveTheBarReachesTheFileUnderIt_data()
+    {
+        QTest::addColumn<ViewMode>("mode");
+        QTest::addColumn<int>("above");
+        QTest::newRow("grid, 3 above") << ViewMode::grid << 3;
+        QTest::newRow("grid, 10 above") << ViewMode::grid << 10;
+        QTest::newRow("list, 3 above") << ViewMode::list << 3;
+        QTest::newRow("list, 10 above") << ViewMode::list << 10;
+    }
+    void clickAboveTheBarReachesTheFileUnderIt()
+    {
+        QFETCH(ViewMode, mode);
+        QFETCH(int, above);
+        // The bar at its place at once, not sliding in.
+        DesktopSettings::instance().overrideReduceMotion(true);
+        const auto motionBack
+            = qScopeGuard([] { DesktopSettings::instance().overrideReduceMotion(std::nullopt); });
+        Scratch lib({});
+        QVERIFY(lib.go(SidebarItem::recents, 0));
+        lib.model->setViewMode(mode);
+        LibraryView view(*lib.model);
+        view.resize(1000, 640);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        lib.model->setFiles(listedFiles(40));
+        auto *grid = view.findChild<GridCollectionView *>();
+        FileTable *table = view.table();
+        QAbstractScrollArea *files
+            = mode == ViewMode::grid ? static_cast<QAbstractScrollArea *>(grid) : table;
+        QTRY_VERIFY(files && files->isVisible());
+        const auto fileAt = [&](const QPoint &inView) -> qint64 {
+            const QPoint at = files->viewport()->mapFrom(&view, inView);
+            if (mode == ViewMode::grid) {
+                const auto path = grid->indexPathForItemAt(at);
+                return path && grid->visualRect(*path).contains(at)
+                    ? lib.model->files().id(path->item)
+                    : 0;
+            }
+            const QModelIndex index = table->indexAt(at);
+            return index.isValid() ? lib.model->files().id(index.row()) : 0;
+        };
+        const QRect first = mode == ViewMode::grid ? grid->visualRect(IndexPath { 0, 0 })
+                                                   : table->visualRect(table->model()->index(0, 0));
+        QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, first.center());
+        QTRY_VERIFY(view.selectionBar()->isVisible());
+        SelectionBar *bar = view.selectionBar();
+        const int capsuleTop = bar->geometry().top() + SelectionBar::shadowMargin;
+        // Along the capsule's top edge, the first point over a file not selected yet.
+        QPoint target;
+        qint64 expected = 0;
+        for (int x = bar->geometry().left() + SelectionBar::shadowMargin + 20;
+             x < bar->geometry().right() - SelectionBar::shadowMargin - 20 && !expected; x += 8) {
+            const QPoint at(x, capsuleTop - above);
+            const qint64 id = fileAt(at);
+            if (id && !lib.model->selectedIDs().contains(id)) {
+                target = at;
+                expected = id;
+            }
+        }
+        QVERIFY2(expected, "no file under the bar's top edge");
+        QTest::mouseClick(
+            view.windowHandle(), Qt::LeftButton, {}, view.mapTo(view.window(), target));
+        QTRY_COMPARE(lib.model->selectedIDs(), FileIDSet { expected });
+        // A click on the capsule's edge, just inside it, is the bar's: the selection stays.
+        QTest::mouseClick(view.windowHandle(), Qt::LeftButton, {},
+            view.mapTo(view.window(), QPoint(target.x(), capsuleTop + 2)));
+        QCOMPARE(lib.model->selectedIDs(), FileIDSet { expected });
+    }
+
     // ↓ and PageDown through the list: the inspector stays the same widget from file to
     // file and shows the selected file's name and path each time.
     void inspectorFollowsTheKeys_data()
