@@ -2,9 +2,9 @@
 
 #include "FolbyUI/Inspector/FileInspector.h"
 #include "FolbyUI/Inspector/MultiInspector.h"
+#include "FolbyUI/Kit/SymbolGlyph.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Model/AppModel.h"
-#include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QPainter>
@@ -12,25 +12,6 @@
 #include <QVBoxLayout>
 
 namespace folby {
-
-namespace {
-
-class EmptyMark : public QWidget
-{
-public:
-    EmptyMark() { setFixedSize(32, 32); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        Symbols::paint(p, QRectF(2, 2, 28, 28), QStringLiteral("hand.point.up.left"),
-            Theme::color(Theme::textTertiary, this));
-    }
-};
-
-} // namespace
 
 InspectorView::InspectorView(AppModel &model, QWidget *parent)
     : QWidget(parent)
@@ -46,7 +27,9 @@ InspectorView::InspectorView(AppModel &model, QWidget *parent)
     auto *column = new QVBoxLayout(m_empty);
     column->setSpacing(10);
     column->addStretch(1);
-    column->addWidget(new EmptyMark, 0, Qt::AlignHCenter);
+    auto *mark = new SymbolGlyph(QStringLiteral("hand.point.up.left"), 28, Theme::textTertiary);
+    mark->setMargin(2);
+    column->addWidget(mark, 0, Qt::AlignHCenter);
     auto *prompt
         = new ThemedLabel(QStringLiteral("Select a file to see its details"), Theme::textSecondary);
     prompt->setObjectName(QStringLiteral("inspectorPrompt"));

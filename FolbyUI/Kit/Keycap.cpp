@@ -11,11 +11,17 @@ namespace folby {
 
 namespace {
 QFont capFont() { return Theme::roundedFont(11, QFont::DemiBold); }
+QFont outlinedFont() { return Theme::roundedFont(12, QFont::Medium); }
 } // namespace
 
 Keycap::Keycap(const QString &text, QWidget *parent)
+    : Keycap(text, Look::raised, parent)
+{ }
+
+Keycap::Keycap(const QString &text, Look look, QWidget *parent)
     : QWidget(parent)
     , m_text(text)
+    , m_look(look)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(text);
@@ -23,6 +29,10 @@ Keycap::Keycap(const QString &text, QWidget *parent)
 
 QSize Keycap::sizeHint() const
 {
+    if (m_look == Look::outlined) {
+        const QFontMetrics fm(outlinedFont());
+        return QSize(fm.horizontalAdvance(m_text) + 16 + 2, fm.height() + 6);
+    }
     const QFontMetricsF fm(capFont());
     const qreal inner = qMax<qreal>(16, fm.horizontalAdvance(m_text));
     // 1 below for the key's hard shadow.
@@ -33,6 +43,10 @@ void Keycap::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    if (m_look == Look::outlined) {
+        paintOutlined(p);
+        return;
+    }
     const Appearance a = Theme::appearanceOf(this);
     const QRectF key(0, 0, width(), height() - 1);
     QPainterPath shape;
@@ -49,6 +63,17 @@ void Keycap::paintEvent(QPaintEvent *)
     p.setFont(capFont());
     p.setPen(Theme::text.resolve(a));
     p.drawText(key, Qt::AlignCenter, m_text);
+}
+
+void Keycap::paintOutlined(QPainter &p)
+{
+    QPainterPath frame;
+    frame.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+    p.setPen(QPen(Theme::color(Theme::hairline, this), 1));
+    p.drawPath(frame);
+    p.setFont(outlinedFont());
+    p.setPen(Theme::color(Theme::text, this));
+    p.drawText(rect(), Qt::AlignCenter, m_text);
 }
 
 } // namespace folby

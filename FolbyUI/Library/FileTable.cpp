@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 namespace folby {
@@ -287,6 +288,43 @@ bool FileTable::extendTo(int row)
     return true;
 }
 
+void FileTable::setBottomInset(int inset)
+{
+    inset = std::max(0, inset);
+    if (inset == m_bottomInset)
+        return;
+    m_bottomInset = inset;
+    updateGeometries();
+}
+
+void FileTable::updateGeometries()
+{
+    QTableView::updateGeometries();
+    // Room to scroll the last row above what floats over the bottom edge.
+    QScrollBar *bar = verticalScrollBar();
+    if (m_bottomInset > 0 && model() && model()->rowCount() > 0)
+        bar->setRange(0, std::max(0, bar->maximum() + m_bottomInset));
+}
+
+void FileTable::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    QTableView::scrollTo(index, hint);
+    if (!index.isValid() || m_bottomInset <= 0
+        || (hint != EnsureVisible && hint != PositionAtBottom))
+        return;
+    const QRect row = visualRect(index);
+    const int shown = std::max(1, viewport()->height() - m_bottomInset);
+    if (row.bottom() >= shown)
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + row.bottom() - shown + 1);
+}
+
+QModelIndex FileTable::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    if ((action == MoveHome || action == MoveEnd) && m_rows->rowCount() > 0)
+        return m_rows->index(action == MoveHome ? 0 : m_rows->rowCount() - 1, 0);
+    return QTableView::moveCursor(action, modifiers);
+}
+
 void FileTable::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && event->modifiers() == Qt::ShiftModifier) {
@@ -314,7 +352,8 @@ void FileTable::keyPressEvent(QKeyEvent *event)
     if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
         static const QHash<int, CursorAction> moves { { Qt::Key_Up, MoveUp },
             { Qt::Key_Down, MoveDown }, { Qt::Key_PageUp, MovePageUp },
-            { Qt::Key_PageDown, MovePageDown } };
+            { Qt::Key_PageDown, MovePageDown }, { Qt::Key_Home, MoveHome },
+            { Qt::Key_End, MoveEnd } };
         const auto move = moves.constFind(event->key());
         if (move != moves.cend()) {
             const QModelIndex to = moveCursor(*move, Qt::NoModifier);

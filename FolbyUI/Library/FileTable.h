@@ -27,10 +27,19 @@ public:
     // Calls `then` with the files a click on a row acts on: the row, or the selection
     // when the row is selected.
     void withFilesForClick(int row, const std::function<void(const FileList &)> &then);
+    // The points at the bottom that something floating over the table covers (the
+    // selection bar): the last row scrolls clear of them, and a row made current is
+    // scrolled clear of them too.
+    void setBottomInset(int inset);
+    int bottomInset() const { return m_bottomInset; }
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    // Home and End go to the first and the last file, in the name column.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void updateGeometries() override;
 
 private:
     void pushSelection();
@@ -43,6 +52,7 @@ private:
     FileTableModel *m_rows;
     bool m_syncing = false;
     bool m_extending = false;
+    int m_bottomInset = 0;
 };
 
 } // namespace folby

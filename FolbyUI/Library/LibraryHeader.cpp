@@ -2,6 +2,7 @@
 
 #include "FolbyUI/Kit/IconTile.h"
 #include "FolbyUI/Kit/SymbolButton.h"
+#include "FolbyUI/Kit/SymbolGlyph.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Library/CapsuleButton.h"
 #include "FolbyUI/Library/LibraryHeaderRules.h"
@@ -13,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
 #include <QResizeEvent>
 #include <QSlider>
 #include <QStyle>
@@ -28,31 +28,6 @@ ThemeColor themeColor(const DynamicColor &c)
 {
     return ThemeColor::pair(c.light.rgb() & 0xFFFFFF, c.dark.rgb() & 0xFFFFFF);
 }
-
-// A small symbol drawn in a theme colour.
-class SymbolLabel : public QWidget
-{
-public:
-    SymbolLabel(QString symbol, qreal size, QWidget *parent)
-        : QWidget(parent)
-        , m_symbol(std::move(symbol))
-        , m_size(size)
-    {
-        setFixedSize(int(size) + 2, int(size) + 2);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        Symbols::paint(p, QRectF(rect()).adjusted(1, 1, -1, -1), m_symbol,
-            Theme::color(Theme::textTertiary, this));
-    }
-
-private:
-    QString m_symbol;
-    qreal m_size;
-};
 
 } // namespace
 
@@ -144,7 +119,10 @@ LibraryHeader::LibraryHeader(AppModel &model, QWidget *parent)
     auto *sizeRow = new QHBoxLayout(m_sizeControl);
     sizeRow->setContentsMargins(0, 0, 0, 0);
     sizeRow->setSpacing(6);
-    sizeRow->addWidget(new SymbolLabel(QStringLiteral("square.grid.3x3"), 10, m_sizeControl));
+    auto *smaller = new SymbolGlyph(
+        QStringLiteral("square.grid.3x3"), 10, Theme::textTertiary, m_sizeControl);
+    smaller->setMargin(1);
+    sizeRow->addWidget(smaller);
     m_slider = new QSlider(Qt::Horizontal, m_sizeControl);
     m_slider->setObjectName(QStringLiteral("libraryHeader.thumbnailSlider"));
     m_slider->setAccessibleName(QStringLiteral("Thumbnail size"));
@@ -156,7 +134,10 @@ LibraryHeader::LibraryHeader(AppModel &model, QWidget *parent)
             m_model.setCellSize(v);
     });
     sizeRow->addWidget(m_slider);
-    sizeRow->addWidget(new SymbolLabel(QStringLiteral("square.grid.2x2"), 12, m_sizeControl));
+    auto *larger = new SymbolGlyph(
+        QStringLiteral("square.grid.2x2"), 12, Theme::textTertiary, m_sizeControl);
+    larger->setMargin(1);
+    sizeRow->addWidget(larger);
     row->addWidget(m_sizeControl);
 
     for (auto signal : { &AppModel::selectionChanged, &AppModel::searchTextChanged,

@@ -214,11 +214,13 @@ void LibraryView::placeBar()
     const int y = int(hiddenY + (restY - hiddenY) * m_barReveal);
     m_bar->setGeometry((width() - size.width()) / 2, y, size.width(), size.height());
     m_bar->raise();
-    // The grid scrolls its last row clear of the bar's capsule while the bar is there.
+    // The grid and the list scroll their last row clear of the bar's capsule while the
+    // bar is there.
     const int clearance = m_bar->hasSelection()
         ? barBottomPadding() + size.height() - 2 * SelectionBar::shadowMargin
         : 0;
     static_cast<FileGridScreen *>(m_grid)->grid()->collectionView()->setBottomInset(clearance);
+    m_table->setBottomInset(clearance);
 }
 
 void LibraryView::animateBar(bool present)

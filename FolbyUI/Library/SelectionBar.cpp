@@ -1,6 +1,7 @@
 #include "FolbyUI/Library/SelectionBar.h"
 
 #include "FolbyUI/Desktop/FolderPicker.h"
+#include "FolbyUI/Kit/ShadowBackdrop.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Library/BarButton.h"
 #include "FolbyUI/Library/SelectionBarRules.h"
@@ -38,6 +39,28 @@ protected:
     }
 };
 
+QRectF capsuleOf(const QRect &bar)
+{
+    const int m = SelectionBar::shadowMargin;
+    return QRectF(bar).adjusted(m, m, -m, -m);
+}
+
+// Black at 14 %, 16 blur, 6 down, built from a few widening layers.
+void paintShadow(QPainter &p, const QRect &bar)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF capsule = capsuleOf(bar);
+    const qreal radius = capsule.height() / 2;
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < 6; ++i) {
+        const qreal grow = 2.0 + i * 2.2;
+        p.setBrush(QColor(0, 0, 0, int(255 * 0.14 / 6)));
+        const QRectF s
+            = capsule.translated(0, 6).adjusted(-grow / 2, -grow / 2, grow / 2, grow / 2);
+        p.drawRoundedRect(s, radius + grow / 2, radius + grow / 2);
+    }
+}
+
 } // namespace
 
 SelectionBar::SelectionBar(AppModel &model, QWidget *parent)
@@ -57,6 +80,10 @@ SelectionBar::SelectionBar(AppModel &model, QWidget *parent)
     m_row->addWidget(m_count);
     connect(&m_model, &AppModel::selectionSummaryChanged, this, &SelectionBar::rebuild);
     connect(&m_model, &AppModel::appearanceTickChanged, this, qOverload<>(&QWidget::update));
+    // The shadow is drawn by a sibling underneath: only the capsule takes clicks, and a
+    // click on the shadow reaches the file under it.
+    if (parent)
+        m_shadow = new ShadowBackdrop(this, paintShadow);
     rebuild();
 }
 
@@ -275,22 +302,21 @@ void SelectionBar::act(const QString &name, const FileList &files)
     }
 }
 
+void SelectionBar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_shadow)
+        setMask(ShadowBackdrop::capsuleRegion(capsuleOf(rect()).toRect()));
+}
+
 void SelectionBar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    if (!m_shadow)
+        paintShadow(p, rect());
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF capsuleRect
-        = QRectF(rect()).adjusted(shadowMargin, shadowMargin - 6 + 6, -shadowMargin, -shadowMargin);
+    const QRectF capsuleRect = capsuleOf(rect());
     const qreal radius = capsuleRect.height() / 2;
-    // Shadow: black at 14 %, 16 blur, 6 down, built from a few widening layers.
-    p.setPen(Qt::NoPen);
-    for (int i = 0; i < 6; ++i) {
-        const qreal grow = 2.0 + i * 2.2;
-        p.setBrush(QColor(0, 0, 0, int(255 * 0.14 / 6)));
-        const QRectF s
-            = capsuleRect.translated(0, 6).adjusted(-grow / 2, -grow / 2, grow / 2, grow / 2);
-        p.drawRoundedRect(s, radius + grow / 2, radius + grow / 2);
-    }
     QPainterPath capsule;
     capsule.addRoundedRect(capsuleRect, radius, radius);
     QColor material = Theme::color(Theme::surfaceRaised, this);

@@ -12,6 +12,7 @@ namespace folby {
 
 class AppModel;
 class BarButton;
+class ShadowBackdrop;
 class ThemedLabel;
 
 // The floating bar of the selected files: their count, then Quick Look, Open, Share,
@@ -39,7 +40,8 @@ public:
     // The actions shown in the "More" menu, in order (empty while every one fits).
     QStringList overflowNames() const;
 
-    // Room around the capsule for its shadow.
+    // Room around the capsule for its shadow. The shadow is drawn by a sibling under the
+    // bar, which takes clicks only on its capsule (its mask).
     static constexpr int shadowMargin = 14;
 
 signals:
@@ -50,6 +52,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void rebuild();
@@ -68,6 +71,7 @@ private:
     BarButton *m_more = nullptr;
     QString m_countPhrase;
     int m_available = QWIDGETSIZE_MAX;
+    ShadowBackdrop *m_shadow = nullptr;
 };
 
 } // namespace folby

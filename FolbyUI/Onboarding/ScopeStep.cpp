@@ -3,6 +3,7 @@
 #include "FolbyCore/DataDirectory.h"
 #include "FolbyUI/Desktop/FolderPicker.h"
 #include "FolbyUI/Kit/Motion.h"
+#include "FolbyUI/Kit/SymbolText.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Onboarding/BigButton.h"
 #include "FolbyUI/Onboarding/FolderChip.h"
@@ -25,54 +26,6 @@
 namespace folby {
 
 namespace {
-
-// A label with a leading symbol, painted in one colour.
-class SymbolText : public QWidget
-{
-public:
-    SymbolText(QString symbol, QString text, QFont font, ThemeColor color)
-        : m_symbol(std::move(symbol))
-        , m_text(std::move(text))
-        , m_font(std::move(font))
-        , m_color(color)
-    {
-        setAccessibleName(m_text);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-    void setText(const QString &text)
-    {
-        m_text = text;
-        setAccessibleName(text);
-        updateGeometry();
-        update();
-    }
-    QString text() const { return m_text; }
-    QSize sizeHint() const override
-    {
-        const QFontMetrics fm(m_font);
-        return QSize(qRound(symbolSide()) + 5 + fm.horizontalAdvance(m_text) + 2, fm.height());
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        const QColor c = Theme::color(m_color, this);
-        const qreal s = symbolSide();
-        Symbols::paint(p, QRectF(0, (height() - s) / 2, s, s), m_symbol, c);
-        p.setFont(m_font);
-        p.setPen(c);
-        p.drawText(rect().adjusted(int(s) + 5, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, m_text);
-    }
-
-private:
-    qreal symbolSide() const { return QFontMetricsF(m_font).ascent(); }
-
-    QString m_symbol;
-    QString m_text;
-    QFont m_font;
-    ThemeColor m_color;
-};
 
 // A numbered step: the number in a soft accent circle over its caption.
 QWidget *numberedStep(int number, const QString &caption)

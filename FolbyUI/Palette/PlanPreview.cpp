@@ -5,6 +5,7 @@
 #include "FolbyUI/Kit/ElidedLabel.h"
 #include "FolbyUI/Kit/KitButton.h"
 #include "FolbyUI/Kit/Pill.h"
+#include "FolbyUI/Kit/SymbolText.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Palette/PlanPreviewText.h"
 #include "FolbyUI/Theme/Symbols.h"
@@ -35,42 +36,6 @@ QWidget *tile(const FileItem &file)
     column->addWidget(name);
     return box;
 }
-
-// A label with a leading symbol, in one colour.
-class SymbolCaption : public QWidget
-{
-public:
-    SymbolCaption(
-        QString symbol, QString text, ThemeColor color, QFont font, QWidget *parent = nullptr)
-        : QWidget(parent)
-        , m_symbol(std::move(symbol))
-        , m_text(std::move(text))
-        , m_color(color)
-    {
-        setFont(font);
-        setAccessibleName(m_text);
-        const QFontMetrics fm(font);
-        setFixedSize(fm.height() + 5 + fm.horizontalAdvance(m_text) + 1, fm.height());
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QColor c = Theme::color(m_color, this);
-        const int h = height();
-        Symbols::paint(p, QRectF(1, 1, h - 2, h - 2), m_symbol, c);
-        p.setPen(c);
-        p.setFont(font());
-        p.drawText(QRect(h + 5, 0, width() - h - 5, h), Qt::AlignLeft | Qt::AlignVCenter, m_text);
-    }
-
-private:
-    QString m_symbol;
-    QString m_text;
-    ThemeColor m_color;
-};
 
 } // namespace
 
@@ -154,8 +119,9 @@ PlanPreview::PlanPreview(const CommandPlan &plan, std::optional<qint64> total,
 
     auto *footer = new QHBoxLayout;
     footer->setSpacing(8);
-    auto *note = new SymbolCaption(QStringLiteral("arrow.uturn.backward.circle"),
-        PlanPreviewText::footer(plan), Theme::textTertiary, Theme::plainFont(11.5));
+    auto *note = new SymbolText(QStringLiteral("arrow.uturn.backward.circle"),
+        PlanPreviewText::footer(plan), Theme::plainFont(11.5), Theme::textTertiary,
+        SymbolText::SymbolSize::lineHeight);
     note->setObjectName(QStringLiteral("planFooter"));
     footer->addWidget(note);
     footer->addStretch(1);

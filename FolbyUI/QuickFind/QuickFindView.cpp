@@ -6,12 +6,12 @@
 #include "FolbyUI/Kit/Pill.h"
 #include "FolbyUI/Kit/SearchGlyph.h"
 #include "FolbyUI/Kit/SymbolButton.h"
+#include "FolbyUI/Kit/SymbolGlyph.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Model/SharedFileActions.h"
 #include "FolbyUI/QuickFind/QuickFindState.h"
 #include "FolbyUI/QuickFind/QuickFindTile.h"
 #include "FolbyUI/Rules/InspectorFacts.h"
-#include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QKeyEvent>
@@ -25,28 +25,6 @@
 #include <QVariantAnimation>
 
 namespace folby {
-
-class QuickFindView::EmptyMark : public QWidget
-{
-public:
-    EmptyMark() { setFixedSize(30, 30); }
-    void setSymbol(const QString &symbol)
-    {
-        m_symbol = symbol;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        Symbols::paint(p, QRectF(2, 2, 26, 26), m_symbol, Theme::color(Theme::accent, this));
-    }
-
-private:
-    QString m_symbol;
-};
 
 namespace {
 
@@ -89,21 +67,6 @@ protected:
 
 private:
     ThemeColor m_color;
-};
-
-class FolderMark : public QWidget
-{
-public:
-    FolderMark() { setFixedSize(13, 13); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        Symbols::paint(
-            p, QRectF(rect()), QStringLiteral("folder"), Theme::color(Theme::textTertiary, this));
-    }
 };
 
 // A label that elides at its head, for paths.
@@ -230,7 +193,8 @@ QuickFindView::QuickFindView(QuickFindState &state, std::function<void()> close,
     auto *emptyColumn = new QVBoxLayout(m_empty);
     emptyColumn->setSpacing(8);
     emptyColumn->addStretch(1);
-    m_emptyMark = new EmptyMark;
+    m_emptyMark = new SymbolGlyph(QString(), 26, Theme::accent);
+    m_emptyMark->setMargin(2);
     emptyColumn->addWidget(m_emptyMark, 0, Qt::AlignHCenter);
     m_emptyText = new ThemedLabel(QString(), Theme::textSecondary);
     m_emptyText->setObjectName(QStringLiteral("quickFindEmptyText"));
@@ -260,7 +224,9 @@ QuickFindView::QuickFindView(QuickFindState &state, std::function<void()> close,
     folderRow->setContentsMargins(0, 0, 0, 0);
     folderRow->setSpacing(4);
     folderRow->addStretch(1);
-    folderRow->addWidget(new FolderMark);
+    auto *folderMark = new SymbolGlyph(QStringLiteral("folder"), 13, Theme::textTertiary);
+    folderMark->setMargin(0);
+    folderRow->addWidget(folderMark);
     m_folderText = new HeadElidedLabel(QString(), Theme::textTertiary);
     m_folderText->setObjectName(QStringLiteral("quickFindFolderText"));
     m_folderText->setFont(Theme::plainFont(11.5));

@@ -17,6 +17,7 @@ namespace folby {
 class QuickFindState;
 class QuickFindTile;
 class SymbolButton;
+class SymbolGlyph;
 class ThemedLabel;
 
 // Everything the Quick Find panel shows, 720 × 330: the search row (mark, field, Clear,
@@ -76,8 +77,7 @@ private:
     QWidget *m_stripContent;
     QHBoxLayout *m_stripLayout;
     QWidget *m_empty;
-    class EmptyMark;
-    EmptyMark *m_emptyMark;
+    SymbolGlyph *m_emptyMark;
     ThemedLabel *m_emptyText;
     QWidget *m_folder;
     ThemedLabel *m_folderText;

@@ -1,7 +1,7 @@
 #include "FolbyUI/Review/NameRow.h"
 
 #include "FolbyUI/Kit/ElidedLabel.h"
-#include "FolbyUI/Theme/Symbols.h"
+#include "FolbyUI/Kit/SymbolGlyph.h"
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QHBoxLayout>
@@ -40,21 +40,6 @@ protected:
     }
 };
 
-class Arrow : public QWidget
-{
-public:
-    Arrow() { setFixedSize(10, 10); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        Symbols::paint(p, QRectF(rect()), QStringLiteral("arrow.turn.down.right"),
-            Theme::color(Theme::accent, this));
-    }
-};
-
 } // namespace
 
 NameRow::NameRow(AppModel &model, const FileItem &item, const QString &name, QWidget *parent)
@@ -74,7 +59,9 @@ NameRow::NameRow(AppModel &model, const FileItem &item, const QString &name, QWi
     text->addWidget(old);
     auto *next = new QHBoxLayout;
     next->setSpacing(6);
-    next->addWidget(new Arrow);
+    auto *arrow = new SymbolGlyph(QStringLiteral("arrow.turn.down.right"), 10, Theme::accent);
+    arrow->setMargin(0);
+    next->addWidget(arrow);
     m_field = new NameField;
     m_field->setObjectName(QStringLiteral("newName"));
     m_field->setAccessibleName(QStringLiteral("New name for ") + item.name);

@@ -7,6 +7,7 @@
 #include "FolbyUI/Desktop/SystemAccess.h"
 #include "FolbyUI/Desktop/TrayHost.h"
 #include "FolbyUI/Desktop/Updater.h"
+#include "FolbyUI/Kit/Keycap.h"
 #include "FolbyUI/Kit/SwitchToggle.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Model/AppModel.h"
@@ -17,8 +18,6 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace folby {
@@ -26,41 +25,6 @@ namespace folby {
 namespace {
 
 const QString kMenuBar = QStringLiteral("menuBarEnabled");
-
-// The shortcut drawn as one key cap: 12 medium text inset 8 × 3 in a hairline frame.
-class ShortcutCap : public QWidget
-{
-public:
-    explicit ShortcutCap(QString text)
-        : m_text(std::move(text))
-    {
-        setObjectName(QStringLiteral("shortcutKeycap"));
-        setAccessibleName(m_text);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-    QSize sizeHint() const override
-    {
-        const QFontMetrics fm(Theme::roundedFont(12, QFont::Medium));
-        return QSize(fm.horizontalAdvance(m_text) + 16 + 2, fm.height() + 6);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath frame;
-        frame.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
-        p.setPen(QPen(Theme::color(Theme::hairline, this), 1));
-        p.drawPath(frame);
-        p.setFont(Theme::roundedFont(12, QFont::Medium));
-        p.setPen(Theme::color(Theme::text, this));
-        p.drawText(rect(), Qt::AlignCenter, m_text);
-    }
-
-private:
-    QString m_text;
-};
 
 QWidget *switchRow(const QString &title, SwitchToggle *toggle, const QString &name)
 {
@@ -164,7 +128,9 @@ GeneralSettings::GeneralSettings(AppModel &model, QWidget *parent)
     // Quick Find.
     auto *quickFind = new FormSection(QStringLiteral("Quick Find"));
     if (GlobalHotKey::isPossible()) {
-        quickFind->addLabeledRow(QStringLiteral("Shortcut"), new ShortcutCap(shortcutText()));
+        auto *cap = new Keycap(shortcutText(), Keycap::Look::outlined);
+        cap->setObjectName(QStringLiteral("shortcutKeycap"));
+        quickFind->addLabeledRow(QStringLiteral("Shortcut"), cap);
         quickFind->addCaption(shortcutCaption())
             ->setObjectName(QStringLiteral("settings.shortcutCaption"));
     }

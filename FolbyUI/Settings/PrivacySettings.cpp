@@ -2,35 +2,16 @@
 
 #include "FolbyCore/DataDirectory.h"
 #include "FolbyUI/Desktop/ShowInFiles.h"
+#include "FolbyUI/Kit/SymbolGlyph.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Settings/FormSection.h"
-#include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace folby {
-
-namespace {
-
-class AccentMark : public QWidget
-{
-public:
-    AccentMark() { setFixedSize(16, 16); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        Symbols::paint(p, QRectF(rect()), QStringLiteral("checkmark.shield.fill"),
-            Theme::color(Theme::accent, this));
-    }
-};
-
-} // namespace
 
 void PrivacySettings::showLibraryInFinder() { ShowInFiles::reveal({ DataDirectory::root() }); }
 
@@ -51,7 +32,9 @@ PrivacySettings::PrivacySettings(QWidget *parent)
     auto *line = new QHBoxLayout(promise);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
-    line->addWidget(new AccentMark);
+    auto *mark = new SymbolGlyph(QStringLiteral("checkmark.shield.fill"), 16, Theme::accent);
+    mark->setMargin(0);
+    line->addWidget(mark);
     auto *promiseText
         = new ThemedLabel(QStringLiteral("Your files never leave this computer."), Theme::accent);
     promiseText->setFont(Theme::bodyFont());

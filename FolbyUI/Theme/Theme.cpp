@@ -4,6 +4,7 @@
 #include "FolbyUI/Theme/FolbyStyle.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyleFactory>
@@ -48,9 +49,33 @@ constexpr std::array<SourceTint, 18> kSourceTints { {
 constexpr std::array<quint32, 8> kFallbackTints { 0x2F7CF6, 0x7C5CFA, 0xE5487F, 0xEE6B2E, 0x0FA3C2,
     0x0E9F86, 0xF09B12, 0x5865F2 };
 
+// The face the interface's text is set in, named as the font database knows it. The
+// application's font may name an alias ("Sans Serif", the toolkit's default) or a face
+// that isn't installed; left so, each size and weight is matched on its own, and a bold
+// figure could land in another family (a serif) than the text beside it. Resolved once
+// for each application font, at the regular weight, every size and weight then asks for
+// the same installed family, and a missing weight is made from it rather than taken from
+// another face.
+QString interfaceFamily(const QFont &appFont)
+{
+    thread_local QString key;
+    thread_local QString family;
+    if (family.isEmpty() || key != appFont.key()) {
+        key = appFont.key();
+        QFont regular = appFont;
+        regular.setWeight(QFont::Normal);
+        regular.setStyleHint(QFont::SansSerif);
+        family = QFontInfo(regular).family();
+    }
+    return family;
+}
+
 QFont sizedFont(qreal size, QFont::Weight weight)
 {
     QFont font = QApplication::font();
+    if (const QString family = interfaceFamily(font); !family.isEmpty())
+        font.setFamilies({ family });
+    font.setStyleHint(QFont::SansSerif);
     // One design point is one logical pixel. Whole sizes are set in pixels; a
     // fractional size goes through points at the screen's logical resolution, which
     // lands on the same pixel size without rounding it away.

@@ -13,6 +13,7 @@
 #include "FolbyUI/Kit/SearchGlyph.h"
 #include "FolbyUI/Kit/SwitchToggle.h"
 #include "FolbyUI/Kit/SymbolButton.h"
+#include "FolbyUI/Kit/SymbolGlyph.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Theme/Symbols.h"
@@ -129,21 +130,6 @@ private:
     QString m_size;
 };
 
-class TodayMark : public QWidget
-{
-public:
-    TodayMark() { setFixedSize(14, 14); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        Symbols::paint(
-            p, QRectF(rect()), QStringLiteral("sparkles"), Theme::color(Theme::text, this));
-    }
-};
-
 } // namespace
 
 MenuBarContent::MenuBarContent(AppModel &model, Hooks hooks, QWidget *parent)
@@ -194,7 +180,9 @@ MenuBarContent::MenuBarContent(AppModel &model, Hooks hooks, QWidget *parent)
     today->addWidget(caption);
     auto *line = new QHBoxLayout;
     line->setSpacing(6);
-    line->addWidget(new TodayMark);
+    auto *sparkles = new SymbolGlyph(QStringLiteral("sparkles"), 14, Theme::text);
+    sparkles->setMargin(0);
+    line->addWidget(sparkles);
     m_todayText = new ThemedLabel(todayLine(0), Theme::text);
     m_todayText->setObjectName(QStringLiteral("trayToday"));
     m_todayText->setFont(Theme::plainFont(12.5));

@@ -157,44 +157,135 @@ private slots:
         QCOMPARE(view->verticalScrollBar()->value(), 0);
     }
 
-    // A cell selected, then End, or ↓ until the last row: the selected cell's caption
-    // stays clear of the selection bar floating over the grid's bottom edge.
+    // A cell or a row selected, then End, or ↓ until the last row: the selected file
+    // stays clear of the selection bar floating over the files' bottom edge, and End
+    // goes to the last file (in the list, with its name in sight, not to the last
+    // column).
     void keyboardKeepsTheSelectedCellClearOfTheBar_data()
     {
+        QTest::addColumn<ViewMode>("mode");
         QTest::addColumn<int>("key");
-        QTest::newRow("End") << int(Qt::Key_End);
-        QTest::newRow("Down to the last row") << int(Qt::Key_Down);
+        QTest::newRow("grid, End") << ViewMode::grid << int(Qt::Key_End);
+        QTest::newRow("grid, Down to the last row") << ViewMode::grid << int(Qt::Key_Down);
+        QTest::newRow("list, End") << ViewMode::list << int(Qt::Key_End);
+        QTest::newRow("list, Down to the last row") << ViewMode::list << int(Qt::Key_Down);
     }
     void keyboardKeepsTheSelectedCellClearOfTheBar()
     {
+        QFETCH(ViewMode, mode);
         QFETCH(int, key);
         Scratch lib({});
         QVERIFY(lib.go(SidebarItem::recents, 0));
-        lib.model->setViewMode(ViewMode::grid);
+        lib.model->setViewMode(mode);
+        LibraryView view(*lib.model);
+        // The list narrower than its columns, so it can scroll sideways.
+        view.resize(mode == ViewMode::grid ? 1000 : 760, 640);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        lib.model->setFiles(listedFiles(40));
+        auto *grid = view.findChild<GridCollectionView *>();
+        FileTable *table = view.table();
+        QAbstractScrollArea *files
+            = mode == ViewMode::grid ? static_cast<QAbstractScrollArea *>(grid) : table;
+        QVERIFY(files);
+        QTRY_VERIFY(files->isVisible());
+        const auto rectOf = [&](int i) {
+            return mode == ViewMode::grid ? grid->visualRect(IndexPath { 0, i })
+                                          : table->visualRect(table->model()->index(i, 0));
+        };
+        QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, rectOf(0).center());
+        QTRY_VERIFY(view.selectionBar()->isVisible());
+        QCOMPARE(QApplication::focusWidget(), files);
+        // Until the selection moves no further: the last file, or the last row.
+        for (FileIDSet before; before != lib.model->selectedIDs();) {
+            before = lib.model->selectedIDs();
+            press(key);
+        }
+        QCOMPARE(lib.model->selectedIDs().size(), 1);
+        const qint64 last = lib.model->files().id(39);
+        const QRect shown
+            = rectOf(int(lib.model->files().rowOf(*lib.model->selectedIDs().cbegin())));
+        QCOMPARE(shown.top(), rectOf(39).top());
+        if (mode == ViewMode::list) {
+            QCOMPARE(*lib.model->selectedIDs().cbegin(), last);
+            QCOMPARE(table->horizontalScrollBar()->value(), 0);
+            QVERIFY(table->horizontalScrollBar()->maximum() > 0);
+        }
+        const int bottom = files->viewport()->mapTo(&view, shown.bottomLeft()).y();
+        const int capsuleTop = view.selectionBar()->geometry().top() + SelectionBar::shadowMargin;
+        QVERIFY2(bottom < capsuleTop, qPrintable(u"file %1, bar %2"_s.arg(bottom).arg(capsuleTop)));
+    }
+
+    // A click a few points above the selection bar's capsule, on its shadow: the file
+    // under it is selected, as only what is drawn takes a click; the capsule itself still
+    // takes its own.
+    void clickAboveTheBarReachesTheFileUnderIt_data()
+    {
+        QTest::addColumn<ViewMode>("mode");
+        QTest::addColumn<int>("above");
+        QTest::newRow("grid, 3 above") << ViewMode::grid << 3;
+        QTest::newRow("grid, 10 above") << ViewMode::grid << 10;
+        QTest::newRow("list, 3 above") << ViewMode::list << 3;
+        QTest::newRow("list, 10 above") << ViewMode::list << 10;
+    }
+    void clickAboveTheBarReachesTheFileUnderIt()
+    {
+        QFETCH(ViewMode, mode);
+        QFETCH(int, above);
+        // The bar at its place at once, not sliding in.
+        DesktopSettings::instance().overrideReduceMotion(true);
+        const auto motionBack
+            = qScopeGuard([] { DesktopSettings::instance().overrideReduceMotion(std::nullopt); });
+        Scratch lib({});
+        QVERIFY(lib.go(SidebarItem::recents, 0));
+        lib.model->setViewMode(mode);
         LibraryView view(*lib.model);
         view.resize(1000, 640);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         lib.model->setFiles(listedFiles(40));
         auto *grid = view.findChild<GridCollectionView *>();
-        QVERIFY(grid);
-        QTRY_VERIFY(grid->isVisible());
-        QTest::mouseClick(
-            grid->viewport(), Qt::LeftButton, {}, grid->visualRect(IndexPath { 0, 0 }).center());
+        FileTable *table = view.table();
+        QAbstractScrollArea *files
+            = mode == ViewMode::grid ? static_cast<QAbstractScrollArea *>(grid) : table;
+        QTRY_VERIFY(files && files->isVisible());
+        const auto fileAt = [&](const QPoint &inView) -> qint64 {
+            const QPoint at = files->viewport()->mapFrom(&view, inView);
+            if (mode == ViewMode::grid) {
+                const auto path = grid->indexPathForItemAt(at);
+                return path && grid->visualRect(*path).contains(at)
+                    ? lib.model->files().id(path->item)
+                    : 0;
+            }
+            const QModelIndex index = table->indexAt(at);
+            return index.isValid() ? lib.model->files().id(index.row()) : 0;
+        };
+        const QRect first = mode == ViewMode::grid ? grid->visualRect(IndexPath { 0, 0 })
+                                                   : table->visualRect(table->model()->index(0, 0));
+        QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, first.center());
         QTRY_VERIFY(view.selectionBar()->isVisible());
-        QCOMPARE(QApplication::focusWidget(), grid);
-        // Until the selection moves no further: the last cell, or the last row.
-        for (QList<IndexPath> before; before != grid->selectionIndexPaths();) {
-            before = grid->selectionIndexPaths();
-            press(key);
+        SelectionBar *bar = view.selectionBar();
+        const int capsuleTop = bar->geometry().top() + SelectionBar::shadowMargin;
+        // Along the capsule's top edge, the first point over a file not selected yet.
+        QPoint target;
+        qint64 expected = 0;
+        for (int x = bar->geometry().left() + SelectionBar::shadowMargin + 20;
+             x < bar->geometry().right() - SelectionBar::shadowMargin - 20 && !expected; x += 8) {
+            const QPoint at(x, capsuleTop - above);
+            const qint64 id = fileAt(at);
+            if (id && !lib.model->selectedIDs().contains(id)) {
+                target = at;
+                expected = id;
+            }
         }
-        QCOMPARE(grid->selectionIndexPaths().size(), 1);
-        const QRect cell = grid->visualRect(grid->selectionIndexPaths().first());
-        QCOMPARE(cell.top(), grid->visualRect(IndexPath { 0, 39 }).top());
-        const int captionBottom = grid->viewport()->mapTo(&view, cell.bottomLeft()).y();
-        const int capsuleTop = view.selectionBar()->geometry().top() + SelectionBar::shadowMargin;
-        QVERIFY2(captionBottom < capsuleTop,
-            qPrintable(u"caption %1, bar %2"_s.arg(captionBottom).arg(capsuleTop)));
+        QVERIFY2(expected, "no file under the bar's top edge");
+        QTest::mouseClick(
+            view.windowHandle(), Qt::LeftButton, {}, view.mapTo(view.window(), target));
+        QTRY_COMPARE(lib.model->selectedIDs(), FileIDSet { expected });
+        // A click on the capsule's edge, just inside it, is the bar's: the selection stays.
+        QTest::mouseClick(view.windowHandle(), Qt::LeftButton, {},
+            view.mapTo(view.window(), QPoint(target.x(), capsuleTop + 2)));
+        QCOMPARE(lib.model->selectedIDs(), FileIDSet { expected });
     }
 
     // ↓ and PageDown through the list: the inspector stays the same widget from file to

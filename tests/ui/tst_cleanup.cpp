@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QMessageBox>
 #include <QPromise>
 #include <QSignalSpy>
@@ -332,6 +334,63 @@ private slots:
         QCOMPARE(text(sparseRow, u"review.row.frees"_s), u"frees "_s + ByteFormat::shortString(0));
         QCOMPARE(text(plainRow, u"review.row.size"_s), ByteFormat::shortString(2'000'000'000));
         QCOMPARE(text(plainRow, u"review.row.frees"_s), QString());
+    }
+
+    // Rows of 3.9 GB, 1.75 GB, 3.02 GB and 389 MB ticked and unticked by clicks: every
+    // figure of the footer and the rows is set in the installed face the text uses,
+    // whatever the application's font names (the toolkit's alias, or a face that isn't
+    // installed), so no size and weight can be matched to another family.
+    void figuresInTheTextsFace_data()
+    {
+        QTest::addColumn<QString>("appFamily");
+        QTest::newRow("the toolkit's alias") << u"Sans Serif"_s;
+        QTest::newRow("a face not installed") << u"Folby Missing Face"_s;
+    }
+    void figuresInTheTextsFace()
+    {
+        QFETCH(QString, appFamily);
+        const QFont before = QApplication::font();
+        const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+        QApplication::setFont(QFont(appFamily, 10));
+        ScratchModel s;
+        const QList<FileItem> files { file(1, u"a.iso"_s, 3'900'000'000),
+            file(2, u"b.iso"_s, 1'750'000'000), file(3, u"c.iso"_s, 3'020'000'000),
+            file(4, u"d.iso"_s, 389'000'000) };
+        s.model->setSelection(SidebarItem::forCleanupKind(CleanupKind::largeFiles));
+        CleanupReviewView view(*s.model, CleanupKind::largeFiles);
+        view.resize(900, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.list().setLoader([=](CleanupKind) { return ready(files); });
+        view.list().load(false);
+        QTRY_COMPARE(view.rows().size(), 4);
+        auto *total = view.findChild<QLabel *>(u"review.selectedBytes"_s);
+        QVERIFY(total);
+        const QStringList installed = QFontDatabase::families();
+        const QString face
+            = QFontInfo(view.rows()[0]->findChild<QLabel *>(u"review.row.date"_s)->font()).family();
+        QVERIFY(installed.contains(face));
+        QStringList seen;
+        // What is wrong with a figure's face, or nothing.
+        const auto problem = [&](QLabel *label) {
+            seen << label->text();
+            const QString asked = label->font().family();
+            const QString drawn = QFontInfo(label->font()).family();
+            return installed.contains(asked) && drawn == face
+                ? QString()
+                : label->text() + u" asks for "_s + asked + u", drawn in "_s + drawn;
+        };
+        for (ReviewRow *row : view.rows()) {
+            QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, 10));
+            QCOMPARE(problem(total), QString());
+            QCOMPARE(problem(row->findChild<QLabel *>(u"review.row.size"_s)), QString());
+        }
+        for (ReviewRow *row : view.rows()) {
+            QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, 10));
+            QCOMPARE(problem(total), QString());
+        }
+        QVERIFY(seen.contains(ByteFormat::shortString(389'000'000)));
+        QVERIFY(seen.contains(ByteFormat::shortString(3'900'000'000)));
     }
 
     // The confirmation is a sheet of the kit: its title and message as labels, and

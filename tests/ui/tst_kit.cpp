@@ -11,6 +11,8 @@
 #include "FolbyUI/Kit/SectionHeader.h"
 #include "FolbyUI/Kit/SegmentedControl.h"
 #include "FolbyUI/Kit/SourceMonogram.h"
+#include "FolbyUI/Kit/SymbolGlyph.h"
+#include "FolbyUI/Kit/SymbolText.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Kit/WorkingDots.h"
 #include "FolbyUI/Theme/Theme.h"
@@ -106,6 +108,19 @@ private slots:
             return new SourceMonogram(QStringLiteral("gmail"), QStringLiteral("Gmail"), 28);
         });
         QTest::newRow("keycap") << Make([] { return new Keycap(QStringLiteral("esc")); });
+        QTest::newRow("outlined keycap") << Make(
+            [] { return new Keycap(QStringLiteral("Shift+Super+Space"), Keycap::Look::outlined); });
+        QTest::newRow("symbol") << Make(
+            [] { return new SymbolGlyph(QStringLiteral("folder"), 13, Theme::textTertiary); });
+        QTest::newRow("symbol text") << Make([] {
+            return new SymbolText(QStringLiteral("checkmark.circle.fill"),
+                QStringLiteral("Access granted"), Theme::plainFont(12.5), Theme::accent);
+        });
+        QTest::newRow("symbol text, line high") << Make([] {
+            return new SymbolText(QStringLiteral("arrow.uturn.backward.circle"),
+                QStringLiteral("You can undo this"), Theme::plainFont(11.5), Theme::textTertiary,
+                SymbolText::SymbolSize::lineHeight);
+        });
         QTest::newRow("dots") << Make([] { return new WorkingDots; });
     }
 
@@ -240,6 +255,33 @@ private slots:
         QVERIFY(wave[1] < wave[0]);
         const auto trough = WorkingDots::opacities(3 * M_PI / 10, false); // sin(3π/2) < 0
         QVERIFY(qFuzzyCompare(trough[0], 0.35));
+    }
+
+    // A symbol before a text: the text has its whole width after the symbol and its gap,
+    // in both sizes of the symbol, also after it changes.
+    void symbolTextHoldsItsText_data()
+    {
+        QTest::addColumn<SymbolText::SymbolSize>("symbolSize");
+        QTest::newRow("ascent") << SymbolText::SymbolSize::ascent;
+        QTest::newRow("line height") << SymbolText::SymbolSize::lineHeight;
+    }
+    void symbolTextHoldsItsText()
+    {
+        QFETCH(SymbolText::SymbolSize, symbolSize);
+        const QFont font = Theme::plainFont(12.5, QFont::DemiBold);
+        const QFontMetrics fm(font);
+        SymbolText label(QStringLiteral("checkmark.circle.fill"), QStringLiteral("Access granted"),
+            font, Theme::accent, symbolSize);
+        const auto fits = [&] {
+            return label.sizeHint().width() >= fm.ascent() + 5 + fm.horizontalAdvance(label.text())
+                && label.sizeHint().height() == fm.height();
+        };
+        QVERIFY(fits());
+        const int before = label.sizeHint().width();
+        label.setText(QStringLiteral("Access granted to every folder"));
+        QVERIFY(fits());
+        QVERIFY(label.sizeHint().width() > before);
+        QCOMPARE(label.accessibleName(), label.text());
     }
 
     void keycapIsAtLeast28Wide()

@@ -8,7 +8,9 @@
 #include "FolbyUI/Desktop/GlobalHotKey.h"
 #include "FolbyUI/Desktop/ShowInFiles.h"
 #include "FolbyUI/Desktop/SystemAccess.h"
+#include "FolbyUI/Kit/Keycap.h"
 #include "FolbyUI/Kit/SwitchToggle.h"
+#include "FolbyUI/Kit/SymbolGlyph.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Settings/AppearancePicker.h"
@@ -90,6 +92,37 @@ private slots:
         }
         SettingsWindow reopened(*f.model);
         QCOMPARE(reopened.currentTag(), u"locations"_s);
+    }
+
+    // The tabs clicked as a person does: the Quick Find shortcut is the kit's key cap in
+    // its outlined look, reading the shortcut whole, and the privacy promise's mark is the
+    // kit's symbol; no pane draws its own copy of either.
+    void panesUseTheKitsMarks()
+    {
+        const QByteArray saved = qgetenv("XDG_SESSION_TYPE");
+        qputenv("XDG_SESSION_TYPE", "x11");
+        const auto restore = qScopeGuard([&] { qputenv("XDG_SESSION_TYPE", saved); });
+        Fixture f;
+        f.settings().setValue(SettingsWindow::tabKey, QJsonValue(u"privacy"_s));
+        SettingsWindow window(*f.model);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTabBar *bar = window.tabs()->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+        QCOMPARE(window.currentTag(), u"general"_s);
+        auto *cap = window.findChild<Keycap *>(u"shortcutKeycap"_s);
+        QVERIFY(cap && cap->isVisibleTo(&window));
+        QCOMPARE(cap->look(), Keycap::Look::outlined);
+        QVERIFY(cap->text().contains(u"Super"_s));
+        QVERIFY(cap->sizeHint().width()
+            > QFontMetrics(Theme::roundedFont(12, QFont::Medium)).horizontalAdvance(cap->text()));
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(3).center());
+        QCOMPARE(window.currentTag(), u"privacy"_s);
+        QStringList marks;
+        for (const SymbolGlyph *glyph :
+            window.tabs()->currentWidget()->findChildren<SymbolGlyph *>())
+            marks << glyph->symbol();
+        QVERIFY2(marks.contains(u"checkmark.shield.fill"_s), qPrintable(marks.join(u", ")));
     }
 
     void appearanceTilesStoreAndApply_data()
