@@ -356,9 +356,10 @@ void FileListLoader::withSelectedFiles(std::function<void(const FileList &)> act
     m_actionRead.reset();
     auto read = std::make_shared<ActionRead>();
     read->action = std::move(action);
-    if (m_model.selectedIDs().size() > selectionKeptRead) {
-        // A long selection's records are not kept: they are read, put in list order and
-        // handed over on a worker, so that nothing here walks, hashes or copies them.
+    if (m_model.selectedIDs().size() > selectionKeptRead && !m_model.files().isWhole()) {
+        // A long selection's records are not kept (unless the list came with every
+        // record): they are read, put in list order and handed over on a worker, so that
+        // nothing here walks, hashes or copies them.
         read->selected = m_model.selectedIDs();
         read->cancel = ModelReads::newFlag();
         read->whole
