@@ -28,8 +28,12 @@ ActionOutcome FileActions::runTrash(
     const QSet<QString> open = OpenFiles::paths();
     const QSet<QString> running = RunningPrograms::paths();
 
+    // The files not refused; the list given itself when none is (a long selection is
+    // not copied record by record).
     QList<FileItem> chosen;
-    for (const FileItem &file : files) {
+    QList<qsizetype> refusedAt;
+    for (qsizetype at = 0; at < files.size(); ++at) {
+        const FileItem &file = files[at];
         std::optional<QString> refused = safety.refusal(file.path);
         // One look at the file serves the checks that need one.
         const auto st = refused ? std::nullopt : FileFacts::stat(file.path);
@@ -43,10 +47,22 @@ ActionOutcome FileActions::runTrash(
             refused = textGone();
         if (!refused)
             refused = replacedSinceIndexed(file, st);
-        if (refused)
+        if (refused) {
             outcome.skipped.append({ file.name, *refused });
-        else
-            chosen.append(file);
+            refusedAt.append(at);
+        }
+    }
+    if (refusedAt.isEmpty()) {
+        chosen = files;
+    } else {
+        chosen.reserve(files.size() - refusedAt.size());
+        qsizetype next = 0;
+        for (qsizetype at = 0; at < files.size(); ++at) {
+            if (next < refusedAt.size() && refusedAt[next] == at)
+                ++next;
+            else
+                chosen.append(files[at]);
+        }
     }
     if (chosen.isEmpty())
         return outcome;

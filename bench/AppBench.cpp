@@ -698,6 +698,12 @@ int runAppBench(const QStringList &args)
             into.over = pings.over(50);
             into.peakAnon = pings.peakAnonMiB();
             into.peakTotal = pings.peakTotalMiB();
+            // Told at once as well: a long phase may outlast the run's time.
+            out() << "app: phase " << (into.done ? "done" : "not done") << " in " << fmtMs(into.ms)
+                  << "; longest stall " << fmtMs(into.stall) << "; " << into.over
+                  << " stalls over 50 ms; peak anonymous " << fmtMiB(into.peakAnon)
+                  << ", with file-backed " << fmtMiB(into.peakTotal) << "\n";
+            out().flush();
         };
         phase(
             trashed, [&] { post(grid, Qt::Key_Backspace, {}, Qt::ControlModifier); },

@@ -262,9 +262,20 @@ void FileGridCoordinator::syncSelection(const FileIDSet &ids)
     if (!(m_synced && *m_synced == ids)) {
         // The positions of the ids as one bit a cell, compared with the grid's at once.
         IndexPathSet paths = IndexPathSet::sized(m_counts);
-        for (qint64 id : ids) {
-            if (const auto path = pathOf(id))
-                paths.insert(*path);
+        const std::vector<bool> *flags = m_model->selectedRowFlags();
+        if (flags && flags->size() == size_t(m_pathOfRow.size())
+            && m_files.sharesRows(m_model->files()) && ids == m_model->selectedIDs()) {
+            // A long selection kept through a refresh comes with its rows flagged: placed
+            // row by row, without a look-up for each of its ids.
+            for (size_t row = 0; row < flags->size(); ++row) {
+                if ((*flags)[row] && m_pathOfRow[qsizetype(row)].section >= 0)
+                    paths.insert(m_pathOfRow[qsizetype(row)]);
+            }
+        } else {
+            for (qint64 id : ids) {
+                if (const auto path = pathOf(id))
+                    paths.insert(*path);
+            }
         }
         if (paths != m_collectionView->selection()) {
             m_applyingSelection = true;

@@ -202,6 +202,7 @@ void AppModel::setFiles(const FileWindow &v)
     if (m_files == v)
         return;
     m_files = v;
+    m_selectedRowFlags.reset();
     if (m_fileList)
         m_fileList->readSelected();
     updateSelectionSummary();
@@ -223,6 +224,7 @@ void AppModel::setSelectedIDs(const FileIDSet &v)
     if (v == m_selectedIDs)
         return;
     m_selectedIDs = v;
+    m_selectedRowFlags.reset();
     ++m_selectionEpoch;
     ++m_selectionVersion;
     // A few selected records are read at once, so that actions on them act at once.
@@ -563,10 +565,11 @@ void AppModel::applySelectionCount(const SelectionCount &counted, bool recordsAt
     }
 }
 
-void AppModel::setFilesKeeping(
-    const FileWindow &files, const FileIDSet &kept, const SelectionCount &counted)
+void AppModel::setFilesKeeping(const FileWindow &files, const FileIDSet &kept,
+    const SelectionCount &counted, std::shared_ptr<const std::vector<bool>> rows)
 {
     m_files = files;
+    m_selectedRowFlags = rows && rows->size() == size_t(files.size()) ? std::move(rows) : nullptr;
     const bool changed = kept != m_selectedIDs;
     if (changed) {
         m_selectedIDs = kept;

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace folby {
 
@@ -173,8 +174,13 @@ public:
     quint64 selectionVersion() const { return m_selectionVersion; }
     // A new list with what is left of the selection on it, counted on a worker: nothing
     // here walks the selection.
-    void setFilesKeeping(
-        const FileWindow &files, const FileIDSet &kept, const SelectionCount &counted);
+    // `rows` flags the selected rows of the new list, when known.
+    void setFilesKeeping(const FileWindow &files, const FileIDSet &kept,
+        const SelectionCount &counted, std::shared_ptr<const std::vector<bool>> rows = {});
+    // Which rows of the list are selected, one flag a row, when they were worked out
+    // with the selection (a refresh that kept a long one); none otherwise. A view places
+    // a long selection from them without looking up each id.
+    const std::vector<bool> *selectedRowFlags() const { return m_selectedRowFlags.get(); }
 
     OptionalSort sortOverride() const { return m_sortOverride; }
     ViewMode viewMode() const { return m_viewMode; }
@@ -514,6 +520,7 @@ private:
     FileTotals m_filesTotal;
     bool m_isLoadingFiles = false;
     FileIDSet m_selectedIDs;
+    std::shared_ptr<const std::vector<bool>> m_selectedRowFlags; // for m_files and m_selectedIDs
     SelectionSummary m_selectionSummary;
     quint64 m_selectionEpoch = 0; // a new selection, or a new read of its facts
     quint64 m_factsEpoch = 0; // the selection and list whose facts are read or being read

@@ -184,11 +184,18 @@ void FileListLoader::keepLongSelection(
     {
         FileIDSet ids;
         SelectionCount counted;
+        std::shared_ptr<const std::vector<bool>> rows;
     };
     const auto work = [files, selected = m_model.selectedIDs()] {
         Kept kept;
         files.prepareRows();
         kept.counted = countSelection(files.keys(), selected);
+        // The rows selected, one flag a row: the grid places the selection from them.
+        auto rows = std::make_shared<std::vector<bool>>(size_t(files.size()));
+        const QList<FileKey> &keys = files.keys();
+        for (qsizetype row = 0; row < keys.size(); ++row)
+            (*rows)[size_t(row)] = selected.contains(keys.at(row).id);
+        kept.rows = std::move(rows);
         if (kept.counted.listed.size() == selected.size()) {
             kept.ids = selected;
         } else {
@@ -208,7 +215,7 @@ void FileListLoader::keepLongSelection(
             } else {
                 m_loadCancel.reset();
                 m_loadRead = {};
-                m_model.setFilesKeeping(files, kept.ids, kept.counted);
+                m_model.setFilesKeeping(files, kept.ids, kept.counted, kept.rows);
                 m_model.setFilesTotal(total);
                 m_model.setIsLoadingFiles(false);
                 emit m_model.filesLoaded();
@@ -333,15 +340,46 @@ struct FileListLoader::ActionRead
     qsizetype next = 0;
     QHash<qint64, FileItem> read;
     QFuture<QList<FileItem>> batch;
+    // A long selection: read whole on a worker, in list order.
+    ModelReads::CancelFlag cancel;
+    QFuture<ModelReads::SelectedRecords> whole;
 };
 
 void FileListLoader::withSelectedFiles(std::function<void(const FileList &)> action)
 {
-    if (m_actionRead)
+    if (m_actionRead) {
         m_actionRead->batch.cancel();
+        if (m_actionRead->cancel)
+            m_actionRead->cancel->store(true);
+        m_actionRead->whole.cancel();
+    }
     m_actionRead.reset();
     auto read = std::make_shared<ActionRead>();
     read->action = std::move(action);
+    if (m_model.selectedIDs().size() > selectionKeptRead && !m_model.files().isWhole()) {
+        // A long selection's records are not kept (unless the list came with every
+        // record): they are read, put in list order and handed over on a worker, so that
+        // nothing here walks, hashes or copies them.
+        read->selected = m_model.selectedIDs();
+        read->cancel = ModelReads::newFlag();
+        read->whole
+            = m_model.reads().selectedRecords(m_model.files().keys(), read->selected, read->cancel);
+        m_actionRead = read;
+        onResult(&m_model, read->whole, [this, read](const ModelReads::SelectedRecords &records) {
+            // Only for the action asked for last, on the selection still made.
+            if (m_actionRead != read || m_model.selectedIDs() != read->selected)
+                return;
+            m_actionRead.reset();
+            if (!records.complete) {
+                // Gone from the index since it was listed (or not read): the list is read
+                // again soon, and nothing acts on a selection it no longer holds.
+                qCInfo(lcUi) << "an action waited for a selected file that is gone; not done";
+                return;
+            }
+            read->action(records.files);
+        });
+        return;
+    }
     read->files = m_model.files();
     read->selected = m_model.selectedIDs();
     read->rows = m_model.selectedRows();

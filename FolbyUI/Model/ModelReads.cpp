@@ -137,6 +137,38 @@ QFuture<QList<FileItem>> ModelReads::filesByID(const QList<qint64> &ids)
     });
 }
 
+QFuture<ModelReads::SelectedRecords> ModelReads::selectedRecords(
+    const QList<FileKey> &keys, const QSet<qint64> &selected, const CancelFlag &cancelled)
+{
+    return libraryRead<SelectedRecords>(m_engine, [&engine = m_engine, keys, selected, cancelled] {
+        QList<qint64> ids;
+        ids.reserve(std::min(keys.size(), selected.size()));
+        for (const FileKey &key : keys) {
+            if (selected.contains(key.id))
+                ids.append(key.id);
+        }
+        SelectedRecords read;
+        read.files.reserve(ids.size());
+        // The store's look-up holds a chunk's records twice (by id, then in order): a
+        // few thousand at a time, the whole selection only once, in the list handed back.
+        constexpr qsizetype chunk = 4000;
+        for (qsizetype start = 0; start < ids.size(); start += chunk) {
+            if (isCancelled(cancelled))
+                return SelectedRecords();
+            const QList<qint64> part = ids.mid(start, chunk);
+            auto records = guarded<std::optional<QList<FileItem>>>("selected file records",
+                [&] { return std::optional<QList<FileItem>>(engine.db().files(part)); });
+            // A file gone since it was listed: nothing acts on part of a selection.
+            if (!records || records->size() != part.size())
+                return SelectedRecords();
+            for (FileItem &f : *records)
+                read.files.append(std::move(f));
+        }
+        read.complete = true;
+        return read;
+    });
+}
+
 QFuture<SelectionFacts> ModelReads::selectionFacts(
     const QList<qint64> &ids, const CancelFlag &cancelled)
 {

@@ -55,6 +55,13 @@ public:
         QList<FileKey> keys;
         FileTotals total;
     };
+    // The records of a selection, in list order; not complete when one of its files has
+    // no row any more, or the read failed or was stopped.
+    struct SelectedRecords
+    {
+        QList<FileItem> files;
+        bool complete = false;
+    };
     struct Lists
     {
         QList<IndexRoot> roots;
@@ -90,6 +97,11 @@ public:
         qint64 limit, const CancelFlag &cancelled);
     // The records of these files, in the order given; ids without a row are left out.
     QFuture<QList<FileItem>> filesByID(const QList<qint64> &ids);
+    // The records of the listed files among `selected`, in the order of `keys`, read a
+    // few thousand at a time into the one list handed back: what an action on a long
+    // selection acts on, put together away from the GUI thread.
+    QFuture<SelectedRecords> selectedRecords(
+        const QList<FileKey> &keys, const QSet<qint64> &selected, const CancelFlag &cancelled);
     // Whether some of these files have recognised text, and some a suggested name, read
     // without their records; stops once both are found, or when cancelled.
     QFuture<SelectionFacts> selectionFacts(const QList<qint64> &ids, const CancelFlag &cancelled);

@@ -2,6 +2,10 @@
 #include "FolbyEngine/Engine.h"
 #include "FolbyEngine/EventHub.h"
 #include "FolbyStore/SizeSnapshot.h"
+#include "FolbyUI/FileGrid/FileGrid.h"
+#include "FolbyUI/FileGrid/FileGridCoordinator.h"
+#include "FolbyUI/FileGrid/FileGridScreen.h"
+#include "FolbyUI/FileGrid/GridCollectionView.h"
 #include "FolbyUI/Inspector/InspectorView.h"
 #include "FolbyUI/Inspector/MultiInspector.h"
 #include "FolbyUI/Library/SelectionBar.h"
@@ -391,6 +395,60 @@ private slots:
         QCOMPARE(m.selectedIDs().size(), left - 5);
         QCOMPARE(m.selectionSummary().size, sizeFrom(left - 5));
         QTRY_COMPARE(bar.countText(), SelectionBarRules::countText(left - 5));
+    }
+
+    // A long selection made with Ctrl+A in the grid and kept through a refresh in which
+    // selected files leave the list and a new one comes: the model keeps exactly the
+    // files still listed, and the grid shows exactly those selected, in their new places
+    // (placed from the rows the refresh flagged on its worker), the newcomer not.
+    void aLongSelectionKeptThroughARefreshShowsInTheGrid()
+    {
+        ScratchLibrary lib(false);
+        ModelTimings timings = fastTimings();
+        timings.selectionCountedAtOnce = 10;
+        lib.model->setTimings(timings);
+        const int count = int(FileListLoader::firstPage) + 30;
+        QVERIFY(listNotesLargestFirst(lib, count));
+        AppModel &m = *lib.model;
+        FileGridScreen screen(m);
+        screen.resize(900, 700);
+        screen.show();
+        screen.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        GridCollectionView *view = screen.grid()->collectionView();
+        const FileGridCoordinator &grid = *screen.grid()->coordinator();
+        view->setFocus();
+        QTRY_VERIFY(QApplication::focusWidget() == view);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(m.selectedIDs().size(), count);
+        QCOMPARE(view->selection().size(), count);
+
+        // Largest first: row r holds note count - 1 - r. Every third note leaves the
+        // library; a new note, the largest, comes first in the list.
+        FileIDSet expected;
+        for (int row = 0; row < count; ++row) {
+            const int note = count - 1 - row;
+            if (note % 3 == 0)
+                QVERIFY(QFile::remove(lib.scratch.home()
+                    + u"/Documents/note-%1.txt"_s.arg(note, 4, 10, QChar(u'0'))));
+            else
+                expected.insert(m.files().id(row));
+        }
+        lib.scratch.write(u"Documents/note-new.txt"_s, QByteArray(count + 10, 'n'));
+        lib.scratch.reindex();
+        QVERIFY(lib.loaded([&] { m.reloadFiles(true); }));
+        QCOMPARE(m.files().size(), expected.size() + 1);
+        QCOMPARE(m.selectedIDs(), expected);
+
+        QCOMPARE(view->selection().size(), expected.size());
+        for (qsizetype row = 0; row < m.files().size(); ++row) {
+            const qint64 id = m.files().id(row);
+            const auto path = grid.pathOf(id);
+            QVERIFY(path);
+            QCOMPARE(view->isSelected(*path), expected.contains(id));
+        }
+        QVERIFY(!view->isSelected(*grid.pathOf(m.files().id(0)))); // the newcomer
+        QTRY_COMPARE(m.selectedCount(), expected.size());
     }
 
     void theRecordCacheKeepsItsSizeAndTheSelection()
