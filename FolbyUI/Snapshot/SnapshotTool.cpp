@@ -5,7 +5,7 @@
 #include "FolbyCore/FileCategory.h"
 #include "FolbyEngine/CleanupKind.h"
 #include "FolbyEngine/Engine.h"
-#include "FolbyEngine/FileActions.h"
+#include "FolbyEngine/FileActions/FileActions.h"
 #include "FolbyEngine/Library.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "FolbyUI/Model/AppModel.h"

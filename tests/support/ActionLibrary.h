@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FolbyEngine/EventHub.h"
-#include "FolbyEngine/FileActions.h"
+#include "FolbyEngine/FileActions/FileActions.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "tests/support/TempDatabase.h"
 #include "tests/support/TempTree.h"
