@@ -9,6 +9,7 @@
 #include "FolbyPlatform/FolderTrash.h"
 #include "FolbyPlatform/SystemTrash.h"
 #include "FolbyStore/FolbyDatabase.h"
+#include "tests/support/ActionLibrary.h"
 #include "tests/support/FileFixture.h"
 #include "tests/support/LoopVolume.h"
 #include "tests/support/TempDatabase.h"
@@ -28,30 +29,12 @@ using folby::test::TempTree;
 
 namespace {
 
-// A scratch library: one root folder, an index of its files, the service.
-struct Library
+// The scratch library with the system trash, and the crash helper run on it.
+struct Library : test::ActionLibrary
 {
-    TempTree tree;
-    test::TempDatabase db = test::temporaryDatabase();
-    EventHub events;
-    std::shared_ptr<TrashBackend> trash;
-    std::unique_ptr<FileActions> actions;
-    qint64 rootID = 0;
-
     Library()
-    {
-        trash = std::make_shared<SystemTrash>();
-        const QString root = tree.mkdir(QStringLiteral("root"));
-        rootID
-            = db->addRoot(root, QStringLiteral("local"), QStringLiteral("folder")).id.value_or(0);
-        actions = std::make_unique<FileActions>(
-            *db, events, trash, [root] { return QStringList { root }; });
-    }
-
-    QString root() const { return tree.path(QStringLiteral("root")); }
-    QString path(const QString &relative) const { return root() + QLatin1Char('/') + relative; }
-
-    FileItem indexed(const QString &full) { return test::indexFile(*db, rootID, full); }
+        : ActionLibrary(true)
+    { }
 
     // Runs the crash helper on this library; true when it stopped at its checkpoint.
     bool crash(
