@@ -230,13 +230,6 @@ const QList<SnapshotTool::MainShot> &SnapshotTool::mainWindowShots()
     return shots;
 }
 
-const QStringList &SnapshotTool::groups()
-{
-    static const QStringList names { QStringLiteral("settings"), QStringLiteral("onboarding"),
-        QStringLiteral("quickfind") };
-    return names;
-}
-
 QStringList SnapshotTool::stems(const std::optional<QString> &only)
 {
     QStringList list;
