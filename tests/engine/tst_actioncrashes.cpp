@@ -146,12 +146,7 @@ private:
     QTemporaryDir m_env;
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_env.isValid());
-        qputenv("FOLBY_DATA_DIR", QFile::encodeName(m_env.path() + QStringLiteral("/data")));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(m_env.path() + QStringLiteral("/share")));
-    }
+    void initTestCase() { QVERIFY(test::useScratchEnvironment(m_env)); }
 
     // A backup the user made at the destination (`cp -a`: same name, content, mode
     // and times) is never taken for Folby's copy: a move across file systems, or an
