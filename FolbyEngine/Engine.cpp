@@ -9,7 +9,7 @@
 #include "FolbyEngine/DuplicateFinder.h"
 #include "FolbyEngine/Enricher.h"
 #include "FolbyEngine/EventHub.h"
-#include "FolbyEngine/FileActions.h"
+#include "FolbyEngine/FileActions/FileActions.h"
 #include "FolbyEngine/Indexer.h"
 #include "FolbyEngine/Library.h"
 #include "FolbyEngine/RootPathCache.h"

@@ -565,10 +565,4 @@ qint64 SharedNameCatalog::bytes() const
     return m_catalog.isLoaded() ? m_catalog.bytes() : 0;
 }
 
-void SharedNameCatalog::drop()
-{
-    std::unique_lock lock(m_lock);
-    m_catalog = NameCatalog();
-}
-
 } // namespace folby

@@ -143,7 +143,6 @@ public:
     bool load(SqlConnection &db, const std::atomic_bool *stop = nullptr);
     bool isLoaded() const;
     qint64 bytes() const;
-    void drop();
 
 private:
     mutable std::shared_mutex m_lock;

@@ -3,7 +3,7 @@
 #include "Measure.h"
 
 #include "FolbyEngine/EventHub.h"
-#include "FolbyEngine/FileActions.h"
+#include "FolbyEngine/FileActions/FileActions.h"
 #include "FolbyPlatform/FileFacts.h"
 #include "FolbyPlatform/FolderTrash.h"
 #include "FolbyStore/FolbyDatabase.h"

@@ -18,9 +18,11 @@
 #   the names found in WIDGETS_DIR, plus anything spelled <QtWidgets...>;
 # - a test, the self-test or the snapshot tool (FolbyUI/SelfTest, FolbyUI/Snapshot) waits
 #   a fixed time (qWait, qSleep, QThread::sleep, msleep, usleep, ::sleep, nanosleep,
-#   sleep_for, sleep_until, a QEventLoop ended by a singleShot timer, and in the tools
-#   their own pause) without saying why in a comment after the call or on the lines just
-#   above it: a reason of at least three words. Waiting on a condition (QTest::qWaitFor,
+#   sleep_for, sleep_until, a QEventLoop ended by a singleShot timer or by a QTimer's
+#   timeout connected to its quit, over one line or several, and in the tools their own
+#   pause) without saying why in a comment after the call or on the lines just above it:
+#   a reason of at least three words. A "//" inside a string literal (a URL) is no
+#   comment. Waiting on a condition (QTest::qWaitFor,
 #   QSignalSpy::wait, QTRY_VERIFY) is the way to wait.
 #
 # Looked at: *.h and *.cpp below FolbyCore, FolbyStore, FolbyPlatform, FolbyEngine,
@@ -112,6 +114,64 @@ function(folby_place file out)
   endif()
 endfunction()
 
+# The loop a statement quits ("&loop, &QEventLoop::quit", "loop.quit()"), or "?".
+macro(folby_quit_target text out)
+  if("${text}" MATCHES "&([A-Za-z_][A-Za-z0-9_]*)[ \t]*,[ \t]*&QEventLoop::(quit|exit)")
+    set(${out} "${CMAKE_MATCH_1}")
+  elseif("${text}" MATCHES "([A-Za-z_][A-Za-z0-9_]*)[ \t]*(\\.|->)[ \t]*(quit|exit)[ \t]*\\(")
+    set(${out} "${CMAKE_MATCH_1}")
+  else()
+    set(${out} "?")
+  endif()
+endmacro()
+
+# Reports the timed quits of `name` that no other quit of the same loop accompanies.
+macro(folby_judge_loop name)
+  if(NOT loop_quit_${name})
+    foreach(timed IN LISTS loop_timed_${name})
+      string(REPLACE "|" ";" timed "${timed}")
+      list(GET timed 0 timed_line)
+      list(GET timed 1 timed_kind)
+      folby_problem("${file}" ${timed_line}
+        "fixed-time wait ${timed_kind} in a test: wait on a signal or a condition, or say why in a comment")
+    endforeach()
+  endif()
+  set(loop_timed_${name} "")
+  set(loop_quit_${name} FALSE)
+endmacro()
+
+# One whole statement of a test (`statement`, from line `statement_start`): notes a
+# timed end of an event loop, another way out of it, or a new loop.
+macro(folby_statement_waits)
+  if(statement MATCHES "QEventLoop[ \t]+([A-Za-z_][A-Za-z0-9_]*)[ \t]*(,|\\(|{|$)")
+    set(declared "${CMAKE_MATCH_1}")
+    if(declared IN_LIST loop_names)
+      folby_judge_loop(${declared})
+    endif()
+  endif()
+  set(timed "")
+  if(statement MATCHES "singleShot[ \t]*\\(.*(quit|exit)")
+    set(timed "singleShot")
+  elseif(statement MATCHES "connect[ \t]*\\(.*timeout.*(quit|exit)")
+    set(timed "a timer's timeout")
+  endif()
+  if(statement MATCHES "(quit|exit)")
+    folby_quit_target("${statement}" target)
+    if(NOT target IN_LIST loop_names)
+      list(APPEND loop_names "${target}")
+      set(loop_timed_${target} "")
+      set(loop_quit_${target} FALSE)
+    endif()
+    if(timed STREQUAL "")
+      if(statement MATCHES "(QEventLoop::(quit|exit)|(\\.|->)[ \t]*(quit|exit)[ \t]*\\()")
+        set(loop_quit_${target} TRUE)
+      endif()
+    elseif(NOT statement_reason MATCHES "[A-Za-z]+[^A-Za-z]+[A-Za-z]+[^A-Za-z]+[A-Za-z]+")
+      list(APPEND loop_timed_${target} "${statement_start}|${timed}")
+    endif()
+  endif()
+endmacro()
+
 set(files)
 foreach(dir FolbyCore FolbyStore FolbyPlatform FolbyEngine FolbyUI app bench tests)
   if(IS_DIRECTORY "${ROOT}/${dir}")
@@ -164,6 +224,9 @@ foreach(file IN LISTS files)
   # backslashes (one ending a line would escape the separator) play no part in what is
   # looked for, so they become neutral characters first.
   file(READ "${file}" content)
+  # An escaped backslash or quote ends no string literal: both go before the rest.
+  string(REPLACE "\\\\" "  " content "${content}")
+  string(REPLACE "\\\"" "  " content "${content}")
   string(REPLACE "\\" " " content "${content}")
   string(REPLACE ";" "," content "${content}")
   string(REPLACE "[" "(" content "${content}")
@@ -176,6 +239,8 @@ foreach(file IN LISTS files)
   endif()
   set(number 0)
   set(reason_above "")
+  set(statement_start 0)
+  set(loop_names "")
   foreach(line IN LISTS lines)
     math(EXPR number "${number} + 1")
     if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*([<\"])([^>\"]+)[>\"]")
@@ -219,14 +284,35 @@ foreach(file IN LISTS files)
     elseif(is_test)
       # The code, then the comment after it: the comment after a call, or the comment
       # lines just above it, say why a wait is fixed.
-      set(code "${line}")
+      # A "//" inside a string literal (a URL) starts no comment: the literals before
+      # the comment are passed over whole, and stand in the code as "".
+      string(REPLACE "'\"'" "' '" scan "${line}")
+      set(code "")
       set(comment "")
-      string(FIND "${line}" "//" at)
-      if(at GREATER -1)
-        string(SUBSTRING "${line}" 0 ${at} code)
-        math(EXPR at "${at} + 2")
-        string(SUBSTRING "${line}" ${at} -1 comment)
-      endif()
+      while(TRUE)
+        string(FIND "${scan}" "//" slash)
+        string(FIND "${scan}" "\"" quote)
+        if(slash EQUAL -1 AND quote EQUAL -1)
+          string(APPEND code "${scan}")
+          break()
+        elseif(quote EQUAL -1 OR (slash GREATER -1 AND slash LESS quote))
+          string(SUBSTRING "${scan}" 0 ${slash} before)
+          string(APPEND code "${before}")
+          math(EXPR slash "${slash} + 2")
+          string(SUBSTRING "${scan}" ${slash} -1 comment)
+          break()
+        endif()
+        string(SUBSTRING "${scan}" 0 ${quote} before)
+        string(APPEND code "${before}\"\"")
+        math(EXPR quote "${quote} + 1")
+        string(SUBSTRING "${scan}" ${quote} -1 scan)
+        string(FIND "${scan}" "\"" close)
+        if(close EQUAL -1)
+          break() # a literal that goes on past the line: nothing after it is read
+        endif()
+        math(EXPR close "${close} + 1")
+        string(SUBSTRING "${scan}" ${close} -1 scan)
+      endwhile()
       set(call "")
       if(code MATCHES "^[ \t]*(\\*|/\\*)")
         # a line of a block comment
@@ -235,8 +321,36 @@ foreach(file IN LISTS files)
         if(call STREQUAL "pause" AND code MATCHES "void[ \t]+([A-Za-z_:]+::)?pause[ \t]*\\(")
           set(call "") # the tool's pause declared or defined, not called
         endif()
-      elseif(has_event_loop AND code MATCHES "singleShot[ \t]*\\(.*(quit|exit)")
-        set(call "singleShot")
+      endif()
+      # An event loop ended by a timer: a singleShot that quits it, or a QTimer's timeout
+      # connected to its quit. Either may run over several lines, so these are looked
+      # for in the whole statement, from its first line until its parentheses close at
+      # its end (a ";", read here as ",") or at a "{" or "}"; a reason above the
+      # statement or on any of its lines counts. A loop that something else quits as
+      # well (a watcher's finished, a signal) waits for that, and the timer is its
+      # deadline: judged once the loop's next declaration or the file's end is reached.
+      if(NOT code MATCHES "^[ \t]*(\\*|/\\*)" AND NOT code MATCHES "^[ \t]*$")
+        if(statement_start EQUAL 0)
+          set(statement_start ${number})
+          set(statement "")
+          set(statement_reason "${reason_above}")
+          set(statement_depth 0)
+          set(statement_lines 0)
+        endif()
+        string(APPEND statement " ${code}")
+        string(APPEND statement_reason " ${comment}")
+        string(REGEX MATCHALL "\\(" opened "${code}")
+        string(REGEX MATCHALL "\\)" closed "${code}")
+        list(LENGTH opened opened)
+        list(LENGTH closed closed)
+        math(EXPR statement_depth "${statement_depth} + ${opened} - ${closed}")
+        math(EXPR statement_lines "${statement_lines} + 1")
+        if((statement_depth LESS 1 AND code MATCHES "[,{}]") OR statement_lines GREATER 40)
+          if(has_event_loop)
+            folby_statement_waits()
+          endif()
+          set(statement_start 0)
+        endif()
       endif()
       set(reason "${comment}")
       if(code MATCHES "^[ \t]*$" AND NOT comment STREQUAL "")
@@ -251,6 +365,9 @@ foreach(file IN LISTS files)
           "fixed-time wait ${call} in a test: wait on a signal or a condition, or say why in a comment")
       endif()
     endif()
+  endforeach()
+  foreach(name IN LISTS loop_names)
+    folby_judge_loop(${name})
   endforeach()
 endforeach()
 

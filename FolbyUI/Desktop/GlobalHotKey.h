@@ -29,8 +29,6 @@ public:
     // the settings say whether that worked.
     static GlobalHotKey &shared();
 
-    // The combination as the interface writes it.
-    static QString combination() { return QStringLiteral("Shift+Super+Space"); }
     // Whether this kind of session lets an application take a global key at all: not
     // on Wayland. Where it can't, the interface does not promise the key.
     static bool isPossible();

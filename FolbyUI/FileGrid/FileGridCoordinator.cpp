@@ -141,7 +141,6 @@ void FileGridCoordinator::update(const FileWindow &files, bool grouped, CellDeta
         ++m_reloads;
         m_synced.reset();
         view->reloadData();
-        emit reloaded();
     } else {
         if (relayout)
             view->invalidateLayout();
@@ -174,14 +173,6 @@ bool FileGridCoordinator::sameSections(
     return true;
 }
 
-QStringList FileGridCoordinator::signatures() const
-{
-    QStringList list;
-    for (const SectionRows &s : m_rows)
-        list.append(signature(s.title, s.rows, m_files));
-    return list;
-}
-
 void FileGridCoordinator::refreshVisible()
 {
     GridCollectionView *view = m_collectionView;
@@ -201,7 +192,6 @@ void FileGridCoordinator::refreshVisible()
         configureHeader(*header, header->section());
     ++m_refreshes;
     view->viewport()->update();
-    emit refreshed();
 }
 
 std::optional<FileItem> FileGridCoordinator::file(const IndexPath &path) const

@@ -37,7 +37,6 @@ public:
     explicit FileGridCoordinator(AppModel &model, QObject *parent = nullptr);
 
     AppModel &model() const { return *m_model; }
-    void setModel(AppModel &model) { m_model = &model; }
     GridCollectionView *collectionView() const;
     void setCollectionView(GridCollectionView *view);
 
@@ -57,9 +56,6 @@ public:
 
     // The sections as lists of files (a copy; the grid keeps positions).
     QList<FileGridSection> sections() const;
-    // The signatures of the sections shown, written out (for tests and traces; the grid
-    // compares the sections themselves).
-    QStringList signatures() const;
     CellDetail detail() const { return m_detail; }
     bool grouped() const { return m_grouped; }
     double cellSize() const { return m_cellSize; }
@@ -103,11 +99,6 @@ public:
     // the desktop's file managers); none when no path holds a file.
     QMimeData *dragData(const QList<IndexPath> &paths) const;
     QMenu *menu(QWidget *view, const QPoint &pos);
-
-signals:
-    // A full reload or an in-place refresh was applied (tests wait on them).
-    void reloaded();
-    void refreshed();
 
 private:
     QSet<qint64> selectedIDsInGrid() const;

@@ -330,14 +330,6 @@ void GridCollectionView::scrollToItem(const IndexPath &path)
 
 QList<IndexPath> GridCollectionView::selectionIndexPaths() const { return m_selected.toList(); }
 
-void GridCollectionView::setSelectionIndexPaths(const QList<IndexPath> &paths)
-{
-    IndexPathSet next = IndexPathSet::sized(m_counts);
-    for (const IndexPath &p : paths)
-        next.insert(p);
-    setSelection(std::move(next));
-}
-
 void GridCollectionView::setSelection(IndexPathSet paths)
 {
     paths.keepWithin(m_counts);

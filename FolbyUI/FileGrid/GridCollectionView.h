@@ -63,7 +63,6 @@ public:
 
     // Selection, in grid order. Setting it does not call back into the coordinator.
     QList<IndexPath> selectionIndexPaths() const;
-    void setSelectionIndexPaths(const QList<IndexPath> &paths);
     // The same as a set, which a long selection is handed in and read as without a walk.
     const IndexPathSet &selection() const { return m_selected; }
     void setSelection(IndexPathSet paths);

@@ -32,7 +32,6 @@ public:
     void addLocation();
 
     bool showsDashboard() const { return m_dashboard != nullptr; }
-    QScrollArea *scrollArea() const { return m_scroll; }
 
 protected:
     void showEvent(QShowEvent *event) override;

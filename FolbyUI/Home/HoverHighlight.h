@@ -17,7 +17,6 @@ class HoverHighlight : public QAbstractButton
 public:
     explicit HoverHighlight(QWidget *parent = nullptr);
     QHBoxLayout *rowLayout() const { return m_layout; }
-    bool isOn() const { return m_on; }
 
     // The highlight alone, for rows painted by a delegate.
     static void paint(QPainter &painter, const QRectF &rect, bool on, const QWidget *themeSource);

@@ -25,7 +25,6 @@ public:
         AppModel &model, FileItem item, qreal height, qreal aspect, QWidget *parent = nullptr);
 
     const FileItem &item() const { return m_item; }
-    bool isHovering() const { return m_hovering; }
     // The duration badge's text, empty when the file shows none.
     static QString durationBadge(const FileItem &item);
 

@@ -151,13 +151,10 @@ void FileInspector::loadText()
                         m_analysis = result;
                         m_textStale = true;
                         showItem();
-                        emit analysed();
                     });
                 }
             }
             showItem();
-            if (m_analysis)
-                emit analysed();
         });
 }
 

@@ -37,11 +37,8 @@ public:
     FileInspector(AppModel &model, const FileItem &item, QWidget *parent = nullptr);
 
     const FileItem &item() const { return m_item; }
-    std::optional<qint64> fileID() const { return m_item.id; }
     void setItem(const FileItem &item);
 
-    // Set once the text has been read; stays unset for a file without any.
-    const std::optional<QString> &ocr() const { return m_ocr; }
     bool hasText() const { return m_ocr && !m_ocr->isEmpty(); }
     bool textLoadFinished() const { return m_textLoaded; }
     bool showAllText() const { return m_showAllText; }
@@ -49,10 +46,6 @@ public:
 
     // Object names of the visible sections, in layout order (used by tests).
     QStringList sectionNames() const;
-
-signals:
-    // Emitted when the background analysis of the text has been applied.
-    void analysed();
 
 private:
     // The sections, in the order they are laid out; the optional ones may be absent.

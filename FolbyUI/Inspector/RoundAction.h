@@ -16,7 +16,6 @@ public:
         QWidget *parent = nullptr);
 
     QString symbol() const { return m_symbol; }
-    bool hovering() const { return m_hovering; }
     // The circle's opacity: 1.0 under the pointer, 0.7 otherwise.
     qreal circleOpacity() const { return m_hovering ? 1.0 : 0.7; }
 

@@ -16,7 +16,6 @@ public:
     explicit TextExcerpt(const QString &text, int lines, QWidget *parent = nullptr);
 
     void setExpanded(bool expanded);
-    bool isExpanded() const { return m_expanded; }
     // The number of laid-out lines shown at the current width.
     int shownLines() const;
 

@@ -18,7 +18,6 @@ public:
 
     QString symbol() const { return m_symbol; }
     ThemeColor tint() const { return m_tint; }
-    bool isHovering() const { return m_hovering; }
     QSize sizeHint() const override { return { 32, 28 }; }
 
 protected:

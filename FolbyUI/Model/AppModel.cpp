@@ -628,8 +628,6 @@ QString AppModel::healthAdvice() const
         m_renameSuggestionCount, m_cleanupCards, m_exactGroups.size() });
 }
 
-Motion AppModel::motion() const { return m_reduceMotion ? Motion() : Motion::spring(); }
-
 QString AppModel::trimmedSpaces(const QString &text)
 {
     const auto isSpace

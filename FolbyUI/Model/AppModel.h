@@ -336,9 +336,6 @@ public:
     qint64 reclaimableBytes() const;
     int healthScore() const;
     QString healthAdvice() const;
-    // The animation for a change of layout, results or toasts (none with reduce motion),
-    // and the one for the suggestion cards.
-    Motion motion() const;
 
     // --- Start-up, events and refresh ----------------------------------------------------
     void start();

@@ -17,6 +17,4 @@ QString CopyText::detail(qint64 words, qint64 files)
     return QLocale().toString(words) + QStringLiteral(" words from ") + itemCountPhrase(files);
 }
 
-qint64 CopyText::wordCount(const QString &text) { return SharedFileActions::words(text).size(); }
-
 } // namespace folby

@@ -18,7 +18,6 @@ public:
     static void run(const FileList &files, AppModel &model);
     // The toast detail: "12 words from 3 items".
     static QString detail(qint64 words, qint64 files);
-    static qint64 wordCount(const QString &text);
 };
 
 } // namespace folby

@@ -2,7 +2,7 @@
 
 #include "FolbyCore/DataDirectory.h"
 #include "FolbyEngine/Engine.h"
-#include "FolbyEngine/FileActions.h"
+#include "FolbyEngine/FileActions/FileActions.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Model/ModelReads.h"
 #include "FolbyUI/Model/ScanRunner.h"

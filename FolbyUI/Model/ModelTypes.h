@@ -39,21 +39,6 @@ using OptionalSort = std::optional<ResultSort>;
 using OptionalFile = std::optional<FileItem>;
 using OptionalToast = std::optional<Toast>;
 
-// How a change is animated: a spring for the layout and result changes, an ease-out
-// for the suggestion cards, and nothing when the desktop asks to reduce motion.
-struct Motion
-{
-    enum class Curve { none, spring, easeOut };
-    Curve curve = Curve::none;
-    double response = 0; // seconds, spring
-    double damping = 0; // fraction, spring
-    int durationMs = 0; // ease-out
-
-    static Motion spring() { return { Curve::spring, 0.28, 0.86, 0 }; }
-    static Motion easeOut(int ms) { return { Curve::easeOut, 0, 0, ms }; }
-    friend bool operator==(const Motion &, const Motion &) = default;
-};
-
 // The model's delays. Tests shorten them; nothing ever sleeps on them.
 struct ModelTimings
 {

@@ -16,7 +16,6 @@ public:
 
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
-    bool isHovering() const { return m_hovering; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

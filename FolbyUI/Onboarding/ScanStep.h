@@ -39,7 +39,6 @@ public:
     bool finished() const { return m_finished; }
     BigButton *button() const { return m_button; }
     StepTitle *stepTitle() const { return m_title; }
-    ScanRing *ring() const { return m_ring; }
 
     // Seams for tests: the wait before moving on, and the clean-up scan it starts.
     void setFinishDelay(int ms) { m_delayMs = ms; }

@@ -16,8 +16,6 @@ class WelcomeScreen : public OnboardingBackdrop
 public:
     explicit WelcomeScreen(std::function<void()> next, QWidget *parent = nullptr);
 
-    WelcomeStep *step() const { return m_step; }
-
 private:
     WelcomeStep *m_step;
 };

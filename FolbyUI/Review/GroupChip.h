@@ -16,7 +16,6 @@ public:
     void setCount(qint64 count);
     qint64 count() const { return m_count; }
     void setSelected(bool selected);
-    bool isSelected() const { return m_selected; }
 
     QSize sizeHint() const override;
 

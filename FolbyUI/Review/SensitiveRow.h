@@ -16,8 +16,6 @@ class SensitiveRow : public TickedRow
 public:
     SensitiveRow(AppModel &model, const FileItem &item, QWidget *parent = nullptr);
 
-    bool isHovering() const { return m_hovering; }
-
     std::function<void()> onMove;
     std::function<void()> onSafe;
 

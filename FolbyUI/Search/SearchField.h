@@ -38,7 +38,6 @@ public:
     QAbstractButton *clearButton() const { return m_clear; }
     Keycap *keycap() const { return m_keycap; }
     bool isFocused() const { return m_focused; }
-    bool isHovering() const { return m_hovering; }
 
     // A monotonic clock in milliseconds (tests step it by hand). Setting it also counts
     // as the field coming on screen now.

@@ -32,7 +32,6 @@ public:
     QWidget *sidebar() const;
     DetailView *detail() const { return m_detail; }
     QWidget *inspector() const { return m_inspector; }
-    QDialog *commandPalette() const { return m_palette; }
 
     // Whether the inspector column may show: wanted, and the destination lists files.
     bool inspectorShown() const;

@@ -14,7 +14,6 @@ class AddLocationRow : public QAbstractButton
 public:
     explicit AddLocationRow(AppModel &model, QWidget *parent = nullptr);
 
-    bool isHovering() const { return m_hovering; }
     QSize sizeHint() const override;
 
     // Asks for folders and hands them to the model; nothing when the user cancels.

@@ -24,7 +24,6 @@ public:
     bool isSpinning() const { return m_spinning; }
     // The settings link has no hover look.
     void setHoverEffect(bool on) { m_hoverEffect = on; }
-    bool isHovering() const { return m_hovering; }
 
     QSize sizeHint() const override { return QSize(30, 26); }
 

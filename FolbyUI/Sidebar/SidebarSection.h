@@ -21,7 +21,6 @@ public:
 
     void setCollapsed(bool collapsed);
     bool isCollapsed() const { return m_collapsed; }
-    bool isHovering() const { return m_hovering; }
     // Whether the chevron is drawn (1) or not (0).
     qreal chevronOpacity() const { return (m_hovering || m_collapsed) ? 1.0 : 0.0; }
 

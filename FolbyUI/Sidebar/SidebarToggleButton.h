@@ -15,8 +15,6 @@ class SidebarToggleButton : public QAbstractButton
 public:
     SidebarToggleButton(AppModel &model, bool inToolbar, QWidget *parent = nullptr);
 
-    bool isHovering() const { return m_hovering; }
-
     // Hides the sidebar unless it is hidden, then shows it (a spring unless motion is
     // reduced; the split view animates the change).
     static void toggle(AppModel &model);

@@ -34,9 +34,7 @@ public:
     QList<SidebarSection *> sectionWidgets() const { return m_sections; }
     SidebarRow *row(const SidebarItem &item) const;
     AddLocationRow *addLocationRow() const { return m_addLocation; }
-    BrandHeader *brandHeader() const { return m_brand; }
     SidebarFooter *footer() const { return m_footer; }
-    QScrollArea *scrollArea() const { return m_scroll; }
 
     // The context menu a row offers (none for most rows). The caller owns it.
     QMenu *contextMenuFor(const SidebarRowSpec &spec);

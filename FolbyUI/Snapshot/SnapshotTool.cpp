@@ -5,7 +5,7 @@
 #include "FolbyCore/FileCategory.h"
 #include "FolbyEngine/CleanupKind.h"
 #include "FolbyEngine/Engine.h"
-#include "FolbyEngine/FileActions.h"
+#include "FolbyEngine/FileActions/FileActions.h"
 #include "FolbyEngine/Library.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "FolbyUI/Model/AppModel.h"
@@ -228,13 +228,6 @@ const QList<SnapshotTool::MainShot> &SnapshotTool::mainWindowShots()
         { QStringLiteral("apps"), S::forCategory(FileCategory::apps), {} },
     };
     return shots;
-}
-
-const QStringList &SnapshotTool::groups()
-{
-    static const QStringList names { QStringLiteral("settings"), QStringLiteral("onboarding"),
-        QStringLiteral("quickfind") };
-    return names;
 }
 
 QStringList SnapshotTool::stems(const std::optional<QString> &only)

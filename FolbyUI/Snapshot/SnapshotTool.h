@@ -32,8 +32,6 @@ public:
     };
     // The sixteen main-window shots, in the order they are taken.
     static const QList<MainShot> &mainWindowShots();
-    // The groups of the other shots, in the order they follow the main window.
-    static const QStringList &groups();
     // The file stems one pass writes for the filter ("home", "onboarding-welcome", …),
     // in order; a filter that names no shot and no group gives none.
     static QStringList stems(const std::optional<QString> &only);

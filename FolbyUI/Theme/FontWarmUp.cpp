@@ -9,12 +9,6 @@
 
 namespace folby {
 
-QString FontWarmUp::sample()
-{
-    // Han, kana, Hangul, Cyrillic, Greek, Arabic, Hebrew, Thai and Devanagari.
-    return QStringLiteral("日本語 ひらがな カタカナ 한국어 Привет Ελλάδα مرحبا שלום สวัสดี नमस्ते");
-}
-
 QString FontWarmUp::installedSample()
 {
     // A script no installed font writes has nothing to find; asking for it anyway makes

@@ -20,8 +20,6 @@ public:
     // Starts the look-up on a thread of its own, which the caller waits for before it
     // goes (the thread is its child); once per process, none after the first.
     static QThread *start(const QList<QFont> &fonts, QObject *owner);
-    // Text in each of the scripts the warm-up looks after.
-    static QString sample();
     // The words of those scripts some installed font writes: what is drawn with each
     // font.
     static QString installedSample();

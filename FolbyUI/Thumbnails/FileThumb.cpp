@@ -23,13 +23,6 @@ FileThumb::FileThumb(const FileItem &item, QSize size, qreal radius, QWidget *pa
     setAccessibleName(item.displayName());
 }
 
-void FileThumb::setItem(const FileItem &item)
-{
-    m_item = item;
-    setAccessibleName(item.displayName());
-    update();
-}
-
 void FileThumb::paintEvent(QPaintEvent *)
 {
     QPainter p(this);

@@ -18,7 +18,6 @@ class FileThumb : public QWidget
 public:
     FileThumb(const FileItem &item, QSize size, qreal radius, QWidget *parent = nullptr);
 
-    void setItem(const FileItem &item);
     std::function<void()> onClick;
 
 protected:

@@ -3,12 +3,13 @@
 // recognise what it placed, and finish what an interrupted recovery began.
 
 #include "FolbyEngine/EventHub.h"
-#include "FolbyEngine/FileActions.h"
+#include "FolbyEngine/FileActions/FileActions.h"
 #include "FolbyPlatform/FileFacts.h"
 #include "FolbyPlatform/FileMover.h"
 #include "FolbyPlatform/FolderTrash.h"
 #include "FolbyPlatform/SystemTrash.h"
 #include "FolbyStore/FolbyDatabase.h"
+#include "tests/support/ActionLibrary.h"
 #include "tests/support/FileFixture.h"
 #include "tests/support/LoopVolume.h"
 #include "tests/support/TempDatabase.h"
@@ -28,30 +29,12 @@ using folby::test::TempTree;
 
 namespace {
 
-// A scratch library: one root folder, an index of its files, the service.
-struct Library
+// The scratch library with the system trash, and the crash helper run on it.
+struct Library : test::ActionLibrary
 {
-    TempTree tree;
-    test::TempDatabase db = test::temporaryDatabase();
-    EventHub events;
-    std::shared_ptr<TrashBackend> trash;
-    std::unique_ptr<FileActions> actions;
-    qint64 rootID = 0;
-
     Library()
-    {
-        trash = std::make_shared<SystemTrash>();
-        const QString root = tree.mkdir(QStringLiteral("root"));
-        rootID
-            = db->addRoot(root, QStringLiteral("local"), QStringLiteral("folder")).id.value_or(0);
-        actions = std::make_unique<FileActions>(
-            *db, events, trash, [root] { return QStringList { root }; });
-    }
-
-    QString root() const { return tree.path(QStringLiteral("root")); }
-    QString path(const QString &relative) const { return root() + QLatin1Char('/') + relative; }
-
-    FileItem indexed(const QString &full) { return test::indexFile(*db, rootID, full); }
+        : ActionLibrary(true)
+    { }
 
     // Runs the crash helper on this library; true when it stopped at its checkpoint.
     bool crash(
@@ -163,12 +146,7 @@ private:
     QTemporaryDir m_env;
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_env.isValid());
-        qputenv("FOLBY_DATA_DIR", QFile::encodeName(m_env.path() + QStringLiteral("/data")));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(m_env.path() + QStringLiteral("/share")));
-    }
+    void initTestCase() { QVERIFY(test::useScratchEnvironment(m_env)); }
 
     // A backup the user made at the destination (`cp -a`: same name, content, mode
     // and times) is never taken for Folby's copy: a move across file systems, or an

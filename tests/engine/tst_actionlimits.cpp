@@ -1,9 +1,10 @@
 #include "FolbyEngine/EventHub.h"
-#include "FolbyEngine/FileActions.h"
+#include "FolbyEngine/FileActions/FileActions.h"
 #include "FolbyPlatform/FileFacts.h"
 #include "FolbyPlatform/FolderTrash.h"
 #include "FolbyPlatform/SystemTrash.h"
 #include "FolbyStore/FolbyDatabase.h"
+#include "tests/support/ActionLibrary.h"
 #include "tests/support/FileFixture.h"
 #include "tests/support/TempDatabase.h"
 #include "tests/support/TempTree.h"
@@ -23,60 +24,13 @@
 // a process that may hold only so many files open.
 
 using namespace folby;
+using folby::test::listing;
 using folby::test::readAll;
 using folby::test::TempTree;
 
 namespace {
 
-// A folder of files that is the one root, an index holding them, a trash and the service.
-struct Library
-{
-    TempTree tree;
-    test::TempDatabase db = test::temporaryDatabase();
-    EventHub events;
-    std::shared_ptr<TrashBackend> trash;
-    std::unique_ptr<FileActions> actions;
-    qint64 rootID = 0;
-
-    explicit Library(bool systemTrash = false)
-    {
-        trash = systemTrash
-            ? std::shared_ptr<TrashBackend>(new SystemTrash)
-            : std::shared_ptr<TrashBackend>(new FolderTrash(tree.path(QStringLiteral(".trash"))));
-        tree.mkdir(QStringLiteral("root"));
-        rootID
-            = db->addRoot(root(), QStringLiteral("local"), QStringLiteral("folder")).id.value_or(0);
-        start();
-    }
-
-    // A new service over the same library (its thread takes the caller's identity).
-    void start()
-    {
-        actions.reset();
-        actions = std::make_unique<FileActions>(
-            *db, events, trash, [root = root()] { return QStringList { root }; });
-    }
-
-    QString root() const { return tree.path(QStringLiteral("root")); }
-    QString path(const QString &relative) const { return root() + QLatin1Char('/') + relative; }
-
-    FileItem file(const QString &relative, const QByteArray &content = "content")
-    {
-        const QString full = tree.write(QStringLiteral("root/") + relative, content);
-        return test::indexFile(*db, rootID, full);
-    }
-};
-
-QStringList listing(const QString &folder)
-{
-    QStringList names;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDirIterator::Subdirectories);
-    while (it.hasNext())
-        names.append(QDir(folder).relativeFilePath(it.next()));
-    names.sort();
-    return names;
-}
+using Library = test::ActionLibrary;
 
 bool run(const QString &program, const QStringList &arguments)
 {

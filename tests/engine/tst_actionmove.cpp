@@ -1,5 +1,5 @@
 #include "FolbyCore/SafetyPolicy.h"
-#include "FolbyEngine/FileActions.h"
+#include "FolbyEngine/FileActions/FileActions.h"
 #include "FolbyPlatform/SystemTrash.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "tests/support/ActionLibrary.h"

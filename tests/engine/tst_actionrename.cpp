@@ -1,4 +1,4 @@
-#include "FolbyEngine/FileActions.h"
+#include "FolbyEngine/FileActions/FileActions.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "tests/support/ActionLibrary.h"
 

@@ -1,4 +1,4 @@
-#include "FolbyEngine/FileActions.h"
+#include "FolbyEngine/FileActions/FileActions.h"
 #include "FolbyPlatform/FileMover.h"
 #include "FolbyPlatform/SystemTrash.h"
 #include "FolbyStore/FolbyDatabase.h"

@@ -1,6 +1,6 @@
 #include "FolbyCore/PathText.h"
 #include "FolbyCore/SafetyPolicy.h"
-#include "FolbyEngine/FileActions.h"
+#include "FolbyEngine/FileActions/FileActions.h"
 #include "FolbyPlatform/FileMover.h"
 #include "FolbyPlatform/FolderTrash.h"
 #include "FolbyPlatform/OpenFiles.h"

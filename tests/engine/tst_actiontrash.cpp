@@ -1,6 +1,6 @@
 #include "FolbyCore/SafetyPolicy.h"
 #include "FolbyEngine/EventHub.h"
-#include "FolbyEngine/FileActions.h"
+#include "FolbyEngine/FileActions/FileActions.h"
 #include "FolbyPlatform/SystemTrash.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "tests/support/ActionLibrary.h"

@@ -1,4 +1,4 @@
-#include "FolbyEngine/FileActions.h"
+#include "FolbyEngine/FileActions/FileActions.h"
 #include "FolbyPlatform/FileMover.h"
 #include "tests/support/ActionLibrary.h"
 #include "tests/support/TempTree.h"

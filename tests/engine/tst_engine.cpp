@@ -4,7 +4,7 @@
 #include "FolbyEngine/Engine.h"
 #include "FolbyEngine/Enricher.h"
 #include "FolbyEngine/EventHub.h"
-#include "FolbyEngine/FileActions.h"
+#include "FolbyEngine/FileActions/FileActions.h"
 #include "FolbyEngine/Indexer.h"
 #include "FolbyEngine/RootPathCache.h"
 #include "FolbyEngine/SearchEngine.h"

@@ -1,6 +1,6 @@
 #include "FolbyCore/Error.h"
 #include "FolbyEngine/EventHub.h"
-#include "FolbyEngine/FileActions.h"
+#include "FolbyEngine/FileActions/FileActions.h"
 #include "FolbyPlatform/FileMover.h"
 #include "FolbyPlatform/FolderTrash.h"
 #include "FolbyPlatform/SystemTrash.h"

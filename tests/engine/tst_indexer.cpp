@@ -1,6 +1,6 @@
 #include "FolbyEngine/Debouncer.h"
 #include "FolbyEngine/EventHub.h"
-#include "FolbyEngine/FileActions.h"
+#include "FolbyEngine/FileActions/FileActions.h"
 #include "FolbyEngine/Indexer.h"
 #include "FolbyPlatform/FileFacts.h"
 #include "FolbyPlatform/FolderTrash.h"

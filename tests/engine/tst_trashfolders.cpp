@@ -1,7 +1,7 @@
 #include "FolbyCore/FileItem.h"
 #include "FolbyCore/SafetyPolicy.h"
 #include "FolbyEngine/EventHub.h"
-#include "FolbyEngine/FileActions.h"
+#include "FolbyEngine/FileActions/FileActions.h"
 #include "FolbyPlatform/FileFacts.h"
 #include "FolbyPlatform/FolderTrash.h"
 #include "FolbyPlatform/SystemTrash.h"
@@ -18,24 +18,9 @@
 #include <unistd.h>
 
 using namespace folby;
+using folby::test::listing;
 using folby::test::LoopVolume;
 using folby::test::TempTree;
-
-namespace {
-
-// Every entry below `folder`, relative, sorted (hidden ones included).
-QStringList listing(const QString &folder)
-{
-    QStringList names;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDirIterator::Subdirectories);
-    while (it.hasNext())
-        names.append(QDir(folder).relativeFilePath(it.next()));
-    names.sort();
-    return names;
-}
-
-} // namespace
 
 // A trash records what it holds: a file moved or zipped into a trash folder by
 // anything but the trash itself lies there without a record (and vanishes when the

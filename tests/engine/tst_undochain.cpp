@@ -1,8 +1,9 @@
 #include "FolbyEngine/EventHub.h"
-#include "FolbyEngine/FileActions.h"
+#include "FolbyEngine/FileActions/FileActions.h"
 #include "FolbyPlatform/FileFacts.h"
 #include "FolbyPlatform/FolderTrash.h"
 #include "FolbyStore/FolbyDatabase.h"
+#include "tests/support/ActionLibrary.h"
 #include "tests/support/FileFixture.h"
 #include "tests/support/LoopVolume.h"
 #include "tests/support/TempDatabase.h"
@@ -169,12 +170,7 @@ private:
     QTemporaryDir m_env;
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_env.isValid());
-        qputenv("FOLBY_DATA_DIR", QFile::encodeName(m_env.path() + QStringLiteral("/data")));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(m_env.path() + QStringLiteral("/share")));
-    }
+    void initTestCase() { QVERIFY(test::useScratchEnvironment(m_env)); }
 
     // One file through a chain of actions, then every batch undone, newest first: the
     // file ends where it began, under its own name, and no undo finds it gone.

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <unistd.h>
 
 using namespace folby;
 using folby::test::TempTree;
@@ -82,12 +83,18 @@ private slots:
         if (unshare.isEmpty())
             QSKIP("unshare is not installed");
         TempTree tree;
+        // An ordinary user gets a mount namespace of its own inside a user namespace.
+        QStringList namespaces { QStringLiteral("--mount") };
+        if (::geteuid() != 0)
+            namespaces = QStringList { QStringLiteral("--user"), QStringLiteral("--map-root-user") }
+                + namespaces;
         QProcess child;
         child.start(unshare,
-            { QStringLiteral("--mount"), QStringLiteral("--fork"), QStringLiteral("sh"),
-                QStringLiteral("-c"),
-                QStringLiteral("mount -t tmpfs none /proc && exec \"$0\" --probe \"$1\""),
-                QCoreApplication::applicationFilePath(), tree.root() });
+            namespaces
+                + QStringList { QStringLiteral("--fork"), QStringLiteral("sh"),
+                    QStringLiteral("-c"),
+                    QStringLiteral("mount -t tmpfs none /proc && exec \"$0\" --probe \"$1\""),
+                    QCoreApplication::applicationFilePath(), tree.root() });
         QVERIFY(child.waitForFinished(60'000));
         if (child.exitCode() != 0)
             QSKIP(qPrintable(QStringLiteral("no private mount namespace here: ")

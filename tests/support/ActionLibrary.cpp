@@ -24,8 +24,14 @@ ActionLibrary::ActionLibrary(bool systemTrash)
         : std::shared_ptr<TrashBackend>(new FolderTrash(tree.path(QStringLiteral(".trash"))));
     const QString root = tree.mkdir(QStringLiteral("root"));
     rootID = db->addRoot(root, QStringLiteral("local"), QStringLiteral("folder")).id.value_or(0);
+    start();
+}
+
+void ActionLibrary::start()
+{
+    actions.reset();
     actions = std::make_unique<FileActions>(
-        *db, events, trash, [this, root] { return QStringList { root } + extraRoots; });
+        *db, events, trash, [this, root = root()] { return QStringList { root } + extraRoots; });
 }
 
 FileItem ActionLibrary::file(const QString &relative, const QByteArray &content)
@@ -39,17 +45,6 @@ FileItem ActionLibrary::indexed(const QString &full) { return indexFile(*db, roo
 void ActionLibrary::inject(const QString &sql)
 {
     db->writer().withWriter([&](SqlConnection &c) { c.execute(sql); });
-}
-
-QStringList listing(const QString &folder)
-{
-    QStringList names;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDirIterator::Subdirectories);
-    while (it.hasNext())
-        names.append(QDir(folder).relativeFilePath(it.next()));
-    names.sort();
-    return names;
 }
 
 bool chattr(const QString &flag, const QString &path)

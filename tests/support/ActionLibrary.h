@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FolbyEngine/EventHub.h"
-#include "FolbyEngine/FileActions.h"
+#include "FolbyEngine/FileActions/FileActions.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "tests/support/TempDatabase.h"
 #include "tests/support/TempTree.h"
@@ -33,6 +33,9 @@ struct ActionLibrary
 
     explicit ActionLibrary(bool systemTrash = false);
 
+    // A new service over the same library (its thread takes the caller's identity).
+    void start();
+
     QString root() const { return tree.path(QStringLiteral("root")); }
     QString path(const QString &relative) const { return root() + QLatin1Char('/') + relative; }
 
@@ -44,9 +47,6 @@ struct ActionLibrary
     // Makes the journal fail: SQL run on the writer ("CREATE TRIGGER …").
     void inject(const QString &sql);
 };
-
-// Every entry below `folder`, relative, sorted (hidden ones included).
-QStringList listing(const QString &folder);
 
 bool chattr(const QString &flag, const QString &path);
 

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace folby::test {
@@ -36,5 +37,8 @@ private:
 
 // The whole content of a file, or nothing when it cannot be read.
 QByteArray readAll(const QString &path);
+
+// Every entry below `folder`, relative, sorted (hidden ones included).
+QStringList listing(const QString &folder);
 
 } // namespace folby::test

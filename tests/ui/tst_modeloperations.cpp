@@ -2,7 +2,7 @@
 #include "FolbyCore/Settings.h"
 #include "FolbyEngine/Engine.h"
 #include "FolbyEngine/Enricher.h"
-#include "FolbyEngine/FileActions.h"
+#include "FolbyEngine/FileActions/FileActions.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "FolbyStore/Sql/SqlPool.h"
 #include "FolbyUI/Model/AppModel.h"

@@ -17,4 +17,14 @@ void Sample::waits()
     QTimer::singleShot(0, &engine, [&] { engine.start(); });
     connect(&engine, &Engine::idle, &loop, &QEventLoop::quit);
     loop.exec();
+    QTest::qWait(server.delay(QStringLiteral("http://localhost/slow"))); // its delay is tested
+    QTimer timer;
+    // A timer that quits the loop: the timer's own firing is what is tested.
+    connect(&timer, &QTimer::timeout, &loop,
+        &QEventLoop::quit);
+    QEventLoop deadline;
+    connect(&watcher, &Watcher::finished, &deadline, &QEventLoop::quit);
+    QTimer::singleShot(5000, &deadline, &QEventLoop::quit);
+    deadline.exec();
+    const char *quote = "\"//"; // an escaped quote ends no literal
 }

@@ -1,9 +1,11 @@
-#include "FolbyEngine/FileActions.h"
+#include "FolbyEngine/FileActions/FileActions.h"
 
+#include "FolbyCore/Logging.h"
 #include "FolbyEngine/EventHub.h"
-#include "FolbyEngine/FileActionsShared.h"
+#include "FolbyEngine/FileActions/Internal.h"
 #include "FolbyPlatform/FsError.h"
 #include "FolbyPlatform/TrashBackend.h"
+#include "FolbyStore/FolbyDatabase.h"
 
 namespace folby {
 

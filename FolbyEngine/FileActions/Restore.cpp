@@ -1,8 +1,20 @@
-#include "FolbyEngine/FileActions.h"
+#include "FolbyEngine/FileActions/FileActions.h"
 
+#include "FolbyCore/Logging.h"
+#include "FolbyCore/SafetyPolicy.h"
 #include "FolbyEngine/EventHub.h"
-#include "FolbyEngine/FileActionsShared.h"
+#include "FolbyEngine/FileActions/FolderCache.h"
+#include "FolbyEngine/FileActions/Internal.h"
+#include "FolbyEngine/FileActions/ItemStamp.h"
+#include "FolbyEngine/FileActions/NewIdentity.h"
+#include "FolbyEngine/FileActions/Safety.h"
+#include "FolbyEngine/FileActions/UndoJournal.h"
+#include "FolbyEngine/FileActions/UndoPlace.h"
+#include "FolbyEngine/FileActions/VolumeCache.h"
 #include "FolbyPlatform/TrashBackend.h"
+#include "FolbyStore/FolbyDatabase.h"
+
+#include <fcntl.h>
 
 namespace folby {
 

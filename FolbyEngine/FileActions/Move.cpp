@@ -1,7 +1,19 @@
-#include "FolbyEngine/FileActions.h"
+#include "FolbyEngine/FileActions/FileActions.h"
 
-#include "FolbyEngine/FileActionsShared.h"
+#include "FolbyCore/Logging.h"
+#include "FolbyEngine/FileActions/Internal.h"
+#include "FolbyEngine/FileActions/ItemJournal.h"
+#include "FolbyEngine/FileActions/ItemStamp.h"
+#include "FolbyEngine/FileActions/JournalUnavailable.h"
+#include "FolbyEngine/FileActions/NewIdentity.h"
+#include "FolbyEngine/FileActions/Safety.h"
+#include "FolbyEngine/FileActions/VolumeCache.h"
 #include "FolbyPlatform/FsError.h"
+#include "FolbyStore/FolbyDatabase.h"
+
+#include <QFile>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace folby {
 

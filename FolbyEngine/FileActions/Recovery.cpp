@@ -1,9 +1,18 @@
-#include "FolbyEngine/FileActions.h"
+#include "FolbyEngine/FileActions/FileActions.h"
 
-#include "FolbyEngine/FileActionsShared.h"
+#include "FolbyCore/Logging.h"
+#include "FolbyEngine/FileActions/CopyMark.h"
+#include "FolbyEngine/FileActions/Internal.h"
+#include "FolbyEngine/FileActions/ItemStamp.h"
+#include "FolbyEngine/FileActions/NewIdentity.h"
+#include "FolbyEngine/FileActions/UndoPlace.h"
+#include "FolbyEngine/FileActions/VolumeCache.h"
 #include "FolbyPlatform/TrashBackend.h"
 #include "FolbyPlatform/ZipWriter.h"
+#include "FolbyStore/FolbyDatabase.h"
 #include "FolbyStore/LibraryLock.h"
+
+#include <fcntl.h>
 
 namespace folby {
 

@@ -1,8 +1,14 @@
-#include "FolbyEngine/FileActions.h"
+#include "FolbyEngine/FileActions/FileActions.h"
 
-#include "FolbyEngine/FileActionsShared.h"
+#include "FolbyCore/Logging.h"
+#include "FolbyEngine/FileActions/Internal.h"
+#include "FolbyEngine/FileActions/ItemStamp.h"
+#include "FolbyEngine/FileActions/NewIdentity.h"
+#include "FolbyEngine/FileActions/Safety.h"
+#include "FolbyEngine/FileActions/VolumeCache.h"
 #include "FolbyPlatform/FsError.h"
 #include "FolbyPlatform/ZipWriter.h"
+#include "FolbyStore/FolbyDatabase.h"
 
 namespace folby {
 
