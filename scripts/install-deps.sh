@@ -48,6 +48,8 @@ test_packages=(
   trayer
   # a window manager and the tools that drive and read it, for the window-manager test
   openbox xdotool x11-utils
+  # the application driver's reading of the display and key presses (bench/app-driver.py)
+  python3 libx11-6 libxtst6
 )
 
 case "${1:-all}" in

@@ -1,0 +1,424 @@
+#!/usr/bin/env python3
+"""Times Folby's answer to real key presses, read from the display.
+
+Starts the real application on a data folder under a private Xvfb with openbox, presses
+keys through XTEST and grabs the main window's pixels from the X server (XGetImage)
+without pause. For each key it gives the time from the press to the first change of the
+window's pixels, and to the last change before the window has been still for --still
+milliseconds (so counts, section headers and the scroll bar are included). A change that
+is no wider than the text cursor (its blinking) is not counted, nor one wholly inside a
+small area seen changing while no key was pressed (a count the indexer updates).
+
+    bench/app-driver.py --data D [--folby build/app/folby] [--rounds N] [--steps N]
+                        [--still MS] [--size WxH] [--words report,screen]
+
+Run it on a copy of an index: the application opens the library as its own and may change
+it (enrichment, live changes). Only the Python standard library is used; libX11 and
+libXtst are loaded through ctypes, Xvfb, openbox and xdotool must be installed
+(scripts/install-deps.sh).
+"""
+
+import argparse
+import ctypes
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+
+class XImage(ctypes.Structure):
+    # The leading fields of Xlib's XImage, as far as they are read here.
+    _fields_ = [
+        ("width", ctypes.c_int),
+        ("height", ctypes.c_int),
+        ("xoffset", ctypes.c_int),
+        ("format", ctypes.c_int),
+        ("data", ctypes.c_void_p),
+        ("byte_order", ctypes.c_int),
+        ("bitmap_unit", ctypes.c_int),
+        ("bitmap_bit_order", ctypes.c_int),
+        ("bitmap_pad", ctypes.c_int),
+        ("depth", ctypes.c_int),
+        ("bytes_per_line", ctypes.c_int),
+        ("bits_per_pixel", ctypes.c_int),
+    ]
+
+
+ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+
+
+class Display:
+    """A connection to the X server: window pixels, and key presses through XTEST."""
+
+    def __init__(self, name):
+        self.x = ctypes.CDLL("libX11.so.6")
+        self.xtst = ctypes.CDLL("libXtst.so.6")
+        x = self.x
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XGetImage.restype = ctypes.POINTER(XImage)
+        x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        x.XFree.argtypes = [ctypes.c_void_p]
+        x.XFlush.argtypes = [ctypes.c_void_p]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XStringToKeysym.restype = ctypes.c_ulong
+        x.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        x.XKeysymToKeycode.restype = ctypes.c_ubyte
+        x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x.XGetGeometry.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_void_p] * 7
+        x.XSetErrorHandler.argtypes = [ERROR_HANDLER]
+        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                                ctypes.c_ulong]
+        self.errors = 0
+
+        def on_error(_display, _event):
+            # A window that went away or was unmapped between two grabs: the grab is
+            # empty and taken again.
+            self.errors += 1
+            return 0
+
+        self._on_error = ERROR_HANDLER(on_error)
+        x.XSetErrorHandler(self._on_error)
+        self.dpy = x.XOpenDisplay(name.encode())
+        if not self.dpy:
+            raise RuntimeError(f"can't open display {name}")
+
+    def size(self, window):
+        root = ctypes.c_ulong()
+        xs = [ctypes.c_int() for _ in range(2)]
+        us = [ctypes.c_uint() for _ in range(4)]
+        if not self.x.XGetGeometry(self.dpy, window, ctypes.byref(root), *map(ctypes.byref, xs),
+                                   *map(ctypes.byref, us)):
+            return None
+        return us[0].value, us[1].value
+
+    def grab(self, window, width, height):
+        """The window's pixels as rows of bytes, or None if the window can't be read."""
+        image = self.x.XGetImage(self.dpy, window, 0, 0, width, height, 0xFFFFFFFF, 2)
+        if not image:
+            return None
+        stride = image.contents.bytes_per_line
+        data = ctypes.string_at(image.contents.data, stride * height)
+        self.x.XFree(image.contents.data)
+        self.x.XFree(image)
+        return [data[i * stride:(i + 1) * stride] for i in range(height)], max(1, stride // width)
+
+    def key(self, names):
+        """Presses and releases a key with its modifiers, e.g. ["Control_L", "a"]."""
+        codes = []
+        for name in names:
+            code = self.x.XKeysymToKeycode(self.dpy, self.x.XStringToKeysym(name.encode()))
+            if not code:
+                raise RuntimeError(f"no key code for {name}")
+            codes.append(code)
+        for code in codes:
+            self.xtst.XTestFakeKeyEvent(self.dpy, code, 1, 0)
+        for code in reversed(codes):
+            self.xtst.XTestFakeKeyEvent(self.dpy, code, 0, 0)
+        self.x.XFlush(self.dpy)
+
+
+def first_difference(a, b):
+    # The first index where two rows of equal length differ (they do differ).
+    lo, hi = 0, len(a)
+    while hi - lo > 1:
+        mid = (lo + hi) // 2
+        if a[lo:mid] != b[lo:mid]:
+            hi = mid
+        else:
+            lo = mid
+    return lo
+
+
+def last_difference(a, b):
+    lo, hi = 0, len(a)
+    while hi - lo > 1:
+        mid = (lo + hi) // 2
+        if a[mid:hi] != b[mid:hi]:
+            lo = mid
+        else:
+            hi = mid
+    return lo
+
+
+def changed_boxes(old, new, bpp):
+    """The changed areas between two grabs as [left, top, right, bottom], one for each run
+    of changed rows (runs less than 8 rows apart are one)."""
+    boxes = []
+    for y, (a, b) in enumerate(zip(old, new)):
+        if a == b:
+            continue
+        first = first_difference(a, b) // bpp
+        last = last_difference(a, b) // bpp
+        if boxes and y - boxes[-1][3] < 8:
+            box = boxes[-1]
+            box[0], box[2], box[3] = min(box[0], first), max(box[2], last), y
+        else:
+            boxes.append([first, y, last, y])
+    return boxes
+
+
+CARET_WIDTH = 3  # a change no wider than this is the text cursor blinking
+VERBOSE = os.environ.get("FOLBY_DRIVER_VERBOSE") == "1"  # every change, on stderr
+
+
+class Watcher:
+    def __init__(self, display, window, still_ms):
+        self.display = display
+        self.window = window
+        self.still = still_ms / 1000.0
+        self.nothing = 2.0
+        self.width, self.height = display.size(window)
+        self.last = None
+        self.grabs = []
+        self.background = []  # small areas that change with no key pressed
+
+    def learn_background(self, seconds):
+        """Watches the window without input: small areas that change (a count the
+        indexer updates, a spinner) are left out of the keys' changes."""
+        self.take_last()
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            grabbed, _ = self.take()
+            if grabbed is None:
+                continue
+            for box in changed_boxes(self.last[0], grabbed[0], grabbed[1]):
+                if box[2] - box[0] < 200 and box[3] - box[1] < 24 and not self.ignored(box):
+                    # Widened along its line: the next number may be longer.
+                    self.background.append([box[0] - 60, box[1] - 2, box[2] + 60, box[3] + 2])
+            self.last = grabbed
+        return self.background
+
+    def take_last(self):
+        if self.last is None:
+            self.last, _ = self.take()
+
+    def ignored(self, box):
+        if box[2] - box[0] + 1 <= CARET_WIDTH:
+            return True
+        return any(b[0] <= box[0] and b[1] <= box[1] and box[2] <= b[2] and box[3] <= b[3]
+                   for b in self.background)
+
+    def take(self):
+        start = time.monotonic()
+        grabbed = self.display.grab(self.window, self.width, self.height)
+        end = time.monotonic()
+        self.grabs.append(end - start)
+        return grabbed, end
+
+    def settle(self, timeout=60.0):
+        """Waits until the window is still; returns whether it became still in time."""
+        _, ok = self.measure(None, timeout)
+        return ok
+
+    def measure(self, keys, timeout=5.0):
+        """Presses keys (or calls an action; None: nothing) and returns ((first, last) in ms
+        or None when nothing changed, whether the window became still in timeout s)."""
+        self.take_last()
+        t0 = time.monotonic()
+        if callable(keys):
+            keys()
+        elif keys:
+            self.display.key(keys)
+        first = last = None
+        # Stillness counts from the first change: a key that waits behind a busy GUI
+        # thread is not taken for one that changes nothing (no change in 2 s).
+        quiet_since = None
+        while True:
+            grabbed, at = self.take()
+            if grabbed is not None and self.last is not None:
+                rows, bpp = grabbed
+                boxes = changed_boxes(self.last[0], rows, bpp) if rows != self.last[0] else []
+                if boxes and VERBOSE:
+                    print(f"  +{(at - t0) * 1000:.0f} ms: changed {boxes}", file=sys.stderr)
+                if any(not self.ignored(box) for box in boxes):
+                    if first is None:
+                        first = at
+                    last = at
+                    quiet_since = at
+            if grabbed is not None:
+                self.last = grabbed
+            if quiet_since is None:
+                still = at - t0 >= (self.nothing if keys else self.still)
+            else:
+                still = at - quiet_since >= self.still
+            if still or at - t0 > timeout:
+                break
+        if first is None:
+            return None, still
+        return ((first - t0) * 1000.0, (last - t0) * 1000.0), still
+
+
+def percentile(values, p):
+    values = sorted(values)
+    if not values:
+        return float("nan")
+    k = (len(values) - 1) * p / 100.0
+    lo = int(k)
+    hi = min(lo + 1, len(values) - 1)
+    return values[lo] + (values[hi] - values[lo]) * (k - lo)
+
+
+def wait_for(condition, timeout, what):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.1)
+    raise RuntimeError(f"timed out waiting for {what}")
+
+
+def run(cmd, **kw):
+    return subprocess.run(cmd, capture_output=True, text=True, **kw)
+
+
+def start_session(size, logs, processes):
+    for tool in ("Xvfb", "openbox", "xdotool", "xprop"):
+        if not shutil.which(tool):
+            raise RuntimeError(f"{tool} is missing (scripts/install-deps.sh installs it)")
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size}x24",
+                             "-nolisten", "tcp"], pass_fds=(write_end,),
+                            stdout=open(os.path.join(logs, "xvfb.log"), "w"),
+                            stderr=subprocess.STDOUT)
+    processes.append(xvfb)
+    os.close(write_end)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(read_end, 16)
+        if not chunk:
+            raise RuntimeError("no X server")
+        number += chunk
+    os.close(read_end)
+    display = ":" + number.decode().strip()
+    env = dict(os.environ, DISPLAY=display)
+    wait_for(lambda: run(["xprop", "-root"], env=env).returncode == 0, 10, "the X server")
+    wm = subprocess.Popen(["openbox"], env=env, stdout=open(os.path.join(logs, "openbox.log"), "w"),
+                          stderr=subprocess.STDOUT)
+    processes.append(wm)
+    wait_for(lambda: "window id" in run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                                        env=env).stdout, 10, "the window manager")
+    return display, env
+
+
+def report_row(name, samples):
+    # samples: (first, last) or None, and whether the window became still.
+    firsts = [s[0][0] for s in samples if s[0]]
+    lasts = [s[0][1] for s in samples if s[0] and s[1]]
+    unchanged = sum(1 for s in samples if not s[0])
+    restless = sum(1 for s in samples if not s[1])
+    return (f"| {name} | {len(samples)} | {percentile(firsts, 50):.0f} / {percentile(firsts, 95):.0f}"
+            f" | {percentile(lasts, 50):.0f} / {percentile(lasts, 95):.0f} | {unchanged} | {restless} |")
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--data", required=True, help="the data folder (a copy of an index)")
+    parser.add_argument("--folby", default=os.path.join(here, "..", "build", "app", "folby"))
+    parser.add_argument("--rounds", type=int, default=5, help="times each word is typed")
+    parser.add_argument("--steps", type=int, default=40, help="↓ and PageDown presses each")
+    parser.add_argument("--still", type=float, default=300, help="ms without change = done")
+    parser.add_argument("--size", default="1600x1000", help="the screen's size")
+    parser.add_argument("--words", default="report,screen")
+    parser.add_argument("--sidebar-item", default="85,349",
+                        help="where the sidebar's Documents are, in the window (x,y)")
+    parser.add_argument("--cell", default="381,344", help="where the list's first file is")
+    parser.add_argument("--motion", action="store_true",
+                        help="keep animations (spinners never let the window be still)")
+    args = parser.parse_args()
+
+    logs = tempfile.mkdtemp(prefix="folby-driver-")
+    processes = []
+    try:
+        display_name, env = start_session(args.size, logs, processes)
+        env.update(FOLBY_DATA_DIR=os.path.abspath(args.data), QT_QPA_PLATFORM="xcb")
+        if not args.motion:
+            env["FOLBY_REDUCE_MOTION"] = "1"
+        started = time.monotonic()
+        folby = subprocess.Popen([args.folby], env=env,
+                                 stdout=open(os.path.join(logs, "folby.log"), "w"),
+                                 stderr=subprocess.STDOUT)
+        processes.append(folby)
+
+        def main_window():
+            out = run(["xdotool", "search", "--onlyvisible", "--name", "^Folby$"], env=env).stdout
+            return int(out.split()[0]) if out.split() else None
+
+        window = wait_for(main_window, 120, "the main window")
+        run(["xdotool", "windowactivate", "--sync", str(window)], env=env)
+        display = Display(display_name)
+        watcher = Watcher(display, window, args.still)
+        if not watcher.settle():
+            print("the window never became still after start", file=sys.stderr)
+        print(f"start → window still: {(time.monotonic() - started):.1f} s"
+              f" (window {watcher.width}×{watcher.height})")
+        watcher.learn_background(3.0)
+
+        def clear():
+            watcher.measure(["Control_L", "a"])
+            watcher.measure(["BackSpace"])
+
+        rows = []
+        for word in args.words.split(","):
+            per_key = [[] for _ in word]
+            # A first round unmeasured: the files' thumbnails are made and cached.
+            for round in range(args.rounds + 1):
+                clear()
+                for i, ch in enumerate(word):
+                    result, still = watcher.measure([ch])
+                    if round:
+                        per_key[i].append((result, still))
+                if not round:
+                    watcher.learn_background(3.0)
+            for i in range(len(word)):
+                rows.append(report_row(f'"{word[:i]}" → "{word[i]}"', per_key[i]))
+            rows.append(report_row(f'"{word}", every key', [s for k in per_key for s in k]))
+
+        # The documents in the sidebar, then the list's first file clicked: the grid has
+        # the focus. The places are those of the window's first size.
+        def click(at):
+            x, y = at.split(",")
+            return lambda: run(["xdotool", "mousemove", "--window", str(window), x, y,
+                                "click", "1"], env=env)
+
+        clear()
+        watcher.measure(click(args.sidebar_item))
+        watcher.learn_background(3.0)
+        watcher.measure(click(args.cell))
+        for name, key in (("↓", "Down"), ("PageDown", "Next")):
+            samples = []
+            for _ in range(args.steps):
+                samples.append(watcher.measure([key]))
+            rows.append(report_row(f"{name} in the documents", samples))
+
+        if watcher.background:
+            print("left out, as they changed with no key pressed: areas (x0, y0, x1, y1)",
+                  ", ".join(str(tuple(b)) for b in watcher.background))
+        grab = statistics.median(watcher.grabs) * 1000.0
+        print(f"one grab of the window: {grab:.1f} ms median (the figures' resolution)")
+        print()
+        print("| key | presses | key → first change p50 / p95 (ms)"
+              f" | key → last change (then still {args.still:.0f} ms) p50 / p95 (ms)"
+              " | presses that changed nothing in 2 s | never still in 5 s |")
+        print("|---|---|---|---|---|---|")
+        for row in rows:
+            print(row)
+    finally:
+        for process in reversed(processes):
+            process.terminate()
+            try:
+                process.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+        shutil.rmtree(logs, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
