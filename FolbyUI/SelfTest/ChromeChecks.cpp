@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSlider>
 #include <QSplitter>
@@ -214,13 +215,21 @@ void gridAndSelection(const SelfTest::Context &c)
         const QList<IndexPath> cells = grid->indexPathsForVisibleItems();
         if (!cells.isEmpty())
             I::contextMenu(grid->viewport(), grid->visualRect(cells.first()).center());
-        QMenu *menu = I::menu(QStringLiteral("fileMenu"));
+        // The menu counts once it is shown with its rows laid out (a loaded machine may
+        // take a while to show it).
+        QPointer<QMenu> menu;
         qsizetype n = 0;
-        if (menu) {
-            for (QAction *a : menu->actions())
-                n += !a->isSeparator() && a->isVisible() && !menu->actionGeometry(a).isEmpty();
+        SelfTest::waitUntil(4, [&] {
+            menu = qobject_cast<QMenu *>(I::find(QStringLiteral("fileMenu"), 0));
+            n = 0;
+            if (menu && menu->isVisible()) {
+                for (QAction *a : menu->actions())
+                    n += !a->isSeparator() && a->isVisible() && !menu->actionGeometry(a).isEmpty();
+            }
+            return n >= 10;
+        });
+        if (menu)
             menu->close();
-        }
         SelfTest::check(n >= 10, QStringLiteral("context menu has its actions (%1)").arg(n));
     }
     S::leaveSearch();
