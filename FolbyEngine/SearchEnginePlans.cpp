@@ -36,26 +36,40 @@ QList<Row> SearchEngine::planned(
     const Compiled compiled = joined(spec, parts);
     if (limit > 0) {
         const qint64 candidates = std::is_same_v<Row, FileItem> ? kPageCandidates : kListCandidates;
-        if (auto named = namedMatches(spec, parts, contentMatches, offset + limit, candidates)) {
-            if (!named->exact)
-                return amongCandidates<Row>(named->keys, compiled, limit, offset);
-            const qint64 end = std::min<qint64>(offset + limit, qint64(named->keys.size()));
-            if constexpr (std::is_same_v<Row, FileItem>) {
-                QList<qint64> ids;
-                for (qint64 i = offset; i < end; ++i)
-                    ids << named->keys.at(i).id;
-                return m_db->files(ids);
-            } else {
-                if (offset >= end)
-                    return {};
-                // The list itself when whole: a copy of a long one costs a page fault
-                // every 4 KiB.
-                if (offset == 0 && end == named->keys.size())
-                    return std::move(named->keys);
-                return named->keys.mid(offset, end - offset);
-            }
-        }
+        if (auto named = namedMatches(spec, parts, contentMatches, offset + limit, candidates))
+            return fromNamedMatches<Row>(*named, compiled, limit, offset);
     }
+    return plannedInDatabase<Row>(spec, parts, compiled, limit, offset);
+}
+
+// The rows of a page from the names in memory: the matches themselves when exact, else
+// the rows of the query among them.
+template <class Row>
+QList<Row> SearchEngine::fromNamedMatches(
+    NamedMatches &named, const Compiled &compiled, qint64 limit, qint64 offset) const
+{
+    if (!named.exact)
+        return amongCandidates<Row>(named.keys, compiled, limit, offset);
+    const qint64 end = std::min<qint64>(offset + limit, qint64(named.keys.size()));
+    if constexpr (std::is_same_v<Row, FileItem>) {
+        QList<qint64> ids;
+        for (qint64 i = offset; i < end; ++i)
+            ids << named.keys.at(i).id;
+        return m_db->files(ids);
+    } else {
+        if (offset >= end)
+            return {};
+        // The list itself when whole: a copy of a long one costs a page fault every 4 KiB.
+        if (offset == 0 && end == named.keys.size())
+            return std::move(named.keys);
+        return named.keys.mid(offset, end - offset);
+    }
+}
+
+template <class Row>
+QList<Row> SearchEngine::plannedInDatabase(const QuerySpec &spec, const Parts &parts,
+    const Compiled &compiled, qint64 limit, qint64 offset) const
+{
     if (limit > 0 && spec.sort.value_or(ResultSort::newest) == ResultSort::newest
         && (parts.placeClause >= 0 || parts.firstNeedleClause >= 0 || parts.flaggedKindsOnly
             || parts.sizeFloorClause >= 0)) {
@@ -72,6 +86,40 @@ QList<Row> SearchEngine::planned(
     }
     return readAll<Row>(
         *m_db, compiled.whereSQL, compiled.arguments, compiled.orderSQL, limit, offset);
+}
+
+SearchEngine::Listed SearchEngine::list(
+    const QuerySpec &spec, const QList<qint64> &contentMatches, qint64 limit) const
+{
+    Listed listed;
+    const Parts parts = build(spec, contentMatches, m_home);
+    const Compiled compiled = joined(spec, parts);
+    std::optional<NamedMatches> named;
+    if (limit > 0)
+        named = namedMatches(spec, parts, contentMatches, limit, kListCandidates);
+    if (named && named->counted) {
+        listed.totals = named->totals;
+        listed.keys = fromNamedMatches<FileKey>(*named, compiled, limit, 0);
+        return listed;
+    }
+    listed.keys = named ? fromNamedMatches<FileKey>(*named, compiled, limit, 0)
+                        : plannedInDatabase<FileKey>(spec, parts, compiled, limit, 0);
+    if (listed.keys.size() < limit) {
+        // Every match is listed.
+        listed.totals.count = listed.keys.size();
+        for (const FileKey &key : std::as_const(listed.keys))
+            listed.totals.bytes += key.size;
+        return listed;
+    }
+    if (named && !named->exact) {
+        // The candidates hold every match: the count reads them again.
+        listed.totals = m_db->countAmong(amongIDs,
+            { SqlValue(idArray(named->keys.begin(), named->keys.end())) }, parts.where(),
+            parts.arguments());
+        return listed;
+    }
+    listed.totals = count(spec, contentMatches);
+    return listed;
 }
 
 // Newest first, the planner walks an index in date order (of a kind's, or of all
@@ -567,13 +615,16 @@ std::optional<SearchEngine::NamedMatches> SearchEngine::namedMatches(const Query
         // The live slots passing the filter, tested in slot order (the fields read in
         // turn), as a set; their number.
         thread_local Bits passing;
+        qint64 passingBytes = 0;
         auto pass = [&] {
             passing.assign(words, 0);
             qint64 count = 0;
+            passingBytes = 0;
             for (quint32 slot = 0; slot < quint32(n); ++slot) {
                 if (catalog.isLive(slot) && filter.passes(catalog, slot)) {
                     setBit(passing, slot);
                     ++count;
+                    passingBytes += catalog.fileSize(slot);
                 }
             }
             return count;
@@ -638,6 +689,8 @@ std::optional<SearchEngine::NamedMatches> SearchEngine::namedMatches(const Query
                 }
             }
             const qint64 found = pass();
+            matches.totals = { found, passingBytes };
+            matches.counted = true;
             if (dated && qint64(n) < found * 16) {
                 for (; i < to && !full(); ++i) {
                     const quint32 slot = inOrder(i);
@@ -835,12 +888,11 @@ std::optional<SearchEngine::NamedMatches> SearchEngine::namedMatches(const Query
                     continue;
                 }
                 found += 1;
-                if (!keyed) {
-                    matches.totals.count += 1;
-                    matches.totals.bytes += catalog.fileSize(slot);
-                }
+                matches.totals.bytes += catalog.fileSize(slot);
             }
         }
+        matches.totals.count = found;
+        matches.counted = exact;
         if (!exact && found > maxCandidates)
             return;
         if (!keyed) {

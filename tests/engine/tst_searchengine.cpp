@@ -934,6 +934,12 @@ void SearchEngineTest::pagesMatchTheQueryAsWritten()
     const QList<FileKey> allWritten
         = db->fileKeys(compiled.whereSQL, compiled.arguments, compiled.orderSQL, 100'000);
     QCOMPARE(all, allWritten);
+    // The keys read together with the count and size total, a list cut short and whole.
+    for (const qint64 length : { offset + limit, qint64(100'000) }) {
+        const SearchEngine::Listed listed = engine.list(spec, {}, length);
+        QCOMPARE(listed.keys, allWritten.mid(0, length));
+        QCOMPARE(listed.totals, written);
+    }
 }
 
 void SearchEngineTest::pagesFollowOneAnother_data()
@@ -1137,6 +1143,9 @@ void SearchEngineTest::longListsFromMemory()
         const QList<FileKey> written
             = db->fileKeys(compiled.whereSQL, compiled.arguments, compiled.orderSQL, limit);
         QCOMPARE(engine.keys(spec, {}, limit), written);
+        const SearchEngine::Listed listed = engine.list(spec, {}, limit);
+        QCOMPARE(listed.keys, written);
+        QCOMPARE(listed.totals, db->count(compiled.whereSQL, compiled.arguments));
         QList<qint64> page;
         for (const FileItem &item : engine.page(spec, {}, limit))
             page << *item.id;
