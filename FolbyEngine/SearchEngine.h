@@ -132,6 +132,18 @@ private:
         // the flagged files, few in most libraries, have a partial index of their own.
         bool flaggedKindsOnly = false;
 
+        // Adds a clause; its index.
+        qsizetype add(const QString &sql, const QList<SqlValue> &arguments = {});
+        // The clauses of each part of a query, in the order of the condition.
+        void addKinds(const QuerySpec &spec);
+        void addDatesAndSizes(const QuerySpec &spec);
+        void addSources(const QuerySpec &spec);
+        void addPlaces(const QuerySpec &spec, const QString &home);
+        void addSensitive(const QuerySpec &spec);
+        void addNeedles(const QuerySpec &spec, const QList<qint64> &contentMatches);
+        // One needle's clause; `idList` tests the content matches ("id IN (…)"), if any.
+        void addNeedle(const QString &needle, const QString &idList, bool first);
+
         // The clauses joined with " AND " ("1" when none), one of them replaced.
         QString where(qsizetype replaced = -1, const QString &replacement = {}) const;
         QList<SqlValue> arguments(qsizetype replaced = -1) const;
