@@ -23,6 +23,11 @@ using Bits = std::vector<quint64>;
 inline void setBit(Bits &bits, quint32 slot) { bits[slot >> 6] |= quint64(1) << (slot & 63); }
 inline bool hasBit(const Bits &bits, quint32 slot) { return (bits[slot >> 6] >> (slot & 63)) & 1; }
 
+bool isEmpty(const Bits &bits)
+{
+    return std::all_of(bits.begin(), bits.end(), [](quint64 word) { return word == 0; });
+}
+
 // Calls `visit` with each slot whose bit is set, in slot order.
 template <class Visit> void forEachSlot(const Bits &bits, Visit visit)
 {
@@ -270,6 +275,12 @@ public:
     {
         if (!readIndexedClauses())
             return std::nullopt;
+        if (m_filter.within && isEmpty(*m_filter.within)) {
+            // No file in the indexed clauses ("documents in downloads" without one): no
+            // needle's index need be read.
+            m_matches.counted = m_query.exact;
+            return std::move(m_matches);
+        }
         // The list is made once, at its length at most: growing it would copy it into
         // fresh memory, a page fault every 4 KiB.
         if (m_keyed && m_query.wanted > 0)
@@ -305,35 +316,6 @@ private:
     {
         return m_query.sort == ResultSort::oldest ? m_order[m_order.size() - 1 - size_t(i)]
                                                   : m_order[size_t(i)];
-    }
-    // Whether `left` comes before `right` in the query's order.
-    bool before(quint32 left, quint32 right) const
-    {
-        switch (m_query.sort.value()) {
-        case ResultSort::oldest:
-            return m_catalog.newer(right, left);
-        case ResultSort::largest: {
-            const qint64 a = m_catalog.fileSize(left);
-            const qint64 b = m_catalog.fileSize(right);
-            return a != b ? a > b : m_catalog.id(left) > m_catalog.id(right);
-        }
-        case ResultSort::smallest: {
-            const qint64 a = m_catalog.fileSize(left);
-            const qint64 b = m_catalog.fileSize(right);
-            return a != b ? a < b : m_catalog.id(left) < m_catalog.id(right);
-        }
-        default:
-            return m_catalog.newer(left, right);
-        }
-    }
-    // The names holding the first needle first, then the query's order.
-    bool relevanceBefore(quint32 left, quint32 right) const
-    {
-        const bool namedLeft = hasBit(m_bits.isNamed, left);
-        const bool namedRight = hasBit(m_bits.isNamed, right);
-        if (namedLeft != namedRight)
-            return namedLeft;
-        return m_catalog.newer(left, right);
     }
     void take(quint32 slot) { m_matches.keys.append(m_catalog.key(slot)); }
     bool full() const
@@ -390,19 +372,51 @@ private:
         return totals;
     }
 
+    // The first `end` of a set of slots in the query's order, the names holding the first
+    // needle first when `named`, the others dropped. Each slot's sort key is copied
+    // beside it first: sorting compares each many times, and the catalog's fields of
+    // scattered slots are each a miss of the processor's cache.
+    void rank(std::vector<quint32> &chosen, size_t end, bool named) const
+    {
+        struct Ranked
+        {
+            bool later; // not named, when the names holding the needle rank first
+            qint64 value; // the date or the size ordered by
+            quint32 id;
+            quint32 slot;
+        };
+        const ResultSort sort = m_query.sort;
+        const bool bySize = sort == ResultSort::largest || sort == ResultSort::smallest;
+        const bool descending = sort != ResultSort::oldest && sort != ResultSort::smallest;
+        thread_local std::vector<Ranked> ranked;
+        ranked.clear();
+        ranked.reserve(chosen.size());
+        for (quint32 slot : chosen) {
+            ranked.push_back({ named && !hasBit(m_bits.isNamed, slot),
+                bySize ? m_catalog.fileSize(slot) : m_catalog.dateMs(slot),
+                quint32(m_catalog.id(slot)), slot });
+        }
+        auto first = [descending](const Ranked &a, const Ranked &b) {
+            if (a.later != b.later)
+                return b.later;
+            if (a.value != b.value)
+                return descending ? a.value > b.value : a.value < b.value;
+            return descending ? a.id > b.id : a.id < b.id;
+        };
+        end = std::min(end, ranked.size());
+        if (end < ranked.size() && end > 0)
+            std::nth_element(
+                ranked.begin(), ranked.begin() + qsizetype(end - 1), ranked.end(), first);
+        ranked.resize(end);
+        std::sort(ranked.begin(), ranked.end(), first);
+        chosen.resize(end);
+        for (size_t i = 0; i < end; ++i)
+            chosen[i] = ranked[i].slot;
+    }
     // The first `wanted` of a set of slots (all when negative), in the query's order.
     void sortWanted(std::vector<quint32> &chosen) const
     {
-        size_t end = chosen.size();
-        if (m_query.wanted >= 0 && size_t(m_query.wanted) < end) {
-            end = size_t(m_query.wanted);
-            if (end > 0)
-                std::nth_element(chosen.begin(), chosen.begin() + qsizetype(end - 1), chosen.end(),
-                    [this](quint32 l, quint32 r) { return before(l, r); });
-            chosen.resize(end);
-        }
-        std::sort(
-            chosen.begin(), chosen.end(), [this](quint32 l, quint32 r) { return before(l, r); });
+        rank(chosen, m_query.wanted >= 0 ? size_t(m_query.wanted) : chosen.size(), false);
     }
 
     // Kinds, dates and sizes. A date range is a stretch of the date order, found by its
@@ -489,12 +503,15 @@ private:
         SqlStatement &statement = m_db.cached(sql);
         statement.bindText(1, expression);
         qint64 read = 0;
+        // The index gives its row ids in ascending order: each is looked up onward from
+        // the last.
+        size_t cursor = 0;
         while (statement.step()) {
             if (++read > cap) {
                 statement.reset();
                 return false;
             }
-            const quint32 slot = m_catalog.slotOf(statement.int64(0));
+            const quint32 slot = m_catalog.slotOfNext(statement.int64(0), cursor);
             if (slot != NameCatalog::dead)
                 setBit(bits, slot);
         }
@@ -605,7 +622,7 @@ private:
                 && matchesOthers(slot))
                 rest.push_back(slot);
         });
-        std::sort(rest.begin(), rest.end(), [this](quint32 l, quint32 r) { return before(l, r); });
+        rank(rest, rest.size(), false);
         for (size_t r = 0; r < rest.size() && !full(); ++r)
             take(rest[r]);
         return Walk::listed;
@@ -698,20 +715,7 @@ private:
         std::vector<quint32> &ranked = m_bits.chosen;
         ranked.clear();
         forEachSlot(candidates, [&](quint32 slot) { ranked.push_back(slot); });
-        size_t end = ranked.size();
-        if (want >= 0 && size_t(want) < end)
-            end = size_t(want);
-        auto rankTop = [&](auto ranks) {
-            if (end < ranked.size() && end > 0)
-                std::nth_element(
-                    ranked.begin(), ranked.begin() + qsizetype(end - 1), ranked.end(), ranks);
-            ranked.resize(end);
-            std::sort(ranked.begin(), ranked.end(), ranks);
-        };
-        if (m_relevance)
-            rankTop([this](quint32 l, quint32 r) { return relevanceBefore(l, r); });
-        else
-            rankTop([this](quint32 l, quint32 r) { return before(l, r); });
+        rank(ranked, want >= 0 ? size_t(want) : ranked.size(), m_relevance);
         m_matches.keys.reserve(qsizetype(ranked.size()));
         for (quint32 slot : ranked)
             take(slot);

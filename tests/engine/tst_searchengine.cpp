@@ -1001,7 +1001,9 @@ void SearchEngineTest::namesInMemoryFollowTheTable()
     const SearchEngine engine(*db, home);
 
     QList<QuerySpec> specs;
-    for (const QString &needle : { u"re"_s, u"x"_s, u"日本"_s })
+    // Needles of three letters or more are read through the name index's ids, which
+    // after a removal and a fresh read leave a gap in the ids held.
+    for (const QString &needle : { u"re"_s, u"x"_s, u"日本"_s, u"other"_s, u"txt"_s })
         specs << terms({ needle });
     for (const FileKind kind :
         { FileKind::pdf, FileKind::text, FileKind::screenshot, FileKind::photo, FileKind::image }) {
