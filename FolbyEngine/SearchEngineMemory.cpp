@@ -241,6 +241,7 @@ struct ReadBuffers
     Bits isNamed; // the files whose name holds the first needle
     Bits candidates;
     std::vector<quint32> chosen; // slots gathered to sort
+    std::vector<qint64> ids; // ids read from an index
 
     static ReadBuffers &ofThisThread()
     {
@@ -333,13 +334,21 @@ private:
             read.assign(m_words, 0);
             SqlStatement &statement = m_db.cached(clause.sql);
             statement.bindAll(clause.arguments);
-            qint64 rows = 0;
+            // The ids come in the index's order: sorted, each is looked up onward from
+            // the last.
+            std::vector<qint64> &ids = m_bits.ids;
+            ids.clear();
             while (statement.step()) {
-                if (++rows > kNameIndexIDs) {
+                if (qint64(ids.size()) >= kNameIndexIDs) {
                     statement.reset();
                     return false;
                 }
-                const quint32 slot = m_catalog.slotOf(statement.int64(0));
+                ids.push_back(statement.int64(0));
+            }
+            std::sort(ids.begin(), ids.end());
+            size_t cursor = 0;
+            for (qint64 id : ids) {
+                const quint32 slot = m_catalog.slotOfNext(id, cursor);
                 if (slot != NameCatalog::dead)
                     setBit(read, slot);
             }
