@@ -204,11 +204,13 @@ private:
     };
     std::optional<NamedMatches> namedMatches(const QuerySpec &spec, const Parts &parts,
         const QList<qint64> &contentMatches, qint64 wanted, qint64 maxCandidates) const;
-    // The rows of the compiled query among ordered candidates, read in growing runs
-    // until `offset` + `limit` are found.
+    // The rows of a page from the matches in memory: the matches themselves when exact
+    // (their list moved out of `named` when whole), else the rows of the query among them.
     template <class Row>
     QList<Row> fromNamedMatches(
         NamedMatches &named, const Compiled &compiled, qint64 limit, qint64 offset) const;
+    // The rows of the compiled query among ordered candidates, read in growing runs
+    // until `offset` + `limit` are found.
     template <class Row>
     QList<Row> amongCandidates(const QList<FileKey> &candidates, const Compiled &compiled,
         qint64 limit, qint64 offset) const;
