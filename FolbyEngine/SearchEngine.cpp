@@ -186,145 +186,126 @@ QList<SqlValue> SearchEngine::Parts::arguments(qsizetype replaced) const
     return all;
 }
 
-SearchEngine::Parts SearchEngine::build(
-    const QuerySpec &spec, const QList<qint64> &contentMatches, const QString &home)
+qsizetype SearchEngine::Parts::add(const QString &sql, const QList<SqlValue> &arguments)
 {
-    Parts built;
-    // Each clause carries the arguments of its own placeholders.
-    QStringList clauses;
-    QList<SqlValue> arguments;
-    auto close = [&] {
-        for (qsizetype i = built.clauses.size(); i < clauses.size(); ++i)
-            built.clauses.append({ clauses.at(i), {}, {}, {} });
-        if (!built.clauses.isEmpty())
-            built.clauses.last().arguments << arguments;
-        arguments.clear();
-    };
+    clauses.append({ sql, arguments, {}, {} });
+    return clauses.size() - 1;
+}
 
-    // Kinds, extensions and categories: one OR group, literals only.
-    {
-        QStringList parts;
-        for (const FileKind &kind : FileKind::allCases()) {
-            if (spec.kinds.contains(kind))
-                parts << kindPart(kind);
-        }
-        if (!spec.extensions.isEmpty())
-            parts << u"ext IN ("_s + literalList(spec.extensions) + u')';
-        if (!spec.categories.isEmpty()) {
-            QStringList literals;
-            for (const FileCategory &category : FileCategory::allCases()) {
-                if (spec.categories.contains(category))
-                    literals << quoted(category.rawValue());
-            }
-            parts << u"category IN ("_s + literals.join(u',') + u')';
-        }
-        if (!parts.isEmpty())
-            clauses << u'(' + parts.join(u" OR "_s) + u')';
-        close();
-        built.flaggedKindsOnly = !spec.kinds.isEmpty() && spec.extensions.isEmpty()
-            && spec.categories.isEmpty()
-            && std::all_of(spec.kinds.cbegin(), spec.kinds.cend(), [](const FileKind &kind) {
-                   return kind == FileKind::screenshot || kind == FileKind::screenRecording;
-               });
+// Kinds, extensions and categories: one OR group, literals only.
+void SearchEngine::Parts::addKinds(const QuerySpec &spec)
+{
+    QStringList parts;
+    for (const FileKind &kind : FileKind::allCases()) {
+        if (spec.kinds.contains(kind))
+            parts << kindPart(kind);
     }
+    if (!spec.extensions.isEmpty())
+        parts << u"ext IN ("_s + literalList(spec.extensions) + u')';
+    if (!spec.categories.isEmpty()) {
+        QStringList literals;
+        for (const FileCategory &category : FileCategory::allCases()) {
+            if (spec.categories.contains(category))
+                literals << quoted(category.rawValue());
+        }
+        parts << u"category IN ("_s + literals.join(u',') + u')';
+    }
+    if (!parts.isEmpty())
+        add(u'(' + parts.join(u" OR "_s) + u')');
+    flaggedKindsOnly = !spec.kinds.isEmpty() && spec.extensions.isEmpty()
+        && spec.categories.isEmpty()
+        && std::all_of(spec.kinds.cbegin(), spec.kinds.cend(), [](const FileKind &kind) {
+               return kind == FileKind::screenshot || kind == FileKind::screenRecording;
+           });
+}
 
-    if (spec.date) {
-        if (spec.date->start) {
-            clauses << effectiveDate + u" >= ?"_s;
-            arguments << SqlValue(*spec.date->start);
-            close();
-        }
-        if (spec.date->end) {
-            clauses << effectiveDate + u" < ?"_s;
-            arguments << SqlValue(*spec.date->end);
-            close();
-        }
-    }
+void SearchEngine::Parts::addDatesAndSizes(const QuerySpec &spec)
+{
+    if (spec.date && spec.date->start)
+        add(effectiveDate + u" >= ?"_s, { SqlValue(*spec.date->start) });
+    if (spec.date && spec.date->end)
+        add(effectiveDate + u" < ?"_s, { SqlValue(*spec.date->end) });
     if (spec.minSize) {
         // Few files are this large, so their size index is read and the few sorted:
         // without the hint the planner would walk the date index for the order and
         // test every file of the library when none is that large.
-        clauses << (*spec.minSize >= kRareSize ? u"likelihood(size >= ?, 0.001)"_s
-                                               : u"size >= ?"_s);
-        arguments << SqlValue(qint64(*spec.minSize));
-        close();
-        if (*spec.minSize >= kRareSize)
-            built.sizeFloorClause = built.clauses.size() - 1;
+        const bool rare = *spec.minSize >= kRareSize;
+        const qsizetype clause = add(rare ? u"likelihood(size >= ?, 0.001)"_s : u"size >= ?"_s,
+            { SqlValue(qint64(*spec.minSize)) });
+        if (rare)
+            sizeFloorClause = clause;
     }
-    if (spec.maxSize) {
-        clauses << u"size <= ?"_s;
-        arguments << SqlValue(qint64(*spec.maxSize));
-        close();
-    }
+    if (spec.maxSize)
+        add(u"size <= ?"_s, { SqlValue(qint64(*spec.maxSize)) });
+}
 
-    if (!spec.sources.isEmpty()) {
-        QStringList parts;
-        for (const SourceFilter &source : spec.sources) {
-            const QString &value = source.payload();
-            switch (source.kind()) {
-            case SourceFilter::Kind::brand:
-                parts << u"source_kind = ?"_s;
-                arguments << SqlValue(value);
-                break;
-            case SourceFilter::Kind::domain:
-                parts << u"(source_domain = ? OR source_domain LIKE ? OR source_url LIKE ?)"_s;
-                arguments << SqlValue(value) << SqlValue(u"%."_s + value)
-                          << SqlValue(u'%' + value + u'%');
-                break;
-            case SourceFilter::Kind::camera:
-                parts << u"camera_make LIKE ?"_s;
-                arguments << SqlValue(value + u'%');
-                break;
-            case SourceFilter::Kind::anyDownload:
-                parts << u"source_kind IS NOT NULL"_s;
-                break;
-            }
+void SearchEngine::Parts::addSources(const QuerySpec &spec)
+{
+    if (spec.sources.isEmpty())
+        return;
+    QStringList parts;
+    QList<SqlValue> arguments;
+    for (const SourceFilter &source : spec.sources) {
+        const QString &value = source.payload();
+        switch (source.kind()) {
+        case SourceFilter::Kind::brand:
+            parts << u"source_kind = ?"_s;
+            arguments << SqlValue(value);
+            break;
+        case SourceFilter::Kind::domain:
+            parts << u"(source_domain = ? OR source_domain LIKE ? OR source_url LIKE ?)"_s;
+            arguments << SqlValue(value) << SqlValue(u"%."_s + value)
+                      << SqlValue(u'%' + value + u'%');
+            break;
+        case SourceFilter::Kind::camera:
+            parts << u"camera_make LIKE ?"_s;
+            arguments << SqlValue(value + u'%');
+            break;
+        case SourceFilter::Kind::anyDownload:
+            parts << u"source_kind IS NOT NULL"_s;
+            break;
         }
-        clauses << u'(' + parts.join(u" OR "_s) + u')';
-        close();
-        built.sourceClause = built.clauses.size() - 1;
     }
+    sourceClause = add(u'(' + parts.join(u" OR "_s) + u')', arguments);
+}
 
-    if (!spec.places.isEmpty()) {
-        QStringList parts;
-        for (const Place &place : spec.places) {
-            for (const QString &prefix : place.pathPrefixes(home)) {
-                parts << u"(path >= ? AND path < ?)"_s;
-                arguments << SqlValue(prefix) << SqlValue(placeUpperBound(prefix));
-            }
+void SearchEngine::Parts::addPlaces(const QuerySpec &spec, const QString &home)
+{
+    QStringList parts;
+    QList<SqlValue> arguments;
+    for (const Place &place : spec.places) {
+        for (const QString &prefix : place.pathPrefixes(home)) {
+            parts << u"(path >= ? AND path < ?)"_s;
+            arguments << SqlValue(prefix) << SqlValue(placeUpperBound(prefix));
         }
-        if (!parts.isEmpty())
-            clauses << u'(' + parts.join(u" OR "_s) + u')';
-        close();
-        if (!parts.isEmpty())
-            built.placeClause = built.clauses.size() - 1;
     }
+    if (!parts.isEmpty())
+        placeClause = add(u'(' + parts.join(u" OR "_s) + u')', arguments);
+}
 
-    if (spec.neverOpened) {
-        clauses << u"last_opened_at IS NULL"_s;
-        close();
-        built.neverOpenedClause = built.clauses.size() - 1;
-    }
-
-    if (spec.anySensitive || !spec.sensitiveKinds.isEmpty()) {
-        QString clause = u"sensitive_kinds IS NOT NULL AND sensitive_dismissed = 0"_s;
-        if (!spec.sensitiveKinds.isEmpty()) {
-            QStringList raw;
-            for (const SensitiveKind &kind : spec.sensitiveKinds)
-                raw << kind.rawValue();
-            std::sort(raw.begin(), raw.end());
-            QStringList likes;
-            for (const QString &value : std::as_const(raw)) {
-                likes << u"sensitive_kinds LIKE ?"_s;
-                arguments << SqlValue(u'%' + value + u'%');
-            }
-            clause += u" AND ("_s + likes.join(u" OR "_s) + u')';
+void SearchEngine::Parts::addSensitive(const QuerySpec &spec)
+{
+    if (!spec.anySensitive && spec.sensitiveKinds.isEmpty())
+        return;
+    QString clause = u"sensitive_kinds IS NOT NULL AND sensitive_dismissed = 0"_s;
+    QList<SqlValue> arguments;
+    if (!spec.sensitiveKinds.isEmpty()) {
+        QStringList raw;
+        for (const SensitiveKind &kind : spec.sensitiveKinds)
+            raw << kind.rawValue();
+        std::sort(raw.begin(), raw.end());
+        QStringList likes;
+        for (const QString &value : std::as_const(raw)) {
+            likes << u"sensitive_kinds LIKE ?"_s;
+            arguments << SqlValue(u'%' + value + u'%');
         }
-        clauses << u'(' + clause + u')';
-        close();
-        built.sensitiveClause = built.clauses.size() - 1;
+        clause += u" AND ("_s + likes.join(u" OR "_s) + u')';
     }
+    sensitiveClause = add(u'(' + clause + u')', arguments);
+}
 
+void SearchEngine::Parts::addNeedles(const QuerySpec &spec, const QList<qint64> &contentMatches)
+{
     QString idList;
     if (!contentMatches.isEmpty()) {
         QList<qint64> ids = contentMatches;
@@ -336,69 +317,85 @@ SearchEngine::Parts SearchEngine::build(
             texts << QString::number(id);
         idList = u"id IN ("_s + texts.join(u',') + u')';
     }
-
     bool firstNeedle = true;
     for (const QString &needle : spec.textNeedles()) {
-        // `group` finds the matches through the full-text indexes; `rowGroup`, with the
-        // same arguments, tests one row at a time, for reads that walk another index.
-        // `otherGroup` tests the rows whose name does not hold the first needle: there
-        // the matches are few, found once in each full-text index ("+id" keeps the
-        // planner on the index it walks) rather than looked up again for every row.
-        QStringList group;
-        QStringList rowGroup;
-        QStringList otherGroup;
-        // The alternatives that do not test the name, with their arguments.
-        QStringList unnamedGroup;
-        QList<SqlValue> unnamedArguments;
-        if (const auto expression = nameMatch(needle)) {
-            group << u"id IN (SELECT rowid FROM files_fts WHERE files_fts MATCH ?)"_s;
-            rowGroup
-                << u"EXISTS (SELECT 1 FROM files_fts WHERE files_fts MATCH ? AND rowid = files.id)"_s;
-            const QString names = u"+id IN (SELECT rowid FROM files_fts WHERE files_fts MATCH ?)"_s;
-            // A needle that is one plain token matches a name of printable ASCII only
-            // where the name holds it, letter case aside: only a name with some other
-            // character can match it without holding it.
-            otherGroup << (isPlainToken(needle) ? u"(name GLOB '*[^ -~]*' AND "_s + names + u')'
-                                                : names);
-            arguments << SqlValue(*expression);
-        }
-        for (const QString &token : tokens(needle)) {
-            if (characterCount(token) <= 2) {
-                group << u"name LIKE ? ESCAPE '\\'"_s;
-                rowGroup << group.last();
-                otherGroup << group.last();
-                arguments << SqlValue(u'%' + likeLiteral(token) + u'%');
-            }
-        }
-        if (const auto expression = textMatch(needle)) {
-            group << u"id IN (SELECT rowid FROM ocr_fts WHERE ocr_fts MATCH ?)"_s;
-            rowGroup
-                << u"EXISTS (SELECT 1 FROM ocr_fts WHERE ocr_fts MATCH ? AND rowid = files.id)"_s;
-            otherGroup << u"+id IN (SELECT rowid FROM ocr_fts WHERE ocr_fts MATCH ?)"_s;
-            unnamedGroup << group.last();
-            arguments << SqlValue(*expression);
-            unnamedArguments << arguments.last();
-        }
-        if (!idList.isEmpty()) {
-            group << idList;
-            rowGroup << idList;
-            otherGroup << idList;
-            unnamedGroup << idList;
-        }
-        if (!group.isEmpty()) {
-            clauses << u'(' + group.join(u" OR "_s) + u')';
-            close();
-            built.clauses.last().rowTest = u'(' + rowGroup.join(u" OR "_s) + u')';
-            if (firstNeedle) {
-                built.firstNeedleClause = built.clauses.size() - 1;
-                built.clauses.last().otherTest = u'(' + otherGroup.join(u" OR "_s) + u')';
-                built.firstNeedleUnnamed
-                    = unnamedGroup.isEmpty() ? u"0"_s : unnamedGroup.join(u" OR "_s);
-                built.firstNeedleUnnamedArguments = unnamedArguments;
-            }
-        }
+        addNeedle(needle, idList, firstNeedle);
         firstNeedle = false;
     }
+}
+
+// A needle's clause: its matches through the full-text indexes (`group`); with the same
+// arguments, the test of one row at a time (`rowGroup`), for reads that walk another
+// index; and for the first needle the test of the rows whose name does not hold it
+// (`otherGroup`): there the matches are few, found once in each full-text index ("+id"
+// keeps the planner on the index it walks) rather than looked up again for every row.
+void SearchEngine::Parts::addNeedle(const QString &needle, const QString &idList, bool first)
+{
+    QStringList group;
+    QStringList rowGroup;
+    QStringList otherGroup;
+    QList<SqlValue> arguments;
+    // The alternatives that do not test the name, with their arguments.
+    QStringList unnamedGroup;
+    QList<SqlValue> unnamedArguments;
+    if (const auto expression = nameMatch(needle)) {
+        group << u"id IN (SELECT rowid FROM files_fts WHERE files_fts MATCH ?)"_s;
+        rowGroup
+            << u"EXISTS (SELECT 1 FROM files_fts WHERE files_fts MATCH ? AND rowid = files.id)"_s;
+        const QString names = u"+id IN (SELECT rowid FROM files_fts WHERE files_fts MATCH ?)"_s;
+        // A needle that is one plain token matches a name of printable ASCII only where
+        // the name holds it, letter case aside: only a name with some other character
+        // can match it without holding it.
+        otherGroup << (isPlainToken(needle) ? u"(name GLOB '*[^ -~]*' AND "_s + names + u')'
+                                            : names);
+        arguments << SqlValue(*expression);
+    }
+    for (const QString &token : tokens(needle)) {
+        if (characterCount(token) <= 2) {
+            group << u"name LIKE ? ESCAPE '\\'"_s;
+            rowGroup << group.last();
+            otherGroup << group.last();
+            arguments << SqlValue(u'%' + likeLiteral(token) + u'%');
+        }
+    }
+    if (const auto expression = textMatch(needle)) {
+        group << u"id IN (SELECT rowid FROM ocr_fts WHERE ocr_fts MATCH ?)"_s;
+        rowGroup << u"EXISTS (SELECT 1 FROM ocr_fts WHERE ocr_fts MATCH ? AND rowid = files.id)"_s;
+        otherGroup << u"+id IN (SELECT rowid FROM ocr_fts WHERE ocr_fts MATCH ?)"_s;
+        unnamedGroup << group.last();
+        arguments << SqlValue(*expression);
+        unnamedArguments << arguments.last();
+    }
+    if (!idList.isEmpty()) {
+        group << idList;
+        rowGroup << idList;
+        otherGroup << idList;
+        unnamedGroup << idList;
+    }
+    if (group.isEmpty())
+        return;
+    const qsizetype clause = add(u'(' + group.join(u" OR "_s) + u')', arguments);
+    clauses[clause].rowTest = u'(' + rowGroup.join(u" OR "_s) + u')';
+    if (first) {
+        firstNeedleClause = clause;
+        clauses[clause].otherTest = u'(' + otherGroup.join(u" OR "_s) + u')';
+        firstNeedleUnnamed = unnamedGroup.isEmpty() ? u"0"_s : unnamedGroup.join(u" OR "_s);
+        firstNeedleUnnamedArguments = unnamedArguments;
+    }
+}
+
+SearchEngine::Parts SearchEngine::build(
+    const QuerySpec &spec, const QList<qint64> &contentMatches, const QString &home)
+{
+    Parts built;
+    built.addKinds(spec);
+    built.addDatesAndSizes(spec);
+    built.addSources(spec);
+    built.addPlaces(spec, home);
+    if (spec.neverOpened)
+        built.neverOpenedClause = built.add(u"last_opened_at IS NULL"_s);
+    built.addSensitive(spec);
+    built.addNeedles(spec, contentMatches);
     return built;
 }
 

@@ -62,6 +62,15 @@ public:
     QList<FileKey> keys(
         const QuerySpec &spec, const QList<qint64> &contentMatches, qint64 limit) const;
     FileTotals count(const QuerySpec &spec, const QList<qint64> &contentMatches = {}) const;
+    // The keys of the first `limit` files, as keys() gives them, with the count and size
+    // total of every match, as count() gives them: from one pass over the names in memory
+    // where the query is answered there, else the keys and then the count.
+    struct Listed
+    {
+        QList<FileKey> keys;
+        FileTotals totals;
+    };
+    Listed list(const QuerySpec &spec, const QList<qint64> &contentMatches, qint64 limit) const;
     // The number of matches alone, without their size total: a query of one name
     // is counted from the full-text indexes without reading the file rows.
     qint64 matchCount(const QuerySpec &spec, const QList<qint64> &contentMatches = {}) const;
@@ -123,6 +132,18 @@ private:
         // the flagged files, few in most libraries, have a partial index of their own.
         bool flaggedKindsOnly = false;
 
+        // Adds a clause; its index.
+        qsizetype add(const QString &sql, const QList<SqlValue> &arguments = {});
+        // The clauses of each part of a query, in the order of the condition.
+        void addKinds(const QuerySpec &spec);
+        void addDatesAndSizes(const QuerySpec &spec);
+        void addSources(const QuerySpec &spec);
+        void addPlaces(const QuerySpec &spec, const QString &home);
+        void addSensitive(const QuerySpec &spec);
+        void addNeedles(const QuerySpec &spec, const QList<qint64> &contentMatches);
+        // One needle's clause; `idList` tests the content matches ("id IN (…)"), if any.
+        void addNeedle(const QString &needle, const QString &idList, bool first);
+
         // The clauses joined with " AND " ("1" when none), one of them replaced.
         QString where(qsizetype replaced = -1, const QString &replacement = {}) const;
         QList<SqlValue> arguments(qsizetype replaced = -1) const;
@@ -143,6 +164,10 @@ private:
     template <class Row>
     QList<Row> planned(const QuerySpec &spec, const QList<qint64> &contentMatches, qint64 limit,
         qint64 offset) const;
+    // The plans that do not read the names in memory.
+    template <class Row>
+    QList<Row> plannedInDatabase(const QuerySpec &spec, const Parts &parts,
+        const Compiled &compiled, qint64 limit, qint64 offset) const;
     template <class Row>
     std::optional<QList<Row>> newestInFewFiles(const Parts &parts, const Compiled &compiled,
         qint64 threshold, qint64 limit, qint64 offset) const;
@@ -168,15 +193,22 @@ private:
     // `totals` counts them all when `wanted` is 0. Otherwise every match is among the
     // keys (all of them, in the query's order), and the rest of the query is for the
     // database to test; none when they are more than `maxCandidates`. A query with no
-    // needle is read here only when exact.
+    // needle is read here only when exact. `counted` when `totals` counts every match
+    // besides the keys listed (an exact list read whole once).
     struct NamedMatches
     {
         QList<FileKey> keys;
         FileTotals totals;
         bool exact = false;
+        bool counted = false;
     };
     std::optional<NamedMatches> namedMatches(const QuerySpec &spec, const Parts &parts,
         const QList<qint64> &contentMatches, qint64 wanted, qint64 maxCandidates) const;
+    // The rows of a page from the matches in memory: the matches themselves when exact
+    // (their list moved out of `named` when whole), else the rows of the query among them.
+    template <class Row>
+    QList<Row> fromNamedMatches(
+        NamedMatches &named, const Compiled &compiled, qint64 limit, qint64 offset) const;
     // The rows of the compiled query among ordered candidates, read in growing runs
     // until `offset` + `limit` are found.
     template <class Row>

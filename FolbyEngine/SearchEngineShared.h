@@ -2,7 +2,7 @@
 
 // What the search engine's query building and its plans share: the cost constants the
 // plans weigh, and small helpers that read rows and write SQL pieces. Internal to
-// SearchEngine.cpp and SearchEnginePlans.cpp.
+// SearchEngine.cpp, SearchEnginePlans.cpp and SearchEngineMemory.cpp.
 
 #include "FolbyEngine/SearchEngine.h"
 

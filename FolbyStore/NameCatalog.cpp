@@ -475,6 +475,36 @@ quint32 NameCatalog::slotOf(qint64 id) const
     return isLive(slot) ? slot : dead;
 }
 
+quint32 NameCatalog::slotOfNext(qint64 id, size_t &cursor) const
+{
+    if (id <= 0 || id >= qint64(dead))
+        return dead;
+    const quint32 wanted = quint32(id);
+    const size_t size = m_ids.size();
+    size_t low = std::min(cursor, size);
+    if (low > 0 && m_ids[low - 1] >= wanted)
+        return slotOf(id); // out of order
+    // Every id before `low` is smaller, and the ids grow by one at least from slot to
+    // slot: the id wanted is at `low` + its distance from the id there at the most
+    // (exactly there when no file between them is gone).
+    size_t high = size;
+    if (low < size) {
+        if (m_ids[low] >= wanted)
+            high = low;
+        else
+            high = std::min(size - 1, low + size_t(wanted - m_ids[low]));
+        if (m_ids[high] == wanted)
+            low = high;
+    }
+    const auto at = std::lower_bound(m_ids.begin() + qsizetype(low),
+        m_ids.begin() + qsizetype(std::min(high + 1, size)), wanted);
+    cursor = size_t(at - m_ids.begin());
+    if (at == m_ids.end() || *at != wanted)
+        return dead;
+    const quint32 slot = quint32(cursor);
+    return isLive(slot) ? slot : dead;
+}
+
 qint64 NameCatalog::bytes() const
 {
     return qint64(m_ids.capacity() * sizeof(quint32) + m_dates.capacity() * sizeof(qint64)
@@ -514,10 +544,25 @@ bool NameCatalog::holds(quint32 slot, QByteArrayView piece) const
 {
     if (!isLive(slot))
         return false;
-    if (piece.isEmpty())
+    const qsizetype m = piece.size();
+    if (m == 0)
         return true;
-    const char *name = m_names.constData() + m_nameAt[slot];
-    return memmem(name, m_lengths[slot], piece.data(), size_t(piece.size())) != nullptr;
+    const qsizetype length = m_lengths[slot];
+    if (length < m)
+        return false;
+    // Names are short: each place of the piece's first byte, found by memchr, is
+    // compared, which costs less than memmem's preparation for each name.
+    const char *at = m_names.constData() + m_nameAt[slot];
+    const char *const last = at + (length - m); // the last place the piece can start
+    while (at <= last) {
+        at = static_cast<const char *>(std::memchr(at, piece.front(), size_t(last - at + 1)));
+        if (!at)
+            return false;
+        if (std::memcmp(at + 1, piece.data() + 1, size_t(m - 1)) == 0)
+            return true;
+        ++at;
+    }
+    return false;
 }
 
 bool SharedNameCatalog::use(SqlConnection &db, const std::function<void(const NameCatalog &)> &use)

@@ -68,6 +68,10 @@ public:
     }
     // The slot of a live file, or `dead`.
     quint32 slotOf(qint64 id) const;
+    // As slotOf(), for ids looked up in ascending order (as a full-text index gives its
+    // row ids): `cursor`, 0 before the first, keeps the place of the last look-up, and
+    // each one searches onward from there, a few steps for ids close together.
+    quint32 slotOfNext(qint64 id, size_t &cursor) const;
     // Resident bytes held.
     qint64 bytes() const;
 

@@ -238,7 +238,7 @@ int runSearchBench(const QStringList &args)
         = option(args, QStringLiteral("--list"), QStringLiteral("0")).toLongLong();
     if (listSize > 0) {
         for (const QueryClass &qc : std::as_const(classes)) {
-            QList<double> lists, counts;
+            QList<double> lists, counts, togethers;
             for (const QString &text : qc.queries) {
                 const QuerySpec spec = parser.parse(text);
                 qsizetype listed = 0;
@@ -259,12 +259,26 @@ int runSearchBench(const QStringList &args)
                         totals = search.count(spec);
                     }
                 });
+                // The keys and the count as the application reads them: together.
+                double togetherMs = ms + countMs;
+                if (!asWritten) {
+                    togetherMs = timeMs([&] { search.list(spec, {}, listSize); });
+                    togethers << togetherMs;
+                }
                 lists << ms;
                 counts << countMs;
                 if (args.contains(QStringLiteral("--each")))
                     out() << "list " << fmtMs(ms) << " (" << listed << " keys), count "
-                          << fmtMs(countMs) << " (" << totals.count << ")  " << text << "\n";
+                          << fmtMs(countMs) << " (" << totals.count << "), together "
+                          << fmtMs(togetherMs) << "  " << text << "\n";
             }
+            if (!togethers.isEmpty())
+                table.add(
+                    QStringLiteral("%1, keys and count together, p50 / p95 / max").arg(qc.name),
+                    fmtMs(median(togethers)) + QStringLiteral(" / ")
+                        + fmtMs(percentile(togethers, 0.95)) + QStringLiteral(" / ")
+                        + fmtMs(percentile(togethers, 1.0)),
+                    QString(), QString());
             table.add(QStringLiteral("%1, keys of the first %2, p50 / p95 / max")
                           .arg(qc.name)
                           .arg(listSize),

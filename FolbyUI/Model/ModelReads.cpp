@@ -113,19 +113,12 @@ QFuture<ModelReads::KeyPage> ModelReads::fileKeys(const QuerySpec &spec,
             KeyPage page;
             if (isCancelled(cancelled))
                 return page;
-            page.keys = guarded<QList<FileKey>>("file list keys",
-                [&] { return engine.search().keys(spec, contentMatches, limit); });
-            if (page.keys.size() >= limit) {
-                if (isCancelled(cancelled))
-                    return page;
-                page.total = guarded<FileTotals>(
-                    "file list count", [&] { return engine.search().count(spec, contentMatches); },
-                    FileTotals { limit, 0 });
-            } else {
-                page.total.count = page.keys.size();
-                for (const FileKey &k : std::as_const(page.keys))
-                    page.total.bytes += k.size;
-            }
+            // The keys and the total together: from one pass where the names in memory
+            // answer the query.
+            SearchEngine::Listed listed = guarded<SearchEngine::Listed>("file list keys",
+                [&] { return engine.search().list(spec, contentMatches, limit); });
+            page.keys = std::move(listed.keys);
+            page.total = listed.totals;
             return page;
         });
 }

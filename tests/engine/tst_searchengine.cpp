@@ -934,6 +934,12 @@ void SearchEngineTest::pagesMatchTheQueryAsWritten()
     const QList<FileKey> allWritten
         = db->fileKeys(compiled.whereSQL, compiled.arguments, compiled.orderSQL, 100'000);
     QCOMPARE(all, allWritten);
+    // The keys read together with the count and size total, a list cut short and whole.
+    for (const qint64 length : { offset + limit, qint64(100'000) }) {
+        const SearchEngine::Listed listed = engine.list(spec, {}, length);
+        QCOMPARE(listed.keys, allWritten.mid(0, length));
+        QCOMPARE(listed.totals, written);
+    }
 }
 
 void SearchEngineTest::pagesFollowOneAnother_data()
@@ -995,7 +1001,9 @@ void SearchEngineTest::namesInMemoryFollowTheTable()
     const SearchEngine engine(*db, home);
 
     QList<QuerySpec> specs;
-    for (const QString &needle : { u"re"_s, u"x"_s, u"日本"_s })
+    // Needles of three letters or more are read through the name index's ids, which
+    // after a removal and a fresh read leave a gap in the ids held.
+    for (const QString &needle : { u"re"_s, u"x"_s, u"日本"_s, u"other"_s, u"txt"_s })
         specs << terms({ needle });
     for (const FileKind kind :
         { FileKind::pdf, FileKind::text, FileKind::screenshot, FileKind::photo, FileKind::image }) {
@@ -1137,6 +1145,9 @@ void SearchEngineTest::longListsFromMemory()
         const QList<FileKey> written
             = db->fileKeys(compiled.whereSQL, compiled.arguments, compiled.orderSQL, limit);
         QCOMPARE(engine.keys(spec, {}, limit), written);
+        const SearchEngine::Listed listed = engine.list(spec, {}, limit);
+        QCOMPARE(listed.keys, written);
+        QCOMPARE(listed.totals, db->count(compiled.whereSQL, compiled.arguments));
         QList<qint64> page;
         for (const FileItem &item : engine.page(spec, {}, limit))
             page << *item.id;
