@@ -42,6 +42,9 @@ test_packages=(
   faketime
   # FAT and exFAT volumes (through FUSE) for the file-action tests on coarse file systems
   dosfstools fusefat exfatprogs exfat-fuse
+  # ext4 images and the small full disk mounted through FUSE when the tests run as an
+  # ordinary user
+  fuse2fs
   # the desktop entry and metainfo validators, and a session bus for the portal tests
   desktop-file-utils appstream dbus
   # an XEmbed tray host the tray test starts and stops

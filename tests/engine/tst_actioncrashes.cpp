@@ -19,7 +19,6 @@
 #include <QtTest>
 
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using namespace folby;
@@ -95,47 +94,6 @@ dev_t deviceOf(const QString &path)
     struct stat st;
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_dev : 0;
 }
-
-// Loop devices held by spare images, so that the next free one is another than a
-// volume had; released when it goes.
-class SpareLoops
-{
-public:
-    ~SpareLoops()
-    {
-        for (const QString &device : std::as_const(m_devices))
-            QProcess::execute(QStringLiteral("losetup"), { QStringLiteral("-d"), device });
-    }
-    // Holds loop devices until the first free one is not the one of `device`.
-    bool holdUntilFreeIsNot(dev_t device)
-    {
-        const QString held = QStringLiteral("/dev/loop%1").arg(minor(device));
-        for (int i = 0; i < 8; ++i) {
-            QProcess free;
-            free.start(QStringLiteral("losetup"), { QStringLiteral("-f") });
-            if (!free.waitForFinished(60000) || free.exitCode() != 0)
-                return false;
-            if (QString::fromLocal8Bit(free.readAllStandardOutput()).trimmed() != held)
-                return true;
-            const QString image = m_dir.filePath(QStringLiteral("spare%1").arg(i));
-            QFile file(image);
-            if (!file.open(QIODevice::WriteOnly) || !file.resize(1 << 20))
-                return false;
-            file.close();
-            QProcess attach;
-            attach.start(QStringLiteral("losetup"),
-                { QStringLiteral("-f"), QStringLiteral("--show"), image });
-            if (!attach.waitForFinished(60000) || attach.exitCode() != 0)
-                return false;
-            m_devices.append(QString::fromLocal8Bit(attach.readAllStandardOutput()).trimmed());
-        }
-        return false;
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QStringList m_devices;
-};
 
 } // namespace
 
@@ -308,26 +266,10 @@ private slots:
             QStringLiteral("move"), FileActions::Checkpoint::CopyPlaced, 1, { dest, original }));
         QVERIFY(FileMover::exists(
             dest + QLatin1Char('/') + item.name)); // placed, not yet recorded complete
-        std::unique_ptr<SpareLoops> spares;
         if (remount) {
             const dev_t device = deviceOf(volume.root());
-            QVERIFY(volume.unmount());
-            if (LoopVolume::Kind(kind) == LoopVolume::Kind::Ext4WholeSeconds) {
-                // The loop device it had is held, so the volume comes back on another
-                // (tried again when another test let go of one meanwhile).
-                spares = std::make_unique<SpareLoops>();
-                for (int attempt = 0; attempt < 4; ++attempt) {
-                    QVERIFY(spares->holdUntilFreeIsNot(device));
-                    QVERIFY(volume.mount());
-                    if (deviceOf(volume.root()) != device)
-                        break;
-                    QVERIFY(volume.unmount());
-                }
-                QVERIFY(volume.isMounted());
-                QVERIFY(deviceOf(volume.root()) != device);
-            } else {
-                QVERIFY(volume.mount());
-            }
+            QVERIFY2(volume.mountAgainElsewhere(), qPrintable(volume.skipReason()));
+            QVERIFY(deviceOf(volume.root()) != device);
         }
         lib.actions->recoverPending().waitForFinished();
         QVERIFY(lib.db->pendingItems().isEmpty());
