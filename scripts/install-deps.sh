@@ -42,6 +42,8 @@ test_packages=(
   faketime
   # FAT and exFAT volumes (through FUSE) for the file-action tests on coarse file systems
   dosfstools fusefat exfatprogs exfat-fuse
+  # a folder through FUSE whose reads a test holds, as a busy disk does
+  python3-fusepy
   # the desktop entry and metainfo validators, and a session bus for the portal tests
   desktop-file-utils appstream dbus
   # an XEmbed tray host the tray test starts and stops
