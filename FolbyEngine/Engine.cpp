@@ -145,6 +145,10 @@ Engine::~Engine()
     m_rootPaths.reset();
     m_enricher.reset();
     step("enricher");
+    // Closing the index is part of quitting too: counted, so a slow close is seen.
+    m_db.reset();
+    m_events.reset();
+    step("index closed");
     qint64 total = 0;
     QStringList parts;
     for (const auto &[what, ms] : std::as_const(steps)) {
