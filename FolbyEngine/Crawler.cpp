@@ -179,12 +179,34 @@ QList<qint64> vanished(FingerprintReader &rows, qint64 stored, std::vector<Worke
 
 } // namespace
 
+// How stop() reaches the running walk: its stop flag and the queue its writer waits on.
+struct Crawler::Stop
+{
+    std::mutex mutex;
+    bool requested = false;
+    std::atomic<bool> *walk = nullptr;
+    ChunkQueue *queue = nullptr;
+
+    void now()
+    {
+        std::lock_guard lock(mutex);
+        requested = true;
+        if (walk)
+            walk->store(true);
+        if (queue)
+            queue->discard();
+    }
+};
+
 Crawler::Crawler(FolbyDatabase &db, IndexRoot root, QString home)
     : m_db(db)
     , m_root(std::move(root))
     , m_home(std::move(home))
     , m_threads(TreeWalker::defaultThreads())
+    , m_stop(std::make_shared<Stop>())
 { }
+
+void Crawler::stop() const { m_stop->now(); }
 
 Crawler::Result Crawler::run(const Progress &progress, const IsCancelled &isCancelled) const
 {
@@ -210,6 +232,26 @@ Crawler::Result Crawler::run(const Progress &progress, const IsCancelled &isCanc
 
     ChunkQueue queue;
     std::atomic<bool> stop = false;
+    bool stopRequested = false;
+    {
+        std::lock_guard lock(m_stop->mutex);
+        m_stop->walk = &stop;
+        m_stop->queue = &queue;
+        stopRequested = m_stop->requested;
+    }
+    // stop() reaches these two only while they exist.
+    struct Detach
+    {
+        Stop &stop;
+        ~Detach()
+        {
+            std::lock_guard lock(stop.mutex);
+            stop.walk = nullptr;
+            stop.queue = nullptr;
+        }
+    } detach { *m_stop };
+    if (stopRequested)
+        m_stop->now();
     TreeWalker::Counts counts;
     std::mutex failureMutex;
     std::exception_ptr failure;
@@ -326,12 +368,18 @@ Crawler::Result Crawler::run(const Progress &progress, const IsCancelled &isCanc
             progress(result.seen);
     };
 
+    const auto stopped = [&] {
+        std::lock_guard lock(m_stop->mutex);
+        return m_stop->requested;
+    };
     bool cancelled = false;
     try {
         while (!cancelled && !failed) {
             std::optional<Chunk> chunk = queue.pop();
-            if (!chunk || failed)
+            if (!chunk || failed) {
+                cancelled = stopped();
                 break;
+            }
             if (isCancelled && isCancelled()) {
                 cancelled = true;
                 break;

@@ -73,6 +73,13 @@ public:
         m_folderNotEntered = std::move(notEntered);
     }
 
+    // Ends the running walk at once, or the next one before it begins, from any thread:
+    // the walk threads stop at their next entry and the writer stops waiting for their
+    // records, as a cancellation does (what was gathered is written, nothing deleted).
+    // The run also asks its cancellation test; this is for a stop that cannot wait for
+    // the walk to hand over its next records.
+    void stop() const;
+
     // Throws the database's errors: fingerprints that cannot be read (before the walk),
     // a failing write (at once, without any deletion) or a failing deletion. What the
     // walk passed over is logged at the end, by kind.
@@ -96,6 +103,8 @@ private:
     std::function<void(const QString &)> m_folderOpened;
     std::function<void(const QString &)> m_folderNotEntered;
     std::shared_ptr<std::atomic<qint64>> m_skippedSoFar = std::make_shared<std::atomic<qint64>>(0);
+    struct Stop;
+    std::shared_ptr<Stop> m_stop;
 };
 
 } // namespace folby

@@ -119,7 +119,8 @@ Engine::~Engine()
         start->finish();
     }
     // Everything is told to stop before anything is waited for: the crawl and the
-    // change notices, then the enricher (its current file finishes), then the
+    // change notices, and the enricher, which leaves a read of a file or of the index
+    // under way (the file stays pending and is read again at the next start); then the
     // services go in reverse order of creation. The log is checkpointed no more: what
     // is committed is safe in it, and quitting never waits on the disk's syncs.
     QElapsedTimer clock;
@@ -128,10 +129,11 @@ Engine::~Engine()
     const auto step = [&](const char *what) { steps.append({ what, clock.restart() }); };
     m_db->stopCheckpoints();
     m_indexer->close();
+    m_enricher->close();
     m_library.reset(); // its reads use the services below
     step("screen reads");
     m_enricher->stop();
-    step("enricher's current file");
+    step("enricher's current step");
     m_indexer.reset();
     step("indexer (crawl and watchers)");
     // The rest in the order the members would go, so each wait can be told apart.
@@ -143,6 +145,10 @@ Engine::~Engine()
     m_rootPaths.reset();
     m_enricher.reset();
     step("enricher");
+    // Closing the index is part of quitting too: counted, so a slow close is seen.
+    m_db.reset();
+    m_events.reset();
+    step("index closed");
     qint64 total = 0;
     QStringList parts;
     for (const auto &[what, ms] : std::as_const(steps)) {

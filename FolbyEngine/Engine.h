@@ -35,7 +35,8 @@ class TrashBackend;
 // indexer stays free, so pausing takes effect before the enricher's next batch, and
 // adding or removing a root is served during a crawl. Destroying the engine cancels
 // the crawl, the enrichment loop and the change notices first, so it returns promptly
-// at any moment.
+// at any moment: it waits for no read of a file's content the disk holds up, nor for
+// a crawl's writer to be handed more records.
 class Engine
 {
 public:

@@ -42,13 +42,23 @@ Enricher::Enricher(FolbyDatabase &db, EventHub &events)
 
 Enricher::~Enricher() { stop(); }
 
-void Enricher::stop()
+void Enricher::close()
 {
     {
-        std::unique_lock lock(m_mutex);
+        std::lock_guard lock(m_mutex);
         m_stopping = true;
         m_wake.notify_all();
-        // The loop ends after its current file; unless this is the loop itself, wait.
+    }
+    m_reads.abandon();
+    m_quit.interrupt();
+}
+
+void Enricher::stop()
+{
+    close();
+    {
+        std::unique_lock lock(m_mutex);
+        // The loop ends at its next step; unless this is the loop itself, wait.
         if (m_loopThread != std::this_thread::get_id())
             m_wake.wait(lock, [this] { return !m_running; });
     }
@@ -151,6 +161,7 @@ void Enricher::run()
         std::lock_guard lock(m_mutex);
         m_loopThread = std::this_thread::get_id();
     }
+    const SqlInterruption::Scope quittable(m_quit);
     for (;;) {
         {
             std::lock_guard lock(m_mutex);
@@ -239,7 +250,12 @@ void Enricher::batchLoop(const std::function<QList<FileItem>()> &fetch,
         try {
             batch = fetch();
         } catch (const std::exception &e) {
-            qCWarning(lcEnricher) << "could not read the files waiting for enrichment:" << e.what();
+            if (stopping())
+                qCDebug(lcEnricher)
+                    << "reading the files waiting for enrichment stopped:" << e.what();
+            else
+                qCWarning(lcEnricher)
+                    << "could not read the files waiting for enrichment:" << e.what();
             return;
         }
         if (batch.isEmpty())
@@ -281,7 +297,10 @@ void Enricher::factsPass()
 {
     batchLoop([this] { return m_db.pendingFacts(factsBatch); },
         [this](const FileItem &file) {
-            const Facts found = facts(file);
+            const std::optional<Facts> read = m_reads.run([file] { return facts(file); });
+            if (!read)
+                return; // stopping: the file stays pending
+            const Facts &found = *read;
             const bool passedOver = found.passedOver != ReadBudget::Limit::None;
             if (passedOver)
                 qCWarning(lcEnricher).noquote() << "facts passed over" << file.path << "at"
@@ -311,7 +330,11 @@ void Enricher::ocrPass()
     batchLoop([this] { return m_db.pendingOCR(ocrBatch); },
         [this, &processed](const FileItem &file) {
             // Recognised text may hold secrets: it goes to the database only.
-            const std::optional<QString> text = m_recognizer(file.path);
+            const auto read = m_reads.run(
+                [recognize = m_recognizer, path = file.path] { return recognize(path); });
+            if (!read)
+                return; // stopping: the file stays pending
+            const std::optional<QString> &text = *read;
             try {
                 m_db.saveOCR(*file.id, text);
             } catch (const std::exception &e) {
@@ -325,29 +348,36 @@ void Enricher::ocrPass()
                 m_events.send(
                     EngineEvent::enrichment(int(progress.ocrDone), int(progress.ocrTotal)));
             } catch (const std::exception &e) {
-                qCWarning(lcEnricher) << "could not count the enrichment progress:" << e.what();
+                if (!stopping()) // a stop interrupts the count
+                    qCWarning(lcEnricher) << "could not count the enrichment progress:" << e.what();
             }
         });
     if (processed > 0)
         m_events.send(EngineEvent::libraryChanged());
 }
 
-QString Enricher::textOf(const FileItem &file, ReadBudget &budget) const
+std::optional<std::pair<QString, ReadBudget::Limit>> Enricher::textOf(const FileItem &file)
 {
     if (file.ocrState == EnrichState::done && file.id) {
         try {
             if (auto stored = m_db.ocrText(*file.id))
-                return *stored;
+                return std::pair(*stored, ReadBudget::Limit::None);
         } catch (const std::exception &e) {
+            if (stopping())
+                return std::nullopt;
             qCWarning(lcEnricher).noquote() << "could not read the recognised text of" << file.path
                                             << "-" << QString::fromUtf8(e.what());
         }
     }
-    const QString text = TextExtractor::text(file, budget);
-    if (budget.passedOver())
+    auto found = m_reads.run([file] {
+        ReadBudget budget = TextExtractor::budget();
+        QString text = TextExtractor::text(file, budget);
+        return std::pair(std::move(text), budget.exceeded());
+    });
+    if (found && found->second != ReadBudget::Limit::None)
         qCWarning(lcEnricher).noquote() << "text extraction passed over" << file.path << "at"
-                                        << ReadBudget::describe(budget.exceeded());
-    return text;
+                                        << ReadBudget::describe(found->second);
+    return found;
 }
 
 void Enricher::sensitivePass()
@@ -357,12 +387,14 @@ void Enricher::sensitivePass()
         [this, &flagged](const FileItem &file) {
             // A text that could not be read within its budget leaves the name alone to
             // scan, and the scan is marked skipped.
-            ReadBudget budget = TextExtractor::budget();
-            const QSet<SensitiveKind> kinds
-                = SensitiveDetector::scan(textOf(file, budget), file.name);
+            const auto text = textOf(file);
+            if (!text)
+                return; // stopping: the file stays pending
+            const QSet<SensitiveKind> kinds = SensitiveDetector::scan(text->first, file.name);
             try {
                 m_db.saveSensitive(*file.id, kinds,
-                    budget.passedOver() ? EnrichState::skipped : EnrichState::done);
+                    text->second != ReadBudget::Limit::None ? EnrichState::skipped
+                                                            : EnrichState::done);
             } catch (const std::exception &e) {
                 writeFailed("the sensitive scan", file, e);
             }
@@ -385,10 +417,11 @@ void Enricher::namesPass()
     bool suggested = false;
     batchLoop([this, &downloads] { return m_db.pendingNames(namesBatch, downloads); },
         [this, &suggested, &settings, mode](const FileItem &file) {
-            ReadBudget budget = TextExtractor::budget();
-            const QString text = textOf(file, budget);
+            const auto text = textOf(file);
+            if (!text)
+                return; // stopping: the file stays pending
             const std::optional<QString> name
-                = AutoNamer::suggestion(file, text, m_model, m_modelLimit);
+                = AutoNamer::suggestion(file, text->first, m_model, m_modelLimit);
             try {
                 m_db.saveNameSuggestion(*file.id, name);
             } catch (const std::exception &e) {

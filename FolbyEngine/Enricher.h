@@ -2,8 +2,10 @@
 
 #include "FolbyCore/FileItem.h"
 #include "FolbyCore/SerialQueue.h"
+#include "FolbyPlatform/AbandonableReads.h"
 #include "FolbyPlatform/LanguageModel.h"
 #include "FolbyPlatform/ReadBudget.h"
+#include "FolbyStore/Sql/SqlInterruption.h"
 
 #include <QDateTime>
 #include <QList>
@@ -16,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace folby {
 
@@ -44,8 +47,13 @@ class Settings;
 // (skipped). Neither comes back until the file changes.
 //
 // poke(), setPaused() and setAutoRenamer() may be called from any thread and never
-// wait for a running pass. The database and the event hub must outlive the enricher;
-// destroying it lets the current file finish and stops the loop.
+// wait for a running pass. The database and the event hub must outlive the enricher.
+//
+// Stopping never waits on the disk. A file's content is read on a thread of its own
+// (AbandonableReads): a stop leaves a read under way to finish alone and the file's
+// result unwritten, so it is still pending at the next start and read again then. A
+// read of the index that is under way (the next files waiting) is interrupted. A
+// result being written is finished: no write is cut short.
 class Enricher
 {
 public:
@@ -104,8 +112,11 @@ public:
     // A refused or backed-off cycle has armed a later retry that has not fired yet.
     bool isRetryPending() const;
 
-    // Stops for good: no new loop starts, the running one ends after its current file,
-    // and this returns once the enricher's thread is idle. The destructor calls it;
+    // Starts stopping for good without waiting: no new loop starts, a read of a file
+    // or of the index under way is left, and the running loop ends at its next step.
+    void close();
+    // close(), then returns once the enricher's thread is idle; it waits for nothing
+    // the disk holds up, only for a result being written. The destructor calls it;
     // subclasses call it first in theirs.
     void stop();
 
@@ -125,7 +136,8 @@ public:
     void setSettings(Settings *settings);
     void setHome(const QString &home);
     void setRetryInterval(std::chrono::milliseconds interval);
-    // Reads the text of an image; Ocr::recognize by default.
+    // Reads the text of an image; Ocr::recognize by default. It runs on a read thread
+    // and may outlive the enricher (see AbandonableReads): it owns what it uses.
     void setRecognizer(std::function<std::optional<QString>(const QString &path)> recognizer);
 
 protected:
@@ -147,7 +159,9 @@ private:
     void namesPass();
     void startLoopLocked();
     void waitToRetry(quint64 pokesWhenArmed);
-    QString textOf(const FileItem &file, ReadBudget &budget) const;
+    // The file's text (stored recognised text, else extracted within a budget of
+    // TextExtractor's, whose limit met comes with it); nothing once stopping.
+    std::optional<std::pair<QString, ReadBudget::Limit>> textOf(const FileItem &file);
     bool stopping() const;
     // Waits while the interface holds the loop (holdFor); false once stopping.
     bool waitOutHold();
@@ -179,6 +193,9 @@ private:
     std::chrono::milliseconds m_modelLimit;
     std::chrono::milliseconds m_retryInterval = defaultRetryInterval;
     std::function<std::optional<QString>(const QString &)> m_recognizer;
+
+    AbandonableReads m_reads; // the files' content
+    SqlInterruption m_quit; // the loop's reads of the index
 
     // Where a refused cycle waits to retry. Declared last: drained first.
     SerialQueue m_queue { QStringLiteral("folby.enricher") };

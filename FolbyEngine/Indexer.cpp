@@ -123,8 +123,11 @@ void Indexer::close()
         for (auto &[id, timer] : m_retryTimers)
             timer->cancel();
     }
-    // A crawl still queued on the pool never begins; it will not touch the indexer.
+    // A crawl still queued on the pool never begins; it will not touch the indexer. The
+    // running one stops walking at once, not once its walk hands over more records.
     std::lock_guard lock(m_crawlMutex);
+    if (m_crawler)
+        m_crawler->stop();
     m_crawlTickets.removeIf([](const std::shared_ptr<CrawlTicket> &ticket) {
         int queued = CrawlTicket::queued;
         return ticket->state.compare_exchange_strong(queued, CrawlTicket::over);
@@ -456,6 +459,21 @@ void Indexer::crawlRoot(const std::shared_ptr<Run> &run, const IndexRoot &root, 
         crawler.setBulkAfter(m_options.bulkAfter);
         crawler.setInnerRoots(innerRoots(root.path));
         crawler.setQuitting([this] { return m_closing.load(); });
+        {
+            std::lock_guard lock(m_crawlMutex);
+            m_crawler = &crawler;
+            if (m_closing)
+                crawler.stop();
+        }
+        struct Forget
+        {
+            Indexer &indexer;
+            ~Forget()
+            {
+                std::lock_guard lock(indexer.m_crawlMutex);
+                indexer.m_crawler = nullptr;
+            }
+        } forget { *this };
         // A bulk load's rows are searched by name and date as soon as those indexes are
         // back; the interface reads them again then, not only once the last index is.
         crawler.setOnSearchable([this, path = root.path] {

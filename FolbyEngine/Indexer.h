@@ -24,6 +24,7 @@
 
 namespace folby {
 
+class Crawler;
 class Debouncer;
 class EventHub;
 class FolbyDatabase;
@@ -230,6 +231,7 @@ private:
     std::mutex m_crawlMutex;
     std::condition_variable m_crawlDone;
     QList<std::shared_ptr<CrawlTicket>> m_crawlTickets; // not over yet; under m_crawlMutex
+    const Crawler *m_crawler = nullptr; // the running crawl, stopped by close(); under m_crawlMutex
     std::shared_ptr<std::atomic<bool>> m_crawlCancel; // queue only
     // Interrupted by close(): the crawl's rebuild of the indexes after a bulk load stops
     // at once (the next open of the database finishes it).

@@ -45,6 +45,8 @@ test_packages=(
   # ext4 images and the small full disk mounted through FUSE when the tests run as an
   # ordinary user
   fuse2fs
+  # a folder through FUSE whose reads a test holds, as a busy disk does
+  python3-fusepy
   # the desktop entry and metainfo validators, and a session bus for the portal tests
   desktop-file-utils appstream dbus
   # an XEmbed tray host the tray test starts and stops

@@ -11,7 +11,11 @@
 #include <QFile>
 #include <QtTest>
 
+#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include <unistd.h>
 
@@ -384,6 +388,52 @@ private slots:
         QCOMPARE(complete.result.written, 1200 - run.result.written);
         QVERIFY(!db->file(stale.path));
         QVERIFY(!db->file(staleBelow.path));
+    }
+
+    // A stop reaches a walk that has handed the writer nothing yet: the walk ends at its
+    // next entry, not once it has gathered the writer's next records.
+    void aStopEndsTheWalkAtItsNextEntry()
+    {
+        TempTree tree;
+        for (int folder = 0; folder < 40; ++folder) {
+            for (int i = 0; i < 10; ++i)
+                tree.write(QStringLiteral("d%1/f%2.txt").arg(folder).arg(i));
+        }
+        auto db = test::temporaryDatabase();
+        const IndexRoot root = db->addRoot(tree.root(), u"local"_s, u"folder"_s);
+        Crawler crawler(*db, root, QDir::homePath());
+        // The walk waits in the first folder it opens (the root) until let go.
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool holding = true;
+        int opened = 0;
+        crawler.setFolderHooks(
+            [&](const QString &) {
+                std::unique_lock lock(mutex);
+                if (++opened == 1) {
+                    changed.notify_all();
+                    changed.wait(lock, [&] { return !holding; });
+                }
+            },
+            {});
+        std::atomic<bool> cancelled = false;
+        Crawler::Result result;
+        std::thread running([&] { result = crawler.run({}, [&] { return cancelled.load(); }); });
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return opened > 0; });
+        }
+        cancelled = true;
+        crawler.stop();
+        {
+            std::lock_guard lock(mutex);
+            holding = false;
+            changed.notify_all();
+        }
+        running.join();
+        QCOMPARE(opened, 1);
+        QCOMPARE(result.written, qint64(0));
+        QCOMPARE(result.deleted, qint64(0));
     }
 
     void rootsThatCannotBeCrawled()

@@ -1,4 +1,5 @@
 #include "FolbyCore/DataDirectory.h"
+#include "FolbyCore/EnrichState.h"
 #include "FolbyEngine/CleanupScanner.h"
 #include "FolbyEngine/DuplicateFinder.h"
 #include "FolbyEngine/Engine.h"
@@ -12,6 +13,7 @@
 #include "FolbyPlatform/SystemTrash.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "tests/support/CrawlGate.h"
+#include "tests/support/HeldReads.h"
 #include "tests/support/TempTree.h"
 
 #include <QtTest>
@@ -346,6 +348,47 @@ private slots:
         QVERIFY2(log.exists() && log.size() > 0, "the log was checkpointed on quitting");
         FolbyDatabase reopened(DataDirectory::database());
         QVERIFY(reopened.totalCount() >= 50);
+    }
+
+    // Quitting never waits on a read of a file's content that the disk holds up (a read
+    // once issued cannot be ended): the file's result is left unwritten, and the next
+    // start reads the file again.
+    void quittingLeavesAHeldReadBehind()
+    {
+        TempTree tree;
+        EnvVar data("FOLBY_DATA_DIR", tree.path(QStringLiteral("data")));
+        tree.write(QStringLiteral("source/notes.txt"), "card 4111 1111 1111 1111\n");
+        test::HeldReads disk(tree.path(QStringLiteral("source")));
+        if (!disk.isMounted())
+            QSKIP(qPrintable(disk.skipReason()));
+        const auto trash
+            = [&] { return std::make_shared<FolderTrash>(tree.path(QStringLiteral("trash"))); };
+        const QString notes = disk.path(QStringLiteral("notes.txt"));
+
+        disk.holdContents();
+        auto engine = std::make_unique<Engine>(DataDirectory::database(), trash());
+        engine->addRoots({ disk.root() }, QStringLiteral("folder")).waitForFinished();
+        engine->start();
+        QTRY_VERIFY_WITH_TIMEOUT(disk.isHolding(QStringLiteral("notes.txt")), 60000);
+        auto destroyed = std::make_shared<std::atomic<bool>>(false);
+        std::thread([engine = std::move(engine), destroyed]() mutable {
+            engine.reset();
+            *destroyed = true;
+        }).detach();
+        // The bound catches a quit that waits for the read, not a slow machine.
+        const bool quitWhileHeld = QTest::qWaitFor([&] { return destroyed->load(); }, 20000);
+        const std::optional<FileItem> left = FolbyDatabase(DataDirectory::database()).file(notes);
+        disk.release();
+        QTRY_VERIFY_WITH_TIMEOUT(destroyed->load(), 60000);
+        QVERIFY2(quitWhileHeld, "quitting waited for a read the disk held");
+        QVERIFY(left);
+        QCOMPARE(left->sensitiveState, qint64(EnrichState::pending));
+
+        Engine again(DataDirectory::database(), trash());
+        again.start().waitForFinished();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            again.db().file(notes)->sensitiveState == qint64(EnrichState::done), 60000);
+        QVERIFY(!again.db().file(notes)->sensitive().isEmpty());
     }
 };
 
