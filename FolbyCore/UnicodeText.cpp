@@ -2,6 +2,8 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
+
 namespace folby::UnicodeText {
 
 bool isLetter(char32_t c) { return u_hasBinaryProperty(UChar32(c), UCHAR_ALPHABETIC); }
@@ -47,6 +49,10 @@ qsizetype nextLoneSurrogate(QStringView text, qsizetype from)
 
 QString withoutLoneSurrogates(const QString &text)
 {
+    // Nearly every text holds no surrogate at all: one plain pass over its units tells.
+    const QChar *units = text.constData();
+    if (std::none_of(units, units + text.size(), [](QChar c) { return c.isSurrogate(); }))
+        return text;
     qsizetype at = nextLoneSurrogate(text, 0);
     if (at < 0)
         return text;

@@ -109,6 +109,23 @@ bool readWithExiv2(const QByteArray &bytes, MediaProbe::ImageProperties &out)
     }
 }
 
+// Whether Exiv2 or one of Qt's image readers takes the data for an image it reads.
+bool knownFormat(const QByteArray &head)
+{
+    try {
+        if (Exiv2::ImageFactory::getType(
+                reinterpret_cast<const Exiv2::byte *>(head.constData()), long(head.size()))
+            != Exiv2::ImageType::none)
+            return true;
+    } catch (...) {
+        // Told by Qt's readers below.
+    }
+    QByteArray bytes = head;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return !QImageReader::imageFormat(&buffer).isEmpty();
+}
+
 bool looksLikeHeif(const QByteArray &head)
 {
     if (head.size() < 12 || head.mid(4, 4) != "ftyp")
@@ -215,7 +232,9 @@ MediaProbe::ImageProperties MediaProbe::image(const QString &path, ReadBudget &b
     if (readWithExiv2(bytes, out) || budget.expired())
         return out;
     // Metadata or the frame header lie beyond the head (large TIFFs, big JPEG segments).
-    if (!whole) {
+    // Both readers tell a format by its first bytes: a head neither knows is no image
+    // to them however much of the file is read, and is not read whole.
+    if (!whole && knownFormat(bytes)) {
         QByteArray all = file.readAll(largestImageReadWhole);
         if (!all.isEmpty()) {
             bytes = all;

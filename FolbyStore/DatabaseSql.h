@@ -23,6 +23,16 @@ using namespace Qt::StringLiterals;
 // Lists of ids or paths are cut into statements of at most this many bound values.
 inline constexpr qsizetype kChunk = 500;
 
+// The writer's temporary store. A statement that changes rows inside a longer
+// transaction keeps the pages it changes in a journal of its own until it ends: in
+// memory, that journal of 500 files deleted (a page of the table and of each index per
+// file) took 60 MiB. On file, SQLite keeps its first 64 KiB in memory and writes the
+// rest to a file without a name.
+inline void useWriterTempStore(SqlConnection &writer)
+{
+    writer.execute(u"PRAGMA temp_store = FILE"_s);
+}
+
 // The text range [low, high) holding exactly the paths below a folder: the prefix
 // ends with "/" and the upper bound replaces that "/" with "0", the next character.
 // It uses the index on path, and names starting with any character (an emoji

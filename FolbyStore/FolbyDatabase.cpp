@@ -1,6 +1,7 @@
 #include "FolbyStore/FolbyDatabase.h"
 
 #include "FolbyCore/Error.h"
+#include "FolbyStore/DatabaseSql.h"
 #include "FolbyStore/IndexSchema.h"
 #include "FolbyStore/NameCatalog.h"
 #include "FolbyStore/Sql/SqlMigrator.h"
@@ -64,6 +65,7 @@ FolbyDatabase::FolbyDatabase(const QString &path)
     // Opening is the one use allowed on the GUI thread: the application opens its
     // library before it shows a window.
     SqlPool::AllowGuiThread opening;
+    m_pool->withWriter([](SqlConnection &writer) { databasesql::useWriterTempStore(writer); });
     // A bulk load cut short (a crash, a power cut) is finished first, so the indexes
     // are back before a migration or anything else reads or changes them.
     finishInterruptedBulkLoad();

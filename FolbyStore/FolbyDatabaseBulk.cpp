@@ -143,7 +143,7 @@ void FolbyDatabase::finishBulkLoad(const std::function<void()> &searchable)
         {
             try {
                 pool.withWriter([](SqlConnection &db) {
-                    db.execute(u"PRAGMA temp_store = MEMORY"_s);
+                    useWriterTempStore(db);
                     db.execute(u"PRAGMA threads = 0"_s);
                     db.execute(u"PRAGMA cache_size = -2000"_s);
                 });

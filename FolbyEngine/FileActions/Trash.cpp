@@ -41,9 +41,6 @@ ActionOutcome FileActions::runTrash(
     const QSet<QString> open = OpenFiles::paths();
     const QSet<QString> running = RunningPrograms::paths();
 
-    // The files not refused; the list given itself when none is (a long selection is
-    // not copied record by record).
-    QList<FileItem> chosen;
     QList<qsizetype> refusedAt;
     for (qsizetype at = 0; at < files.size(); ++at) {
         const FileItem &file = files[at];
@@ -65,18 +62,23 @@ ActionOutcome FileActions::runTrash(
             refusedAt.append(at);
         }
     }
-    if (refusedAt.isEmpty()) {
-        chosen = files;
-    } else {
-        chosen.reserve(files.size() - refusedAt.size());
+    // The files not refused; the list given itself when none is (a long selection is
+    // not copied record by record). Const: a list shared with the caller that were
+    // reached through a non-const access would be copied whole (100,000 records).
+    const QList<FileItem> chosen = [&] {
+        if (refusedAt.isEmpty())
+            return files;
+        QList<FileItem> kept;
+        kept.reserve(files.size() - refusedAt.size());
         qsizetype next = 0;
         for (qsizetype at = 0; at < files.size(); ++at) {
             if (next < refusedAt.size() && refusedAt[next] == at)
                 ++next;
             else
-                chosen.append(files[at]);
+                kept.append(files[at]);
         }
-    }
+        return kept;
+    }();
     if (chosen.isEmpty())
         return outcome;
 

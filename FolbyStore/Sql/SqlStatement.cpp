@@ -3,6 +3,9 @@
 #include "FolbyCore/UnicodeText.h"
 #include "FolbyStore/Sql/DatabaseError.h"
 
+#include <QStringEncoder>
+#include <QVarLengthArray>
+
 #include <sqlite3.h>
 
 #include <cmath>
@@ -82,9 +85,14 @@ void SqlStatement::bindText(int index, const QString &value)
     // A null QString is still text: bind the empty string, never NULL. A lone surrogate
     // (text from a broken document) is stored as U+FFFD, so what the index holds is
     // valid and reads back as it will be matched.
-    const QByteArray utf8 = UnicodeText::withoutLoneSurrogates(value).toUtf8();
-    const int rc = sqlite3_bind_text64(m_stmt, index, utf8.isNull() ? "" : utf8.constData(),
-        sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+    // The text is encoded on the stack (SQLite copies it): a crawl binds ten texts a row,
+    // and a heap block for each was a tenth of the writer's time.
+    const QString valid = UnicodeText::withoutLoneSurrogates(value);
+    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QVarLengthArray<char, 1024> utf8(encoder.requiredSpace(valid.size()) + 1);
+    const char *end = encoder.appendToBuffer(utf8.data(), valid);
+    const int rc = sqlite3_bind_text64(m_stmt, index, utf8.constData(),
+        sqlite3_uint64(end - utf8.constData()), SQLITE_TRANSIENT, SQLITE_UTF8);
     if (rc != SQLITE_OK)
         fail(rc);
 }
