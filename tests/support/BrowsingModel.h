@@ -4,16 +4,16 @@
 #include "tests/support/FileFixture.h"
 #include "tests/support/SeededModel.h"
 
-#include <QApplication>
 #include <QStringList>
 #include <QTest>
-#include <QWidget>
 
 namespace folby::test {
 
 // The app model on a scratch library of files the test names (each `bytes` long, written
 // and indexed before the model starts), with the model's timers short: for the tests
-// that use the window as a person does. Only the interface's tests include it.
+// that use the window as a person does. Only the interface's tests include it (the
+// support library does not link the interface). A key press stays with the tests: it
+// needs the widgets, which no support file includes.
 struct BrowsingModel : SeededModel
 {
     explicit BrowsingModel(const QStringList &names = {}, qsizetype bytes = 500)
@@ -56,16 +56,6 @@ inline FileList listedNotes(int count)
         files << f;
     }
     return files;
-}
-
-// A key as a keyboard sends it: to the widget with the focus (the active window when
-// none has it).
-inline void press(int key, Qt::KeyboardModifiers modifiers = {})
-{
-    QWidget *to
-        = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
-    QVERIFY(to);
-    QTest::keyClick(to, Qt::Key(key), modifiers);
 }
 
 } // namespace folby::test

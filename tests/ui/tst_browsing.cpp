@@ -61,6 +61,16 @@ QAbstractScrollArea *shownFiles(QWidget *window)
     return nullptr;
 }
 
+// A key as a keyboard sends it: to the widget with the focus (the active window when
+// none has it).
+void press(int key, Qt::KeyboardModifiers mods = {})
+{
+    QWidget *to
+        = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    QVERIFY(to);
+    QTest::keyClick(to, Qt::Key(key), mods);
+}
+
 } // namespace
 
 class TestBrowsing : public QObject
@@ -156,7 +166,7 @@ private slots:
         // Until the selection moves no further: the last file, or the last row.
         for (FileIDSet before; before != lib.model->selectedIDs();) {
             before = lib.model->selectedIDs();
-            test::press(key);
+            press(key);
         }
         QCOMPARE(lib.model->selectedIDs().size(), 1);
         const qint64 last = lib.model->files().id(39);
@@ -294,7 +304,7 @@ private slots:
         };
         for (int step = 0; step < steps; ++step) {
             const FileIDSet before = m.selectedIDs();
-            test::press(key);
+            press(key);
             QTRY_VERIFY(m.selectedIDs() != before && m.selectedIDs().size() == 1);
             const qint64 id = *m.selectedIDs().cbegin();
             const qsizetype row = m.files().rowOf(id);
@@ -350,14 +360,14 @@ private slots:
             const QString arg = step.section(u':', 1);
             if (verb == u"grid" || verb == u"list") {
                 const bool toGrid = verb == u"grid";
-                test::press(toGrid ? Qt::Key_1 : Qt::Key_2, Qt::ControlModifier);
+                press(toGrid ? Qt::Key_1 : Qt::Key_2, Qt::ControlModifier);
                 QTRY_VERIFY((toGrid ? static_cast<QWidget *>(grid) : table)->isVisible());
                 continue;
             }
             if (verb == u"key" || verb == u"shiftkey") {
                 const Qt::KeyboardModifiers mods
                     = verb == u"key" ? Qt::NoModifier : Qt::ShiftModifier;
-                test::press(arg == u"Right" ? Qt::Key_Right : Qt::Key_Down, mods);
+                press(arg == u"Right" ? Qt::Key_Right : Qt::Key_Down, mods);
                 continue;
             }
             const int row = arg.toInt();

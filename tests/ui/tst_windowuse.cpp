@@ -63,7 +63,6 @@ using namespace folby;
 using namespace Qt::Literals::StringLiterals;
 using folby::test::BrowsingModel;
 using folby::test::listedNotes;
-using folby::test::press;
 
 namespace {
 
@@ -177,6 +176,16 @@ bool insideHorizontally(QWidget *w, QWidget *area)
 {
     const QRect r(w->mapTo(area, QPoint()), w->size());
     return r.left() >= 0 && r.right() <= area->width() - 1 && w->width() > 0;
+}
+
+// A key as a keyboard sends it: to the widget with the focus (the active window when
+// none has it).
+void press(int key, Qt::KeyboardModifiers mods = {})
+{
+    QWidget *to
+        = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    QVERIFY(to);
+    QTest::keyClick(to, Qt::Key(key), mods);
 }
 
 } // namespace
