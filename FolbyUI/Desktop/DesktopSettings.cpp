@@ -154,8 +154,6 @@ void DesktopSettings::apply(const QString &ns, const QString &key, const QVarian
 
 bool DesktopSettings::prefersDark() const
 {
-    if (m_testDark)
-        return *m_testDark;
     if (m_envDark)
         return *m_envDark;
     if (m_portalDark)
@@ -170,14 +168,6 @@ bool DesktopSettings::reduceMotion() const
     if (m_envReduceMotion)
         return *m_envReduceMotion;
     return m_portalReduceMotion.value_or(false);
-}
-
-void DesktopSettings::overrideDark(std::optional<bool> dark)
-{
-    const bool before = prefersDark();
-    m_testDark = dark;
-    if (before != prefersDark())
-        emit changed();
 }
 
 void DesktopSettings::overrideReduceMotion(std::optional<bool> reduce)

@@ -30,7 +30,6 @@ public:
     bool reduceMotion() const;
 
     // For tests: replace what the desktop said (none = back to the desktop's value).
-    void overrideDark(std::optional<bool> dark);
     void overrideReduceMotion(std::optional<bool> reduce);
 
 signals:
@@ -50,7 +49,6 @@ private:
     std::optional<bool> m_portalReduceMotion;
     std::optional<bool> m_envDark;
     std::optional<bool> m_envReduceMotion;
-    std::optional<bool> m_testDark;
     std::optional<bool> m_testReduceMotion;
     QSet<QString> m_changedKeys; // keys a change signal has set since the last read
 };

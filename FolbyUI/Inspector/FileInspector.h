@@ -42,7 +42,6 @@ public:
     bool hasText() const { return m_ocr && !m_ocr->isEmpty(); }
     bool textLoadFinished() const { return m_textLoaded; }
     bool showAllText() const { return m_showAllText; }
-    const std::optional<InspectorText::Analysis> &analysis() const { return m_analysis; }
 
     // Object names of the visible sections, in layout order (used by tests).
     QStringList sectionNames() const;

@@ -33,20 +33,13 @@ void InspectorPreview::setItem(const FileItem &item)
     if (item == m_item)
         return;
     m_item = item;
-    m_image = QImage();
     setAccessibleName(QStringLiteral("Preview of ") + item.displayName());
-    update();
-}
-
-void InspectorPreview::setImage(const QImage &image)
-{
-    m_image = image;
     update();
 }
 
 bool InspectorPreview::hasImage() const
 {
-    return !m_image.isNull() || !ThumbnailCache::shared().cached(m_item, points).isNull();
+    return !ThumbnailCache::shared().cached(m_item, points).isNull();
 }
 
 void InspectorPreview::paintEvent(QPaintEvent *)
@@ -60,17 +53,13 @@ void InspectorPreview::paintEvent(QPaintEvent *)
     p.fillPath(shape, Theme::color(Theme::fill, this));
     p.save();
     p.setClipPath(shape);
-    const QPixmap cached
-        = m_image.isNull() ? ThumbnailCache::shared().request(m_item, points, this) : QPixmap();
-    if (!m_image.isNull() || !cached.isNull()) {
-        QSizeF fitted = m_image.isNull() ? QSizeF(cached.size()) : m_image.deviceIndependentSize();
+    const QPixmap cached = ThumbnailCache::shared().request(m_item, points, this);
+    if (!cached.isNull()) {
+        QSizeF fitted = cached.size();
         fitted.scale(frame.size(), Qt::KeepAspectRatio);
         const QRectF target(frame.center().x() - fitted.width() / 2,
             frame.center().y() - fitted.height() / 2, fitted.width(), fitted.height());
-        if (m_image.isNull())
-            p.drawPixmap(target, cached, QRectF(cached.rect()));
-        else
-            p.drawImage(target, m_image);
+        p.drawPixmap(target, cached, QRectF(cached.rect()));
     } else {
         const qreal side = 54;
         Symbols::paint(p,
@@ -103,8 +92,7 @@ void InspectorPreview::mouseMoveEvent(QMouseEvent *event)
     m_pressed = false;
     auto *drag = new QDrag(this);
     drag->setMimeData(SharedFileActions::fileMimeData({ m_item }));
-    const QImage picture
-        = m_image.isNull() ? ThumbnailCache::shared().cached(m_item, points) : m_image;
+    const QImage picture = ThumbnailCache::shared().cached(m_item, points);
     if (!picture.isNull())
         drag->setPixmap(QPixmap::fromImage(
             picture.scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation)));

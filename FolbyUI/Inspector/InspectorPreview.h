@@ -2,15 +2,14 @@
 
 #include "FolbyCore/FileItem.h"
 
-#include <QImage>
 #include <QPoint>
 #include <QWidget>
 
 namespace folby {
 
 // Thumbnail widget, full column width and 180 px tall, rounded. Draws the ThumbnailCache
-// picture (or one given with setImage()), falling back to the kind symbol while none
-// is ready. Emits clicked() for the preview window; dragging exports the file.
+// picture, falling back to the kind symbol while none is ready. Emits clicked() for the
+// preview window; dragging exports the file.
 class InspectorPreview : public QWidget
 {
     Q_OBJECT
@@ -22,8 +21,7 @@ public:
 
     // Another file (or a newer record of it): its picture is looked up afresh.
     void setItem(const FileItem &item);
-    void setImage(const QImage &image);
-    // Whether a picture is drawn: one set, or the thumbnail in memory.
+    // Whether a picture is drawn: the thumbnail is in memory.
     bool hasImage() const;
     QSize sizeHint() const override { return QSize(240, previewHeight); }
 
@@ -39,7 +37,6 @@ protected:
 
 private:
     FileItem m_item;
-    QImage m_image;
     QPoint m_pressAt;
     bool m_pressed = false;
 };

@@ -22,13 +22,6 @@ void AdaptiveGrid::addWidget(QWidget *widget)
     place(width());
 }
 
-void AdaptiveGrid::clear()
-{
-    qDeleteAll(m_widgets);
-    m_widgets.clear();
-    updateGeometry();
-}
-
 int AdaptiveGrid::columnsFor(int width, int minColumn, int spacing)
 {
     return std::max(1, (width + spacing) / (minColumn + spacing));

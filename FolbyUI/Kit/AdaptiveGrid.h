@@ -14,11 +14,8 @@ class AdaptiveGrid : public QWidget
 public:
     AdaptiveGrid(int minColumn, int maxColumn, int spacing, QWidget *parent = nullptr);
     void addWidget(QWidget *widget);
-    void clear();
-    const QList<QWidget *> &widgets() const { return m_widgets; }
     // The number of columns and their width for a grid `width` wide.
     static int columnsFor(int width, int minColumn, int spacing);
-    int columnCount() const { return columnsFor(width(), m_min, m_spacing); }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

@@ -21,8 +21,6 @@ CardButton::CardButton(qreal padding, qreal radius, std::optional<ThemeColor> ti
     connect(hoverLift(), &HoverLift::hoveringChanged, this, &CardButton::hoveringChanged);
 }
 
-bool CardButton::isHovering() const { return hoverLift()->isHovering(); }
-
 void CardButton::childEvent(QChildEvent *event)
 {
     // Everything inside the card is part of one button.

@@ -13,8 +13,6 @@ class CardButton : public CardBackground
 public:
     CardButton(qreal padding, qreal radius, std::optional<ThemeColor> tint = std::nullopt,
         QWidget *parent = nullptr);
-    // Whether the pointer is over the card.
-    bool isHovering() const;
     // Runs the click as the user would.
     void click() { emit clicked(); }
 

@@ -43,7 +43,6 @@ public:
     const Look &look() const { return m_look; }
     // Lifts the button under the pointer (see HoverLift).
     void setHoverLift(bool enabled);
-    HoverLift *hoverLift() const { return m_lift; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

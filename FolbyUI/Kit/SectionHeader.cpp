@@ -15,9 +15,9 @@ SectionHeader::SectionHeader(const QString &title, std::optional<QString> count,
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    m_title = new ThemedLabel(title, Theme::text);
-    m_title->setFont(Theme::sectionFont());
-    row->addWidget(m_title, 0, Qt::AlignVCenter);
+    auto *heading = new ThemedLabel(title, Theme::text);
+    heading->setFont(Theme::sectionFont());
+    row->addWidget(heading, 0, Qt::AlignVCenter);
 
     CapsuleText::Look countLook;
     countLook.font = Theme::monospacedDigits(Theme::plainFont(11, QFont::DemiBold));

@@ -9,7 +9,6 @@ class QHBoxLayout;
 namespace folby {
 
 class CapsuleText;
-class ThemedLabel;
 
 // A section's title in the section font, an optional count capsule, an optional accent
 // badge, a flexible gap of at least 8, and an optional trailing widget.
@@ -22,12 +21,10 @@ public:
         QWidget *parent = nullptr);
 
     void setCount(std::optional<QString> count);
-    ThemedLabel *titleLabel() const { return m_title; }
     CapsuleText *countCapsule() const { return m_count; }
     CapsuleText *badgeCapsule() const { return m_badge; }
 
 private:
-    ThemedLabel *m_title;
     CapsuleText *m_count;
     CapsuleText *m_badge;
 };

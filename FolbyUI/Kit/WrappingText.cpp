@@ -77,12 +77,6 @@ void WrappingText::setText(const QString &text)
     textChanged();
 }
 
-void WrappingText::setColor(ThemeColor color)
-{
-    m_color = color;
-    update();
-}
-
 void WrappingText::setMaximumLines(int lines)
 {
     m_maxLines = std::max(0, lines);

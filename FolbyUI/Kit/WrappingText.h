@@ -25,7 +25,6 @@ public:
 
     QString text() const { return m_text; }
     void setText(const QString &text);
-    void setColor(ThemeColor color);
     // At most `lines` lines (0: as many as the text needs).
     void setMaximumLines(int lines);
     // Where each line sits across the width (leading by default).

@@ -31,7 +31,6 @@ public:
     // selection bar): the last row scrolls clear of them, and a row made current is
     // scrolled clear of them too.
     void setBottomInset(int inset);
-    int bottomInset() const { return m_bottomInset; }
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
 protected:

@@ -54,12 +54,6 @@ void QuickFindTile::setSelected(bool selected)
     update();
 }
 
-void QuickFindTile::setImage(const QImage &image)
-{
-    m_image = image;
-    update();
-}
-
 void QuickFindTile::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -87,16 +81,9 @@ void QuickFindTile::paintEvent(QPaintEvent *)
     p.fillPath(shape, Theme::color(Theme::fill, this));
     p.save();
     p.setClipPath(shape);
-    const QPixmap cached
-        = m_image.isNull() ? ThumbnailCache::shared().request(m_item, side, this) : QPixmap();
+    const QPixmap cached = ThumbnailCache::shared().request(m_item, side, this);
     if (!cached.isNull()) {
         ThumbnailView::paint(p, frame, cached, m_item, side, ThumbnailView::ContentMode::fill);
-    } else if (!m_image.isNull()) {
-        QSizeF fill = m_image.deviceIndependentSize();
-        fill.scale(frame.size(), Qt::KeepAspectRatioByExpanding);
-        p.drawImage(QRectF(frame.center().x() - fill.width() / 2,
-                        frame.center().y() - fill.height() / 2, fill.width(), fill.height()),
-            m_image);
     } else {
         const qreal s = 46;
         Symbols::paint(p, QRectF(frame.center().x() - s / 2, frame.center().y() - s / 2, s, s),

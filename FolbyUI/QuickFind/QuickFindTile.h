@@ -2,7 +2,6 @@
 
 #include "FolbyCore/FileItem.h"
 
-#include <QImage>
 #include <QPoint>
 #include <QWidget>
 
@@ -24,7 +23,6 @@ public:
     int index() const { return m_index; }
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
-    void setImage(const QImage &image);
 
     QSize sizeHint() const override;
 
@@ -42,7 +40,6 @@ private:
     FileItem m_item;
     int m_index;
     bool m_selected = false;
-    QImage m_image;
     QPoint m_pressAt;
 };
 

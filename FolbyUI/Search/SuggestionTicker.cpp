@@ -57,7 +57,6 @@ SuggestionTicker::SuggestionTicker(QWidget *parent)
 
 void SuggestionTicker::setActive(bool active)
 {
-    m_active = active;
     // Reduce motion is read when the rotation would start: the example then stays.
     if (active && !reduceMotion())
         m_timer->start();

@@ -22,7 +22,6 @@ public:
 
     int index() const { return m_index; }
     QString example() const { return examples().at(m_index); }
-    bool isActive() const { return m_active; }
     // Starts (true) or stops the rotation; a start always waits a full step first.
     void setActive(bool active);
     bool isRotating() const;
@@ -44,7 +43,6 @@ private:
     int m_index = 0;
     int m_previous = 0;
     qreal m_progress = 1; // of the change from the previous example to this one
-    bool m_active = false;
     QTimer *m_timer;
     QVariantAnimation *m_slide;
 };

@@ -42,8 +42,6 @@ double remainingSeconds()
 
 } // namespace
 
-const QStringList &SelfTest::failures() { return s_failures; }
-
 void SelfTest::check(bool condition, const QString &name)
 {
     if (condition) {
@@ -63,8 +61,6 @@ void SelfTest::section(const QString &header)
 }
 
 void SelfTest::trace(const QString &text) { ModelTrace::line(text); }
-
-void SelfTest::pause(int milliseconds) { Suspend::pause(milliseconds); }
 
 bool SelfTest::waitUntil(double seconds, const std::function<bool()> &condition)
 {

@@ -47,10 +47,7 @@ public:
     static void section(const QString &header);
     // "      … <text>" while FOLBY_TRACE is set (any value).
     static void trace(const QString &text);
-    static void pause(int milliseconds);
     static bool waitUntil(double seconds, const std::function<bool()> &condition);
-
-    static const QStringList &failures();
 
     // Every wait of a run ends by this many seconds after the run began, whatever its
     // own limit: the watchdog fires at 420 s, and a run that waits out every limit

@@ -150,18 +150,6 @@ bool key(int key, Qt::KeyboardModifiers modifiers)
     return true;
 }
 
-bool keys(const QString &text, int gapMs)
-{
-    for (const QChar ch : text) {
-        QWidget *target = keyTarget();
-        if (!target)
-            return false;
-        QTest::keyClicks(target, QString(ch));
-        Suspend::pause(gapMs); // a person's pace between two keys
-    }
-    return true;
-}
-
 bool hasFocus(const QWidget *widget)
 {
     const QWidget *focus = QApplication::focusWidget();

@@ -49,16 +49,15 @@ bool clickAndAnswer(QWidget *widget, const QString &dialog, const QString &answe
 QWidget *keyTarget();
 // One key (with modifiers) to the key target; false when there is none.
 bool key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-// Types `text` one key at a time, `gapMs` apart (the event loop runs in between, as it
-// does between a person's keystrokes), each key to the key target of its moment.
-bool keys(const QString &text, int gapMs = 0);
 // Whether `widget` (or a widget inside it) has the keyboard focus.
 bool hasFocus(const QWidget *widget);
 // Waits up to `seconds` for `target` to hold the keyboard: its window active and the
 // focus in it (a sheet or panel takes the keyboard a moment after it shows, and on a
 // real display only once the window manager has activated its window).
 bool focusOn(QWidget *target, double seconds = 3);
-// Types `text` into `target` as `keys` does, once it holds the keyboard (`focusOn`).
+// Types `text` into `target` one key at a time, `gapMs` apart (the event loop runs in
+// between, as it does between a person's keystrokes), once it holds the keyboard
+// (`focusOn`).
 // False, with nothing typed, when it never does, or when it loses the keyboard between
 // two keys (the rest would go elsewhere).
 bool typeInto(QWidget *target, const QString &text, int gapMs = 0);

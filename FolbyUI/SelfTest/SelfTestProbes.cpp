@@ -47,16 +47,6 @@ QList<FileItem> cleanupFiles(Engine &engine, CleanupKind kind)
     return answer(engine.library().cleanupFiles(kind));
 }
 
-QList<ActionItem> items(Engine &engine, qint64 batchID)
-{
-    return answer(engine.library().items(batchID));
-}
-
-QList<FileItem> nameSuggestions(Engine &engine)
-{
-    return answer(engine.library().nameSuggestions());
-}
-
 QString inFixture(const QString &home, const QString &name)
 {
     QDirIterator it(home, { name }, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
@@ -64,18 +54,6 @@ QString inFixture(const QString &home, const QString &name)
 }
 
 bool exists(const QString &path) { return QFileInfo::exists(path); }
-
-bool allExist(const QList<FileItem> &files)
-{
-    return std::all_of(
-        files.begin(), files.end(), [](const FileItem &f) { return exists(f.path); });
-}
-
-bool noneExist(const QList<FileItem> &files)
-{
-    return std::none_of(
-        files.begin(), files.end(), [](const FileItem &f) { return exists(f.path); });
-}
 
 bool expectsFiles(const SidebarItem &item, const QList<SelfTestFixture::File> &files)
 {
@@ -119,15 +97,6 @@ bool expectsFiles(const SidebarItem &item, const QList<SelfTestFixture::File> &f
     default:
         return false;
     }
-}
-
-std::optional<DuplicateGroup> group(const QString &id, const QList<DuplicateGroup> &groups)
-{
-    for (const DuplicateGroup &g : groups) {
-        if (g.id == id)
-            return g;
-    }
-    return std::nullopt;
 }
 
 std::optional<FileItem> firstNamed(const QList<FileItem> &files, const QString &name)

@@ -3,8 +3,6 @@
 #include "FolbyCore/FileItem.h"
 #include "FolbyCore/SensitiveKind.h"
 #include "FolbyEngine/CleanupKind.h"
-#include "FolbyEngine/DuplicateGroup.h"
-#include "FolbyStore/ActionItem.h"
 #include "FolbyUI/Model/SidebarItem.h"
 #include "FolbyUI/SelfTest/SelfTestFixture.h"
 
@@ -29,20 +27,15 @@ std::optional<FileItem> indexed(Engine &engine, const QString &path);
 qint64 sensitiveCount(Engine &engine);
 QList<FileItem> sensitiveFiles(Engine &engine, const QSet<SensitiveKind> &kinds);
 QList<FileItem> cleanupFiles(Engine &engine, CleanupKind kind);
-QList<ActionItem> items(Engine &engine, qint64 batchID);
-QList<FileItem> nameSuggestions(Engine &engine);
 
 bool exists(const QString &path);
 // The path of the first file named `name` in the fixture under `home`, empty when none.
 QString inFixture(const QString &home, const QString &name);
-bool allExist(const QList<FileItem> &files);
-bool noneExist(const QList<FileItem> &files);
 
 // Whether a destination is expected to list files with the fixture `files` indexed (a
 // category when the fixture wrote a file of one of its types).
 bool expectsFiles(const SidebarItem &item, const QList<SelfTestFixture::File> &files);
 
-std::optional<DuplicateGroup> group(const QString &id, const QList<DuplicateGroup> &groups);
 std::optional<FileItem> firstNamed(const QList<FileItem> &files, const QString &name);
 
 } // namespace SelfTestProbes

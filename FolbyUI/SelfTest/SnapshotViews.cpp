@@ -14,8 +14,11 @@
 
 #include "FolbyUI/Theme/Theme.h"
 
+#include <QAbstractScrollArea>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QScrollBar>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace folby::SnapshotViews {
@@ -57,6 +60,22 @@ protected:
 } // namespace
 
 QWidget *settings(AppModel &model) { return new SettingsWindow(model); }
+
+QWidget *settingsAtEnd(AppModel &model)
+{
+    auto *window = new SettingsWindow(model);
+    QWidget *pane = window->tabs()->currentWidget();
+    auto *area = qobject_cast<QAbstractScrollArea *>(pane);
+    if (!area && pane)
+        area = pane->findChild<QAbstractScrollArea *>();
+    if (area) {
+        // The pane's length is known once it is laid out, and it stays at its end.
+        QScrollBar *bar = area->verticalScrollBar();
+        QObject::connect(
+            bar, &QScrollBar::rangeChanged, bar, [bar](int, int max) { bar->setValue(max); });
+    }
+    return window;
+}
 
 QWidget *welcomeStep(AppModel &)
 {

@@ -16,6 +16,9 @@ class Engine;
 namespace SnapshotViews {
 
 QWidget *settings(AppModel &model);
+// The settings window with its pane scrolled to the end, as a person scrolls a pane
+// taller than the window (General is) to see the rest of it.
+QWidget *settingsAtEnd(AppModel &model);
 QWidget *welcomeStep(AppModel &model);
 QWidget *scopeStep(AppModel &model);
 QWidget *revealStep(AppModel &model);

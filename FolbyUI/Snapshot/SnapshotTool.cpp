@@ -136,8 +136,11 @@ public:
                 mainShot(row, pass);
         }
         using namespace SnapshotViews;
-        if (wants(QStringLiteral("settings")))
-            take(settings(m_model), pass, QStringLiteral("settings"), { 560, 470 });
+        if (wants(QStringLiteral("settings"))) {
+            take(settings(m_model), pass, QStringLiteral("settings"), SnapshotTool::settingsSize);
+            take(settingsAtEnd(m_model), pass, QStringLiteral("settings-end"),
+                SnapshotTool::settingsSize);
+        }
         if (wants(QStringLiteral("onboarding"))) {
             const QSize size { 980, 660 };
             take(welcomeStep(m_model), pass, QStringLiteral("onboarding-welcome"), size);
@@ -239,7 +242,7 @@ QStringList SnapshotTool::stems(const std::optional<QString> &only)
     }
     const auto wants = [&](const char *group) { return !only || *only == QLatin1String(group); };
     if (wants("settings"))
-        list << QStringLiteral("settings");
+        list << QStringLiteral("settings") << QStringLiteral("settings-end");
     if (wants("onboarding"))
         list << QStringLiteral("onboarding-welcome") << QStringLiteral("onboarding-scope")
              << QStringLiteral("onboarding-reveal");
@@ -248,8 +251,7 @@ QStringList SnapshotTool::stems(const std::optional<QString> &only)
     return list;
 }
 
-bool SnapshotTool::shot(QWidget *view, Appearance appearance, const QString &path, QSize size,
-    QString *error, int settle)
+std::unique_ptr<QWidget> SnapshotTool::host(QWidget *view, Appearance appearance, QSize size)
 {
     std::unique_ptr<QWidget> window(new QWidget(nullptr, Qt::Window));
     window->setAttribute(Qt::WA_DontShowOnScreen);
@@ -262,6 +264,13 @@ bool SnapshotTool::shot(QWidget *view, Appearance appearance, const QString &pat
     window->resize(size);
     window->move(-20000, -20000);
     window->show();
+    return window;
+}
+
+bool SnapshotTool::shot(QWidget *view, Appearance appearance, const QString &path, QSize size,
+    QString *error, int settle)
+{
+    const std::unique_ptr<QWidget> window = host(view, appearance, size);
     Suspend::pause(settle); // the view's loads and animations run before the capture
     const QPixmap image = window->grab();
     window->hide();

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -37,6 +38,8 @@ public:
     static QStringList stems(const std::optional<QString> &only);
 
     static constexpr QSize mainWindowSize { 1360, 880 };
+    // The settings window's shots: its 560 × 420 tabs, with room around them.
+    static constexpr QSize settingsSize { 560, 470 };
     // How long a hosted view lives before it is captured: its loads and animations.
     static constexpr int settleMs = 2200;
 
@@ -48,7 +51,9 @@ public:
         const std::optional<QSize> &windowSize = std::nullopt);
 
     // Hosts `view` (taken over) in a window that is never shown on a screen, in the
-    // given appearance and size, lets it settle, and writes it to `path` as PNG.
+    // given appearance and size; the window is shown, not yet laid out or drawn.
+    static std::unique_ptr<QWidget> host(QWidget *view, Appearance appearance, QSize size);
+    // Hosts `view` as host() does, lets it settle, and writes it to `path` as PNG.
     // Prints "  • <file name>" when written; otherwise returns false with the reason,
     // also for a picture of one colour (written, but drawing nothing).
     static bool shot(QWidget *view, Appearance appearance, const QString &path, QSize size,

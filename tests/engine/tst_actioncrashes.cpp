@@ -10,6 +10,7 @@
 #include "FolbyPlatform/SystemTrash.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "tests/support/ActionLibrary.h"
+#include "tests/support/CrashHelper.h"
 #include "tests/support/FileFixture.h"
 #include "tests/support/LoopVolume.h"
 #include "tests/support/TempDatabase.h"
@@ -39,14 +40,9 @@ struct Library : test::ActionLibrary
     bool crash(
         const QString &action, FileActions::Checkpoint point, int reached, const QStringList &extra)
     {
-        QProcess helper;
-        helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        helper.start(QCoreApplication::applicationFilePath(),
-            QStringList { QStringLiteral("--crash-helper"), db->path(), root(), action,
-                QString::number(int(point)), QString::number(reached) }
-                + extra);
-        return helper.waitForFinished(120000) && helper.exitStatus() == QProcess::NormalExit
-            && helper.exitCode() == 9;
+        test::CrashRun run = crashRun(action, int(point), extra);
+        run.stopAfter = reached;
+        return run.crashes();
     }
 };
 
@@ -328,14 +324,10 @@ private slots:
         const FileItem item = test::indexFile(*db, rootID, original);
         const QString there = volume.path(QStringLiteral("to/")) + item.name;
 
-        QProcess helper;
-        helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        helper.start(QCoreApplication::applicationFilePath(),
-            { QStringLiteral("--crash-helper"), db->path(), root, QStringLiteral("move"),
-                QString::number(int(FileActions::Checkpoint::PlaceholderMade)), QStringLiteral("1"),
-                volume.path(QStringLiteral("to")), original });
-        QVERIFY(helper.waitForFinished(120000));
-        QCOMPARE(helper.exitCode(), 9);
+        const test::CrashRun move { db->path(), root, QStringLiteral("system"),
+            QStringLiteral("move"), FileActions::Checkpoint::PlaceholderMade, 1,
+            { volume.path(QStringLiteral("to")), original } };
+        QVERIFY(move.crashes());
         QVERIFY(FileMover::exists(there)); // the placeholder
 
         EventHub events;
@@ -396,27 +388,18 @@ private slots:
     }
 };
 
-// Runs one action (or recovery) on a library in a separate process and stops that
-// process dead the n-th time it reaches a checkpoint, as a crash or a power cut would.
-// Arguments: database, root, action, checkpoint, n, then the action's own.
+// Runs one action (or recovery) on a library in a separate process (see CrashRun).
 static int runCrashHelper(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    FolbyDatabase db(args.value(2));
-    const QString root = args.value(3);
-    const QString action = args.value(4);
-    const auto stopAt = FileActions::Checkpoint(args.value(5).toInt());
-    const int stopAfter = args.value(6).toInt();
-    const QStringList extra = args.mid(7);
+    const test::CrashRun run = test::CrashRun::fromCommandLine(app.arguments());
+    FolbyDatabase db(run.database);
+    const QString root = run.root;
+    const QString &action = run.action;
+    const QStringList &extra = run.arguments;
     EventHub events;
-    FileActions actions(
-        db, events, std::make_shared<SystemTrash>(), [root] { return QStringList { root }; });
-    actions.setCheckpointForTesting(
-        [stopAt, stopAfter, reached = 0](FileActions::Checkpoint point) mutable {
-            if (point == stopAt && ++reached == stopAfter)
-                ::_exit(9);
-        });
+    FileActions actions(db, events, run.trashBackend(), [root] { return QStringList { root }; });
+    run.stopAt(actions);
     auto filesAt = [&db](const QStringList &paths) {
         QList<FileItem> files;
         for (const QString &path : paths) {
@@ -440,7 +423,7 @@ static int runCrashHelper(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
-    if (argc > 1 && qstrcmp(argv[1], "--crash-helper") == 0)
+    if (argc > 1 && QLatin1String(argv[1]) == test::CrashRun::flag)
         return runCrashHelper(argc, argv);
     QCoreApplication app(argc, argv);
     TestActionCrashes test;

@@ -5,6 +5,7 @@
 #include "FolbyPlatform/SystemTrash.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "tests/support/ActionLibrary.h"
+#include "tests/support/CrashHelper.h"
 #include "tests/support/FileFixture.h"
 #include "tests/support/TempDatabase.h"
 #include "tests/support/TempTree.h"
@@ -175,13 +176,7 @@ private slots:
         Library lib;
         lib.file(QStringLiteral("precious.txt"), "precious");
         const QString archive = lib.path(QStringLiteral("Archives/2026/precious.zip"));
-        QProcess helper;
-        helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        helper.start(QCoreApplication::applicationFilePath(),
-            { QStringLiteral("--crash-helper"), lib.db->path(), lib.root(),
-                lib.tree.path(QStringLiteral(".trash")), QString::number(checkpoint), archive });
-        QVERIFY(helper.waitForFinished(60000));
-        QCOMPARE(helper.exitCode(), 9);
+        QVERIFY(lib.crashRun(QStringLiteral("zip"), checkpoint, { archive }).crashes());
         QCOMPARE(QFile::exists(archive), whole);
 
         lib.actions->recoverPending().waitForFinished();
@@ -241,33 +236,27 @@ private slots:
     }
 };
 
-// Runs a zip in a separate process and stops that process dead at a checkpoint, as
-// a crash or a power cut would.
+// Runs a zip in a separate process (see CrashRun).
 static int runCrashHelper(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const QString root = args.value(3);
-    const auto stopAt = FileActions::Checkpoint(args.value(5).toInt());
-    FolbyDatabase db(args.value(2));
+    const test::CrashRun run = test::CrashRun::fromCommandLine(app.arguments());
+    const QString root = run.root;
+    FolbyDatabase db(run.database);
     EventHub events;
-    FileActions actions(db, events, std::make_shared<FolderTrash>(args.value(4)),
-        [root] { return QStringList { root }; });
-    actions.setCheckpointForTesting([stopAt](FileActions::Checkpoint point) {
-        if (point == stopAt)
-            ::_exit(9);
-    });
+    FileActions actions(db, events, run.trashBackend(), [root] { return QStringList { root }; });
+    run.stopAt(actions);
     const std::optional<FileItem> file = db.file(root + QStringLiteral("/precious.txt"));
     if (!file)
         return 2;
-    actions.zip({ *file }, args.value(6), QStringLiteral("z"), QStringLiteral("you"))
+    actions.zip({ *file }, run.arguments.value(0), QStringLiteral("z"), QStringLiteral("you"))
         .waitForFinished();
     return 0;
 }
 
 int main(int argc, char **argv)
 {
-    if (argc > 1 && qstrcmp(argv[1], "--crash-helper") == 0)
+    if (argc > 1 && QLatin1String(argv[1]) == test::CrashRun::flag)
         return runCrashHelper(argc, argv);
     QCoreApplication app(argc, argv);
     TestActionLimits test;

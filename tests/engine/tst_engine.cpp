@@ -13,6 +13,7 @@
 #include "FolbyPlatform/SystemTrash.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "tests/support/CrawlGate.h"
+#include "tests/support/FileFixture.h"
 #include "tests/support/HeldReads.h"
 #include "tests/support/TempTree.h"
 
@@ -149,9 +150,7 @@ private slots:
 
         // The file-action service still acts within the root.
         const QString file = tree.write(QStringLiteral("Documents/a.txt"), "a");
-        FileItem item;
-        item.path = file;
-        item.name = QStringLiteral("a.txt");
+        const FileItem item = test::recordOf(file, 0);
         const ActionOutcome outcome
             = engine.actions().trash({ item }, QStringLiteral("t"), QStringLiteral("you")).result();
         QCOMPARE(outcome.done, 1);
@@ -179,9 +178,7 @@ private slots:
 
         // The file-action service sees the new root at once.
         const QString file = tree.write(QStringLiteral("Documents/a.txt"), "a");
-        FileItem item;
-        item.path = file;
-        item.name = QStringLiteral("a.txt");
+        const FileItem item = test::recordOf(file, 0);
         const ActionOutcome outcome
             = engine.actions().trash({ item }, QStringLiteral("t"), QStringLiteral("you")).result();
         QCOMPARE(outcome.done, 1);

@@ -262,14 +262,7 @@ private slots:
             extra = QString::number(*moved.batchID);
         }
 
-        QProcess helper;
-        helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        helper.start(QCoreApplication::applicationFilePath(),
-            { QStringLiteral("--crash-helper"), lib.db->path(), lib.root(),
-                lib.tree.path(QStringLiteral(".trash")), action, QString::number(checkpoint),
-                QString::number(lib.rootID), extra });
-        QVERIFY(helper.waitForFinished(60000));
-        QCOMPARE(helper.exitCode(), 9);
+        QVERIFY(lib.crashRun(action, checkpoint, { extra }).crashes());
 
         lib.actions->recoverPending().waitForFinished();
         QVERIFY(lib.db->pendingItems().isEmpty());
@@ -331,14 +324,7 @@ private slots:
         Library lib;
         const FileItem file = lib.file(QStringLiteral("precious.txt"), "precious");
 
-        QProcess helper;
-        helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        helper.start(QCoreApplication::applicationFilePath(),
-            { QStringLiteral("--crash-helper"), lib.db->path(), lib.root(),
-                lib.tree.path(QStringLiteral(".trash")), action, QString::number(checkpoint),
-                QString::number(lib.rootID) });
-        QVERIFY(helper.waitForFinished(60000));
-        QCOMPARE(helper.exitCode(), 9); // stopped at the checkpoint
+        QVERIFY(lib.crashRun(action, checkpoint).crashes()); // stopped at the checkpoint
 
         QCOMPARE(QFile::exists(file.path), inPlace);
         if (!inPlace) {
@@ -379,16 +365,10 @@ private slots:
             files.append(lib.file(
                 QStringLiteral("grouped-%1.txt").arg(i), "precious " + QByteArray::number(i)));
 
-        QProcess helper;
-        helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        helper.start(QCoreApplication::applicationFilePath(),
-            { QStringLiteral("--crash-helper"), lib.db->path(), lib.root(),
-                lib.tree.path(QStringLiteral(".trash")), QStringLiteral("trash-several"),
-                QString::number(int(FileActions::Checkpoint::FileChanged)),
-                QString::number(lib.rootID),
-                systemTrash ? QStringLiteral("system") : QStringLiteral("folder") });
-        QVERIFY(helper.waitForFinished(60000));
-        QCOMPARE(helper.exitCode(), 9); // stopped once the third file had moved
+        test::CrashRun several = lib.crashRun(
+            QStringLiteral("trash-several"), int(FileActions::Checkpoint::FileChanged));
+        several.stopAfter = 3;
+        QVERIFY(several.crashes()); // stopped once the third file had moved
 
         const qint64 batch = lib.db->batches(1).first().id;
         const QList<ActionItem> items = lib.db->items(batch);
@@ -432,12 +412,10 @@ private slots:
                 lib.file(QStringLiteral("held-%1.txt").arg(i), "held " + QByteArray::number(i)));
 
         QProcess first;
-        first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        first.start(QCoreApplication::applicationFilePath(),
-            { QStringLiteral("--crash-helper"), lib.db->path(), lib.root(),
-                lib.tree.path(QStringLiteral(".trash")), QStringLiteral("trash-held"),
-                QString::number(int(FileActions::Checkpoint::FileChanged)),
-                QString::number(lib.rootID) });
+        test::CrashRun held
+            = lib.crashRun(QStringLiteral("trash-held"), int(FileActions::Checkpoint::FileChanged));
+        held.stopAfter = 10;
+        held.start(first);
         QVERIFY(first.waitForStarted());
         // Held after its tenth file went into the trash.
         while (!first.canReadLine())
@@ -529,15 +507,8 @@ private slots:
     {
         Library lib;
         lib.file(QStringLiteral("precious.txt"), "precious");
-        QProcess helper;
-        helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        helper.start(QCoreApplication::applicationFilePath(),
-            { QStringLiteral("--crash-helper"), lib.db->path(), lib.root(),
-                lib.tree.path(QStringLiteral(".trash")), QStringLiteral("zip"),
-                QString::number(int(FileActions::Checkpoint::FileChanged)),
-                QString::number(lib.rootID) });
-        QVERIFY(helper.waitForFinished(60000));
-        QCOMPARE(helper.exitCode(), 9);
+        QVERIFY(lib.crashRun(QStringLiteral("zip"), int(FileActions::Checkpoint::FileChanged))
+                    .crashes());
         const QString archive = lib.path(QStringLiteral("precious.zip"));
         QVERIFY(QFile::exists(archive));
 
@@ -551,27 +522,25 @@ private slots:
     }
 };
 
-// Runs one action in a separate process and stops that process dead at a
-// checkpoint, as a crash or a power cut would.
+// Runs one action in a separate process (see CrashRun).
 static int runCrashHelper(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const QString root = args.value(3);
-    const QString action = args.value(5);
-    const auto stopAt = FileActions::Checkpoint(args.value(6).toInt());
-    const QString extra = args.value(8);
-    FolbyDatabase db(args.value(2));
+    const test::CrashRun run = test::CrashRun::fromCommandLine(app.arguments());
+    const QString root = run.root;
+    const QString &action = run.action;
+    const QString extra = run.arguments.value(0);
+    FolbyDatabase db(run.database);
     EventHub events;
     const bool several = action == QLatin1String("trash-several");
     if (action == QLatin1String("trash-held")) {
         // Works on the library as the application does: holding its lock, and held
-        // after its tenth file until told to go on.
+        // where the run says until told to go on.
         const std::shared_ptr<LibraryLock> lock = LibraryLock::acquire(db.path());
         FileActions actions(
-            db, events, std::make_shared<SystemTrash>(), [root] { return QStringList { root }; });
-        actions.setCheckpointForTesting([reached = 0](FileActions::Checkpoint point) mutable {
-            if (point != FileActions::Checkpoint::FileChanged || ++reached != 10)
+            db, events, run.trashBackend(), [root] { return QStringList { root }; });
+        actions.setCheckpointForTesting([run, reached = 0](FileActions::Checkpoint point) mutable {
+            if (point != run.checkpoint || ++reached != run.stopAfter)
                 return;
             std::fputs("held\n", stdout);
             std::fflush(stdout);
@@ -591,19 +560,8 @@ static int runCrashHelper(int argc, char **argv)
             ? 0
             : 4;
     }
-    std::shared_ptr<TrashBackend> trash;
-    if (several && extra == QLatin1String("system"))
-        trash = std::make_shared<SystemTrash>();
-    else
-        trash = std::make_shared<FolderTrash>(args.value(4));
-    FileActions actions(db, events, trash, [root] { return QStringList { root }; });
-    // Several files: stopped at the third time the point is reached.
-    const int stopAfter = several ? 3 : 1;
-    actions.setCheckpointForTesting(
-        [stopAt, stopAfter, reached = 0](FileActions::Checkpoint point) mutable {
-            if (point == stopAt && ++reached == stopAfter)
-                ::_exit(9);
-        });
+    FileActions actions(db, events, run.trashBackend(), [root] { return QStringList { root }; });
+    run.stopAt(actions);
     if (several) {
         QList<FileItem> files;
         for (int i = 0; i < 5; ++i) {
@@ -651,7 +609,7 @@ static int runCrashHelper(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
-    if (argc > 1 && qstrcmp(argv[1], "--crash-helper") == 0)
+    if (argc > 1 && QLatin1String(argv[1]) == test::CrashRun::flag)
         return runCrashHelper(argc, argv);
     QCoreApplication app(argc, argv);
     TestFileActions test;

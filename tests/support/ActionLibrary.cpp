@@ -27,6 +27,15 @@ ActionLibrary::ActionLibrary(bool systemTrash)
     start();
 }
 
+CrashRun ActionLibrary::crashRun(
+    const QString &action, int checkpoint, const QStringList &arguments) const
+{
+    const bool system = std::dynamic_pointer_cast<SystemTrash>(trash) != nullptr;
+    return { db->path(), root(),
+        system ? QStringLiteral("system") : tree.path(QStringLiteral(".trash")), action,
+        FileActions::Checkpoint(checkpoint), 1, arguments };
+}
+
 void ActionLibrary::start()
 {
     actions.reset();

@@ -3,6 +3,7 @@
 #include "FolbyEngine/EventHub.h"
 #include "FolbyEngine/FileActions/FileActions.h"
 #include "FolbyStore/FolbyDatabase.h"
+#include "tests/support/CrashHelper.h"
 #include "tests/support/TempDatabase.h"
 #include "tests/support/TempTree.h"
 
@@ -35,6 +36,10 @@ struct ActionLibrary
 
     // A new service over the same library (its thread takes the caller's identity).
     void start();
+    // The crash helper's run of `action` on this library and its trash, stopped the first
+    // time it reaches `checkpoint`.
+    CrashRun crashRun(
+        const QString &action, int checkpoint, const QStringList &arguments = {}) const;
 
     QString root() const { return tree.path(QStringLiteral("root")); }
     QString path(const QString &relative) const { return root() + QLatin1Char('/') + relative; }

@@ -11,7 +11,7 @@
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Shell/MainWindow.h"
 #include "FolbyUI/Theme/Theme.h"
-#include "tests/support/SeededModel.h"
+#include "tests/support/BrowsingModel.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -23,30 +23,14 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// A scratch library of files written and indexed by the test, the model's timers short,
-// its lists in one section.
-struct Scratch : test::SeededModel
+// A scratch library of files written and indexed by the test, its lists in one section.
+struct Scratch : test::BrowsingModel
 {
     explicit Scratch(const QStringList &names)
+        : BrowsingModel(names, 100)
     {
-        for (const QString &name : names)
-            scratch.write(name, QByteArray(100, 'x'));
-        scratch.indexHome();
-        start();
-        ModelTimings t;
-        t.refreshMs = 20;
-        t.contentSearchDelayMs = 10;
-        t.toastMs = 60'000;
-        model->setTimings(t);
         model->setOnboardingNeeded(false);
         model->setGroupByDate(false);
-    }
-    // Opens a destination and waits for its whole list.
-    bool go(const SidebarItem &item, qsizetype count)
-    {
-        model->setSelection(item);
-        return QTest::qWaitFor(
-            [&] { return !model->isLoadingFiles() && model->files().size() == count; }, 10000);
     }
 };
 
@@ -56,33 +40,6 @@ QStringList numbered(const QString &pattern, int count)
     for (int i = 0; i < count; ++i)
         names << pattern.arg(i, 3, 10, QLatin1Char('0'));
     return names;
-}
-
-FileList listedFiles(int n)
-{
-    FileList files;
-    for (int i = 0; i < n; ++i) {
-        FileItem f;
-        f.id = i + 1;
-        f.name = u"Note %1.txt"_s.arg(i + 1, 2, 10, QLatin1Char('0'));
-        f.path = u"/home/u/"_s + f.name;
-        f.dirPath = u"/home/u"_s;
-        f.ext = u"txt"_s;
-        f.size = 1000;
-        f.category = FileCategory::documents;
-        f.addedAt = QDateTime::currentDateTimeUtc();
-        files << f;
-    }
-    return files;
-}
-
-// A key as a keyboard sends it: to the widget with the focus.
-void press(int key, Qt::KeyboardModifiers mods = {})
-{
-    QWidget *to
-        = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
-    QVERIFY(to);
-    QTest::keyClick(to, Qt::Key(key), mods);
 }
 
 // One notch of a mouse wheel, away from the person.
@@ -102,6 +59,16 @@ QAbstractScrollArea *shownFiles(QWidget *window)
             return view;
     }
     return nullptr;
+}
+
+// A key as a keyboard sends it: to the widget with the focus (the active window when
+// none has it).
+void press(int key, Qt::KeyboardModifiers mods = {})
+{
+    QWidget *to
+        = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    QVERIFY(to);
+    QTest::keyClick(to, Qt::Key(key), mods);
 }
 
 } // namespace
@@ -182,7 +149,7 @@ private slots:
         view.resize(mode == ViewMode::grid ? 1000 : 760, 640);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        lib.model->setFiles(listedFiles(40));
+        lib.model->setFiles(test::listedNotes(40));
         auto *grid = view.findChild<GridCollectionView *>();
         FileTable *table = view.table();
         QAbstractScrollArea *files
@@ -243,7 +210,7 @@ private slots:
         view.resize(1000, 640);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        lib.model->setFiles(listedFiles(40));
+        lib.model->setFiles(test::listedNotes(40));
         auto *grid = view.findChild<GridCollectionView *>();
         FileTable *table = view.table();
         QAbstractScrollArea *files

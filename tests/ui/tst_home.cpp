@@ -22,6 +22,7 @@
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Theme/Theme.h"
+#include "tests/support/FileFixture.h"
 #include "tests/support/ScratchModel.h"
 
 #include <QApplication>
@@ -351,11 +352,7 @@ private slots:
     {
         ScratchModel s;
         RecentTabs tabs(*s.model);
-        FileItem video;
-        video.id = 7;
-        video.name = u"clip.mp4"_s;
-        video.path = u"/tmp/clip.mp4"_s;
-        video.category = FileCategory::videos;
+        FileItem video = test::listedFile(7, u"/tmp/clip.mp4"_s);
         video.duration = 75;
         s.model->setRecentVideos({ video });
         QCOMPARE(tabs.findChildren<MiniThumb *>().size(), 0);

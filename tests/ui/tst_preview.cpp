@@ -4,6 +4,7 @@
 #include "FolbyUI/Preview/PreviewWindow.h"
 #include "FolbyUI/Preview/QuickLook.h"
 #include "FolbyUI/Theme/Theme.h"
+#include "tests/support/FileFixture.h"
 #include "tests/support/ScratchEngine.h"
 #include "tests/support/TempTree.h"
 
@@ -194,13 +195,8 @@ private slots:
         AppModel model(scratch.engine(), scratch.settings());
         QuickLook::shared().attach(model);
         FileList files;
-        for (const QUrl &u : m_three) {
-            FileItem f;
-            f.id = files.size() + 1;
-            f.path = u.toLocalFile();
-            f.name = QFileInfo(f.path).fileName();
-            files << f;
-        }
+        for (const QUrl &u : m_three)
+            files << test::listedFile(files.size() + 1, u.toLocalFile());
         model.setFiles(files);
         model.setQuickLookURL(m_three.at(1));
         QVERIFY(QuickLook::shared().isVisible());

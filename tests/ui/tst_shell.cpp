@@ -1,4 +1,3 @@
-#include "FolbyCore/DataDirectory.h"
 #include "FolbyCore/Settings.h"
 #include "FolbyEngine/Engine.h"
 #include "FolbyUI/Desktop/DesktopSettings.h"
@@ -24,6 +23,7 @@
 #include "FolbyUI/Sidebar/SidebarToggleButton.h"
 #include "FolbyUI/Theme/Theme.h"
 #include "tests/support/FileFixture.h"
+#include "tests/support/ScratchEngine.h"
 
 #include <QAction>
 #include <QApplication>
@@ -48,25 +48,15 @@ namespace {
 // A real engine and model on a scratch data directory with one indexed folder.
 struct Fixture
 {
-    QTemporaryDir dir;
-    std::unique_ptr<Settings> settings;
-    std::unique_ptr<Engine> engine;
+    test::ScratchEngine scratch;
+    Settings *settings = &scratch.settings();
     std::unique_ptr<AppModel> model;
 
     Fixture()
     {
-        QDir(dir.path()).mkpath(u"home/Docs"_s);
-        qputenv("FOLBY_DATA_DIR", (dir.path() + u"/data"_s).toUtf8());
-        settings = std::make_unique<Settings>(dir.filePath(u"settings.json"_s));
-        engine = std::make_unique<Engine>(DataDirectory::database(), Engine::defaultTrash());
-        engine->addRoots({ dir.filePath(u"home/Docs"_s) }, u"folder"_s).waitForFinished();
-        model = std::make_unique<AppModel>(*engine, *settings);
-    }
-    ~Fixture()
-    {
-        model.reset();
-        engine.reset();
-        qunsetenv("FOLBY_DATA_DIR");
+        const QString docs = scratch.tree().mkdir(u"home/Docs"_s);
+        scratch.engine().addRoots({ docs }, u"folder"_s).waitForFinished();
+        model = std::make_unique<AppModel>(scratch.engine(), scratch.settings());
     }
 };
 

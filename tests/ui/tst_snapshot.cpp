@@ -2,10 +2,12 @@
 #include "FolbyUI/SelfTest/SelfTestFixture.h"
 #include "FolbyUI/SelfTest/SnapshotViews.h"
 #include "FolbyUI/SelfTest/Suspend.h"
+#include "FolbyUI/Settings/FormSection.h"
 #include "FolbyUI/Snapshot/SnapshotTool.h"
 #include "FolbyUI/Theme/Theme.h"
 
 #include "tests/support/ScratchEngine.h"
+#include "tests/support/ScratchModel.h"
 #include "tests/support/TempTree.h"
 
 #include <QDir>
@@ -13,6 +15,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -72,7 +76,8 @@ private slots:
         QTest::addColumn<QStringList>("stems");
         QTest::newRow("home") << u"home"_s << QStringList { u"home"_s };
         QTest::newRow("images alone") << u"images"_s << QStringList { u"images"_s };
-        QTest::newRow("settings") << u"settings"_s << QStringList { u"settings"_s };
+        QTest::newRow("settings") << u"settings"_s
+                                  << QStringList { u"settings"_s, u"settings-end"_s };
         QTest::newRow("onboarding") << u"onboarding"_s
                                     << QStringList { u"onboarding-welcome"_s, u"onboarding-scope"_s,
                                            u"onboarding-reveal"_s };
@@ -136,6 +141,52 @@ private slots:
             QVERIFY(top.blue() > top.red()); // blue at the top
             QVERIFY(bottom.red() > top.red()); // towards purple at the bottom
         }
+    }
+
+    // General is taller than the settings window and scrolls within it. The settings
+    // shots show it at the top and where a person's wheel stops at its end, so each of
+    // its sections stands whole in one of them.
+    void settingsShotsShowAllOfGeneral()
+    {
+        test::ScratchModel scratch;
+        QList<bool> whole;
+        int personStopped = -1;
+        for (const bool atEnd : { false, true }) {
+            QWidget *view = atEnd ? SnapshotViews::settingsAtEnd(*scratch.model)
+                                  : SnapshotViews::settings(*scratch.model);
+            const auto window
+                = SnapshotTool::host(view, Appearance::light, SnapshotTool::settingsSize);
+            auto *general = window->findChild<QScrollArea *>(u"settings.general"_s);
+            QVERIFY(general && general->isVisible());
+            QScrollBar *bar = general->verticalScrollBar();
+            QTRY_VERIFY(bar->maximum() > 0);
+            QWidget *page = general->viewport();
+            if (atEnd) {
+                QTRY_COMPARE(bar->value(), bar->maximum());
+                QCOMPARE(bar->value(), personStopped);
+            }
+            const auto sections
+                = general->widget()->findChildren<FormSection *>(Qt::FindDirectChildrenOnly);
+            QVERIFY(sections.size() >= 5);
+            whole.resize(sections.size());
+            for (qsizetype i = 0; i < sections.size(); ++i) {
+                const QRect at(sections[i]->mapTo(page, QPoint(0, 0)), sections[i]->size());
+                whole[i] = whole[i] || page->rect().contains(at);
+            }
+            if (!atEnd) {
+                // A person turns the wheel over the pane until it moves no further.
+                const QPoint at(8, page->height() / 2);
+                for (int before = -1; before != bar->value();) {
+                    before = bar->value();
+                    QWheelEvent notch(at, page->mapToGlobal(at), {}, { 0, -120 }, Qt::NoButton,
+                        Qt::NoModifier, Qt::NoScrollPhase, false);
+                    QApplication::sendEvent(page, &notch);
+                }
+                personStopped = bar->value();
+                QCOMPARE(personStopped, bar->maximum());
+            }
+        }
+        QVERIFY2(!whole.contains(false), qPrintable(QString::number(whole.indexOf(false))));
     }
 
     // The tools never run on the real library or home: unset or empty variables give

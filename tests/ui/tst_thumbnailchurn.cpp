@@ -2,6 +2,7 @@
 #include "FolbyUI/Thumbnails/ThumbStack.h"
 #include "FolbyUI/Thumbnails/ThumbnailCache.h"
 #include "FolbyUI/Thumbnails/ThumbnailView.h"
+#include "tests/support/FileFixture.h"
 #include "tests/support/TempTree.h"
 
 #include <QtTest>
@@ -19,12 +20,7 @@ namespace {
 // lookup ends on a pool thread while the caller is still taking its answer.
 FileItem fileNumbered(const QString &dir, qint64 id, bool cloudOnly)
 {
-    FileItem item;
-    item.id = id;
-    item.path = dir + u"/f"_s + QString::number(id) + u".png"_s;
-    item.name = item.path.section(u'/', -1);
-    item.ext = u"png"_s;
-    item.category = FileCategory::images;
+    FileItem item = test::listedFile(id, dir + u"/f"_s + QString::number(id) + u".png"_s);
     item.isCloudOnly = cloudOnly;
     item.modifiedAt = QDateTime::fromSecsSinceEpoch(1'700'000'000);
     return item;

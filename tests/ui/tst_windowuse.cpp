@@ -42,8 +42,8 @@
 #include "FolbyUI/Shell/RootView.h"
 #include "FolbyUI/Shell/ToastView.h"
 #include "FolbyUI/Theme/Theme.h"
+#include "tests/support/BrowsingModel.h"
 #include "tests/support/FileFixture.h"
-#include "tests/support/SeededModel.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -61,7 +61,8 @@
 
 using namespace folby;
 using namespace Qt::Literals::StringLiterals;
-using folby::test::SeededModel;
+using folby::test::BrowsingModel;
+using folby::test::listedNotes;
 
 namespace {
 
@@ -72,37 +73,6 @@ FileItem listed(qint64 id, const QString &name, qint64 size = 1000)
     f.addedAt = QDateTime::currentDateTimeUtc();
     return f;
 }
-
-FileList listedFiles(int n)
-{
-    FileList files;
-    for (int i = 0; i < n; ++i)
-        files << listed(i + 1, u"Note %1.txt"_s.arg(i + 1, 2, 10, QLatin1Char('0')));
-    return files;
-}
-
-// A scratch library the test seeds, with the model's timers short.
-struct Scratch : SeededModel
-{
-    explicit Scratch(const QStringList &names = {})
-    {
-        for (const QString &name : names)
-            scratch.write(name, QByteArray(500, 'x'));
-        if (!names.isEmpty())
-            scratch.indexHome();
-        start();
-        ModelTimings t;
-        t.refreshMs = 20;
-        t.contentSearchDelayMs = 10;
-        t.toastMs = 60'000;
-        model->setTimings(t);
-    }
-    void go(const SidebarItem &item)
-    {
-        model->setSelection(item);
-        QVERIFY(QTest::qWaitFor([&] { return !model->isLoadingFiles(); }, 10000));
-    }
-};
 
 // The selection bar shows its count and every button side by side, none cut or drawn
 // over another, inside the bar.
@@ -171,16 +141,6 @@ QString widestChain(QWidget *w)
     return chain;
 }
 
-// A key as a keyboard sends it: to the widget with the focus (the active window when
-// none has it).
-void press(int key, Qt::KeyboardModifiers mods = {})
-{
-    QWidget *to
-        = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
-    QVERIFY(to);
-    QTest::keyClick(to, Qt::Key(key), mods);
-}
-
 void type(const QString &text)
 {
     QWidget *to = QApplication::focusWidget();
@@ -218,6 +178,16 @@ bool insideHorizontally(QWidget *w, QWidget *area)
     return r.left() >= 0 && r.right() <= area->width() - 1 && w->width() > 0;
 }
 
+// A key as a keyboard sends it: to the widget with the focus (the active window when
+// none has it).
+void press(int key, Qt::KeyboardModifiers mods = {})
+{
+    QWidget *to
+        = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    QVERIFY(to);
+    QTest::keyClick(to, Qt::Key(key), mods);
+}
+
 } // namespace
 
 class TestWindowUse : public QObject
@@ -243,15 +213,15 @@ private slots:
     void selectionBarAfterEveryClick()
     {
         QFETCH(ViewMode, mode);
-        Scratch lib;
-        lib.go(SidebarItem::recents);
+        BrowsingModel lib;
+        QVERIFY(lib.go(SidebarItem::recents));
         lib.model->setViewMode(mode);
         lib.model->setGroupByDate(false);
         LibraryView view(*lib.model);
         view.resize(1100, 700);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        lib.model->setFiles(listedFiles(6));
+        lib.model->setFiles(listedNotes(6));
         SelectionBar *bar = view.selectionBar();
 
         QWidget *surface;
@@ -296,7 +266,7 @@ private slots:
     {
         QFETCH(QSize, picture);
         QFETCH(double, cellSize);
-        Scratch lib;
+        BrowsingModel lib;
         lib.model->setCellSize(cellSize);
         QImage shot(picture, QImage::Format_RGB32);
         shot.fill(QColor(40, 120, 200));
@@ -305,7 +275,7 @@ private slots:
         QVERIFY(shot.save(path));
         lib.scratch.indexHome();
         lib.model->setViewMode(ViewMode::grid);
-        lib.go(SidebarItem::forCategory(FileCategory::images));
+        QVERIFY(lib.go(SidebarItem::forCategory(FileCategory::images)));
         QCOMPARE(lib.model->files().size(), 1);
         LibraryView view(*lib.model);
         view.resize(1000, 700);
@@ -327,14 +297,14 @@ private slots:
     // selection bar.
     void lastRowClearsTheBar()
     {
-        Scratch lib;
-        lib.go(SidebarItem::recents);
+        BrowsingModel lib;
+        QVERIFY(lib.go(SidebarItem::recents));
         lib.model->setViewMode(ViewMode::grid);
         lib.model->setGroupByDate(false);
         LibraryView view(*lib.model);
         view.resize(1000, 640);
         view.show();
-        lib.model->setFiles(listedFiles(40));
+        lib.model->setFiles(listedNotes(40));
         auto *grid = view.findChild<GridCollectionView *>();
         QVERIFY(grid);
         QTRY_VERIFY(grid->isVisible());
@@ -353,8 +323,8 @@ private slots:
     // A file that grows while its grid is open: its section header follows its cell.
     void sectionHeaderFollowsItsCells()
     {
-        Scratch lib;
-        lib.go(SidebarItem::recents);
+        BrowsingModel lib;
+        QVERIFY(lib.go(SidebarItem::recents));
         lib.model->setViewMode(ViewMode::grid);
         lib.model->setGroupByDate(true);
         LibraryView view(*lib.model);
@@ -391,7 +361,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, suggested);
-        Scratch lib;
+        BrowsingModel lib;
         FileItem f = listed(1, name, 300'000);
         f.category = FileCategory::images;
         f.width = 1280;
@@ -451,7 +421,7 @@ private slots:
     // holds the name and the path exactly, whatever the lines they were broken into.
     void inspectorCopiesExactText()
     {
-        Scratch lib;
+        BrowsingModel lib;
         FileItem f
             = listed(1, u"signal-2026-12-14-093012_002_photo_from_family_group.jpg"_s, 300'000);
         f.path = u"/home/u/Pictures/Signal/Family and friends group/"_s + f.name;
@@ -486,7 +456,7 @@ private slots:
     // Trash 3 files, open History and the card, put one back, then all: one header.
     void historyCardHeaderOnce()
     {
-        Scratch lib({ u"Documents/a.txt"_s, u"Documents/b.txt"_s, u"Documents/c.txt"_s });
+        BrowsingModel lib({ u"Documents/a.txt"_s, u"Documents/b.txt"_s, u"Documents/c.txt"_s });
         AppModel &m = *lib.model;
         HistoryView view(m);
         view.resize(900, 700);
@@ -525,7 +495,7 @@ private slots:
     // the window's focus coming back does not start a search.
     void focusBackIsNotASearch()
     {
-        Scratch lib({ u"Documents/a.txt"_s, u"Documents/b.txt"_s });
+        BrowsingModel lib({ u"Documents/a.txt"_s, u"Documents/b.txt"_s });
         AppModel &m = *lib.model;
         QVERIFY(lib.run([&] {
             m.trash({ lib.file(u"Documents/a.txt"_s), lib.file(u"Documents/b.txt"_s) }, u"t"_s);
@@ -571,7 +541,7 @@ private slots:
     // focus goes, and the focus must not pass to the search field as if Tab was pressed.
     void goKeyFromTheGridIsNoSearch()
     {
-        Scratch lib({ u"Documents/a.txt"_s, u"Documents/b.txt"_s });
+        BrowsingModel lib({ u"Documents/a.txt"_s, u"Documents/b.txt"_s });
         AppModel &m = *lib.model;
         m.setViewMode(ViewMode::grid);
         MainWindow window(&m);
@@ -583,7 +553,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         now += 5'000;
-        lib.go(SidebarItem::forCategory(FileCategory::documents));
+        QVERIFY(lib.go(SidebarItem::forCategory(FileCategory::documents)));
         GridCollectionView *grid = nullptr;
         QTRY_VERIFY((grid = window.findChild<GridCollectionView *>()) && grid->isVisible());
         QTRY_VERIFY(grid->visualRect(IndexPath { 0, 0 }).isValid());
@@ -604,19 +574,19 @@ private slots:
     // Type into the search field, and move between screens: the field keeps one place.
     void searchFieldKeepsItsPlace()
     {
-        Scratch lib;
+        BrowsingModel lib;
         RootView root(*lib.model);
         root.resize(1300, 800);
         root.show();
         QVERIFY(QTest::qWaitForWindowExposed(&root));
         SearchField *box = root.toolbar()->searchBox();
         const auto place = [&] { return box->mapTo(&root, QPoint(0, 0)); };
-        lib.go(SidebarItem::home);
+        QVERIFY(lib.go(SidebarItem::home));
         const QPoint home = place();
         QVERIFY(qAbs(home.x() - (root.width() - box->width()) / 2) <= 1);
-        lib.go(SidebarItem::recents);
+        QVERIFY(lib.go(SidebarItem::recents));
         QCOMPARE(place(), home);
-        lib.go(SidebarItem::history);
+        QVERIFY(lib.go(SidebarItem::history));
         QCOMPARE(place(), home);
         QTest::mouseClick(root.toolbar()->searchField(), Qt::LeftButton);
         QTest::keyClicks(root.toolbar()->searchField(), u"p"_s);
@@ -631,7 +601,7 @@ private slots:
     // sidebar comes back.
     void leavingTheSearchEndsIt()
     {
-        Scratch lib({ u"Documents/report.pdf"_s });
+        BrowsingModel lib({ u"Documents/report.pdf"_s });
         AppModel &m = *lib.model;
         m.setOnboardingNeeded(false);
         MainWindow window(&m);
@@ -674,7 +644,7 @@ private slots:
     // files that came back.
     void reviewFollowsAnUndo()
     {
-        Scratch lib(
+        BrowsingModel lib(
             { u"Downloads/old-a.dmg"_s, u"Downloads/old-b.dmg"_s, u"Downloads/old-c.dmg"_s });
         AppModel &m = *lib.model;
         const FileList files { lib.file(u"Downloads/old-a.dmg"_s),
@@ -716,13 +686,13 @@ private slots:
     // space that moving them to the Trash freed, and say so.
     void oneSizeForOneSetOfFiles()
     {
-        Scratch lib({ u"Notes/a.txt"_s, u"Notes/b.txt"_s });
+        BrowsingModel lib({ u"Notes/a.txt"_s, u"Notes/b.txt"_s });
         AppModel &m = *lib.model;
         // As the facts pass measures them.
         lib.exec(u"UPDATE files SET private_size = 4096"_s);
         const QString size = ByteFormat::shortString(1000);
         const QString freed = ByteFormat::shortString(8192) + u" freed"_s;
-        lib.go(SidebarItem::recents);
+        QVERIFY(lib.go(SidebarItem::recents));
         m.setViewMode(ViewMode::list);
         LibraryView view(m);
         view.resize(1100, 700);
@@ -766,7 +736,7 @@ private slots:
     // how many moved and how many didn't.
     void cutShortBatchSaysWhatMoved()
     {
-        Scratch lib;
+        BrowsingModel lib;
         AppModel &m = *lib.model;
         QList<PlannedActionItem> planned;
         for (int i = 0; i < 5; ++i)
@@ -796,7 +766,7 @@ private slots:
     // Change the date chip from "last month" to "This month": the title follows.
     void titleFollowsTheChips()
     {
-        Scratch lib;
+        BrowsingModel lib;
         AppModel &m = *lib.model;
         LibraryView view(m);
         view.resize(1100, 700);
@@ -833,10 +803,10 @@ private slots:
     void homeFitsTheWindow()
     {
         QFETCH(QSize, size);
-        Scratch lib({ u"report.pdf"_s, u"photo.png"_s, u"notes.txt"_s });
+        BrowsingModel lib({ u"report.pdf"_s, u"photo.png"_s, u"notes.txt"_s });
         lib.model->refreshStats();
         QTRY_COMPARE(lib.model->totalCount(), 3);
-        lib.go(SidebarItem::home);
+        QVERIFY(lib.go(SidebarItem::home));
         // The advice names everything still to do, the longest line the header shows.
         lib.model->setCleanupCards(
             { CleanupCard { CleanupKind::oldScreenshots, 4, 2'600'000, {} } });
@@ -922,14 +892,14 @@ private slots:
     {
         QFETCH(SidebarItem, destination);
         QFETCH(QString, search);
-        Scratch lib({ u"Screenshot 2026-12-14 at 09.41.12.png"_s, u"report.pdf"_s });
+        BrowsingModel lib({ u"Screenshot 2026-12-14 at 09.41.12.png"_s, u"report.pdf"_s });
         lib.model->setShowInspector(true);
         lib.model->setColumnVisibility(ColumnVisibility::all);
         MainWindow window(lib.model.get());
         window.resize(MainWindow::minimumWindowSize);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        lib.go(destination);
+        QVERIFY(lib.go(destination));
         if (!search.isEmpty()) {
             lib.model->enterSearchMode();
             lib.model->setSearchText(search);
@@ -959,13 +929,13 @@ private slots:
     // Paste 100 KB of text into the search field: the chips elide, nothing else moves.
     void hugePasteMovesNothing()
     {
-        Scratch lib;
+        BrowsingModel lib;
         AppModel &m = *lib.model;
         RootView root(m);
         root.resize(1300, 800);
         root.show();
         QVERIFY(QTest::qWaitForWindowExposed(&root));
-        lib.go(SidebarItem::recents);
+        QVERIFY(lib.go(SidebarItem::recents));
         const int sidebar = root.sidebar()->width();
         QString text;
         while (text.size() < 100'000)
@@ -999,10 +969,10 @@ private slots:
     // or a click: the preview stays closed, and one Space opens it again.
     void previewClosedByItsOwnKeys()
     {
-        Scratch lib({ u"Notes/a.txt"_s, u"Notes/b.txt"_s, u"Notes/c.txt"_s });
+        BrowsingModel lib({ u"Notes/a.txt"_s, u"Notes/b.txt"_s, u"Notes/c.txt"_s });
         lib.model->setViewMode(ViewMode::grid);
         lib.model->setGroupByDate(false);
-        lib.go(SidebarItem::recents);
+        QVERIFY(lib.go(SidebarItem::recents));
         QuickLook::shared().attach(*lib.model);
         LibraryView view(*lib.model);
         view.resize(1000, 700);
@@ -1057,14 +1027,14 @@ private slots:
     // the files come back.
     void undoAfterThePalette()
     {
-        Scratch lib({ u"Downloads/a.txt"_s, u"Downloads/b.txt"_s });
+        BrowsingModel lib({ u"Downloads/a.txt"_s, u"Downloads/b.txt"_s });
         AppModel &m = *lib.model;
         m.setOnboardingNeeded(false);
         MainWindow window(&m);
         window.resize(1300, 800);
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        lib.go(SidebarItem::home);
+        QVERIFY(lib.go(SidebarItem::home));
         const QString a = lib.scratch.home() + u"/Downloads/a.txt"_s;
 
         press(Qt::Key_K, Qt::ControlModifier);
@@ -1100,7 +1070,7 @@ private slots:
     // suggestion cards and browse chips are whole, inside what the window shows.
     void searchHomeFitsTheSmallestWindow()
     {
-        Scratch lib({ u"Pictures/Screenshot 2026-12-14 at 09.41.12.png"_s,
+        BrowsingModel lib({ u"Pictures/Screenshot 2026-12-14 at 09.41.12.png"_s,
             u"Documents/report.pdf"_s, u"Downloads/archive.zip"_s });
         AppModel &m = *lib.model;
         m.setOnboardingNeeded(false);
@@ -1110,7 +1080,7 @@ private slots:
         window.resize(MainWindow::minimumWindowSize);
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        lib.go(SidebarItem::recents);
+        QVERIFY(lib.go(SidebarItem::recents));
         // A person selects the file with a click, which takes the keyboard from the search
         // field the window gave it at start (Ctrl+F on a field that has it changes nothing).
         GridCollectionView *grid = nullptr;
@@ -1144,7 +1114,8 @@ private slots:
     // bar lies inside its view, its count and its buttons whole, none over another.
     void selectionBarFitsTheSmallestWindow()
     {
-        Scratch lib({ u"Pictures/one.png"_s, u"Pictures/two.png"_s, u"Pictures/three.png"_s });
+        BrowsingModel lib(
+            { u"Pictures/one.png"_s, u"Pictures/two.png"_s, u"Pictures/three.png"_s });
         AppModel &m = *lib.model;
         m.setOnboardingNeeded(false);
         m.setShowInspector(true);
@@ -1154,7 +1125,7 @@ private slots:
         window.resize(MainWindow::minimumWindowSize);
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        lib.go(SidebarItem::forCategory(FileCategory::images));
+        QVERIFY(lib.go(SidebarItem::forCategory(FileCategory::images)));
         GridCollectionView *grid = nullptr;
         QTRY_VERIFY((grid = window.findChild<GridCollectionView *>()) && grid->isVisible());
         QTRY_VERIFY(grid->visualRect(IndexPath { 0, 0 }).isValid());
