@@ -310,7 +310,7 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs)
     while (!done()) {
         if (timer.elapsed() > timeoutMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        waitForEvents(5);
     }
     return true;
 }
@@ -455,8 +455,7 @@ int runAppBench(const QStringList &args)
               int waitMs, const std::function<bool()> &giveUp) -> std::optional<double> {
         double checked = -1;
         while (nowMs() - at < waitMs) {
-            QCoreApplication::processEvents(
-                QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 2);
+            waitForEvents(2);
             if (paints.lastWindowPaintMs > checked) {
                 checked = paints.lastWindowPaintMs;
                 const auto digest = pixelDigest(area());
@@ -686,6 +685,14 @@ int runAppBench(const QStringList &args)
         waitUntil([&] { return bar->isVisible() && !bar->buttonNames().isEmpty(); }, 20000);
         pause(1000);
         trashedCount = model.selectedCount();
+        // The batch the move's toast offers to undo: the undo below is that of its button,
+        // even when the toast has gone by the time the list shows the move.
+        std::optional<qint64> trashBatch;
+        const QMetaObject::Connection toasts
+            = QObject::connect(&model, &AppModel::toastChanged, &model, [&] {
+                  if (!trashBatch && model.toast() && model.toast()->batchID)
+                      trashBatch = model.toast()->batchID;
+              });
         auto phase = [&](Phase &into, const std::function<void()> &start,
                          const std::function<bool()> &finished) {
             pings.reset();
@@ -711,8 +718,15 @@ int runAppBench(const QStringList &args)
                 return !model.isLoadingFiles()
                     && model.filesTotal().count <= totalBefore - trashedCount;
             });
+        QObject::disconnect(toasts);
         phase(
-            restored, [&] { model.undoLatest(); },
+            restored,
+            [&] {
+                if (trashBatch)
+                    model.undo(*trashBatch);
+                else
+                    model.undoLatest();
+            },
             [&] { return !model.isLoadingFiles() && model.filesTotal().count >= totalBefore; });
         model.setSelectedIDs({});
     }

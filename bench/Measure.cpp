@@ -2,11 +2,13 @@
 
 #include "FolbyStore/LibraryLock.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -80,6 +82,14 @@ bool dropCaches()
     if (!file.open(QIODevice::WriteOnly))
         return false;
     return file.write("3\n") == 2;
+}
+
+void waitForEvents(int ms)
+{
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(ms);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 double peakRssMiB()

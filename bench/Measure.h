@@ -32,6 +32,13 @@ double percentile(QList<double> values, double p);
 bool dropCaches();
 // Peak resident set of this process in MiB.
 double peakRssMiB();
+// Runs the event loop until it has handled something or `ms` have passed, the thread
+// asleep meanwhile, as in the application's own loop. (processEvents given a time
+// ignores WaitForMoreEvents and returns at once when nothing is pending: a wait built on
+// it keeps the GUI thread always runnable, and under load the scheduler then sets it
+// aside for hundreds of milliseconds at a time, which a stall figure takes for the
+// application's own.)
+void waitForEvents(int ms);
 
 // Takes the lock of the library in `dataDir` (made when missing) before the bench
 // opens it, as the application does; held while the result lives. Throws

@@ -68,7 +68,7 @@ void spinUntil(const std::function<bool()> &done)
     QElapsedTimer t;
     t.start();
     while (!done() && t.elapsed() < 60'000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        waitForEvents(5);
 }
 
 } // namespace

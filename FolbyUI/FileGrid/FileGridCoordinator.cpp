@@ -138,6 +138,7 @@ void FileGridCoordinator::update(const FileWindow &files, bool grouped, CellDeta
         m_files = files;
         m_rows = std::move(rows);
         rebuildPaths();
+        sumSections();
         ++m_reloads;
         m_synced.reset();
         view->reloadData();
@@ -149,6 +150,7 @@ void FileGridCoordinator::update(const FileWindow &files, bool grouped, CellDeta
             // cells on screen are told; the others hear of it when next shown.
             m_files = files;
             m_rows = std::move(rows);
+            sumSections();
             refreshVisible();
         } else {
             m_files = files;
@@ -171,6 +173,20 @@ bool FileGridCoordinator::sameSections(
             return false;
     }
     return true;
+}
+
+void FileGridCoordinator::sumSections()
+{
+    // Once per list: a header is configured again whenever records arrive for the rows
+    // on screen, and its section may hold the whole list.
+    m_sectionBytes.clear();
+    m_sectionBytes.reserve(m_rows.size());
+    for (const SectionRows &section : std::as_const(m_rows)) {
+        qint64 bytes = 0;
+        for (int row : section.rows)
+            bytes += m_files.key(row).size;
+        m_sectionBytes.append(bytes);
+    }
 }
 
 void FileGridCoordinator::refreshVisible()
@@ -383,10 +399,7 @@ void FileGridCoordinator::configureHeader(GridSectionHeader &header, int section
     if (section < 0 || section >= m_rows.size())
         return;
     const SectionRows &s = m_rows[section];
-    qint64 bytes = 0;
-    for (int row : s.rows)
-        bytes += m_files.key(row).size;
-    header.configure(s.title.value_or(QString()), s.rows.size(), bytes);
+    header.configure(s.title.value_or(QString()), s.rows.size(), m_sectionBytes.value(section));
 }
 
 bool FileGridCoordinator::configureCell(FileCellView &cell, const IndexPath &path) const

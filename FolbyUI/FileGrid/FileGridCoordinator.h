@@ -103,6 +103,7 @@ public:
 private:
     QSet<qint64> selectedIDsInGrid() const;
     bool sameSections(const QList<SectionRows> &rows, const FileWindow &files) const;
+    void sumSections();
     // Runs `action` with the selected cells' files: at once when all are read, else once
     // the model has read the selection's records.
     void withSelection(const std::function<void(const FileList &)> &action);
@@ -116,6 +117,7 @@ private:
     int m_sectionings = 0;
     QList<IndexPath> m_pathOfRow; // the grid position of each list row
     QList<int> m_counts; // the number of files in each section
+    QList<qint64> m_sectionBytes; // the sizes of each section's files, summed
     CellDetail m_detail = CellDetail::standard;
     bool m_grouped = false;
     bool m_applyingSelection = false;

@@ -225,11 +225,9 @@ void HomeView::refreshShelves()
 {
     if (!m_shelves)
         return;
+    // The tiles are made once and then given their new figures and samples: a refresh of
+    // the statistics (after every change of the library) builds no widget.
     auto *grid = static_cast<QGridLayout *>(m_shelves->layout());
-    while (QLayoutItem *item = grid->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
     int i = 0;
     for (FileCategory category : FileCategory::shelves()) {
         const auto stat = m_model.categoryStats().constFind(category);
@@ -237,7 +235,12 @@ void HomeView::refreshShelves()
         if (stat != m_model.categoryStats().constEnd())
             s = *stat;
         const QList<FileItem> samples = m_model.shelfSamples().value(category);
-        grid->addWidget(new ShelfTile(m_model, category, s, samples), i / 3, i % 3);
+        QLayoutItem *item = grid->itemAtPosition(i / 3, i % 3);
+        auto *tile = item ? qobject_cast<ShelfTile *>(item->widget()) : nullptr;
+        if (tile && tile->category() == category)
+            tile->setContent(s, samples);
+        else
+            grid->addWidget(new ShelfTile(m_model, category, s, samples), i / 3, i % 3);
         ++i;
     }
 }

@@ -30,7 +30,8 @@ ShelfTile::ShelfTile(AppModel &model, FileCategory category, std::optional<Categ
     auto *stackLayout = new QHBoxLayout(stackRow);
     stackLayout->setContentsMargins(0, 0, 0, 0);
     stackLayout->addStretch(1);
-    stackLayout->addWidget(new SampleStack(samples, category.symbol(), tint, 72));
+    m_stack = new SampleStack(samples, category.symbol(), tint, 72);
+    stackLayout->addWidget(m_stack);
     stackLayout->addStretch(1);
     contentLayout()->addWidget(stackRow);
 
@@ -42,10 +43,10 @@ ShelfTile::ShelfTile(AppModel &model, FileCategory category, std::optional<Categ
     auto *title = new ThemedLabel(category.title(), Theme::text);
     title->setFont(Theme::roundedFont(14, QFont::DemiBold));
     texts->addWidget(title);
-    auto *figures = new ThemedLabel(HomeDashboard::shelfFigures(stat), Theme::textSecondary);
-    figures->setObjectName(QStringLiteral("figures"));
-    figures->setFont(Theme::monospacedDigits(Theme::captionFont()));
-    texts->addWidget(figures);
+    m_figures = new ThemedLabel(HomeDashboard::shelfFigures(stat), Theme::textSecondary);
+    m_figures->setObjectName(QStringLiteral("figures"));
+    m_figures->setFont(Theme::monospacedDigits(Theme::captionFont()));
+    texts->addWidget(m_figures);
     info->addLayout(texts, 1);
     info->addWidget(new SymbolGlyph(QStringLiteral("chevron.right"), 10, Theme::textTertiary));
     contentLayout()->addLayout(info);
@@ -55,5 +56,13 @@ ShelfTile::ShelfTile(AppModel &model, FileCategory category, std::optional<Categ
 }
 
 QString ShelfTile::figures() const { return HomeDashboard::shelfFigures(m_stat); }
+
+void ShelfTile::setContent(const std::optional<CategoryStat> &stat, const QList<FileItem> &samples)
+{
+    m_stat = stat;
+    m_figures->setText(HomeDashboard::shelfFigures(stat));
+    setAccessibleName(HomeDashboard::shelfAccessibleName(m_category, stat));
+    m_stack->setSamples(samples);
+}
 
 } // namespace folby

@@ -12,6 +12,8 @@
 namespace folby {
 
 class AppModel;
+class SampleStack;
+class ThemedLabel;
 
 // One library shelf: a card tinted by its category with a fanned stack of up to three
 // sample files, the category's tile, title and "<count> · <bytes>". A click opens
@@ -24,10 +26,14 @@ public:
         QList<FileItem> samples, QWidget *parent = nullptr);
     FileCategory category() const { return m_category; }
     QString figures() const;
+    // New figures and samples for the same shelf, shown in place.
+    void setContent(const std::optional<CategoryStat> &stat, const QList<FileItem> &samples);
 
 private:
     FileCategory m_category;
     std::optional<CategoryStat> m_stat;
+    SampleStack *m_stack = nullptr;
+    ThemedLabel *m_figures = nullptr;
 };
 
 } // namespace folby

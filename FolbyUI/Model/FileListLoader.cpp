@@ -162,7 +162,7 @@ void FileListLoader::readKeys(quint64 generation, const QuerySpec &spec,
             m_cache->advance();
             m_absent.clear();
             m_listed = std::pair(spec, contentMatches);
-            const FileWindow files(page.keys, m_cache);
+            const FileWindow files(page.keys, m_cache, page.rows);
             if (keepSelection
                 && m_model.selectedIDs().size() > m_model.timings().selectionCountedAtOnce) {
                 keepLongSelection(generation, files, page.total);

@@ -3,12 +3,17 @@
 #include "FolbyCore/DataDirectory.h"
 #include "FolbyEngine/Engine.h"
 #include "FolbyEngine/FileActions/FileActions.h"
+#include "FolbyPlatform/ThreadPools.h"
+#include "FolbyUI/Kit/FutureResult.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Model/FileListLoader.h"
 #include "FolbyUI/Model/ModelReads.h"
 #include "FolbyUI/Model/ScanRunner.h"
 #include "FolbyUI/Model/ToastText.h"
 
 #include <QPointer>
+
+#include <algorithm>
 
 namespace folby {
 
@@ -61,10 +66,7 @@ void FileOperations::trash(const QList<FileItem> &files, const QString &title)
         .actions()
         .trash(files, title, source())
         .then(&m_model, [this, ids](const ActionOutcome &o) {
-            FileIDSet selected = m_model.selectedIDs();
-            for (qint64 id : ids)
-                selected.remove(id);
-            m_model.setSelectedIDs(selected);
+            deselect(ids);
             report(
                 o,
                 [&] {
@@ -79,17 +81,37 @@ void FileOperations::trash(const QList<FileItem> &files, const QString &title)
             // Files that left the library leave the duplicate groups at once, so a group
             // whose other copies went can never be emptied by a second action.
             if (o.done > 0) {
-                m_model.reads().presentIDs(ids).then(
-                    &m_model, [this, ids](const QSet<qint64> &present) {
-                        QSet<qint64> gone;
-                        for (qint64 id : ids) {
-                            if (!present.contains(id))
-                                gone.insert(id);
-                        }
-                        ScanRunner(m_model).dropFiles(gone);
-                    });
+                m_model.reads().goneIDs(ids).then(&m_model,
+                    [this](const QSet<qint64> &gone) { ScanRunner(m_model).dropFiles(gone); });
             }
             emit m_model.operationFinished();
+        });
+}
+
+void FileOperations::deselect(const QList<qint64> &ids)
+{
+    const FileIDSet &selected = m_model.selectedIDs();
+    if (selected.isEmpty())
+        return;
+    if (std::max(selected.size(), ids.size()) <= FileListLoader::selectionKeptRead) {
+        FileIDSet left = selected;
+        for (qint64 id : ids)
+            left.remove(id);
+        m_model.setSelectedIDs(left);
+        return;
+    }
+    // A long selection, or a long list acted on, is worked out on a worker; what is left
+    // applies only to the selection it was worked out from.
+    const quint64 version = m_model.selectionVersion();
+    onResult(&m_model, ThreadPools::runUserInitiated([selected, ids] {
+        FileIDSet left = selected;
+        for (qint64 id : ids)
+            left.remove(id);
+        return left;
+    }),
+        [this, version](const FileIDSet &left) {
+            if (version == m_model.selectionVersion())
+                m_model.setSelectedIDs(left);
         });
 }
 

@@ -44,6 +44,8 @@ public:
     static QString archivePath(const QList<FileItem> &files, const QString &home);
 
 private:
+    // Takes files acted on out of the selection.
+    void deselect(const QList<qint64> &ids);
     // Shows the success toast when something was done, else an error toast from the
     // first refused entry (skipped first unless `failedOnly`); no entry, no toast.
     void report(const ActionOutcome &outcome, const std::function<Toast()> &success,

@@ -82,6 +82,23 @@ FileWindow::FileWindow(QList<FileKey> keys, std::shared_ptr<FileItemCache> cache
     , m_rows(std::make_shared<QHash<qint64, qsizetype>>())
 { }
 
+FileWindow::FileWindow(
+    QList<FileKey> keys, std::shared_ptr<FileItemCache> cache, std::shared_ptr<RowIndex> rows)
+    : m_keys(std::make_shared<const QList<FileKey>>(std::move(keys)))
+    , m_cache(std::move(cache))
+    , m_rows(
+          rows && rows->size() == m_keys->size() ? std::move(rows) : std::make_shared<RowIndex>())
+{ }
+
+std::shared_ptr<FileWindow::RowIndex> FileWindow::rowIndex(const QList<FileKey> &keys)
+{
+    auto rows = std::make_shared<RowIndex>();
+    rows->reserve(keys.size());
+    for (qsizetype row = 0; row < keys.size(); ++row)
+        rows->insert(keys.at(row).id, row);
+    return rows;
+}
+
 FileItem FileWindow::at(qsizetype row) const
 {
     if (const FileItem *item = record(row)) {
@@ -116,9 +133,7 @@ void FileWindow::buildRows() const
 {
     if (!m_rows->isEmpty() || m_keys->isEmpty())
         return;
-    m_rows->reserve(m_keys->size());
-    for (qsizetype row = 0; row < m_keys->size(); ++row)
-        m_rows->insert(m_keys->at(row).id, row);
+    *m_rows = std::move(*rowIndex(*m_keys));
 }
 
 qsizetype FileWindow::rowOf(qint64 id) const

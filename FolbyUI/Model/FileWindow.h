@@ -74,6 +74,12 @@ public:
         : FileWindow(QList<FileItem>(files))
     { }
     FileWindow(QList<FileKey> keys, std::shared_ptr<FileItemCache> cache);
+    // The same, with the id → row index of these keys already made (on a worker).
+    using RowIndex = QHash<qint64, qsizetype>;
+    FileWindow(
+        QList<FileKey> keys, std::shared_ptr<FileItemCache> cache, std::shared_ptr<RowIndex> rows);
+    // The id → row index of a list of keys, to be made where the keys are read.
+    static std::shared_ptr<RowIndex> rowIndex(const QList<FileKey> &keys);
 
     qsizetype size() const { return m_keys->size(); }
     bool isEmpty() const { return m_keys->isEmpty(); }

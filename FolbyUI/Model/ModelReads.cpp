@@ -119,6 +119,8 @@ QFuture<ModelReads::KeyPage> ModelReads::fileKeys(const QuerySpec &spec,
                 [&] { return engine.search().list(spec, contentMatches, limit); });
             page.keys = std::move(listed.keys);
             page.total = listed.totals;
+            if (!isCancelled(cancelled))
+                page.rows = FileWindow::rowIndex(page.keys);
             return page;
         });
 }
@@ -340,19 +342,25 @@ QFuture<ModelReads::NamePairs> ModelReads::nameSuggestions(const QList<FileItem>
     });
 }
 
-QFuture<QSet<qint64>> ModelReads::presentIDs(const QList<qint64> &ids)
+QFuture<QSet<qint64>> ModelReads::goneIDs(const QList<qint64> &ids)
 {
     return libraryRead<QSet<qint64>>(m_engine, [&engine = m_engine, ids] {
-        QSet<qint64> present;
         const auto files = guarded<std::optional<QList<FileItem>>>(
             "file lookup", [&] { return std::optional<QList<FileItem>>(engine.db().files(ids)); });
-        if (!files) // unknown: keep every id
-            return QSet<qint64>(ids.begin(), ids.end());
+        if (!files) // unknown: every id kept
+            return QSet<qint64>();
+        QSet<qint64> present;
+        present.reserve(files->size());
         for (const FileItem &f : *files) {
             if (f.id)
                 present.insert(*f.id);
         }
-        return present;
+        QSet<qint64> gone;
+        for (qint64 id : ids) {
+            if (!present.contains(id))
+                gone.insert(id);
+        }
+        return gone;
     });
 }
 

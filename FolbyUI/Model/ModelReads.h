@@ -9,6 +9,7 @@
 #include "FolbyStore/FileKey.h"
 #include "FolbyStore/FileTotals.h"
 #include "FolbyStore/SavedSearch.h"
+#include "FolbyUI/Model/FileWindow.h"
 #include "FolbyUI/Model/Overview.h"
 #include "FolbyUI/Model/SearchSuggestion.h"
 #include "FolbyUI/Model/SelectionSummary.h"
@@ -54,6 +55,9 @@ public:
     {
         QList<FileKey> keys;
         FileTotals total;
+        // The keys' id → row index, made with them: the GUI thread's first look-up of a
+        // row in a long list does not build it.
+        std::shared_ptr<FileWindow::RowIndex> rows;
     };
     // The records of a selection, in list order; not complete when one of its files has
     // no row any more, or the read failed or was stopped.
@@ -118,8 +122,10 @@ public:
     QFuture<QList<SearchSuggestion>> suggestionCounts(const QList<SearchSuggestion> &rows);
     // A suggested name for each file that gets one, from its stored or extracted text.
     QFuture<NamePairs> nameSuggestions(const QList<FileItem> &files);
-    // Which of the ids still have a row in the index.
-    QFuture<QSet<qint64>> presentIDs(const QList<qint64> &ids);
+    // Which of the ids have no row in the index any more; none when that can't be read.
+    // Worked out here, so that a long list of files acted on is not walked on the GUI
+    // thread.
+    QFuture<QSet<qint64>> goneIDs(const QList<qint64> &ids);
 
     // Gives back memory nothing uses now: the page caches (and maps, if any) of readers
     // idle for `idleFor`, and the heap's free pages. Background work, on a thread of its

@@ -22,6 +22,18 @@ SampleStack::SampleStack(
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+void SampleStack::setSamples(const QList<FileItem> &samples)
+{
+    QList<FileItem> first = samples.mid(0, 3);
+    if (first == m_samples)
+        return;
+    const bool resized = first.isEmpty() != m_samples.isEmpty();
+    m_samples = std::move(first);
+    if (resized)
+        updateGeometry();
+    update();
+}
+
 QSize SampleStack::sizeHint() const
 {
     const int extra = m_samples.isEmpty() ? 0 : int(m_size * 0.5);

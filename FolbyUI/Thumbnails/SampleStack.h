@@ -17,6 +17,8 @@ public:
     SampleStack(QList<FileItem> samples, QString symbol, ThemeColor color, qreal size,
         QWidget *parent = nullptr);
     const QList<FileItem> &samples() const { return m_samples; }
+    // Shows other samples (the first three of them) in the same place.
+    void setSamples(const QList<FileItem> &samples);
     QSize sizeHint() const override;
 
 protected:

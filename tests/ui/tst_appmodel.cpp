@@ -451,6 +451,38 @@ private slots:
         QTRY_COMPARE(m.selectedCount(), expected.size());
     }
 
+    // A long selection moved to the Trash with Ctrl+Backspace in the grid: the action
+    // itself takes its files out of the selection (worked out on a worker), before any
+    // refresh of the list.
+    void movingALongSelectionToTheTrashTakesItOutOfTheSelection()
+    {
+        ScratchLibrary lib(false);
+        ModelTimings timings = fastTimings();
+        timings.refreshMs = timings.refreshWhileIndexingMs = 3'600'000;
+        lib.model->setTimings(timings);
+        const int count = int(FileListLoader::selectionKeptRead) + 20;
+        QVERIFY(listNotesLargestFirst(lib, count));
+        AppModel &m = *lib.model;
+        FileGridScreen screen(m);
+        screen.resize(900, 700);
+        screen.show();
+        screen.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        GridCollectionView *view = screen.grid()->collectionView();
+        view->setFocus();
+        QTRY_VERIFY(QApplication::focusWidget() == view);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(m.selectedIDs().size(), count);
+
+        QSignalSpy finished(&m, &AppModel::operationFinished);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace, Qt::ControlModifier);
+        QVERIFY(arrived(finished));
+        QCOMPARE(QDir(lib.scratch.home() + u"/Documents"_s).entryList(QDir::Files).size(), 0);
+        QTRY_VERIFY(m.selectedIDs().isEmpty());
+        QVERIFY(view->selection().isEmpty());
+        QTRY_COMPARE(m.selectedCount(), 0);
+    }
+
     void theRecordCacheKeepsItsSizeAndTheSelection()
     {
         FileItemCache cache;

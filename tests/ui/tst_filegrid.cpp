@@ -113,6 +113,7 @@ private slots:
     void lateThumbnailDropped();
     void cellsGetPicturesFromTheCache();
     void selfTestReadings();
+    void headersSumTheSizesOfTheListShown();
 
 private:
     // A grid on a real model, 1000 wide (five columns of 177), shown offscreen.
@@ -864,6 +865,27 @@ void TestFileGrid::selfTestReadings()
     QCOMPARE(g.view->pinnedHeaderOffset(), 500);
     QCOMPARE(g.view->headerViews().first()->y(), 0);
     QVERIFY(g.view->headerViews().first()->testAttribute(Qt::WA_OpaquePaintEvent));
+}
+
+void TestFileGrid::headersSumTheSizesOfTheListShown()
+{
+    Grid g;
+    const QDateTime now = QDateTime::currentDateTime();
+    FileList files;
+    for (int i = 1; i <= 30; ++i)
+        files << file(i, u"t%1.txt"_s.arg(i), now);
+    g.grid.setContent(files, true, CellDetail::standard);
+    QCOMPARE(g.view->headerViews().first()->meta(), u"30 items \u00b7 30 KB"_s);
+    // The same files in the same places, one of them grown: the cells stay, the sum is new.
+    const int reloads = g.coordinator->reloadCount();
+    files[4].size = 31'000;
+    g.grid.setContent(files, true, CellDetail::standard);
+    QCOMPARE(g.coordinator->reloadCount(), reloads);
+    QCOMPARE(g.view->headerViews().first()->meta(), u"30 items \u00b7 60 KB"_s);
+    // One file gone: the grid is laid out again and its header counts what is left.
+    files.removeAt(4);
+    g.grid.setContent(files, true, CellDetail::standard);
+    QCOMPARE(g.view->headerViews().first()->meta(), u"29 items \u00b7 29 KB"_s);
 }
 
 QTEST_MAIN(TestFileGrid)

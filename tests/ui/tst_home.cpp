@@ -22,12 +22,14 @@
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Theme/Theme.h"
+#include "FolbyUI/Thumbnails/SampleStack.h"
 #include "tests/support/FileFixture.h"
 #include "tests/support/ScratchModel.h"
 
 #include <QApplication>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -174,6 +176,32 @@ private slots:
         }
         QVERIFY(!child<QWidget>(&view, u"home.shelf.other"_s));
         child<ShelfTile>(&view, u"home.shelf.music"_s)->click();
+        QCOMPARE(s.model->selection(), SidebarItem::forCategory(FileCategory::music));
+    }
+
+    void aStatisticsRefreshShowsNewFiguresOnTheSameShelves()
+    {
+        // The statistics are read again after every change of the library: the shelves
+        // show the new figures and samples on the tiles already there.
+        ScratchModel s;
+        s.model->setIsIndexing(true);
+        HomeView view(*s.model);
+        const QPointer<ShelfTile> music = child<ShelfTile>(&view, u"home.shelf.music"_s);
+        QVERIFY(music);
+        auto *figures = music->findChild<ThemedLabel *>(u"figures"_s);
+        QVERIFY(figures);
+        const CategoryStat stat { FileCategory::music, 12, 34'000'000 };
+        s.model->setCategoryStats({ { FileCategory::music, stat } });
+        FileItem song;
+        song.id = 7;
+        song.name = u"song.mp3"_s;
+        s.model->setShelfSamples({ { FileCategory::music, { song } } });
+        QCOMPARE(child<ShelfTile>(&view, u"home.shelf.music"_s), music.data());
+        QCOMPARE(figures->text(), u"12 items \u00B7 "_s + ByteFormat::shortString(34'000'000));
+        QCOMPARE(
+            music->accessibleName(), HomeDashboard::shelfAccessibleName(FileCategory::music, stat));
+        QCOMPARE(music->findChild<SampleStack *>()->samples(), QList<FileItem> { song });
+        music->click();
         QCOMPARE(s.model->selection(), SidebarItem::forCategory(FileCategory::music));
     }
 
