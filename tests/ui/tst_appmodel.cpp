@@ -101,6 +101,23 @@ bool listNotesLargestFirst(ScratchLibrary &lib, int count)
     return arrived(loaded);
 }
 
+// Shows the grid, gives it the keyboard and selects every file with Ctrl+A sent to the
+// focus widget, as a person does; false if the window or the keyboard never came.
+bool selectAllInGrid(FileGridScreen &screen)
+{
+    screen.resize(900, 700);
+    screen.show();
+    screen.activateWindow();
+    if (!QTest::qWaitForWindowActive(&screen))
+        return false;
+    GridCollectionView *view = screen.grid()->collectionView();
+    view->setFocus();
+    if (!QTest::qWaitFor([view] { return QApplication::focusWidget() == view; }))
+        return false;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    return true;
+}
+
 } // namespace
 
 class TestAppModel : public QObject
@@ -411,15 +428,9 @@ private slots:
         QVERIFY(listNotesLargestFirst(lib, count));
         AppModel &m = *lib.model;
         FileGridScreen screen(m);
-        screen.resize(900, 700);
-        screen.show();
-        screen.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        QVERIFY(selectAllInGrid(screen));
         GridCollectionView *view = screen.grid()->collectionView();
         const FileGridCoordinator &grid = *screen.grid()->coordinator();
-        view->setFocus();
-        QTRY_VERIFY(QApplication::focusWidget() == view);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(m.selectedIDs().size(), count);
         QCOMPARE(view->selection().size(), count);
 
@@ -464,14 +475,8 @@ private slots:
         QVERIFY(listNotesLargestFirst(lib, count));
         AppModel &m = *lib.model;
         FileGridScreen screen(m);
-        screen.resize(900, 700);
-        screen.show();
-        screen.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        QVERIFY(selectAllInGrid(screen));
         GridCollectionView *view = screen.grid()->collectionView();
-        view->setFocus();
-        QTRY_VERIFY(QApplication::focusWidget() == view);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(m.selectedIDs().size(), count);
 
         QSignalSpy finished(&m, &AppModel::operationFinished);
