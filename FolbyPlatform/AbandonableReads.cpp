@@ -1,5 +1,6 @@
 #include "FolbyPlatform/AbandonableReads.h"
 
+#include "FolbyCore/Logging.h"
 #include "FolbyPlatform/ThreadPools.h"
 #include "FolbyPlatform/UtilityPriority.h"
 
@@ -42,6 +43,12 @@ QThreadPool *AbandonableReads::pool()
         return created;
     }();
     return reads;
+}
+
+void AbandonableReads::failed(const char *what)
+{
+    qCWarning(lcPlatform) << "a read of a file failed:"
+                          << (what ? what : "an error of an unknown kind");
 }
 
 bool AbandonableReads::wait(std::function<void()> job)

@@ -3,6 +3,7 @@
 #include <QThreadPool>
 
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -40,7 +41,11 @@ public:
         const bool answered = wait([answer, job = std::move(job)]() mutable {
             try {
                 *answer = job();
-            } catch (...) { }
+            } catch (const std::exception &e) {
+                failed(e.what());
+            } catch (...) {
+                failed(nullptr);
+            }
         });
         if (!answered)
             return std::nullopt;
@@ -56,6 +61,9 @@ public:
 
 private:
     struct State;
+
+    // Logs a job that threw (its message, or none for an exception of another kind).
+    static void failed(const char *what);
 
     // Starts `job` and waits until it has run (true) or the reads are abandoned (false).
     bool wait(std::function<void()> job);
