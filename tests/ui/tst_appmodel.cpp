@@ -101,6 +101,17 @@ bool listNotesLargestFirst(ScratchLibrary &lib, int count)
     return arrived(loaded);
 }
 
+// More notes than the first page and than the model counts at once (10), so that a
+// select-all is counted and kept on a worker; false when the list didn't arrive.
+constexpr int longSelectionNotes = int(FileListLoader::firstPage) + 30;
+bool listLongSelectionNotes(ScratchLibrary &lib)
+{
+    ModelTimings timings = fastTimings();
+    timings.selectionCountedAtOnce = 10;
+    lib.model->setTimings(timings);
+    return listNotesLargestFirst(lib, longSelectionNotes);
+}
+
 // Shows the grid, gives it the keyboard and selects every file with Ctrl+A sent to the
 // focus widget, as a person does; false if the window or the keyboard never came.
 bool selectAllInGrid(FileGridScreen &screen)
@@ -361,11 +372,8 @@ private slots:
     void aLongSelectionIsCountedAndKeptOnAWorker()
     {
         ScratchLibrary lib(false);
-        ModelTimings timings = fastTimings();
-        timings.selectionCountedAtOnce = 10;
-        lib.model->setTimings(timings);
-        const int count = int(FileListLoader::firstPage) + 30;
-        QVERIFY(listNotesLargestFirst(lib, count));
+        const int count = longSelectionNotes;
+        QVERIFY(listLongSelectionNotes(lib));
         AppModel &m = *lib.model;
         SelectionBar bar(m);
         // The sizes of the notes listed from `row` on, largest first.
@@ -421,11 +429,8 @@ private slots:
     void aLongSelectionKeptThroughARefreshShowsInTheGrid()
     {
         ScratchLibrary lib(false);
-        ModelTimings timings = fastTimings();
-        timings.selectionCountedAtOnce = 10;
-        lib.model->setTimings(timings);
-        const int count = int(FileListLoader::firstPage) + 30;
-        QVERIFY(listNotesLargestFirst(lib, count));
+        const int count = longSelectionNotes;
+        QVERIFY(listLongSelectionNotes(lib));
         AppModel &m = *lib.model;
         FileGridScreen screen(m);
         QVERIFY(selectAllInGrid(screen));
