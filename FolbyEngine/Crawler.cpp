@@ -10,6 +10,7 @@
 #include "FolbyStore/FingerprintReader.h"
 #include "FolbyStore/FolbyDatabase.h"
 
+#include <QScopeGuard>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -240,16 +241,11 @@ Crawler::Result Crawler::run(const Progress &progress, const IsCancelled &isCanc
         stopRequested = m_stop->requested;
     }
     // stop() reaches these two only while they exist.
-    struct Detach
-    {
-        Stop &stop;
-        ~Detach()
-        {
-            std::lock_guard lock(stop.mutex);
-            stop.walk = nullptr;
-            stop.queue = nullptr;
-        }
-    } detach { *m_stop };
+    const auto detach = qScopeGuard([this] {
+        std::lock_guard lock(m_stop->mutex);
+        m_stop->walk = nullptr;
+        m_stop->queue = nullptr;
+    });
     if (stopRequested)
         m_stop->now();
     TreeWalker::Counts counts;

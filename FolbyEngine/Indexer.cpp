@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPromise>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <climits>
@@ -465,15 +466,10 @@ void Indexer::crawlRoot(const std::shared_ptr<Run> &run, const IndexRoot &root, 
             if (m_closing)
                 crawler.stop();
         }
-        struct Forget
-        {
-            Indexer &indexer;
-            ~Forget()
-            {
-                std::lock_guard lock(indexer.m_crawlMutex);
-                indexer.m_crawler = nullptr;
-            }
-        } forget { *this };
+        const auto forget = qScopeGuard([this] {
+            std::lock_guard lock(m_crawlMutex);
+            m_crawler = nullptr;
+        });
         // A bulk load's rows are searched by name and date as soon as those indexes are
         // back; the interface reads them again then, not only once the last index is.
         crawler.setOnSearchable([this, path = root.path] {
