@@ -65,6 +65,9 @@ public:
     // across them: five readers keep 40 MiB at most.
     static constexpr qint64 readerMapBytes = 0;
     static constexpr qint64 readerCacheBytes = qint64(8) * 1024 * 1024;
+    // The size the write-ahead log is kept to: a commit that takes it past waits while
+    // it is checkpointed whole and started again (see SqlPool).
+    static constexpr qint64 logLimitBytes = qint64(64) * 1024 * 1024;
 
     // Opens or creates the database at `path` and brings its schema up to date. A new
     // file is created readable by its owner only (the index holds recognised text).

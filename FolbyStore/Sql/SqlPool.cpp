@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cxxabi.h>
 
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -131,6 +132,16 @@ SqlPool::SqlPool(const QString &path, Configuration configuration)
     if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
         throw Error(QStringLiteral("could not activate WAL Mode at path: ") + path);
     m_writer->execute(QStringLiteral("PRAGMA synchronous = NORMAL"));
+    if (m_configuration.logLimitBytes > 0) {
+        // The first commit after the log starts again cuts the file back to this size.
+        m_writer->execute(
+            QStringLiteral("PRAGMA journal_size_limit = %1").arg(m_configuration.logLimitBytes));
+        const qint64 pageSize
+            = m_writer->queryText(QStringLiteral("PRAGMA page_size")).toLongLong();
+        m_logLimitPages = int(std::clamp<qint64>(
+            m_configuration.logLimitBytes / std::max<qint64>(pageSize, 512), 1, 1 << 30));
+        m_logRestartAt = m_logLimitPages;
+    }
     m_writer->releaseStatements();
     sqlite3_wal_hook(m_writer->handle(), &SqlPool::afterCommit, this);
 }
@@ -156,17 +167,62 @@ struct SqlPool::Checkpointer
         self->wake.notify_all();
     }
 
+    // Asks for a checkpoint of the whole log that leaves it to start again from its
+    // beginning, and waits for it: true when done. Readers that began before it are
+    // waited for up to `waitMs`; the wait ends at once when checkpoints are stopped.
+    static bool restart(const std::shared_ptr<Checkpointer> &self, int waitMs)
+    {
+        std::unique_lock lock(self->mutex);
+        if (self->closing || self->cutShort)
+            return false;
+        const quint64 ticket = ++self->restartsAsked;
+        self->restartWaitMs = waitMs;
+        if (!self->started) {
+            self->started = true;
+            std::thread([self] { self->run(); }).detach();
+        }
+        self->wake.notify_all();
+        self->wake.wait(lock, [&] {
+            return self->restartsDone >= ticket || self->closing || self->cutShort || self->ended;
+        });
+        return self->restartsDone >= ticket && self->restarted;
+    }
+
+    // Cuts the checkpoint under way short, and lets no other begin.
+    void stop()
+    {
+        std::lock_guard lock(mutex);
+        cutShort = true;
+        if (connection)
+            sqlite3_interrupt(connection->handle());
+        wake.notify_all();
+    }
+
     // Ends the thread after the checkpoint under way, which `stopped` cuts short.
     // Waits for it unless stopped.
     void close(bool stopped)
     {
         std::unique_lock lock(mutex);
         closing = true;
-        if (stopped && connection)
-            sqlite3_interrupt(connection->handle());
+        if (stopped) {
+            cutShort = true;
+            if (connection)
+                sqlite3_interrupt(connection->handle());
+        }
         wake.notify_all();
         if (!stopped)
             wake.wait(lock, [this] { return !started || ended; });
+    }
+
+    // While a restart waits for readers: tries again after a moment, until the wait's end
+    // or a stop.
+    static int waitForReaders(void *checkpointer, int tries)
+    {
+        auto *self = static_cast<Checkpointer *>(checkpointer);
+        if (self->cutShort || std::chrono::steady_clock::now() >= self->restartDeadline)
+            return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(tries < 20 ? 1 : 4));
+        return 1;
     }
 
     void run()
@@ -174,10 +230,12 @@ struct SqlPool::Checkpointer
         std::unique_lock lock(mutex);
         try {
             while (true) {
-                wake.wait(lock, [this] { return requested || closing; });
+                wake.wait(
+                    lock, [this] { return requested || restartsAsked > restartsDone || closing; });
                 if (closing)
                     break;
                 requested = false;
+                const quint64 restarting = restartsAsked;
                 if (!connection) {
                     lock.unlock();
                     auto opened
@@ -193,11 +251,33 @@ struct SqlPool::Checkpointer
                         break;
                 }
                 sqlite3 *db = connection->handle();
+                const bool restart = restarting > restartsDone;
+                restartDeadline
+                    = std::chrono::steady_clock::now() + std::chrono::milliseconds(restartWaitMs);
                 lock.unlock();
-                // Passive, as SQLite's own: a busy reader leaves the rest for the next
-                // time.
-                sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+                int rc = SQLITE_OK;
+                if (restart) {
+                    // Waits for the readers that still read from the log, and holds
+                    // writes back meanwhile; readers that start now read from the file.
+                    sqlite3_busy_handler(db, &Checkpointer::waitForReaders, this);
+                    rc = sqlite3_wal_checkpoint_v2(
+                        db, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+                    sqlite3_busy_handler(db, nullptr, nullptr);
+                } else {
+                    // Passive, as SQLite's own: a busy reader leaves the rest for the next
+                    // time.
+                    sqlite3_wal_checkpoint_v2(
+                        db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+                }
                 lock.lock();
+                if (restart) {
+                    restartsDone = restarting;
+                    restarted = rc == SQLITE_OK;
+                    if (rc != SQLITE_OK && rc != SQLITE_BUSY && !cutShort)
+                        qCWarning(lcStore, "The log could not be checkpointed from its start: %s",
+                            sqlite3_errstr(rc));
+                    wake.notify_all();
+                }
             }
         } catch (const std::exception &error) {
             if (!lock.owns_lock())
@@ -219,6 +299,12 @@ struct SqlPool::Checkpointer
     bool started = false;
     bool closing = false;
     bool ended = false;
+    std::atomic<bool> cutShort = false; // checkpoints stopped; read by the busy handler
+    quint64 restartsAsked = 0;
+    quint64 restartsDone = 0;
+    bool restarted = false; // the outcome of the last restart
+    int restartWaitMs = 0;
+    std::chrono::steady_clock::time_point restartDeadline; // the thread's own
     std::unique_ptr<SqlConnection> connection; // opened and closed by the thread
 };
 
@@ -226,18 +312,55 @@ int SqlPool::afterCommit(void *pool, sqlite3 *, const char *, int pages)
 {
     constexpr int autoCheckpointPages = 1000; // SQLite's own threshold
     auto *self = static_cast<SqlPool *>(pool);
-    if (pages < autoCheckpointPages || self->m_checkpointsStopped.load())
+    if (self->m_checkpointsStopped.load())
         return SQLITE_OK;
-    Checkpointer::request(self->m_checkpointer);
+    if (self->m_logLimitPages > 0 && pages >= self->m_logRestartAt) {
+        // Started again from its beginning once the transaction has ended.
+        self->m_logOverLimit = true;
+        self->m_logPages = pages;
+        return SQLITE_OK;
+    }
+    if (pages >= autoCheckpointPages)
+        Checkpointer::request(self->m_checkpointer);
     return SQLITE_OK;
+}
+
+void SqlPool::keepLogBounded() noexcept
+{
+    if (!m_logOverLimit)
+        return;
+    m_logOverLimit = false;
+    if (Checkpointer::restart(m_checkpointer, m_configuration.logRestartWaitMs)) {
+        m_logRestartAt = m_logLimitPages;
+        return;
+    }
+    if (m_checkpointsStopped)
+        return;
+    // Readers held it longer than the wait: tried again once the log holds another
+    // limit's worth.
+    m_logRestartAt = m_logPages + m_logLimitPages;
+    qCWarning(lcStore, "The log could not be started again within %d ms: it holds %d pages",
+        m_configuration.logRestartWaitMs, m_logPages);
+}
+
+SqlPool::ReadSpan::~ReadSpan()
+{
+    constexpr auto longRead = std::chrono::milliseconds(500);
+    const auto held = std::chrono::steady_clock::now() - start;
+    if (held < longRead || !lcStore().isDebugEnabled())
+        return;
+    int status = 0;
+    char *name = abi::__cxa_demangle(job, nullptr, nullptr, &status);
+    qCDebug(lcStore, "A read held its view of the file for %lld ms: %s",
+        qlonglong(std::chrono::duration_cast<std::chrono::milliseconds>(held).count()),
+        status == 0 && name ? name : job);
+    std::free(name);
 }
 
 void SqlPool::stopCheckpoints()
 {
     m_checkpointsStopped = true;
-    std::lock_guard lock(m_checkpointer->mutex);
-    if (m_checkpointer->connection)
-        sqlite3_interrupt(m_checkpointer->connection->handle());
+    m_checkpointer->stop();
 }
 
 SqlPool::~SqlPool()

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 #include <type_traits>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -35,6 +36,12 @@ namespace folby {
 // of background work read through their own small page cache, so a scan's pages are
 // not counted again in the resident memory once per connection that touched them.
 // `releaseIdleMemory` gives back the maps and page caches of readers left idle.
+// The write-ahead log is checkpointed on a thread of its own after commits. Readers that
+// overlap one another keep the log from ever starting again from its beginning, so with
+// `logLimitBytes` set, the commit that takes the log past it waits while the log is
+// checkpointed whole and the readers older than that finish (each reader starting meanwhile
+// reads from the file alone); the next commit then writes from the log's start and cuts
+// the file back to the limit.
 //
 // The interface's thread never waits on the database. Where the check is on (debug
 // builds, or FOLBY_GUI_THREAD_CHECK=1 in the environment; FOLBY_GUI_THREAD_CHECK=0
@@ -78,6 +85,13 @@ public:
         // The most each reader keeps in its page cache, in bytes (0: SQLite's default,
         // about 2 MB). Pages read without a map are copied there.
         qint64 readerCacheBytes = 0;
+        // The size the write-ahead log is kept to (0: no bound). A transaction larger
+        // than this still goes whole into the log.
+        qint64 logLimitBytes = 0;
+        // How long a checkpoint that starts the log again waits for the readers that
+        // began before it; when they take longer, the log grows until the next attempt,
+        // once it holds another `logLimitBytes`.
+        int logRestartWaitMs = 5000;
     };
 
     // Opens the writer (creating the file when missing) and switches the file to the
@@ -108,6 +122,7 @@ public:
             return job(*m_writer); // inside a write of this thread: part of its transaction
         std::lock_guard lock(m_writerMutex);
         const OwnerScope owner(m_writerOwner);
+        const LogBound bound(*this); // once the transaction has ended
         return inTransaction(*m_writer, true, std::forward<F>(job));
     }
 
@@ -116,10 +131,12 @@ public:
         checkThread("read");
         ReaderLease lease(*this);
         SqlInterruption::Attachment attachment(*lease.connection);
+        const ReadSpan span(typeid(F).name());
         return inTransaction(*lease.connection, false, std::forward<F>(job));
     }
 
-    // Runs the job on the writer with no transaction of its own (migrations).
+    // Runs the job on the writer with no transaction of its own (migrations). A log its
+    // commits take past the limit is checkpointed from its start after the next `write`.
     template <typename F> auto withWriter(F &&job) -> std::invoke_result_t<F, SqlConnection &>
     {
         checkThread("withWriter");
@@ -153,6 +170,33 @@ private:
         }
         ~OwnerScope() { owner = std::thread::id(); }
         std::atomic<std::thread::id> &owner;
+    };
+
+    // Keeps the log within its limit when the writer's work ends (the writer's mutex
+    // held): see `keepLogBounded`.
+    struct LogBound
+    {
+        explicit LogBound(SqlPool &pool)
+            : pool(pool)
+        { }
+        ~LogBound() { pool.keepLogBounded(); }
+        SqlPool &pool;
+    };
+    // After a commit that took the log past its limit: has it checkpointed from its start
+    // and waits for the outcome. Never throws.
+    void keepLogBounded() noexcept;
+
+    // Logs a read transaction held open long (debug output of the store's category),
+    // naming its job: a long read keeps the log from starting again.
+    struct ReadSpan
+    {
+        explicit ReadSpan(const char *job)
+            : job(job)
+            , start(std::chrono::steady_clock::now())
+        { }
+        ~ReadSpan();
+        const char *job;
+        std::chrono::steady_clock::time_point start;
     };
 
     struct ReaderLease
@@ -202,6 +246,11 @@ private:
     std::mutex m_writerMutex;
     std::atomic<std::thread::id> m_writerOwner {}; // the thread inside write(), if any
     std::atomic<bool> m_checkpointsStopped = false;
+    // Guarded by m_writerMutex (the commit's hook runs under it).
+    int m_logLimitPages = 0; // 0: no bound
+    int m_logRestartAt = 0; // the log's size in pages at which it is started again
+    int m_logPages = 0; // as the last commit left it, when it passed m_logRestartAt
+    bool m_logOverLimit = false;
     std::shared_ptr<Checkpointer> m_checkpointer;
     std::unique_ptr<SqlConnection> m_writer;
 

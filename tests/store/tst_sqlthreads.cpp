@@ -6,12 +6,14 @@
 #include "tests/support/TempDatabase.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -61,7 +63,9 @@ FileMaps mapsOf(const QString &path)
 // when asked.
 // A file system whose syncs wait while held, as a disk busy with another program's
 // writes makes them wait: installed as SQLite's default for the test's lifetime, every
-// file it opens goes through it.
+// file it opens goes through it. It also counts the exclusive locks of the log's shared
+// memory that were refused: a checkpoint waiting for a reader asks for one again and
+// again.
 class HeldSyncs
 {
 public:
@@ -91,6 +95,7 @@ public:
         s_held = false;
         s_changed.notify_all();
     }
+    int refusedLocks() const { return s_refused; }
     // The thread of the first sync that waits, once one does.
     std::optional<std::thread::id> waitingThread() const
     {
@@ -131,6 +136,7 @@ private:
     static inline std::condition_variable s_changed;
     static inline bool s_held = false;
     static inline std::optional<std::thread::id> s_waiting;
+    static inline std::atomic<int> s_refused = 0;
     // Every call goes to the real file; only the sync waits.
     static inline const sqlite3_io_methods s_methods = {
         3,
@@ -156,7 +162,10 @@ private:
             return real(f)->pMethods->xShmMap(real(f), i, size, extend, p);
         },
         [](sqlite3_file *f, int offset, int n, int flags) {
-            return real(f)->pMethods->xShmLock(real(f), offset, n, flags);
+            const int rc = real(f)->pMethods->xShmLock(real(f), offset, n, flags);
+            if (rc == SQLITE_BUSY && (flags & SQLITE_SHM_LOCK) && (flags & SQLITE_SHM_EXCLUSIVE))
+                ++s_refused;
+            return rc;
         },
         [](sqlite3_file *f) { real(f)->pMethods->xShmBarrier(real(f)); },
         [](sqlite3_file *f, int remove) { return real(f)->pMethods->xShmUnmap(real(f), remove); },
@@ -179,6 +188,145 @@ void readOnThread(SqlPool &pool, bool lowered)
         });
     });
     thread.join();
+}
+
+// Reads that overlap one another without a break: each reader keeps its view of the
+// file until another reader has taken a newer one, as the interface's reads, searches
+// and background work do all the time.
+class ReaderRelay
+{
+public:
+    ReaderRelay(SqlPool &pool, int readers)
+    {
+        for (int i = 0; i < readers; ++i)
+            m_threads.emplace_back([this, &pool] { run(pool); });
+    }
+    ~ReaderRelay() { stop(); }
+    void stop()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_changed.notify_all();
+        for (std::thread &thread : m_threads) {
+            if (thread.joinable())
+                thread.join();
+        }
+    }
+    quint64 reads() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_begun;
+    }
+    QString failure() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_failure;
+    }
+
+private:
+    void run(SqlPool &pool)
+    {
+        try {
+            while (!done()) {
+                pool.read([this](SqlConnection &c) {
+                    c.queryText(QStringLiteral("SELECT count(*) FROM t")); // the view taken
+                    std::unique_lock lock(m_mutex);
+                    const quint64 mine = ++m_begun;
+                    m_changed.notify_all();
+                    m_changed.wait(lock, [&] { return m_begun > mine || m_done; });
+                });
+            }
+        } catch (const std::exception &error) {
+            std::lock_guard lock(m_mutex);
+            m_failure = QString::fromUtf8(error.what());
+        }
+    }
+    bool done() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_done;
+    }
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    quint64 m_begun = 0;
+    bool m_done = false;
+    QString m_failure;
+    std::vector<std::thread> m_threads;
+};
+
+// A read that keeps its view of the file until released.
+class HeldRead
+{
+public:
+    explicit HeldRead(SqlPool &pool)
+        : m_thread([this, &pool] {
+            pool.read([this](SqlConnection &c) {
+                c.queryText(QStringLiteral("SELECT count(*) FROM t"));
+                std::unique_lock lock(m_mutex);
+                m_holding = true;
+                m_changed.notify_all();
+                m_changed.wait(lock, [this] { return m_released; });
+            });
+        })
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_holding; });
+    }
+    ~HeldRead() { release(); }
+    void release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_released = true;
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_holding = false;
+    bool m_released = false;
+    std::thread m_thread;
+};
+
+constexpr qint64 kLogLimit = 1024 * 1024;
+constexpr int kBatchBytes = 64 * 1024;
+
+SqlPool::Configuration boundedLog(int restartWaitMs)
+{
+    SqlPool::Configuration configuration;
+    configuration.logLimitBytes = kLogLimit;
+    configuration.logRestartWaitMs = restartWaitMs;
+    return configuration;
+}
+
+qint64 logSize(const QString &path) { return QFileInfo(path + QStringLiteral("-wal")).size(); }
+
+// Commits `bytes` in batches; the log's largest size after any of them.
+qint64 writeBatches(SqlPool &pool, const QString &path, qint64 bytes)
+{
+    qint64 largest = 0;
+    for (qint64 written = 0; written < bytes; written += kBatchBytes) {
+        pool.write([](SqlConnection &c) {
+            c.execute(QStringLiteral("INSERT INTO t VALUES (randomblob(%1))").arg(kBatchBytes));
+        });
+        largest = std::max(largest, logSize(path));
+    }
+    return largest;
+}
+
+// A batch's pages, its table's pages and the log's headers.
+constexpr qint64 kLogMargin = 2 * kBatchBytes + 64 * 1024;
+
+void createTable(SqlPool &pool)
+{
+    pool.write([](SqlConnection &c) { c.execute(QStringLiteral("CREATE TABLE t(x BLOB)")); });
 }
 
 } // namespace
@@ -420,6 +568,81 @@ private slots:
             return db.queryText(QStringLiteral("SELECT count(*) FROM t"));
         }),
             QStringLiteral("1200"));
+    }
+
+    // Readers that overlap without a break never let the log start again by itself; a
+    // writer committing batch after batch beside them, ten times the limit in all,
+    // keeps it within its limit and a batch, and every row is there.
+    void theLogStaysWithinItsLimitBesideOverlappingReaders()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("log.sqlite"));
+        // Long enough that the readers always finish within it, however loaded.
+        SqlPool pool(path, boundedLog(60000));
+        createTable(pool);
+        ReaderRelay relay(pool, 3);
+        QTRY_VERIFY(relay.reads() > 3);
+        const qint64 largest = writeBatches(pool, path, 10 * kLogLimit);
+        const quint64 reads = relay.reads();
+        relay.stop();
+        QCOMPARE(relay.failure(), QString());
+        QVERIFY2(largest <= kLogLimit + kLogMargin,
+            qPrintable(QStringLiteral("the log grew to %1 bytes (%2 reads beside it)")
+                           .arg(largest)
+                           .arg(reads)));
+        QCOMPARE(pool.read([](SqlConnection &c) {
+            return c.queryText(QStringLiteral("SELECT count(*) FROM t"));
+        }),
+            QString::number(10 * kLogLimit / kBatchBytes));
+    }
+
+    // A read that outstays the wait holds the writer up no longer: the log grows past
+    // its limit meanwhile, and once the read has ended it is started again and cut back.
+    void aReadThatStaysHoldsTheWriterUpOnlyForTheWait()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("log.sqlite"));
+        SqlPool pool(path, boundedLog(1));
+        createTable(pool);
+        {
+            HeldRead held(pool);
+            QVERIFY(writeBatches(pool, path, 3 * kLogLimit) > kLogLimit + kLogMargin);
+        }
+        writeBatches(pool, path, 3 * kLogLimit);
+        QVERIFY2(logSize(path) <= kLogLimit + kLogMargin,
+            qPrintable(QStringLiteral("the log holds %1 bytes").arg(logSize(path))));
+    }
+
+    // Quitting while a commit waits for a read to end: once checkpoints stop, the commit
+    // returns without waiting any longer.
+    void stoppingCheckpointsEndsACommitsWaitForReaders()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("log.sqlite"));
+        HeldSyncs files;
+        // A wait far beyond the test's lifetime.
+        SqlPool pool(path, boundedLog(3600 * 1000));
+        createTable(pool);
+        HeldRead held(pool);
+        const int refusedBefore = files.refusedLocks();
+        std::atomic<bool> committed = false;
+        std::atomic<bool> returned = false;
+        std::thread writing([&] {
+            pool.write([&](SqlConnection &c) {
+                c.execute(
+                    QStringLiteral("INSERT INTO t VALUES (randomblob(%1))").arg(2 * kLogLimit));
+                committed = true;
+            });
+            returned = true;
+        });
+        QTRY_VERIFY(committed);
+        // The checkpoint waits for the held read.
+        QTRY_VERIFY(files.refusedLocks() > refusedBefore);
+        pool.stopCheckpoints();
+        const bool ended = QTest::qWaitFor([&] { return returned.load(); });
+        held.release();
+        writing.join();
+        QVERIFY2(ended, "the commit still waited for the read after checkpoints stopped");
     }
 
     void aReaderKeepsWithinItsStatedMemory_data()
