@@ -26,7 +26,7 @@
 #include "FolbyUI/Settings/GeneralSettings.h"
 #include "FolbyUI/Theme/Theme.h"
 #include "FolbyUI/Tray/MenuBarContent.h"
-#include "tests/support/ScratchModel.h"
+#include "tests/support/ui/ScratchModel.h"
 
 #include <QApplication>
 #include <QDir>

@@ -20,7 +20,7 @@
 #include "FolbyUI/Settings/PrivacySettings.h"
 #include "FolbyUI/Settings/SettingsWindow.h"
 #include "FolbyUI/Theme/Theme.h"
-#include "tests/support/ScratchModel.h"
+#include "tests/support/ui/ScratchModel.h"
 
 #include <QApplication>
 #include <QComboBox>

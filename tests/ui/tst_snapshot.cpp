@@ -7,8 +7,8 @@
 #include "FolbyUI/Theme/Theme.h"
 
 #include "tests/support/ScratchEngine.h"
-#include "tests/support/ScratchModel.h"
 #include "tests/support/TempTree.h"
+#include "tests/support/ui/ScratchModel.h"
 
 #include <QDir>
 #include <QFile>
