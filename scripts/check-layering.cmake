@@ -13,9 +13,12 @@
 # - a file lies directly in FolbyUI/ rather than in one of its folders;
 # - a folder of FolbyUI includes a folder of FolbyUI that is not below it, or a folder
 #   that has no place in the order (see ui_layers below);
-# - a QtWidgets header is included outside FolbyUI, app/, tests/ui/, tests/desktop/ and
-#   bench/ (which measures the interface too). The headers are
+# - a QtWidgets header is included outside FolbyUI, app/, tests/ui/, tests/desktop/,
+#   tests/support/ui/ and bench/ (which measures the interface too). The headers are
 #   the names found in WIDGETS_DIR, plus anything spelled <QtWidgets...>;
+# - the tests' shared helpers (tests/support/) include the interface (FolbyUI): they are
+#   linked by every test, the interface only by its own. Its helpers (tests/support/ui/)
+#   are included from nowhere but tests/ui/, tests/desktop/ and tests/support/ui/;
 # - a test, the self-test or the snapshot tool (FolbyUI/SelfTest, FolbyUI/Snapshot) waits
 #   a fixed time (qWait, qSleep, QThread::sleep, msleep, usleep, ::sleep, nanosleep,
 #   sleep_for, sleep_until, a QEventLoop ended by a singleShot timer or by a QTimer's
@@ -99,12 +102,13 @@ function(folby_ui_folder file out)
   endif()
 endfunction()
 
-# Where a file lives: its module (or "app", "tests", "tests/ui", "tests/desktop", "bench").
+# Where a file lives: its module (or "app", "bench", "tests", "tests/ui", "tests/desktop",
+# "tests/support", "tests/support/ui").
 function(folby_place file out)
   file(RELATIVE_PATH rel "${ROOT}" "${file}")
   string(REGEX MATCH "^[^/]+" top "${rel}")
   if(top STREQUAL "tests")
-    if(rel MATCHES "^tests/(ui|desktop)/")
+    if(rel MATCHES "^tests/(ui|desktop|support/ui|support)/")
       set(${out} "tests/${CMAKE_MATCH_1}" PARENT_SCOPE)
     else()
       set(${out} "tests" PARENT_SCOPE)
@@ -193,8 +197,8 @@ foreach(file IN LISTS files)
     set(own_layer ${layer_${place}})
   endif()
   set(widgets_allowed FALSE)
-  if(place STREQUAL "FolbyUI" OR place STREQUAL "app" OR place STREQUAL "tests/ui"
-      OR place STREQUAL "tests/desktop" OR place STREQUAL "bench")
+  if(place STREQUAL "FolbyUI" OR place STREQUAL "app" OR place STREQUAL "bench"
+      OR place MATCHES "^tests/(ui|desktop|support/ui)$")
     set(widgets_allowed TRUE)
   endif()
   folby_ui_folder("${file}" ui_folder)
@@ -247,6 +251,11 @@ foreach(file IN LISTS files)
       set(quoted "${CMAKE_MATCH_1}")
       set(header "${CMAKE_MATCH_2}")
       if(is_product AND header MATCHES "^(tests|bench)/")
+        folby_problem("${file}" ${number} "${place} may not include ${header}")
+      elseif(header MATCHES "^tests/support/ui/"
+          AND NOT place MATCHES "^tests/(ui|desktop|support/ui)$")
+        folby_problem("${file}" ${number} "${place} may not include ${header}")
+      elseif(place STREQUAL "tests/support" AND header MATCHES "^FolbyUI/")
         folby_problem("${file}" ${number} "${place} may not include ${header}")
       elseif(header MATCHES "(^|/)\\.\\.?/")
         folby_problem("${file}" ${number} "relative include ${header}: include from the module's root")

@@ -16,6 +16,8 @@
 #include "FolbyUI/Sidebar/QuickSettings.h"
 #include "FolbyUI/Theme/Theme.h"
 #include "FolbyUI/Tray/MenuBarContent.h"
+#include "tests/support/Environment.h"
+#include "tests/support/ScratchEngine.h"
 
 #include <QApplication>
 #include <QDBusArgument>
@@ -27,13 +29,11 @@
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -258,8 +258,8 @@ private slots:
             QSKIP("Needs an X server (run under xvfb-run)");
         QVERIFY2(QDBusConnection::sessionBus().isConnected(),
             "Needs a session bus (run under dbus-run-session)");
-        qunsetenv("FOLBY_COLOR_SCHEME");
-        qunsetenv("FOLBY_REDUCE_MOTION");
+        m_environment.set("FOLBY_COLOR_SCHEME", std::nullopt);
+        m_environment.set("FOLBY_REDUCE_MOTION", std::nullopt);
         // A desktop of its own: one application, the default for plain text, that notes
         // what it was asked to open (GIO reads these once per process).
         QVERIFY(writeOpener());
@@ -267,20 +267,10 @@ private slots:
         QVERIFY(startPortal());
         Theme::install();
 
-        qputenv("FOLBY_DATA_DIR", m_scratch.filePath(u"data"_s).toUtf8());
-        qputenv("FOLBY_HOME", m_scratch.filePath(u"home"_s).toUtf8());
-        qputenv("FOLBY_FAKE_TRASH", "1");
-        QDir().mkpath(m_scratch.filePath(u"home"_s));
-        QFile invoice(m_scratch.filePath(u"home/invoice.txt"_s));
-        QVERIFY(invoice.open(QIODevice::WriteOnly));
-        invoice.write("Invoice 2026-11\n");
-        invoice.close();
+        QVERIFY(!m_scratch.write(u"invoice.txt"_s, "Invoice 2026-11\n").isEmpty());
         // A name no search word reads as a type, of a type nothing opens.
-        QFile scribble(m_scratch.filePath(u"home/scribble.folbyunknown"_s));
-        QVERIFY(scribble.open(QIODevice::WriteOnly));
-        scribble.write("\x01\x02\x03");
-        scribble.close();
-        qputenv("FOLBY_ROOTS", m_scratch.filePath(u"home"_s).toUtf8());
+        QVERIFY(!m_scratch.write(u"scribble.folbyunknown"_s, "\x01\x02\x03").isEmpty());
+        m_environment.set("FOLBY_ROOTS", m_scratch.home());
         m_app = std::make_unique<FolbyApp>();
         QVERIFY(m_app->start());
     }
@@ -344,15 +334,12 @@ private slots:
         showQuickFind(qf);
         QTest::keyClicks(QApplication::focusWidget(), u"invoice"_s);
         QTRY_COMPARE(qf.state().results().size(), 1);
-        const QByteArray path = qgetenv("PATH");
-        const auto restorePath = qScopeGuard([&path] { qputenv("PATH", path); });
-        qputenv("PATH", "");
+        const test::ScopedEnvironment noPath("PATH", QString());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
         QTRY_VERIFY_WITH_TIMEOUT(m_app->model()->toast().has_value(), 10000);
         QCOMPARE(m_app->model()->toast()->message, u"Couldn't open a file manager"_s);
         QVERIFY(m_app->model()->toast()->isError);
-        QCOMPARE(
-            m_app->model()->toast()->detail, std::optional<QString>(m_scratch.filePath(u"home"_s)));
+        QCOMPARE(m_app->model()->toast()->detail, std::optional<QString>(m_scratch.home()));
         m_app->model()->dismissToast(m_app->model()->toast()->id);
     }
 
@@ -362,9 +349,7 @@ private slots:
     void openWithoutXdgOpen()
     {
         QTRY_VERIFY_WITH_TIMEOUT(m_app->model()->totalCount() >= 2, 30000); // the first scan
-        const QByteArray path = qgetenv("PATH");
-        const auto restorePath = qScopeGuard([&path] { qputenv("PATH", path); });
-        qputenv("PATH", QFile::encodeName(m_scratch.filePath(u"bin"_s))); // holds no opener
+        const test::ScopedEnvironment noOpener("PATH", m_scratch.path(u"bin"_s)); // holds no opener
         QVERIFY(QStandardPaths::findExecutable(u"xdg-open"_s).isEmpty());
 
         QuickFindController &qf = QuickFindController::shared();
@@ -372,17 +357,17 @@ private slots:
         QTest::keyClicks(QApplication::focusWidget(), u"invoice"_s);
         QTRY_COMPARE(qf.state().results().size(), 1);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        const QString opened = m_scratch.filePath(u"opened.txt"_s);
+        const QString opened = m_scratch.path(u"opened.txt"_s);
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(opened).size() > 0, 15000);
         QFile note(opened);
         QVERIFY(note.open(QIODevice::ReadOnly));
         QCOMPARE(
-            QString::fromUtf8(note.readAll()).trimmed(), m_scratch.filePath(u"home/invoice.txt"_s));
+            QString::fromUtf8(note.readAll()).trimmed(), m_scratch.path(u"home/invoice.txt"_s));
         QVERIFY(!m_app->model()->toast().has_value());
 
         // A file no application takes: the opener says so in a toast.
         qf.hide();
-        FileOpener::open(QUrl::fromLocalFile(m_scratch.filePath(u"home/scribble.folbyunknown"_s)));
+        FileOpener::open(QUrl::fromLocalFile(m_scratch.path(u"home/scribble.folbyunknown"_s)));
         QTRY_VERIFY_WITH_TIMEOUT(m_app->model()->toast().has_value(), 15000);
         QCOMPARE(
             m_app->model()->toast()->message, u"Couldn't open \u201Cscribble.folbyunknown\u201D"_s);
@@ -556,19 +541,19 @@ private:
     // the path it was given into "opened.txt", the default for plain text.
     bool writeOpener()
     {
-        const QString data = m_scratch.filePath(u"xdg-data"_s);
-        const QString config = m_scratch.filePath(u"xdg-config"_s);
+        const QString data = m_scratch.path(u"xdg-data"_s);
+        const QString config = m_scratch.path(u"xdg-config"_s);
         if (!QDir().mkpath(data + u"/applications"_s) || !QDir().mkpath(config)
-            || !QDir().mkpath(m_scratch.filePath(u"bin"_s)))
+            || !QDir().mkpath(m_scratch.path(u"bin"_s)))
             return false;
-        const QString script = m_scratch.filePath(u"record-open.sh"_s);
+        const QString script = m_scratch.path(u"record-open.sh"_s);
         QFile program(script);
         if (!program.open(QIODevice::WriteOnly))
             return false;
         // It runs with the test's PATH, which then holds no programs: only the shell's
         // own commands and full paths.
         program.write("#!/bin/sh\nprintf '%s\\n' \"$1\" > '"
-            + QFile::encodeName(m_scratch.filePath(u"opened.txt"_s)) + "'\n");
+            + QFile::encodeName(m_scratch.path(u"opened.txt"_s)) + "'\n");
         program.close();
         program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QFile entry(data + u"/applications/folby-test-opener.desktop"_s);
@@ -583,11 +568,11 @@ private:
             return false;
         defaults.write("[Default Applications]\ntext/plain=folby-test-opener.desktop\n");
         defaults.close();
-        qputenv("XDG_DATA_HOME", QFile::encodeName(data));
-        qputenv("XDG_DATA_DIRS",
-            "/usr/share"); // the MIME database; its entries need programs on the PATH
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
-        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_scratch.filePath(u"xdg-system"_s)));
+        m_environment.set("XDG_DATA_HOME", data);
+        // The MIME database; its entries need programs on the PATH.
+        m_environment.set("XDG_DATA_DIRS", u"/usr/share"_s);
+        m_environment.set("XDG_CONFIG_HOME", config);
+        m_environment.set("XDG_CONFIG_DIRS", m_scratch.path(u"xdg-system"_s));
         return true;
     }
 
@@ -612,7 +597,9 @@ private:
     }
 
     std::unique_ptr<QProcess> m_portal;
-    QTemporaryDir m_scratch;
+    // The library's data folder and home, and the scratch desktop's folders.
+    test::ScratchFolders m_scratch;
+    test::ScopedEnvironment m_environment;
     std::unique_ptr<FolbyApp> m_app;
     QProcess m_tray;
 };

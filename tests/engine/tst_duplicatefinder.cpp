@@ -4,6 +4,7 @@
 #include "FolbyPlatform/FileFacts.h"
 #include "FolbyPlatform/ImagePrinter.h"
 #include "FolbyStore/FolbyDatabase.h"
+#include "tests/support/FileFixture.h"
 #include "tests/support/IndexedTree.h"
 #include "tests/support/TempDatabase.h"
 #include "tests/support/TempTree.h"
@@ -261,12 +262,8 @@ private slots:
         QFETCH(qint64, reclaimable);
         QFETCH(QList<qint64>, extras);
         DuplicateGroup group;
-        for (qsizetype i = 0; i < sizes.size(); ++i) {
-            FileItem file;
-            file.id = i + 1;
-            file.size = sizes[i];
-            group.files.append(file);
-        }
+        for (qsizetype i = 0; i < sizes.size(); ++i)
+            group.files.append(test::listedFile(i + 1, u"/home/u/copy%1"_s.arg(i), sizes[i]));
         group.keeperID = keeper;
         QCOMPARE(group.reclaimable(), reclaimable);
         QList<qint64> ids;

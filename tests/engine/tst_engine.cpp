@@ -13,6 +13,7 @@
 #include "FolbyPlatform/SystemTrash.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "tests/support/CrawlGate.h"
+#include "tests/support/Environment.h"
 #include "tests/support/FileFixture.h"
 #include "tests/support/HeldReads.h"
 #include "tests/support/TempTree.h"
@@ -24,37 +25,10 @@
 
 using namespace folby;
 using folby::test::CrawlGate;
+using folby::test::ScopedEnvironment;
 using folby::test::TempTree;
 
 namespace {
-
-// Sets or clears an environment variable for the life of the object.
-class EnvVar
-{
-public:
-    EnvVar(const char *name, const std::optional<QString> &value)
-        : m_name(name)
-        , m_had(qEnvironmentVariableIsSet(name))
-        , m_old(qgetenv(name))
-    {
-        if (value)
-            qputenv(name, QFile::encodeName(*value));
-        else
-            qunsetenv(name);
-    }
-    ~EnvVar()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 bool hasEvent(const QList<EngineEvent> &events, EngineEvent::Kind kind)
 {
@@ -89,8 +63,9 @@ private slots:
         QFETCH(bool, fakeTrash);
         QFETCH(bool, folderTrash);
         TempTree tree;
-        EnvVar data("FOLBY_DATA_DIR", scratch ? std::optional<QString>(tree.root()) : std::nullopt);
-        EnvVar fake(
+        ScopedEnvironment data(
+            "FOLBY_DATA_DIR", scratch ? std::optional<QString>(tree.root()) : std::nullopt);
+        ScopedEnvironment fake(
             "FOLBY_FAKE_TRASH", fakeTrash ? std::optional<QString>(QString()) : std::nullopt);
         const std::shared_ptr<TrashBackend> trash = Engine::defaultTrash();
         if (folderTrash) {
@@ -105,7 +80,7 @@ private slots:
     void constructionPreparesTheLibraryOrThrows()
     {
         TempTree tree;
-        EnvVar data("FOLBY_DATA_DIR", tree.path(QStringLiteral("new/data")));
+        ScopedEnvironment data("FOLBY_DATA_DIR", tree.path(QStringLiteral("new/data")));
         {
             Engine engine(DataDirectory::database(),
                 std::make_shared<FolderTrash>(tree.path(QStringLiteral("trash"))));
@@ -129,7 +104,7 @@ private slots:
     void rootCacheOutlivesAFailedRead()
     {
         TempTree tree;
-        EnvVar data("FOLBY_DATA_DIR", tree.path(QStringLiteral("data")));
+        ScopedEnvironment data("FOLBY_DATA_DIR", tree.path(QStringLiteral("data")));
         const QString real = tree.mkdir(QStringLiteral("Documents"));
         Engine engine(DataDirectory::database(),
             std::make_shared<FolderTrash>(tree.path(QStringLiteral("trash"))));
@@ -159,7 +134,7 @@ private slots:
     void rootsAndTheirCache()
     {
         TempTree tree;
-        EnvVar data("FOLBY_DATA_DIR", tree.path(QStringLiteral("data")));
+        ScopedEnvironment data("FOLBY_DATA_DIR", tree.path(QStringLiteral("data")));
         const QString real = tree.mkdir(QStringLiteral("Documents"));
         QVERIFY(QFile::link(real, tree.path(QStringLiteral("Docs link"))));
         Engine engine(DataDirectory::database(),
@@ -194,7 +169,7 @@ private slots:
     void startRecoversThenIndexes()
     {
         TempTree tree;
-        EnvVar data("FOLBY_DATA_DIR", tree.path(QStringLiteral("data")));
+        ScopedEnvironment data("FOLBY_DATA_DIR", tree.path(QStringLiteral("data")));
         const QString folder = tree.mkdir(QStringLiteral("Desktop"));
         const QString file = tree.write(QStringLiteral("Desktop/note.txt"), "note");
         Engine engine(DataDirectory::database(),
@@ -219,7 +194,7 @@ private slots:
     void operationsDuringALongCrawl()
     {
         TempTree tree;
-        EnvVar data("FOLBY_DATA_DIR", tree.path(QStringLiteral("data")));
+        ScopedEnvironment data("FOLBY_DATA_DIR", tree.path(QStringLiteral("data")));
         const QString folder = tree.mkdir(QStringLiteral("Documents"));
         tree.write(QStringLiteral("Documents/a.txt"), "a");
         tree.write(QStringLiteral("Documents/b.jpg"), "b");
@@ -264,7 +239,7 @@ private slots:
     void removingTheRootBeingCrawled()
     {
         TempTree tree;
-        EnvVar data("FOLBY_DATA_DIR", tree.path(QStringLiteral("data")));
+        ScopedEnvironment data("FOLBY_DATA_DIR", tree.path(QStringLiteral("data")));
         const QString folder = tree.mkdir(QStringLiteral("Documents"));
         for (int i = 0; i < 20; ++i)
             tree.write(QStringLiteral("Documents/f%1.txt").arg(i), "x");
@@ -287,7 +262,7 @@ private slots:
     void destroyingMidCrawlReturns()
     {
         TempTree tree;
-        EnvVar data("FOLBY_DATA_DIR", tree.path(QStringLiteral("data")));
+        ScopedEnvironment data("FOLBY_DATA_DIR", tree.path(QStringLiteral("data")));
         const QString folder = tree.mkdir(QStringLiteral("Documents"));
         tree.write(QStringLiteral("Documents/a.txt"), "a");
         CrawlGate gate;
@@ -324,7 +299,7 @@ private slots:
     {
         QFETCH(bool, midCrawl);
         TempTree tree;
-        EnvVar data("FOLBY_DATA_DIR", tree.path(QStringLiteral("data")));
+        ScopedEnvironment data("FOLBY_DATA_DIR", tree.path(QStringLiteral("data")));
         const QString folder = tree.mkdir(QStringLiteral("Documents"));
         for (int i = 0; i < 50; ++i)
             tree.write(QStringLiteral("Documents/note%1.txt").arg(i), "note");
@@ -353,7 +328,7 @@ private slots:
     void quittingLeavesAHeldReadBehind()
     {
         TempTree tree;
-        EnvVar data("FOLBY_DATA_DIR", tree.path(QStringLiteral("data")));
+        ScopedEnvironment data("FOLBY_DATA_DIR", tree.path(QStringLiteral("data")));
         tree.write(QStringLiteral("source/notes.txt"), "card 4111 1111 1111 1111\n");
         test::HeldReads disk(tree.path(QStringLiteral("source")));
         if (!disk.isMounted())

@@ -4,12 +4,11 @@
 #include "FolbyEngine/FileActions/FileActions.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "tests/support/CrashHelper.h"
+#include "tests/support/Environment.h"
 #include "tests/support/TempDatabase.h"
 #include "tests/support/TempTree.h"
 
-#include <QFile>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -56,15 +55,5 @@ struct ActionLibrary
 bool chattr(const QString &flag, const QString &path);
 
 ActionItem onlyItem(FolbyDatabase &db, qint64 batch);
-
-// Points the data folder and the home Trash into `env` for the whole test.
-inline bool useScratchEnvironment(const QTemporaryDir &env)
-{
-    if (!env.isValid())
-        return false;
-    qputenv("FOLBY_DATA_DIR", QFile::encodeName(env.path() + QStringLiteral("/data")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(env.path() + QStringLiteral("/share")));
-    return true;
-}
 
 } // namespace folby::test

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "tests/support/Environment.h"
 #include "tests/support/TempTree.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <memory>
-#include <optional>
 
 namespace folby {
 class Engine;
@@ -15,9 +15,29 @@ class Settings;
 
 namespace folby::test {
 
-// A real engine over a scratch library: a temporary folder holding the data directory
-// ("data", with its "FakeTrash"), a home folder ("home") and a settings file, with
-// FOLBY_DATA_DIR, FOLBY_HOME and FOLBY_FAKE_TRASH set for the object's life.
+// The folders of a scratch library: a temporary folder holding the data directory
+// ("data", with its "FakeTrash") and a home folder ("home"), with FOLBY_DATA_DIR,
+// FOLBY_HOME and FOLBY_FAKE_TRASH set for the object's life. On its own for a test that
+// starts the whole application on it.
+class ScratchFolders
+{
+public:
+    ScratchFolders();
+
+    TempTree &tree() { return m_tree; }
+    QString path(const QString &relative) const { return m_tree.path(relative); }
+    QString home() const { return m_tree.path(QStringLiteral("home")); }
+    QString trashFolder() const { return m_tree.path(QStringLiteral("data/FakeTrash")); }
+    // Writes a file below the home folder and returns its path.
+    QString write(const QString &relative, const QByteArray &content = {});
+
+private:
+    TempTree m_tree;
+    ScopedEnvironment m_environment;
+};
+
+// A real engine over a scratch library (see ScratchFolders) with a settings file of its
+// own ("settings.json").
 class ScratchEngine
 {
 public:
@@ -29,21 +49,22 @@ public:
 
     Engine &engine() const { return *m_engine; }
     Settings &settings() const { return *m_settings; }
-    TempTree &tree() { return m_tree; }
+    TempTree &tree() { return m_folders.tree(); }
 
-    QString home() const { return m_tree.path(QStringLiteral("home")); }
-    QString trashFolder() const { return m_tree.path(QStringLiteral("data/FakeTrash")); }
+    QString home() const { return m_folders.home(); }
+    QString trashFolder() const { return m_folders.trashFolder(); }
     // Writes a file below the home folder and returns its path.
-    QString write(const QString &relative, const QByteArray &content = {});
+    QString write(const QString &relative, const QByteArray &content = {})
+    {
+        return m_folders.write(relative, content);
+    }
     // Records the home folder as a root and crawls it; returns when the crawl is done.
     void indexHome();
     // Crawls the roots again (after the tree changed).
     void reindex();
 
 private:
-    struct Env;
-    TempTree m_tree;
-    std::unique_ptr<Env> m_env;
+    ScratchFolders m_folders;
     std::unique_ptr<Settings> m_settings;
     std::unique_ptr<Engine> m_engine;
 };

@@ -14,6 +14,7 @@
 #include "FolbyUI/Model/DestinationSpec.h"
 #include "FolbyUI/Model/FileListLoader.h"
 #include "FolbyUI/Model/OverviewLoader.h"
+#include "tests/support/FileFixture.h"
 #include "tests/support/ScratchEngine.h"
 
 #include <QtTest>
@@ -496,12 +497,7 @@ private slots:
     void theRecordCacheKeepsItsSizeAndTheSelection()
     {
         FileItemCache cache;
-        auto record = [](qint64 id) {
-            FileItem f;
-            f.id = id;
-            f.name = u"f%1"_s.arg(id);
-            return f;
-        };
+        auto record = [](qint64 id) { return test::listedFile(id, u"/home/u/f%1"_s.arg(id)); };
         QList<FileItem> batch;
         for (qint64 id = 1; id <= FileItemCache::capacity; ++id)
             batch << record(id);

@@ -7,7 +7,7 @@
 #include "FolbyUI/Review/AutoNameController.h"
 #include "FolbyUI/Review/AutoNameView.h"
 #include "FolbyUI/Review/NameRow.h"
-#include "tests/support/SeededModel.h"
+#include "tests/support/ui/SeededModel.h"
 
 #include <QApplication>
 #include <QCheckBox>

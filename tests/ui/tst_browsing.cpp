@@ -11,7 +11,8 @@
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Shell/MainWindow.h"
 #include "FolbyUI/Theme/Theme.h"
-#include "tests/support/BrowsingModel.h"
+#include "tests/support/ui/BrowsingModel.h"
+#include "tests/support/ui/Keyboard.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -20,17 +21,69 @@
 
 using namespace folby;
 using namespace Qt::Literals::StringLiterals;
+using folby::test::press;
 
 namespace {
 
 // A scratch library of files written and indexed by the test, its lists in one section.
 struct Scratch : test::BrowsingModel
 {
+    std::unique_ptr<MainWindow> window;
+
     explicit Scratch(const QStringList &names)
         : BrowsingModel(names, 100)
     {
         model->setOnboardingNeeded(false);
         model->setGroupByDate(false);
+    }
+
+    // Shows the main window, waits until it is active, and opens a destination there.
+    [[nodiscard]] bool openWindow(const SidebarItem &item, qsizetype count)
+    {
+        window = std::make_unique<MainWindow>(model.get());
+        window->resize(1300, 800);
+        window->show();
+        return QTest::qWaitForWindowActive(window.get()) && go(item, count);
+    }
+};
+
+// The library view of 40 listed notes in the grid or in the list, its first file
+// clicked, so that the selection bar shows.
+struct SelectedNotes
+{
+    Scratch lib { QStringList() };
+    std::unique_ptr<LibraryView> view;
+    ViewMode mode = ViewMode::grid;
+    GridCollectionView *grid = nullptr;
+    FileTable *table = nullptr;
+    QAbstractScrollArea *files = nullptr; // the grid or the list, whichever shows
+
+    [[nodiscard]] bool open(ViewMode viewMode, int width)
+    {
+        mode = viewMode;
+        if (!lib.go(SidebarItem::recents, 0))
+            return false;
+        lib.model->setViewMode(mode);
+        view = std::make_unique<LibraryView>(*lib.model);
+        view->resize(width, 640);
+        view->show();
+        if (!QTest::qWaitForWindowExposed(view.get()))
+            return false;
+        lib.model->setFiles(test::listedNotes(40));
+        grid = view->findChild<GridCollectionView *>();
+        table = view->table();
+        files = mode == ViewMode::grid ? static_cast<QAbstractScrollArea *>(grid) : table;
+        if (!files || !QTest::qWaitFor([&] { return files->isVisible(); }))
+            return false;
+        QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, rectOf(0).center());
+        return QTest::qWaitFor([&] { return view->selectionBar()->isVisible(); });
+    }
+
+    // Where the i-th file is drawn, in the viewport of the files.
+    QRect rectOf(int i) const
+    {
+        return mode == ViewMode::grid ? grid->visualRect(IndexPath { 0, i })
+                                      : table->visualRect(table->model()->index(i, 0));
     }
 };
 
@@ -59,16 +112,6 @@ QAbstractScrollArea *shownFiles(QWidget *window)
             return view;
     }
     return nullptr;
-}
-
-// A key as a keyboard sends it: to the widget with the focus (the active window when
-// none has it).
-void press(int key, Qt::KeyboardModifiers mods = {})
-{
-    QWidget *to
-        = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
-    QVERIFY(to);
-    QTest::keyClick(to, Qt::Key(key), mods);
 }
 
 } // namespace
@@ -100,11 +143,8 @@ private slots:
             + numbered(u"Pictures/photo %1.png"_s, 60));
         AppModel &m = *lib.model;
         m.setViewMode(mode);
-        MainWindow window(&m);
-        window.resize(1300, 800);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        QVERIFY(lib.go(SidebarItem::forCategory(FileCategory::images), 120));
+        QVERIFY(lib.openWindow(SidebarItem::forCategory(FileCategory::images), 120));
+        MainWindow &window = *lib.window;
         QAbstractScrollArea *view = nullptr;
         QTRY_VERIFY((view = shownFiles(&window)));
         QScrollBar *scroll = view->verticalScrollBar();
@@ -141,45 +181,28 @@ private slots:
     {
         QFETCH(ViewMode, mode);
         QFETCH(int, key);
-        Scratch lib({});
-        QVERIFY(lib.go(SidebarItem::recents, 0));
-        lib.model->setViewMode(mode);
-        LibraryView view(*lib.model);
+        SelectedNotes notes;
         // The list narrower than its columns, so it can scroll sideways.
-        view.resize(mode == ViewMode::grid ? 1000 : 760, 640);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        lib.model->setFiles(test::listedNotes(40));
-        auto *grid = view.findChild<GridCollectionView *>();
-        FileTable *table = view.table();
-        QAbstractScrollArea *files
-            = mode == ViewMode::grid ? static_cast<QAbstractScrollArea *>(grid) : table;
-        QVERIFY(files);
-        QTRY_VERIFY(files->isVisible());
-        const auto rectOf = [&](int i) {
-            return mode == ViewMode::grid ? grid->visualRect(IndexPath { 0, i })
-                                          : table->visualRect(table->model()->index(i, 0));
-        };
-        QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, rectOf(0).center());
-        QTRY_VERIFY(view.selectionBar()->isVisible());
-        QCOMPARE(QApplication::focusWidget(), files);
+        QVERIFY(notes.open(mode, mode == ViewMode::grid ? 1000 : 760));
+        AppModel &m = *notes.lib.model;
+        QCOMPARE(QApplication::focusWidget(), notes.files);
         // Until the selection moves no further: the last file, or the last row.
-        for (FileIDSet before; before != lib.model->selectedIDs();) {
-            before = lib.model->selectedIDs();
+        for (FileIDSet before; before != m.selectedIDs();) {
+            before = m.selectedIDs();
             press(key);
         }
-        QCOMPARE(lib.model->selectedIDs().size(), 1);
-        const qint64 last = lib.model->files().id(39);
-        const QRect shown
-            = rectOf(int(lib.model->files().rowOf(*lib.model->selectedIDs().cbegin())));
-        QCOMPARE(shown.top(), rectOf(39).top());
+        QCOMPARE(m.selectedIDs().size(), 1);
+        const qint64 last = m.files().id(39);
+        const QRect shown = notes.rectOf(int(m.files().rowOf(*m.selectedIDs().cbegin())));
+        QCOMPARE(shown.top(), notes.rectOf(39).top());
         if (mode == ViewMode::list) {
-            QCOMPARE(*lib.model->selectedIDs().cbegin(), last);
-            QCOMPARE(table->horizontalScrollBar()->value(), 0);
-            QVERIFY(table->horizontalScrollBar()->maximum() > 0);
+            QCOMPARE(*m.selectedIDs().cbegin(), last);
+            QCOMPARE(notes.table->horizontalScrollBar()->value(), 0);
+            QVERIFY(notes.table->horizontalScrollBar()->maximum() > 0);
         }
-        const int bottom = files->viewport()->mapTo(&view, shown.bottomLeft()).y();
-        const int capsuleTop = view.selectionBar()->geometry().top() + SelectionBar::shadowMargin;
+        const int bottom = notes.files->viewport()->mapTo(notes.view.get(), shown.bottomLeft()).y();
+        const int capsuleTop
+            = notes.view->selectionBar()->geometry().top() + SelectionBar::shadowMargin;
         QVERIFY2(bottom < capsuleTop, qPrintable(u"file %1, bar %2"_s.arg(bottom).arg(capsuleTop)));
     }
 
@@ -203,34 +226,20 @@ private slots:
         DesktopSettings::instance().overrideReduceMotion(true);
         const auto motionBack
             = qScopeGuard([] { DesktopSettings::instance().overrideReduceMotion(std::nullopt); });
-        Scratch lib({});
-        QVERIFY(lib.go(SidebarItem::recents, 0));
-        lib.model->setViewMode(mode);
-        LibraryView view(*lib.model);
-        view.resize(1000, 640);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        lib.model->setFiles(test::listedNotes(40));
-        auto *grid = view.findChild<GridCollectionView *>();
-        FileTable *table = view.table();
-        QAbstractScrollArea *files
-            = mode == ViewMode::grid ? static_cast<QAbstractScrollArea *>(grid) : table;
-        QTRY_VERIFY(files && files->isVisible());
+        SelectedNotes notes;
+        QVERIFY(notes.open(mode, 1000));
+        AppModel &m = *notes.lib.model;
+        LibraryView &view = *notes.view;
         const auto fileAt = [&](const QPoint &inView) -> qint64 {
-            const QPoint at = files->viewport()->mapFrom(&view, inView);
+            const QPoint at = notes.files->viewport()->mapFrom(&view, inView);
             if (mode == ViewMode::grid) {
-                const auto path = grid->indexPathForItemAt(at);
-                return path && grid->visualRect(*path).contains(at)
-                    ? lib.model->files().id(path->item)
-                    : 0;
+                const auto path = notes.grid->indexPathForItemAt(at);
+                return path && notes.grid->visualRect(*path).contains(at) ? m.files().id(path->item)
+                                                                          : 0;
             }
-            const QModelIndex index = table->indexAt(at);
-            return index.isValid() ? lib.model->files().id(index.row()) : 0;
+            const QModelIndex index = notes.table->indexAt(at);
+            return index.isValid() ? m.files().id(index.row()) : 0;
         };
-        const QRect first = mode == ViewMode::grid ? grid->visualRect(IndexPath { 0, 0 })
-                                                   : table->visualRect(table->model()->index(0, 0));
-        QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, first.center());
-        QTRY_VERIFY(view.selectionBar()->isVisible());
         SelectionBar *bar = view.selectionBar();
         const int capsuleTop = bar->geometry().top() + SelectionBar::shadowMargin;
         // Along the capsule's top edge, the first point over a file not selected yet.
@@ -240,7 +249,7 @@ private slots:
              x < bar->geometry().right() - SelectionBar::shadowMargin - 20 && !expected; x += 8) {
             const QPoint at(x, capsuleTop - above);
             const qint64 id = fileAt(at);
-            if (id && !lib.model->selectedIDs().contains(id)) {
+            if (id && !m.selectedIDs().contains(id)) {
                 target = at;
                 expected = id;
             }
@@ -248,11 +257,11 @@ private slots:
         QVERIFY2(expected, "no file under the bar's top edge");
         QTest::mouseClick(
             view.windowHandle(), Qt::LeftButton, {}, view.mapTo(view.window(), target));
-        QTRY_COMPARE(lib.model->selectedIDs(), FileIDSet { expected });
+        QTRY_COMPARE(m.selectedIDs(), FileIDSet { expected });
         // A click on the capsule's edge, just inside it, is the bar's: the selection stays.
         QTest::mouseClick(view.windowHandle(), Qt::LeftButton, {},
             view.mapTo(view.window(), QPoint(target.x(), capsuleTop + 2)));
-        QCOMPARE(lib.model->selectedIDs(), FileIDSet { expected });
+        QCOMPARE(m.selectedIDs(), FileIDSet { expected });
     }
 
     // ↓ and PageDown through the list: the inspector stays the same widget from file to
@@ -277,11 +286,8 @@ private slots:
         Scratch lib(names);
         AppModel &m = *lib.model;
         m.setViewMode(mode);
-        MainWindow window(&m);
-        window.resize(1300, 800);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        QVERIFY(lib.go(SidebarItem::recents, 30));
+        QVERIFY(lib.openWindow(SidebarItem::recents, 30));
+        MainWindow &window = *lib.window;
         auto *grid = window.findChild<GridCollectionView *>();
         auto *table = window.findChild<FileTable *>();
         QAbstractScrollArea *files
@@ -344,11 +350,8 @@ private slots:
         AppModel &m = *lib.model;
         m.setViewMode(ViewMode::grid);
         m.setShowInspector(false);
-        MainWindow window(&m);
-        window.resize(1300, 800);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        QVERIFY(lib.go(SidebarItem::recents, 12));
+        QVERIFY(lib.openWindow(SidebarItem::recents, 12));
+        MainWindow &window = *lib.window;
         auto *grid = window.findChild<GridCollectionView *>();
         auto *table = window.findChild<FileTable *>();
         QVERIFY(grid && table);

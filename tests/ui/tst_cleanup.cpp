@@ -13,7 +13,7 @@
 #include "FolbyUI/ScreenParts/ReviewRow.h"
 #include "FolbyUI/Theme/Theme.h"
 #include "tests/support/FileFixture.h"
-#include "tests/support/ScratchModel.h"
+#include "tests/support/ui/ScratchModel.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -720,9 +720,7 @@ void TestFileGrid::menuRows()
     AppModel model(scratch.engine(), scratch.settings());
     FileList files;
     for (int i = 0; i < ocrStates.size(); ++i) {
-        FileItem f = file(i + 1, u"Screenshot %1.png"_s.arg(i));
-        f.dirPath = u"/home/me/Desktop"_s;
-        f.path = f.dirPath + u'/' + f.name;
+        FileItem f = test::listedFile(i + 1, u"/home/me/Desktop/Screenshot %1.png"_s.arg(i), 1000);
         f.ocrState = ocrStates[i];
         files << f;
     }
@@ -804,11 +802,8 @@ void TestFileGrid::cellsGetPicturesFromTheCache()
     QImage photo(900, 600, QImage::Format_RGB32);
     photo.fill(QColor(20, 140, 200));
     QVERIFY(photo.save(path, "PNG"));
-    FileItem item = file(4242, u"beach.png"_s);
-    item.path = path;
-    item.dirPath = QFileInfo(path).absolutePath();
-    item.size = QFileInfo(path).size();
-    item.modifiedAt = QFileInfo(path).lastModified().toUTC();
+    FileItem item = test::recordOf(path, 0);
+    item.id = 4242;
 
     FileGrid other(g.model);
     other.resize(600, 400);

@@ -8,7 +8,7 @@
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Rules/BatchCardRules.h"
 #include "FolbyUI/Theme/Theme.h"
-#include "tests/support/SeededModel.h"
+#include "tests/support/ui/SeededModel.h"
 
 #include <QAbstractButton>
 #include <QPointer>

@@ -24,7 +24,7 @@
 #include "FolbyUI/Theme/Theme.h"
 #include "FolbyUI/Thumbnails/SampleStack.h"
 #include "tests/support/FileFixture.h"
-#include "tests/support/ScratchModel.h"
+#include "tests/support/ui/ScratchModel.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -192,9 +192,7 @@ private slots:
         QVERIFY(figures);
         const CategoryStat stat { FileCategory::music, 12, 34'000'000 };
         s.model->setCategoryStats({ { FileCategory::music, stat } });
-        FileItem song;
-        song.id = 7;
-        song.name = u"song.mp3"_s;
+        const FileItem song = test::listedFile(7, u"/home/u/Music/song.mp3"_s);
         s.model->setShelfSamples({ { FileCategory::music, { song } } });
         QCOMPARE(child<ShelfTile>(&view, u"home.shelf.music"_s), music.data());
         QCOMPARE(figures->text(), u"12 items \u00B7 "_s + ByteFormat::shortString(34'000'000));

@@ -21,7 +21,7 @@
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Theme/Theme.h"
 #include "tests/support/FileFixture.h"
-#include "tests/support/ScratchModel.h"
+#include "tests/support/ui/ScratchModel.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>

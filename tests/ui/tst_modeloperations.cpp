@@ -9,6 +9,7 @@
 #include "FolbyUI/Model/FileOperations.h"
 #include "FolbyUI/Model/TidyScore.h"
 #include "FolbyUI/Model/ToastText.h"
+#include "tests/support/FileFixture.h"
 #include "tests/support/ScratchEngine.h"
 
 #include <QtTest>
@@ -290,11 +291,8 @@ private slots:
         QFETCH(QStringList, names);
         QFETCH(QString, title);
         FileList files;
-        for (const QString &name : names) {
-            FileItem f;
-            f.name = name;
-            files << f;
-        }
+        for (const QString &name : names)
+            files << test::listedFile(files.size() + 1, u"/home/u/"_s + name);
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         QCOMPARE(ToastText::trashTitle(files), title);
         QLocale::setDefault(QLocale::c());

@@ -26,7 +26,8 @@
 #include "FolbyUI/Settings/GeneralSettings.h"
 #include "FolbyUI/Theme/Theme.h"
 #include "FolbyUI/Tray/MenuBarContent.h"
-#include "tests/support/ScratchModel.h"
+#include "tests/support/Environment.h"
+#include "tests/support/ui/ScratchModel.h"
 
 #include <QApplication>
 #include <QDir>
@@ -450,12 +451,10 @@ private slots:
         QFETCH(QByteArray, session);
         QFETCH(bool, taken);
         QFETCH(bool, promised);
-        const QByteArray saved = qgetenv("XDG_SESSION_TYPE");
-        const QByteArray savedDisplay = qgetenv("DISPLAY");
-        qputenv("XDG_SESSION_TYPE", session);
+        test::ScopedEnvironment environment("XDG_SESSION_TYPE", QString::fromLatin1(session));
         ScratchModel f;
         if (taken) {
-            qunsetenv("DISPLAY"); // the grab fails as it does when the key is held
+            environment.set("DISPLAY", std::nullopt); // the grab fails as when the key is held
             QVERIFY(!GlobalHotKey::shared().registerHotKey());
         }
         GeneralSettings settings(*f.model);
@@ -489,9 +488,6 @@ private slots:
         auto *noTray = reveal.findChild<QLabel *>(u"reveal.noTray"_s);
         QVERIFY(noTray && noTray->isVisibleTo(&reveal));
         QCOMPARE(noTray->text(), GeneralSettings::noTrayCaption());
-        qputenv("XDG_SESSION_TYPE", saved);
-        if (!savedDisplay.isEmpty())
-            qputenv("DISPLAY", savedDisplay);
     }
 
     void revealSwitches()

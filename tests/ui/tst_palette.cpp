@@ -9,7 +9,8 @@
 #include "FolbyUI/Palette/CommandPaletteController.h"
 #include "FolbyUI/Palette/PlanPreview.h"
 #include "FolbyUI/Palette/PlanPreviewText.h"
-#include "tests/support/SeededModel.h"
+#include "tests/support/FileFixture.h"
+#include "tests/support/ui/SeededModel.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -54,12 +55,8 @@ CommandPlan planOf(DoCommand::Verb verb, int files, std::optional<QString> targe
 {
     CommandPlan p;
     p.command = DoCommand(verb, u"pdfs"_s, target);
-    for (int i = 0; i < files; ++i) {
-        FileItem f;
-        f.name = u"f"_s + QString::number(i) + u".pdf"_s;
-        f.size = 1000;
-        p.files.append(f);
-    }
+    for (int i = 0; i < files; ++i)
+        p.files.append(test::listedFile(i + 1, u"/home/u/f%1.pdf"_s.arg(i), 1000));
     return p;
 }
 

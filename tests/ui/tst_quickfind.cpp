@@ -11,6 +11,7 @@
 #include "FolbyUI/QuickFind/QuickFindTile.h"
 #include "FolbyUI/QuickFind/QuickFindView.h"
 #include "FolbyUI/Theme/Theme.h"
+#include "tests/support/Environment.h"
 #include "tests/support/ScratchEngine.h"
 
 #include <QApplication>
@@ -440,14 +441,12 @@ private slots:
     {
         QFETCH(QString, query);
         QFETCH(QStringList, found);
-        const QByteArray savedHome = qgetenv("HOME");
-        const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
         QTemporaryDir config;
         {
             Scratch lib({ u"Videos/clip.mp4"_s, u"Movies/old.mp4"_s, u"Bilder/Strand.png"_s,
                 u"Pictures/unused.png"_s, u"Music/song.mp3"_s, u"Documents/letter.txt"_s });
-            qputenv("HOME", lib.scratch.home().toUtf8());
-            qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+            const test::ScopedEnvironment home { { "HOME", lib.scratch.home() },
+                { "XDG_CONFIG_HOME", config.path() } };
             QFile dirs(config.filePath(u"user-dirs.dirs"_s));
             QVERIFY(dirs.open(QIODevice::WriteOnly));
             dirs.write("# written by xdg-user-dirs-update\n"
@@ -463,11 +462,6 @@ private slots:
             QTest::keyClicks(view.field(), query);
             QTRY_COMPARE(names(state.results()), found);
         }
-        qputenv("HOME", savedHome);
-        if (savedConfig.isNull())
-            qunsetenv("XDG_CONFIG_HOME");
-        else
-            qputenv("XDG_CONFIG_HOME", savedConfig);
     }
 
     void emptyStates()

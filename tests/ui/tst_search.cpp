@@ -8,7 +8,7 @@
 #include "FolbyUI/Search/SuggestionCard.h"
 #include "FolbyUI/Search/SuggestionTicker.h"
 #include "FolbyUI/Theme/Theme.h"
-#include "tests/support/ScratchModel.h"
+#include "tests/support/ui/ScratchModel.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>

@@ -7,7 +7,7 @@
 #include "FolbyUI/Review/SensitiveController.h"
 #include "FolbyUI/Review/SensitiveRow.h"
 #include "FolbyUI/Review/SensitiveView.h"
-#include "tests/support/SeededModel.h"
+#include "tests/support/ui/SeededModel.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -20,7 +20,8 @@
 #include "FolbyUI/Settings/PrivacySettings.h"
 #include "FolbyUI/Settings/SettingsWindow.h"
 #include "FolbyUI/Theme/Theme.h"
-#include "tests/support/ScratchModel.h"
+#include "tests/support/Environment.h"
+#include "tests/support/ui/ScratchModel.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -99,9 +100,7 @@ private slots:
     // kit's symbol; no pane draws its own copy of either.
     void panesUseTheKitsMarks()
     {
-        const QByteArray saved = qgetenv("XDG_SESSION_TYPE");
-        qputenv("XDG_SESSION_TYPE", "x11");
-        const auto restore = qScopeGuard([&] { qputenv("XDG_SESSION_TYPE", saved); });
+        const test::ScopedEnvironment session("XDG_SESSION_TYPE", u"x11"_s);
         Fixture f;
         f.settings().setValue(SettingsWindow::tabKey, QJsonValue(u"privacy"_s));
         SettingsWindow window(*f.model);
@@ -446,8 +445,7 @@ private slots:
     {
         QFETCH(QByteArray, session);
         QFETCH(bool, keyShown);
-        const QByteArray saved = qgetenv("XDG_SESSION_TYPE");
-        qputenv("XDG_SESSION_TYPE", session);
+        const test::ScopedEnvironment sessionType("XDG_SESSION_TYPE", QString::fromLatin1(session));
         Fixture f;
         GeneralSettings pane(*f.model);
         QCOMPARE(pane.findChild<QLabel *>(u"settings.shortcutCaption"_s) != nullptr, keyShown);
@@ -466,17 +464,14 @@ private slots:
             QVERIFY(instead->text().endsWith(u"Quick Find opens from Folby\u2019s View menu."_s));
             QVERIFY(!instead->text().contains(u"tray"_s));
         }
-        qputenv("XDG_SESSION_TYPE", saved);
     }
 
     // The application's hot key that could not be grabbed: the Quick Find section says
     // why, as soon as the grab fails.
     void quickFindSectionTellsWhyTheKeyFailed()
     {
-        const QByteArray savedSession = qgetenv("XDG_SESSION_TYPE");
-        const QByteArray savedDisplay = qgetenv("DISPLAY");
-        qputenv("XDG_SESSION_TYPE", "x11");
-        qunsetenv("DISPLAY");
+        const test::ScopedEnvironment noDisplay { { "XDG_SESSION_TYPE", u"x11"_s },
+            { "DISPLAY", std::nullopt } };
         Fixture f;
         GeneralSettings pane(*f.model);
         auto *why = pane.findChild<QLabel *>(u"settings.shortcutUnavailable"_s);
@@ -486,9 +481,6 @@ private slots:
         QVERIFY(why->isVisibleTo(&pane));
         QCOMPARE(why->text(), GlobalHotKey::shared().failureReason());
         QVERIFY(why->text().contains(u"no X display"_s));
-        qputenv("XDG_SESSION_TYPE", savedSession);
-        if (!savedDisplay.isEmpty())
-            qputenv("DISPLAY", savedDisplay);
     }
 
     // Every section of General has the same kind of header, Updates too.

@@ -6,9 +6,10 @@
 #include "FolbyUI/Snapshot/SnapshotTool.h"
 #include "FolbyUI/Theme/Theme.h"
 
+#include "tests/support/Environment.h"
 #include "tests/support/ScratchEngine.h"
-#include "tests/support/ScratchModel.h"
 #include "tests/support/TempTree.h"
+#include "tests/support/ui/ScratchModel.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,32 +28,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Sets or clears environment variables for one test and puts them back afterwards.
-class EnvironmentGuard
+// The variables the tools read or set, given back after each test.
+void keepToolVariables(test::ScopedEnvironment &environment)
 {
-public:
-    explicit EnvironmentGuard(const QList<QByteArray> &names)
-    {
-        for (const QByteArray &name : names)
-            m_saved.append(
-                { name, qEnvironmentVariableIsSet(name.constData()), qgetenv(name.constData()) });
-    }
-    ~EnvironmentGuard()
-    {
-        for (const auto &[name, wasSet, value] : m_saved) {
-            if (wasSet)
-                qputenv(name.constData(), value);
-            else
-                qunsetenv(name.constData());
-        }
-    }
-
-private:
-    QList<std::tuple<QByteArray, bool, QByteArray>> m_saved;
-};
-
-const QList<QByteArray> kToolVariables { "FOLBY_DATA_DIR", "FOLBY_HOME", "FOLBY_ROOTS",
-    "FOLBY_FAKE_TRASH", "XDG_DATA_HOME", "HOME" };
+    for (const char *name : { "FOLBY_DATA_DIR", "FOLBY_HOME", "FOLBY_ROOTS", "FOLBY_FAKE_TRASH",
+             "XDG_DATA_HOME", "HOME" })
+        environment.keep(name);
+}
 
 void writeFile(const QString &path, const QByteArray &content)
 {
@@ -210,7 +192,8 @@ private slots:
         QFETCH(QString, home);
         QFETCH(bool, temporary);
         QFETCH(bool, refused);
-        EnvironmentGuard guard(kToolVariables);
+        test::ScopedEnvironment environment;
+        keepToolVariables(environment);
         QTemporaryDir tmp;
         QVERIFY(QDir(tmp.path()).mkpath(QStringLiteral("full")));
         QFile keep(tmp.filePath(QStringLiteral("full/notes.txt")));
@@ -289,7 +272,8 @@ private slots:
         QFETCH(bool, marked);
         QFETCH(bool, held);
         QFETCH(QString, refusal);
-        EnvironmentGuard guard(kToolVariables);
+        test::ScopedEnvironment environment;
+        keepToolVariables(environment);
         QTemporaryDir tmp;
         const auto at = [&](const QString &relative) { return tmp.filePath(relative); };
         // The user's real home and data folder, both inside the test's folder.

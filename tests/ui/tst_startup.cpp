@@ -19,6 +19,8 @@
 #include "FolbyUI/Settings/SettingsWindow.h"
 #include "FolbyUI/Shell/MainWindow.h"
 #include "FolbyUI/Theme/Theme.h"
+#include "tests/support/Environment.h"
+#include "tests/support/TempTree.h"
 
 #include <QApplication>
 #include <QDir>
@@ -39,18 +41,9 @@ namespace {
 // ("docs"), both in a folder of the test's own, given to it for as long as this lives.
 struct ScratchStart
 {
-    QTemporaryDir dir;
-    ScratchStart()
-    {
-        QDir(dir.path()).mkpath(QStringLiteral("docs"));
-        qputenv("FOLBY_DATA_DIR", dir.filePath(QStringLiteral("data")).toUtf8());
-        qputenv("FOLBY_ROOTS", dir.filePath(QStringLiteral("docs")).toUtf8());
-    }
-    ~ScratchStart()
-    {
-        qunsetenv("FOLBY_ROOTS");
-        qunsetenv("FOLBY_DATA_DIR");
-    }
+    test::TempTree dir;
+    test::ScopedEnvironment env { { "FOLBY_DATA_DIR", dir.path(QStringLiteral("data")) },
+        { "FOLBY_ROOTS", dir.mkdir(QStringLiteral("docs")) } };
 };
 
 } // namespace
@@ -176,8 +169,8 @@ private slots:
             return out;
         };
         {
-            const ScratchStart scratch;
-            qunsetenv("FOLBY_ROOTS"); // a new library: the welcome comes first
+            ScratchStart scratch;
+            scratch.env.set("FOLBY_ROOTS", std::nullopt); // a new library: the welcome comes first
             FolbyApp app;
             QVERIFY(app.start());
             QVERIFY(app.model()->onboardingNeeded());
@@ -217,11 +210,10 @@ private slots:
     // and no window.
     void unopenableLibraryAlertsOnce()
     {
-        QTemporaryDir dir;
-        QFile blocker(dir.filePath(QStringLiteral("file")));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        qputenv("FOLBY_DATA_DIR", blocker.fileName().toUtf8() + "/data");
+        test::TempTree dir;
+        const QString blocker = dir.write(QStringLiteral("file"));
+        QVERIFY(!blocker.isEmpty());
+        const test::ScopedEnvironment data("FOLBY_DATA_DIR", blocker + QStringLiteral("/data"));
         QList<QStringList> alerts;
         AlertPresenter::setHandler([&alerts](const QString &m, const QString &i) {
             alerts << QStringList { m, i };
@@ -229,7 +221,6 @@ private slots:
         FolbyApp app;
         QVERIFY(!app.start());
         AlertPresenter::setHandler({});
-        qunsetenv("FOLBY_DATA_DIR");
         QCOMPARE(alerts.size(), 1);
         QCOMPARE(alerts.first().at(0), QStringLiteral("Folby couldn't open its library"));
         QVERIFY(!alerts.first().at(1).isEmpty());
@@ -246,11 +237,10 @@ private slots:
         QDir(dir.path()).mkpath(QStringLiteral("a"));
         QDir(dir.path()).mkpath(QStringLiteral("b"));
         QDir(dir.path()).mkpath(QStringLiteral("c"));
-        qputenv("FOLBY_DATA_DIR", dir.filePath(QStringLiteral("data")).toUtf8());
-        qputenv("FOLBY_ROOTS",
-            (QStringLiteral(":") + dir.filePath(QStringLiteral("a")) + QStringLiteral("::")
-                + dir.filePath(QStringLiteral("b")) + QStringLiteral(":"))
-                .toUtf8());
+        test::ScopedEnvironment env { { "FOLBY_DATA_DIR", dir.filePath(QStringLiteral("data")) },
+            { "FOLBY_ROOTS",
+                QStringLiteral(":") + dir.filePath(QStringLiteral("a")) + QStringLiteral("::")
+                    + dir.filePath(QStringLiteral("b")) + QStringLiteral(":") } };
         {
             FolbyApp app;
             QVERIFY(app.start());
@@ -260,14 +250,12 @@ private slots:
             QCOMPARE(roots.at(1).path, QDir(dir.filePath(QStringLiteral("b"))).canonicalPath());
             QCOMPARE(roots.at(0).kind, QStringLiteral("folder"));
         }
-        qputenv("FOLBY_ROOTS", dir.filePath(QStringLiteral("c")).toUtf8());
+        env.set("FOLBY_ROOTS", dir.filePath(QStringLiteral("c")));
         {
             FolbyApp app;
             QVERIFY(app.start());
             QCOMPARE(app.engine()->library().roots().result().size(), 2);
         }
-        qunsetenv("FOLBY_ROOTS");
-        qunsetenv("FOLBY_DATA_DIR");
     }
 
     // A full start on a scratch library: the main window with the model's content,
@@ -338,10 +326,9 @@ private slots:
     // where the icon theme has none), never the toolkit's generic one.
     void windowsCarryFolbysIcon()
     {
-        const ScratchStart scratch;
-        QFile file(scratch.dir.filePath(QStringLiteral("docs/note.txt")));
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("note") == 4);
-        file.close();
+        ScratchStart scratch;
+        const QString note = scratch.dir.write(QStringLiteral("docs/note.txt"), "note");
+        QVERIFY(!note.isEmpty());
         {
             FolbyApp app;
             QVERIFY(app.start());
@@ -352,7 +339,7 @@ private slots:
             QWidget *focused = QApplication::focusWidget();
             QTest::keyClick(focused ? focused : main, Qt::Key_Comma, Qt::ControlModifier);
             QTRY_VERIFY(app.settingsWindow() && app.settingsWindow()->isVisible());
-            QuickLook::shared().show({ QUrl::fromLocalFile(file.fileName()) }, 0);
+            QuickLook::shared().show({ QUrl::fromLocalFile(note) }, 0);
             QTRY_VERIFY(QuickLook::shared().window() && QuickLook::shared().window()->isVisible());
             const QImage mark = AppIcon::icon().pixmap(32).toImage();
             QVERIFY(!mark.isNull());
@@ -371,10 +358,8 @@ private slots:
     // in a window nobody sees.
     void openFailureWithoutWindowIsNotified()
     {
-        const ScratchStart scratch;
-        QFile file(scratch.dir.filePath(QStringLiteral("docs/old-archive.xyz")));
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
-        file.close();
+        ScratchStart scratch;
+        QVERIFY(!scratch.dir.write(QStringLiteral("docs/old-archive.xyz"), "x").isEmpty());
         SharedFileActions::Desktop desktop = SharedFileActions::systemDesktop();
         desktop.open = [](const QUrl &url) {
             emit FileOpener::instance().failed(url, QStringLiteral("No application for it"));
@@ -509,7 +494,7 @@ int main(int argc, char *argv[])
     }
     // Settings of this run stay in a scratch folder.
     QTemporaryDir scratch;
-    qputenv("XDG_CONFIG_HOME", scratch.path().toUtf8());
+    const test::ScopedEnvironment config("XDG_CONFIG_HOME", scratch.path());
     Settings::instance();
     QApplication app(argc, argv);
     Theme::install();

@@ -2,6 +2,7 @@
 #include "FolbyUI/Thumbnails/ThumbStack.h"
 #include "FolbyUI/Thumbnails/ThumbnailCache.h"
 #include "FolbyUI/Thumbnails/ThumbnailView.h"
+#include "tests/support/Environment.h"
 #include "tests/support/FileFixture.h"
 #include "tests/support/TempTree.h"
 
@@ -38,7 +39,6 @@ class TestThumbnailChurn : public QObject
 private slots:
     void initTestCase()
     {
-        qputenv("FOLBY_DATA_DIR", m_data.root().toUtf8());
         ThumbnailCache::shared().setMaker(
             [](const QString &, const QString &, int pixels, ThumbnailMaker::Fit, bool) {
                 QImage image(pixels / 8, pixels / 8, QImage::Format_RGB32);
@@ -112,6 +112,8 @@ private slots:
 
 private:
     TempTree m_data;
+    // The shared cache keeps its pictures in the scratch data folder.
+    const test::ScopedEnvironment m_dataFolder { "FOLBY_DATA_DIR", m_data.root() };
 };
 
 QTEST_MAIN(TestThumbnailChurn)

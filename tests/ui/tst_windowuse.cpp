@@ -42,8 +42,9 @@
 #include "FolbyUI/Shell/RootView.h"
 #include "FolbyUI/Shell/ToastView.h"
 #include "FolbyUI/Theme/Theme.h"
-#include "tests/support/BrowsingModel.h"
 #include "tests/support/FileFixture.h"
+#include "tests/support/ui/BrowsingModel.h"
+#include "tests/support/ui/Keyboard.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -63,6 +64,8 @@ using namespace folby;
 using namespace Qt::Literals::StringLiterals;
 using folby::test::BrowsingModel;
 using folby::test::listedNotes;
+using folby::test::press;
+using folby::test::type;
 
 namespace {
 
@@ -141,13 +144,6 @@ QString widestChain(QWidget *w)
     return chain;
 }
 
-void type(const QString &text)
-{
-    QWidget *to = QApplication::focusWidget();
-    QVERIFY(to);
-    QTest::keyClicks(to, text);
-}
-
 // The width of what a widget paints: from its first to its last column with ink.
 int paintedExtent(QWidget *w)
 {
@@ -176,16 +172,6 @@ bool insideHorizontally(QWidget *w, QWidget *area)
 {
     const QRect r(w->mapTo(area, QPoint()), w->size());
     return r.left() >= 0 && r.right() <= area->width() - 1 && w->width() > 0;
-}
-
-// A key as a keyboard sends it: to the widget with the focus (the active window when
-// none has it).
-void press(int key, Qt::KeyboardModifiers mods = {})
-{
-    QWidget *to
-        = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
-    QVERIFY(to);
-    QTest::keyClick(to, Qt::Key(key), mods);
 }
 
 } // namespace
@@ -422,11 +408,11 @@ private slots:
     void inspectorCopiesExactText()
     {
         BrowsingModel lib;
-        FileItem f
-            = listed(1, u"signal-2026-12-14-093012_002_photo_from_family_group.jpg"_s, 300'000);
-        f.path = u"/home/u/Pictures/Signal/Family and friends group/"_s + f.name;
-        f.dirPath = QFileInfo(f.path).path();
-        f.category = FileCategory::images;
+        FileItem f = test::listedFile(1,
+            u"/home/u/Pictures/Signal/Family and friends group/"
+            u"signal-2026-12-14-093012_002_photo_from_family_group.jpg"_s,
+            300'000);
+        f.addedAt = QDateTime::currentDateTimeUtc();
         FileInspector inspector(*lib.model, f);
         inspector.resize(300, 1100); // the path on screen with More details open
         inspector.show();

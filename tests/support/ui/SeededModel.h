@@ -17,8 +17,7 @@ namespace folby::test {
 
 // The app model on a scratch library that the test seeds before the model starts: the
 // test writes and indexes its files, stores what it needs straight into the index,
-// then calls start(). Only the interface's tests include it (the support library does
-// not link the interface), so it stays in the header.
+// then calls start().
 struct SeededModel
 {
     // The test reads and seeds the index directly; the screens read through the library.

@@ -7,9 +7,7 @@
 
 namespace folby::test {
 
-// The app model on a real engine over a scratch library (see ScratchEngine), for the
-// interface's tests. Only they include it: the support library does not link the
-// interface, so this stays in the header.
+// The app model on a real engine over a scratch library (see ScratchEngine).
 struct ScratchModel
 {
     ScratchEngine scratch;

@@ -2,7 +2,7 @@
 
 #include "FolbyUI/Model/AppModel.h"
 #include "tests/support/FileFixture.h"
-#include "tests/support/SeededModel.h"
+#include "tests/support/ui/SeededModel.h"
 
 #include <QStringList>
 #include <QTest>
@@ -11,9 +11,7 @@ namespace folby::test {
 
 // The app model on a scratch library of files the test names (each `bytes` long, written
 // and indexed before the model starts), with the model's timers short: for the tests
-// that use the window as a person does. Only the interface's tests include it (the
-// support library does not link the interface). A key press stays with the tests: it
-// needs the widgets, which no support file includes.
+// that use the window as a person does.
 struct BrowsingModel : SeededModel
 {
     explicit BrowsingModel(const QStringList &names = {}, qsizetype bytes = 500)

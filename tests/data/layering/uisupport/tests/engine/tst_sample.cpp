@@ -1,0 +1,3 @@
+#include "FolbyEngine/Engine.h"
+#include "tests/support/TempTree.h"
+#include "tests/support/ui/Keyboard.h"
