@@ -17,6 +17,7 @@
 #include <QFutureWatcher>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 
 #include <atomic>
 
@@ -33,6 +34,44 @@ quint64 nextToken()
 QFont titleFont(int width) { return Theme::plainFont(width < 120 ? 11 : 12, QFont::Medium); }
 
 QFont metaFont() { return Theme::monospacedDigits(Theme::plainFont(10.5)); }
+
+// A rounded rectangle filled, or its border stroked, at one size, radius, colour and
+// width: every cell of a size draws the same ones (its well, its border, the tint of a
+// selected cell), so each is drawn once and then copied. (A path filled antialiased is
+// handed out in pieces to other threads, which the painting waits for: on a busy
+// machine, a wait each time.)
+QPixmap roundedLayer(QSizeF size, qreal radius, qreal dpr, QColor color, qreal borderWidth)
+{
+    const QString key = QStringLiteral("folby.cellLayer:%1x%2:%3@%4:%5:%6")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(radius)
+                            .arg(dpr)
+                            .arg(color.rgba())
+                            .arg(borderWidth);
+    QPixmap layer;
+    if (QPixmapCache::find(key, &layer))
+        return layer;
+    layer = QPixmap((size * dpr).toSize());
+    layer.setDevicePixelRatio(dpr);
+    layer.fill(Qt::transparent);
+    QPainter p(&layer);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF shape(QPointF(0, 0), size);
+    if (borderWidth <= 0) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawRoundedRect(shape, radius, radius);
+    } else {
+        const qreal half = borderWidth / 2;
+        p.setPen(QPen(color, borderWidth));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(shape.adjusted(half, half, -half, -half), radius - half, radius - half);
+    }
+    p.end();
+    QPixmapCache::insert(key, layer);
+    return layer;
+}
 
 QFont badgeFont(bool size)
 {
@@ -249,29 +288,26 @@ void FileCellView::paint(
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
 
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     // Selection and hover tint, 6 points beyond the cell.
     if (m_selected || m_hovering) {
         const QColor tint = m_selected ? color(Theme::accent.withOpacity(0.13))
                                        : color(Theme::text.withOpacity(0.06));
-        QPainterPath highlight;
-        highlight.addRoundedRect(QRectF(frame.adjusted(-6, -6, 6, 6)), 16, 16);
-        painter.fillPath(highlight, tint);
+        const QRect highlight = frame.adjusted(-6, -6, 6, 6);
+        painter.drawPixmap(highlight.topLeft(), roundedLayer(highlight.size(), 16, dpr, tint, 0));
     }
 
     // The well lifts by 2 points under the pointer (not when selected, not with reduce motion).
     QRectF well(wellRect(frame));
     if (m_hovering && !m_selected && !reduceMotion)
         well.translate(0, -2);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color(Theme::fill));
-    painter.drawRoundedRect(well, 12, 12);
+    painter.drawPixmap(well.topLeft(), roundedLayer(well.size(), 12, dpr, color(Theme::fill), 0));
 
     // The picture: a thumbnail fills the well (images, videos) or fits inside a 10 %
     // margin. It is scaled once to the pixels it covers, corners cut, then only copied.
     if (!m_image.isNull()) {
         const bool wide = isWide();
         const QRectF box = pictureBox(well, wide);
-        const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
         const QSize pixels = (box.size() * dpr).toSize();
         if (m_scaledFor != pixels || m_scaled.isNull()) {
             // Prepared on a worker when the cell was configured: taken here (a job not
@@ -302,10 +338,7 @@ void FileCellView::paint(
     const QColor border = m_selected ? color(Theme::accent)
         : m_hovering                 ? color(Theme::accent.withOpacity(0.55))
                                      : color(Theme::cellBorder);
-    painter.setPen(QPen(border, borderWidth));
-    painter.setBrush(Qt::NoBrush);
-    const qreal half = borderWidth / 2;
-    painter.drawRoundedRect(well.adjusted(half, half, -half, -half), 12 - half, 12 - half);
+    painter.drawPixmap(well.topLeft(), roundedLayer(well.size(), 12, dpr, border, borderWidth));
 
     // The corner badge: play time or size, bottom-left of the well.
     if (!m_badge.isEmpty()) {

@@ -19,6 +19,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <utility>
 
 namespace folby {
 
@@ -358,9 +359,23 @@ void GridCollectionView::setFocusIndexPaths(
         m_current = current;
 }
 
-void GridCollectionView::userChangedSelection()
+void GridCollectionView::userChangedSelection(const IndexPathSet *before)
 {
-    viewport()->update();
+    // A step from cell to cell repaints the two cells (and the tint around them), not
+    // the screen: the rest of the grid, and what floats over it, stay as they are.
+    constexpr qsizetype fewCells = 64;
+    if (before && before->size() + m_selected.size() <= fewCells) {
+        const auto repaint = [this](const IndexPathSet &from, const IndexPathSet &to) {
+            from.forEach([&](const IndexPath &path) {
+                if (!to.contains(path))
+                    viewport()->update(visualRect(path).adjusted(-8, -8, 8, 8));
+            });
+        };
+        repaint(*before, m_selected);
+        repaint(m_selected, *before);
+    } else {
+        viewport()->update();
+    }
     // Screen readers hear the cell the selection moved to.
     const FileCellView *cell = m_current ? cellForItem(*m_current) : nullptr;
     const QString label = cell ? cell->accessibleLabel() : QString();
@@ -491,6 +506,7 @@ std::optional<IndexPath> GridCollectionView::step(const IndexPath &from, int key
 
 void GridCollectionView::moveCurrent(const IndexPath &target, Qt::KeyboardModifiers modifiers)
 {
+    const IndexPathSet before = m_selected;
     if (modifiers & Qt::ShiftModifier) {
         if (!m_anchor)
             m_anchor = m_current ? *m_current : target;
@@ -504,8 +520,9 @@ void GridCollectionView::moveCurrent(const IndexPath &target, Qt::KeyboardModifi
         m_anchor = target;
     }
     m_current = target;
+    const int top = contentOffset();
     scrollToItem(target);
-    userChangedSelection();
+    userChangedSelection(contentOffset() == top ? &before : nullptr);
 }
 
 void GridCollectionView::keyPressEvent(QKeyEvent *event)
@@ -627,10 +644,10 @@ void GridCollectionView::mousePressEvent(QMouseEvent *event)
         } else if (m_pressModifiers & Qt::ShiftModifier) {
             moveCurrent(path, Qt::ShiftModifier);
         } else if (!m_pressWasSelected) {
-            m_selected = { path };
+            const IndexPathSet before = std::exchange(m_selected, { path });
             m_anchor = path;
             m_current = path;
-            userChangedSelection();
+            userChangedSelection(&before);
         } else {
             m_current = path; // a selected cell: the whole selection may be dragged
         }

@@ -116,7 +116,9 @@ private:
     void updateVisibleCells(bool withMargin);
     void updateHeaders();
     void refreshCounts();
-    void userChangedSelection();
+    // The person changed the selection. Given the selection before, and the view not
+    // scrolled since, only the cells whose highlight changed are painted again.
+    void userChangedSelection(const IndexPathSet *before = nullptr);
     void setHover(std::optional<IndexPath> path);
     void moveCurrent(const IndexPath &target, Qt::KeyboardModifiers modifiers);
     std::optional<IndexPath> step(const IndexPath &from, int key) const;

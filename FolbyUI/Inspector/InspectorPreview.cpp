@@ -44,33 +44,53 @@ bool InspectorPreview::hasImage() const
 
 void InspectorPreview::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath shape;
-    shape.addRoundedRect(frame, 14, 14);
-    p.fillPath(shape, Theme::color(Theme::fill, this));
-    p.save();
-    p.setClipPath(shape);
+    // Put together once for each picture, size and look, then only copied: the pane is
+    // painted again for every file the selection steps through, and the rounded clip
+    // and the scaling of the picture are the most of its cost.
     const QPixmap cached = ThumbnailCache::shared().request(m_item, points, this);
-    if (!cached.isNull()) {
-        QSizeF fitted = cached.size();
-        fitted.scale(frame.size(), Qt::KeepAspectRatio);
-        const QRectF target(frame.center().x() - fitted.width() / 2,
-            frame.center().y() - fitted.height() / 2, fitted.width(), fitted.height());
-        p.drawPixmap(target, cached, QRectF(cached.rect()));
-    } else {
-        const qreal side = 54;
-        Symbols::paint(p,
-            QRectF(frame.center().x() - side / 2, frame.center().y() - side / 2, side, side),
-            InspectorFacts::kindSymbol(m_item),
-            Theme::color(Theme::categoryColor(m_item.category), this));
+    Look look;
+    look.picture = cached.cacheKey();
+    look.symbol = cached.isNull() ? InspectorFacts::kindSymbol(m_item) : QString();
+    look.symbolColor
+        = cached.isNull() ? Theme::color(Theme::categoryColor(m_item.category), this).rgba() : 0;
+    look.fill = Theme::color(Theme::fill, this).rgba();
+    look.edge = Theme::color(hasFocus() ? Theme::accent : Theme::hairline, this).rgba();
+    look.size = size();
+    look.dpr = devicePixelRatioF();
+    if (m_composed.isNull() || !(look == m_look)) {
+        QPixmap composed(look.size * look.dpr);
+        composed.setDevicePixelRatio(look.dpr);
+        composed.fill(Qt::transparent);
+        QPainter p(&composed);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QPainterPath shape;
+        shape.addRoundedRect(frame, 14, 14);
+        p.fillPath(shape, QColor::fromRgba(look.fill));
+        p.save();
+        p.setClipPath(shape);
+        if (!cached.isNull()) {
+            QSizeF fitted = cached.size();
+            fitted.scale(frame.size(), Qt::KeepAspectRatio);
+            const QRectF target(frame.center().x() - fitted.width() / 2,
+                frame.center().y() - fitted.height() / 2, fitted.width(), fitted.height());
+            p.drawPixmap(target, cached, QRectF(cached.rect()));
+        } else {
+            const qreal side = 54;
+            Symbols::paint(p,
+                QRectF(frame.center().x() - side / 2, frame.center().y() - side / 2, side, side),
+                look.symbol, QColor::fromRgba(look.symbolColor));
+        }
+        p.restore();
+        p.setPen(QPen(QColor::fromRgba(look.edge), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(shape);
+        p.end();
+        m_composed = std::move(composed);
+        m_look = look;
     }
-    p.restore();
-    p.setPen(QPen(Theme::color(hasFocus() ? Theme::accent : Theme::hairline, this), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(shape);
+    QPainter(this).drawPixmap(0, 0, m_composed);
 }
 
 void InspectorPreview::mousePressEvent(QMouseEvent *event)

@@ -2,6 +2,8 @@
 
 #include "FolbyCore/FileItem.h"
 
+#include <QColor>
+#include <QPixmap>
 #include <QPoint>
 #include <QWidget>
 
@@ -36,7 +38,22 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // What the picture drawn depends on.
+    struct Look
+    {
+        qint64 picture = 0; // the thumbnail's cache key; 0 for none
+        QString symbol; // without a thumbnail: the kind symbol, in its colour
+        QRgb symbolColor = 0;
+        QRgb fill = 0;
+        QRgb edge = 0;
+        QSize size;
+        qreal dpr = 1;
+        bool operator==(const Look &) const = default;
+    };
+
     FileItem m_item;
+    Look m_look;
+    QPixmap m_composed;
     QPoint m_pressAt;
     bool m_pressed = false;
 };

@@ -78,11 +78,24 @@ void ShadowBackdrop::paintEvent(QPaintEvent *)
 {
     if (!m_target || !m_paint)
         return;
+    // Drawn once for each size and kept: the widget above it is painted again at every
+    // change of what it shows, and the shadow with it, but the shadow does not change.
+    const qreal dpr = devicePixelRatioF();
+    if (m_drawn.isNull() || m_drawnFor != size() || m_drawn.devicePixelRatio() != dpr) {
+        QPixmap drawn(size() * dpr);
+        drawn.setDevicePixelRatio(dpr);
+        drawn.fill(Qt::transparent);
+        QPainter painter(&drawn);
+        m_paint(painter, rect());
+        painter.end();
+        m_drawn = std::move(drawn);
+        m_drawnFor = size();
+    }
     QPainter p(this);
     if (auto *fade = qobject_cast<QGraphicsOpacityEffect *>(m_target->graphicsEffect());
         fade && fade->isEnabled())
         p.setOpacity(fade->opacity());
-    m_paint(p, rect());
+    p.drawPixmap(0, 0, m_drawn);
 }
 
 } // namespace folby

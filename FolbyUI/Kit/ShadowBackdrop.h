@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QPointer>
 #include <QRegion>
 #include <QWidget>
@@ -18,7 +19,8 @@ class ShadowBackdrop : public QWidget
 {
     Q_OBJECT
 public:
-    // `paint` draws the shadow of the widget as if into the widget's own rectangle.
+    // `paint` draws the shadow of the widget as if into the widget's own rectangle; it
+    // draws the same for the same size (it is drawn once for each size).
     using Painter = std::function<void(QPainter &, const QRect &)>;
     ShadowBackdrop(QWidget *target, Painter paint);
 
@@ -35,6 +37,8 @@ private:
 
     QPointer<QWidget> m_target;
     Painter m_paint;
+    QPixmap m_drawn;
+    QSize m_drawnFor;
 };
 
 } // namespace folby

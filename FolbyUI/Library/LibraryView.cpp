@@ -113,9 +113,9 @@ LibraryView::LibraryView(AppModel &model, QWidget *parent)
     m_barMotion = new QVariantAnimation(this);
     m_barMotion->setDuration(280);
     m_barMotion->setEasingCurve(QEasingCurve::OutBack);
-    connect(m_barMotion, &QVariantAnimation::valueChanged, this, [this, fade](const QVariant &v) {
+    connect(m_barMotion, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
         m_barReveal = v.toReal();
-        fade->setOpacity(std::clamp(m_barReveal, 0.0, 1.0));
+        fadeBar();
         placeBar();
     });
     connect(m_barMotion, &QVariantAnimation::finished, this, [this] {
@@ -230,7 +230,7 @@ void LibraryView::animateBar(bool present)
         m_bar->show();
     if (reduceMotion() || !isVisible()) {
         m_barReveal = present ? 1.0 : 0.0;
-        static_cast<QGraphicsOpacityEffect *>(m_bar->graphicsEffect())->setOpacity(m_barReveal);
+        fadeBar();
         m_bar->setVisible(present);
         placeBar();
         return;
@@ -239,6 +239,14 @@ void LibraryView::animateBar(bool present)
     m_barMotion->setStartValue(m_barReveal);
     m_barMotion->setEndValue(present ? 1.0 : 0.0);
     m_barMotion->start();
+}
+
+void LibraryView::fadeBar()
+{
+    // The fade draws the bar through a picture of it: only while it is partly shown.
+    auto *fade = static_cast<QGraphicsOpacityEffect *>(m_bar->graphicsEffect());
+    fade->setOpacity(std::clamp(m_barReveal, 0.0, 1.0));
+    fade->setEnabled(m_barReveal < 1.0);
 }
 
 void LibraryView::resizeEvent(QResizeEvent *event)

@@ -42,6 +42,7 @@ private:
     void syncContent();
     void placeBar();
     void animateBar(bool present);
+    void fadeBar();
 
     AppModel &m_model;
     LibraryHeader *m_header;

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QPointer>
 
 namespace folby {
@@ -314,20 +315,40 @@ void SelectionBar::paintEvent(QPaintEvent *)
     QPainter p(this);
     if (!m_shadow)
         paintShadow(p, rect());
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF capsuleRect = capsuleOf(rect());
-    const qreal radius = capsuleRect.height() / 2;
-    QPainterPath capsule;
-    capsule.addRoundedRect(capsuleRect, radius, radius);
+    // The capsule is drawn once for each size and look, then copied: the bar floats over
+    // the grid and is painted again whenever the cells under it are.
     QColor material = Theme::color(Theme::surfaceRaised, this);
     material.setAlphaF(0.96f);
-    p.fillPath(capsule, material);
-    p.setPen(QPen(Theme::color(Theme::hairline, this), 1));
-    p.setBrush(Qt::NoBrush);
-    QPainterPath edge;
-    const QRectF e = capsuleRect.adjusted(0.5, 0.5, -0.5, -0.5);
-    edge.addRoundedRect(e, e.height() / 2, e.height() / 2);
-    p.drawPath(edge);
+    const QColor edge = Theme::color(Theme::hairline, this);
+    const qreal dpr = devicePixelRatioF();
+    const QString key = QStringLiteral("folby.selectionBar:%1x%2@%3:%4:%5")
+                            .arg(width())
+                            .arg(height())
+                            .arg(dpr)
+                            .arg(material.rgba())
+                            .arg(edge.rgba());
+    QPixmap drawn;
+    if (!QPixmapCache::find(key, &drawn)) {
+        drawn = QPixmap(size() * dpr);
+        drawn.setDevicePixelRatio(dpr);
+        drawn.fill(Qt::transparent);
+        QPainter c(&drawn);
+        c.setRenderHint(QPainter::Antialiasing);
+        const QRectF capsuleRect = capsuleOf(rect());
+        const qreal radius = capsuleRect.height() / 2;
+        QPainterPath capsule;
+        capsule.addRoundedRect(capsuleRect, radius, radius);
+        c.fillPath(capsule, material);
+        c.setPen(QPen(edge, 1));
+        c.setBrush(Qt::NoBrush);
+        QPainterPath outline;
+        const QRectF e = capsuleRect.adjusted(0.5, 0.5, -0.5, -0.5);
+        outline.addRoundedRect(e, e.height() / 2, e.height() / 2);
+        c.drawPath(outline);
+        c.end();
+        QPixmapCache::insert(key, drawn);
+    }
+    p.drawPixmap(0, 0, drawn);
 }
 
 } // namespace folby

@@ -40,6 +40,7 @@ void FileListLoader::cancelLoad()
     m_loadRead = {};
     m_keysRead.cancel();
     m_keysRead = {};
+    m_earlyKeys.reset();
 }
 
 void FileListLoader::cancelContent()
@@ -104,11 +105,17 @@ void FileListLoader::loadFiles(
         readKeys(generation, spec, contentMatches, keepSelection);
         return;
     }
-    // A first page comes back quickly even from a large index; when it holds the whole
-    // list it is the result, otherwise it is shown while the keys of the list are read.
+    // A new list: its first page and the keys of every row are read side by side, so
+    // that the list with its count and size waits for the longer of the two reads, not
+    // for both one after the other. The first page comes back quickly even from a large
+    // index and is shown at once; keys that come before it wait for its records (rows
+    // are never shown without their names), and both are shown together.
     QElapsedTimer asked;
     asked.start();
+    m_earlyKeys.reset();
     m_loadRead = m_model.reads().files(spec, contentMatches, firstPage, m_loadCancel, false);
+    m_keysRead
+        = m_model.reads().fileKeys(spec, contentMatches, ModelReads::fileLimit, m_loadCancel);
     onResult(&m_model, m_loadRead,
         [this, generation, spec, contentMatches, keepSelection, asked](
             const ModelReads::FilePage &page) {
@@ -125,23 +132,57 @@ void FileListLoader::loadFiles(
             m_cache->advance();
             m_absent.clear();
             m_cache->insert(page.files);
-            QList<FileKey> keys;
-            keys.reserve(page.files.size());
-            for (const FileItem &f : page.files)
-                keys.append(FileWindow::keyOf(f));
-            const FileWindow window(std::move(keys), m_cache);
             m_listed = std::pair(spec, contentMatches);
             if (page.files.size() < firstPage) {
-                finishLoad(window, page.total, keepSelection);
+                // The whole list: the keys read beside it are not needed.
+                m_keysRead.cancel();
+                m_keysRead = {};
+                m_earlyKeys.reset();
+                QList<FileKey> keys;
+                keys.reserve(page.files.size());
+                for (const FileItem &f : page.files)
+                    keys.append(FileWindow::keyOf(f));
+                finishLoad(FileWindow(std::move(keys), m_cache), page.total, keepSelection);
                 // The same rows may have new records (a rename, new facts).
                 emit m_model.fileItemsChanged();
                 emit m_model.firstPageApplied();
                 return;
             }
-            m_model.setFiles(window);
+            m_firstPage = generation;
+            if (m_earlyKeys) {
+                // The keys came first and waited for these records: both are shown now.
+                const ModelReads::KeyPage keys = std::move(*m_earlyKeys);
+                m_earlyKeys.reset();
+                emit m_model.firstPageApplied();
+                applyKeys(generation, keys, keepSelection);
+                return;
+            }
+            QList<FileKey> keys;
+            keys.reserve(page.files.size());
+            for (const FileItem &f : page.files)
+                keys.append(FileWindow::keyOf(f));
+            m_model.setFiles(FileWindow(std::move(keys), m_cache));
             emit m_model.fileItemsChanged();
             emit m_model.firstPageApplied();
-            readKeys(generation, spec, contentMatches, keepSelection);
+        });
+    onResult(&m_model, m_keysRead,
+        [this, generation, keepSelection, asked](const ModelReads::KeyPage &page) {
+            if (ModelTrace::enabled())
+                ModelTrace::line(
+                    QStringLiteral("keys of %1 files in %2 ms%3")
+                        .arg(page.keys.size())
+                        .arg(asked.elapsed())
+                        .arg(generation != m_loadGeneration ? QStringLiteral(", superseded")
+                                                            : QString()));
+            if (generation != m_loadGeneration)
+                return;
+            m_keysRead = {};
+            // Stubs without names are not shown: the keys wait for the first page.
+            if (m_firstPage != generation) {
+                m_earlyKeys = page;
+                return;
+            }
+            applyKeys(generation, page, keepSelection);
         });
 }
 
@@ -162,15 +203,20 @@ void FileListLoader::readKeys(quint64 generation, const QuerySpec &spec,
             m_cache->advance();
             m_absent.clear();
             m_listed = std::pair(spec, contentMatches);
-            const FileWindow files(page.keys, m_cache, page.rows);
-            if (keepSelection
-                && m_model.selectedIDs().size() > m_model.timings().selectionCountedAtOnce) {
-                keepLongSelection(generation, files, page.total);
-                return;
-            }
-            finishLoad(files, page.total, keepSelection);
-            emit m_model.fileItemsChanged();
+            applyKeys(generation, page, keepSelection);
         });
+}
+
+void FileListLoader::applyKeys(
+    quint64 generation, const ModelReads::KeyPage &page, bool keepSelection)
+{
+    const FileWindow files(page.keys, m_cache, page.rows);
+    if (keepSelection && m_model.selectedIDs().size() > m_model.timings().selectionCountedAtOnce) {
+        keepLongSelection(generation, files, page.total);
+        return;
+    }
+    finishLoad(files, page.total, keepSelection);
+    emit m_model.fileItemsChanged();
 }
 
 void FileListLoader::keepLongSelection(

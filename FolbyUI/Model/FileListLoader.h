@@ -24,10 +24,10 @@ class AppModel;
 //
 // A list is a window (FileWindow): the keys of all its rows, and the records of the rows
 // a view shows or the selection holds, read on demand in small batches into a cache of
-// stated size. A new list shows its first page of records at once; the keys of the rest
-// and the total are read right after it (from the names in memory for most searches, in
-// a few tens of milliseconds), and the next keystroke cancels them, so its page never
-// waits behind the list of the keystroke before it. The same list read again
+// stated size. A new list shows its first page of records as soon as it is read; the keys
+// of every row and the total are read beside it (from the names in memory for most
+// searches, in a few tens of milliseconds), and the next keystroke cancels both, so its
+// page never waits behind the list of the keystroke before it. The same list read again
 // (the library changed) keeps its rows until the new keys arrive, then reads again the
 // records on screen.
 //
@@ -42,7 +42,7 @@ public:
 
     static constexpr int contentLimit = 300;
     // The rows of the quick first read of a list: a screenful of cells or rows; the
-    // rest of a long list comes as keys after a typing pause.
+    // rest of a long list comes as keys, read beside it.
     static constexpr qint64 firstPage = 50;
 
     void reloadFiles(bool keepSelection);
@@ -76,6 +76,7 @@ public:
 private:
     void readKeys(quint64 generation, const QuerySpec &spec, const QList<qint64> &contentMatches,
         bool keepSelection);
+    void applyKeys(quint64 generation, const ModelReads::KeyPage &page, bool keepSelection);
     void finishLoad(const FileWindow &files, FileTotals total, bool keepSelection);
     void keepLongSelection(quint64 generation, const FileWindow &files, FileTotals total);
     void readWanted();
@@ -96,6 +97,9 @@ private:
     QTimer m_contentDelay;
     QuerySpec m_contentSpec;
     QFuture<ModelReads::KeyPage> m_keysRead;
+    // The load whose first page is shown, and keys that came before their first page.
+    quint64 m_firstPage = 0;
+    std::optional<ModelReads::KeyPage> m_earlyKeys;
     // What the listed window is the result of: a load of the same is a refresh.
     std::optional<std::pair<QuerySpec, QList<qint64>>> m_listed;
 

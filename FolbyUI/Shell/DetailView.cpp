@@ -32,6 +32,11 @@ void DetailView::route()
     if (m_screen && m_type == type) {
         if (!(m_screen->destination() == selection))
             m_screen->setDestination(selection);
+        // The search was left for another destination of the same screen.
+        if (m_searchTurn && selection.kind() != SidebarItem::search) {
+            m_searchTurn->deleteLater();
+            m_searchTurn = nullptr;
+        }
         return;
     }
     // Where the old screen held the focus, the new one takes it. Hidden with the focus,
@@ -41,6 +46,12 @@ void DetailView::route()
     const bool hadFocus = m_screen && focus && m_screen->isAncestorOf(focus);
     if (hadFocus)
         setFocus(Qt::OtherFocusReason);
+    // The search's two screens take turns as the first letter is typed and the field is
+    // emptied again: the one left is kept hidden for the next turn, not built again.
+    const bool searchTurn = selection.kind() == SidebarItem::search
+        && ((m_type == DetailScreen::searchHome && type == DetailScreen::library)
+            || (m_type == DetailScreen::library && type == DetailScreen::searchHome));
+    DetailScreenWidget *parked = nullptr;
     if (m_screen) {
         m_layout->removeWidget(m_screen);
         m_screen->hide();
@@ -48,6 +59,8 @@ void DetailView::route()
             // Home is kept, following the model while away: typing a search and emptying
             // the field comes back to it without building and laying out its dashboard.
             m_home = m_screen;
+        } else if (searchTurn) {
+            parked = m_screen;
         } else {
             // Later, not now: the change may come from a click inside the old screen,
             // whose handler is still running.
@@ -55,14 +68,24 @@ void DetailView::route()
         }
     }
     DetailScreenWidget *screen = nullptr;
-    const bool kept = type == DetailScreen::home && m_home;
-    if (kept) {
+    bool kept = false;
+    if (type == DetailScreen::home && m_home) {
         screen = m_home;
         m_home = nullptr;
+        kept = true;
+    } else if (searchTurn && m_searchTurn && m_searchTurnType == type) {
+        screen = m_searchTurn;
+        m_searchTurn = nullptr;
+        kept = true;
     } else {
         screen = DetailScreens::make(type, m_model);
         screen->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     }
+    // A screen kept for a turn that did not come (the search was left) goes.
+    if (m_searchTurn)
+        m_searchTurn->deleteLater();
+    m_searchTurn = parked;
+    m_searchTurnType = m_type.value_or(DetailScreen::home);
     screen->setDestination(selection);
     m_layout->addWidget(screen);
     if (kept)

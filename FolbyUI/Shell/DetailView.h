@@ -20,7 +20,8 @@ class AppModel;
 // category to another, Recents to a location, one clean-up kind to another) keeps the
 // screen and tells it the new destination; a change of type replaces the screen with a
 // new one, except Home, which is kept hidden while another screen shows and comes back
-// as it was left, brought up to date.
+// as it was left, brought up to date, and the two screens of a search (its home and its
+// results), each kept hidden while the other shows.
 class DetailView : public QWidget
 {
     Q_OBJECT
@@ -43,6 +44,9 @@ private:
     QVBoxLayout *m_layout;
     QPointer<DetailScreenWidget> m_screen;
     QPointer<DetailScreenWidget> m_home; // Home while another screen shows
+    // The search's other screen (its home or its results) while one of them shows.
+    QPointer<DetailScreenWidget> m_searchTurn;
+    DetailScreen m_searchTurnType = DetailScreen::home;
     std::optional<DetailScreen> m_type;
 };
 

@@ -265,6 +265,10 @@ private slots:
         for (int row = 0; row < count; ++row)
             QCOMPARE(files.key(row).size, count - row);
         QVERIFY(files.isRead(0));
+        // The first page's records are as current as the keys read beside them: the rows
+        // on screen are not read a second time when the rest of the list comes.
+        for (qsizetype row = 0; row < FileListLoader::firstPage; ++row)
+            QVERIFY(files.isCurrent(row));
         const qsizetype far = count - 1;
         QVERIFY(!files.isRead(far));
         QCOMPARE(files.at(far).name, QString()); // a stub until its record is read

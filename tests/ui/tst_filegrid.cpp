@@ -103,6 +103,7 @@ private slots:
     void rubberBand();
     void arrowsAcrossSections();
     void movingTheSelectionKeepsTheSections();
+    void aStepPaintsItsTwoCells();
     void selectAllKeptThroughAReload();
     void keyCommands();
     void trashFromKeyboard();
@@ -146,6 +147,26 @@ private:
 
     QTimeZone m_berlin = QTimeZone("Europe/Berlin");
 };
+
+namespace {
+
+// What a widget was asked to paint since it was last emptied.
+class PaintedRegion : public QObject
+{
+public:
+    explicit PaintedRegion(QWidget *widget) { widget->installEventFilter(this); }
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent *>(event)->region();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
 
 void TestFileGrid::initTestCase() { QVERIFY(m_berlin.isValid()); }
 
@@ -522,6 +543,33 @@ void TestFileGrid::movingTheSelectionKeepsTheSections()
     QCOMPARE(g.coordinator->reloadCount(), reloads);
     // Only the cells that came into view took their records: no pass over the list.
     QVERIFY(window.cache()->recordsCopied() - copies < files.size());
+}
+
+// A step from cell to cell paints again the cell it leaves and the cell it reaches, not
+// the whole grid and what floats over it.
+void TestFileGrid::aStepPaintsItsTwoCells()
+{
+    Grid g;
+    FileList files;
+    for (int i = 1; i <= 40; ++i)
+        files << file(i, u"f%1.txt"_s.arg(i));
+    g.grid.setContent(files, false, CellDetail::standard);
+    g.grid.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&g.grid));
+    g.view->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), g.view);
+    g.click({ 0, 1 });
+    PaintedRegion painted(g.view->viewport());
+    QTRY_VERIFY(!painted.region.isEmpty()); // the click's own painting is done
+    painted.region = QRegion();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down); // five columns: a row down
+    QCOMPARE(g.selection(), (QList<IndexPath> { { 0, 6 } }));
+    QTRY_VERIFY(!painted.region.isEmpty());
+    QVERIFY(painted.region.contains(g.view->visualRect({ 0, 1 })));
+    QVERIFY(painted.region.contains(g.view->visualRect({ 0, 6 })));
+    for (const IndexPath &untouched :
+        { IndexPath { 0, 3 }, IndexPath { 0, 8 }, IndexPath { 0, 11 } })
+        QVERIFY(!painted.region.intersects(g.view->visualRect(untouched)));
 }
 
 void TestFileGrid::selectAllKeptThroughAReload()

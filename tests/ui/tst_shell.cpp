@@ -200,6 +200,47 @@ private slots:
         QCOMPARE(sensitive->figureText(), QLocale().toString(1234));
     }
 
+    // In search mode, the first letter typed and the field emptied again switch between
+    // the search's two screens: each is kept for the next turn rather than built again,
+    // and both go once the search is left.
+    void searchScreensKeptThroughTyping()
+    {
+        Fixture f;
+        AppModel &m = *f.model;
+        m.setOnboardingNeeded(false);
+        MainWindow window(&m);
+        window.resize(1300, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        m.setSelection(SidebarItem::home);
+        m.enterSearchMode();
+        auto *detail = window.findChild<DetailView *>();
+        QVERIFY(detail);
+        QTRY_COMPARE(detail->currentType(), std::optional(DetailScreen::searchHome));
+        QPointer<DetailScreenWidget> searchHome = detail->currentScreen();
+        auto *field = window.findChild<QLineEdit *>(u"searchField"_s);
+        QVERIFY(field);
+        field->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_N);
+        QTRY_COMPARE(detail->currentType(), std::optional(DetailScreen::library));
+        QPointer<DetailScreenWidget> results = detail->currentScreen();
+        for (int turn = 0; turn < 2; ++turn) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+            QTRY_COMPARE(detail->currentType(), std::optional(DetailScreen::searchHome));
+            QCOMPARE(detail->currentScreen(), searchHome.data());
+            QVERIFY(searchHome->isVisible());
+            QVERIFY(results && !results->isVisible());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_N);
+            QTRY_COMPARE(detail->currentType(), std::optional(DetailScreen::library));
+            QCOMPARE(detail->currentScreen(), results.data());
+            QVERIFY(results->isVisible());
+            QVERIFY(searchHome && !searchHome->isVisible());
+        }
+        m.exitSearchMode();
+        QTRY_VERIFY(!searchHome && !results);
+    }
+
     void menuKeysAndRules()
     {
         Fixture f;
