@@ -84,7 +84,13 @@ AppModel::AppModel(Engine &engine, Settings &settings, QObject *parent)
     });
 
     // The page caches a search left in its readers and the memory it freed are given
-    // back once nothing has used them for a while.
+    // back once nothing has used them for a while, the heap's only while nothing here
+    // changes.
+    for (auto signal :
+        { &AppModel::filesChanged, &AppModel::fileItemsChanged, &AppModel::selectedIDsChanged,
+            &AppModel::searchTextChanged, &AppModel::selectionChanged, &AppModel::overviewApplied,
+            &AppModel::batchesChanged, &AppModel::operationFinished })
+        connect(this, signal, this, [this] { m_reads->noteActivity(); });
     m_idleMemory.setInterval(m_timings.idleMemoryCheckMs);
     connect(&m_idleMemory, &QTimer::timeout, this, [this] {
         m_reads->releaseIdleMemory(std::chrono::milliseconds(m_timings.idleMemoryAfterMs));

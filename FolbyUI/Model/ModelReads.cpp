@@ -63,6 +63,7 @@ ModelReads::ModelReads(Engine &engine)
     m_userInitiated.setMaxThreadCount(4);
     m_utility.setMaxThreadCount(2);
     m_housekeeping.setMaxThreadCount(1);
+    m_quietSince.start();
 }
 
 ModelReads::~ModelReads()
@@ -268,15 +269,29 @@ QFuture<ModelReads::CleanupScan> ModelReads::cleanup()
     });
 }
 
+void ModelReads::noteActivity()
+{
+    m_quietSince.start();
+    m_heapGiven = false;
+}
+
 QFuture<void> ModelReads::releaseIdleMemory(std::chrono::milliseconds idleFor)
 {
-    return QtConcurrent::run(&m_housekeeping, [&engine = m_engine, idleFor] {
+    // Lists of a superseded search, freed in the threads that read them, stay in those
+    // threads' heaps until they are given back: once the interface is quiet, so that
+    // nothing it does waits for the heap's locks, and once only, as the heap walks its
+    // every free block each time.
+    const bool heap = !m_heapGiven && m_quietSince.elapsed() >= qint64(idleFor.count());
+    if (heap) {
+        m_heapGiven = true;
+        ++m_heapGiveBacks;
+    }
+    return QtConcurrent::run(&m_housekeeping, [&engine = m_engine, idleFor, heap] {
         UtilityPriority::applyToCurrentThread();
         guarded<int>("giving back idle readers' memory",
             [&] { return engine.db().releaseIdleMemory(idleFor); });
-        // Lists of a superseded search, freed in the threads that read them, stay in
-        // those threads' heaps until they are given back.
-        ::malloc_trim(0);
+        if (heap)
+            ::malloc_trim(0);
     });
 }
 

@@ -14,6 +14,7 @@
 #include "FolbyUI/Model/SearchSuggestion.h"
 #include "FolbyUI/Model/SelectionSummary.h"
 
+#include <QElapsedTimer>
 #include <QFuture>
 #include <QList>
 #include <QPair>
@@ -128,9 +129,17 @@ public:
     QFuture<QSet<qint64>> goneIDs(const QList<qint64> &ids);
 
     // Gives back memory nothing uses now: the page caches (and maps, if any) of readers
-    // idle for `idleFor`, and the heap's free pages. Background work, on a thread of its
-    // own so that it never waits behind a scan.
+    // idle for `idleFor`, and the heap's free pages once the interface has been quiet
+    // that long (once for each quiet spell). Background work, on a thread of its own so
+    // that it never waits behind a scan. The heap holds each of its locks while it walks
+    // its free blocks (seconds on a loaded machine), and any thread that allocates
+    // meanwhile, the GUI thread too, waits for it.
     QFuture<void> releaseIdleMemory(std::chrono::milliseconds idleFor);
+    // The interface did something (a list or records applied, a selection, a key): the
+    // quiet spell starts again. GUI thread.
+    void noteActivity();
+    // How many times the heap was asked to give back its free pages.
+    int heapGiveBacks() const { return m_heapGiveBacks; }
 
     QFuture<bool> dismissSensitive(const QList<qint64> &ids);
     QFuture<bool> settleName(const QList<qint64> &ids);
@@ -144,6 +153,9 @@ private:
     QThreadPool m_utility;
     QThreadPool m_housekeeping;
     std::atomic_bool m_stopping = false; // set when the object goes: long scans stop
+    QElapsedTimer m_quietSince; // GUI thread
+    bool m_heapGiven = false; // in this quiet spell
+    int m_heapGiveBacks = 0;
 };
 
 } // namespace folby

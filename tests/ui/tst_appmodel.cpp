@@ -13,6 +13,7 @@
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Model/DestinationSpec.h"
 #include "FolbyUI/Model/FileListLoader.h"
+#include "FolbyUI/Model/ModelReads.h"
 #include "FolbyUI/Model/OverviewLoader.h"
 #include "tests/support/FileFixture.h"
 #include "tests/support/ScratchEngine.h"
@@ -847,6 +848,37 @@ private slots:
         QCOMPARE(m.indexingProblem(), EngineEvent::Problem::DiskFull);
         m.handle(EngineEvent::libraryChanged());
         QCOMPARE(m.indexingProblem(), EngineEvent::Problem::None);
+    }
+
+    // The heap gives back its free pages once the interface has been quiet for the time
+    // asked, once in each quiet spell: its locks are held meanwhile, and the GUI thread
+    // would wait for them.
+    void theHeapIsGivenBackOnceInEachQuietSpell()
+    {
+        using namespace std::chrono_literals;
+        ScratchLibrary lib;
+        AppModel &m = *lib.model;
+        ModelReads &reads = m.reads();
+        // Asked as the model's timer asks: the job runs on its own thread (a wait for
+        // its future could run it here).
+        const auto release = [&](std::chrono::milliseconds idleFor) {
+            const QFuture<void> done = reads.releaseIdleMemory(idleFor);
+            return QTest::qWaitFor([&] { return done.isFinished(); }, 10000);
+        };
+        const int before = reads.heapGiveBacks();
+        QVERIFY(release(1h));
+        QCOMPARE(reads.heapGiveBacks(), before); // not quiet that long
+        QVERIFY(release(0ms));
+        QCOMPARE(reads.heapGiveBacks(), before + 1);
+        QVERIFY(release(0ms));
+        QCOMPARE(reads.heapGiveBacks(), before + 1); // the same spell
+
+        // A selection made: a new spell.
+        m.setSelectedIDs({ 42 });
+        QVERIFY(release(1h));
+        QCOMPARE(reads.heapGiveBacks(), before + 1);
+        QVERIFY(release(0ms));
+        QCOMPARE(reads.heapGiveBacks(), before + 2);
     }
 
     void startLoadsAndStartsTheEngine()
