@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <vector>
 
 namespace folby {
@@ -180,22 +181,187 @@ QList<qint64> vanished(FingerprintReader &rows, qint64 stored, std::vector<Worke
 
 } // namespace
 
-// How stop() reaches the running walk: its stop flag and the queue its writer waits on.
+// Everything the walk's threads touch, shared between them and the crawl that runs
+// them. A walk thread may be inside a listing or a file's facts that a busy disk holds
+// up for seconds, and such a call cannot be taken back: a crawl that ends early does
+// not wait for it (see abandon()). The thread finishes alone when the disk answers,
+// touching nothing but what this holds, and its last reference frees it.
+struct Crawler::Walk
+{
+    Walk(TreeWalker walker, qint64 rootID, QString volumeID,
+        std::shared_ptr<std::atomic<qint64>> skippedSoFar)
+        : walker(std::move(walker))
+        , rootID(rootID)
+        , volumeID(std::move(volumeID))
+        , skippedSoFar(std::move(skippedSoFar))
+    { }
+
+    const TreeWalker walker;
+    const qint64 rootID;
+    const QString volumeID;
+    const std::shared_ptr<std::atomic<qint64>> skippedSoFar;
+    std::vector<Worker> workers;
+    ChunkQueue queue;
+    std::atomic<bool> stop = false;
+
+    // The first failure of a walk thread (a read of the stored rows), under the mutex.
+    std::mutex failureMutex;
+    std::exception_ptr failure;
+    std::atomic<bool> failed = false;
+
+    // The walk's end, under the mutex; `counts` is settled once `produced` is.
+    std::mutex doneMutex;
+    std::condition_variable doneChanged;
+    bool produced = false;
+    TreeWalker::Counts counts;
+
+    // The folder hooks reach outside the walk (a watcher of the indexer's): they are
+    // called under a shared lock while the crawl still listens, and abandon() waits
+    // for a call under way before the crawl returns.
+    std::shared_mutex hooksMutex;
+    bool listening = true; // under hooksMutex
+    std::function<void(const QString &)> folderOpened;
+    std::function<void(const QString &)> folderNotEntered;
+
+    // Ends the walk at its next entry and drops what it gathered and has not handed
+    // over yet; any thread.
+    void end()
+    {
+        stop = true;
+        queue.discard();
+    }
+
+    // Ends the walk without waiting for its threads: none of them calls a hook or hands
+    // a record over from now on. Only the crawl's thread, which owns the hooks.
+    void abandon()
+    {
+        end();
+        std::unique_lock lock(hooksMutex);
+        listening = false;
+    }
+
+    // Waits until the walk has finished on its own.
+    void join()
+    {
+        std::unique_lock lock(doneMutex);
+        doneChanged.wait(lock, [&] { return produced; });
+    }
+
+    void hook(const std::function<void(const QString &)> &call, const QString &folder)
+    {
+        if (!call || stop.load(std::memory_order_relaxed))
+            return;
+        std::shared_lock lock(hooksMutex);
+        if (listening)
+            call(folder);
+    }
+
+    void fail()
+    {
+        std::lock_guard lock(failureMutex);
+        if (!failure)
+            failure = std::current_exception();
+        failed = true;
+        stop = true;
+    }
+
+    void handOver(Chunk &buffer)
+    {
+        if (!queue.push(std::move(buffer)))
+            stop = true;
+        buffer = Chunk {};
+    }
+
+    // Runs on the walk's first thread: walks the tree, hands each thread's last records
+    // over and says it is done.
+    void run(const QString &rootPath)
+    {
+        TreeWalker::Folders folders;
+        folders.opened = [this](const QString &folder, int index) {
+            hook(folderOpened, folder);
+            Worker &worker = workers[size_t(index)];
+            if (!worker.reader || stop.load(std::memory_order_relaxed))
+                return;
+            try {
+                QString key = folderKey(folder);
+                worker.reader->folder(key, worker.stored);
+                worker.read += worker.stored.size();
+                worker.listed.push_back(std::move(key));
+            } catch (...) {
+                worker.stored.clear();
+                fail();
+            }
+        };
+        if (folderNotEntered)
+            folders.notEntered
+                = [this](const QString &folder, int) { hook(folderNotEntered, folder); };
+        // The folder's rows whose file the listing did not meet.
+        folders.closed = [this](const QString &, int index) {
+            Worker &worker = workers[size_t(index)];
+            for (const FileFingerprint &fingerprint : std::as_const(worker.stored))
+                worker.gone.push_back(fingerprint.id);
+            worker.stored.clear();
+        };
+        const TreeWalker::Counts walked = walker.walk(
+            rootPath,
+            [this](TreeWalker::Entry &&entry, int index) { visit(std::move(entry), index); }, &stop,
+            skippedSoFar.get(), folders);
+        for (Worker &worker : workers) {
+            if (!worker.buffer.isEmpty() && !stop)
+                handOver(worker.buffer);
+        }
+        queue.close();
+        std::lock_guard lock(doneMutex);
+        counts = walked;
+        produced = true;
+        doneChanged.notify_all();
+    }
+
+    // Runs on the walk threads: compares with the stored fingerprint and builds the
+    // records to write. Unchanged files need nothing beyond their stat facts.
+    void visit(TreeWalker::Entry &&entry, int index)
+    {
+        if (stop.load(std::memory_order_relaxed))
+            return;
+        Worker &worker = workers[size_t(index)];
+        Chunk &buffer = worker.buffer;
+        const auto found = worker.stored.constFind(entry.path);
+        const bool known = found != worker.stored.cend();
+        const bool unchanged = known && (entry.isPackage || found->size == entry.stat.size)
+            && qint64(found->modifiedAt) == wholeSeconds(entry.stat.modified)
+            && qint64(found->lastOpenedAt) == wholeSeconds(FileFacts::lastUsed(entry.stat))
+            && (found->inode == 0 || found->inode == entry.stat.inode);
+        if (unchanged) {
+            ++buffer.unchanged;
+        } else {
+            if (buffer.items.isEmpty())
+                buffer.items.reserve(chunkRecords); // records are large: grown once
+            auto item = ItemBuilder::item(
+                entry.path, rootID, volumeID, std::nullopt, entry.isPackage, entry.stat);
+            if (!item)
+                return;
+            buffer.items.push_back(std::move(*item));
+        }
+        if (known)
+            worker.stored.erase(found);
+        if (buffer.unchanged + buffer.items.size() >= chunkRecords)
+            handOver(buffer);
+    }
+};
+
+// How stop() reaches the running walk.
 struct Crawler::Stop
 {
     std::mutex mutex;
     bool requested = false;
-    std::atomic<bool> *walk = nullptr;
-    ChunkQueue *queue = nullptr;
+    std::shared_ptr<Walk> walk;
 
     void now()
     {
         std::lock_guard lock(mutex);
         requested = true;
         if (walk)
-            walk->store(true);
-        if (queue)
-            queue->discard();
+            walk->end();
     }
 };
 
@@ -219,132 +385,51 @@ Crawler::Result Crawler::run(const Progress &progress, const IsCancelled &isCanc
 
     TreeWalker walker(m_home, CrawlFilter::dataDirectory(), m_threads);
     walker.setPruned(m_innerRoots);
+    const auto walk
+        = std::make_shared<Walk>(std::move(walker), rootID, m_root.volumeID, m_skippedSoFar);
+    walk->folderOpened = m_folderOpened;
+    walk->folderNotEntered = m_folderNotEntered;
 
     // The root's stored rows are compared folder by folder as the walk lists them, each
     // walk thread reading through its own connection; a root without rows (its first
     // crawl) reads nothing. Readers that cannot be opened fail the run before the walk.
     FingerprintReader rows(m_db, rootID);
     const qint64 stored = rows.rowCount();
-    std::vector<Worker> workers(size_t(walker.threads()));
+    walk->workers.resize(size_t(walk->walker.threads()));
     if (stored > 0) {
-        for (Worker &worker : workers)
+        for (Worker &worker : walk->workers)
             worker.reader = std::make_unique<FingerprintReader>(m_db, rootID);
     }
 
-    ChunkQueue queue;
-    std::atomic<bool> stop = false;
     bool stopRequested = false;
     {
         std::lock_guard lock(m_stop->mutex);
-        m_stop->walk = &stop;
-        m_stop->queue = &queue;
+        m_stop->walk = walk;
         stopRequested = m_stop->requested;
     }
-    // stop() reaches these two only while they exist.
+    // stop() reaches the walk only while this run has it.
     const auto detach = qScopeGuard([this] {
         std::lock_guard lock(m_stop->mutex);
-        m_stop->walk = nullptr;
-        m_stop->queue = nullptr;
+        m_stop->walk.reset();
     });
     if (stopRequested)
         m_stop->now();
-    TreeWalker::Counts counts;
-    std::mutex failureMutex;
-    std::exception_ptr failure;
-    std::atomic<bool> failed = false;
 
-    auto handOver = [&](Chunk &buffer) {
-        if (!queue.push(std::move(buffer)))
-            stop = true;
-        buffer = Chunk {};
-    };
-
-    TreeWalker::Folders folders;
-    folders.opened = [&](const QString &folder, int index) {
-        if (m_folderOpened)
-            m_folderOpened(folder);
-        Worker &worker = workers[size_t(index)];
-        if (!worker.reader)
-            return;
-        try {
-            QString key = folderKey(folder);
-            worker.reader->folder(key, worker.stored);
-            worker.read += worker.stored.size();
-            worker.listed.push_back(std::move(key));
-        } catch (...) {
-            worker.stored.clear();
-            std::lock_guard lock(failureMutex);
-            if (!failure)
-                failure = std::current_exception();
-            failed = true;
-            stop = true;
-        }
-    };
-    if (m_folderNotEntered)
-        folders.notEntered = [&](const QString &folder, int) { m_folderNotEntered(folder); };
-    // The folder's rows whose file the listing did not meet.
-    folders.closed = [&](const QString &, int index) {
-        Worker &worker = workers[size_t(index)];
-        for (const FileFingerprint &fingerprint : std::as_const(worker.stored))
-            worker.gone.push_back(fingerprint.id);
-        worker.stored.clear();
-    };
-
-    // Runs on the walk threads: compares with the stored fingerprint and builds the
-    // records to write. Unchanged files need nothing beyond their stat facts.
-    auto visit = [&](TreeWalker::Entry &&entry, int index) {
-        Worker &worker = workers[size_t(index)];
-        Chunk &buffer = worker.buffer;
-        const auto found = worker.stored.constFind(entry.path);
-        const bool known = found != worker.stored.cend();
-        const bool unchanged = known && (entry.isPackage || found->size == entry.stat.size)
-            && qint64(found->modifiedAt) == wholeSeconds(entry.stat.modified)
-            && qint64(found->lastOpenedAt) == wholeSeconds(FileFacts::lastUsed(entry.stat))
-            && (found->inode == 0 || found->inode == entry.stat.inode);
-        if (unchanged) {
-            ++buffer.unchanged;
-        } else {
-            if (buffer.items.isEmpty())
-                buffer.items.reserve(chunkRecords); // records are large: grown once
-            auto item = ItemBuilder::item(
-                entry.path, rootID, m_root.volumeID, std::nullopt, entry.isPackage, entry.stat);
-            if (!item)
-                return;
-            buffer.items.push_back(std::move(*item));
-        }
-        if (known)
-            worker.stored.erase(found);
-        if (buffer.unchanged + buffer.items.size() >= chunkRecords)
-            handOver(buffer);
-    };
-
-    // The walk runs beside this thread, which writes. Its thread comes from the
-    // utility pool, reserved so it starts now even when the pool is busy.
-    std::mutex producerMutex;
-    std::condition_variable producerDone;
-    bool produced = false;
-    QThreadPool *pool = UtilityPriority::pool();
+    // The walk runs beside this thread, which writes. Its first thread is reserved so it
+    // starts now even when the walks' pool is busy (with walks left behind, say).
+    QThreadPool *pool = TreeWalker::pool();
     pool->reserveThread();
-    pool->startOnReservedThread([&] {
+    pool->startOnReservedThread([walk, path = m_root.path] {
         UtilityPriority::applyToCurrentThread();
-        counts = walker.walk(m_root.path, visit, &stop, m_skippedSoFar.get(), folders);
-        for (Worker &worker : workers) {
-            if (!worker.buffer.isEmpty() && !stop)
-                handOver(worker.buffer);
-        }
-        queue.close();
-        std::lock_guard lock(producerMutex);
-        produced = true;
-        producerDone.notify_all();
+        walk->run(path);
     });
-    auto joinProducer = [&] {
-        std::unique_lock lock(producerMutex);
-        producerDone.wait(lock, [&] { return produced; });
-    };
-    auto finishWalk = [&] {
-        stop = true;
-        queue.discard();
-        joinProducer();
+    // A walk that ends early is not waited for: a thread of it may be inside a read the
+    // disk holds up. It hands nothing over and calls no hook from here on; what it
+    // found is dropped, and the next crawl walks the folders again.
+    bool abandoned = false;
+    auto abandonWalk = [&] {
+        walk->abandon();
+        abandoned = true;
     };
 
     // A crawl that writes many rows goes into the store's bulk load (BulkCrawl): a first
@@ -370,9 +455,9 @@ Crawler::Result Crawler::run(const Progress &progress, const IsCancelled &isCanc
     };
     bool cancelled = false;
     try {
-        while (!cancelled && !failed) {
-            std::optional<Chunk> chunk = queue.pop();
-            if (!chunk || failed) {
+        while (!cancelled && !walk->failed) {
+            std::optional<Chunk> chunk = walk->queue.pop();
+            if (!chunk || walk->failed) {
                 cancelled = stopped();
                 break;
             }
@@ -399,26 +484,33 @@ Crawler::Result Crawler::run(const Progress &progress, const IsCancelled &isCanc
             }
         }
     } catch (...) {
-        finishWalk();
+        abandonWalk();
         throw;
     }
-    if (cancelled || failed)
-        finishWalk();
-    else
-        joinProducer();
-    if (failed) {
-        std::lock_guard lock(failureMutex);
-        std::rethrow_exception(failure);
+    // A failure the walk meets after an early end is its read cut short: not the crawl's.
+    bool walkFailed = walk->failed;
+    if (cancelled || walkFailed) {
+        abandonWalk();
+    } else {
+        walk->join();
+        walkFailed = walk->failed;
+    }
+    if (walkFailed) {
+        std::lock_guard lock(walk->failureMutex);
+        std::rethrow_exception(walk->failure);
     }
 
-    result.skipped = counts.skipped;
-    if (result.skipped.total() > 0)
-        qCWarning(lcIndexer).noquote()
-            << "Crawl of" << m_root.path << "passed over" << result.skipped.toString();
-    if (!counts.rootOpened) {
-        qCWarning(lcIndexer).noquote()
-            << "Crawl of" << m_root.path << "found nothing: the folder cannot be opened";
-        return Result {};
+    if (!abandoned) {
+        const TreeWalker::Counts &counts = walk->counts;
+        result.skipped = counts.skipped;
+        if (result.skipped.total() > 0)
+            qCWarning(lcIndexer).noquote()
+                << "Crawl of" << m_root.path << "passed over" << result.skipped.toString();
+        if (!counts.rootOpened) {
+            qCWarning(lcIndexer).noquote()
+                << "Crawl of" << m_root.path << "found nothing: the folder cannot be opened";
+            return Result {};
+        }
     }
 
     const bool ended = cancelled || (isCancelled && isCancelled());
@@ -432,7 +524,7 @@ Crawler::Result Crawler::run(const Progress &progress, const IsCancelled &isCanc
         return result;
 
     if (stored > 0) {
-        const QList<qint64> gone = vanished(rows, stored, workers, m_root.path, m_innerRoots);
+        const QList<qint64> gone = vanished(rows, stored, walk->workers, m_root.path, m_innerRoots);
         m_db.deleteFiles(gone);
         result.deleted = gone.size();
     }

@@ -22,7 +22,10 @@ class FolbyDatabase;
 //
 // The tree is walked on a few threads (TreeWalker); the records they build are
 // written by the thread that calls run(), which is also the only thread that calls
-// the progress and cancellation callbacks.
+// the progress and cancellation callbacks. A run that ends early (a cancellation, a
+// stop, a failure) returns without waiting for the walk's threads, which may be inside
+// a read a busy disk holds up: they own what they touch, hand nothing over and call no
+// hook once the run has ended.
 class Crawler
 {
 public:
@@ -66,6 +69,8 @@ public:
     void setOnSearchable(std::function<void()> callback) { m_onSearchable = std::move(callback); }
     // Called on the walk threads: `opened` for each folder the walk enters, before it is
     // listed; `notEntered` for each folder below that it records whole or passes over.
+    // Never called once run() has returned; a run that ends early waits for a call
+    // under way, so a hook must not wait on the disk for long.
     void setFolderHooks(std::function<void(const QString &)> opened,
         std::function<void(const QString &)> notEntered)
     {
@@ -103,6 +108,7 @@ private:
     std::function<void(const QString &)> m_folderOpened;
     std::function<void(const QString &)> m_folderNotEntered;
     std::shared_ptr<std::atomic<qint64>> m_skippedSoFar = std::make_shared<std::atomic<qint64>>(0);
+    struct Walk;
     struct Stop;
     std::shared_ptr<Stop> m_stop;
 };

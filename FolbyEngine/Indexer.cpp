@@ -514,7 +514,8 @@ void Indexer::finishRoot(const std::shared_ptr<Run> &run, Crawled crawled)
     m_crawlingRoot = -1;
     if (crawled.result)
         run->found += crawled.result->seen;
-    if (!m_removed.contains(id)) {
+    // Nothing reads the event id back before the next crawl: quitting does not write it.
+    if (!m_removed.contains(id) && !m_closing) {
         try {
             m_db.updateRootEventID(id, qint64(crawled.eventID));
         } catch (const std::exception &error) {

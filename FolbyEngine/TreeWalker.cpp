@@ -3,6 +3,7 @@
 #include "FolbyCore/Logging.h"
 #include "FolbyEngine/CrawlFilter.h"
 #include "FolbyPlatform/ContentFile.h"
+#include "FolbyPlatform/ThreadPools.h"
 #include "FolbyPlatform/UtilityPriority.h"
 
 #include <QThread>
@@ -64,6 +65,17 @@ TreeWalker::TreeWalker(QString home, QString dataDir, int threads)
 { }
 
 int TreeWalker::defaultThreads() { return qBound(2, QThread::idealThreadCount() / 2, 6); }
+
+QThreadPool *TreeWalker::pool()
+{
+    static QThreadPool *const walks = [] {
+        auto *created = new QThreadPool;
+        created->setObjectName(QStringLiteral("Folby walks"));
+        created->setMaxThreadCount(ThreadPools::utilityThreads());
+        return created;
+    }();
+    return walks;
+}
 
 QString TreeWalker::Skipped::toString() const
 {
@@ -176,6 +188,10 @@ TreeWalker::Counts TreeWalker::walk(const QString &folder, const Visit &visit,
         for (;;) {
             errno = 0;
             dirent *e = ::readdir(dir);
+            // Each call the disk may hold up is followed by a look at the stop: a walk
+            // left behind touches nothing more once it comes back.
+            if (stopped())
+                break;
             if (!e) {
                 if (errno != 0) {
                     work.skip(work.unreadableFolders); // listed only in part
@@ -183,8 +199,6 @@ TreeWalker::Counts TreeWalker::walk(const QString &folder, const Visit &visit,
                 }
                 break;
             }
-            if (stopped())
-                break;
             const char *name = e->d_name;
             if (name[0] == '.') // hidden, and "." and ".."
                 continue;
@@ -195,6 +209,8 @@ TreeWalker::Counts TreeWalker::walk(const QString &folder, const Visit &visit,
             if (type == DT_UNKNOWN) {
                 errno = 0;
                 stat = FileFacts::statAt(dfd, name, FileFacts::crawlFields);
+                if (stopped())
+                    break;
                 if (!stat)
                     unreadable(name);
                 if (!stat || stat->isSymlink)
@@ -222,6 +238,8 @@ TreeWalker::Counts TreeWalker::walk(const QString &folder, const Visit &visit,
                 if (!stat) {
                     errno = 0;
                     stat = FileFacts::statAt(dfd, name, FileFacts::crawlFields);
+                    if (stopped())
+                        break;
                     if (!stat)
                         unreadable(name);
                 }
@@ -241,6 +259,8 @@ TreeWalker::Counts TreeWalker::walk(const QString &folder, const Visit &visit,
                     if (!stat) {
                         errno = 0;
                         stat = FileFacts::statAt(dfd, name, FileFacts::crawlFields);
+                        if (stopped())
+                            break;
                         if (!stat)
                             unreadable(name);
                     }
@@ -287,7 +307,9 @@ TreeWalker::Counts TreeWalker::walk(const QString &folder, const Visit &visit,
             }
             const int fd = ContentFile::openAt(
                 AT_FDCWD, next.encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-            if (fd >= 0) {
+            if (fd >= 0 && stopped()) {
+                ::close(fd);
+            } else if (fd >= 0) {
                 walkFolder(fd, next, worker);
             } else if (isRealFailure(errno) && errno != ELOOP) {
                 work.skip(work.unreadableFolders);
@@ -310,18 +332,18 @@ TreeWalker::Counts TreeWalker::walk(const QString &folder, const Visit &visit,
         std::lock_guard lock(work.mutex);
         ++work.busy;
     }
-    // Helpers come from the utility pool, only as many as it has free threads now:
-    // the walk never waits for a thread, and the pool bounds how many walk at once.
+    // Helpers come from the walks' pool, only as many as it has free threads now: the
+    // walk never waits for a thread, and the pool bounds how many walk at once.
     std::mutex helpersMutex;
     std::condition_variable helpersDone;
     int helpersRunning = 0;
-    QThreadPool *pool = UtilityPriority::pool();
+    QThreadPool *helpers = pool();
     for (int i = 1; i < m_threads; ++i) {
         {
             std::lock_guard lock(helpersMutex);
             ++helpersRunning;
         }
-        const bool started = pool->tryStart([&, i] {
+        const bool started = helpers->tryStart([&, i] {
             UtilityPriority::applyToCurrentThread();
             run(i);
             std::lock_guard lock(helpersMutex);

@@ -5,6 +5,8 @@
 #include <QSet>
 #include <QString>
 
+class QThreadPool;
+
 #include <atomic>
 #include <functional>
 
@@ -73,6 +75,11 @@ public:
 
     int threads() const { return m_threads; }
     static int defaultThreads();
+
+    // The pool walks run on (helpers, and the first thread of a crawl's walk), at most
+    // ThreadPools::utilityThreads() threads. Never destroyed: a walk left behind in a
+    // read the disk holds up must not hold up the process's end.
+    static QThreadPool *pool();
 
     // Walks everything below `folder` (the folder itself is no entry) and returns once
     // every folder is done or `stop` became true. `skippedSoFar`, when given, counts

@@ -3,6 +3,7 @@
 #include "FolbyStore/DatabaseSql.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "FolbyStore/Sql/SqlConnection.h"
+#include "FolbyStore/Sql/SqlInterruption.h"
 
 namespace folby {
 
@@ -37,6 +38,7 @@ FingerprintReader::~FingerprintReader() = default;
 
 qint64 FingerprintReader::rowCount()
 {
+    const SqlInterruption::Attachment interruptible(*m_connection);
     SqlStatement &statement
         = m_connection->cached(u"SELECT count(*) FROM files WHERE root_id = ?"_s);
     const Finished finished { statement };
@@ -46,6 +48,7 @@ qint64 FingerprintReader::rowCount()
 
 void FingerprintReader::folder(const QString &folder, QHash<QString, FileFingerprint> &into)
 {
+    const SqlInterruption::Attachment interruptible(*m_connection);
     into.clear();
     // "+root_id" keeps the planner on the folder's index whatever its statistics say.
     SqlStatement &statement = m_connection->cached(u"SELECT "_s + databasesql::fingerprintColumns()
@@ -59,6 +62,7 @@ void FingerprintReader::folder(const QString &folder, QHash<QString, FileFingerp
 
 void FingerprintReader::idsIn(const QString &folder, QList<qint64> &into)
 {
+    const SqlInterruption::Attachment interruptible(*m_connection);
     SqlStatement &statement
         = m_connection->cached(u"SELECT id FROM files WHERE dir_path = ? AND +root_id = ?"_s);
     const Finished finished { statement };
@@ -71,6 +75,7 @@ void FingerprintReader::idsIn(const QString &folder, QList<qint64> &into)
 void FingerprintReader::eachFolderBelow(
     const QString &folder, const std::function<void(const QString &)> &visit)
 {
+    const SqlInterruption::Attachment interruptible(*m_connection);
     const auto [low, high] = databasesql::subtreeRange(folder);
     SqlStatement &statement = m_connection->cached(
         u"SELECT DISTINCT dir_path FROM files WHERE dir_path >= ? AND dir_path < ?\n"
@@ -84,6 +89,7 @@ void FingerprintReader::eachFolderBelow(
 
 void FingerprintReader::eachRow(const std::function<void(qint64 id, const QString &folder)> &visit)
 {
+    const SqlInterruption::Attachment interruptible(*m_connection);
     SqlStatement &statement
         = m_connection->cached(u"SELECT id, dir_path FROM files WHERE root_id = ?"_s);
     const Finished finished { statement };

@@ -19,7 +19,9 @@ class SqlConnection;
 // connection of its own, with a small page cache and no memory map, so reading every
 // row of a large index costs the process a few megabytes, not the size of the file.
 // Each read sees the state last committed. Used by one thread at a time. Errors of the
-// database are thrown (DatabaseError).
+// database are thrown (DatabaseError). A read made under a SqlInterruption::Scope is
+// stopped by its interrupt(), as the pool's reads are: a crawl that quits does not
+// wait for its count of the stored rows.
 class FingerprintReader
 {
 public:

@@ -1,4 +1,5 @@
 #include "FolbyStore/FolbyDatabase.h"
+#include "FolbyStore/Sql/SqlInterruption.h"
 
 #include "FolbyCore/Clock.h"
 #include "FolbyCore/PathText.h"
@@ -215,6 +216,10 @@ void FolbyDatabase::upsert(const QList<FileItem> &items)
     if (items.isEmpty())
         return;
     m_pool->write([&](SqlConnection &db) {
+        // A crawl's batch made under a quitting scope is stopped and rolled back whole:
+        // quitting does not wait for a write the disk holds up, and the next crawl
+        // writes the batch again. Batches already committed stay.
+        const SqlInterruption::Attachment interruptible(db);
         SqlStatement &statement = db.cached(kUpsert);
         for (const FileItem &item : items) {
             statement.bindInt64(1, item.rootID);

@@ -43,12 +43,18 @@ public:
                     out() << "quit: dd could not start\n";
                     return;
                 }
+                // A process that has ended answers false again: the loop ends on the stop.
+                bool stopped = false;
                 while (!dd.waitForFinished(100)) {
                     if (m_stop.load()) {
                         dd.kill();
                         dd.waitForFinished();
+                        stopped = true;
+                        break;
                     }
                 }
+                if (stopped)
+                    return;
                 ++m_rounds;
             }
         });

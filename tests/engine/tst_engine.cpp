@@ -322,11 +322,22 @@ private slots:
         QVERIFY(reopened.totalCount() >= 50);
     }
 
-    // Quitting never waits on a read of a file's content that the disk holds up (a read
-    // once issued cannot be ended): the file's result is left unwritten, and the next
+    // Quitting never waits on a read that the disk holds up (a read once issued cannot
+    // be ended): the enricher's read of a file's content leaves the file's result
+    // unwritten, a crawl's listing leaves what the walk found unwritten, and the next
     // start reads the file again.
+    void quittingLeavesAHeldReadBehind_data()
+    {
+        QTest::addColumn<bool>("listings");
+        QTest::addColumn<QString>("held"); // the read that waits, below the folder
+        QTest::newRow("a file's content") << false << QStringLiteral("notes.txt");
+        QTest::newRow("a crawl's listing of the folder") << true << QString();
+    }
+
     void quittingLeavesAHeldReadBehind()
     {
+        QFETCH(bool, listings);
+        QFETCH(QString, held);
         TempTree tree;
         ScopedEnvironment data("FOLBY_DATA_DIR", tree.path(QStringLiteral("data")));
         tree.write(QStringLiteral("source/notes.txt"), "card 4111 1111 1111 1111\n");
@@ -337,11 +348,14 @@ private slots:
             = [&] { return std::make_shared<FolderTrash>(tree.path(QStringLiteral("trash"))); };
         const QString notes = disk.path(QStringLiteral("notes.txt"));
 
-        disk.holdContents();
+        if (listings)
+            disk.holdListings();
+        else
+            disk.holdContents();
         auto engine = std::make_unique<Engine>(DataDirectory::database(), trash());
         engine->addRoots({ disk.root() }, QStringLiteral("folder")).waitForFinished();
         engine->start();
-        QTRY_VERIFY_WITH_TIMEOUT(disk.isHolding(QStringLiteral("notes.txt")), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(disk.isHolding(held), 60000);
         auto destroyed = std::make_shared<std::atomic<bool>>(false);
         std::thread([engine = std::move(engine), destroyed]() mutable {
             engine.reset();
@@ -353,11 +367,16 @@ private slots:
         disk.release();
         QTRY_VERIFY_WITH_TIMEOUT(destroyed->load(), 60000);
         QVERIFY2(quitWhileHeld, "quitting waited for a read the disk held");
-        QVERIFY(left);
-        QCOMPARE(left->sensitiveState, qint64(EnrichState::pending));
+        if (listings) {
+            QVERIFY(!left);
+        } else {
+            QVERIFY(left);
+            QCOMPARE(left->sensitiveState, qint64(EnrichState::pending));
+        }
 
         Engine again(DataDirectory::database(), trash());
         again.start().waitForFinished();
+        QVERIFY(again.db().file(notes));
         QTRY_VERIFY_WITH_TIMEOUT(
             again.db().file(notes)->sensitiveState == qint64(EnrichState::done), 60000);
         QVERIFY(!again.db().file(notes)->sensitive().isEmpty());

@@ -1,8 +1,10 @@
+#include "FolbyStore/FingerprintReader.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "FolbyStore/Sql/DatabaseError.h"
 #include "FolbyStore/Sql/SqlInterruption.h"
 #include "FolbyStore/Sql/SqlPool.h"
 
+#include "tests/support/FileFixture.h"
 #include "tests/support/TempDatabase.h"
 
 #include <QFile>
@@ -413,7 +415,7 @@ private slots:
         QVERIFY(readAgain);
     }
 
-    void anInterruptedScopeRefusesLaterReads()
+    void anInterruptedScopeRefusesLaterReadsAndBatches()
     {
         auto db = test::temporaryDatabase();
         SqlInterruption interruption;
@@ -429,6 +431,39 @@ private slots:
         });
         reader.join();
         QVERIFY(refused);
+
+        // So are those of a crawl's fingerprint reader, through its own connection: a
+        // quitting crawl does not wait for its count of the stored rows.
+        FingerprintReader rows(*db, 1);
+        bool rowsRefused = false;
+        std::thread crawl([&] {
+            SqlInterruption::Scope scope(interruption);
+            try {
+                rows.rowCount();
+            } catch (const DatabaseError &error) {
+                rowsRefused = error.isInterrupted();
+            }
+        });
+        crawl.join();
+        QVERIFY(rowsRefused);
+
+        // And a crawl's batch of records written under it: none of it is written.
+        const qint64 rootID
+            = *db->addRoot(QStringLiteral("/r"), QStringLiteral("local"), QStringLiteral("folder"))
+                   .id;
+        bool writeRefused = false;
+        std::thread writer([&] {
+            SqlInterruption::Scope scope(interruption);
+            try {
+                db->upsert({ test::makeFile(rootID, QStringLiteral("/r/a.txt")),
+                    test::makeFile(rootID, QStringLiteral("/r/b.txt")) });
+            } catch (const DatabaseError &error) {
+                writeRefused = error.isInterrupted();
+            }
+        });
+        writer.join();
+        QVERIFY(writeRefused);
+        QCOMPARE(db->totalCount(), qint64(0));
     }
 
     // Background threads (below the process's priority) never take the last readers:
