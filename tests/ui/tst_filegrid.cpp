@@ -44,6 +44,15 @@ FileItem file(
     return f;
 }
 
+// Text files f1.txt … fN.txt, ids 1 … N.
+FileList textFiles(int count)
+{
+    FileList files;
+    for (int i = 1; i <= count; ++i)
+        files << file(i, u"f%1.txt"_s.arg(i));
+    return files;
+}
+
 // A thumbnail source whose answers the test hands out when it likes.
 class HeldThumbnails : public CellThumbnails
 {
@@ -443,9 +452,7 @@ void TestFileGrid::selectionFollowsModel()
 void TestFileGrid::mouseSelection()
 {
     Grid g;
-    FileList files;
-    for (int i = 1; i <= 12; ++i)
-        files << file(i, u"f%1.txt"_s.arg(i));
+    FileList files = textFiles(12);
     g.grid.setContent(files, false, CellDetail::standard);
     g.click({ 0, 2 });
     QCOMPARE(g.model.selectedIDs(), (FileIDSet { 3 }));
@@ -470,9 +477,7 @@ void TestFileGrid::mouseSelection()
 void TestFileGrid::rubberBand()
 {
     Grid g;
-    FileList files;
-    for (int i = 1; i <= 10; ++i)
-        files << file(i, u"f%1.txt"_s.arg(i));
+    FileList files = textFiles(10);
     g.grid.setContent(files, false, CellDetail::standard);
     // From the gap left of the first cell to the middle of the third cell of row two.
     const QPoint from(4, 4);
@@ -550,9 +555,7 @@ void TestFileGrid::movingTheSelectionKeepsTheSections()
 void TestFileGrid::aStepPaintsItsTwoCells()
 {
     Grid g;
-    FileList files;
-    for (int i = 1; i <= 40; ++i)
-        files << file(i, u"f%1.txt"_s.arg(i));
+    FileList files = textFiles(40);
     g.grid.setContent(files, false, CellDetail::standard);
     g.grid.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&g.grid));
@@ -625,9 +628,7 @@ void TestFileGrid::selectAllKeptThroughAReload()
 void TestFileGrid::keyCommands()
 {
     Grid g;
-    FileList files;
-    for (int i = 1; i <= 25; ++i)
-        files << file(i, u"f%1.txt"_s.arg(i));
+    FileList files = textFiles(25);
     g.grid.setContent(files, false, CellDetail::standard);
     g.view->setFocus();
     // Return with 25 selected opens the first 20 in grid order.
@@ -700,9 +701,7 @@ void TestFileGrid::trashFromKeyboard()
 void TestFileGrid::rightClickSelectsFirst()
 {
     Grid g;
-    FileList files;
-    for (int i = 1; i <= 6; ++i)
-        files << file(i, u"f%1.txt"_s.arg(i));
+    FileList files = textFiles(6);
     g.grid.setContent(files, false, CellDetail::standard);
     FileIDSet selectedWhenShown;
     int menuRows = -1;
