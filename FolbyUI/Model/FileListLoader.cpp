@@ -138,11 +138,8 @@ void FileListLoader::loadFiles(
                 m_keysRead.cancel();
                 m_keysRead = {};
                 m_earlyKeys.reset();
-                QList<FileKey> keys;
-                keys.reserve(page.files.size());
-                for (const FileItem &f : page.files)
-                    keys.append(FileWindow::keyOf(f));
-                finishLoad(FileWindow(std::move(keys), m_cache), page.total, keepSelection);
+                finishLoad(
+                    FileWindow(FileWindow::keysOf(page.files), m_cache), page.total, keepSelection);
                 // The same rows may have new records (a rename, new facts).
                 emit m_model.fileItemsChanged();
                 emit m_model.firstPageApplied();
@@ -157,11 +154,7 @@ void FileListLoader::loadFiles(
                 applyKeys(generation, keys, keepSelection);
                 return;
             }
-            QList<FileKey> keys;
-            keys.reserve(page.files.size());
-            for (const FileItem &f : page.files)
-                keys.append(FileWindow::keyOf(f));
-            m_model.setFiles(FileWindow(std::move(keys), m_cache));
+            m_model.setFiles(FileWindow(FileWindow::keysOf(page.files), m_cache));
             emit m_model.fileItemsChanged();
             emit m_model.firstPageApplied();
         });

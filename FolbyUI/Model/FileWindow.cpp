@@ -65,16 +65,11 @@ FileWindow::FileWindow()
 { }
 
 FileWindow::FileWindow(const QList<FileItem> &files)
-    : m_cache(std::make_shared<FileItemCache>())
+    : m_keys(std::make_shared<const QList<FileKey>>(keysOf(files)))
+    , m_cache(std::make_shared<FileItemCache>())
     , m_given(std::make_shared<const QList<FileItem>>(files))
     , m_rows(std::make_shared<QHash<qint64, qsizetype>>())
-{
-    QList<FileKey> keys;
-    keys.reserve(files.size());
-    for (const FileItem &f : files)
-        keys.append(keyOf(f));
-    m_keys = std::make_shared<const QList<FileKey>>(std::move(keys));
-}
+{ }
 
 FileWindow::FileWindow(QList<FileKey> keys, std::shared_ptr<FileItemCache> cache)
     : m_keys(std::make_shared<const QList<FileKey>>(std::move(keys)))
@@ -174,6 +169,15 @@ FileKey FileWindow::keyOf(const FileItem &file)
     if (const auto date = file.effectiveAddedAt(); date && date->isValid())
         key.dateMs = date->toMSecsSinceEpoch();
     return key;
+}
+
+QList<FileKey> FileWindow::keysOf(const QList<FileItem> &files)
+{
+    QList<FileKey> keys;
+    keys.reserve(files.size());
+    for (const FileItem &f : files)
+        keys.append(keyOf(f));
+    return keys;
 }
 
 } // namespace folby

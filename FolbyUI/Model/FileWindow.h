@@ -116,6 +116,8 @@ public:
     static FileItem stub(const FileKey &key);
     // The key of a record, as the index's key read gives it.
     static FileKey keyOf(const FileItem &file);
+    // The keys of records, in their order.
+    static QList<FileKey> keysOf(const QList<FileItem> &files);
 
     // Same rows in the same order; for lists given whole, the same records too. (Records
     // read into the cache later are told apart by the model's fileItemsChanged.)
