@@ -214,15 +214,14 @@ struct SqlPool::Checkpointer
             wake.wait(lock, [this] { return !started || ended; });
     }
 
-    // While a restart waits for readers: tries again after a moment, until the wait's end
-    // or a stop.
-    static int waitForReaders(void *checkpointer, int tries)
+    // While a restart waits for readers: true after a moment's pause, false at the wait's
+    // end or a stop.
+    bool pauseForReaders(int tries) const
     {
-        auto *self = static_cast<Checkpointer *>(checkpointer);
-        if (self->cutShort || std::chrono::steady_clock::now() >= self->restartDeadline)
-            return 0;
+        if (cutShort || std::chrono::steady_clock::now() >= restartDeadline)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(tries < 20 ? 1 : 4));
-        return 1;
+        return true;
     }
 
     void run()
@@ -257,12 +256,17 @@ struct SqlPool::Checkpointer
                 lock.unlock();
                 int rc = SQLITE_OK;
                 if (restart) {
-                    // Waits for the readers that still read from the log, and holds
-                    // writes back meanwhile; readers that start now read from the file.
-                    sqlite3_busy_handler(db, &Checkpointer::waitForReaders, this);
-                    rc = sqlite3_wal_checkpoint_v2(
-                        db, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
-                    sqlite3_busy_handler(db, nullptr, nullptr);
+                    // Waits for the readers that still read from the log; the pool's
+                    // writer is held back meanwhile, and readers that start once the log
+                    // is copied read from the file. Each try gives back every lock it
+                    // took: a single call waiting in SQLite's busy handler could stay
+                    // refused for the whole wait while the readers kept turning over.
+                    for (int tries = 0;; ++tries) {
+                        rc = sqlite3_wal_checkpoint_v2(
+                            db, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+                        if (rc != SQLITE_BUSY || !pauseForReaders(tries))
+                            break;
+                    }
                 } else {
                     // Passive, as SQLite's own: a busy reader leaves the rest for the next
                     // time.
