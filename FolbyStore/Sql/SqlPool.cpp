@@ -388,8 +388,9 @@ std::unique_ptr<SqlConnection> SqlPool::openConnection(SqlConnection::Mode mode)
             connection->execute(
                 QStringLiteral("PRAGMA cache_size = -%1")
                     .arg(std::max<qint64>(1, m_configuration.readerCacheBytes / 1024)));
+    } else {
+        connection->setBusyTimeout(m_configuration.writerBusyTimeoutMs);
     }
-    // The writer never waits: a busy file fails at once.
     if (m_configuration.foreignKeys)
         connection->execute(QStringLiteral("PRAGMA foreign_keys = ON"));
     if (m_configuration.prepareConnection)

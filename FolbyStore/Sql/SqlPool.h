@@ -73,6 +73,10 @@ public:
         int maximumReaders = 5;
         bool foreignKeys = true;
         int readerBusyTimeoutMs = 10000;
+        // How long the writer waits for a lock another connection holds for a moment (a
+        // checkpoint that starts the log again, a reader rebuilding the log's index)
+        // before its transaction fails.
+        int writerBusyTimeoutMs = 5000;
         // The page size of a file this pool creates (0: SQLite's default). A file that
         // exists keeps its own: the size is fixed once the write-ahead log is on.
         int newFilePageSize = 0;

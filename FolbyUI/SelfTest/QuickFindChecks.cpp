@@ -3,6 +3,7 @@
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/QuickFind/QuickFindController.h"
 #include "FolbyUI/QuickFind/QuickFindPanel.h"
+#include "FolbyUI/QuickFind/QuickFindState.h"
 #include "FolbyUI/QuickFind/QuickFindTile.h"
 #include "FolbyUI/QuickFind/QuickFindView.h"
 #include "FolbyUI/SelfTest/SelfTestInput.h"
@@ -87,6 +88,10 @@ void quickFind(const SelfTest::Context &c)
     };
     SelfTest::check(typed && SelfTest::waitUntil(3, [&] { return boarding() != nullptr; }),
         QStringLiteral("finds \u201Cboarding pass\u201D"));
+    // The text whose search the strip last showed.
+    QString delivered;
+    const QMetaObject::Connection deliveries = QObject::connect(&controller.state(),
+        &QuickFindState::searchDelivered, [&] { delivered = controller.state().query(); });
     // With several results, a click on a tile moves the drawn selection to it.
     I::keyInto(field, Qt::Key_A, Qt::ControlModifier);
     I::typeInto(field, QStringLiteral("invoice"), 20);
@@ -108,9 +113,12 @@ void quickFind(const SelfTest::Context &c)
                 && I::text(I::find(QStringLiteral("quickFindEmptyText"), 0))
                 == QStringLiteral("No matches");
         };
-        // The word's own results: those shown once it is typed whole.
+        // The word's own results: those shown once its own search has come back (until
+        // then the strip may still show an earlier key's results).
         auto *line = qobject_cast<QLineEdit *>(field);
-        SelfTest::waitUntil(3, [&] { return line && line->text() == word && names().size() >= 3; });
+        SelfTest::waitUntil(3, [&] {
+            return line && line->text() == word && delivered == word && names().size() >= 3;
+        });
         const QStringList own = names();
         const QList<std::pair<int, QString>> steps = I::typoSteps(word);
         for (const auto &[key, text] : steps) {
@@ -128,6 +136,7 @@ void quickFind(const SelfTest::Context &c)
                     .arg(names().size()));
         }
     }
+    QObject::disconnect(deliveries);
     QList<QWidget *> tiles = tilesInOrder();
     const int clicked = int(tiles.size()) - 1;
     I::click(tiles.value(clicked));

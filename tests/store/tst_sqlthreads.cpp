@@ -648,6 +648,41 @@ private slots:
             qPrintable(QStringLiteral("the log holds %1 bytes").arg(logSize(path))));
     }
 
+    // Another connection holding the write lock for a moment (as a checkpoint that starts
+    // the log again does) delays a write, which then goes through.
+    void aWriteWaitsOutALockHeldForAMoment()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("held.sqlite"));
+        HeldSyncs files;
+        SqlPool pool(path, SqlPool::Configuration());
+        createTable(pool);
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open(qPrintable(path), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        const int refusedBefore = files.refusedLocks();
+        QString failure;
+        std::thread writing([&] {
+            try {
+                pool.write([](SqlConnection &c) {
+                    c.execute(QStringLiteral("INSERT INTO t VALUES (x'00')"));
+                });
+            } catch (const std::exception &error) {
+                failure = QString::fromUtf8(error.what());
+            }
+        });
+        // The write found the lock taken before it is let go.
+        QTRY_VERIFY(files.refusedLocks() > refusedBefore);
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        writing.join();
+        sqlite3_close(other);
+        QCOMPARE(failure, QString());
+        QCOMPARE(pool.read([](SqlConnection &c) {
+            return c.queryText(QStringLiteral("SELECT count(*) FROM t"));
+        }),
+            QStringLiteral("1"));
+    }
+
     // Quitting while a commit waits for a read to end: once checkpoints stop, the commit
     // returns without waiting any longer.
     void stoppingCheckpointsEndsACommitsWaitForReaders()
