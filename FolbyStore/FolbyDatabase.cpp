@@ -106,11 +106,26 @@ bool FolbyDatabase::loadNameCatalog() const
         return true;
     QElapsedTimer timer;
     timer.start();
-    const bool loaded
-        = m_pool->read([&](SqlConnection &db) { return m_names->load(db, &m_stopping); });
+    // In pieces, each its own read: no reader holds the log back while every row is read.
+    int pieces = 0;
+    const bool loaded = m_names->load(
+        [&](const std::function<void(SqlConnection &)> &piece) {
+            if (pieces++ > 0)
+                betweenPieces();
+            m_pool->read([&](SqlConnection &db) { piece(db); });
+        },
+        m_pieces.rows, &m_stopping);
     if (loaded)
         qCDebug(lcStore) << "Names in memory read in" << timer.elapsed() << "ms";
     return loaded;
+}
+
+void FolbyDatabase::setReadPieces(ReadPieces pieces) { m_pieces = std::move(pieces); }
+
+void FolbyDatabase::betweenPieces() const
+{
+    if (m_pieces.between)
+        m_pieces.between();
 }
 
 qint64 FolbyDatabase::nameCatalogBytes() const { return m_names->bytes(); }

@@ -145,6 +145,9 @@ public:
     QList<FileItem> files(const QString &where, const QList<SqlValue> &arguments,
         const QString &order, std::optional<qint64> limit = std::nullopt, qint64 offset = 0) const;
     // The keys of the same rows, in the same order: a list read whole without its records.
+    // A long list from its start in the order of the effective date or the size (then the
+    // id) is read in pieces (see ReadPieces) and given as of the end of its last piece for
+    // every row whose key changed meanwhile; the others are as their piece read them.
     QList<FileKey> fileKeys(const QString &where, const QList<SqlValue> &arguments,
         const QString &order, qint64 limit, qint64 offset = 0) const;
     // As filesWithin() and filesAmong(), the keys of the rows alone.
@@ -199,6 +202,17 @@ public:
     bool loadNameCatalog() const;
     // The bytes the names in memory hold (none when not read).
     qint64 nameCatalogBytes() const;
+    // How the long reads (a list's keys, the names read into memory, the duplicate
+    // scan's sizes, the totals by category) are split: into pieces of about `rows` rows,
+    // each its own read transaction, so that no reader keeps the log from starting
+    // again for long. `between`, when set, runs between two pieces of one read (where
+    // tests change the library). Set before the database is shared between threads.
+    struct ReadPieces
+    {
+        qint64 rows = 20'000;
+        std::function<void()> between;
+    };
+    void setReadPieces(ReadPieces pieces);
     // The same on a thread of its own, returning at once (at most one attempt every
     // few seconds).
     void loadNameCatalogLater() const;
@@ -393,8 +407,16 @@ private:
     // The columns of a FileKey, and a row of them read.
     static QString keyColumns();
     static FileKey readKey(const SqlStatement &statement);
+    // fileKeys() read in pieces along an order by the effective date or the size.
+    std::optional<QList<FileKey>> fileKeysInPieces(const QString &where,
+        const QList<SqlValue> &arguments, const QString &order, bool byDate, bool descending,
+        qint64 limit, qint64 piece) const;
+
+    // Between two pieces of a split read (see ReadPieces).
+    void betweenPieces() const;
 
     std::unique_ptr<SqlPool> m_pool;
+    ReadPieces m_pieces;
     std::atomic<qint64> m_cutBulkLoadRoot = -1; // set on opening
     std::unique_ptr<SharedNameCatalog> m_names;
     // The background read of the names (loadNameCatalogLater()), stopped on closing.

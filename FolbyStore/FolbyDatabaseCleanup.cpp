@@ -3,6 +3,8 @@
 #include "FolbyStore/DatabaseSql.h"
 #include "FolbyStore/EffectiveDate.h"
 
+#include <limits>
+
 namespace folby {
 
 using namespace Qt::StringLiterals;
@@ -90,19 +92,37 @@ QList<FileItem> FolbyDatabase::installerCandidates(const QStringList &extensions
 QList<qint64> FolbyDatabase::sharedSizes(
     qint64 minimumSize, const QStringList &excludedExtensions) const
 {
-    QList<SqlValue> arguments { minimumSize };
-    const QString sql = u"SELECT size FROM files WHERE size >= ? AND "_s
+    // Read in ranges of sizes, each its own read transaction: a range ends at the size
+    // found about a piece's rows into it (along the size index), so the files of each
+    // size are counted together, as of one moment.
+    QList<SqlValue> arguments;
+    const QString sql = u"SELECT size FROM files WHERE size >= ? AND size <= ? AND "_s
         + extensionNotIn(excludedExtensions, arguments)
         + u" AND is_cloud_only = 0\n"
           "GROUP BY size HAVING COUNT(*) > 1 AND COUNT(DISTINCT volume_id || ':' || inode) > 1"_s;
-    return m_pool->read([&](SqlConnection &db) {
-        SqlStatement &statement = db.cached(sql);
-        statement.bindAll(arguments);
-        QList<qint64> sizes;
-        while (statement.step())
-            sizes.append(statement.int64(0));
-        return sizes;
-    });
+    constexpr qint64 largest = std::numeric_limits<qint64>::max();
+    QList<qint64> sizes;
+    qint64 from = minimumSize;
+    for (bool first = true;; first = false) {
+        if (!first)
+            betweenPieces();
+        const qint64 to = m_pool->read([&](SqlConnection &db) {
+            SqlStatement &end = db.cached(
+                u"SELECT size FROM files WHERE size >= ? ORDER BY size LIMIT 1 OFFSET ?"_s);
+            end.bindInt64(1, from);
+            end.bindInt64(2, std::max<qint64>(1, m_pieces.rows));
+            const qint64 last = end.step() ? end.int64(0) : largest;
+            end.reset();
+            SqlStatement &statement = db.cached(sql);
+            statement.bindAll(QList<SqlValue> { SqlValue(from), SqlValue(last) } + arguments);
+            while (statement.step())
+                sizes.append(statement.int64(0));
+            return last;
+        });
+        if (to == largest)
+            return sizes;
+        from = to + 1;
+    }
 }
 
 QList<FileItem> FolbyDatabase::filesOfSizes(

@@ -9,6 +9,9 @@
 
 #include <QSet>
 
+#include <algorithm>
+#include <iterator>
+
 namespace folby {
 
 using namespace Qt::StringLiterals;
@@ -71,6 +74,147 @@ ON CONFLICT(path) DO UPDATE SET
     sensitive_state = CASE WHEN files.size != excluded.size OR files.modified_at IS NOT excluded.modified_at
                            THEN 0 ELSE files.sensitive_state END)"_s;
 
+// A list's order that its keys can be read along in pieces: the effective date or the
+// size, then the id, both the same way.
+struct KeyOrder
+{
+    bool byDate = true;
+    bool descending = true;
+
+    static std::optional<KeyOrder> of(const QString &order)
+    {
+        const QString date = EffectiveDate::sql();
+        if (order == date + u" DESC, id DESC"_s)
+            return KeyOrder { true, true };
+        if (order == date + u" ASC, id ASC"_s)
+            return KeyOrder { true, false };
+        if (order == u"size DESC, id DESC"_s)
+            return KeyOrder { false, true };
+        if (order == u"size ASC, id ASC"_s)
+            return KeyOrder { false, false };
+        return std::nullopt;
+    }
+
+    // Whether `a` comes before `b` (a file without a date comes last newest first, first
+    // oldest first, as SQLite orders NULL).
+    bool before(const FileKey &a, const FileKey &b) const
+    {
+        const qint64 x = byDate ? a.dateMs : a.size;
+        const qint64 y = byDate ? b.dateMs : b.size;
+        if (x != y)
+            return descending ? x > y : x < y;
+        return descending ? a.id > b.id : a.id < b.id;
+    }
+};
+
+// Where the last piece of a list's keys ended: the sort value of its last row as stored
+// (the date's text, or the size) and its id.
+struct KeyCursor
+{
+    bool started = false;
+    bool dated = true; // the last row had a date (always for a size)
+    SqlValue value;
+    qint64 id = 0;
+};
+
+// Reads up to `n` keys of the rows matching `where` that follow `cursor` in `order`,
+// moving the cursor past them. A list by date holds its undated rows together (after the
+// dated ones newest first, before them oldest first): each side is read through its own
+// condition, so every piece is a range of the order's index. False when the list ended.
+bool readKeysAfter(SqlConnection &db, const QString &where, const QList<SqlValue> &arguments,
+    const QString &order, const QString &keyColumns, KeyOrder keyOrder, KeyCursor &cursor, qint64 n,
+    QList<FileKey> &out, FileKey (*readKey)(const SqlStatement &))
+{
+    const QString value = keyOrder.byDate ? EffectiveDate::sql() : u"size"_s;
+    const QString ahead = keyOrder.descending ? u"<"_s : u">"_s;
+    // Without a cursor, the list from its start; a list by date then goes on with the
+    // rows on the other side of NULL.
+    bool otherSide = false;
+    while (n > 0) {
+        QString condition;
+        QList<SqlValue> bound = arguments;
+        if (!cursor.started) {
+            condition = u"1"_s;
+        } else if (otherSide) {
+            condition = value + (keyOrder.descending ? u" IS NULL"_s : u" IS NOT NULL"_s);
+        } else if (!cursor.dated) {
+            condition = value + u" IS NULL AND id "_s + ahead + u" ?"_s;
+            bound << cursor.id;
+        } else {
+            condition = value + ahead + u"= ? AND ("_s + value + ahead + u" ? OR id "_s + ahead
+                + u" ?)"_s;
+            bound << cursor.value << cursor.value << cursor.id;
+        }
+        SqlStatement &statement
+            = db.cached(u"SELECT "_s + keyColumns + u" FROM files WHERE ("_s + where + u") AND "_s
+                + condition + u" ORDER BY "_s + order + u" LIMIT "_s + QString::number(n));
+        statement.bindAll(bound);
+        qint64 read = 0;
+        const int column = keyOrder.byDate ? 1 : 2;
+        while (statement.step()) {
+            out.append(readKey(statement));
+            cursor.started = true;
+            cursor.dated = !statement.isNull(column);
+            cursor.value = cursor.dated ? (keyOrder.byDate ? SqlValue(statement.text(column))
+                                                           : SqlValue(statement.int64(column)))
+                                        : SqlValue();
+            cursor.id = out.constLast().id;
+            ++read;
+        }
+        n -= read;
+        if (n == 0)
+            return true;
+        // This side of NULL ended: the other side follows when it comes after it.
+        const bool nullLast = keyOrder.descending;
+        if (!keyOrder.byDate || otherSide || !cursor.started || condition == u"1"_s
+            || cursor.dated != nullLast)
+            return false;
+        otherSide = true;
+    }
+    return true;
+}
+
+// The last change of the files' log (0 when empty).
+qint64 lastChange(SqlConnection &db)
+{
+    SqlStatement &statement = db.cached(u"SELECT COALESCE(MAX(seq), 0) FROM files_changes"_s);
+    return statement.step() ? statement.int64(0) : 0;
+}
+
+// The files changed (added, removed, renamed, or their date, size or kind changed) since
+// the change `seen` of the log, at most `most`; none when the log cannot tell (a bulk
+// load under way or finished, or the log trimmed past `seen`).
+std::optional<QList<qint64>> changedSince(SqlConnection &db, qint64 seen, qint64 most)
+{
+    {
+        SqlStatement &loading = db.cached(u"SELECT EXISTS (SELECT 1 FROM bulk_load)"_s);
+        if (loading.step() && loading.int64(0) != 0)
+            return std::nullopt;
+    }
+    SqlStatement &bounds
+        = db.cached(u"SELECT COALESCE(MIN(seq), 0), COALESCE(MAX(seq), 0) FROM files_changes"_s);
+    if (!bounds.step())
+        return std::nullopt;
+    const qint64 first = bounds.int64(0);
+    const qint64 last = bounds.int64(1);
+    bounds.reset();
+    if (last <= seen)
+        return QList<qint64>();
+    if (first > seen + 1 || last - seen > most)
+        return std::nullopt;
+    SqlStatement &changes
+        = db.cached(u"SELECT DISTINCT file_id FROM files_changes WHERE seq > ? ORDER BY file_id"_s);
+    changes.bindInt64(1, seen);
+    QList<qint64> ids;
+    while (changes.step()) {
+        const qint64 id = changes.int64(0);
+        // A bulk load finished, or a change of many rows at once, logs id 0.
+        if (id <= 0)
+            return std::nullopt;
+        ids.append(id);
+    }
+    return ids;
+}
 } // namespace
 
 // Roots and file-index writes ---------------------------------------------------------
@@ -494,6 +638,16 @@ FileKey FolbyDatabase::readKey(const SqlStatement &statement)
 QList<FileKey> FolbyDatabase::fileKeys(const QString &where, const QList<SqlValue> &arguments,
     const QString &order, qint64 limit, qint64 offset) const
 {
+    const std::optional<KeyOrder> keyOrder = KeyOrder::of(order);
+    const qint64 piece = std::max<qint64>(1, m_pieces.rows);
+    if (keyOrder && offset == 0 && limit > piece) {
+        // Tried again when the change log could not tell what changed meanwhile.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (auto keys = fileKeysInPieces(
+                    where, arguments, order, keyOrder->byDate, keyOrder->descending, limit, piece))
+                return std::move(*keys);
+        }
+    }
     const QString sql = u"SELECT "_s + keyColumns() + u" FROM files WHERE "_s + where
         + u" ORDER BY "_s + order + u" LIMIT "_s + QString::number(limit) + u" OFFSET "_s
         + QString::number(offset);
@@ -504,6 +658,76 @@ QList<FileKey> FolbyDatabase::fileKeys(const QString &where, const QList<SqlValu
         while (statement.step())
             keys.append(readKey(statement));
         return keys;
+    });
+}
+
+// The keys are read in pieces along the order, each its own read transaction, and then
+// brought to one moment: the rows whose key changed meanwhile (the change log names them)
+// are taken out and read again in one last transaction, with the rows that now follow
+// the last one read when the list was cut at its limit. A row is thus listed once, at its
+// place as of that last read; one whose key did not change is where it was when read.
+// None when the change log cannot tell what changed (a bulk load, a gap in the log).
+std::optional<QList<FileKey>> FolbyDatabase::fileKeysInPieces(const QString &where,
+    const QList<SqlValue> &arguments, const QString &order, bool byDate, bool descending,
+    qint64 limit, qint64 piece) const
+{
+    const KeyOrder keyOrder { byDate, descending };
+    QList<FileKey> keys;
+    KeyCursor cursor;
+    qint64 seenChange = 0;
+    bool more = true;
+    while (more && keys.size() < limit) {
+        if (cursor.started)
+            betweenPieces();
+        more = m_pool->read([&](SqlConnection &db) {
+            if (!cursor.started)
+                seenChange = lastChange(db);
+            return readKeysAfter(db, where, arguments, order, keyColumns(), keyOrder, cursor,
+                std::min(piece, limit - qint64(keys.size())), keys, &FolbyDatabase::readKey);
+        });
+    }
+    if (!cursor.started)
+        return keys;
+    betweenPieces();
+    return m_pool->read([&](SqlConnection &db) -> std::optional<QList<FileKey>> {
+        const std::optional<QList<qint64>> changed = changedSince(db, seenChange, 50'000);
+        if (!changed)
+            return std::nullopt;
+        if (changed->isEmpty())
+            return std::move(keys);
+        const QSet<qint64> gone(changed->cbegin(), changed->cend());
+        const qsizetype before = keys.size();
+        keys.removeIf([&](const FileKey &key) { return gone.contains(key.id); });
+        QList<FileKey> again;
+        QString ids = u"["_s;
+        for (qint64 id : *changed)
+            ids += QString::number(id) + u',';
+        ids.back() = u']';
+        SqlStatement &statement = db.cached(u"SELECT "_s + keyColumns() + u" FROM files WHERE ("_s
+            + where + u") AND id IN (SELECT value FROM json_each(?))"_s);
+        statement.bindAll(arguments + QList<SqlValue> { SqlValue(ids) });
+        while (statement.step())
+            again.append(readKey(statement));
+        // Cut at the limit: the rows that follow the last one read take the places of those
+        // taken out (the changed ones among them are in `again` already).
+        if (before == limit && keys.size() < limit) {
+            QList<FileKey> following;
+            readKeysAfter(db,
+                u"("_s + where + u") AND id NOT IN (SELECT value FROM json_each(?))"_s,
+                arguments + QList<SqlValue> { SqlValue(ids) }, order, keyColumns(), keyOrder,
+                cursor, limit - keys.size(), following, &FolbyDatabase::readKey);
+            again << following;
+        }
+        const auto before2
+            = [&](const FileKey &a, const FileKey &b) { return keyOrder.before(a, b); };
+        std::sort(again.begin(), again.end(), before2);
+        QList<FileKey> merged;
+        merged.reserve(std::min<qsizetype>(limit, keys.size() + again.size()));
+        std::merge(keys.cbegin(), keys.cend(), again.cbegin(), again.cend(),
+            std::back_inserter(merged), before2);
+        if (merged.size() > limit)
+            merged.resize(limit);
+        return merged;
     });
 }
 

@@ -16,19 +16,38 @@ using namespace databasesql;
 
 QList<CategoryStat> FolbyDatabase::categoryStats() const
 {
-    return m_pool->read([](SqlConnection &db) {
-        SqlStatement &statement = db.cached(
-            u"SELECT category, COUNT(*) AS c, SUM(size) AS b FROM files GROUP BY category"_s);
-        QList<CategoryStat> result;
-        while (statement.step()) {
-            const auto category = FileCategory::fromRawValue(statement.text(0));
-            if (!category)
-                continue;
-            result.append(
-                { *category, statement.int64(1), statement.isNull(2) ? 0 : statement.int64(2) });
-        }
-        return result;
-    });
+    // One category at a time, each its own read transaction along the category's index:
+    // a category's count and bytes are of one moment, the categories of moments a little
+    // apart.
+    QList<CategoryStat> result;
+    std::optional<QString> after;
+    for (;;) {
+        if (after)
+            betweenPieces();
+        const bool more = m_pool->read([&](SqlConnection &db) {
+            SqlStatement &next = after
+                ? db.cached(
+                    u"SELECT category FROM files WHERE category > ? ORDER BY category LIMIT 1"_s)
+                : db.cached(u"SELECT category FROM files ORDER BY category LIMIT 1"_s);
+            if (after)
+                next.bindText(1, *after);
+            if (!next.step())
+                return false;
+            const QString name = next.text(0);
+            next.reset();
+            after = name;
+            SqlStatement &totals
+                = db.cached(u"SELECT COUNT(*), SUM(size) FROM files WHERE category = ?"_s);
+            totals.bindText(1, name);
+            const auto category = FileCategory::fromRawValue(name);
+            if (totals.step() && category)
+                result.append(
+                    { *category, totals.int64(0), totals.isNull(1) ? 0 : totals.int64(1) });
+            return true;
+        });
+        if (!more)
+            return result;
+    }
 }
 
 QList<SourceStat> FolbyDatabase::sourceStats() const

@@ -336,40 +336,72 @@ void NameCatalog::addToOrder(std::vector<quint32> &changed)
     std::inplace_merge(m_byDate.begin(), middle, m_byDate.end(), newerSlot);
 }
 
-bool NameCatalog::load(SqlConnection &db, const std::atomic_bool *stop)
+bool NameCatalog::load(const ReadPiece &read, qint64 pieceRows, const std::atomic_bool *stop)
 {
-    if (bulkLoading(db))
-        return false;
+    const qint64 n = std::max<qint64>(1, pieceRows);
     NameCatalog next;
-    {
-        Rows last(db, u"SELECT COALESCE(MAX(seq), 0) FROM files_changes"_s);
-        next.m_seenChange = last.step() ? last.int64(0) : 0;
-    }
-    Rows count(db, u"SELECT COUNT(*), COALESCE(SUM(LENGTH(CAST(name AS BLOB))), 0) FROM files"_s);
-    if (count.step()) {
-        const size_t n = size_t(count.int64(0)) + 1024;
-        next.m_ids.reserve(n);
-        next.m_dates.reserve(n);
-        next.m_sizes.reserve(n);
-        next.m_nameAt.reserve(n);
-        next.m_lengths.reserve(n);
-        next.m_kinds.reserve(n);
-        next.m_records.reserve(n);
-        next.m_names.reserve(count.int64(1) + count.int64(0) + 65536);
-    }
-    Rows rows(db, u"SELECT id, "_s + entryColumns() + u" FROM files ORDER BY id"_s);
+    bool failed = false;
+    bool more = true;
+    qint64 after = 0; // the last id read
     KindCache kinds;
-    qint64 n = 0;
-    while (rows.step()) {
-        if ((++n & 0xfff) == 0 && stop && stop->load())
+    while (more && !failed) {
+        if (stop && stop->load())
             return false;
-        const Row row = rowOf(rows, kinds);
-        if (!fits(row) || next.m_names.size() + row.name.size() + 1 >= qint64(dead))
-            return false;
-        next.append(row);
+        read([&](SqlConnection &db) {
+            if (bulkLoading(db)) {
+                failed = true;
+                return;
+            }
+            if (after == 0) {
+                // The changes logged from here on are applied once every piece is read.
+                Rows last(db, u"SELECT COALESCE(MAX(seq), 0) FROM files_changes"_s);
+                next.m_seenChange = last.step() ? last.int64(0) : 0;
+                Rows count(db,
+                    u"SELECT COUNT(*), COALESCE(SUM(LENGTH(CAST(name AS BLOB))), 0) FROM files"_s);
+                if (count.step()) {
+                    const size_t rows = size_t(count.int64(0)) + 1024;
+                    next.m_ids.reserve(rows);
+                    next.m_dates.reserve(rows);
+                    next.m_sizes.reserve(rows);
+                    next.m_nameAt.reserve(rows);
+                    next.m_lengths.reserve(rows);
+                    next.m_kinds.reserve(rows);
+                    next.m_records.reserve(rows);
+                    next.m_names.reserve(count.int64(1) + count.int64(0) + 65536);
+                }
+            }
+            Rows rows(db,
+                u"SELECT id, "_s + entryColumns() + u" FROM files WHERE id > ? ORDER BY id LIMIT "_s
+                    + QString::number(n));
+            rows.bind(1, after);
+            qint64 read = 0;
+            while (rows.step()) {
+                if ((++read & 0xfff) == 0 && stop && stop->load()) {
+                    failed = true;
+                    return;
+                }
+                const Row row = rowOf(rows, kinds);
+                if (!fits(row) || next.m_names.size() + row.name.size() + 1 >= qint64(dead)) {
+                    failed = true;
+                    return;
+                }
+                next.append(row);
+                after = row.id;
+            }
+            more = read == n;
+        });
     }
+    if (failed)
+        return false;
     next.sortByDate();
     next.m_loaded = true;
+    // The rows changed while the pieces were read, read again as of one moment: a row
+    // changed in a piece read earlier takes its new fields, one removed is dropped, one
+    // added after its piece was read is added (rows are numbered upward).
+    bool current = false;
+    read([&](SqlConnection &db) { current = next.update(db, maxLoadChanges); });
+    if (!current)
+        return false;
     *this = std::move(next);
     return true;
 }
@@ -584,14 +616,15 @@ bool SharedNameCatalog::use(SqlConnection &db, const std::function<void(const Na
     return true;
 }
 
-bool SharedNameCatalog::load(SqlConnection &db, const std::atomic_bool *stop)
+bool SharedNameCatalog::load(
+    const NameCatalog::ReadPiece &read, qint64 pieceRows, const std::atomic_bool *stop)
 {
     // One read at a time; a read that waited for another finds the catalog there.
     std::lock_guard loading(m_loading);
     if (isLoaded())
         return true;
     NameCatalog loaded;
-    if (!loaded.load(db, stop))
+    if (!loaded.load(read, pieceRows, stop))
         return false;
     std::unique_lock lock(m_lock);
     m_catalog = std::move(loaded);

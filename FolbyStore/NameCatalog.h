@@ -41,9 +41,17 @@ class NameCatalog
 public:
     static constexpr quint32 dead = std::numeric_limits<quint32>::max();
 
-    // The catalog as of the connection's read transaction. Reads every row of the
-    // table; gives up (false, leaving the catalog as it was) when `stop` is set.
-    bool load(SqlConnection &db, const std::atomic_bool *stop = nullptr);
+    // Runs its argument in a read transaction of its own.
+    using ReadPiece = std::function<void(const std::function<void(SqlConnection &)> &)>;
+    // Changes applied, at most, to bring a catalog read in pieces to one moment.
+    static constexpr qint64 maxLoadChanges = 50'000;
+
+    // Reads every row of the table, in pieces of `pieceRows` rows in id order, each in a
+    // transaction of its own (`read`), then applies the changes logged since the first
+    // piece in one last transaction: the catalog is that transaction's. Gives up (false,
+    // leaving the catalog as it was) when `stop` is set, when a bulk load is under way or
+    // when the changes cannot be applied.
+    bool load(const ReadPiece &read, qint64 pieceRows, const std::atomic_bool *stop = nullptr);
     // Applies the changes logged since the catalog was read, within the connection's
     // read transaction. False when it cannot (a bulk load under way, a gap in the log,
     // more than `maxChanges` changes): the catalog must then be loaded again.
@@ -143,8 +151,9 @@ public:
     // shared lock. False, without running it, when the catalog is not loaded or cannot
     // be brought up to date cheaply; `load()` then brings it back.
     bool use(SqlConnection &db, const std::function<void(const NameCatalog &)> &use);
-    // Loads the catalog whole through `db` (a reader). False when stopped or failed.
-    bool load(SqlConnection &db, const std::atomic_bool *stop = nullptr);
+    // Loads the catalog whole (see NameCatalog::load()). False when stopped or failed.
+    bool load(const NameCatalog::ReadPiece &read, qint64 pieceRows,
+        const std::atomic_bool *stop = nullptr);
     bool isLoaded() const;
     qint64 bytes() const;
 
