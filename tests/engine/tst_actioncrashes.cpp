@@ -375,6 +375,79 @@ private slots:
             QCOMPARE(contents(there), theirs);
     }
 
+    // The undo of a folder moved off FAT through FUSE fills the folder in place there
+    // too: killed before the journal knows it complete, the next start removes the
+    // half-filled folder and the item is still where the move left it, to be put back
+    // by the next undo; killed after, it finishes putting it back.
+    void undoOntoFatIsSettled_data()
+    {
+        QTest::addColumn<int>("checkpoint");
+        QTest::addColumn<int>("reached");
+        QTest::newRow("killed with the folder and its marker made")
+            << int(FileActions::Checkpoint::FolderMade) << 1;
+        QTest::newRow("killed with 3 of 7 items copied")
+            << int(FileActions::Checkpoint::EntryCopied) << 3;
+        QTest::newRow("killed with all copied, not yet recorded complete")
+            << int(FileActions::Checkpoint::CopyPlaced) << 1;
+        QTest::newRow("killed recorded complete, the moved folder not yet removed")
+            << int(FileActions::Checkpoint::FileCopied) << 1;
+    }
+    void undoOntoFatIsSettled()
+    {
+        QFETCH(int, checkpoint);
+        QFETCH(int, reached);
+        LoopVolume volume { LoopVolume::Kind::Fat };
+        if (!volume.isMounted())
+            QSKIP(qPrintable(volume.skipReason()));
+        QTemporaryDir other(QStringLiteral("/dev/shm/folby-test-XXXXXX"));
+        if (!other.isValid())
+            QSKIP("no tmpfs at /dev/shm");
+        const QString root = volume.root();
+        test::TempDatabase db = test::temporaryDatabase();
+        const qint64 rootID
+            = db->addRoot(root, QStringLiteral("local"), QStringLiteral("folder")).id.value_or(0);
+        const QString original = volume.path(QStringLiteral("shots"));
+        QVERIFY(QDir().mkpath(original + QStringLiteral("/deep")));
+        for (const QString &name : { QStringLiteral("shot-0.png"), QStringLiteral("shot-1.png"),
+                 QStringLiteral("shot-2.png"), QStringLiteral("shot-3.png"),
+                 QStringLiteral("shot-4.png"), QStringLiteral("shot-5.png"),
+                 QStringLiteral("deep/key.txt") }) {
+            QFile file(original + QLatin1Char('/') + name);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(name.toUtf8()) > 0);
+        }
+        const QStringList before = contents(original);
+        EventHub events;
+        FileActions actions(
+            *db, events, std::make_shared<SystemTrash>(), [root] { return QStringList { root }; });
+        const ActionOutcome moved
+            = actions
+                  .move({ test::indexFile(*db, rootID, original) }, other.path(),
+                      QStringLiteral("m"), QStringLiteral("you"))
+                  .result();
+        QCOMPARE(moved.done, 1);
+        const QString away = *db->items(*moved.batchID).first().resultPath;
+        const bool complete
+            = FileActions::Checkpoint(checkpoint) == FileActions::Checkpoint::FileCopied;
+
+        const test::CrashRun undo { db->path(), root, QStringLiteral("system"),
+            QStringLiteral("restore"), FileActions::Checkpoint(checkpoint), reached,
+            { QString::number(*moved.batchID) } };
+        QVERIFY(undo.crashes());
+        actions.recoverPending().waitForFinished();
+        QVERIFY(db->itemsBeingUndone().isEmpty());
+        QCOMPARE(db->items(*moved.batchID).first().status,
+            complete ? ActionItem::Status::restored : ActionItem::Status::done);
+        QCOMPARE(contents(complete ? original : away), before);
+        QCOMPARE(FileMover::exists(original), complete);
+        QCOMPARE(FileMover::exists(away), !complete);
+
+        if (!complete) {
+            QCOMPARE(actions.restore(*moved.batchID).result().restored, 1);
+            QCOMPARE(contents(original), before);
+            QVERIFY(!FileMover::exists(away));
+        }
+    }
+
     // Where renames cannot refuse to replace (FAT and exFAT through FUSE), the empty
     // placeholder that claims the name is recorded before it is made: killed with it
     // made, the next start removes it, and the name is free again.
