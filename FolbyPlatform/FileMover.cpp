@@ -443,6 +443,28 @@ bool putBackMissing(
     return whole;
 }
 
+// Whether renames into the folder `dirfd` can refuse to replace: an empty file under
+// a partial name is renamed to another with RENAME_NOREPLACE, then removed. Only a
+// refusal of the flag itself says no; any other failure leaves the answer to the
+// rename that follows.
+bool hasNoReplaceRename(int dirfd)
+{
+    const QByteArray probe = encoded(FileMover::partialName());
+    const QByteArray renamed = encoded(FileMover::partialName());
+    const int fd = ::openat(
+        dirfd, probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return true;
+    ::close(fd);
+    if (::renameat2(dirfd, probe.constData(), dirfd, renamed.constData(), RENAME_NOREPLACE) == 0) {
+        ::unlinkat(dirfd, renamed.constData(), 0);
+        return true;
+    }
+    const int err = errno;
+    ::unlinkat(dirfd, probe.constData(), 0);
+    return err != EINVAL && err != ENOSYS;
+}
+
 QString nameCandidate(const QString &name, int k, FileMover::Naming naming)
 {
     return FileMover::candidate(QStringLiteral("/") + name, k, naming).mid(1);
@@ -553,6 +575,113 @@ QString FileMover::Folder::child(const QString &name) const
 
 // Moving --------------------------------------------------------------------------------
 
+namespace {
+
+// Across file systems onto one without no-replace renames: the folder `name` of `from`
+// (whose lstat is `st`) is copied into a new folder made under the first free
+// candidate of `toName` from `first` on, then the original is removed.
+FileMover::Moved fillFolderAt(const FileMover::Folder &from, const QString &name,
+    const struct stat &st, const FileMover::Folder &to, const QString &toName,
+    FileMover::Naming naming, int first, int limit, MoveObserver *observer, int *firstFree)
+{
+    const QByteArray source = encoded(name);
+    // Every folder of the original must let its items go, as for any copy across
+    // file systems, before anything is made.
+    if (::faccessat(from.fd(), source.constData(), W_OK | X_OK, AT_EACCESS) != 0)
+        fail(errno);
+    Fd in(openForReadingAt(from.fd(), source, O_DIRECTORY));
+    if (in.get() < 0)
+        fail(errno);
+    const QString marker = FileMover::partialName();
+    const QByteArray markerBytes = encoded(marker);
+
+    // The name: made here, so no other item can hold it; a taken one is passed over.
+    QString placed;
+    for (int k = first; k < limit && placed.isEmpty(); ++k) {
+        const QString candidateName = nameCandidate(toName, k, naming);
+        struct stat taken;
+        if (k != first
+            && ::fstatat(to.fd(), encoded(candidateName).constData(), &taken, AT_SYMLINK_NOFOLLOW)
+                == 0)
+            continue;
+        if (observer) {
+            if (k != first)
+                observer->aboutToPlace(to.child(candidateName));
+            observer->folderAhead(to.child(candidateName), marker); // nothing is made on a throw
+        }
+        if (::mkdirat(to.fd(), encoded(candidateName).constData(), 0700) == 0) {
+            placed = candidateName;
+            if (firstFree)
+                *firstFree = k + 1;
+        } else if (errno != EEXIST) {
+            fail(errno);
+        }
+    }
+    if (placed.isEmpty())
+        fail(EEXIST);
+    const QByteArray placedBytes = encoded(placed);
+    const QString target = to.child(placed);
+
+    // Until the journal knows the copy complete, a failure takes the folder away again:
+    // the original is whole.
+    Fd out(::openat(
+        to.fd(), placedBytes.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    try {
+        if (out.get() < 0)
+            fail(errno);
+        const int markerFd = ::openat(out.get(), markerBytes.constData(),
+            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (markerFd < 0)
+            fail(errno);
+        ::close(markerFd);
+        if (observer)
+            observer->folderMade(target);
+        for (const QByteArray &entry : entriesOf(in.get())) {
+            copyAt(in.get(), entry, out.get(), entry, true);
+            if (observer)
+                observer->entryCopied();
+        }
+        copyXattrs(in.get(), out.get());
+        if (::fsync(out.get()) != 0)
+            fail(errno);
+        if (observer)
+            observer->copied(target);
+    } catch (...) {
+        if (const int err = removeAt(to.fd(), placedBytes); err != 0)
+            qCWarning(lcPlatform) << "move: the folder" << target
+                                  << "made for a copy could not be removed:"
+                                  << FsError::textFor(err);
+        throw;
+    }
+
+    // Complete and recorded: the marker goes, the folder takes the original's mode and
+    // times (the marker's removal changed them), then the original goes.
+    if (::unlinkat(out.get(), markerBytes.constData(), 0) != 0 && errno != ENOENT)
+        qCWarning(lcPlatform) << "move: the marker in" << target
+                              << "could not be removed:" << FsError::textFor(errno);
+    try {
+        copyMetadata(out.get(), st);
+    } catch (const FsError &e) {
+        qCInfo(lcPlatform) << "move: the times of" << target << "were not kept:" << e.message();
+    }
+    const int removeErr = removeAt(from.fd(), source);
+    if (removeErr == 0)
+        return { target, {} };
+    if (putBackMissing(to.fd(), placedBytes, from.fd(), source)) {
+        if (const int dropErr = removeAt(to.fd(), placedBytes); dropErr != 0)
+            qCWarning(lcPlatform) << "move: the copy at" << target
+                                  << "could not be removed after the original was put back:"
+                                  << FsError::textFor(dropErr);
+        fail(removeErr);
+    }
+    qCWarning(lcPlatform) << "move: part of" << from.child(name)
+                          << "could not be removed; the copy at" << target << "is kept";
+    return { target,
+        QStringLiteral("It was copied, but part of the original couldn't be removed.") };
+}
+
+} // namespace
+
 FileMover::Moved FileMover::moveAt(const Folder &from, const QString &name, const Folder &to,
     const QString &toName, Naming naming, bool alternatives, MoveObserver *observer, int *firstFree)
 {
@@ -595,6 +724,8 @@ FileMover::Moved FileMover::moveAt(const Folder &from, const QString &name, cons
             fail(errno);
         if (::faccessat(from.fd(), ".", W_OK | X_OK, AT_EACCESS) != 0)
             fail(errno);
+        if (S_ISDIR(st.st_mode) && !hasNoReplaceRename(to.fd()))
+            return fillFolderAt(from, name, st, to, toName, naming, k, limit, observer, firstFree);
         const QByteArray temp = encoded(partialName());
         try {
             copyAt(from.fd(), source, to.fd(), temp, true);

@@ -13,7 +13,9 @@ class MoveObserver;
 // system a move is one renameat2(RENAME_NOREPLACE); across file systems the item is
 // copied (content, mode, owner where allowed, times and extended attributes) under a
 // hidden partial name beside the destination, put in place with a no-replace
-// rename, and only then is the source removed. When the source cannot be removed
+// rename, and only then is the source removed; a folder going onto a file system
+// without no-replace renames is instead made there under its name and filled in
+// place (see MoveObserver::folderAhead). When the source cannot be removed
 // entirely, what was removed is put back from the copy and the copy is dropped, so
 // a failure never leaves the original half gone. Every failure throws FsError.
 class FileMover

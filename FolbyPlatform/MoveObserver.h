@@ -37,8 +37,27 @@ public:
     // The placeholder is there; the item is about to replace it.
     virtual void placeholderMade(const QString &target) { (void)target; }
 
+    // Across file systems, a folder going onto a file system without no-replace
+    // renames is not renamed into place (such a file system may refuse to put it over
+    // the placeholder, or lose what it holds): a new folder is made under the name it
+    // takes, which fails when that name is taken, the empty file `marker` is put in
+    // it at once, and the folder is filled there. Called before the folder is made:
+    // after a crash from here on, a folder at `target` holding `marker` is that copy,
+    // half filled, while the original is still whole.
+    virtual void folderAhead(const QString &target, const QString &marker)
+    {
+        (void)target;
+        (void)marker;
+    }
+    // The folder and its marker are there, nothing copied into it yet. From here on
+    // an empty folder at `target` is that copy too.
+    virtual void folderMade(const QString &target) { (void)target; }
+    // One more item directly inside the folder has been copied into it.
+    virtual void entryCopied() { }
+
     // Across file systems: the complete copy now lies at `target` and the original
-    // is about to be removed. After a crash from here on the copy is the item.
+    // is about to be removed. After a crash from here on the copy is the item (a
+    // folder filled in place still holds its marker until the original goes).
     virtual void copied(const QString &target) { (void)target; }
 };
 

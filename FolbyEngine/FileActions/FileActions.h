@@ -75,6 +75,13 @@ public:
                          // dropped, the items not yet settled
         PlaceholderMade, // without no-replace renames: the empty placeholder that claims
                          // the name is made and recorded, the item not yet put over it
+        FolderAhead, // a folder going onto a file system without no-replace renames:
+                     // the name its new folder is to take and the marker to put in it
+                     // are recorded, nothing made
+        FolderMade, // a folder going onto a file system without no-replace renames: its
+                    // new folder is made under the name it takes, with its marker, and
+                    // recorded; nothing copied into it yet
+        EntryCopied, // such a folder: one more item directly inside it has been copied
     };
 
     // `rootsProvider` is called at the start of each trash, move and rename, from the

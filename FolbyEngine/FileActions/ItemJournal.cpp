@@ -30,9 +30,30 @@ void ItemJournal::copyMade(const QString &target, const QString &partial, const 
 void ItemJournal::copied(const QString &target)
 {
     m_checkpoint(FileActions::Checkpoint::CopyPlaced);
-    record(target, ActionItem::copiedStamp());
+    if (m_fill.isValid()) {
+        m_fill.stage = FolderFill::Stage::Complete;
+        record(target, m_fill.encoded());
+    } else {
+        record(target, ActionItem::copiedStamp());
+    }
     m_checkpoint(FileActions::Checkpoint::FileCopied);
 }
+
+void ItemJournal::folderAhead(const QString &target, const QString &marker)
+{
+    m_fill = { FolderFill::Stage::Ahead, marker };
+    record(target, m_fill.encoded());
+    m_checkpoint(FileActions::Checkpoint::FolderAhead);
+}
+
+void ItemJournal::folderMade(const QString &target)
+{
+    m_fill.stage = FolderFill::Stage::Made;
+    record(target, m_fill.encoded());
+    m_checkpoint(FileActions::Checkpoint::FolderMade);
+}
+
+void ItemJournal::entryCopied() { m_checkpoint(FileActions::Checkpoint::EntryCopied); }
 
 void ItemJournal::placeholderAhead(const QString &target)
 {

@@ -2,6 +2,7 @@
 
 #include "FolbyCore/Logging.h"
 #include "FolbyEngine/FileActions/CopyMark.h"
+#include "FolbyEngine/FileActions/FolderFill.h"
 #include "FolbyEngine/FileActions/Internal.h"
 #include "FolbyEngine/FileActions/ItemStamp.h"
 #include "FolbyEngine/FileActions/NewIdentity.h"
@@ -147,6 +148,15 @@ void FileActions::runRecoverPending()
             && item.stamp->startsWith(ActionItem::placeholderPrefix())
             && !CopyMark::ofStamp(item.stamp).isAt(*target) && dropPlaceholder(*target))
             atTarget = false;
+        // A folder being filled where it is to lie is not the item until the journal
+        // knows it complete: the one Folby made goes while the original is whole, and
+        // anything else there is left alone.
+        const FolderFill fill = item.stamp ? FolderFill::decoded(*item.stamp) : FolderFill {};
+        if (atTarget && fill.isValid() && fill.stage != FolderFill::Stage::Complete) {
+            if (inPlace)
+                fill.dropUnfinished(*target, item.originalPath);
+            atTarget = false;
+        }
         // Across file systems, with the copy complete and not yet known placed: only
         // that very copy is the item's; it is dropped while the original is whole.
         // Anything else at the place (a backup of the same name, size and time) is
@@ -157,8 +167,11 @@ void FileActions::runRecoverPending()
             else if (inPlace && dropPlacedCopy(*target, mark, item.originalPath))
                 atTarget = false;
         }
-        if (atTarget && item.stamp == ActionItem::copiedStamp()) {
+        if (atTarget
+            && (item.stamp == ActionItem::copiedStamp()
+                || fill.stage == FolderFill::Stage::Complete)) {
             // The complete copy was in place and the original being removed: finish.
+            fill.dropMarker(*target);
             std::optional<QString> note;
             if (inPlace) {
                 try {
@@ -231,6 +244,15 @@ void FileActions::runRecoverPending()
         // dropped; anything else at its place (a copy the user made) is not the item.
         if (isBack && place.mark.isValid() && !place.mark.isAt(back))
             isBack = false;
+        // A folder being filled where it is to lie back: the one Folby made goes while
+        // the item is whole where the action left it; anything else there stays.
+        if (isBack && place.fill.isValid() && !copied) {
+            if (atResult)
+                place.fill.dropUnfinished(back, *item.resultPath);
+            isBack = false;
+        }
+        if (isBack && copied)
+            place.fill.dropMarker(back);
         if (isBack && atResult && !copied && dropPlacedCopy(back, place.mark, *item.resultPath))
             isBack = false;
         try {

@@ -212,7 +212,8 @@ FileActions::RestoreOutcome FileActions::runRestore(
             const UndoPlace place = UndoPlace::decoded(*item.undoPath);
             const QString &back = place.path;
             if (!back.isEmpty() && !FileMover::exists(resultPath) && FileMover::exists(back)
-                && (!place.mark.isValid() || place.mark.isAt(back))) {
+                && (!place.mark.isValid() || place.mark.isAt(back))
+                && (!place.fill.isValid() || place.copied)) {
                 if (item.action == QLatin1String("trash"))
                     m_trash->forget(resultPath);
                 if (const auto change = newIdentityAt(item, stamp.before, AT_FDCWD, back))

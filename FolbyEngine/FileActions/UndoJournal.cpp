@@ -34,9 +34,30 @@ void UndoJournal::copyMade(const QString &target, const QString &partial, const 
 void UndoJournal::copied(const QString &target)
 {
     m_checkpoint(FileActions::Checkpoint::CopyPlaced);
-    record(QLatin1Char('+') + target);
+    if (m_fill.isValid()) {
+        m_fill.stage = FolderFill::Stage::Complete;
+        record(QLatin1Char('*') + m_fill.encoded() + QLatin1Char('\t') + target);
+    } else {
+        record(QLatin1Char('+') + target);
+    }
     m_checkpoint(FileActions::Checkpoint::FileCopied);
 }
+
+void UndoJournal::folderAhead(const QString &target, const QString &marker)
+{
+    m_fill = { FolderFill::Stage::Ahead, marker };
+    record(QLatin1Char('*') + m_fill.encoded() + QLatin1Char('\t') + target);
+    m_checkpoint(FileActions::Checkpoint::FolderAhead);
+}
+
+void UndoJournal::folderMade(const QString &target)
+{
+    m_fill.stage = FolderFill::Stage::Made;
+    record(QLatin1Char('*') + m_fill.encoded() + QLatin1Char('\t') + target);
+    m_checkpoint(FileActions::Checkpoint::FolderMade);
+}
+
+void UndoJournal::entryCopied() { m_checkpoint(FileActions::Checkpoint::EntryCopied); }
 
 void UndoJournal::placeholderAhead(const QString &target)
 {

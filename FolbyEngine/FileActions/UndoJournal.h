@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FolbyEngine/FileActions/FileActions.h"
+#include "FolbyEngine/FileActions/FolderFill.h"
 #include "FolbyPlatform/MoveObserver.h"
 
 #include <QString>
@@ -27,6 +28,9 @@ public:
     void copied(const QString &target) override;
     void placeholderAhead(const QString &target) override;
     void placeholderMade(const QString &) override;
+    void folderAhead(const QString &target, const QString &marker) override;
+    void folderMade(const QString &target) override;
+    void entryCopied() override;
 
 private:
     void record(const QString &value);
@@ -36,6 +40,7 @@ private:
     std::function<void(FileActions::Checkpoint)> m_checkpoint;
     QString m_recorded;
     QString m_copying; // the copy's mark, once it is complete
+    FolderFill m_fill; // a folder filled where it is to lie
 };
 
 } // namespace folby::detail

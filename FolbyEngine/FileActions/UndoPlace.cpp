@@ -20,6 +20,16 @@ UndoPlace UndoPlace::decoded(const QString &given)
     if (text.startsWith(QLatin1Char('+'))) {
         place.path = text.mid(1);
         place.copied = true;
+    } else if (text.startsWith(QLatin1Char('*'))) {
+        const qsizetype first = text.indexOf(QLatin1Char('\t'));
+        const qsizetype second = first < 0 ? -1 : text.indexOf(QLatin1Char('\t'), first + 1);
+        if (second < 0)
+            return place; // unreadable: no path, nothing is touched
+        place.fill = FolderFill::decoded(QStringView(text).mid(1, second - 1));
+        if (!place.fill.isValid())
+            return place;
+        place.path = text.mid(second + 1);
+        place.copied = place.fill.stage == FolderFill::Stage::Complete;
     } else if (text.startsWith(QLatin1Char('~'))) {
         const qsizetype first = text.indexOf(QLatin1Char('\t'));
         const qsizetype second = first < 0 ? -1 : text.indexOf(QLatin1Char('\t'), first + 1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FolbyEngine/FileActions/CopyMark.h"
+#include "FolbyEngine/FileActions/FolderFill.h"
 
 #include <QString>
 
@@ -14,6 +15,7 @@ struct UndoPlace
     bool copied = false; // the complete copy lies at `path`
     CopyMark mark; // the complete copy, about to take `path`
     bool placeholder = false; // an empty placeholder Folby made may lie at `path`
+    FolderFill fill; // a folder made at `path` and filled there
 
     static UndoPlace decoded(const QString &given);
 };

@@ -232,10 +232,6 @@ private slots:
         QFETCH(int, kind);
         QFETCH(bool, folder);
         QFETCH(bool, remount);
-        if (folder && LoopVolume::Kind(kind) == LoopVolume::Kind::Fat)
-            QSKIP("fusefat has no no-replace rename and refuses to rename a folder over the empty "
-                  "one reserved "
-                  "for it, so a folder can't be put in place there without risking what is there");
         LoopVolume volume { LoopVolume::Kind(kind) };
         if (!volume.isMounted())
             QSKIP(qPrintable(volume.skipReason()));
@@ -288,6 +284,168 @@ private slots:
             before);
         QCOMPARE(QDir(dest).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList {});
+    }
+
+    // A folder going onto FAT through FUSE (no no-replace rename, and a renamed folder
+    // loses what it holds) is made under its name there and filled in place. Killed at
+    // any point before the journal knows it complete, the next start removes the folder
+    // Folby made, and only that one, and the original is whole; killed after, it
+    // finishes the move. Either way the move done (again) and undone ends with the
+    // folder whole where it began.
+    void folderFilledOnFatIsSettled_data()
+    {
+        QTest::addColumn<int>("checkpoint");
+        QTest::addColumn<int>("reached");
+        QTest::addColumn<bool>("usersFolder");
+        const auto row = [](const char *name, FileActions::Checkpoint point, int reached,
+                             bool usersFolder = false) {
+            QTest::newRow(name) << int(point) << reached << usersFolder;
+        };
+        row("killed with its name recorded, nothing made", FileActions::Checkpoint::FolderAhead, 1);
+        row("killed with its name recorded, the user's folder made there since",
+            FileActions::Checkpoint::FolderAhead, 1, true);
+        row("killed with the folder and its marker made", FileActions::Checkpoint::FolderMade, 1);
+        row("killed with 1 of 7 items copied", FileActions::Checkpoint::EntryCopied, 1);
+        row("killed with 4 of 7 items copied", FileActions::Checkpoint::EntryCopied, 4);
+        row("killed with all copied, not yet recorded complete",
+            FileActions::Checkpoint::CopyPlaced, 1);
+        row("killed recorded complete, the original not yet removed",
+            FileActions::Checkpoint::FileCopied, 1);
+    }
+    void folderFilledOnFatIsSettled()
+    {
+        QFETCH(int, checkpoint);
+        QFETCH(int, reached);
+        QFETCH(bool, usersFolder);
+        LoopVolume volume { LoopVolume::Kind::Fat };
+        if (!volume.isMounted())
+            QSKIP(qPrintable(volume.skipReason()));
+        Library lib;
+        const QString original = lib.tree.mkdir(QStringLiteral("root/shots"));
+        for (int i = 0; i < 6; ++i)
+            lib.tree.write(
+                QStringLiteral("root/shots/shot-%1.png").arg(i), "shot " + QByteArray::number(i));
+        lib.tree.write(QStringLiteral("root/shots/deep/key.txt"), "key");
+        lib.indexed(original);
+        const QStringList before = contents(original);
+        const QString dest = volume.path(QStringLiteral("dest"));
+        QVERIFY(QDir().mkpath(dest));
+        const QString there = dest + QStringLiteral("/shots");
+        const bool complete
+            = FileActions::Checkpoint(checkpoint) == FileActions::Checkpoint::FileCopied;
+
+        QVERIFY(lib.crash(QStringLiteral("move"), FileActions::Checkpoint(checkpoint), reached,
+            { dest, original }));
+        QStringList theirs;
+        if (usersFolder) {
+            QVERIFY(QDir().mkpath(there));
+            QFile mine(there + QStringLiteral("/mine.txt"));
+            QVERIFY(mine.open(QIODevice::WriteOnly) && mine.write("mine") == 4);
+            mine.close();
+            theirs = contents(there);
+        }
+        lib.actions->recoverPending().waitForFinished();
+        QVERIFY(lib.db->pendingItems().isEmpty());
+        const qint64 batch = lib.db->batches(1).first().id;
+        QCOMPARE(lib.db->items(batch).first().status,
+            complete ? ActionItem::Status::done : ActionItem::Status::skipped);
+        QCOMPARE(contents(complete ? there : original), before);
+        QCOMPARE(FileMover::exists(original), !complete);
+        if (usersFolder)
+            QCOMPARE(contents(there), theirs);
+        QCOMPARE(QDir(dest).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            usersFolder || complete ? QStringList { QStringLiteral("shots") } : QStringList {});
+
+        qint64 undo = batch;
+        if (!complete) {
+            const ActionOutcome moved = lib.actions
+                                            ->move({ lib.indexed(original) }, dest,
+                                                QStringLiteral("m"), QStringLiteral("you"))
+                                            .result();
+            QCOMPARE(moved.done, 1);
+            QVERIFY(!FileMover::exists(original));
+            QCOMPARE(contents(*lib.db->items(*moved.batchID).first().resultPath), before);
+            undo = *moved.batchID;
+        }
+        QCOMPARE(lib.actions->restore(undo).result().restored, 1);
+        QCOMPARE(contents(original), before);
+        QCOMPARE(QDir(dest).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            usersFolder ? QStringList { QStringLiteral("shots") } : QStringList {});
+        if (usersFolder)
+            QCOMPARE(contents(there), theirs);
+    }
+
+    // The undo of a folder moved off FAT through FUSE fills the folder in place there
+    // too: killed before the journal knows it complete, the next start removes the
+    // half-filled folder and the item is still where the move left it, to be put back
+    // by the next undo; killed after, it finishes putting it back.
+    void undoOntoFatIsSettled_data()
+    {
+        QTest::addColumn<int>("checkpoint");
+        QTest::addColumn<int>("reached");
+        QTest::newRow("killed with the folder and its marker made")
+            << int(FileActions::Checkpoint::FolderMade) << 1;
+        QTest::newRow("killed with 3 of 7 items copied")
+            << int(FileActions::Checkpoint::EntryCopied) << 3;
+        QTest::newRow("killed with all copied, not yet recorded complete")
+            << int(FileActions::Checkpoint::CopyPlaced) << 1;
+        QTest::newRow("killed recorded complete, the moved folder not yet removed")
+            << int(FileActions::Checkpoint::FileCopied) << 1;
+    }
+    void undoOntoFatIsSettled()
+    {
+        QFETCH(int, checkpoint);
+        QFETCH(int, reached);
+        LoopVolume volume { LoopVolume::Kind::Fat };
+        if (!volume.isMounted())
+            QSKIP(qPrintable(volume.skipReason()));
+        QTemporaryDir other(QStringLiteral("/dev/shm/folby-test-XXXXXX"));
+        if (!other.isValid())
+            QSKIP("no tmpfs at /dev/shm");
+        const QString root = volume.root();
+        test::TempDatabase db = test::temporaryDatabase();
+        const qint64 rootID
+            = db->addRoot(root, QStringLiteral("local"), QStringLiteral("folder")).id.value_or(0);
+        const QString original = volume.path(QStringLiteral("shots"));
+        QVERIFY(QDir().mkpath(original + QStringLiteral("/deep")));
+        for (const QString &name : { QStringLiteral("shot-0.png"), QStringLiteral("shot-1.png"),
+                 QStringLiteral("shot-2.png"), QStringLiteral("shot-3.png"),
+                 QStringLiteral("shot-4.png"), QStringLiteral("shot-5.png"),
+                 QStringLiteral("deep/key.txt") }) {
+            QFile file(original + QLatin1Char('/') + name);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(name.toUtf8()) > 0);
+        }
+        const QStringList before = contents(original);
+        EventHub events;
+        FileActions actions(
+            *db, events, std::make_shared<SystemTrash>(), [root] { return QStringList { root }; });
+        const ActionOutcome moved
+            = actions
+                  .move({ test::indexFile(*db, rootID, original) }, other.path(),
+                      QStringLiteral("m"), QStringLiteral("you"))
+                  .result();
+        QCOMPARE(moved.done, 1);
+        const QString away = *db->items(*moved.batchID).first().resultPath;
+        const bool complete
+            = FileActions::Checkpoint(checkpoint) == FileActions::Checkpoint::FileCopied;
+
+        const test::CrashRun undo { db->path(), root, QStringLiteral("system"),
+            QStringLiteral("restore"), FileActions::Checkpoint(checkpoint), reached,
+            { QString::number(*moved.batchID) } };
+        QVERIFY(undo.crashes());
+        actions.recoverPending().waitForFinished();
+        QVERIFY(db->itemsBeingUndone().isEmpty());
+        QCOMPARE(db->items(*moved.batchID).first().status,
+            complete ? ActionItem::Status::restored : ActionItem::Status::done);
+        QCOMPARE(contents(complete ? original : away), before);
+        QCOMPARE(FileMover::exists(original), complete);
+        QCOMPARE(FileMover::exists(away), !complete);
+
+        if (!complete) {
+            QCOMPARE(actions.restore(*moved.batchID).result().restored, 1);
+            QCOMPARE(contents(original), before);
+            QVERIFY(!FileMover::exists(away));
+        }
     }
 
     // Where renames cannot refuse to replace (FAT and exFAT through FUSE), the empty

@@ -163,12 +163,13 @@ private slots:
         QCOMPARE(readAll(a.path), QByteArray("a"));
     }
 
-    // A file system without modes (exFAT) gives everything its own: the modes
+    // A file system without modes (exFAT, FAT) gives everything its own: the modes
     // the items had come back with them when the move is undone.
     void undoPutsBackModesTheDestinationLost_data()
     {
         QTest::addColumn<int>("kind");
         QTest::newRow("exFAT") << int(LoopVolume::Kind::ExFat);
+        QTest::newRow("FAT") << int(LoopVolume::Kind::Fat);
     }
     void undoPutsBackModesTheDestinationLost()
     {
