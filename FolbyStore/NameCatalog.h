@@ -20,7 +20,9 @@ class SqlConnection;
 
 // Every file's name, list key and kinds in memory, for the needles the name index cannot
 // answer (it holds pieces of three characters, and a needle of one or two characters —
-// "r", "v2", "日本" — would otherwise test every name in the table) and for the lists of
+// "r", "v2", "日本" — would otherwise test every name in the table), for the plain names
+// of three characters or more, whose matches one scan of the buffer finds, counts and
+// orders where the name index would give them row id by row id, and for the lists of
 // whole kinds, which would otherwise read every matching row.
 //
 // The names are kept as SQLite stores them (UTF-8), with the letters A–Z made small,
