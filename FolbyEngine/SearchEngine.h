@@ -184,7 +184,9 @@ private:
         const QuerySpec &spec, const Parts &parts) const;
     // The files matching the query, found through the names, keys and kinds held in
     // memory (NameCatalog) when the first needle is one piece of one or two characters,
-    // which the name index cannot find, or when the query has no needle: the rows whose
+    // which the name index cannot find, or one plain token of more (the names in memory
+    // tell the index's matches: one scan of them finds, counts and orders the matches),
+    // or when the query has no needle: the rows whose
     // name holds it, with the needles' other alternatives (their name-index and
     // recognised-text matches, content matches), as exact sets of ids, tested against
     // the query's kinds, date range and size bounds. `exact` when the query has no other

@@ -171,12 +171,13 @@ struct FirstNeedle
     // Whether the catalog can answer it: the needle is one piece of one or two
     // characters as typed, letter case aside, which a name holds exactly where the
     // relevance order's test holds; or one plain token of three or more (see
-    // isPlainToken()), which the name index matches in a name holding it (only a name
-    // with some other character besides can match it without holding it), so the
-    // index's matches are read as ids and the names held tell which of them rank first.
+    // isPlainToken()), which the name index matches in a name holding it, or in one
+    // holding it once the few characters the index folds to ASCII are folded (see
+    // NameCatalog::slotsHoldingOnceFolded()): the names in memory tell both apart, and
+    // the names holding it rank first.
     bool answerable = false;
-    // The needle folded as the names are held when read from the name index; empty for
-    // a short needle.
+    // The needle folded as the names are held when it stands for the name index's
+    // expression; empty for a short needle.
     QByteArray indexed;
 };
 
@@ -208,7 +209,8 @@ struct MemoryQuery
     MemoryFilter filter;
     // Each needle's alternatives; none for a query of kinds, dates and sizes alone.
     QList<Alternatives> alternatives;
-    // The first needle as read from the name index (see FirstNeedle), or empty.
+    // The first needle when it stands for the name index's expression (see
+    // FirstNeedle), or empty.
     QByteArray indexedNeedle;
     const QList<qint64> *contentMatches = nullptr;
     ResultSort sort = ResultSort::newest;
@@ -241,6 +243,7 @@ struct ReadBuffers
     Bits isNamed; // the files whose name holds the first needle
     Bits candidates;
     std::vector<quint32> chosen; // slots gathered to sort
+    std::vector<quint32> folded; // slots whose name holds the first needle once folded
     std::vector<qint64> ids; // ids read from an index
 
     static ReadBuffers &ofThisThread()
@@ -294,14 +297,10 @@ public:
             return std::nullopt;
         if (walksNames()) {
             const Walk walk = walkNamesByDate();
-            if (walk == Walk::failed)
-                return std::nullopt;
             if (walk == Walk::listed)
                 return std::move(m_matches);
             m_matches.keys.clear();
         }
-        if (!m_indexRead && !readNameIndex())
-            return std::nullopt;
         findCandidates();
         const qint64 found = testCandidates();
         if (!m_query.exact && found > m_query.maxCandidates)
@@ -526,13 +525,15 @@ private:
         }
         return true;
     }
-    // The first needle's name-index matches, among its other alternatives; false when
-    // too many.
-    bool readNameIndex()
+    // The first needle's name-index matches whose name does not hold it, among its other
+    // alternatives: the names in memory, folded as the index folds them, tell them.
+    void addFoldedNames()
     {
-        m_indexRead = true;
-        return readIDs(
-            kNameIDs, *m_query.alternatives.first().names, m_bits.unnamed, kNameIndexIDs);
+        std::vector<quint32> &folded = m_bits.folded;
+        folded.clear();
+        m_catalog.slotsHoldingOnceFolded(m_piece, folded);
+        for (quint32 slot : folded)
+            setBit(m_bits.unnamed, slot);
     }
 
     // Whether the names holding the first needle are looked for down the date order: a
@@ -544,9 +545,8 @@ private:
     }
 
     // The sets of the needles' matches through the indexes: the content matches; the
-    // first needle's alternatives beside the name (its recognised text, the content
-    // matches), with its name-index matches when read from that index (a page newest
-    // first needs them only when the names holding it do not fill it); each other
+    // first needle's alternatives beside the names holding it (its recognised text, the
+    // content matches, the names the name index matches once folded); each other
     // needle's matches through an index (its names are tested as the candidates come).
     // False when a set is too long.
     bool readNeedleSets()
@@ -563,9 +563,10 @@ private:
         if (alternatives.first().texts)
             readIDs(kTextIDs, *alternatives.first().texts, m_bits.unnamed,
                 std::numeric_limits<qint64>::max());
-        m_indexRead = m_query.indexedNeedle.isEmpty();
-        if (!m_indexRead && !(walksNames() && m_relevance) && !readNameIndex())
-            return false;
+        m_piece = m_query.indexedNeedle.isEmpty() ? m_query.alternatives.first().pieces.first()
+                                                  : m_query.indexedNeedle;
+        if (!m_query.indexedNeedle.isEmpty())
+            addFoldedNames();
         m_bits.others.resize(size_t(alternatives.size() - 1));
         for (qsizetype i = 1; i < alternatives.size(); ++i) {
             const Alternatives &a = alternatives.at(i);
@@ -576,8 +577,6 @@ private:
             if (a.texts)
                 readIDs(kTextIDs, *a.texts, matching, std::numeric_limits<qint64>::max());
         }
-        m_piece = m_query.indexedNeedle.isEmpty() ? m_query.alternatives.first().pieces.first()
-                                                  : m_query.indexedNeedle;
         return true;
     }
 
@@ -601,7 +600,7 @@ private:
     // matches in one order): a common needle fills a page after a few names down the date
     // order, tested one by one. The walk is given up for a scan of every name after about
     // the time a scan takes; a long list needs the scan anyway.
-    enum class Walk { listed, givenUp, failed };
+    enum class Walk { listed, givenUp };
     Walk walkNamesByDate()
     {
         qint64 budget = std::max<qint64>(2048, qint64(m_n) / 128) * 8;
@@ -622,8 +621,6 @@ private:
         if (full() || !m_relevance)
             return Walk::listed;
         // The other matches, newest first: files whose name does not hold the needle.
-        if (!m_indexRead && !readNameIndex())
-            return Walk::failed;
         std::vector<quint32> &rest = m_bits.chosen;
         rest.clear();
         forEachSlot(m_bits.unnamed, [&](quint32 slot) {
@@ -638,22 +635,15 @@ private:
     }
 
     // Every name holding the first needle, and the candidates (those and its other
-    // alternatives' matches): among the name index's matches when read, else by a scan
-    // of the names, or, when the filters leave few files, by testing the names of those
-    // alone.
+    // alternatives' matches): by a scan of the names, or, when the filters leave few
+    // files, by testing the names of those alone.
     void findCandidates()
     {
         Bits &isNamed = m_bits.isNamed;
         Bits &candidates = m_bits.candidates;
         const Bits &unnamed = m_bits.unnamed;
         isNamed.assign(m_words, 0);
-        if (!m_query.indexedNeedle.isEmpty()) {
-            candidates = unnamed;
-            forEachSlot(unnamed, [&](quint32 slot) {
-                if (m_catalog.holds(slot, m_piece))
-                    setBit(isNamed, slot);
-            });
-        } else if (m_filter.testsAny() && qint64(m_n) > pass().count * 8) {
+        if (m_filter.testsAny() && qint64(m_n) > pass().count * 8) {
             candidates.assign(m_words, 0);
             forEachSlot(m_bits.passing, [&](quint32 slot) {
                 if (m_catalog.holds(slot, m_piece)) {
@@ -747,8 +737,6 @@ private:
     const bool m_dated;
     // Whether the names holding the first needle rank first.
     const bool m_relevance;
-    // Whether the first needle's name-index matches are among `unnamed` (or it has none).
-    bool m_indexRead = true;
     // The first needle as the names are held.
     QByteArray m_piece;
     MemoryMatches m_matches;

@@ -135,6 +135,24 @@ bool bulkLoading(SqlConnection &db)
     return rows.step() && rows.int64(0) != 0;
 }
 
+// The characters the name index folds to a letter of ASCII, in UTF-8, and that letter:
+// every other character it folds stays outside ASCII.
+struct AsciiFold
+{
+    QByteArrayView bytes;
+    char letter;
+};
+constexpr AsciiFold asciiFolds[] = {
+    { "\xC5\xBF", 's' }, // U+017F LATIN SMALL LETTER LONG S
+    { "\xE2\x84\xAA", 'k' }, // U+212A KELVIN SIGN
+};
+
+bool foldsToAscii(QByteArrayView name)
+{
+    return std::any_of(std::begin(asciiFolds), std::end(asciiFolds),
+        [name](const AsciiFold &fold) { return name.contains(fold.bytes); });
+}
+
 // The first place in [from, end) where `piece` (two bytes or more) begins.
 const char *find(const char *from, const char *end, QByteArrayView piece)
 {
@@ -207,6 +225,24 @@ quint16 NameCatalog::kindsOf(
     return bits;
 }
 
+QByteArray NameCatalog::foldedForIndex(QByteArrayView name)
+{
+    QByteArray bytes;
+    bytes.reserve(name.size());
+    for (qsizetype i = 0; i < name.size();) {
+        const auto fold = std::find_if(std::begin(asciiFolds), std::end(asciiFolds),
+            [&](const AsciiFold &f) { return name.sliced(i).startsWith(f.bytes); });
+        if (fold != std::end(asciiFolds)) {
+            bytes += fold->letter;
+            i += fold->bytes.size();
+            continue;
+        }
+        const char c = name[i++];
+        bytes += c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    }
+    return bytes;
+}
+
 QByteArray NameCatalog::folded(const QString &piece)
 {
     QByteArray bytes = piece.toUtf8();
@@ -231,6 +267,11 @@ void NameCatalog::place(quint32 slot, const char *name, qsizetype length)
         out[i] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c == 0 ? char(1) : c;
     }
     out[length] = 0;
+    if (foldsToAscii(QByteArrayView(name, length))) {
+        const auto at = std::lower_bound(m_foldsToAscii.begin(), m_foldsToAscii.end(), slot);
+        if (at == m_foldsToAscii.end() || *at != slot)
+            m_foldsToAscii.insert(at, slot);
+    }
 }
 
 void NameCatalog::set(quint32 slot, const Row &row)
@@ -543,7 +584,8 @@ qint64 NameCatalog::bytes() const
                + m_sizes.capacity() * sizeof(qint64) + m_nameAt.capacity() * sizeof(quint32)
                + m_lengths.capacity() * sizeof(quint16) + m_kinds.capacity() * sizeof(quint16)
                + m_reclaimable.capacity() * sizeof(std::pair<quint32, qint64>)
-               + m_byDate.capacity() * sizeof(quint32) + m_records.capacity() * sizeof(Record))
+               + m_byDate.capacity() * sizeof(quint32) + m_records.capacity() * sizeof(Record)
+               + m_foldsToAscii.capacity() * sizeof(quint32))
         + m_names.capacity();
 }
 
@@ -595,6 +637,19 @@ bool NameCatalog::holds(quint32 slot, QByteArrayView piece) const
         ++at;
     }
     return false;
+}
+
+void NameCatalog::slotsHoldingOnceFolded(QByteArrayView piece, std::vector<quint32> &out) const
+{
+    // A slot whose name has changed since may be listed still: its name is folded as it
+    // is now.
+    for (quint32 slot : m_foldsToAscii) {
+        if (!isLive(slot) || holds(slot, piece))
+            continue;
+        const QByteArrayView name(m_names.constData() + m_nameAt[slot], m_lengths[slot]);
+        if (foldedForIndex(name).contains(piece))
+            out.push_back(slot);
+    }
 }
 
 bool SharedNameCatalog::use(SqlConnection &db, const std::function<void(const NameCatalog &)> &use)

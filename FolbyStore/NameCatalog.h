@@ -20,7 +20,9 @@ class SqlConnection;
 
 // Every file's name, list key and kinds in memory, for the needles the name index cannot
 // answer (it holds pieces of three characters, and a needle of one or two characters —
-// "r", "v2", "日本" — would otherwise test every name in the table) and for the lists of
+// "r", "v2", "日本" — would otherwise test every name in the table), for the plain names
+// of three characters or more, whose matches one scan of the buffer finds, counts and
+// orders where the name index would give them row id by row id, and for the lists of
 // whole kinds, which would otherwise read every matching row.
 //
 // The names are kept as SQLite stores them (UTF-8), with the letters A–Z made small,
@@ -106,6 +108,14 @@ public:
     // particular order.
     void slotsHolding(QByteArrayView piece, std::vector<quint32> &out) const;
     bool holds(quint32 slot, QByteArrayView piece) const;
+    // Appends the slot of every live file whose name does not hold `piece` (printable
+    // ASCII, folded) but holds it once the characters the name index folds to a letter
+    // of ASCII are folded too ("ſ" to "s", the Kelvin sign to "k"). With slotsHolding(),
+    // the names the name index matches for a piece of three characters or more.
+    void slotsHoldingOnceFolded(QByteArrayView piece, std::vector<quint32> &out) const;
+    // A name as the name index folds it for a piece of printable ASCII: A–Z made small,
+    // and the characters it folds to a letter of ASCII replaced by that letter.
+    static QByteArray foldedForIndex(QByteArrayView name);
 
 private:
     static constexpr quint16 kindBits = 0x7fff;
@@ -136,6 +146,9 @@ private:
     // What trashing frees, for the slots flagged `ownReclaimable`, by slot.
     std::vector<std::pair<quint32, qint64>> m_reclaimable;
     std::vector<quint32> m_byDate;
+    // The slots whose name held, when placed, a character the name index folds to a
+    // letter of ASCII (in slot order; a few in most libraries, none in many).
+    std::vector<quint32> m_foldsToAscii;
     std::vector<Record> m_records; // the buffer's names, in buffer order
     QByteArray m_names;
     qint64 m_deadBytes = 0;

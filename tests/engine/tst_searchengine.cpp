@@ -1,7 +1,10 @@
 #include "FolbyEngine/SearchEngine.h"
 #include "FolbyStore/FolbyDatabase.h"
+#include "FolbyStore/NameCatalog.h"
 #include "FolbyStore/Sql/SqlStatement.h"
 #include "tests/support/TempDatabase.h"
+
+#include <sqlite3.h>
 
 #include <QtTest>
 
@@ -73,6 +76,7 @@ private slots:
     void pagesFollowOneAnother_data();
     void pagesFollowOneAnother();
     void namesInMemoryFollowTheTable();
+    void namesFoldAsTheNameIndexDoes();
     void longListsFromMemory_data();
     void longListsFromMemory();
 
@@ -668,6 +672,12 @@ void SearchEngineTest::pagesMatchTheQueryAsWritten_data()
     folderReport.places = folder.places;
     QuerySpec largestReport = terms({ u"report"_s });
     largestReport.sort = ResultSort::largest;
+    QuerySpec oldestFolded = terms({ u"keyn"_s });
+    oldestFolded.sort = ResultSort::oldest;
+    QuerySpec largestFolded = terms({ u"notes"_s });
+    largestFolded.sort = ResultSort::largest;
+    QuerySpec foldedExtension = terms({ u"notes"_s });
+    foldedExtension.extensions = { u"pdf"_s };
     const struct
     {
         const char *name;
@@ -681,6 +691,11 @@ void SearchEngineTest::pagesMatchTheQueryAsWritten_data()
         { "common name, oldest first", oldest },
         { "common name, largest first", largestReport },
         { "common name, a kind holding it only in a folded letter", foldedPdfs },
+        { "common name, a name holding it only in a folded letter", terms({ u"notes"_s }) },
+        { "a folded letter, largest first", largestFolded },
+        { "a folded letter, an extension", foldedExtension },
+        { "a folded capital", terms({ u"keyn"_s }) },
+        { "a folded capital, oldest first", oldestFolded },
         { "common name, a kind holding it only in recognised text", pictures },
         { "a name with an underscore", terms({ u"report_1"_s }) },
         { "no name holds a long needle", terms({ u"zqxv"_s }) },
@@ -820,6 +835,8 @@ const test::TempDatabase &pageFixture()
         add(u"undated report.txt"_s, QDateTime());
         add(u"scan.png"_s);
         add(u"note\u017F.pdf"_s); // a long s, which the name index folds to "s"
+        add(u"\u212Aeynote plan.txt"_s); // a Kelvin sign, which it folds to "k"
+        add(u"Keynote.key"_s);
         // Short needles: CJK, accented capitals, a pair held by two names only.
         for (int i = 0; i < 12; ++i) {
             add(u"日本 %1.txt"_s.arg(i));
@@ -1001,9 +1018,10 @@ void SearchEngineTest::namesInMemoryFollowTheTable()
     const SearchEngine engine(*db, home);
 
     QList<QuerySpec> specs;
-    // Needles of three letters or more are read through the name index's ids, which
-    // after a removal and a fresh read leave a gap in the ids held.
-    for (const QString &needle : { u"re"_s, u"x"_s, u"日本"_s, u"other"_s, u"txt"_s })
+    // Needles of three letters or more match the names the name index folds ("ſ" to
+    // "s", the Kelvin sign to "k") as they are after each change.
+    for (const QString &needle :
+        { u"re"_s, u"x"_s, u"日本"_s, u"other"_s, u"txt"_s, u"key"_s, u"stale"_s })
         specs << terms({ needle });
     for (const FileKind kind :
         { FileKind::pdf, FileKind::text, FileKind::screenshot, FileKind::photo, FileKind::image }) {
@@ -1043,9 +1061,11 @@ void SearchEngineTest::namesInMemoryFollowTheTable()
         }
     };
     check("loaded");
-    db->upsert({ file(u"x 日本.txt"_s), file(u"Re new.txt"_s, 99) });
+    db->upsert({ file(u"x 日本.txt"_s), file(u"Re new.txt"_s, 99), file(u"\u017Ftale.txt"_s) });
     check("added");
     db->movePath(home + u"/m/Re 3.txt"_s, home + u"/m/three.txt"_s);
+    db->movePath(home + u"/m/other 6.txt"_s, home + u"/m/\u212Aey 6.txt"_s);
+    db->movePath(home + u"/m/\u017Ftale.txt"_s, home + u"/m/tale.txt"_s);
     db->movePath(home + u"/m/other 4.txt"_s, home + u"/m/RE four, x.txt"_s);
     db->movePath(home + u"/m/other 5.txt"_s, home + u"/m/other 5.pdf"_s);
     check("renamed");
@@ -1074,6 +1094,62 @@ void SearchEngineTest::namesInMemoryFollowTheTable()
     check("after a bulk load");
     QVERIFY(db->loadNameCatalog());
     check("loaded again");
+}
+
+// The names in memory fold to ASCII the characters the name index folds to ASCII, and no
+// other: the index matches each character of the Basic Multilingual Plane, written three
+// times, for a piece of printable ASCII exactly where the folded name is that piece.
+void SearchEngineTest::namesFoldAsTheNameIndexDoes()
+{
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(":memory:", &db), SQLITE_OK);
+    const auto closing = qScopeGuard([db] { sqlite3_close(db); });
+    auto execute = [db](const char *sql) {
+        QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    };
+    execute("CREATE VIRTUAL TABLE names USING fts5(name, tokenize='trigram')");
+    execute("BEGIN");
+    sqlite3_stmt *insert = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(
+                 db, "INSERT INTO names(rowid, name) VALUES (?, ?)", -1, &insert, nullptr),
+        SQLITE_OK);
+    auto tripled = [](char32_t c) { return QString::fromUcs4(&c, 1).repeated(3).toUtf8(); };
+    for (char32_t c = 0x80; c < 0x10000; ++c) {
+        if (c >= 0xd800 && c < 0xe000)
+            continue;
+        const QByteArray name = tripled(c);
+        sqlite3_bind_int64(insert, 1, c);
+        sqlite3_bind_text(insert, 2, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        QCOMPARE(sqlite3_step(insert), SQLITE_DONE);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    execute("COMMIT");
+    // A capital's piece is matched as its small letter's.
+    QHash<char32_t, char> folds;
+    sqlite3_stmt *match = nullptr;
+    QCOMPARE(
+        sqlite3_prepare_v2(db, "SELECT rowid FROM names WHERE names MATCH ?", -1, &match, nullptr),
+        SQLITE_OK);
+    for (char a = 0x20; a < 0x7f; ++a) {
+        if (a >= 'A' && a <= 'Z')
+            continue;
+        const QByteArray piece = '"' + QByteArray(3, a).replace('"', "\"\"") + '"';
+        sqlite3_bind_text(match, 1, piece.constData(), int(piece.size()), SQLITE_TRANSIENT);
+        while (sqlite3_step(match) == SQLITE_ROW)
+            folds.insert(char32_t(sqlite3_column_int64(match, 0)), a);
+        sqlite3_reset(match);
+    }
+    sqlite3_finalize(match);
+    QVERIFY(!folds.isEmpty());
+    for (char32_t c = 0x80; c < 0x10000; ++c) {
+        if (c >= 0xd800 && c < 0xe000)
+            continue;
+        const QByteArray name = tripled(c);
+        const QByteArray expected = folds.contains(c) ? QByteArray(3, folds.value(c)) : name;
+        if (NameCatalog::foldedForIndex(name) != expected)
+            QFAIL(qPrintable(u"U+%1 is folded otherwise"_s.arg(uint(c), 4, 16, QChar(u'0'))));
+    }
 }
 
 void SearchEngineTest::longListsFromMemory_data()
