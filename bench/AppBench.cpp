@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -177,6 +178,7 @@ public:
     {
         std::lock_guard lock(m_mutex);
         m_stalls.clear();
+        m_stallsAt.clear();
         m_peakAnonMiB = 0;
         m_peakTotalMiB = 0;
         m_longest = 0;
@@ -198,6 +200,17 @@ public:
     {
         std::lock_guard lock(m_mutex);
         return m_peakAnonMiB;
+    }
+    // With FOLBY_BENCH_STALLS=1, each stall over 50 ms since the last reset on stderr:
+    // when its ping was sent (CLOCK_MONOTONIC, seconds, as `perf record -k
+    // CLOCK_MONOTONIC` stamps its events) and how long it waited.
+    void tellStalls(const char *what) const
+    {
+        if (!qEnvironmentVariableIsSet("FOLBY_BENCH_STALLS"))
+            return;
+        std::lock_guard lock(m_mutex);
+        for (const auto &[at, waited] : m_stallsAt)
+            std::fprintf(stderr, "app: stall in %s at %.3f: %.1f ms\n", what, at / 1000, waited);
     }
     // Anonymous and file-backed together.
     double peakTotalMiB() const
@@ -232,6 +245,8 @@ private:
         m_longest = std::max(m_longest, waited);
         if (waited > 16)
             m_stalls.append(waited);
+        if (waited > 50)
+            m_stallsAt.append({ at - waited, waited });
         m_answered = true;
     }
 
@@ -267,6 +282,7 @@ private:
     std::atomic<double> m_sentAt = 0;
     mutable std::mutex m_mutex;
     QList<double> m_stalls;
+    QList<std::pair<double, double>> m_stallsAt; // sent at, waited (ms)
     double m_longest = 0;
     double m_peakAnonMiB = 0;
     double m_peakTotalMiB = 0;
@@ -561,6 +577,7 @@ int runAppBench(const QStringList &args)
     const double typingStall = stalls.longestMs();
     const double typingPing = pings.longestMs();
     const int typingPingsOver = pings.over(50);
+    pings.tellStalls("typing, waiting");
     // The same script typed at a steady pace: a key every gapMs whatever is on screen.
     latencies.clear();
     unchanged = unpainted = 0;
@@ -575,6 +592,7 @@ int runAppBench(const QStringList &args)
     const double pacedStall = stalls.longestMs();
     const double pacedPing = pings.longestMs();
     const int pacedPingsOver = pings.over(50);
+    pings.tellStalls("typing, paced");
     const Memory afterTyping = residentMemory();
 
     // Scrolling the results of a common name, once the whole list is in.
@@ -640,6 +658,7 @@ int runAppBench(const QStringList &args)
             21000);
         selectStall = pings.longestMs();
         selectStallsOver = pings.over(50);
+        pings.tellStalls("select all");
         selectPeak = pings.peakAnonMiB();
         afterSelect = residentMemory();
         model.setSelectedIDs({});
@@ -703,6 +722,7 @@ int runAppBench(const QStringList &args)
             pause(2000);
             into.stall = pings.longestMs();
             into.over = pings.over(50);
+            pings.tellStalls(&into == &trashed ? "Move to Trash" : "undo");
             into.peakAnon = pings.peakAnonMiB();
             into.peakTotal = pings.peakTotalMiB();
             // Told at once as well: a long phase may outlast the run's time.
@@ -718,6 +738,10 @@ int runAppBench(const QStringList &args)
                 return !model.isLoadingFiles()
                     && model.filesTotal().count <= totalBefore - trashedCount;
             });
+        // The list may show the move before the move itself has ended and its toast named
+        // the batch: the undo waits for that, or there would be nothing to undo yet.
+        if (!waitUntil([&] { return trashBatch.has_value(); }, 900000))
+            out() << "app: the move's toast never named its batch\n";
         QObject::disconnect(toasts);
         phase(
             restored,
