@@ -27,12 +27,6 @@ void AbandonableReads::abandon()
     m_state->changed.notify_all();
 }
 
-bool AbandonableReads::isAbandoned() const
-{
-    std::lock_guard lock(m_state->mutex);
-    return m_state->abandoned;
-}
-
 QThreadPool *AbandonableReads::pool()
 {
     // Never destroyed: the pool's end would wait for a read the disk holds up.

@@ -54,7 +54,6 @@ public:
 
     // Ends every wait under way and refuses later reads. Any thread; idempotent.
     void abandon();
-    bool isAbandoned() const;
 
     // The pool the reads run on; its threads are lowered to utility priority.
     static QThreadPool *pool();

@@ -8,6 +8,7 @@
 #include "FolbyUI/FileGrid/FileTypeIcon.h"
 #include "FolbyUI/Kit/FutureResult.h"
 #include "FolbyUI/Kit/Wording.h"
+#include "FolbyUI/Theme/CachedLayer.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
 #include "FolbyUI/Thumbnails/ThumbnailCache.h"
@@ -17,7 +18,6 @@
 #include <QFutureWatcher>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmapCache>
 
 #include <atomic>
 
@@ -42,35 +42,22 @@ QFont metaFont() { return Theme::monospacedDigits(Theme::plainFont(10.5)); }
 // machine, a wait each time.)
 QPixmap roundedLayer(QSizeF size, qreal radius, qreal dpr, QColor color, qreal borderWidth)
 {
-    const QString key = QStringLiteral("folby.cellLayer:%1x%2:%3@%4:%5:%6")
-                            .arg(size.width())
-                            .arg(size.height())
-                            .arg(radius)
-                            .arg(dpr)
-                            .arg(color.rgba())
-                            .arg(borderWidth);
-    QPixmap layer;
-    if (QPixmapCache::find(key, &layer))
-        return layer;
-    layer = QPixmap((size * dpr).toSize());
-    layer.setDevicePixelRatio(dpr);
-    layer.fill(Qt::transparent);
-    QPainter p(&layer);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF shape(QPointF(0, 0), size);
-    if (borderWidth <= 0) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(color);
-        p.drawRoundedRect(shape, radius, radius);
-    } else {
-        const qreal half = borderWidth / 2;
-        p.setPen(QPen(color, borderWidth));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(shape.adjusted(half, half, -half, -half), radius - half, radius - half);
-    }
-    p.end();
-    QPixmapCache::insert(key, layer);
-    return layer;
+    const QString key
+        = QStringLiteral("folby.cellLayer:%1:%2:%3").arg(radius).arg(color.rgba()).arg(borderWidth);
+    return cachedLayer(key, size, dpr, [&](QPainter &p) {
+        const QRectF shape(QPointF(0, 0), size);
+        if (borderWidth <= 0) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(color);
+            p.drawRoundedRect(shape, radius, radius);
+        } else {
+            const qreal half = borderWidth / 2;
+            p.setPen(QPen(color, borderWidth));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(
+                shape.adjusted(half, half, -half, -half), radius - half, radius - half);
+        }
+    });
 }
 
 QFont badgeFont(bool size)

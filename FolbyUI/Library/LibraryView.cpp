@@ -111,6 +111,7 @@ LibraryView::LibraryView(AppModel &model, QWidget *parent)
     fade->setOpacity(1.0);
     m_bar->setGraphicsEffect(fade);
     m_barMotion = new QVariantAnimation(this);
+    m_barMotion->setObjectName(QStringLiteral("library.selectionBarMotion"));
     m_barMotion->setDuration(280);
     m_barMotion->setEasingCurve(QEasingCurve::OutBack);
     connect(m_barMotion, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {

@@ -8,6 +8,7 @@
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Model/SharedFileActions.h"
 #include "FolbyUI/Model/ToastText.h"
+#include "FolbyUI/Theme/CachedLayer.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
 
@@ -16,7 +17,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmapCache>
 #include <QPointer>
 
 namespace folby {
@@ -320,21 +320,10 @@ void SelectionBar::paintEvent(QPaintEvent *)
     QColor material = Theme::color(Theme::surfaceRaised, this);
     material.setAlphaF(0.96f);
     const QColor edge = Theme::color(Theme::hairline, this);
-    const qreal dpr = devicePixelRatioF();
-    const QString key = QStringLiteral("folby.selectionBar:%1x%2@%3:%4:%5")
-                            .arg(width())
-                            .arg(height())
-                            .arg(dpr)
-                            .arg(material.rgba())
-                            .arg(edge.rgba());
-    QPixmap drawn;
-    if (!QPixmapCache::find(key, &drawn)) {
-        drawn = QPixmap(size() * dpr);
-        drawn.setDevicePixelRatio(dpr);
-        drawn.fill(Qt::transparent);
-        QPainter c(&drawn);
-        c.setRenderHint(QPainter::Antialiasing);
-        const QRectF capsuleRect = capsuleOf(rect());
+    const QString key
+        = QStringLiteral("folby.selectionBar:%1:%2").arg(material.rgba()).arg(edge.rgba());
+    const QRectF capsuleRect = capsuleOf(rect());
+    const QPixmap drawn = cachedLayer(key, QSizeF(size()), devicePixelRatioF(), [&](QPainter &c) {
         const qreal radius = capsuleRect.height() / 2;
         QPainterPath capsule;
         capsule.addRoundedRect(capsuleRect, radius, radius);
@@ -345,9 +334,7 @@ void SelectionBar::paintEvent(QPaintEvent *)
         const QRectF e = capsuleRect.adjusted(0.5, 0.5, -0.5, -0.5);
         outline.addRoundedRect(e, e.height() / 2, e.height() / 2);
         c.drawPath(outline);
-        c.end();
-        QPixmapCache::insert(key, drawn);
-    }
+    });
     p.drawPixmap(0, 0, drawn);
 }
 

@@ -43,10 +43,7 @@ void QuickFindState::bumpFocusToken() { emit focusTokenChanged(); }
 
 void QuickFindState::setQuickLookURL(const QUrl &url)
 {
-    if (url != m_quickLookURL) {
-        m_quickLookURL = url;
-        emit quickLookURLChanged();
-    }
+    m_quickLookURL = url;
     syncQuickLook();
 }
 

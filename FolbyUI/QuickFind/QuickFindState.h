@@ -59,7 +59,6 @@ signals:
     void resultsChanged();
     void selectedChanged();
     void focusTokenChanged();
-    void quickLookURLChanged();
     // A search delivered its result (applied or equal to the shown one).
     void searchDelivered();
     // The preview should show these files from `index`, or close.

@@ -1,6 +1,7 @@
 #include "FolbyUI/Sidebar/SidebarFooter.h"
 
 #include "FolbyCore/Settings.h"
+#include "FolbyUI/Kit/ElidedLabel.h"
 #include "FolbyUI/Kit/WorkingDots.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Sidebar/FooterButton.h"
@@ -59,40 +60,6 @@ private:
     SidebarStatus::Indicator m_indicator = SidebarStatus::Indicator::idle;
 };
 
-// One line of text, cut at its end when it does not fit.
-class StatusLine : public QWidget
-{
-public:
-    StatusLine()
-    {
-        setObjectName(u"sidebarStatus"_s);
-        setFont(Theme::monospacedDigits(Theme::plainFont(11.5, QFont::Medium)));
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        setFixedHeight(fontMetrics().height());
-    }
-    void setText(const QString &text)
-    {
-        if (text == m_text)
-            return;
-        m_text = text;
-        setAccessibleName(text);
-        update();
-    }
-    QString text() const { return m_text; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setPen(Theme::color(Theme::textSecondary, this));
-        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
-            fontMetrics().elidedText(m_text, Qt::ElideRight, width()));
-    }
-
-private:
-    QString m_text;
-};
-
 QString appearanceSymbol(AppearanceSetting look)
 {
     switch (look.value()) {
@@ -121,7 +88,11 @@ SidebarFooter::SidebarFooter(AppModel &model, QWidget *parent)
     statusRow->setSpacing(7);
     m_indicator = new ActivityIndicator;
     statusRow->addWidget(m_indicator);
-    m_status = new StatusLine;
+    m_status = new ElidedLabel(QString(), Theme::textSecondary, Qt::ElideRight);
+    m_status->setObjectName(u"sidebarStatus"_s);
+    m_status->setFont(Theme::monospacedDigits(Theme::plainFont(11.5, QFont::Medium)));
+    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_status->setFixedHeight(m_status->fontMetrics().height());
     statusRow->addWidget(m_status, 1);
     column->addLayout(statusRow);
 
@@ -167,12 +138,12 @@ SidebarFooter::SidebarFooter(AppModel &model, QWidget *parent)
 
 QuickSettings *SidebarFooter::quickSettings() const { return m_popover.data(); }
 
-QString SidebarFooter::statusText() const { return static_cast<StatusLine *>(m_status)->text(); }
+QString SidebarFooter::statusText() const { return m_status->text(); }
 
 void SidebarFooter::sync()
 {
     const SidebarStatus status = SidebarStatus::of(m_model);
-    static_cast<StatusLine *>(m_status)->setText(status.text());
+    m_status->setText(status.text());
     static_cast<ActivityIndicator *>(m_indicator)->setIndicator(status.indicator());
     const bool paused = m_model.paused();
     m_pause->setSymbol(paused ? u"play"_s : u"pause"_s);

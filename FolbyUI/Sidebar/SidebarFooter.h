@@ -6,6 +6,7 @@
 namespace folby {
 
 class AppModel;
+class ElidedLabel;
 class FooterButton;
 class QuickSettings;
 
@@ -39,7 +40,7 @@ private:
 
     AppModel &m_model;
     QWidget *m_indicator;
-    QWidget *m_status;
+    ElidedLabel *m_status;
     FooterButton *m_quick;
     FooterButton *m_appearance;
     FooterButton *m_pause;

@@ -1,11 +1,11 @@
 #include "FolbyUI/Theme/Symbols.h"
 
 #include "FolbyCore/Logging.h"
+#include "FolbyUI/Theme/CachedLayer.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QImage>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QSet>
@@ -299,40 +299,27 @@ QString Symbols::filePath(const QString &symbol)
 
 QPixmap Symbols::pixmap(const QString &symbol, qreal side, const QColor &color, qreal dpr)
 {
-    const int px = qMax(1, qRound(side * dpr));
-    const QString key = QStringLiteral("folby-symbol:%1:%2:%3")
-                            .arg(symbol)
-                            .arg(px)
-                            .arg(color.rgba(), 8, 16, QLatin1Char('0'));
-    QPixmap cached;
-    if (QPixmapCache::find(key, &cached)) {
-        cached.setDevicePixelRatio(dpr);
-        return cached;
-    }
     QSvgRenderer *renderer = rendererFor(symbol);
     if (!renderer)
         return {};
-    QImage image(px, px, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
+    // Drawn at a whole number of device pixels.
+    const qreal drawn = qMax(1, qRound(side * dpr)) / dpr;
+    const QString key = QStringLiteral("folby-symbol:%1:%2")
+                            .arg(symbol)
+                            .arg(color.rgba(), 8, 16, QLatin1Char('0'));
+    return cachedLayer(key, QSizeF(drawn, drawn), dpr, [&](QPainter &p) {
         // Keep the SVG's aspect ratio, centred in the square.
         QSizeF size = renderer->defaultSize();
         if (size.isEmpty())
             size = QSizeF(16, 16);
-        size.scale(px, px, Qt::KeepAspectRatio);
+        size.scale(drawn, drawn, Qt::KeepAspectRatio);
         const QRectF target(
-            (px - size.width()) / 2, (px - size.height()) / 2, size.width(), size.height());
+            (drawn - size.width()) / 2, (drawn - size.height()) / 2, size.width(), size.height());
         renderer->render(&p, target);
         // Tint: keep the shape's coverage, replace its colour.
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(image.rect(), color);
-    }
-    QPixmap pixmap = QPixmap::fromImage(std::move(image));
-    QPixmapCache::insert(key, pixmap);
-    pixmap.setDevicePixelRatio(dpr);
-    return pixmap;
+        p.fillRect(QRectF(0, 0, drawn, drawn), color);
+    });
 }
 
 void Symbols::paint(

@@ -20,7 +20,10 @@ start_x_session() {
         command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/install-deps.sh installs it)"; return 1; }
     done
     rm -f "$2/display"
-    Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3>"$2/display" >"$2/xvfb.log" 2>&1 &
+    # -noreset: by default the server starts afresh each time its last client leaves (as
+    # each xprop below does) and refuses a connection that comes meanwhile: openbox's.
+    Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp -noreset 3>"$2/display" \
+        >"$2/xvfb.log" 2>&1 &
     x_server=$!
     until_true "[ -s '$2/display' ]" || { echo "no X server"; cat "$2/xvfb.log"; return 1; }
     DISPLAY=":$(cat "$2/display")"

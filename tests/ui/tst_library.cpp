@@ -30,6 +30,7 @@
 #include <QMenu>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <QtTest>
 
 using namespace folby;
@@ -596,7 +597,16 @@ private slots:
         s.model->setFilesTotal({ 8, 4'320'000 });
         s.model->setSelectedIDs({ 2, 3 });
         QTRY_VERIFY(view->selectionBar()->isVisible());
-        QTRY_VERIFY(view->selectionBar()->geometry().bottom() < view->height() - 10);
+        // The bar slides in past its place and back: read where it comes to rest.
+        const auto *motion = view->findChild<QVariantAnimation *>(u"library.selectionBarMotion"_s);
+        QVERIFY(motion);
+        QTRY_COMPARE(motion->state(), QAbstractAnimation::Stopped);
+        const QRect capsule = view->selectionBar()->geometry().adjusted(SelectionBar::shadowMargin,
+            SelectionBar::shadowMargin, -SelectionBar::shadowMargin, -SelectionBar::shadowMargin);
+        QVERIFY2(capsule.top() > 0 && capsule.bottom() < view->height() - 10,
+            qPrintable(u"capsule from %1 to %2 in a view %3 high"_s.arg(capsule.top())
+                           .arg(capsule.bottom())
+                           .arg(view->height())));
         QApplication::processEvents();
         const QImage image = window.grab().toImage();
         QVERIFY(!image.isNull());

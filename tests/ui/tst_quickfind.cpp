@@ -86,8 +86,10 @@ public:
                 || QFile::exists(u"/tmp/.X%1-lock"_s.arg(n)))
                 continue;
             ++tries;
+            // -noreset: the server would start afresh when the probe below leaves it, and
+            // refuse the test's own connection coming meanwhile.
             m_process.start(xvfb,
-                { u":%1"_s.arg(n), u"-nolisten"_s, u"tcp"_s, u"-screen"_s, u"0"_s,
+                { u":%1"_s.arg(n), u"-nolisten"_s, u"tcp"_s, u"-noreset"_s, u"-screen"_s, u"0"_s,
                     u"800x600x24"_s });
             if (!m_process.waitForStarted())
                 return;

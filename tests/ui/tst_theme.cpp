@@ -4,6 +4,7 @@
 #include "FolbyEngine/CleanupKind.h"
 #include "FolbyUI/Kit/Wording.h"
 #include "FolbyUI/Theme/AppearanceSetting.h"
+#include "FolbyUI/Theme/CachedLayer.h"
 #include "FolbyUI/Theme/FolbyStyle.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QRegularExpression>
 #include <QStyleOption>
 #include <QTemporaryDir>
@@ -244,6 +246,40 @@ private slots:
             }
         QVERIFY(sawBlue);
         QVERIFY(Symbols::pixmap(QStringLiteral("no.such.symbol"), 16, Qt::red).isNull());
+    }
+
+    // A layer is drawn once for its key, size and ratio, in device-independent pixels on a
+    // transparent ground; another size or ratio is drawn afresh at its own.
+    void cachedLayerIsKeptForItsSizeAndRatio_data()
+    {
+        QTest::addColumn<QSizeF>("size");
+        QTest::addColumn<qreal>("dpr");
+        QTest::addColumn<bool>("drawnAgain");
+        QTest::newRow("the same size and ratio") << QSizeF(10, 6) << 1.0 << false;
+        QTest::newRow("another ratio") << QSizeF(10, 6) << 2.0 << true;
+        QTest::newRow("another size") << QSizeF(10.5, 6) << 1.0 << true;
+    }
+    void cachedLayerIsKeptForItsSizeAndRatio()
+    {
+        QFETCH(QSizeF, size);
+        QFETCH(qreal, dpr);
+        QFETCH(bool, drawnAgain);
+        QPixmapCache::clear();
+        int draws = 0;
+        const auto paint = [&](QPainter &p) {
+            ++draws;
+            p.fillRect(QRectF(0, 0, 2, 2), Qt::red);
+        };
+        cachedLayer(u"test.layer"_s, QSizeF(10, 6), 1.0, paint);
+        const QPixmap layer = cachedLayer(u"test.layer"_s, size, dpr, paint);
+        QCOMPARE(draws, drawnAgain ? 2 : 1);
+        QCOMPARE(layer.devicePixelRatio(), dpr);
+        QCOMPARE(layer.size(), (size * dpr).toSize());
+        const QImage image = layer.toImage();
+        const int inked = qRound(2 * dpr);
+        QCOMPARE(image.pixelColor(inked - 1, inked - 1), QColor(Qt::red));
+        QCOMPARE(image.pixelColor(inked, 0).alpha(), 0);
+        QCOMPARE(image.pixelColor(image.width() - 1, image.height() - 1).alpha(), 0);
     }
 
     // A text field's own menu (Undo, Cut, Paste…) carries no icons; the interface
