@@ -9,6 +9,18 @@
 
 namespace folby::detail {
 
+namespace {
+
+// Where a stamp of two tab-separated fields after its tag ends: the second tab, before
+// the path; -1 when the text has no such stamp.
+qsizetype tabbedStampEnd(const QString &text)
+{
+    const qsizetype first = text.indexOf(QLatin1Char('\t'));
+    return first < 0 ? -1 : text.indexOf(QLatin1Char('\t'), first + 1);
+}
+
+} // namespace
+
 UndoPlace UndoPlace::decoded(const QString &given)
 {
     UndoPlace place;
@@ -21,22 +33,20 @@ UndoPlace UndoPlace::decoded(const QString &given)
         place.path = text.mid(1);
         place.copied = true;
     } else if (text.startsWith(QLatin1Char('*'))) {
-        const qsizetype first = text.indexOf(QLatin1Char('\t'));
-        const qsizetype second = first < 0 ? -1 : text.indexOf(QLatin1Char('\t'), first + 1);
-        if (second < 0)
+        const qsizetype end = tabbedStampEnd(text);
+        if (end < 0)
             return place; // unreadable: no path, nothing is touched
-        place.fill = FolderFill::decoded(QStringView(text).mid(1, second - 1));
+        place.fill = FolderFill::decoded(QStringView(text).mid(1, end - 1));
         if (!place.fill.isValid())
             return place;
-        place.path = text.mid(second + 1);
+        place.path = text.mid(end + 1);
         place.copied = place.fill.stage == FolderFill::Stage::Complete;
     } else if (text.startsWith(QLatin1Char('~'))) {
-        const qsizetype first = text.indexOf(QLatin1Char('\t'));
-        const qsizetype second = first < 0 ? -1 : text.indexOf(QLatin1Char('\t'), first + 1);
-        if (second < 0)
+        const qsizetype end = tabbedStampEnd(text);
+        if (end < 0)
             return place; // unreadable: no path, nothing is touched
-        place.mark = CopyMark::decoded(QStringView(text).mid(1, second - 1));
-        place.path = text.mid(second + 1);
+        place.mark = CopyMark::decoded(QStringView(text).mid(1, end - 1));
+        place.path = text.mid(end + 1);
     } else {
         place.path = text;
     }
