@@ -49,17 +49,21 @@ bool CopyMark::isAt(const QString &path) const
 
 bool dropPlacedCopy(const QString &copy, const CopyMark &mark, const QString &original)
 {
-    if (!mark.isAt(copy))
-        return false;
+    return mark.isAt(copy) && removeCopyTree(copy, original, "unrecorded");
+}
+
+bool removeCopyTree(const QString &copy, const QString &original, const char *what)
+{
     try {
         FileMover::removeTree(copy);
     } catch (...) {
-        qCWarning(lcActions) << "recovery: the copy at" << copy << "of" << original
-                             << "could not be removed:"
-                             << FileActions::failureText(std::current_exception());
+        qCWarning(lcActions).nospace()
+            << "recovery: the " << what << " copy at " << copy << " of " << original
+            << " could not be removed: " << FileActions::failureText(std::current_exception());
         return false;
     }
-    qCInfo(lcActions) << "recovery: removed the unrecorded copy at" << copy << "of" << original;
+    qCInfo(lcActions).nospace() << "recovery: removed the " << what << " copy at " << copy << " of "
+                                << original;
     return true;
 }
 

@@ -34,4 +34,8 @@ struct CopyMark
 // when it was removed.
 bool dropPlacedCopy(const QString &copy, const CopyMark &mark, const QString &original);
 
+// Removes a copy recovery found to be Folby's own (`what` names it in the log): true when
+// removed; a failure is logged and leaves it.
+bool removeCopyTree(const QString &copy, const QString &original, const char *what);
+
 } // namespace folby::detail

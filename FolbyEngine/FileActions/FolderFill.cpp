@@ -1,6 +1,7 @@
 #include "FolbyEngine/FileActions/FolderFill.h"
 
 #include "FolbyCore/Logging.h"
+#include "FolbyEngine/FileActions/CopyMark.h"
 #include "FolbyEngine/FileActions/FileActions.h"
 #include "FolbyPlatform/FileMover.h"
 #include "FolbyPlatform/FsError.h"
@@ -98,18 +99,7 @@ bool FolderFill::isAt(const QString &path) const
 
 bool FolderFill::dropUnfinished(const QString &path, const QString &original) const
 {
-    if (!isAt(path))
-        return false;
-    try {
-        FileMover::removeTree(path);
-    } catch (...) {
-        qCWarning(lcActions) << "recovery: the unfinished copy at" << path << "of" << original
-                             << "could not be removed:"
-                             << FileActions::failureText(std::current_exception());
-        return false;
-    }
-    qCInfo(lcActions) << "recovery: removed the unfinished copy at" << path << "of" << original;
-    return true;
+    return isAt(path) && removeCopyTree(path, original, "unfinished");
 }
 
 void FolderFill::dropMarker(const QString &path) const
