@@ -1,5 +1,6 @@
 #include "FolbyUI/FileGrid/FileGridCoordinator.h"
 
+#include "FolbyPlatform/ReleaseOffThread.h"
 #include "FolbyUI/FileGrid/FileCellView.h"
 #include "FolbyUI/FileGrid/FileGrid.h"
 #include "FolbyUI/FileGrid/FileMenu.h"
@@ -288,7 +289,7 @@ void FileGridCoordinator::syncSelection(const FileIDSet &ids)
             m_collectionView->setSelection(std::move(paths));
             m_applyingSelection = false;
         }
-        m_synced = ids;
+        ReleaseOffThread::drop(std::exchange(m_synced, ids));
     }
     // Moves and Shift-clicks go on from where the list left them.
     const SelectionFocus focus = SelectionFocus::of(*m_model);
@@ -306,7 +307,7 @@ void FileGridCoordinator::selectionDidChange()
     };
     SelectionFocus::set(*m_model,
         { idAt(m_collectionView->anchorIndexPath()), idAt(m_collectionView->currentIndexPath()) });
-    m_synced = ids;
+    ReleaseOffThread::drop(std::exchange(m_synced, ids));
     if (ids != m_model->selectedIDs())
         m_model->setSelectedIDs(ids);
     if (quickLookVisible() && !m_collectionView->selection().isEmpty()) {

@@ -6,6 +6,7 @@
 #include "FolbyCore/Settings.h"
 #include "FolbyEngine/Engine.h"
 #include "FolbyEngine/Enricher.h"
+#include "FolbyPlatform/ReleaseOffThread.h"
 #include "FolbyPlatform/ThreadPools.h"
 #include "FolbyUI/Desktop/DesktopSettings.h"
 #include "FolbyUI/Desktop/FileOpener.h"
@@ -229,7 +230,7 @@ void AppModel::setSelectedIDs(const FileIDSet &v)
 {
     if (v == m_selectedIDs)
         return;
-    m_selectedIDs = v;
+    ReleaseOffThread::drop(std::exchange(m_selectedIDs, v));
     m_selectedRowFlags.reset();
     ++m_selectionEpoch;
     ++m_selectionVersion;
@@ -578,7 +579,7 @@ void AppModel::setFilesKeeping(const FileWindow &files, const FileIDSet &kept,
     m_selectedRowFlags = rows && rows->size() == size_t(files.size()) ? std::move(rows) : nullptr;
     const bool changed = kept != m_selectedIDs;
     if (changed) {
-        m_selectedIDs = kept;
+        ReleaseOffThread::drop(std::exchange(m_selectedIDs, kept));
         ++m_selectionEpoch;
         ++m_selectionVersion;
     }

@@ -1,5 +1,7 @@
 #include "FolbyUI/Model/FileWindow.h"
 
+#include "FolbyPlatform/ReleaseOffThread.h"
+
 #include <QTimeZone>
 
 #include <algorithm>
@@ -58,6 +60,20 @@ void FileItemCache::trim()
         m_items.remove(byUse.at(i).second);
 }
 
+namespace {
+
+// A list's keys, records and row index are held so that the last window onto a long
+// list, let go of on the main thread, frees them on the release thread: the thousands of
+// blocks of a row index come from a worker's heap.
+template <typename T, typename... Args> std::shared_ptr<T> heldFor(qsizetype rows, Args &&...args)
+{
+    if (rows >= FileWindow::releasedOffThreadFrom)
+        return ReleaseOffThread::makeShared<T>(std::forward<Args>(args)...);
+    return std::make_shared<T>(std::forward<Args>(args)...);
+}
+
+} // namespace
+
 FileWindow::FileWindow()
     : m_keys(std::make_shared<const QList<FileKey>>())
     , m_cache(std::make_shared<FileItemCache>())
@@ -65,29 +81,29 @@ FileWindow::FileWindow()
 { }
 
 FileWindow::FileWindow(const QList<FileItem> &files)
-    : m_keys(std::make_shared<const QList<FileKey>>(keysOf(files)))
+    : m_keys(heldFor<const QList<FileKey>>(files.size(), keysOf(files)))
     , m_cache(std::make_shared<FileItemCache>())
-    , m_given(std::make_shared<const QList<FileItem>>(files))
-    , m_rows(std::make_shared<QHash<qint64, qsizetype>>())
+    , m_given(heldFor<const QList<FileItem>>(files.size(), files))
+    , m_rows(heldFor<QHash<qint64, qsizetype>>(files.size()))
 { }
 
 FileWindow::FileWindow(QList<FileKey> keys, std::shared_ptr<FileItemCache> cache)
-    : m_keys(std::make_shared<const QList<FileKey>>(std::move(keys)))
+    : m_keys(heldFor<const QList<FileKey>>(keys.size(), std::move(keys)))
     , m_cache(std::move(cache))
-    , m_rows(std::make_shared<QHash<qint64, qsizetype>>())
+    , m_rows(heldFor<QHash<qint64, qsizetype>>(m_keys->size()))
 { }
 
 FileWindow::FileWindow(
     QList<FileKey> keys, std::shared_ptr<FileItemCache> cache, std::shared_ptr<RowIndex> rows)
-    : m_keys(std::make_shared<const QList<FileKey>>(std::move(keys)))
+    : m_keys(heldFor<const QList<FileKey>>(keys.size(), std::move(keys)))
     , m_cache(std::move(cache))
-    , m_rows(
-          rows && rows->size() == m_keys->size() ? std::move(rows) : std::make_shared<RowIndex>())
+    , m_rows(rows && rows->size() == m_keys->size() ? std::move(rows)
+                                                    : heldFor<RowIndex>(m_keys->size()))
 { }
 
 std::shared_ptr<FileWindow::RowIndex> FileWindow::rowIndex(const QList<FileKey> &keys)
 {
-    auto rows = std::make_shared<RowIndex>();
+    auto rows = heldFor<RowIndex>(keys.size());
     rows->reserve(keys.size());
     for (qsizetype row = 0; row < keys.size(); ++row)
         rows->insert(keys.at(row).id, row);
@@ -128,7 +144,9 @@ void FileWindow::buildRows() const
 {
     if (!m_rows->isEmpty() || m_keys->isEmpty())
         return;
-    *m_rows = std::move(*rowIndex(*m_keys));
+    m_rows->reserve(m_keys->size());
+    for (qsizetype row = 0; row < m_keys->size(); ++row)
+        m_rows->insert(m_keys->at(row).id, row);
 }
 
 qsizetype FileWindow::rowOf(qint64 id) const

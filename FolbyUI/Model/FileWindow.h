@@ -74,6 +74,9 @@ public:
         : FileWindow(QList<FileItem>(files))
     { }
     FileWindow(QList<FileKey> keys, std::shared_ptr<FileItemCache> cache);
+    // Lists of this many rows or more are freed on the release thread when the main
+    // thread lets go of their last window (ReleaseOffThread).
+    static constexpr qsizetype releasedOffThreadFrom = 2048;
     // The same, with the id → row index of these keys already made (on a worker).
     using RowIndex = QHash<qint64, qsizetype>;
     FileWindow(

@@ -1,6 +1,8 @@
 #include "FolbyCore/Settings.h"
 #include "FolbyEngine/Engine.h"
 #include "FolbyEngine/EventHub.h"
+#include "FolbyPlatform/ReleaseOffThread.h"
+#include "FolbyPlatform/ThreadPools.h"
 #include "FolbyStore/SizeSnapshot.h"
 #include "FolbyUI/FileGrid/FileGrid.h"
 #include "FolbyUI/FileGrid/FileGridCoordinator.h"
@@ -497,6 +499,42 @@ private slots:
         QTRY_VERIFY(m.selectedIDs().isEmpty());
         QVERIFY(view->selection().isEmpty());
         QTRY_COMPARE(m.selectedCount(), 0);
+    }
+
+    // A long list's keys and row index, made on a worker as a load makes them, are freed
+    // on the release thread once the main thread lets go of its last window; a short
+    // list's where it is let go of.
+    void aLongListIsFreedOffTheMainThread_data()
+    {
+        QTest::addColumn<qsizetype>("rows");
+        QTest::addColumn<quint64>("released");
+        QTest::newRow("long") << FileWindow::releasedOffThreadFrom << quint64(2);
+        QTest::newRow("short") << FileWindow::releasedOffThreadFrom - 1 << quint64(0);
+    }
+    void aLongListIsFreedOffTheMainThread()
+    {
+        QFETCH(qsizetype, rows);
+        QFETCH(quint64, released);
+        auto read = ThreadPools::runUserInitiated([rows] {
+            QList<FileKey> keys;
+            for (qsizetype row = 0; row < rows; ++row)
+                keys.append(FileKey { 1000 + row, 0, row, row });
+            auto index = FileWindow::rowIndex(keys);
+            return FileWindow(keys, std::make_shared<FileItemCache>(), index);
+        });
+        QTRY_VERIFY(read.isFinished());
+        FileWindow window = read.result();
+        read = {};
+        QCOMPARE(window.rowOf(1000 + rows - 1), rows - 1);
+        ReleaseOffThread::waitForDone();
+        const quint64 before = ReleaseOffThread::released();
+        FileWindow copy = window;
+        window = FileWindow();
+        ReleaseOffThread::waitForDone();
+        QCOMPARE(ReleaseOffThread::released(), before); // a copy still holds them
+        copy = FileWindow();
+        ReleaseOffThread::waitForDone();
+        QCOMPARE(ReleaseOffThread::released() - before, released);
     }
 
     void theRecordCacheKeepsItsSizeAndTheSelection()
