@@ -12,6 +12,7 @@
 #include "FolbyStore/FileFingerprint.h"
 #include "FolbyStore/FileHashes.h"
 #include "FolbyStore/FileKey.h"
+#include "FolbyStore/FilePlace.h"
 #include "FolbyStore/FileTotals.h"
 #include "FolbyStore/FinishedActionItem.h"
 #include "FolbyStore/PlannedActionItem.h"
@@ -144,6 +145,10 @@ public:
     // `where` and `order` are program-written SQL; values go in `arguments`.
     QList<FileItem> files(const QString &where, const QList<SqlValue> &arguments,
         const QString &order, std::optional<qint64> limit = std::nullopt, qint64 offset = 0) const;
+    // The path, extension and size of the same rows, in the same order, at most `limit`:
+    // a long list of places without the records' other fields.
+    QList<FilePlace> filePlaces(const QString &where, const QList<SqlValue> &arguments,
+        const QString &order, qint64 limit) const;
     // The keys of the same rows, in the same order: a list read whole without its records.
     // A long list from its start in the order of the effective date or the size (then the
     // id) is read in pieces (see ReadPieces) and given as of the end of its last piece for
