@@ -505,11 +505,12 @@ QStringList SearchEngine::contentSearch(const QStringList &needles, const QStrin
 
     QList<ContentSearch::Candidate> candidates;
     try {
-        const QList<FileItem> items
-            = m_db->files(where, arguments, effectiveDate + u" DESC"_s, contentCandidates, 0);
-        candidates.reserve(items.size());
-        for (const FileItem &item : items)
-            candidates.append({ item.path, item.ext, item.size });
+        // Their places alone: the records' other fields and texts are never read.
+        const QList<FilePlace> places
+            = m_db->filePlaces(where, arguments, effectiveDate + u" DESC"_s, contentCandidates);
+        candidates.reserve(places.size());
+        for (const FilePlace &place : places)
+            candidates.append({ place.path, place.ext, place.size });
     } catch (const DatabaseError &error) {
         // A search its caller cancelled is interrupted, not failed.
         if (!error.isInterrupted())

@@ -12,6 +12,7 @@
 #include "FolbyStore/FileFingerprint.h"
 #include "FolbyStore/FileHashes.h"
 #include "FolbyStore/FileKey.h"
+#include "FolbyStore/FilePlace.h"
 #include "FolbyStore/FileTotals.h"
 #include "FolbyStore/FinishedActionItem.h"
 #include "FolbyStore/PlannedActionItem.h"
@@ -144,6 +145,10 @@ public:
     // `where` and `order` are program-written SQL; values go in `arguments`.
     QList<FileItem> files(const QString &where, const QList<SqlValue> &arguments,
         const QString &order, std::optional<qint64> limit = std::nullopt, qint64 offset = 0) const;
+    // The path, extension and size of the same rows, in the same order, at most `limit`:
+    // a long list of places without the records' other fields.
+    QList<FilePlace> filePlaces(const QString &where, const QList<SqlValue> &arguments,
+        const QString &order, qint64 limit) const;
     // The keys of the same rows, in the same order: a list read whole without its records.
     // A long list from its start in the order of the effective date or the size (then the
     // id) is read in pieces (see ReadPieces) and given as of the end of its last piece for
@@ -358,6 +363,9 @@ public:
     // Records a batch and one pending item per planned item, in one transaction.
     BegunBatch beginBatch(const QString &kind, const QString &title, const QString &source,
         const QList<PlannedActionItem> &items);
+    // Records more pending items of a batch already begun, in one transaction; their
+    // ids in the order given.
+    QList<qint64> addBatchItems(qint64 batchID, const QList<PlannedActionItem> &items);
     // Settles an item: status, result path, error and reversible flag replaced;
     // `stamp` identifies what lies at the result path (see ActionItem::stamp).
     void finishItem(qint64 id, ActionItem::Status status, const std::optional<QString> &resultPath,
@@ -396,6 +404,13 @@ public:
     // Newest first.
     QList<ActionBatch> batches(qint64 limit) const;
     QList<ActionItem> items(qint64 batchID) const;
+    // At most `limit` items of a batch, folders before what lies inside them: by the
+    // depth of their original path (its number of "/"), then in the order they were
+    // recorded; those after the item `afterID` in that order (0: from the first).
+    QList<ActionItem> itemsByDepth(qint64 batchID, qint64 afterID, qint64 limit) const;
+    // Whether an item of the batch may still be put back (done, or failed with a
+    // result path).
+    bool hasRestorableItems(qint64 batchID) const;
     QList<ActionItem> pendingItems() const;
     // Bytes and number of files moved to the Trash and not put back, in batches begun
     // at or after `since`.

@@ -616,6 +616,21 @@ QList<FileItem> FolbyDatabase::files(const QString &where, const QList<SqlValue>
     });
 }
 
+QList<FilePlace> FolbyDatabase::filePlaces(const QString &where, const QList<SqlValue> &arguments,
+    const QString &order, qint64 limit) const
+{
+    const QString sql = u"SELECT path, ext, size FROM files WHERE "_s + where + u" ORDER BY "_s
+        + order + u" LIMIT "_s + QString::number(limit);
+    return m_pool->read([&](SqlConnection &db) {
+        SqlStatement &statement = db.cached(sql);
+        statement.bindAll(arguments);
+        QList<FilePlace> places;
+        while (statement.step())
+            places.append({ statement.text(0), statement.text(1), statement.int64(2) });
+        return places;
+    });
+}
+
 QString FolbyDatabase::keyColumns()
 {
     return u"id, "_s + EffectiveDate::sql() + u", size, COALESCE(private_size, size)"_s;

@@ -11,6 +11,29 @@ using namespace databasesql;
 
 // Action journal ------------------------------------------------------------------------
 
+namespace {
+
+QList<qint64> insertPendingItems(
+    SqlConnection &db, qint64 batchID, const QList<PlannedActionItem> &items)
+{
+    QList<qint64> ids;
+    ids.reserve(items.size());
+    SqlStatement &item
+        = db.cached(u"INSERT INTO action_items(batch_id, action, original_path, bytes, status) "
+                    "VALUES (?,?,?,?,'pending')"_s);
+    for (const PlannedActionItem &planned : items) {
+        item.bindInt64(1, batchID);
+        item.bindText(2, planned.action);
+        item.bindText(3, planned.path);
+        item.bindInt64(4, planned.bytes);
+        item.run();
+        ids.append(db.lastInsertRowId());
+    }
+    return ids;
+}
+
+} // namespace
+
 BegunBatch FolbyDatabase::beginBatch(const QString &kind, const QString &title,
     const QString &source, const QList<PlannedActionItem> &items)
 {
@@ -21,20 +44,16 @@ BegunBatch FolbyDatabase::beginBatch(const QString &kind, const QString &title,
         batch.run();
         BegunBatch begun;
         begun.batch = db.lastInsertRowId();
-        begun.items.reserve(items.size());
-        SqlStatement &item
-            = db.cached(u"INSERT INTO action_items(batch_id, action, original_path, bytes, status) "
-                        "VALUES (?,?,?,?,'pending')"_s);
-        for (const PlannedActionItem &planned : items) {
-            item.bindInt64(1, begun.batch);
-            item.bindText(2, planned.action);
-            item.bindText(3, planned.path);
-            item.bindInt64(4, planned.bytes);
-            item.run();
-            begun.items.append(db.lastInsertRowId());
-        }
+        begun.items = insertPendingItems(db, begun.batch, items);
         return begun;
     });
+}
+
+QList<qint64> FolbyDatabase::addBatchItems(qint64 batchID, const QList<PlannedActionItem> &items)
+{
+    if (items.isEmpty())
+        return {};
+    return m_pool->write([&](SqlConnection &db) { return insertPendingItems(db, batchID, items); });
 }
 
 void FolbyDatabase::finishItem(qint64 id, ActionItem::Status status,
@@ -245,6 +264,38 @@ QList<ActionItem> FolbyDatabase::items(qint64 batchID) const
         while (statement.step())
             result.append(ActionItem::decode(statement));
         return result;
+    });
+}
+
+QList<ActionItem> FolbyDatabase::itemsByDepth(qint64 batchID, qint64 afterID, qint64 limit) const
+{
+    return m_pool->read([&](SqlConnection &db) {
+        // The depth as SQL counts it, the item read last's included, so that the pieces
+        // follow on from each other whatever the path holds.
+        SqlStatement &statement
+            = db.cached(u"WITH items AS (SELECT *, length(original_path) - "
+                        "length(replace(original_path, '/', '')) AS depth FROM action_items "
+                        "WHERE batch_id = ?1) "
+                        "SELECT * FROM items WHERE (depth, id) > "
+                        "(COALESCE((SELECT depth FROM items WHERE id = ?2), -1), ?2) "
+                        "ORDER BY depth, id LIMIT ?3"_s);
+        statement.bindAll({ batchID, afterID, limit });
+        QList<ActionItem> result;
+        while (statement.step())
+            result.append(ActionItem::decode(statement));
+        return result;
+    });
+}
+
+bool FolbyDatabase::hasRestorableItems(qint64 batchID) const
+{
+    return m_pool->read([&](SqlConnection &db) {
+        SqlStatement &statement
+            = db.cached(u"SELECT EXISTS(SELECT 1 FROM action_items WHERE batch_id = ? "
+                        "AND result_path IS NOT NULL "
+                        "AND (status = 'done' OR (status = 'failed' AND result_path <> '')))"_s);
+        statement.bindInt64(1, batchID);
+        return statement.step() && statement.int64(0) != 0;
     });
 }
 

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -60,7 +61,8 @@ public:
     // Points inside an action where a test can stop the process to check that a
     // crash leaves nothing lost.
     enum class Checkpoint {
-        BatchBegun, // the batch and its pending items are stored, no file touched yet
+        BatchBegun, // the batch (or, in a long trash, a further chunk of it) and its pending
+                    // items are stored, none of their files touched yet
         FileChanged, // a file has been changed on disk, its item not yet finished
         FileIntended, // the place a file is about to take is recorded, the file not moved
         FileCopied, // across file systems: the complete copy is placed, the original
@@ -95,6 +97,10 @@ public:
 
     QFuture<ActionOutcome> trash(
         const QList<FileItem> &files, const QString &title, const QString &source);
+    // The same for files given by their ids in the index, their records read a chunk at a
+    // time as the action goes. A file no longer in the index is left alone.
+    QFuture<ActionOutcome> trashByID(
+        const QList<qint64> &ids, const QString &title, const QString &source);
     // Moves the files into `destination` (a folder, created when missing).
     QFuture<ActionOutcome> move(const QList<FileItem> &files, const QString &destination,
         const QString &title, const QString &source);
@@ -122,12 +128,20 @@ public:
     static QString cleanedName(const QString &name);
 
     void setCheckpointForTesting(std::function<void(Checkpoint)> checkpoint);
+    // A long trash goes in chunks of this many files, each recorded in the journal
+    // (and its places made durable) before any of its files moves.
+    void setChunkSizeForTesting(qsizetype files) { m_chunkSize = std::max<qsizetype>(1, files); }
 
 private:
     struct Checks;
+    struct Chunked;
+    // The files of an action from `from` on, at most `n` of them.
+    using FileChunkReader = std::function<QList<FileItem>(qsizetype from, qsizetype n)>;
 
     ActionOutcome runTrash(
-        const QList<FileItem> &files, const QString &title, const QString &source);
+        qsizetype count, const FileChunkReader &read, const QString &title, const QString &source);
+    void trashChunk(const QList<FileItem> &files, const QString &title, const QString &source,
+        Chunked &chunked, ActionOutcome &outcome);
     ActionOutcome runMove(const QList<FileItem> &files, const QString &destination,
         const QString &title, const QString &source);
     ActionOutcome runRenameBatch(const QList<QPair<FileItem, QString>> &renames,
@@ -160,6 +174,7 @@ private:
     std::shared_ptr<TrashBackend> m_trash;
     RootsProvider m_rootsProvider;
     std::function<void(Checkpoint)> m_checkpoint;
+    qsizetype m_chunkSize = 5000;
     // Items whose file changed but whose "done" (and "failed") could not be written:
     // written again before each operation, and known to restore meanwhile.
     QList<FinishedActionItem> m_unrecorded;

@@ -24,23 +24,91 @@ using namespace detail;
 
 // Trash ------------------------------------------------------------------------------
 
+// What the chunks of one trash share.
+struct FileActions::Chunked
+{
+    const Safety &safety;
+    const QSet<QString> &open;
+    const QSet<QString> &running;
+    std::optional<qint64> batch; // begun with the first chunk that has a file to move
+    bool stopped = false; // the journal failed: the files left are not touched
+    VolumeCache volumes;
+    QHash<QString, dev_t> trashFolders; // the file system of each trash folder
+};
+
 QFuture<ActionOutcome> FileActions::trash(
     const QList<FileItem> &files, const QString &title, const QString &source)
 {
-    return m_queue.run([this, files, title, source] { return runTrash(files, title, source); });
+    return m_queue.run([this, files, title, source] {
+        return runTrash(
+            files.size(), [&files](qsizetype from, qsizetype n) { return files.mid(from, n); },
+            title, source);
+    });
+}
+
+QFuture<ActionOutcome> FileActions::trashByID(
+    const QList<qint64> &ids, const QString &title, const QString &source)
+{
+    return m_queue.run([this, ids, title, source] {
+        return runTrash(
+            ids.size(),
+            [this, &ids](qsizetype from, qsizetype n) {
+                const QList<qint64> part = ids.mid(from, n);
+                QList<FileItem> files = m_db.files(part);
+                // Gone from the index since they were chosen: no file of theirs is known
+                // to act on.
+                if (files.size() != part.size())
+                    qCInfo(lcActions) << "trash:" << part.size() - files.size()
+                                      << "files chosen are no longer in the index; left alone";
+                return files;
+            },
+            title, source);
+    });
 }
 
 ActionOutcome FileActions::runTrash(
-    const QList<FileItem> &files, const QString &title, const QString &source)
+    qsizetype count, const FileChunkReader &read, const QString &title, const QString &source)
 {
     writeUnrecorded();
     ActionOutcome outcome;
-    if (files.isEmpty())
+    if (count == 0)
         return outcome;
     const Safety safety(m_rootsProvider());
     const QSet<QString> open = OpenFiles::paths();
     const QSet<QString> running = RunningPrograms::paths();
+    Chunked chunked { safety, open, running };
+    // A chunk of files at a time: its records read, its items and places recorded and
+    // its files moved before the next is read, so neither memory nor any one write to
+    // the journal grows with the number of files.
+    for (qsizetype from = 0; from < count; from += m_chunkSize) {
+        QList<FileItem> files;
+        try {
+            files = read(from, std::min(m_chunkSize, count - from));
+        } catch (...) {
+            qCWarning(lcActions) << "trash: the files to move could not be read:"
+                                 << failureText(std::current_exception());
+            break;
+        }
+        if (chunked.stopped) {
+            for (const FileItem &file : std::as_const(files))
+                outcome.failed.append({ file.name, textCouldntRecord() });
+            continue;
+        }
+        trashChunk(files, title, source, chunked, outcome);
+    }
+    if (chunked.batch) {
+        sendFinished(*chunked.batch);
+        outcome.batchID = chunked.batch;
+    }
+    return outcome;
+}
 
+void FileActions::trashChunk(const QList<FileItem> &files, const QString &title,
+    const QString &source, Chunked &chunked, ActionOutcome &outcome)
+{
+    const Safety &safety = chunked.safety;
+    const QSet<QString> &open = chunked.open;
+    const QSet<QString> &running = chunked.running;
     QList<qsizetype> refusedAt;
     for (qsizetype at = 0; at < files.size(); ++at) {
         const FileItem &file = files[at];
@@ -62,9 +130,8 @@ ActionOutcome FileActions::runTrash(
             refusedAt.append(at);
         }
     }
-    // The files not refused; the list given itself when none is (a long selection is
-    // not copied record by record). Const: a list shared with the caller that were
-    // reached through a non-const access would be copied whole (100,000 records).
+    // The files not refused; the list given itself when none is. Const: a list shared
+    // with the caller that were reached through a non-const access would be copied whole.
     const QList<FileItem> chosen = [&] {
         if (refusedAt.isEmpty())
             return files;
@@ -80,20 +147,28 @@ ActionOutcome FileActions::runTrash(
         return kept;
     }();
     if (chosen.isEmpty())
-        return outcome;
+        return;
 
     QList<PlannedActionItem> planned;
     for (const FileItem &file : chosen)
         planned.append({ QStringLiteral("trash"), file.path, trashBytes(file) });
+    // The batch is begun with the first chunk's items; each later chunk adds its own.
     BegunBatch begun;
     try {
-        begun = m_db.beginBatch(QStringLiteral("trash"), title, source, planned);
+        if (chunked.batch) {
+            begun.batch = *chunked.batch;
+            begun.items = m_db.addBatchItems(begun.batch, planned);
+        } else {
+            begun = m_db.beginBatch(QStringLiteral("trash"), title, source, planned);
+            chunked.batch = begun.batch;
+        }
     } catch (...) {
         qCWarning(lcActions) << "trash: the batch could not be recorded:"
                              << failureText(std::current_exception());
         for (const FileItem &file : chosen)
             outcome.failed.append({ file.name, textCouldntRecord() });
-        return outcome;
+        chunked.stopped = true;
+        return;
     }
     checkpoint(Checkpoint::BatchBegun);
 
@@ -158,9 +233,9 @@ ActionOutcome FileActions::runTrash(
                 m_trash->forget(r.slot);
         }
         stopBatch(outcome, chosen, begun.items, 0);
-        sendFinished(begun.batch);
-        outcome.batchID = begun.batch;
-        return outcome;
+        m_trash->finishPlacing();
+        chunked.stopped = true;
+        return;
     }
     if (!intents.isEmpty())
         checkpoint(Checkpoint::FileIntended);
@@ -204,9 +279,10 @@ ActionOutcome FileActions::runTrash(
                 m_trash->forget(reserved[j].slot);
         }
         stopBatch(outcome, chosen, begun.items, next);
+        chunked.stopped = true;
     };
-    VolumeCache volumes;
-    QHash<QString, dev_t> trashFolders; // the file system of each trash folder
+    VolumeCache &volumes = chunked.volumes;
+    QHash<QString, dev_t> &trashFolders = chunked.trashFolders;
     QStringList trashedPaths;
     for (qsizetype i = 0; i < chosen.size(); ++i) {
         const FileItem &file = chosen[i];
@@ -280,15 +356,18 @@ ActionOutcome FileActions::runTrash(
     writeDone();
     m_trash->finishPlacing();
     sources.clear();
-    try {
-        m_db.deleteFiles(trashedPaths);
-    } catch (...) {
-        qCWarning(lcActions) << "trash: the index could not drop the trashed files:"
-                             << failureText(std::current_exception());
+    // A file's row is spread over many indexes: a few hundred rows per transaction keep
+    // each write to the log well within its limit.
+    constexpr qsizetype rowsPerWrite = 250;
+    for (qsizetype from = 0; from < trashedPaths.size(); from += rowsPerWrite) {
+        try {
+            m_db.deleteFiles(trashedPaths.mid(from, rowsPerWrite));
+        } catch (...) {
+            qCWarning(lcActions) << "trash: the index could not drop the trashed files:"
+                                 << failureText(std::current_exception());
+            break;
+        }
     }
-    sendFinished(begun.batch);
-    outcome.batchID = begun.batch;
-    return outcome;
 }
 
 } // namespace folby

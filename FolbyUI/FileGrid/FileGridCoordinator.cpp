@@ -342,9 +342,15 @@ void FileGridCoordinator::toggleQuickLook()
 
 void FileGridCoordinator::trashSelection()
 {
-    withSelection([model = m_model](const FileList &files) {
-        model->trash(files, ToastText::trashTitle(files));
-    });
+    if (!m_collectionView || m_collectionView->selection().isEmpty())
+        return;
+    const FileList files = selectedFiles();
+    if (!files.isEmpty()) {
+        m_model->trash(files, ToastText::trashTitle(files));
+        return;
+    }
+    // Some records are not at hand (a long selection): the model moves it by ids.
+    m_model->trashSelected();
 }
 
 void FileGridCoordinator::openSelection()

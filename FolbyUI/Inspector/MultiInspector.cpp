@@ -6,7 +6,6 @@
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Model/CopyText.h"
 #include "FolbyUI/Model/SharedFileActions.h"
-#include "FolbyUI/Model/ToastText.h"
 #include "FolbyUI/Rules/InspectorFacts.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
@@ -114,11 +113,7 @@ MultiInspector::MultiInspector(AppModel &model, const FileList &items, QWidget *
                 [](const FileList &files) { SharedFileActions::revealInFiles(files); });
         });
     add(QStringLiteral("Move to Trash"), QStringLiteral("trash"), QStringLiteral("multiTrash"),
-        Theme::danger, [this] {
-            m_model.withSelectedFiles([model = &m_model](const FileList &files) {
-                model->trash(files, ToastText::trashTitle(files));
-            });
-        });
+        Theme::danger, [this] { m_model.trashSelected(); });
     column->addLayout(buttons);
     column->addStretch(1);
     setItems(items);

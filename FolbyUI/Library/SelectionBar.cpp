@@ -7,7 +7,6 @@
 #include "FolbyUI/Library/SelectionBarRules.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Model/SharedFileActions.h"
-#include "FolbyUI/Model/ToastText.h"
 #include "FolbyUI/Theme/CachedLayer.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
@@ -260,6 +259,11 @@ void SelectionBar::rebuild()
 
 void SelectionBar::run(const QString &name)
 {
+    if (name == u"trash") {
+        // A long selection goes by ids, its records never read whole.
+        m_model.trashSelected();
+        return;
+    }
     // The records of the whole selection, read first when they are not at hand.
     m_model.withSelectedFiles([bar = QPointer(this), name](const FileList &files) {
         if (bar)
@@ -298,8 +302,6 @@ void SelectionBar::act(const QString &name, const FileList &files)
         m_model.zip(files);
     } else if (name == u"reveal") {
         SharedFileActions::revealInFiles(files);
-    } else if (name == u"trash") {
-        m_model.trash(files, ToastText::trashTitle(files));
     }
 }
 

@@ -598,6 +598,12 @@ void AppModel::withSelectedFiles(std::function<void(const FileList &)> action)
         m_fileList->withSelectedFiles(std::move(action));
 }
 
+void AppModel::trashSelected()
+{
+    if (m_fileList)
+        m_fileList->trashSelected();
+}
+
 bool AppModel::selectionRead() const
 {
     for (qint64 id : m_selectedIDs) {
@@ -687,6 +693,10 @@ void AppModel::dismissToast(const QUuid &id) { m_toasts->dismissToast(id); }
 void AppModel::trash(const FileList &files, const QString &title)
 {
     m_fileOps->trash(files, title);
+}
+void AppModel::trashByID(const QList<qint64> &ids, const QString &title)
+{
+    m_fileOps->trashByID(ids, title);
 }
 void AppModel::move(const FileList &files, const QString &folder)
 {

@@ -323,6 +323,10 @@ public:
     // is dropped when the selection or the list changes, or another action is asked for:
     // nothing acts on part of a selection, nor on one no longer shown.
     void withSelectedFiles(std::function<void(const FileList &)> action);
+    // Moves the selected, listed files to the Trash, titled as the file views word it. A
+    // long selection goes to the action as ids in list order, and its records are read a
+    // chunk at a time as the action goes; dropped as withSelectedFiles() drops an action.
+    void trashSelected();
     // The number of selected files that are listed, read or not.
     qsizetype selectedCount() const;
     // Whether every selected, listed file has its record: actions on the selection
@@ -369,6 +373,7 @@ public:
     void showToast(const Toast &toast);
     void dismissToast(const QUuid &id);
     void trash(const FileList &files, const QString &title);
+    void trashByID(const QList<qint64> &ids, const QString &title);
     void move(const FileList &files, const QString &folder);
     void zip(const FileList &files);
     void rename(const FileItem &file, const QString &newName);

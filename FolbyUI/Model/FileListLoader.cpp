@@ -7,6 +7,7 @@
 #include "FolbyUI/Kit/FutureResult.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Model/ModelTrace.h"
+#include "FolbyUI/Model/ToastText.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -382,17 +383,59 @@ struct FileListLoader::ActionRead
     // A long selection: read whole on a worker, in list order.
     ModelReads::CancelFlag cancel;
     QFuture<ModelReads::SelectedRecords> whole;
+    // A long selection acted on by ids: put in list order on a worker.
+    QFuture<QList<qint64>> ordered;
 };
 
-void FileListLoader::withSelectedFiles(std::function<void(const FileList &)> action)
+void FileListLoader::dropActionRead()
 {
     if (m_actionRead) {
         m_actionRead->batch.cancel();
         if (m_actionRead->cancel)
             m_actionRead->cancel->store(true);
         m_actionRead->whole.cancel();
+        m_actionRead->ordered.cancel();
     }
     m_actionRead.reset();
+}
+
+void FileListLoader::trashSelected()
+{
+    if (m_model.selectedIDs().size() <= selectionKeptRead || m_model.files().isWhole()) {
+        withSelectedFiles([model = &m_model](const FileList &files) {
+            if (!files.isEmpty())
+                model->trash(files, ToastText::trashTitle(files));
+        });
+        return;
+    }
+    dropActionRead();
+    // Neither the records nor a copy of them: the ids, in list order, worked out on a
+    // worker; the action reads the records a chunk at a time.
+    auto read = std::make_shared<ActionRead>();
+    read->selected = m_model.selectedIDs();
+    read->ordered
+        = ThreadPools::runUserInitiated([keys = m_model.files().keys(), selected = read->selected] {
+              QList<qint64> ids;
+              ids.reserve(std::min(keys.size(), selected.size()));
+              for (const FileKey &key : keys) {
+                  if (selected.contains(key.id))
+                      ids.append(key.id);
+              }
+              return ids;
+          });
+    m_actionRead = read;
+    onResult(&m_model, read->ordered, [this, read](const QList<qint64> &ids) {
+        // Only for the action asked for last, on the selection still made.
+        if (m_actionRead != read || m_model.selectedIDs() != read->selected)
+            return;
+        m_actionRead.reset();
+        m_model.trashByID(ids, ToastText::trashTitle(ids.size()));
+    });
+}
+
+void FileListLoader::withSelectedFiles(std::function<void(const FileList &)> action)
+{
+    dropActionRead();
     auto read = std::make_shared<ActionRead>();
     read->action = std::move(action);
     if (m_model.selectedIDs().size() > selectionKeptRead && !m_model.files().isWhole()) {

@@ -65,6 +65,8 @@ public:
     void readSelected();
     // See AppModel::withSelectedFiles.
     void withSelectedFiles(std::function<void(const FileList &)> action);
+    // See AppModel::trashSelected.
+    void trashSelected();
     // Records read per batch for an action on a large selection.
     static constexpr qsizetype actionBatch = 5000;
     // The records read, by id: shared with the windows the model lists.
@@ -74,6 +76,8 @@ public:
     static constexpr qsizetype recordBatch = 500;
 
 private:
+    // Drops the action that waits for the selection's records, if any.
+    void dropActionRead();
     void readKeys(quint64 generation, const QuerySpec &spec, const QList<qint64> &contentMatches,
         bool keepSelection);
     void applyKeys(quint64 generation, const ModelReads::KeyPage &page, bool keepSelection);

@@ -65,27 +65,40 @@ void FileOperations::trash(const QList<FileItem> &files, const QString &title)
     m_model.engine()
         .actions()
         .trash(files, title, source())
-        .then(&m_model, [this, ids](const ActionOutcome &o) {
-            deselect(ids);
-            report(
-                o,
-                [&] {
-                    return Toast::info(ToastText::trashed(o.done),
-                        ToastText::trashedDetail(o.bytes, o.skipped.size()), o.batchID);
-                },
-                [](const QString &name) { return ToastText::couldNotMove(name); }, false);
-            m_model.reloadBatches();
-            m_model.scanCleanup();
-            if (m_model.duplicatesScanned())
-                m_model.scanDuplicates();
-            // Files that left the library leave the duplicate groups at once, so a group
-            // whose other copies went can never be emptied by a second action.
-            if (o.done > 0) {
-                m_model.reads().goneIDs(ids).then(&m_model,
-                    [this](const QSet<qint64> &gone) { ScanRunner(m_model).dropFiles(gone); });
-            }
-            emit m_model.operationFinished();
-        });
+        .then(&m_model, [this, ids](const ActionOutcome &o) { trashed(ids, o); });
+}
+
+void FileOperations::trashByID(const QList<qint64> &ids, const QString &title)
+{
+    if (ids.isEmpty())
+        return;
+    m_model.engine()
+        .actions()
+        .trashByID(ids, title, source())
+        .then(&m_model, [this, ids](const ActionOutcome &o) { trashed(ids, o); });
+}
+
+void FileOperations::trashed(const QList<qint64> &ids, const ActionOutcome &o)
+{
+    deselect(ids);
+    report(
+        o,
+        [&] {
+            return Toast::info(ToastText::trashed(o.done),
+                ToastText::trashedDetail(o.bytes, o.skipped.size()), o.batchID);
+        },
+        [](const QString &name) { return ToastText::couldNotMove(name); }, false);
+    m_model.reloadBatches();
+    m_model.scanCleanup();
+    if (m_model.duplicatesScanned())
+        m_model.scanDuplicates();
+    // Files that left the library leave the duplicate groups at once, so a group whose
+    // other copies went can never be emptied by a second action.
+    if (o.done > 0) {
+        m_model.reads().goneIDs(ids).then(
+            &m_model, [this](const QSet<qint64> &gone) { ScanRunner(m_model).dropFiles(gone); });
+    }
+    emit m_model.operationFinished();
 }
 
 void FileOperations::deselect(const QList<qint64> &ids)

@@ -29,6 +29,9 @@ public:
     static const QString &source();
 
     void trash(const QList<FileItem> &files, const QString &title);
+    // The same for files given by their ids (a long selection): their records are read
+    // by the action as it goes.
+    void trashByID(const QList<qint64> &ids, const QString &title);
     void move(const QList<FileItem> &files, const QString &folder);
     void zip(const QList<FileItem> &files);
     void rename(const FileItem &file, const QString &newName);
@@ -44,6 +47,8 @@ public:
     static QString archivePath(const QList<FileItem> &files, const QString &home);
 
 private:
+    // Reports a trash of the files with these ids and reloads what it changed.
+    void trashed(const QList<qint64> &ids, const ActionOutcome &outcome);
     // Takes files acted on out of the selection.
     void deselect(const QList<qint64> &ids);
     // Shows the success toast when something was done, else an error toast from the

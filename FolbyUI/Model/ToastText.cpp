@@ -56,8 +56,12 @@ QString ToastText::trashTitle(const QList<FileItem> &files)
     if (files.size() == 1)
         return QStringLiteral("Moved ") + quoted(files.first().name)
             + QStringLiteral(" to the Trash");
-    return QStringLiteral("Moved ") + itemCountPhrase(files.size())
-        + QStringLiteral(" to the Trash");
+    return trashTitle(files.size());
+}
+
+QString ToastText::trashTitle(qint64 files)
+{
+    return QStringLiteral("Moved ") + itemCountPhrase(files) + QStringLiteral(" to the Trash");
 }
 
 QString ToastText::trashed(qint64 done)

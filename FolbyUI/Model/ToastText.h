@@ -32,6 +32,8 @@ public:
     // Files moved to the Trash from a selection: "Moved “a.pdf” to the Trash" for one,
     // else "Moved 3 items to the Trash" (the plain count).
     static QString trashTitle(const QList<FileItem> &files);
+    // The same for several files given by their number.
+    static QString trashTitle(qint64 files);
 
     // Outcome messages.
     static QString trashed(qint64 done);

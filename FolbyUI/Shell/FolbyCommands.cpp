@@ -4,7 +4,6 @@
 #include "FolbyUI/Desktop/Updater.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Model/SharedFileActions.h"
-#include "FolbyUI/Model/ToastText.h"
 #include "FolbyUI/QuickFind/QuickFindController.h"
 #include "FolbyUI/Shell/RestartCommand.h"
 #include "FolbyUI/Theme/AppearanceSetting.h"
@@ -269,13 +268,7 @@ void FolbyCommands::addLocation()
         Qt::QueuedConnection);
 }
 
-void FolbyCommands::moveToTrash()
-{
-    // The records of the whole selection, read first when they are not at hand.
-    m_model.withSelectedFiles([model = &m_model](const FileList &files) {
-        model->trash(files, ToastText::trashTitle(files));
-    });
-}
+void FolbyCommands::moveToTrash() { m_model.trashSelected(); }
 
 QStringList FolbyCommands::sharedShortcuts(QWidget *window)
 {

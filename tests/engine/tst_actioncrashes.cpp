@@ -544,6 +544,81 @@ private slots:
         for (int i = 0; i < 20; ++i)
             QCOMPARE(readAll(paths[i]), "file " + QByteArray::number(i));
     }
+
+    // A long trash goes in chunks (here of 4 files), each recorded before any of its
+    // files moves. Killed between chunks or inside one, what moved is recorded, what
+    // didn't is left alone and unrecorded, and the undo of the part done is whole.
+    void crashBetweenChunks_data()
+    {
+        QTest::addColumn<int>("checkpoint");
+        QTest::addColumn<int>("reached");
+        QTest::addColumn<int>("moved"); // files in the trash when killed
+        QTest::addColumn<int>("recorded"); // items in the journal when killed
+        QTest::addColumn<int>("records"); // trash records when killed
+        const int begun = int(FileActions::Checkpoint::BatchBegun);
+        const int intended = int(FileActions::Checkpoint::FileIntended);
+        const int changed = int(FileActions::Checkpoint::FileChanged);
+        QTest::newRow("killed with the second chunk recorded") << begun << 2 << 4 << 8 << 4;
+        QTest::newRow("killed with the second chunk's places recorded")
+            << intended << 2 << 4 << 8 << 8;
+        QTest::newRow("killed inside the second chunk") << changed << 6 << 6 << 8 << 8;
+        QTest::newRow("killed inside the last chunk") << changed << 9 << 9 << 10 << 10;
+    }
+    void crashBetweenChunks()
+    {
+        QFETCH(int, checkpoint);
+        QFETCH(int, reached);
+        QFETCH(int, moved);
+        QFETCH(int, recorded);
+        QFETCH(int, records);
+        Library lib;
+        // Two depths, the deeper files first, so that the undo's chunks (of 3), folders
+        // first, run from one depth into the next against the order of the items.
+        QStringList paths;
+        for (int i = 0; i < 10; ++i) {
+            const QString path
+                = lib.tree.write(i < 4 ? QStringLiteral("root/batch/deeper/file-%1.txt").arg(i)
+                                       : QStringLiteral("root/batch/file-%1.txt").arg(i),
+                    "file " + QByteArray::number(i));
+            lib.indexed(path);
+            paths.append(path);
+        }
+        QVERIFY(lib.crash(
+            QStringLiteral("trash-chunked"), FileActions::Checkpoint(checkpoint), reached, paths));
+
+        // The files of the chunks before are in the trash, the others where they were;
+        // the journal knows the items of the chunks begun, and no later one.
+        for (int i = 0; i < 10; ++i)
+            QCOMPARE(FileMover::exists(paths[i]), i >= moved);
+        const qint64 batch = lib.db->batches(1).first().id;
+        QList<ActionItem> items = lib.db->items(batch);
+        QCOMPARE(items.size(), recorded);
+        for (int i = 0; i < recorded; ++i)
+            QCOMPARE(items[i].originalPath, paths[i]);
+        // A whole chunk moved before the one it was killed in has every item "done".
+        for (int i = 0; i < (moved / 4) * 4; ++i)
+            QCOMPARE(items[i].status, ActionItem::Status::done);
+        QCOMPARE(trashRecordsFor(lib.path(QStringLiteral("batch"))).size(), records);
+
+        lib.actions->recoverPending().waitForFinished();
+        QVERIFY(lib.db->pendingItems().isEmpty());
+        items = lib.db->items(batch);
+        QCOMPARE(items.size(), recorded);
+        for (int i = 0; i < recorded; ++i)
+            QCOMPARE(items[i].status,
+                i < moved ? ActionItem::Status::done : ActionItem::Status::skipped);
+        QCOMPARE(trashRecordsFor(lib.path(QStringLiteral("batch"))).size(), moved);
+
+        lib.actions->setChunkSizeForTesting(3);
+        const FileActions::RestoreOutcome back = lib.actions->restore(batch).result();
+        QCOMPARE(back.restored, moved);
+        QCOMPARE(back.gone, 0);
+        QVERIFY(back.failed.isEmpty());
+        for (int i = 0; i < 10; ++i)
+            QCOMPARE(readAll(paths[i]), "file " + QByteArray::number(i));
+        QCOMPARE(trashRecordsFor(lib.path(QStringLiteral("batch"))), QStringList {});
+        QVERIFY(lib.db->batches(1).first().undoneAt.has_value());
+    }
 };
 
 // Runs one action (or recovery) on a library in a separate process (see CrashRun).
@@ -574,7 +649,14 @@ static int runCrashHelper(int argc, char **argv)
         actions.restore(extra.value(0).toLongLong()).waitForFinished();
     else if (action == QLatin1String("trash"))
         actions.trash(filesAt(extra), QStringLiteral("t"), QStringLiteral("you")).waitForFinished();
-    else if (action == QLatin1String("recover"))
+    else if (action == QLatin1String("trash-chunked")) {
+        // By id, the records read a chunk at a time as the action goes.
+        QList<qint64> ids;
+        for (const FileItem &file : filesAt(extra))
+            ids.append(file.id.value_or(0));
+        actions.setChunkSizeForTesting(4);
+        actions.trashByID(ids, QStringLiteral("t"), QStringLiteral("you")).waitForFinished();
+    } else if (action == QLatin1String("recover"))
         actions.recoverPending().waitForFinished();
     return 0;
 }

@@ -17,6 +17,7 @@
 #include "FolbyUI/Model/FileListLoader.h"
 #include "FolbyUI/Model/ModelReads.h"
 #include "FolbyUI/Model/OverviewLoader.h"
+#include "FolbyUI/Model/ToastText.h"
 #include "tests/support/FileFixture.h"
 #include "tests/support/ScratchEngine.h"
 
@@ -499,6 +500,13 @@ private slots:
         QTRY_VERIFY(m.selectedIDs().isEmpty());
         QVERIFY(view->selection().isEmpty());
         QTRY_COMPARE(m.selectedCount(), 0);
+        // One batch of every file, titled by their number, and the toast offers its undo.
+        QTRY_VERIFY(!m.batches().isEmpty());
+        const ActionBatch batch = m.batches().first();
+        QCOMPARE(batch.title, ToastText::trashTitle(count));
+        QCOMPARE(batch.itemCount, count);
+        QCOMPARE(batch.doneCount, count);
+        QVERIFY(m.toast() && m.toast()->batchID == batch.id);
     }
 
     // A long list's keys and row index, made on a worker as a load makes them, are freed
