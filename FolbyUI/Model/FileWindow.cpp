@@ -1,5 +1,7 @@
 #include "FolbyUI/Model/FileWindow.h"
 
+#include "FolbyStore/FileKeyLists.h"
+
 #include <QTimeZone>
 
 #include <algorithm>
@@ -71,15 +73,29 @@ FileWindow::FileWindow(const QList<FileItem> &files)
     , m_rows(std::make_shared<QHash<qint64, qsizetype>>())
 { }
 
+namespace {
+
+// A list's keys, whose storage is kept for the next list once no window holds them.
+std::shared_ptr<const QList<FileKey>> keptKeys(QList<FileKey> &&keys)
+{
+    return std::shared_ptr<const QList<FileKey>>(
+        new QList<FileKey>(std::move(keys)), [](const QList<FileKey> *list) {
+            FileKeyLists::giveBack(std::move(*const_cast<QList<FileKey> *>(list)));
+            delete list;
+        });
+}
+
+} // namespace
+
 FileWindow::FileWindow(QList<FileKey> keys, std::shared_ptr<FileItemCache> cache)
-    : m_keys(std::make_shared<const QList<FileKey>>(std::move(keys)))
+    : m_keys(keptKeys(std::move(keys)))
     , m_cache(std::move(cache))
     , m_rows(std::make_shared<QHash<qint64, qsizetype>>())
 { }
 
 FileWindow::FileWindow(
     QList<FileKey> keys, std::shared_ptr<FileItemCache> cache, std::shared_ptr<RowIndex> rows)
-    : m_keys(std::make_shared<const QList<FileKey>>(std::move(keys)))
+    : m_keys(keptKeys(std::move(keys)))
     , m_cache(std::move(cache))
     , m_rows(
           rows && rows->size() == m_keys->size() ? std::move(rows) : std::make_shared<RowIndex>())
