@@ -4,6 +4,7 @@
 #include "FolbyEngine/SearchEngine.h"
 #include "FolbyEngine/SearchEngineShared.h"
 
+#include "FolbyStore/FileKeyLists.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "FolbyStore/NameCatalog.h"
 #include "FolbyStore/Sql/SqlConnection.h"
@@ -288,7 +289,8 @@ public:
         // The list is made once, at its length at most: growing it would copy it into
         // fresh memory, a page fault every 4 KiB.
         if (m_keyed && m_query.wanted > 0)
-            m_matches.keys.reserve(qsizetype(std::min<qint64>(m_query.wanted, qint64(m_n))));
+            m_matches.keys
+                = FileKeyLists::take(qsizetype(std::min<qint64>(m_query.wanted, qint64(m_n))));
         if (m_query.alternatives.isEmpty()) {
             listWithoutNeedle();
             return std::move(m_matches);

@@ -6,6 +6,7 @@
 #include "FolbyEngine/Crawler.h"
 #include "FolbyEngine/SearchEngine.h"
 #include "FolbyPlatform/Fs.h"
+#include "FolbyStore/FileKeyLists.h"
 #include "FolbyStore/FolbyDatabase.h"
 
 #include <QDir>
@@ -138,8 +139,11 @@ int runSearchBench(const QStringList &args)
         const double ms = timeMs([&] { Crawler(db, root, QDir::homePath()).run(); });
         out() << "indexed " << db.totalCount() << " rows in " << fmtMs(ms) << "\n";
     }
+    // --queries A,B,… times these queries alone, as one class, without the tool.
+    const QStringList given
+        = option(args, QStringLiteral("--queries")).split(QLatin1Char(','), Qt::SkipEmptyParts);
     const QString plocateDb = scratch.path() + QStringLiteral("/plocate.db");
-    const bool havePlocate = haveCommand(QStringLiteral("plocate"))
+    const bool havePlocate = given.isEmpty() && haveCommand(QStringLiteral("plocate"))
         && commandMs({ QStringLiteral("updatedb.plocate"), QStringLiteral("-U"), dir,
                QStringLiteral("-o"), plocateDb, QStringLiteral("-l"), QStringLiteral("0"),
                QStringLiteral("--prunepaths"), QString(), QStringLiteral("--prunenames"),
@@ -166,7 +170,9 @@ int runSearchBench(const QStringList &args)
     const qint64 pageSize
         = option(args, QStringLiteral("--page"), QStringLiteral("50")).toLongLong();
     QList<QueryClass> classes;
-    for (const QueryClass &qc : queryClasses()) {
+    if (!given.isEmpty())
+        classes << QueryClass { QStringLiteral("given"), given, {} };
+    for (const QueryClass &qc : given.isEmpty() ? queryClasses() : QList<QueryClass>()) {
         if (only.isEmpty() || std::any_of(only.cbegin(), only.cend(), [&](const QString &word) {
                 return qc.name.contains(word, Qt::CaseInsensitive);
             }))
@@ -236,10 +242,17 @@ int runSearchBench(const QStringList &args)
     // keys of the first N files, then the count and size total when there are more.
     const qint64 listSize
         = option(args, QStringLiteral("--list"), QStringLiteral("0")).toLongLong();
+    // --repeat N reads each list N times.
+    const int repeat
+        = std::max(1, option(args, QStringLiteral("--repeat"), QStringLiteral("1")).toInt());
     if (listSize > 0) {
         for (const QueryClass &qc : std::as_const(classes)) {
             QList<double> lists, counts, togethers;
-            for (const QString &text : qc.queries) {
+            QStringList repeated;
+            for (const QString &text : qc.queries)
+                for (int i = 0; i < repeat; ++i)
+                    repeated << text;
+            for (const QString &text : std::as_const(repeated)) {
                 const QuerySpec spec = parser.parse(text);
                 qsizetype listed = 0;
                 FileTotals totals;
@@ -248,7 +261,9 @@ int runSearchBench(const QStringList &args)
                         const SearchEngine::Compiled c = search.compile(spec);
                         listed = db.fileKeys(c.whereSQL, c.arguments, c.orderSQL, listSize).size();
                     } else {
-                        listed = search.keys(spec, {}, listSize).size();
+                        QList<FileKey> keys = search.keys(spec, {}, listSize);
+                        listed = keys.size();
+                        FileKeyLists::giveBack(std::move(keys));
                     }
                 });
                 const double countMs = timeMs([&] {
@@ -262,8 +277,12 @@ int runSearchBench(const QStringList &args)
                 // The keys and the count as the application reads them: together.
                 double togetherMs = ms + countMs;
                 if (!asWritten) {
-                    togetherMs = timeMs([&] { search.list(spec, {}, listSize); });
+                    SearchEngine::Listed read;
+                    togetherMs = timeMs([&] { read = search.list(spec, {}, listSize); });
                     togethers << togetherMs;
+                    // Dropped as the application drops a list it replaced: its storage is
+                    // kept for the next.
+                    FileKeyLists::giveBack(std::move(read.keys));
                 }
                 lists << ms;
                 counts << countMs;

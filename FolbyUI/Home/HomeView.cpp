@@ -116,6 +116,7 @@ HomeView::HomeView(AppModel &model, QWidget *parent)
     scanRow->setSpacing(7);
     scanRow->addWidget(new WorkingDots);
     m_scanText = new ThemedLabel(QString(), Theme::accentDeep);
+    m_scanText->setObjectName(QStringLiteral("home.scanText"));
     m_scanText->setFont(Theme::monospacedDigits(Theme::roundedFont(12, QFont::Medium)));
     scanRow->addWidget(m_scanText);
     m_scanIndicator->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -147,10 +148,20 @@ void HomeView::showEvent(QShowEvent *event)
     DetailScreenWidget::showEvent(event);
     // Each time the screen comes on screen it starts at the header.
     m_scroll->verticalScrollBar()->setValue(0);
+    if (m_headerStale)
+        refreshHeader();
 }
 
 void HomeView::refreshHeader()
 {
+    // Kept hidden while another screen shows, the header is brought up to date when it
+    // comes back: a crawl's progress would otherwise change its texts and lay them out
+    // many times a second, in turns of the GUI thread the screen shown waits for.
+    if (isHidden() && testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+        m_headerStale = true;
+        return;
+    }
+    m_headerStale = false;
     const int score = m_model.healthScore();
     m_ring->setScore(score);
     m_date->setText(HomeDashboard::dateLine(QDate::currentDate()));

@@ -54,6 +54,8 @@ private:
     QWidget *m_dashboard = nullptr;
     QWidget *m_empty = nullptr;
     QWidget *m_shelves = nullptr;
+    // Changes the header missed while the screen was kept hidden.
+    bool m_headerStale = false;
 };
 
 } // namespace folby

@@ -1,6 +1,7 @@
 #include "FolbyUI/Model/FileWindow.h"
 
 #include "FolbyPlatform/ReleaseOffThread.h"
+#include "FolbyStore/FileKeyLists.h"
 
 #include <QTimeZone>
 
@@ -87,15 +88,35 @@ FileWindow::FileWindow(const QList<FileItem> &files)
     , m_rows(heldFor<QHash<qint64, qsizetype>>(files.size()))
 { }
 
+namespace {
+
+// A list's keys, whose storage is kept for the next list once no window holds them; a
+// list too short to keep but long enough to cost the main thread is freed off it.
+std::shared_ptr<const QList<FileKey>> keptKeys(QList<FileKey> &&keys)
+{
+    return std::shared_ptr<const QList<FileKey>>(
+        new QList<FileKey>(std::move(keys)), [](const QList<FileKey> *list) {
+            auto *owned = const_cast<QList<FileKey> *>(list);
+            if (owned->capacity() < FileKeyLists::longList
+                && owned->size() >= FileWindow::releasedOffThreadFrom)
+                ReleaseOffThread::drop(std::move(*owned));
+            else
+                FileKeyLists::giveBack(std::move(*owned));
+            delete list;
+        });
+}
+
+} // namespace
+
 FileWindow::FileWindow(QList<FileKey> keys, std::shared_ptr<FileItemCache> cache)
-    : m_keys(heldFor<const QList<FileKey>>(keys.size(), std::move(keys)))
+    : m_keys(keptKeys(std::move(keys)))
     , m_cache(std::move(cache))
     , m_rows(heldFor<QHash<qint64, qsizetype>>(m_keys->size()))
 { }
 
 FileWindow::FileWindow(
     QList<FileKey> keys, std::shared_ptr<FileItemCache> cache, std::shared_ptr<RowIndex> rows)
-    : m_keys(heldFor<const QList<FileKey>>(keys.size(), std::move(keys)))
+    : m_keys(keptKeys(std::move(keys)))
     , m_cache(std::move(cache))
     , m_rows(rows && rows->size() == m_keys->size() ? std::move(rows)
                                                     : heldFor<RowIndex>(m_keys->size()))

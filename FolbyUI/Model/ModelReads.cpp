@@ -12,6 +12,7 @@
 #include "FolbyEngine/SearchEngine.h"
 #include "FolbyPlatform/TextExtractor.h"
 #include "FolbyPlatform/UtilityPriority.h"
+#include "FolbyStore/FileKeyLists.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "FolbyStore/Sql/DatabaseError.h"
 #include "FolbyUI/Model/OverviewLoader.h"
@@ -290,8 +291,11 @@ QFuture<void> ModelReads::releaseIdleMemory(std::chrono::milliseconds idleFor)
         UtilityPriority::applyToCurrentThread();
         guarded<int>("giving back idle readers' memory",
             [&] { return engine.db().releaseIdleMemory(idleFor); });
-        if (heap)
+        if (heap) {
+            // The storage kept for the next long list goes too.
+            FileKeyLists::clear();
             ::malloc_trim(0);
+        }
     });
 }
 

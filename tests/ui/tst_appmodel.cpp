@@ -3,6 +3,7 @@
 #include "FolbyEngine/EventHub.h"
 #include "FolbyPlatform/ReleaseOffThread.h"
 #include "FolbyPlatform/ThreadPools.h"
+#include "FolbyStore/FileKeyLists.h"
 #include "FolbyStore/SizeSnapshot.h"
 #include "FolbyUI/FileGrid/FileGrid.h"
 #include "FolbyUI/FileGrid/FileGridCoordinator.h"
@@ -178,6 +179,29 @@ private slots:
         QCOMPARE(model.groupByDate(), groupByDate);
         QVERIFY(model.onboardingNeeded()); // no roots yet
         QVERIFY(model.roots().isEmpty());
+    }
+
+    // A long list's keys are kept for the next list once the last window onto them is
+    // gone, and left alone while anything else holds them.
+    void longListsAreKeptForTheNext()
+    {
+        FileKeyLists::clear();
+        QList<FileKey> keys = FileKeyLists::take(FileKeyLists::longList);
+        for (qsizetype i = 0; i < FileKeyLists::longList; ++i)
+            keys.append(FileKey { i + 1, i, i, i });
+        QList<FileKey> held = keys;
+        {
+            const FileWindow window(std::move(keys), std::make_shared<FileItemCache>());
+            const FileWindow copy = window;
+        }
+        QCOMPARE(FileKeyLists::keptLists(), 0);
+        QCOMPARE(held.size(), FileKeyLists::longList);
+        const FileKey *storage = held.constData();
+        {
+            const FileWindow window(std::move(held), std::make_shared<FileItemCache>());
+        }
+        QCOMPARE(FileKeyLists::keptLists(), 1);
+        QCOMPARE(FileKeyLists::take(FileKeyLists::longList).constData(), storage);
     }
 
     void settersNotifyOnlyOnChangeAndAlwaysPersist()

@@ -179,6 +179,29 @@ private slots:
         QCOMPARE(s.model->selection(), SidebarItem::forCategory(FileCategory::music));
     }
 
+    void aKeptScreenShowsTheHeaderOfTheMomentItComesBack()
+    {
+        // Kept hidden while another screen shows, the home screen leaves its header as it
+        // was through a crawl's progress, and shows the progress of the moment on coming
+        // back.
+        ScratchModel s;
+        HomeView view(*s.model);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto *scanText = child<ThemedLabel>(&view, u"home.scanText"_s);
+        s.model->setIsIndexing(true);
+        s.model->setIndexedFound(12);
+        QCOMPARE(scanText->text(), HomeDashboard::scanText(12));
+        view.hide();
+        s.model->setIndexedFound(1204);
+        QCOMPARE(scanText->text(), HomeDashboard::scanText(12));
+        s.model->setIsIndexing(false);
+        view.show();
+        QCOMPARE(scanText->text(), HomeDashboard::scanText(1204));
+        QVERIFY(child<QWidget>(&view, u"home.scanning"_s)->isHidden());
+        QVERIFY(!child<GlyphButton>(&view, u"home.refresh"_s)->isHidden());
+    }
+
     void aStatisticsRefreshShowsNewFiguresOnTheSameShelves()
     {
         // The statistics are read again after every change of the library: the shelves
