@@ -11,7 +11,6 @@
 #include "FolbyUI/Model/CopyText.h"
 #include "FolbyUI/Model/SelectionFocus.h"
 #include "FolbyUI/Model/SharedFileActions.h"
-#include "FolbyUI/Model/ToastText.h"
 #include "FolbyUI/Model/ViewSettings.h"
 
 #include <QMenu>
@@ -344,12 +343,7 @@ void FileGridCoordinator::trashSelection()
 {
     if (!m_collectionView || m_collectionView->selection().isEmpty())
         return;
-    const FileList files = selectedFiles();
-    if (!files.isEmpty()) {
-        m_model->trash(files, ToastText::trashTitle(files));
-        return;
-    }
-    // Some records are not at hand (a long selection): the model moves it by ids.
+    // Through the model, as every other Move to Trash: a long selection goes by ids.
     m_model->trashSelected();
 }
 
