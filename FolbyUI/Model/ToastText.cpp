@@ -61,7 +61,10 @@ QString ToastText::trashTitle(const QList<FileItem> &files)
 
 QString ToastText::trashTitle(qint64 files)
 {
-    return QStringLiteral("Moved ") + itemCountPhrase(files) + QStringLiteral(" to the Trash");
+    // The history names the batch with the plain count, whatever the locale groups.
+    const QString count
+        = files == 1 ? QStringLiteral("1 item") : QString::number(files) + QStringLiteral(" items");
+    return QStringLiteral("Moved ") + count + QStringLiteral(" to the Trash");
 }
 
 QString ToastText::trashed(qint64 done)

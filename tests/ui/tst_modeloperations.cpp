@@ -284,7 +284,7 @@ private slots:
         QStringList many;
         for (int i = 0; i < 1234; ++i)
             many << QString::number(i);
-        QTest::newRow("thousands") << many << u"Moved 1,234 items to the Trash"_s;
+        QTest::newRow("thousands") << many << u"Moved 1234 items to the Trash"_s;
     }
     void trashTitle()
     {
