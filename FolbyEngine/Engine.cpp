@@ -96,6 +96,12 @@ Engine::Engine(const QString &databasePath, std::shared_ptr<TrashBackend> trash,
     m_cleanup = std::make_unique<CleanupScanner>(*m_db, DataDirectory::home());
     m_duplicates = std::make_unique<DuplicateFinder>(*m_db);
     m_library = std::make_unique<Library>(*m_db, *m_search, *m_cleanup, *m_duplicates);
+    Indexer *indexer = m_indexer.get();
+    // The indexer goes before the file actions when the engine goes: a put-back still
+    // under way then tells it nothing.
+    m_actions->setArrivals([lifetime = m_lifetime, indexer](const QStringList &paths) {
+        lifetime->ifAlive([&] { indexer->noteArrived(paths); });
+    });
     FileActions *actions = m_actions.get();
     m_enricher->setAutoRenamer(
         [actions](const FileItem &file, const QString &newName, const QString &source) {

@@ -603,6 +603,48 @@ QFuture<void> Indexer::applyEvents(
         [this, batch, rootID, rootPath, volumeID] { receive(batch, rootID, rootPath, volumeID); });
 }
 
+void Indexer::noteArrived(const QStringList &paths)
+{
+    if (paths.isEmpty() || m_closing)
+        return;
+    m_queue.post([this, paths] {
+        const QList<IndexRoot> roots = knownRoots();
+        // Each path goes to the innermost root holding it, as its watcher would report it.
+        std::map<qint64, std::pair<IndexRoot, QStringList>> unwatched;
+        {
+            std::lock_guard lock(m_watchMutex);
+            for (const QString &path : paths) {
+                const std::optional<IndexRoot> root = IndexRoot::innermostHolding(roots, path);
+                if (!root || !root->id)
+                    continue;
+                const auto watcher = m_watchers.find(*root->id);
+                if (watcher != m_watchers.end() && watcher->second->isRunning()
+                    && watcher->second->isWatching(PathText::deletingLastComponent(path)))
+                    continue;
+                auto &[held, list] = unwatched[*root->id];
+                held = *root;
+                list << path;
+            }
+        }
+        const quint64 eventID = FsEventWatcher::currentEventId();
+        for (const auto &[id, rootPaths] : unwatched) {
+            const auto &[root, list] = rootPaths;
+            QList<Event> events;
+            events.reserve(list.size());
+            for (const QString &path : list) {
+                const std::optional<FileFacts::Stat> stat = FileFacts::stat(path);
+                const bool folder = stat && stat->isDirectory && !stat->isSymlink;
+                events.append(
+                    { path, FsEventWatcher::ItemCreated | (folder ? FsEventWatcher::ItemIsDir : 0u),
+                        eventID });
+            }
+            qCDebug(lcIndexer) << events.size() << "entries put in place where no watch follows in"
+                               << root.path;
+            deliver(events, id, root.path, root.volumeID);
+        }
+    });
+}
+
 void Indexer::deliver(
     const QList<Event> &batch, qint64 rootID, const QString &rootPath, const QString &volumeID)
 {

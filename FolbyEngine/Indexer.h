@@ -121,6 +121,12 @@ public:
     QFuture<void> applyEvents(const QList<FsEventWatcher::Event> &batch, qint64 rootID,
         const QString &rootPath, const QString &volumeID);
 
+    // Files and folders Folby itself has just put in place (files put back from the
+    // Trash). Those in a folder no watcher follows (a root watched in part, or not at
+    // all) are applied as created, instead of waiting for the next periodic rescan or
+    // crawl; the others come through their watcher as usual.
+    void noteArrived(const QStringList &paths);
+
     // Roots whose changes are not fully followed, with the reason: a watcher that
     // could not start (retried by the next indexAll), or one that has run out of its
     // share of inotify watches and relies on periodic rescans.

@@ -68,6 +68,12 @@ int FsEventWatcher::watchCount() const
     return int(m_tree->dirOfWatch.size());
 }
 
+bool FsEventWatcher::isWatching(const QString &dir) const
+{
+    std::lock_guard lock(Service::instance().mutex());
+    return m_tree->watchOfDir.contains(dir);
+}
+
 int FsEventWatcher::skippedNames() const { return m_tree->skippedNames.load(); }
 
 void FsEventWatcher::watchFolder(const QString &dir)

@@ -99,6 +99,8 @@ public:
     QString error() const;
     bool isLimited() const;
     int watchCount() const;
+    // True when changes directly inside the folder (a full path) reach this watcher.
+    bool isWatching(const QString &dir) const;
     // Names that are not valid UTF-8, passed over because they cannot be stored faithfully.
     // A change under such a name comes as an event of its folder with no other flag.
     int skippedNames() const;

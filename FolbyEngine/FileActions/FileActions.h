@@ -119,6 +119,11 @@ public:
 
     TrashBackend &trashBackend() const { return *m_trash; }
 
+    // Told, on the service's thread, where files put back from the Trash are now, a
+    // group at a time; it must return at once. Set before the first action.
+    using Arrivals = std::function<void(const QStringList &paths)>;
+    void setArrivals(Arrivals arrivals) { m_arrivals = std::move(arrivals); }
+
     // The text shown for a failure: the permission text for EACCES, EPERM and EROFS,
     // "Couldn't record the change." when the journal could not follow, otherwise the
     // error's own sentence.
@@ -173,6 +178,7 @@ private:
     EventHub &m_events;
     std::shared_ptr<TrashBackend> m_trash;
     RootsProvider m_rootsProvider;
+    Arrivals m_arrivals;
     std::function<void(Checkpoint)> m_checkpoint;
     qsizetype m_chunkSize = 5000;
     // Items whose file changed but whose "done" (and "failed") could not be written:

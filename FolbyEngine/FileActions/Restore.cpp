@@ -68,7 +68,12 @@ FileActions::RestoreOutcome FileActions::runRestore(
 
     QList<qint64> restoredIDs;
     QStringList toForget; // trash places whose items are back, their records still there
+    QStringList arrived; // where those items are now
     auto writeRestored = [&] {
+        // The index learns of the files back from the Trash where no watch would tell it.
+        if (m_arrivals && !arrived.isEmpty())
+            m_arrivals(arrived);
+        arrived.clear();
         // The records of the items back go first: an item whose "restored" is
         // written has no record left in the trash.
         m_trash->forgetAll(toForget);
@@ -305,8 +310,10 @@ FileActions::RestoreOutcome FileActions::runRestore(
             if (change)
                 newIdentities.append(*change);
             newIdentities += insideChanged(inside, target, item.originalPath, item.batchID);
-            if (item.action == QLatin1String("trash"))
+            if (item.action == QLatin1String("trash")) {
                 toForget.append(resultPath);
+                arrived.append(target);
+            }
             // The file is back: that counts, whatever the journal says. A status that
             // cannot be written leaves the restore's place recorded, and the next
             // restore or start settles it.

@@ -450,6 +450,39 @@ private slots:
         QVERIFY(f.indexer->watchIssues().value(*root.id).contains(QLatin1String("rescan")));
     }
 
+    // Files put back from the Trash reach the index at once, in the folders a watcher
+    // out of watches follows as well as in those it leaves to the periodic rescan.
+    void putBackReachesIndexWhereNoWatchFollows()
+    {
+        Fixture f;
+        constexpr int folders = 6;
+        for (int i = 0; i < folders; ++i)
+            f.tree.write(QStringLiteral("d%1/x.txt").arg(i));
+        f.addRoot();
+        FsEventWatcher::setWatchBudget(FsEventWatcher::watchesInUse() + 3);
+        f.indexer->indexAll().waitForFinished();
+        QVERIFY(!f.indexer->watchIssues().isEmpty()); // some folders go unwatched
+
+        const QStringList roots { f.tree.root() };
+        FileActions actions(*f.db, f.hub, std::make_shared<FolderTrash>(f.data.path(u"trash"_s)),
+            [roots] { return roots; });
+        actions.setArrivals([&f](const QStringList &paths) { f.indexer->noteArrived(paths); });
+        QList<FileItem> files;
+        for (int i = 0; i < folders; ++i)
+            files << *f.db->file(f.tree.path(QStringLiteral("d%1/x.txt").arg(i)));
+        const ActionOutcome trashed
+            = actions.trash(files, u"Moved 6 items to the Trash"_s, u"you"_s).result();
+        QCOMPARE(trashed.done, folders);
+        QTRY_COMPARE(f.db->totalCount(), qint64(0));
+
+        QCOMPARE(actions.restore(*trashed.batchID).result().restored, folders);
+        const auto back = [&] {
+            return std::all_of(files.cbegin(), files.cend(),
+                [&](const FileItem &file) { return f.has(file.path); });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(back(), 10000);
+    }
+
     // Batches fed by hand, as a watcher would deliver them.
     void appliesBatches_data()
     {
