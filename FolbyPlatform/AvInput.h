@@ -29,6 +29,20 @@ public:
     // The opened container, or null when the file did not open as media.
     AVFormatContext *format() const { return m_format; }
 
+    // Bytes a search for the streams may read from the file. libavformat reads until it
+    // knows every stream or has read its probe size in packets (5 MB), the end of an
+    // MPEG stream included; but a parser that never finds a frame (the header of an
+    // audio file followed by megabytes of zeros, a damaged file) reads on to the end of
+    // the file and keeps all of it, twice: 256 MiB held for a file of 105 MB.
+    static constexpr std::int64_t streamSearchBytes = 8 * 1024 * 1024;
+
+    // avformat_find_stream_info() on the container, reading at most streamSearchBytes
+    // of the file; past that the file reads as ended, and the streams are what was
+    // found by then. Later reads (a frame decoded) are not limited.
+    int findStreamInfo();
+    // Bytes read from the file so far.
+    std::int64_t bytesRead() const { return m_source.read; }
+
     // Silences libav's own logging, once per process: failures are reported by callers.
     static void quietLibrary();
 
@@ -37,6 +51,9 @@ private:
     {
         int fd;
         const ReadBudget *budget;
+        std::int64_t read = 0;
+        // Reads end at this many bytes read in all (-1: no limit).
+        std::int64_t readLimit = -1;
     };
     static int interrupt(void *opaque);
     static int readPacket(void *opaque, unsigned char *buffer, int size);

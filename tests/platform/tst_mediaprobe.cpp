@@ -1,5 +1,8 @@
 #include "FolbyPlatform/MediaProbe.h"
 
+#include "FolbyPlatform/AvInput.h"
+#include "FolbyPlatform/ContentFile.h"
+
 #include "tests/support/Ffmpeg.h"
 #include "tests/support/HeicFixture.h"
 #include "tests/support/SoundFixture.h"
@@ -8,6 +11,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRandomGenerator>
 #include <QtTest>
 
 #pragma GCC diagnostic push
@@ -186,6 +190,30 @@ private slots:
         const auto props = MediaProbe::audioVideo(song, true);
         QVERIFY(props.duration && qAbs(*props.duration - 1.0) < 0.1);
         QVERIFY(!props.width && !props.height);
+    }
+
+    // A file that names itself audio, its head noise and the rest zeros (damaged, or
+    // padded): the search for its streams stops at its cap instead of reading, and
+    // keeping, the whole file.
+    void streamSearchReadsWithinItsCap()
+    {
+        QByteArray noise(64 * 1024, Qt::Uninitialized);
+        QRandomGenerator(7).fillRange(
+            reinterpret_cast<quint32 *>(noise.data()), noise.size() / qsizetype(sizeof(quint32)));
+        test::TempTree tree;
+        const QString path = tree.write(u"noise.mp3"_qs, noise);
+        const qint64 length = 4 * AvInput::streamSearchBytes;
+        QVERIFY(QFile::resize(path, length));
+
+        ContentFile file(path);
+        QVERIFY(file.isOpen());
+        ReadBudget budget = MediaProbe::audioVideoBudget();
+        AvInput input(file.fd(), path, budget);
+        QVERIFY(input.format());
+        const qint64 opening = input.bytesRead();
+        input.findStreamInfo();
+        const qint64 searched = input.bytesRead() - opening;
+        QVERIFY2(searched <= AvInput::streamSearchBytes, qPrintable(QString::number(searched)));
     }
 
     void notMedia()
