@@ -81,9 +81,20 @@ AvInput::AvInput(int fd, const QString &nameHint, ReadBudget &budget)
     format->interrupt_callback.callback = interrupt;
     format->interrupt_callback.opaque = &m_source;
     const QByteArray name = nameHint.toUtf8();
+    m_source.readLimit = openingBytes;
     // On failure avformat_open_input frees the context itself.
     if (avformat_open_input(&format, name.constData(), nullptr, nullptr) == 0)
         m_format = format;
+    endReadLimit();
+}
+
+void AvInput::endReadLimit()
+{
+    m_source.readLimit = -1;
+    // Reads cut short left the container at the end of the file as far as libavformat
+    // knows: a later read (a frame to decode) starts it again.
+    if (m_format && m_format->pb)
+        m_format->pb->eof_reached = 0;
 }
 
 int AvInput::findStreamInfo()
@@ -92,11 +103,7 @@ int AvInput::findStreamInfo()
         return AVERROR(EINVAL);
     m_source.readLimit = m_source.read + streamSearchBytes;
     const int status = avformat_find_stream_info(m_format, nullptr);
-    m_source.readLimit = -1;
-    // The reads it cut short left the container at the end of the file as far as
-    // libavformat knows: a later read (a frame to decode) starts it again.
-    if (m_format->pb)
-        m_format->pb->eof_reached = 0;
+    endReadLimit();
     return status;
 }
 

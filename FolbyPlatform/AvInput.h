@@ -19,7 +19,8 @@ class AvInput
 {
 public:
     // `fd` stays owned by the caller and must outlive this object. `nameHint` only
-    // helps libavformat probe the container.
+    // helps libavformat probe the container. Opening reads at most openingBytes; past
+    // that the file reads as ended.
     AvInput(int fd, const QString &nameHint, ReadBudget &budget);
     ~AvInput();
 
@@ -29,6 +30,11 @@ public:
     // The opened container, or null when the file did not open as media.
     AVFormatContext *format() const { return m_format; }
 
+    // Bytes the opening of a container may read from the file: its headers and
+    // indexes, a few megabytes even for hours of video. A file whose head a text format
+    // takes for its own (lyrics, subtitles) is otherwise read whole as one line of text
+    // when the rest is zeros: 263 MiB held for one such file.
+    static constexpr std::int64_t openingBytes = 32 * 1024 * 1024;
     // Bytes a search for the streams may read from the file. libavformat reads until it
     // knows every stream or has read its probe size in packets (5 MB), the end of an
     // MPEG stream included; but a parser that never finds a frame (the header of an
@@ -58,6 +64,7 @@ private:
     static int interrupt(void *opaque);
     static int readPacket(void *opaque, unsigned char *buffer, int size);
     static std::int64_t seek(void *opaque, std::int64_t offset, int whence);
+    void endReadLimit();
 
     Source m_source;
     AVIOContext *m_io = nullptr;

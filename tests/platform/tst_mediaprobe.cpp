@@ -192,28 +192,40 @@ private slots:
         QVERIFY(!props.width && !props.height);
     }
 
-    // A file that names itself audio, its head noise and the rest zeros (damaged, or
-    // padded): the search for its streams stops at its cap instead of reading, and
-    // keeping, the whole file.
-    void streamSearchReadsWithinItsCap()
+    // Files whose head a format takes for its own and whose rest is zeros (damaged or
+    // padded): the opening and the search for the streams each stop at their cap
+    // instead of reading, and keeping, the whole file.
+    void readsStopAtTheirCaps_data()
     {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("head");
         QByteArray noise(64 * 1024, Qt::Uninitialized);
         QRandomGenerator(7).fillRange(
             reinterpret_cast<quint32 *>(noise.data()), noise.size() / qsizetype(sizeof(quint32)));
+        // Audio frames found in noise: a parser that never finds the next one.
+        QTest::newRow("noise named audio") << u"noise.mp3"_qs << noise;
+        // A line of timed lyrics: the text format reads its lines whole.
+        QTest::newRow("lyrics named video") << u"clip.mp4"_qs << QByteArray("[00:01.00]la la");
+    }
+    void readsStopAtTheirCaps()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, head);
         test::TempTree tree;
-        const QString path = tree.write(u"noise.mp3"_qs, noise);
-        const qint64 length = 4 * AvInput::streamSearchBytes;
-        QVERIFY(QFile::resize(path, length));
+        const QString path = tree.write(name, head);
+        QVERIFY(QFile::resize(path, 2 * AvInput::openingBytes));
 
         ContentFile file(path);
         QVERIFY(file.isOpen());
         ReadBudget budget = MediaProbe::audioVideoBudget();
         AvInput input(file.fd(), path, budget);
-        QVERIFY(input.format());
         const qint64 opening = input.bytesRead();
-        input.findStreamInfo();
-        const qint64 searched = input.bytesRead() - opening;
-        QVERIFY2(searched <= AvInput::streamSearchBytes, qPrintable(QString::number(searched)));
+        QVERIFY2(opening <= AvInput::openingBytes, qPrintable(QString::number(opening)));
+        if (input.format()) {
+            input.findStreamInfo();
+            const qint64 searched = input.bytesRead() - opening;
+            QVERIFY2(searched <= AvInput::streamSearchBytes, qPrintable(QString::number(searched)));
+        }
     }
 
     void notMedia()
