@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -49,10 +50,12 @@ QString stem(const QString &name)
     return dot < 0 ? name : name.left(dot);
 }
 
-// A candidate of the exact search with what this search learnt about it.
+// A candidate of the exact search with what this search learnt about it. The file is
+// the batch's own record, changed in place: a copy of the records of a batch of shared
+// sizes held 26 MB more at 40,000 files.
 struct Candidate
 {
-    FileItem file;
+    FileItem &file;
     bool stale = false; // changed since it was indexed: its digests are not stored
 };
 
@@ -100,7 +103,7 @@ QList<DuplicateGroup> DuplicateFinder::exactGroups() const
     // batch's candidates, never every file of a shared size in the library.
     QList<DuplicateGroup> groups;
     for (qsizetype start = 0; start < sizes.size(); start += sizesPerQuery) {
-        const QList<FileItem> rows = m_db->filesOfSizes(
+        QList<FileItem> rows = m_db->filesOfSizes(
             sizes.mid(start, std::min<qsizetype>(sizesPerQuery, sizes.size() - start)),
             kNotCompared);
         if (!groupsOfSizes(rows, groups))
@@ -112,13 +115,13 @@ QList<DuplicateGroup> DuplicateFinder::exactGroups() const
     return groups;
 }
 
-bool DuplicateFinder::groupsOfSizes(
-    const QList<FileItem> &rows, QList<DuplicateGroup> &groups) const
+bool DuplicateFinder::groupsOfSizes(QList<FileItem> &rows, QList<DuplicateGroup> &groups) const
 {
     // 2. Candidates, each checked against the disk, so that a digest stored for an
     // older content is never trusted.
-    QList<Candidate> candidates;
-    for (const FileItem &row : rows) {
+    std::vector<Candidate> candidates;
+    candidates.reserve(size_t(rows.size()));
+    for (FileItem &row : rows) {
         if (stopped())
             return false;
         const auto stat = FileFacts::stat(row.path);
@@ -133,7 +136,7 @@ bool DuplicateFinder::groupsOfSizes(
             candidate.file.hashPartial.reset();
             candidate.file.hashFull.reset();
         }
-        candidates.append(std::move(candidate));
+        candidates.push_back(candidate);
     }
 
     // 3. Partial digests where none is stored.

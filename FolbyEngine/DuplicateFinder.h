@@ -62,8 +62,9 @@ private:
     QString home() const;
     std::optional<qint64> keeperOf(const QList<FileItem> &files) const;
     // Steps 2 to 7 of the exact search for the files of a batch of sizes: appends their
-    // groups. False when stopped.
-    bool groupsOfSizes(const QList<FileItem> &rows, QList<DuplicateGroup> &groups) const;
+    // groups. False when stopped. The rows' records are updated in place (their sizes
+    // and digests as found).
+    bool groupsOfSizes(QList<FileItem> &rows, QList<DuplicateGroup> &groups) const;
 
     FolbyDatabase *m_db;
     const ImagePrinter *m_printer;

@@ -6,6 +6,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <unistd.h>
@@ -25,9 +26,14 @@ int AvInput::interrupt(void *opaque)
 
 int AvInput::readPacket(void *opaque, unsigned char *buffer, int size)
 {
-    const auto *source = static_cast<Source *>(opaque);
+    auto *source = static_cast<Source *>(opaque);
     if (source->budget->expired())
         return AVERROR_EXIT;
+    if (source->readLimit >= 0) {
+        if (source->read >= source->readLimit)
+            return AVERROR_EOF;
+        size = int(std::min<std::int64_t>(size, source->readLimit - source->read));
+    }
     ssize_t n;
     do {
         n = ::read(source->fd, buffer, std::size_t(size));
@@ -36,6 +42,7 @@ int AvInput::readPacket(void *opaque, unsigned char *buffer, int size)
         return AVERROR_EOF;
     if (n < 0)
         return AVERROR(errno);
+    source->read += n;
     return int(n);
 }
 
@@ -74,9 +81,30 @@ AvInput::AvInput(int fd, const QString &nameHint, ReadBudget &budget)
     format->interrupt_callback.callback = interrupt;
     format->interrupt_callback.opaque = &m_source;
     const QByteArray name = nameHint.toUtf8();
+    m_source.readLimit = openingBytes;
     // On failure avformat_open_input frees the context itself.
     if (avformat_open_input(&format, name.constData(), nullptr, nullptr) == 0)
         m_format = format;
+    endReadLimit();
+}
+
+void AvInput::endReadLimit()
+{
+    m_source.readLimit = -1;
+    // Reads cut short left the container at the end of the file as far as libavformat
+    // knows: a later read (a frame to decode) starts it again.
+    if (m_format && m_format->pb)
+        m_format->pb->eof_reached = 0;
+}
+
+int AvInput::findStreamInfo()
+{
+    if (!m_format)
+        return AVERROR(EINVAL);
+    m_source.readLimit = m_source.read + streamSearchBytes;
+    const int status = avformat_find_stream_info(m_format, nullptr);
+    endReadLimit();
+    return status;
 }
 
 AvInput::~AvInput()

@@ -270,7 +270,7 @@ MediaProbe::AudioVideoProperties MediaProbe::audioVideo(
         return out;
     AvInput input(file.fd(), path, budget);
     AVFormatContext *format = input.format();
-    if (!format || (avformat_find_stream_info(format, nullptr) < 0 && format->nb_streams == 0))
+    if (!format || (input.findStreamInfo() < 0 && format->nb_streams == 0))
         return out;
     if (format->duration != AV_NOPTS_VALUE && format->duration >= 0) {
         out.duration = double(format->duration) / AV_TIME_BASE;

@@ -99,7 +99,7 @@ QImage VideoFrame::grab(
     AVFormatContext *format = input.format();
     if (!format)
         return budget.expired() ? QImage() : failed("reading the container");
-    if (avformat_find_stream_info(format, nullptr) < 0 && format->nb_streams == 0)
+    if (input.findStreamInfo() < 0 && format->nb_streams == 0)
         return budget.expired() ? QImage() : failed("reading the streams");
 
     const AVCodec *codec = nullptr;

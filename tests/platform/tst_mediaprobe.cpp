@@ -1,5 +1,8 @@
 #include "FolbyPlatform/MediaProbe.h"
 
+#include "FolbyPlatform/AvInput.h"
+#include "FolbyPlatform/ContentFile.h"
+
 #include "tests/support/Ffmpeg.h"
 #include "tests/support/HeicFixture.h"
 #include "tests/support/SoundFixture.h"
@@ -8,6 +11,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRandomGenerator>
 #include <QtTest>
 
 #pragma GCC diagnostic push
@@ -186,6 +190,42 @@ private slots:
         const auto props = MediaProbe::audioVideo(song, true);
         QVERIFY(props.duration && qAbs(*props.duration - 1.0) < 0.1);
         QVERIFY(!props.width && !props.height);
+    }
+
+    // Files whose head a format takes for its own and whose rest is zeros (damaged or
+    // padded): the opening and the search for the streams each stop at their cap
+    // instead of reading, and keeping, the whole file.
+    void readsStopAtTheirCaps_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("head");
+        QByteArray noise(64 * 1024, Qt::Uninitialized);
+        QRandomGenerator(7).fillRange(
+            reinterpret_cast<quint32 *>(noise.data()), noise.size() / qsizetype(sizeof(quint32)));
+        // Audio frames found in noise: a parser that never finds the next one.
+        QTest::newRow("noise named audio") << u"noise.mp3"_qs << noise;
+        // A line of timed lyrics: the text format reads its lines whole.
+        QTest::newRow("lyrics named video") << u"clip.mp4"_qs << QByteArray("[00:01.00]la la");
+    }
+    void readsStopAtTheirCaps()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, head);
+        test::TempTree tree;
+        const QString path = tree.write(name, head);
+        QVERIFY(QFile::resize(path, 2 * AvInput::openingBytes));
+
+        ContentFile file(path);
+        QVERIFY(file.isOpen());
+        ReadBudget budget = MediaProbe::audioVideoBudget();
+        AvInput input(file.fd(), path, budget);
+        const qint64 opening = input.bytesRead();
+        QVERIFY2(opening <= AvInput::openingBytes, qPrintable(QString::number(opening)));
+        if (input.format()) {
+            input.findStreamInfo();
+            const qint64 searched = input.bytesRead() - opening;
+            QVERIFY2(searched <= AvInput::streamSearchBytes, qPrintable(QString::number(searched)));
+        }
     }
 
     void notMedia()
