@@ -10,7 +10,7 @@ is no wider than the text cursor (its blinking) is not counted, nor one wholly i
 small area seen changing while no key was pressed (a count the indexer updates).
 
     bench/app-driver.py --data D [--folby build/app/folby] [--rounds N] [--steps N]
-                        [--still MS] [--size WxH] [--words report,screen]
+                        [--still MS] [--size WxH] [--words report,screen] [--log FILE]
 
 Run it on a copy of an index: the application opens the library as its own and may change
 it (enrichment, live changes). Only the Python standard library is used; libX11 and
