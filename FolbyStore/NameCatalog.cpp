@@ -267,6 +267,12 @@ void NameCatalog::place(quint32 slot, const char *name, qsizetype length)
         out[i] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c == 0 ? char(1) : c;
     }
     out[length] = 0;
+    quint32 letters = 0;
+    for (qsizetype i = 0; i < length; ++i) {
+        if (out[i] >= 'a' && out[i] <= 'z')
+            letters |= quint32(1) << (out[i] - 'a');
+    }
+    m_letters[slot] = letters;
     if (foldsToAscii(QByteArrayView(name, length))) {
         const auto at = std::lower_bound(m_foldsToAscii.begin(), m_foldsToAscii.end(), slot);
         if (at == m_foldsToAscii.end() || *at != slot)
@@ -303,6 +309,7 @@ void NameCatalog::append(const Row &row)
     m_nameAt.push_back(dead);
     m_lengths.push_back(0);
     m_kinds.push_back(0);
+    m_letters.push_back(0);
     set(quint32(m_ids.size() - 1), row);
 }
 
@@ -407,6 +414,7 @@ bool NameCatalog::load(const ReadPiece &read, qint64 pieceRows, const std::atomi
                     next.m_nameAt.reserve(rows);
                     next.m_lengths.reserve(rows);
                     next.m_kinds.reserve(rows);
+                    next.m_letters.reserve(rows);
                     next.m_records.reserve(rows);
                     next.m_names.reserve(count.int64(1) + count.int64(0) + 65536);
                 }
@@ -505,6 +513,7 @@ bool NameCatalog::update(SqlConnection &db, qint64 maxChanges)
             // The old name is blanked: a NUL matches no piece.
             std::memset(m_names.data() + m_nameAt[slot], 0, m_lengths[slot]);
             m_deadBytes += m_lengths[slot] + 1;
+            m_letters[slot] = 0;
             if (!found) {
                 m_nameAt[slot] = dead;
                 ++m_deadEntries;
@@ -583,6 +592,7 @@ qint64 NameCatalog::bytes() const
     return qint64(m_ids.capacity() * sizeof(quint32) + m_dates.capacity() * sizeof(qint64)
                + m_sizes.capacity() * sizeof(qint64) + m_nameAt.capacity() * sizeof(quint32)
                + m_lengths.capacity() * sizeof(quint16) + m_kinds.capacity() * sizeof(quint16)
+               + m_letters.capacity() * sizeof(quint32)
                + m_reclaimable.capacity() * sizeof(std::pair<quint32, qint64>)
                + m_byDate.capacity() * sizeof(quint32) + m_records.capacity() * sizeof(Record)
                + m_foldsToAscii.capacity() * sizeof(quint32))
@@ -593,6 +603,17 @@ void NameCatalog::slotsHolding(QByteArrayView piece, std::vector<quint32> &out) 
 {
     if (piece.isEmpty() || m_records.empty())
         return;
+    if (piece.size() == 1 && piece.front() >= 'a' && piece.front() <= 'z') {
+        // One letter, in most names: the sets of letters tell every name holding it (gone
+        // files hold none), without a look into the buffer for each.
+        const quint32 letter = quint32(1) << (piece.front() - 'a');
+        const quint32 count = quint32(m_letters.size());
+        for (quint32 slot = 0; slot < count; ++slot) {
+            if (m_letters[slot] & letter)
+                out.push_back(slot);
+        }
+        return;
+    }
     const char *base = m_names.constData();
     const char *end = base + m_names.size();
     const char *at = base;

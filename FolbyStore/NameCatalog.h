@@ -35,7 +35,11 @@ class SqlConnection;
 // logged since, a few rows read again; a gap in the log, a bulk load finished or many
 // changes read every row again.
 //
-// Costs, per file: 28 bytes of fields, 8 of the name's record, 4 of the date order, and
+// A needle of one letter ("r", "s": the first key of a search) is found in most names;
+// the letters a–z each name holds are kept beside it as a set of bits, so that the names
+// holding one letter are read from those sets rather than found one by one in the buffer.
+//
+// Costs, per file: 32 bytes of fields, 8 of the name's record, 4 of the date order, and
 // the name's bytes plus one (what trashing frees is kept apart for the few files where
 // it is not the size).
 class NameCatalog
@@ -143,6 +147,9 @@ private:
     std::vector<quint32> m_nameAt; // the name's offset in m_names; `dead` when the file is gone
     std::vector<quint16> m_lengths;
     std::vector<quint16> m_kinds;
+    // The letters a–z the name holds (after A–Z were made small), bit 0 for "a"; none
+    // when the file is gone.
+    std::vector<quint32> m_letters;
     // What trashing frees, for the slots flagged `ownReclaimable`, by slot.
     std::vector<std::pair<quint32, qint64>> m_reclaimable;
     std::vector<quint32> m_byDate;

@@ -10,7 +10,7 @@ is no wider than the text cursor (its blinking) is not counted, nor one wholly i
 small area seen changing while no key was pressed (a count the indexer updates).
 
     bench/app-driver.py --data D [--folby build/app/folby] [--rounds N] [--steps N]
-                        [--still MS] [--size WxH] [--words report,screen]
+                        [--still MS] [--size WxH] [--words report,screen] [--log FILE]
 
 Run it on a copy of an index: the application opens the library as its own and may change
 it (enrichment, live changes). Only the Python standard library is used; libX11 and
@@ -329,6 +329,7 @@ def main():
     parser.add_argument("--sidebar-item", default="85,349",
                         help="where the sidebar's Documents are, in the window (x,y)")
     parser.add_argument("--cell", default="381,344", help="where the list's first file is")
+    parser.add_argument("--log", help="keep the application's output in this file")
     parser.add_argument("--motion", action="store_true",
                         help="keep animations (spinners never let the window be still)")
     args = parser.parse_args()
@@ -342,7 +343,7 @@ def main():
             env["FOLBY_REDUCE_MOTION"] = "1"
         started = time.monotonic()
         folby = subprocess.Popen([args.folby], env=env,
-                                 stdout=open(os.path.join(logs, "folby.log"), "w"),
+                                 stdout=open(args.log or os.path.join(logs, "folby.log"), "w"),
                                  stderr=subprocess.STDOUT)
         processes.append(folby)
 

@@ -177,6 +177,8 @@ void FileListLoader::loadFiles(
                 return;
             }
             applyKeys(generation, page, keepSelection);
+            if (ModelTrace::enabled())
+                ModelTrace::line(QStringLiteral("keys applied at %1 ms").arg(asked.elapsed()));
         });
 }
 

@@ -123,6 +123,7 @@ ThumbnailCache::ThumbnailCache(const QString &diskDir, QObject *parent)
                   bool logFailures) {
         return ThumbnailMaker::make(path, ext, pixels, fit, logFailures);
     };
+    m_canMake = [](const QString &ext) { return ThumbnailMaker::canMake(ext); };
 }
 
 int ThumbnailCache::makerThreads() { return std::max(1, ThreadPools::userInitiatedThreads() - 2); }
@@ -210,6 +211,8 @@ QFuture<QImage> ThumbnailCache::thumbnail(const FileItem &item, qreal points)
         return QtFuture::makeReadyFuture(entry->image);
     if (const auto running = m_inFlight.value(k))
         return running->join();
+    if (hasNone(item))
+        return QtFuture::makeReadyFuture(QImage());
 
     auto production = std::make_shared<Production>();
     m_inFlight.insert(k, production);
@@ -331,11 +334,21 @@ void ThumbnailCache::finish(
             widget->update();
 }
 
+bool ThumbnailCache::hasNone(const FileItem &item) const
+{
+    // A file of a kind no picture is made of (a text, a sheet, an archive) is answered at
+    // once: its cell asks whenever it is shown, at every keystroke that lists it.
+    return m_canMake && !item.isCloudOnly && !ThumbnailMaker::isApplication(item.ext)
+        && !m_canMake(item.ext);
+}
+
 QPixmap ThumbnailCache::request(const FileItem &item, qreal points, QWidget *waiter)
 {
     const QString k = key(item, bucket(points));
     if (Entry *entry = m_memory.object(k))
         return pixmapOf(*entry);
+    if (hasNone(item))
+        return {};
     if (waiter) {
         const auto told = m_toldNone.constFind(k);
         if (told != m_toldNone.cend() && told->contains(waiter))

@@ -92,10 +92,17 @@ public:
     // How many pictures are made at once, at most.
     static int makerThreads();
     // What makes a picture of a file, on a thread of the pool (ThumbnailMaker::make
-    // unless a test puts another in its place).
+    // unless a test puts another in its place), and whether it may make one of a file
+    // with an extension: a file it can make none of is answered at once, with no
+    // picture, without a look into the folder (another maker is asked for every file).
     using Maker = std::function<QImage(
         const QString &path, const QString &ext, int pixels, ThumbnailMaker::Fit fit, bool log)>;
-    void setMaker(Maker maker) { m_maker = std::move(maker); }
+    using CanMake = std::function<bool(const QString &ext)>;
+    void setMaker(Maker maker, CanMake canMake = {})
+    {
+        m_maker = std::move(maker);
+        m_canMake = std::move(canMake);
+    }
     // Time allowed to one production before its callers get no picture.
     void setTimeLimit(int ms) { m_timeLimit = ms; }
 
@@ -104,6 +111,8 @@ signals:
     void thumbnailReady(const QString &key);
 
 private:
+    // Whether the file is of a kind the maker makes no picture of.
+    bool hasNone(const FileItem &item) const;
     struct Entry
     {
         QImage image;
@@ -139,6 +148,7 @@ private:
     QList<ToMake> m_toMake; // in the order asked
     int m_making = 0;
     Maker m_maker;
+    CanMake m_canMake; // none: every file is asked for
 
     QString m_diskDir; // empty: the data directory's "Thumbs"
     QCache<QString, Entry> m_memory;

@@ -146,6 +146,12 @@ QImage firstPdfPage(const QString &path, int side, Fit fit, ReadBudget &budget)
 
 } // namespace
 
+bool ThumbnailMaker::canMake(const QString &ext)
+{
+    const QString lower = ext.toLower();
+    return lower == u"pdf" || hasPicture(lower) || hasFrame(lower);
+}
+
 bool ThumbnailMaker::isApplication(const QString &ext)
 {
     const QString lower = ext.toLower();

@@ -47,6 +47,9 @@ public:
 
     // Whether the extension names an application (drawn as its icon).
     static bool isApplication(const QString &ext);
+    // Whether make() may give a picture of a file with this extension: a PDF, a picture,
+    // a video or a song. For any other it gives none without reading the file.
+    static bool canMake(const QString &ext);
 };
 
 } // namespace folby

@@ -1021,7 +1021,7 @@ void SearchEngineTest::namesInMemoryFollowTheTable()
     // Needles of three letters or more match the names the name index folds ("ſ" to
     // "s", the Kelvin sign to "k") as they are after each change.
     for (const QString &needle :
-        { u"re"_s, u"x"_s, u"日本"_s, u"other"_s, u"txt"_s, u"key"_s, u"stale"_s })
+        { u"re"_s, u"x"_s, u"R"_s, u"日本"_s, u"other"_s, u"txt"_s, u"key"_s, u"stale"_s })
         specs << terms({ needle });
     for (const FileKind kind :
         { FileKind::pdf, FileKind::text, FileKind::screenshot, FileKind::photo, FileKind::image }) {

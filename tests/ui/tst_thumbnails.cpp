@@ -225,6 +225,34 @@ private slots:
 
     // A broken, truncated, empty or endless file yields no picture and writes nothing,
     // and the request finishes.
+    void onlyFilesAPictureIsMadeOfAreLookedFor_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("lookedFor");
+        QTest::newRow("text") << u"notes.txt"_s << false;
+        QTest::newRow("sheet") << u"budget.csv"_s << false;
+        QTest::newRow("archive") << u"old.zip"_s << false;
+        QTest::newRow("picture") << u"photo.png"_s << true;
+        QTest::newRow("pdf") << u"paper.pdf"_s << true;
+    }
+
+    // A file of a kind no picture is made of is answered at once with none, without a
+    // look into the folder or a maker's turn: its cell asks whenever it is listed.
+    void onlyFilesAPictureIsMadeOfAreLookedFor()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, lookedFor);
+        TempTree tree;
+        const QString path = tree.write(name, "not a picture");
+        ThumbnailCache cache(tree.path(u"Thumbs"_s));
+        FileItem item = test::recordOf(path, 0);
+        item.id = 7;
+        const QFuture<QImage> answer = cache.thumbnail(item, 100);
+        QCOMPARE(answer.isFinished(), !lookedFor);
+        QCOMPARE(cache.productions(), lookedFor ? 1 : 0);
+        QVERIFY(waitFor(answer).isNull());
+    }
+
     void malformedFilesGiveNothing_data()
     {
         QTest::addColumn<QString>("name");
@@ -418,14 +446,14 @@ private slots:
 
     // Views that draw a picture while painting: asking starts one production however
     // often they paint, the view is repainted when the lookup ends, and a file that has
-    // no picture is not asked for again.
+    // no picture (a picture's name, not a picture inside) is not asked for again.
     void paintedViewsAskOnce()
     {
         TempTree tree;
         const QString photo = tree.path(u"photo.png"_s);
         QVERIFY(picture(400, 300, false).save(photo));
-        const QString notes = tree.path(u"notes.txt"_s);
-        tree.write(u"notes.txt"_s, "plain words");
+        const QString notes = tree.path(u"notes.png"_s);
+        tree.write(u"notes.png"_s, "plain words");
         ThumbnailCache cache(tree.path(u"Thumbs"_s));
         Painted view;
         view.show();
@@ -440,7 +468,6 @@ private slots:
         QCOMPARE(cache.request(item, 100, &view).size(), QSize(213, 160));
 
         FileItem text = fileAt(notes, 22);
-        text.category = FileCategory::documents;
         paints = view.paints;
         QVERIFY(cache.request(text, 100, &view).isNull());
         QTRY_VERIFY(view.paints > paints);
