@@ -261,17 +261,15 @@ void NameCatalog::place(quint32 slot, const char *name, qsizetype length)
     const qsizetype at = m_names.size();
     m_names.resize(at + length + 1);
     char *out = m_names.data() + at;
+    quint32 letters = 0;
     for (qsizetype i = 0; i < length; ++i) {
         const char c = name[i];
         // A NUL ends a name in the buffer; SQLite's LIKE stops at one too.
         out[i] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c == 0 ? char(1) : c;
-    }
-    out[length] = 0;
-    quint32 letters = 0;
-    for (qsizetype i = 0; i < length; ++i) {
         if (out[i] >= 'a' && out[i] <= 'z')
             letters |= quint32(1) << (out[i] - 'a');
     }
+    out[length] = 0;
     m_letters[slot] = letters;
     if (foldsToAscii(QByteArrayView(name, length))) {
         const auto at = std::lower_bound(m_foldsToAscii.begin(), m_foldsToAscii.end(), slot);

@@ -122,12 +122,21 @@ FileWindow::FileWindow(
                                                     : heldFor<RowIndex>(m_keys->size()))
 { }
 
+namespace {
+
+void fillRows(FileWindow::RowIndex &rows, const QList<FileKey> &keys)
+{
+    rows.reserve(keys.size());
+    for (qsizetype row = 0; row < keys.size(); ++row)
+        rows.insert(keys.at(row).id, row);
+}
+
+} // namespace
+
 std::shared_ptr<FileWindow::RowIndex> FileWindow::rowIndex(const QList<FileKey> &keys)
 {
     auto rows = heldFor<RowIndex>(keys.size());
-    rows->reserve(keys.size());
-    for (qsizetype row = 0; row < keys.size(); ++row)
-        rows->insert(keys.at(row).id, row);
+    fillRows(*rows, keys);
     return rows;
 }
 
@@ -165,9 +174,8 @@ void FileWindow::buildRows() const
 {
     if (!m_rows->isEmpty() || m_keys->isEmpty())
         return;
-    m_rows->reserve(m_keys->size());
-    for (qsizetype row = 0; row < m_keys->size(); ++row)
-        m_rows->insert(m_keys->at(row).id, row);
+    // Filled in place: the index already held is the one freed off the main thread.
+    fillRows(*m_rows, *m_keys);
 }
 
 qsizetype FileWindow::rowOf(qint64 id) const
