@@ -13,6 +13,8 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -99,8 +101,14 @@ QList<FileItem> CleanupScanner::files(CleanupKind kind) const
         QList<FileItem> extras;
         DuplicateFinder finder(*m_db);
         finder.setStopFlag(m_stop);
-        for (const DuplicateGroup &group : finder.exactGroups())
+        // Each group's files are let go once its extra copies are taken: the groups and
+        // the copies are never held whole side by side (tens of thousands of records in
+        // a large library).
+        QList<DuplicateGroup> groups = finder.exactGroups();
+        for (DuplicateGroup &group : groups) {
             extras.append(group.extraCopies());
+            group.files = {};
+        }
         return extras;
     }
     case CleanupKind::oldInstallers:
@@ -224,13 +232,16 @@ CleanupCard CleanupScanner::makeCard(CleanupKind kind, const QList<FileItem> &it
     card.count = int(items.size());
     for (const FileItem &file : items)
         card.bytes += file.reclaimableSize();
-    QList<FileItem> bySize = items;
-    std::stable_sort(bySize.begin(), bySize.end(), [](const FileItem &a, const FileItem &b) {
-        return a.reclaimableSize() > b.reclaimableSize();
+    // The four that free the most, the first listed first among equals: their places in
+    // the list are ordered, not copies of the records.
+    std::vector<qsizetype> bySize(size_t(items.size()));
+    std::iota(bySize.begin(), bySize.end(), qsizetype(0));
+    std::stable_sort(bySize.begin(), bySize.end(), [&items](qsizetype a, qsizetype b) {
+        return items[a].reclaimableSize() > items[b].reclaimableSize();
     });
-    for (qsizetype i = 0; i < std::min<qsizetype>(4, bySize.size()); ++i)
-        if (bySize[i].id)
-            card.sampleIDs.append(*bySize[i].id);
+    for (size_t i = 0; i < std::min<size_t>(4, bySize.size()); ++i)
+        if (const FileItem &file = items[bySize[i]]; file.id)
+            card.sampleIDs.append(*file.id);
     return card;
 }
 

@@ -126,6 +126,8 @@ std::optional<QString> Safety::realItem(const QString &path) const
         const auto real = realPathOf(folder);
         if (!real && errno == EILSEQ)
             return std::nullopt;
+        if (m_realFolders.size() >= keptFolders)
+            m_realFolders.clear();
         it = m_realFolders.insert(folder, real.value_or(QString()));
     }
     if (it->isEmpty())

@@ -60,6 +60,10 @@ struct Safety
     // Nothing when the folder resolves to a path that isn't valid text.
     std::optional<QString> realItem(const QString &path) const;
 
+    // The most folders kept resolved: a batch of a hundred thousand files may come from
+    // tens of thousands of folders, whose paths would otherwise be held to its end.
+    static constexpr qsizetype keptFolders = 4096;
+
 private:
     mutable QHash<QString, QString> m_realFolders;
 };

@@ -62,8 +62,11 @@ dev_t deviceNear(QHash<QString, dev_t> &cache, const QString &folder)
 QString VolumeCache::of(const QString &folder)
 {
     auto it = m_tops.constFind(folder);
-    if (it == m_tops.cend())
+    if (it == m_tops.cend()) {
+        if (m_tops.size() >= keptFolders)
+            m_tops.clear();
         it = m_tops.insert(folder, volumeOf(folder));
+    }
     return *it;
 }
 

@@ -29,6 +29,9 @@ class VolumeCache
 public:
     QString of(const QString &folder);
 
+    // The most folders kept (see Safety::keptFolders).
+    static constexpr qsizetype keptFolders = 4096;
+
 private:
     QHash<QString, QString> m_tops;
 };
