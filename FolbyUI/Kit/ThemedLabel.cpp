@@ -88,6 +88,9 @@ QList<ThemedLabel::Line> ThemedLabel::wrappedLines(int width, bool *cut) const
     *cut = m_maxLines > 0 && laid.size() > m_maxLines;
     if (*cut)
         laid.resize(m_maxLines);
+    // A word wider than the line would be cut off at the label's edge without a mark.
+    for (const QTextLine &line : laid)
+        *cut = *cut || (m_maxLines > 0 && line.naturalTextWidth() > width);
     const QFontMetrics metrics(font());
     QList<Line> lines;
     for (const QTextLine &line : laid) {
@@ -106,7 +109,6 @@ QList<ThemedLabel::Line> ThemedLabel::wrappedLines(int width, bool *cut) const
                     shown += kEllipsis;
             }
         } else if (*cut) {
-            // A word wider than the line is cut short rather than painted past the edge.
             shown = metrics.elidedText(shown, Qt::ElideRight, width);
         }
         lines << Line { shown, rect };

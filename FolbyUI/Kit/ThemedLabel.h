@@ -19,7 +19,8 @@ public:
     // Where a text too long for one line loses characters (the end by default).
     void setElideMode(Qt::TextElideMode mode);
     // With word wrap, at most `lines` lines (0: as many as the text needs); a text that
-    // needs more ends its last line in "…". The label's text stays the whole text.
+    // needs more, or holds a word wider than a line, is cut short with "…". The label's
+    // text stays the whole text.
     void setMaximumLines(int lines);
     ThemeColor color() const { return m_color; }
 
@@ -37,7 +38,7 @@ private:
         QRectF rect; // within the label's text area, before vertical alignment
     };
     // The text wrapped between words at `width`, as many lines as the limit allows;
-    // `cut` tells whether the text needed more, its last line then ending in "…".
+    // `cut` tells whether the text did not fit, its last line then ending in "…".
     QList<Line> wrappedLines(int width, bool *cut) const;
     QRect textArea() const;
 

@@ -350,6 +350,8 @@ private slots:
         QTest::addColumn<bool>("cut");
         QTest::newRow("one line") << u"tax"_s << 1 << false;
         QTest::newRow("two lines") << u"screenshots with wifi"_s << 2 << false;
+        QTest::newRow("a word too long for a line")
+            << u"IMG_20240101_123456_screenshot_of_the_router.png"_s << 2 << true;
         QTest::newRow("too long") << u"screenshots with wifi password from the old laptop"_s << 2
                                   << true;
     }
