@@ -52,6 +52,7 @@ LibraryHeader::LibraryHeader(AppModel &model, QWidget *parent)
     m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(Theme::roundedFont(22, QFont::Bold));
     m_title->setMinimumWidth(60);
+    m_title->setMaximumLines(2); // the whole title stays in its tooltip
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_subtitle = new ThemedLabel(QString(), Theme::textSecondary, this);
     m_subtitle->setObjectName(QStringLiteral("libraryHeader.subtitle"));
@@ -235,7 +236,8 @@ void LibraryHeader::fitControls()
     m_save->setLabelShown(true);
     if (titleRoom() < needed)
         m_save->setLabelShown(false);
-    // Still too long (a long search): the title takes a second line.
+    // Still too long (a long search): the title takes a second line, which ends in "…"
+    // when even two lines are not enough.
     const bool wrap = titleRoom() < needed;
     const QFontMetrics metrics = m_title->fontMetrics();
     const int twoLines = 2 * metrics.lineSpacing() + 4; // with the label's own allowance

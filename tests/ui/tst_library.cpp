@@ -8,6 +8,7 @@
 #include "FolbyUI/FileGrid/GridCollectionView.h"
 #include "FolbyUI/Kit/ChipLabel.h"
 #include "FolbyUI/Kit/EmptyStateView.h"
+#include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Library/BarButton.h"
 #include "FolbyUI/Library/FileTable.h"
 #include "FolbyUI/Library/FileTableModel.h"
@@ -337,6 +338,79 @@ private slots:
             QVERIFY2(
                 control->geometry().right() < header.width(), qPrintable(control->objectName()));
         }
+    }
+
+    // A search's title in the detail column of the smallest window: one or two lines
+    // show it whole; a longer one keeps two lines, the second ending in "…" with as much
+    // as fits, the whole title in the tooltip. Widened, every title shows whole again.
+    void headerCutsATitleTooLongForTwoLines_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<int>("lines"); // in the narrow header
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("one line") << u"tax"_s << 1 << false;
+        QTest::newRow("two lines") << u"screenshots with wifi"_s << 2 << false;
+        QTest::newRow("a word too long for a line")
+            << u"IMG_20240101_123456_screenshot_of_the_router.png"_s << 2 << true;
+        QTest::newRow("too long") << u"screenshots with wifi password from the old laptop"_s << 2
+                                  << true;
+    }
+    void headerCutsATitleTooLongForTwoLines()
+    {
+        QFETCH(QString, search);
+        QFETCH(int, lines);
+        QFETCH(bool, cut);
+        Scratch s;
+        s.model->search(search);
+        LibraryView view(*s.model);
+        view.resize(940 - 290, 600); // the smallest window with the inspector open
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(!s.model->isLoadingFiles());
+        auto *title = view.findChild<ThemedLabel *>(u"libraryHeader.title"_s);
+        QVERIFY(title);
+        QString whole = u"Results for \u201C"_s + search + u"\u201D"_s;
+        QCOMPARE(title->text(), whole);
+        QCOMPARE(title->toolTip(), whole);
+        // What the title shows, measured against what is wanted: empty when it holds.
+        const QChar ellipsis(0x2026);
+        const auto check = [&](int wantedLines, bool wantedCut) -> QString {
+            const QStringList shown = title->shownLines();
+            const QFontMetrics metrics = title->fontMetrics();
+            const int width = title->contentsRect().width();
+            const QString seen = shown.join(u'|') + u" in "_s + QString::number(width) + u"x"_s
+                + QString::number(title->height());
+            if (shown.size() != wantedLines)
+                return u"lines: "_s + seen;
+            if (title->height() < wantedLines * metrics.height())
+                return u"clipped: "_s + seen;
+            for (const QString &line : shown)
+                if (metrics.horizontalAdvance(line) > width)
+                    return u"wider than the label: "_s + seen;
+            if (!wantedCut)
+                return shown.join(u' ') == whole ? QString() : u"not whole: "_s + seen;
+            if (!shown.last().endsWith(ellipsis))
+                return u"no ellipsis: "_s + seen;
+            const QString start = shown.join(u' ').chopped(1);
+            if (!whole.startsWith(start))
+                return u"not the title's start: "_s + seen;
+            // As much as fits: with one more of the title's characters it would not.
+            const QString more = shown.last().chopped(1) + whole.at(start.size()) + ellipsis;
+            if (metrics.horizontalAdvance(more) <= width)
+                return u"could show more: "_s + seen;
+            return {};
+        };
+        QTRY_COMPARE(check(lines, cut), QString());
+
+        view.resize(1400, 600);
+        QTRY_COMPARE(check(1, false), QString());
+        // Narrow again, then another search: the title follows both.
+        view.resize(940 - 290, 600);
+        QTRY_COMPARE(check(lines, cut), QString());
+        s.model->search(u"tax"_s);
+        whole = u"Results for \u201Ctax\u201D"_s;
+        QTRY_COMPARE(check(1, false), QString());
+        QCOMPARE(title->toolTip(), whole);
     }
 
     // Every kind's name fits its column at the column's narrowest.
