@@ -16,4 +16,6 @@ void HeapSettings::apply()
         qCWarning(lcPlatform, "the heap's trim threshold could not be set");
 }
 
+void HeapSettings::giveBackFree() { ::malloc_trim(0); }
+
 } // namespace folby

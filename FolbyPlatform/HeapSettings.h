@@ -24,6 +24,14 @@ public:
     static constexpr int trimThresholdBytes = 64 * 1024 * 1024;
 
     static void apply();
+
+    // Gives the free memory inside every heap back to the system (not only at the heaps'
+    // tops, as the trim threshold does). A long file action calls it between its chunks:
+    // what one chunk freed lies between blocks still in use and would otherwise stay
+    // resident until the application is idle. It holds each heap's lock while it walks
+    // that heap's free blocks (a few milliseconds to a few tens): never call it on the
+    // main thread.
+    static void giveBackFree();
 };
 
 } // namespace folby

@@ -10,6 +10,7 @@
 #include "FolbyEngine/Engine.h"
 #include "FolbyEngine/Library.h"
 #include "FolbyEngine/SearchEngine.h"
+#include "FolbyPlatform/HeapSettings.h"
 #include "FolbyPlatform/TextExtractor.h"
 #include "FolbyPlatform/UtilityPriority.h"
 #include "FolbyStore/FileKeyLists.h"
@@ -21,8 +22,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
-
-#include <malloc.h>
 
 namespace folby {
 
@@ -294,7 +293,7 @@ QFuture<void> ModelReads::releaseIdleMemory(std::chrono::milliseconds idleFor)
         if (heap) {
             // The storage kept for the next long list goes too.
             FileKeyLists::clear();
-            ::malloc_trim(0);
+            HeapSettings::giveBackFree();
         }
     });
 }

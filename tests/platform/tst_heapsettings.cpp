@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
 
 #include <sys/resource.h>
 
@@ -18,6 +22,16 @@ long threadFaults()
     rusage usage {};
     ::getrusage(RUSAGE_THREAD, &usage);
     return usage.ru_minflt;
+}
+
+// The process's resident memory.
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
 }
 
 } // namespace
@@ -55,6 +69,40 @@ private slots:
         // Given back each time, every cycle faults the whole block in again.
         QVERIFY2(faults < cycles * pagesPerBlock / 4,
             qPrintable(QStringLiteral("%1 page faults").arg(faults)));
+    }
+
+    // Memory freed between blocks still in use (a long action's chunk let go while the
+    // records after it live on) goes back to the system when asked, not only what lies
+    // at a heap's top.
+    void freeMemoryBetweenBlocksIsGivenBack()
+    {
+        HeapSettings::apply();
+        constexpr size_t block = 64 * 1024;
+        constexpr int blocks = 1024; // 64 MiB, within the trim threshold
+        static_assert(block < size_t(HeapSettings::mappedBlockBytes));
+        qint64 released = 0;
+        std::thread worker([&] {
+            std::vector<char *> all;
+            for (int i = 0; i < blocks; ++i) {
+                char *p = static_cast<char *>(std::malloc(block));
+                std::memset(p, 1, block);
+                all.push_back(p);
+            }
+            // Every eighth block stays: the others are free space between them.
+            for (int i = 0; i < blocks; ++i) {
+                if (i % 8 != 0)
+                    std::free(std::exchange(all[size_t(i)], nullptr));
+            }
+            const qint64 before = residentBytes();
+            HeapSettings::giveBackFree();
+            released = before - residentBytes();
+            for (char *p : all)
+                std::free(p);
+        });
+        worker.join();
+        const qint64 freed = qint64(block) * blocks * 7 / 8;
+        QVERIFY2(released > freed / 2,
+            qPrintable(QStringLiteral("%1 of %2 bytes given back").arg(released).arg(freed)));
     }
 };
 
