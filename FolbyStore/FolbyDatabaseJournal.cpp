@@ -271,14 +271,18 @@ QList<ActionItem> FolbyDatabase::itemsByDepth(qint64 batchID, qint64 afterID, qi
 {
     return m_pool->read([&](SqlConnection &db) {
         // The depth as SQL counts it, the item read last's included, so that the pieces
-        // follow on from each other whatever the path holds.
+        // follow on from each other whatever the path holds. Only the ids and depths of
+        // the batch are sorted, then the piece's rows read: sorting whole rows held every
+        // item of a long batch in the sorter at once, for each piece.
         SqlStatement &statement
-            = db.cached(u"WITH items AS (SELECT *, length(original_path) - "
+            = db.cached(u"WITH items AS (SELECT id, length(original_path) - "
                         "length(replace(original_path, '/', '')) AS depth FROM action_items "
-                        "WHERE batch_id = ?1) "
-                        "SELECT * FROM items WHERE (depth, id) > "
+                        "WHERE batch_id = ?1), "
+                        "piece AS (SELECT id, depth FROM items WHERE (depth, id) > "
                         "(COALESCE((SELECT depth FROM items WHERE id = ?2), -1), ?2) "
-                        "ORDER BY depth, id LIMIT ?3"_s);
+                        "ORDER BY depth, id LIMIT ?3) "
+                        "SELECT action_items.* FROM piece JOIN action_items "
+                        "ON action_items.id = piece.id ORDER BY piece.depth, piece.id"_s);
         statement.bindAll({ batchID, afterID, limit });
         QList<ActionItem> result;
         while (statement.step())
