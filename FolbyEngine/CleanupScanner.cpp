@@ -245,6 +245,62 @@ CleanupCard CleanupScanner::makeCard(CleanupKind kind, const QList<FileItem> &it
     return card;
 }
 
+CleanupCard CleanupScanner::duplicatesCard(QSet<QString> &counted, qint64 &together) const
+{
+    // An extra copy as the card and the scan's total need it, with its place in the list
+    // files() gives: its group's rank (what the group frees, then the order found), then
+    // its place in the group.
+    struct Copy
+    {
+        qint64 size;
+        qint64 groupFrees;
+        qsizetype group;
+        qsizetype at;
+        std::optional<qint64> id;
+        QString path;
+    };
+    std::vector<Copy> copies;
+    qsizetype groups = 0;
+    DuplicateFinder finder(*m_db);
+    finder.setStopFlag(m_stop);
+    const bool whole = finder.eachExactGroup([&](DuplicateGroup &&group) {
+        const qint64 frees = group.reclaimable();
+        const QList<FileItem> extras = group.extraCopies();
+        for (qsizetype at = 0; at < extras.size(); ++at) {
+            const FileItem &file = extras[at];
+            copies.push_back({ file.reclaimableSize(), frees, groups, at, file.id, file.path });
+        }
+        ++groups;
+    });
+    if (!whole)
+        copies.clear();
+
+    CleanupCard card;
+    card.kind = CleanupKind::duplicates;
+    card.count = int(copies.size());
+    for (const Copy &copy : copies) {
+        card.bytes += copy.size;
+        if (!counted.contains(copy.path)) {
+            counted.insert(copy.path);
+            together += copy.size;
+        }
+    }
+    // The four that free the most, in the list's order among equals (as makeCard()).
+    const auto first = [](const Copy &a, const Copy &b) {
+        if (a.size != b.size)
+            return a.size > b.size;
+        if (a.groupFrees != b.groupFrees)
+            return a.groupFrees > b.groupFrees;
+        return a.group != b.group ? a.group < b.group : a.at < b.at;
+    };
+    const size_t samples = std::min<size_t>(4, copies.size());
+    std::partial_sort(copies.begin(), copies.begin() + qsizetype(samples), copies.end(), first);
+    for (size_t i = 0; i < samples; ++i)
+        if (copies[i].id)
+            card.sampleIDs.append(*copies[i].id);
+    return card;
+}
+
 QList<CleanupCard> CleanupScanner::cards() const { return scan().cards; }
 
 CleanupScanner::Scan CleanupScanner::scan() const
@@ -255,6 +311,12 @@ CleanupScanner::Scan CleanupScanner::scan() const
     for (CleanupKind kind : CleanupKind::allCases()) {
         if (m_stop && m_stop->load(std::memory_order_relaxed))
             break;
+        if (kind == CleanupKind::duplicates) {
+            // Tens of thousands of copies in a large library: their records are not
+            // all held at once.
+            result.cards.append(duplicatesCard(counted, result.bytes));
+            continue;
+        }
         const QList<FileItem> items = files(kind);
         result.cards.append(makeCard(kind, items));
         for (const FileItem &file : items) {

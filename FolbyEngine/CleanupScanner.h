@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -76,6 +77,11 @@ private:
     QDateTime cutoffMonths(int months) const;
     QList<FileItem> oldInstallerFiles() const;
     CleanupCard makeCard(CleanupKind kind, const QList<FileItem> &items) const;
+    // The duplicates' card as makeCard() makes it from files(CleanupKind::duplicates),
+    // each group's extra copies kept as a few fields while the search goes on (see
+    // scan()); their paths added to `counted`, and what those not counted before free
+    // to `together`.
+    CleanupCard duplicatesCard(QSet<QString> &counted, qint64 &together) const;
 
     FolbyDatabase *m_db;
     QString m_home;

@@ -93,10 +93,18 @@ std::optional<qint64> DuplicateFinder::keeperOf(const QList<FileItem> &files) co
 
 QList<DuplicateGroup> DuplicateFinder::exactGroups() const
 {
+    QList<DuplicateGroup> groups;
+    if (!eachExactGroup([&groups](DuplicateGroup &&group) { groups.append(std::move(group)); }))
+        return {};
+    // 8. Largest reclaimable first.
+    sortByReclaimable(groups);
+    return groups;
+}
+
+bool DuplicateFinder::eachExactGroup(const std::function<void(DuplicateGroup &&)> &found) const
+{
     // 1. Sizes that two or more different files share.
     const QList<qint64> sizes = m_db->sharedSizes(minimumSize, kNotCompared);
-    if (sizes.isEmpty())
-        return {};
 
     // Files of different sizes never match, so the sizes are taken 400 at a time and
     // each batch is searched to the end before the next is read: memory holds one
@@ -107,12 +115,12 @@ QList<DuplicateGroup> DuplicateFinder::exactGroups() const
             sizes.mid(start, std::min<qsizetype>(sizesPerQuery, sizes.size() - start)),
             kNotCompared);
         if (!groupsOfSizes(rows, groups))
-            return {};
+            return false;
+        for (DuplicateGroup &group : groups)
+            found(std::move(group));
+        groups.clear();
     }
-
-    // 8. Largest reclaimable first.
-    sortByReclaimable(groups);
-    return groups;
+    return true;
 }
 
 bool DuplicateFinder::groupsOfSizes(QList<FileItem> &rows, QList<DuplicateGroup> &groups) const

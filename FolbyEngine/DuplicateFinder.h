@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 
 namespace folby {
 
@@ -43,6 +44,11 @@ public:
     // changed since it was indexed is compared with files of its recorded size only.
     // Throws the database's error when a read or a save of new digests fails.
     QList<DuplicateGroup> exactGroups() const;
+    // The same groups, each handed to `found` as soon as its batch of sizes is searched
+    // (in the order found, not yet ordered by what they free), so that a caller that
+    // keeps little of each never holds them all. False when stopped: the groups already
+    // handed over are then not the whole answer.
+    bool eachExactGroup(const std::function<void(DuplicateGroup &&)> &found) const;
 
     // Look-alike groups among the newest `limit` photos: photos taken within 120 s of a
     // neighbour are joined when their names differ only by extension, or when their

@@ -260,6 +260,49 @@ private slots:
         QVERIFY(!offered.contains(u"b1"_s) || !offered.contains(u"b2"_s));
     }
 
+    // The scan's duplicates card, made while the search goes on, is the card of the
+    // copies the kind lists: its count, what it frees and its samples, the four largest
+    // in the list's order (the group that frees more first) among copies of one size.
+    void duplicatesCardIsTheListedCopiesCard()
+    {
+        const QList<std::pair<QString, QByteArray>> groups = {
+            // Four copies: frees 9000. Recorded first, so found after the group of "a"
+            // (the files of a size are read newest record first).
+            { u"c"_s, QByteArray(3000, 'c') },
+            { u"a"_s, QByteArray(3000, 'a') }, // three copies of the same size: frees 6000
+            { u"b"_s, QByteArray(5000, 'b') }, // two copies: frees 5000
+        };
+        const QList<int> copies = { 4, 3, 2 };
+        for (qsizetype g = 0; g < groups.size(); ++g) {
+            for (int i = 1; i <= copies[g]; ++i) {
+                const QString name = u"Documents/%1%2"_s.arg(groups[g].first).arg(i);
+                m_home->write(name, groups[g].second);
+                m_db->upsert({ recordOf(m_home->path(name), m_root) });
+            }
+        }
+        const CleanupScanner s = scanner();
+        const QList<FileItem> listed = s.files(CleanupKind::duplicates);
+        QCOMPARE(listed.size(), 6);
+        QList<FileItem> bySize = listed;
+        std::stable_sort(bySize.begin(), bySize.end(), [](const FileItem &a, const FileItem &b) {
+            return a.reclaimableSize() > b.reclaimableSize();
+        });
+        QList<qint64> samples;
+        for (qsizetype i = 0; i < 4; ++i)
+            samples.append(bySize[i].id.value_or(0));
+
+        const CleanupScanner::Scan scan = s.scan();
+        const CleanupCard &card = scan.cards[0];
+        QCOMPARE(card.kind, CleanupKind(CleanupKind::duplicates));
+        QCOMPARE(card.count, 6);
+        QCOMPARE(card.bytes, 5000 + 3 * 3000 + 2 * 3000);
+        QCOMPARE(card.sampleIDs, samples);
+        QCOMPARE(scan.bytes, card.bytes);
+        // The copy of "b", then three of "c": none of "a", whose group frees less.
+        for (qsizetype i = 0; i < 4; ++i)
+            QVERIFY(!bySize[i].name.startsWith(u'a'));
+    }
+
     // A file that fits several kinds is on each of their cards, but what the cards free
     // together counts it once.
     void aFileOfSeveralKindsCountsOnceTogether()
