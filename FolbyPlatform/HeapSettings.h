@@ -26,11 +26,10 @@ public:
     static void apply();
 
     // Gives the free memory inside every heap back to the system (not only at the heaps'
-    // tops, as the trim threshold does). A long file action calls it between its chunks:
-    // what one chunk freed lies between blocks still in use and would otherwise stay
-    // resident until the application is idle. It holds each heap's lock while it walks
-    // that heap's free blocks (a few milliseconds to a few tens): never call it on the
-    // main thread.
+    // tops, as the trim threshold does): what was freed between blocks still in use.
+    // It holds each heap's lock while it walks that heap's free blocks, the main
+    // thread's heap included (from a few milliseconds to tens of milliseconds, the
+    // longest under load): call it off the main thread, once the interface is idle.
     static void giveBackFree();
 };
 

@@ -11,7 +11,6 @@
 #include "FolbyEngine/FileActions/UndoJournal.h"
 #include "FolbyEngine/FileActions/UndoPlace.h"
 #include "FolbyEngine/FileActions/VolumeCache.h"
-#include "FolbyPlatform/HeapSettings.h"
 #include "FolbyPlatform/TrashBackend.h"
 #include "FolbyStore/FolbyDatabase.h"
 
@@ -339,7 +338,6 @@ FileActions::RestoreOutcome FileActions::runRestore(
         newIdentities.clear();
         if (items.size() < m_chunkSize)
             break;
-        HeapSettings::giveBackFree(); // another chunk follows
     }
 
     try {

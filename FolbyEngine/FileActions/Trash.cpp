@@ -9,7 +9,6 @@
 #include "FolbyEngine/FileActions/NewIdentity.h"
 #include "FolbyEngine/FileActions/Safety.h"
 #include "FolbyEngine/FileActions/VolumeCache.h"
-#include "FolbyPlatform/HeapSettings.h"
 #include "FolbyPlatform/OpenFiles.h"
 #include "FolbyPlatform/RunningPrograms.h"
 #include "FolbyPlatform/TrashBackend.h"
@@ -96,8 +95,6 @@ ActionOutcome FileActions::runTrash(
             continue;
         }
         trashChunk(files, title, source, chunked, outcome);
-        if (from + m_chunkSize < count)
-            HeapSettings::giveBackFree();
     }
     if (chunked.batch) {
         sendFinished(*chunked.batch);
