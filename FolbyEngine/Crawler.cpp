@@ -10,12 +10,15 @@
 #include "FolbyStore/FingerprintReader.h"
 #include "FolbyStore/FolbyDatabase.h"
 
+#include <QCryptographicHash>
 #include <QScopeGuard>
 #include <QThreadPool>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -114,13 +117,29 @@ QString folderKey(const QString &folder)
     return PathText::deletingLastComponent(folder + u'x');
 }
 
+// A listed folder as the comparison keeps it: a 128-bit digest of its path rather than
+// the path, as a re-crawl of a hundred thousand folders would otherwise hold every
+// folder's path to its end.
+using FolderDigest = std::array<quint64, 2>;
+
+FolderDigest folderDigest(const QString &folder)
+{
+    QCryptographicHash hash(QCryptographicHash::Blake2s_128);
+    hash.addData(QByteArrayView(reinterpret_cast<const char *>(folder.utf16()),
+        folder.size() * qsizetype(sizeof(char16_t))));
+    const QByteArrayView digest = hash.resultView();
+    FolderDigest value;
+    std::memcpy(value.data(), digest.data(), sizeof(value));
+    return value;
+}
+
 // One walk thread's side of the comparison.
 struct Worker
 {
     std::unique_ptr<FingerprintReader> reader; // none when the root has no rows
     QHash<QString, FileFingerprint> stored; // the listed folder's rows not met yet, by path
     std::vector<qint64> gone; // rows of listed folders whose file was not met
-    std::vector<QString> listed; // the folders listed, as their rows name them
+    std::vector<FolderDigest> listed; // the folders listed, as their rows name them
     qint64 read = 0; // rows read
     Chunk buffer;
 };
@@ -135,7 +154,7 @@ QList<qint64> vanished(FingerprintReader &rows, qint64 stored, std::vector<Worke
     const QString &rootPath, const QSet<QString> &innerRoots)
 {
     QList<qint64> gone;
-    std::vector<QString> listed;
+    std::vector<FolderDigest> listed;
     qint64 accounted = 0;
     for (Worker &worker : workers) {
         gone.append(QList<qint64>(worker.gone.begin(), worker.gone.end()));
@@ -146,7 +165,7 @@ QList<qint64> vanished(FingerprintReader &rows, qint64 stored, std::vector<Worke
     }
     std::sort(listed.begin(), listed.end());
     const auto wasListed = [&](const QString &folder) {
-        return std::binary_search(listed.begin(), listed.end(), folder);
+        return std::binary_search(listed.begin(), listed.end(), folderDigest(folder));
     };
 
     QStringList unlisted;
@@ -172,8 +191,15 @@ QList<qint64> vanished(FingerprintReader &rows, qint64 stored, std::vector<Worke
     }
     qCDebug(lcIndexer) << "Crawl of" << rootPath << "accounted for" << accounted + below.size()
                        << "of" << stored << "rows; going through all of them";
+    // Rows of one folder tend to come together: its digest is taken once for them.
+    QString lastFolder;
+    bool lastListed = false;
     rows.eachRow([&](qint64 id, const QString &folder) {
-        if (!wasListed(folder))
+        if (lastFolder.isNull() || folder != lastFolder) {
+            lastFolder = folder;
+            lastListed = wasListed(folder);
+        }
+        if (!lastListed)
             gone.push_back(id);
     });
     return gone;
@@ -286,7 +312,7 @@ struct Crawler::Walk
                 QString key = folderKey(folder);
                 worker.reader->folder(key, worker.stored);
                 worker.read += worker.stored.size();
-                worker.listed.push_back(std::move(key));
+                worker.listed.push_back(folderDigest(key));
             } catch (...) {
                 worker.stored.clear();
                 fail();
