@@ -33,8 +33,10 @@ public:
     // Bytes the opening of a container may read from the file: its headers and
     // indexes, a few megabytes even for hours of video. A file whose head a text format
     // takes for its own (lyrics, subtitles) is otherwise read whole as one line of text
-    // when the rest is zeros: 263 MiB held for one such file.
-    static constexpr std::int64_t openingBytes = 32 * 1024 * 1024;
+    // when the rest is zeros: 263 MiB held for one such file. The line is held in a
+    // buffer that doubles as it grows: even at this limit it takes twice as much (66 MB
+    // at a limit of 32 MiB).
+    static constexpr std::int64_t openingBytes = 8 * 1024 * 1024;
     // Bytes a search for the streams may read from the file. libavformat reads until it
     // knows every stream or has read its probe size in packets (5 MB), the end of an
     // MPEG stream included; but a parser that never finds a frame (the header of an
