@@ -453,20 +453,29 @@ bool NameCatalog::load(const ReadPiece &read, qint64 pieceRows, const std::atomi
     return true;
 }
 
+namespace {
+
+// The first and the last change of the log, as the connection's read transaction sees it.
+std::pair<qint64, qint64> loggedChanges(SqlConnection &db)
+{
+    Rows bounds(db, u"SELECT COALESCE(MIN(seq), 0), COALESCE(MAX(seq), 0) FROM files_changes"_s);
+    if (bounds.step())
+        return { bounds.int64(0), bounds.int64(1) };
+    return { 0, 0 };
+}
+
+} // namespace
+
+bool NameCatalog::isCurrent(SqlConnection &db) const
+{
+    return m_loaded && !bulkLoading(db) && loggedChanges(db).second <= m_seenChange;
+}
+
 bool NameCatalog::update(SqlConnection &db, qint64 maxChanges)
 {
     if (!m_loaded || bulkLoading(db))
         return false;
-    qint64 first = 0;
-    qint64 last = 0;
-    {
-        Rows bounds(
-            db, u"SELECT COALESCE(MIN(seq), 0), COALESCE(MAX(seq), 0) FROM files_changes"_s);
-        if (bounds.step()) {
-            first = bounds.int64(0);
-            last = bounds.int64(1);
-        }
-    }
+    const auto [first, last] = loggedChanges(db);
     // Another reader, later than this one, brought the catalog further already.
     if (last <= m_seenChange)
         return true;
@@ -738,6 +747,16 @@ void NameCatalog::slotsHoldingOnceFolded(QByteArrayView piece, std::vector<quint
 
 bool SharedNameCatalog::use(SqlConnection &db, const std::function<void(const NameCatalog &)> &use)
 {
+    {
+        // Most uses find no change to apply: they read side by side, and one that comes
+        // while a long read holds the catalog (a list's keys) does not wait for its end
+        // for the exclusive lock.
+        std::shared_lock lock(m_lock);
+        if (m_catalog.isCurrent(db)) {
+            use(m_catalog);
+            return true;
+        }
+    }
     {
         std::unique_lock lock(m_lock);
         if (!m_catalog.isLoaded())

@@ -62,6 +62,9 @@ public:
     // read transaction. False when it cannot (a bulk load under way, a gap in the log,
     // more than `maxChanges` changes): the catalog must then be loaded again.
     bool update(SqlConnection &db, qint64 maxChanges);
+    // Whether it holds every change logged as the connection's read transaction sees it
+    // (there is none to apply), no bulk load being under way.
+    bool isCurrent(SqlConnection &db) const;
 
     bool isLoaded() const { return m_loaded; }
     qsizetype size() const { return qsizetype(m_ids.size()); }
