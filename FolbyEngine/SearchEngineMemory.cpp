@@ -320,6 +320,11 @@ private:
                                                   : m_order[size_t(i)];
     }
     void take(quint32 slot) { m_matches.keys.append(m_catalog.key(slot)); }
+    // The keys of many slots, in their order.
+    void takeAll(const std::vector<quint32> &chosen)
+    {
+        m_catalog.appendKeys(chosen.data(), chosen.size(), m_matches.keys);
+    }
     bool full() const
     {
         return m_query.wanted >= 0 && qint64(m_matches.keys.size()) >= m_query.wanted;
@@ -482,8 +487,7 @@ private:
         forEachSlot(m_bits.passing, [&](quint32 slot) { chosen.push_back(slot); });
         m_matches.keys.clear();
         sortWanted(chosen);
-        for (quint32 slot : chosen)
-            take(slot);
+        takeAll(chosen);
     }
 
     // A count tests every file in slot order (the fields read in turn), or the stretch
@@ -656,11 +660,7 @@ private:
             for (size_t w = 0; w < m_words; ++w)
                 candidates[w] |= unnamed[w] & m_bits.passing[w];
         } else {
-            std::vector<quint32> &named = m_bits.chosen;
-            named.clear();
-            m_catalog.slotsHolding(m_piece, named);
-            for (quint32 slot : named)
-                setBit(isNamed, slot);
+            m_catalog.markHolding(m_piece, isNamed.data());
             candidates = isNamed;
             for (size_t w = 0; w < m_words; ++w)
                 candidates[w] |= unnamed[w];
@@ -688,21 +688,25 @@ private:
 
     // The candidates' keys in the query's order (the names holding the first needle
     // first when it ranks them), the first `wanted` of them when exact. Many matches: the
-    // date order walked; few: sorted.
+    // date order walked; few: sorted. The slots are chosen first and their keys read
+    // after, all together.
     void orderCandidates(qint64 found)
     {
         const Bits &candidates = m_bits.candidates;
         const qint64 want = m_query.exact ? m_query.wanted : -1;
+        std::vector<quint32> &chosen = m_bits.chosen;
+        chosen.clear();
         if (m_dated && qint64(m_n) < found * 16) {
+            const size_t most = want >= 0 ? size_t(want) : size_t(found);
             auto walk = [&](int part) {
                 for (qsizetype i = 0; i < qsizetype(m_order.size()); ++i) {
-                    if (want >= 0 && qint64(m_matches.keys.size()) >= want)
+                    if (chosen.size() >= most)
                         return;
                     const quint32 slot = inOrder(i);
                     if (!hasBit(candidates, slot))
                         continue;
                     if (part == 0 || (part == 1) == hasBit(m_bits.isNamed, slot))
-                        take(slot);
+                        chosen.push_back(slot);
                 }
             };
             if (m_relevance) {
@@ -711,15 +715,13 @@ private:
             } else {
                 walk(0);
             }
+            takeAll(chosen);
             return;
         }
-        std::vector<quint32> &ranked = m_bits.chosen;
-        ranked.clear();
-        forEachSlot(candidates, [&](quint32 slot) { ranked.push_back(slot); });
-        rank(ranked, want >= 0 ? size_t(want) : ranked.size(), m_relevance);
-        m_matches.keys.reserve(qsizetype(ranked.size()));
-        for (quint32 slot : ranked)
-            take(slot);
+        forEachSlot(candidates, [&](quint32 slot) { chosen.push_back(slot); });
+        rank(chosen, want >= 0 ? size_t(want) : chosen.size(), m_relevance);
+        m_matches.keys.reserve(qsizetype(chosen.size()));
+        takeAll(chosen);
     }
 
     inline static const QString kTextIDs = u"SELECT rowid FROM ocr_fts WHERE ocr_fts MATCH ?"_s;

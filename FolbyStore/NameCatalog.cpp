@@ -453,20 +453,29 @@ bool NameCatalog::load(const ReadPiece &read, qint64 pieceRows, const std::atomi
     return true;
 }
 
+namespace {
+
+// The first and the last change of the log, as the connection's read transaction sees it.
+std::pair<qint64, qint64> loggedChanges(SqlConnection &db)
+{
+    Rows bounds(db, u"SELECT COALESCE(MIN(seq), 0), COALESCE(MAX(seq), 0) FROM files_changes"_s);
+    if (bounds.step())
+        return { bounds.int64(0), bounds.int64(1) };
+    return { 0, 0 };
+}
+
+} // namespace
+
+bool NameCatalog::isCurrent(SqlConnection &db) const
+{
+    return m_loaded && !bulkLoading(db) && loggedChanges(db).second <= m_seenChange;
+}
+
 bool NameCatalog::update(SqlConnection &db, qint64 maxChanges)
 {
     if (!m_loaded || bulkLoading(db))
         return false;
-    qint64 first = 0;
-    qint64 last = 0;
-    {
-        Rows bounds(
-            db, u"SELECT COALESCE(MIN(seq), 0), COALESCE(MAX(seq), 0) FROM files_changes"_s);
-        if (bounds.step()) {
-            first = bounds.int64(0);
-            last = bounds.int64(1);
-        }
-    }
+    const auto [first, last] = loggedChanges(db);
     // Another reader, later than this one, brought the catalog further already.
     if (last <= m_seenChange)
         return true;
@@ -597,21 +606,10 @@ qint64 NameCatalog::bytes() const
         + m_names.capacity();
 }
 
-void NameCatalog::slotsHolding(QByteArrayView piece, std::vector<quint32> &out) const
+template <class Visit> void NameCatalog::forEachHolding(QByteArrayView piece, Visit visit) const
 {
     if (piece.isEmpty() || m_records.empty())
         return;
-    if (piece.size() == 1 && piece.front() >= 'a' && piece.front() <= 'z') {
-        // One letter, in most names: the sets of letters tell every name holding it (gone
-        // files hold none), without a look into the buffer for each.
-        const quint32 letter = quint32(1) << (piece.front() - 'a');
-        const quint32 count = quint32(m_letters.size());
-        for (quint32 slot = 0; slot < count; ++slot) {
-            if (m_letters[slot] & letter)
-                out.push_back(slot);
-        }
-        return;
-    }
     const char *base = m_names.constData();
     const char *end = base + m_names.size();
     const char *at = base;
@@ -628,8 +626,84 @@ void NameCatalog::slotsHolding(QByteArrayView piece, std::vector<quint32> &out) 
             ++record;
         const Record &r = m_records[record];
         if (m_nameAt[r.slot] == r.start)
-            out.push_back(r.slot);
+            visit(r.slot);
         at = record + 1 < records ? base + m_records[record + 1].start : end;
+    }
+}
+
+namespace {
+
+bool isLetter(QByteArrayView piece)
+{
+    return piece.size() == 1 && piece.front() >= 'a' && piece.front() <= 'z';
+}
+
+} // namespace
+
+void NameCatalog::slotsHolding(QByteArrayView piece, std::vector<quint32> &out) const
+{
+    if (isLetter(piece)) {
+        std::vector<quint64> bits((m_letters.size() + 63) / 64, 0);
+        markHolding(piece, bits.data());
+        for (size_t w = 0; w < bits.size(); ++w) {
+            for (quint64 word = bits[w]; word; word &= word - 1)
+                out.push_back(quint32(w * 64 + size_t(__builtin_ctzll(word))));
+        }
+        return;
+    }
+    forEachHolding(piece, [&out](quint32 slot) { out.push_back(slot); });
+}
+
+void NameCatalog::markHolding(QByteArrayView piece, quint64 *bits) const
+{
+    if (isLetter(piece)) {
+        // One letter, in most names: the sets of letters tell every name holding it (gone
+        // files hold none), without a look into the buffer for each; a word of the set
+        // at a time, with no branch a slot, as the names holding it come in no order a
+        // branch could guess.
+        const unsigned shift = unsigned(piece.front() - 'a');
+        const quint32 *letters = m_letters.data();
+        const size_t count = m_letters.size();
+        size_t w = 0;
+        for (; (w + 1) * 64 <= count; ++w) {
+            const quint32 *at = letters + w * 64;
+            quint64 word = 0;
+#if defined(__SSE2__)
+            // Four sets at a time: the letter's bit moved to the top of each, where one
+            // instruction gathers the four.
+            const __m128i up = _mm_cvtsi32_si128(int(31 - shift));
+            for (unsigned j = 0; j < 64; j += 4) {
+                const __m128i four
+                    = _mm_sll_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at + j)), up);
+                word |= quint64(unsigned(_mm_movemask_ps(_mm_castsi128_ps(four)))) << j;
+            }
+#else
+            for (unsigned j = 0; j < 64; ++j)
+                word |= quint64((at[j] >> shift) & 1) << j;
+#endif
+            bits[w] |= word;
+        }
+        for (size_t slot = w * 64; slot < count; ++slot)
+            bits[slot >> 6] |= quint64((letters[slot] >> shift) & 1) << (slot & 63);
+        return;
+    }
+    forEachHolding(piece, [bits](quint32 slot) { bits[slot >> 6] |= quint64(1) << (slot & 63); });
+}
+
+void NameCatalog::appendKeys(const quint32 *slotsAt, size_t count, QList<FileKey> &out) const
+{
+    // Each key reads four arrays at a slot of their own: asked for this many keys ahead,
+    // their lines are on their way while the keys before are made.
+    constexpr size_t ahead = 16;
+    for (size_t i = 0; i < count; ++i) {
+        if (i + ahead < count) {
+            const quint32 next = slotsAt[i + ahead];
+            __builtin_prefetch(&m_ids[next]);
+            __builtin_prefetch(&m_dates[next]);
+            __builtin_prefetch(&m_sizes[next]);
+            __builtin_prefetch(&m_kinds[next]);
+        }
+        out.append(key(slotsAt[i]));
     }
 }
 
@@ -673,6 +747,16 @@ void NameCatalog::slotsHoldingOnceFolded(QByteArrayView piece, std::vector<quint
 
 bool SharedNameCatalog::use(SqlConnection &db, const std::function<void(const NameCatalog &)> &use)
 {
+    {
+        // Most uses find no change to apply: they read side by side, and one that comes
+        // while a long read holds the catalog (a list's keys) does not wait for its end
+        // for the exclusive lock.
+        std::shared_lock lock(m_lock);
+        if (m_catalog.isCurrent(db)) {
+            use(m_catalog);
+            return true;
+        }
+    }
     {
         std::unique_lock lock(m_lock);
         if (!m_catalog.isLoaded())

@@ -62,11 +62,17 @@ public:
     // read transaction. False when it cannot (a bulk load under way, a gap in the log,
     // more than `maxChanges` changes): the catalog must then be loaded again.
     bool update(SqlConnection &db, qint64 maxChanges);
+    // Whether it holds every change logged as the connection's read transaction sees it
+    // (there is none to apply), no bulk load being under way.
+    bool isCurrent(SqlConnection &db) const;
 
     bool isLoaded() const { return m_loaded; }
     qsizetype size() const { return qsizetype(m_ids.size()); }
     bool isLive(quint32 slot) const { return m_nameAt[slot] != dead; }
     FileKey key(quint32 slot) const;
+    // Appends the keys of the `count` slots at `slotsAt`, in their order: the fields of slots
+    // further on are asked for while the first are read, as the slots of a list are scattered.
+    void appendKeys(const quint32 *slotsAt, size_t count, QList<FileKey> &out) const;
     qint64 dateMs(quint32 slot) const { return m_dates[slot]; }
     qint64 fileSize(quint32 slot) const { return m_sizes[slot]; }
     qint64 id(quint32 slot) const { return m_ids[slot]; }
@@ -111,6 +117,9 @@ public:
     // Appends the slot of every live file whose name holds `piece` (folded), in no
     // particular order.
     void slotsHolding(QByteArrayView piece, std::vector<quint32> &out) const;
+    // The same as a set: sets the bit of each such slot in `bits` (bit `slot % 64` of
+    // word `slot / 64`; room for size() bits), leaving the others as they are.
+    void markHolding(QByteArrayView piece, quint64 *bits) const;
     bool holds(quint32 slot, QByteArrayView piece) const;
     // Appends the slot of every live file whose name does not hold `piece` (printable
     // ASCII, folded) but holds it once the characters the name index folds to a letter
@@ -135,6 +144,7 @@ private:
     void set(quint32 slot, const Row &row);
     void place(quint32 slot, const char *name, qsizetype length);
     void sortByDate();
+    template <class Visit> void forEachHolding(QByteArrayView piece, Visit visit) const;
     void removeFromOrder(std::vector<quint32> &changed);
     void addToOrder(std::vector<quint32> &changed);
 

@@ -8,6 +8,7 @@
 #include "FolbyPlatform/Fs.h"
 #include "FolbyStore/FileKeyLists.h"
 #include "FolbyStore/FolbyDatabase.h"
+#include "FolbyUI/Model/FileWindow.h"
 
 #include <QDir>
 #include <QFile>
@@ -247,7 +248,7 @@ int runSearchBench(const QStringList &args)
         = std::max(1, option(args, QStringLiteral("--repeat"), QStringLiteral("1")).toInt());
     if (listSize > 0) {
         for (const QueryClass &qc : std::as_const(classes)) {
-            QList<double> lists, counts, togethers;
+            QList<double> lists, counts, togethers, rowIndexes;
             QStringList repeated;
             for (const QString &text : qc.queries)
                 for (int i = 0; i < repeat; ++i)
@@ -276,10 +277,15 @@ int runSearchBench(const QStringList &args)
                 });
                 // The keys and the count as the application reads them: together.
                 double togetherMs = ms + countMs;
+                double rowsMs = 0;
                 if (!asWritten) {
                     SearchEngine::Listed read;
                     togetherMs = timeMs([&] { read = search.list(spec, {}, listSize); });
                     togethers << togetherMs;
+                    // Then the id → row index the application makes of them beside the read.
+                    std::shared_ptr<FileWindow::RowIndex> rows;
+                    rowsMs = timeMs([&] { rows = FileWindow::rowIndex(read.keys); });
+                    rowIndexes << rowsMs;
                     // Dropped as the application drops a list it replaced: its storage is
                     // kept for the next.
                     FileKeyLists::giveBack(std::move(read.keys));
@@ -289,7 +295,8 @@ int runSearchBench(const QStringList &args)
                 if (args.contains(QStringLiteral("--each")))
                     out() << "list " << fmtMs(ms) << " (" << listed << " keys), count "
                           << fmtMs(countMs) << " (" << totals.count << "), together "
-                          << fmtMs(togetherMs) << "  " << text << "\n";
+                          << fmtMs(togetherMs) << ", row index " << fmtMs(rowsMs) << "  " << text
+                          << "\n";
             }
             if (!togethers.isEmpty())
                 table.add(
@@ -297,6 +304,12 @@ int runSearchBench(const QStringList &args)
                     fmtMs(median(togethers)) + QStringLiteral(" / ")
                         + fmtMs(percentile(togethers, 0.95)) + QStringLiteral(" / ")
                         + fmtMs(percentile(togethers, 1.0)),
+                    QString(), QString());
+            if (!rowIndexes.isEmpty())
+                table.add(QStringLiteral("%1, their row index, p50 / p95 / max").arg(qc.name),
+                    fmtMs(median(rowIndexes)) + QStringLiteral(" / ")
+                        + fmtMs(percentile(rowIndexes, 0.95)) + QStringLiteral(" / ")
+                        + fmtMs(percentile(rowIndexes, 1.0)),
                     QString(), QString());
             table.add(QStringLiteral("%1, keys of the first %2, p50 / p95 / max")
                           .arg(qc.name)

@@ -6,6 +6,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <mutex>
 
 namespace folby {
 
@@ -65,7 +66,7 @@ namespace {
 
 // A list's keys, records and row index are held so that the last window onto a long
 // list, let go of on the main thread, frees them on the release thread: the thousands of
-// blocks of a row index come from a worker's heap.
+// blocks of a list's records come from a worker's heap.
 template <typename T, typename... Args> std::shared_ptr<T> heldFor(qsizetype rows, Args &&...args)
 {
     if (rows >= FileWindow::releasedOffThreadFrom)
@@ -78,14 +79,14 @@ template <typename T, typename... Args> std::shared_ptr<T> heldFor(qsizetype row
 FileWindow::FileWindow()
     : m_keys(std::make_shared<const QList<FileKey>>())
     , m_cache(std::make_shared<FileItemCache>())
-    , m_rows(std::make_shared<QHash<qint64, qsizetype>>())
+    , m_rows(std::make_shared<RowIndex>())
 { }
 
 FileWindow::FileWindow(const QList<FileItem> &files)
     : m_keys(heldFor<const QList<FileKey>>(files.size(), keysOf(files)))
     , m_cache(std::make_shared<FileItemCache>())
     , m_given(heldFor<const QList<FileItem>>(files.size(), files))
-    , m_rows(heldFor<QHash<qint64, qsizetype>>(files.size()))
+    , m_rows(heldFor<RowIndex>(files.size()))
 { }
 
 namespace {
@@ -111,32 +112,146 @@ std::shared_ptr<const QList<FileKey>> keptKeys(QList<FileKey> &&keys)
 FileWindow::FileWindow(QList<FileKey> keys, std::shared_ptr<FileItemCache> cache)
     : m_keys(keptKeys(std::move(keys)))
     , m_cache(std::move(cache))
-    , m_rows(heldFor<QHash<qint64, qsizetype>>(m_keys->size()))
+    , m_rows(heldFor<RowIndex>(m_keys->size()))
 { }
 
 FileWindow::FileWindow(
     QList<FileKey> keys, std::shared_ptr<FileItemCache> cache, std::shared_ptr<RowIndex> rows)
     : m_keys(keptKeys(std::move(keys)))
     , m_cache(std::move(cache))
-    , m_rows(rows && rows->size() == m_keys->size() ? std::move(rows)
+    , m_rows(rows && rows->rows() == m_keys->size() ? std::move(rows)
                                                     : heldFor<RowIndex>(m_keys->size()))
 { }
 
 namespace {
 
-void fillRows(FileWindow::RowIndex &rows, const QList<FileKey> &keys)
+// Fibonacci hashing: the product's high bits, scaled to the table's size, spread
+// consecutive ids evenly over the table.
+inline size_t placeOf(qint64 id, size_t size)
 {
-    rows.reserve(keys.size());
-    for (qsizetype row = 0; row < keys.size(); ++row)
-        rows.insert(keys.at(row).id, row);
+    const quint64 hash = quint64(id) * 0x9e3779b97f4a7c15ull;
+    return size_t((unsigned __int128)hash * size >> 64);
+}
+
+// The tables kept, at most two, as FileKeyLists keeps lists: made on workers, let go of
+// on the release thread.
+struct KeptTables
+{
+    std::mutex lock;
+    std::vector<std::vector<FileRowIndex::Entry>> tables;
+};
+
+KeptTables &tablePool()
+{
+    static KeptTables instance;
+    return instance;
+}
+
+// A table with room for `size` places: the smallest kept one that has it, else a new one.
+std::vector<FileRowIndex::Entry> takeTable(size_t size)
+{
+    std::vector<FileRowIndex::Entry> table;
+    if (size >= FileRowIndex::keptFrom) {
+        KeptTables &kept = tablePool();
+        const std::lock_guard guard(kept.lock);
+        auto best = kept.tables.end();
+        for (auto it = kept.tables.begin(); it != kept.tables.end(); ++it) {
+            if (it->capacity() >= size
+                && (best == kept.tables.end() || it->capacity() < best->capacity()))
+                best = it;
+        }
+        if (best != kept.tables.end()) {
+            table = std::move(*best);
+            kept.tables.erase(best);
+            return table;
+        }
+    }
+    table.reserve(size);
+    return table;
+}
+
+void giveBack(std::vector<FileRowIndex::Entry> &&table)
+{
+    if (table.capacity() < FileRowIndex::keptFrom)
+        return;
+    std::vector<FileRowIndex::Entry> dropped;
+    {
+        KeptTables &kept = tablePool();
+        const std::lock_guard guard(kept.lock);
+        if (kept.tables.size() >= 2) {
+            // The smallest goes.
+            auto smallest = std::min_element(kept.tables.begin(), kept.tables.end(),
+                [](const auto &a, const auto &b) { return a.capacity() < b.capacity(); });
+            if (smallest->capacity() >= table.capacity())
+                return;
+            dropped = std::move(*smallest);
+            kept.tables.erase(smallest);
+        }
+        kept.tables.push_back(std::move(table));
+    }
+    // `dropped` is freed here, outside the lock.
 }
 
 } // namespace
 
+FileRowIndex::~FileRowIndex() { giveBack(std::move(m_table)); }
+
+qsizetype FileRowIndex::keptTables()
+{
+    KeptTables &kept = tablePool();
+    const std::lock_guard guard(kept.lock);
+    return qsizetype(kept.tables.size());
+}
+
+void FileRowIndex::fill(const QList<FileKey> &keys)
+{
+    m_rows = 0;
+    if (keys.isEmpty()) {
+        m_table.clear();
+        return;
+    }
+    const size_t size = size_t(keys.size()) * 3 / 2 + 1;
+    if (m_table.capacity() < size) {
+        giveBack(std::move(m_table));
+        m_table = takeTable(size);
+    }
+    m_table.assign(size, Entry { 0, -1 });
+    // The places of the rows a few further on are asked for ahead: each is a miss of the
+    // processor's caches, the ids being in the list's order, not their own.
+    constexpr qsizetype ahead = 16;
+    const FileKey *key = keys.constData();
+    const qsizetype count = keys.size();
+    Entry *table = m_table.data();
+    for (qsizetype row = 0; row < count; ++row) {
+        if (row + ahead < count)
+            __builtin_prefetch(table + placeOf(key[row + ahead].id, size), 1);
+        const qint64 id = key[row].id;
+        size_t at = placeOf(id, size);
+        while (table[at].row >= 0 && table[at].id != id)
+            at = at + 1 == size ? 0 : at + 1;
+        table[at] = Entry { id, row };
+    }
+    m_rows = count;
+}
+
+qsizetype FileRowIndex::rowOf(qint64 id) const
+{
+    const size_t size = m_table.size();
+    if (size == 0)
+        return -1;
+    for (size_t at = placeOf(id, size);; at = at + 1 == size ? 0 : at + 1) {
+        const Entry &entry = m_table[at];
+        if (entry.row < 0)
+            return -1;
+        if (entry.id == id)
+            return entry.row;
+    }
+}
+
 std::shared_ptr<FileWindow::RowIndex> FileWindow::rowIndex(const QList<FileKey> &keys)
 {
     auto rows = heldFor<RowIndex>(keys.size());
-    fillRows(*rows, keys);
+    rows->fill(keys);
     return rows;
 }
 
@@ -175,13 +290,13 @@ void FileWindow::buildRows() const
     if (!m_rows->isEmpty() || m_keys->isEmpty())
         return;
     // Filled in place: the index already held is the one freed off the main thread.
-    fillRows(*m_rows, *m_keys);
+    m_rows->fill(*m_keys);
 }
 
 qsizetype FileWindow::rowOf(qint64 id) const
 {
     buildRows();
-    return m_rows->value(id, -1);
+    return m_rows->rowOf(id);
 }
 
 QList<FileItem> FileWindow::items() const

@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <memory>
+#include <vector>
 
 namespace folby {
 
@@ -59,6 +60,43 @@ private:
     mutable qsizetype m_copied = 0;
 };
 
+// The row of each file id of a list of keys: a table of (id, row) pairs at most two thirds
+// full, found by the id's hash and the places after it, in one block of memory (a list of
+// 100,000 files takes 2.3 MiB). An id listed twice is found at its last row. The tables
+// of the last few long lists let go of are kept for the next (see FileKeyLists: a list is
+// made at every keystroke, and fresh memory is a page fault every 4 KiB).
+class FileRowIndex
+{
+public:
+    FileRowIndex() = default;
+    ~FileRowIndex();
+    FileRowIndex(const FileRowIndex &) = delete;
+    FileRowIndex &operator=(const FileRowIndex &) = delete;
+
+    // The rows of `keys`, in place of any made before.
+    void fill(const QList<FileKey> &keys);
+    // The number of keys it was made from; 0 before it is made.
+    qsizetype rows() const { return m_rows; }
+    bool isEmpty() const { return m_rows == 0; }
+    // The row of `id`, -1 when it is not listed.
+    qsizetype rowOf(qint64 id) const;
+
+    // Tables of fewer places than this are not kept.
+    static constexpr size_t keptFrom = 32'768;
+    // The tables kept (for tests).
+    static qsizetype keptTables();
+
+    struct Entry
+    {
+        qint64 id;
+        qint64 row; // -1: a free place
+    };
+
+private:
+    std::vector<Entry> m_table;
+    qsizetype m_rows = 0;
+};
+
 // The model's list of files as a window onto its query: the keys of every row (id,
 // effective date, sizes: 32 bytes a row) in the query's order, and the records of the
 // rows read so far, from a cache shared with the model. A row whose record is not read
@@ -78,7 +116,7 @@ public:
     // thread lets go of their last window (ReleaseOffThread).
     static constexpr qsizetype releasedOffThreadFrom = 2048;
     // The same, with the id → row index of these keys already made (on a worker).
-    using RowIndex = QHash<qint64, qsizetype>;
+    using RowIndex = FileRowIndex;
     FileWindow(
         QList<FileKey> keys, std::shared_ptr<FileItemCache> cache, std::shared_ptr<RowIndex> rows);
     // The id → row index of a list of keys, to be made where the keys are read.
@@ -141,7 +179,7 @@ private:
     // The records of a list given whole, row by row (files without an id included).
     std::shared_ptr<const QList<FileItem>> m_given;
     // id → row, built on first use and shared by copies.
-    std::shared_ptr<QHash<qint64, qsizetype>> m_rows;
+    std::shared_ptr<RowIndex> m_rows;
 };
 
 } // namespace folby

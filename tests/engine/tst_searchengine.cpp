@@ -1163,6 +1163,8 @@ void SearchEngineTest::longListsFromMemory_data()
     texts.kinds = { FileKind::text };
     QuerySpec common = terms({ u"oc"_s });
     QuerySpec rare = terms({ u"zq"_s });
+    QuerySpec letter = terms({ u"o"_s });
+    QuerySpec rareLetter = terms({ u"Z"_s });
     QuerySpec rareVideos = rare;
     rareVideos.kinds = { FileKind::video };
     QuerySpec range;
@@ -1185,6 +1187,8 @@ void SearchEngineTest::longListsFromMemory_data()
         { "a needle in a tenth of the names", common },
         { "a needle in the oldest few names", rare },
         { "a needle and a kind in the oldest few", rareVideos },
+        { "a letter in most names", letter },
+        { "a capital letter in the oldest few names", rareLetter },
     };
     for (const auto &[name, spec] : specs) {
         QTest::addRow("%s", name) << spec;
@@ -1217,7 +1221,7 @@ void SearchEngineTest::longListsFromMemory()
     }
     const SearchEngine engine(*db, home);
     const SearchEngine::Compiled compiled = engine.compile(spec);
-    for (const qint64 limit : { 50, 1000, 100'000 }) {
+    for (const qint64 limit : { 50, 1000, 3000, 100'000 }) {
         const QList<FileKey> written
             = db->fileKeys(compiled.whereSQL, compiled.arguments, compiled.orderSQL, limit);
         QCOMPARE(engine.keys(spec, {}, limit), written);

@@ -9,6 +9,8 @@
 #include <QtTest>
 
 #include <functional>
+#include <future>
+#include <thread>
 
 using namespace folby;
 using namespace Qt::StringLiterals;
@@ -231,6 +233,36 @@ private slots:
         QCOMPARE(holdingNew, QList<qint64> { renamed });
         QCOMPARE(holdingOld, QList<qint64> {});
         QCOMPARE(holdingAdded.size(), 1);
+    }
+
+    // A use of the names in memory while another is under way (a long list's keys) runs
+    // beside it when there is no change to apply, rather than waiting for its end; the
+    // change logged meanwhile is applied by the next use.
+    void namesInMemoryAreReadSideBySide()
+    {
+        addFiles(3);
+        QVERIFY(m_db->loadNameCatalog());
+        std::promise<qsizetype> beside;
+        std::future<qsizetype> besideRead = beside.get_future();
+        std::thread other;
+        bool ranBeside = false;
+        QVERIFY(m_db->withNameCatalog([&](const NameCatalog &, SqlConnection &) {
+            other = std::thread([&] {
+                qsizetype live = -1;
+                m_db->withNameCatalog(
+                    [&](const NameCatalog &catalog, SqlConnection &) { live = catalog.size(); });
+                beside.set_value(live);
+            });
+            ranBeside = besideRead.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+        }));
+        other.join();
+        QVERIFY(ranBeside);
+        QCOMPARE(besideRead.get(), 3);
+        m_db->upsert({ test::makeFile(m_root, u"/r/added-ww.txt"_s) });
+        qsizetype live = 0;
+        QVERIFY(m_db->withNameCatalog(
+            [&](const NameCatalog &catalog, SqlConnection &) { live = catalog.size(); }));
+        QCOMPARE(live, 4);
     }
 
     void sharedSizesCountEachSizeWhole()

@@ -24,6 +24,8 @@
 
 #include <QtTest>
 
+#include <map>
+
 using namespace folby;
 using namespace Qt::Literals::StringLiterals;
 using folby::test::ScratchEngine;
@@ -567,6 +569,68 @@ private slots:
         copy = FileWindow();
         ReleaseOffThread::waitForDone();
         QCOMPARE(ReleaseOffThread::released() - before, released);
+    }
+
+    // The row of each file id of a list, from the index a load makes on a worker and from
+    // the one a window makes itself: an id listed twice at its last row, an id not listed
+    // at none.
+    void theRowOfEachFileIsFound_data()
+    {
+        QTest::addColumn<QList<qint64>>("ids");
+        QTest::addColumn<QList<qint64>>("absent");
+        QTest::newRow("empty") << QList<qint64> {} << QList<qint64> { 0, 1 };
+        QTest::newRow("listed twice")
+            << QList<qint64> { 5, 7, 5, 9, 7, 7 } << QList<qint64> { 0, 6, 8 };
+        QTest::newRow("no id, below zero, past 32 bits") << QList<qint64> { 0, -3, qint64(1) << 40,
+            4'294'967'297 } << QList<qint64> { 1, 3, -1, (qint64(1) << 40) + 1, 1 << 20 };
+        // A table of many places: an id placed past its end goes on at its start.
+        QList<qint64> many;
+        for (qint64 i = 1; i <= qint64(FileRowIndex::keptFrom); ++i)
+            many << i * 3;
+        QTest::newRow("long") << many << QList<qint64> { 1, 4, 3 * many.size() + 3 };
+    }
+    void theRowOfEachFileIsFound()
+    {
+        QFETCH(QList<qint64>, ids);
+        QFETCH(QList<qint64>, absent);
+        QList<FileKey> keys;
+        std::map<qint64, qsizetype> last;
+        for (qsizetype row = 0; row < ids.size(); ++row) {
+            keys.append(FileKey { ids.at(row), 0, row, row });
+            last[ids.at(row)] = row;
+        }
+        const FileWindow made(keys, std::make_shared<FileItemCache>(), FileWindow::rowIndex(keys));
+        const FileWindow own(keys, std::make_shared<FileItemCache>());
+        for (const FileWindow &window : { made, own }) {
+            for (const auto &[id, row] : last)
+                QCOMPARE(window.rowOf(id), row);
+            for (qint64 id : absent)
+                QCOMPARE(window.rowOf(id), -1);
+        }
+    }
+
+    // The table of a long list's row index, let go of, is used again for the next list,
+    // and finds none of the files of the list before.
+    void aRowIndexTableIsUsedAgain()
+    {
+        const qsizetype rows = qsizetype(FileRowIndex::keptFrom);
+        auto list = [](qint64 from, qsizetype count) {
+            QList<FileKey> keys;
+            for (qsizetype row = 0; row < count; ++row)
+                keys.append(FileKey { from + row, 0, row, row });
+            return keys;
+        };
+        FileWindow first(list(1, rows), std::make_shared<FileItemCache>());
+        QCOMPARE(first.rowOf(rows), rows - 1);
+        first = FileWindow();
+        ReleaseOffThread::waitForDone();
+        const qsizetype kept = FileRowIndex::keptTables();
+        QVERIFY(kept > 0);
+        const FileWindow next(list(rows + 1, rows - 10), std::make_shared<FileItemCache>());
+        QCOMPARE(next.rowOf(rows + 1), 0);
+        QCOMPARE(FileRowIndex::keptTables(), kept - 1);
+        for (qint64 id = 1; id <= rows; ++id)
+            QCOMPARE(next.rowOf(id), -1);
     }
 
     void theRecordCacheKeepsItsSizeAndTheSelection()
