@@ -2,6 +2,7 @@
 
 #include "FolbyCore/Logging.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -40,15 +41,30 @@ void UtilityPriority::applyToCurrentThread()
     // On Linux the nice value and the I/O priority belong to the thread (task) named by tid.
     errno = 0;
     const int current = ::getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
-    if (current == -1 && errno != 0)
+    if (current == -1 && errno != 0) {
         warnOnce("getpriority", errno);
-    else if (current < niceValue
-        && ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), niceValue) != 0)
-        warnOnce("setpriority", errno);
+    } else {
+        const int target = niceFor(processNice());
+        if (current < target && ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), target) != 0)
+            warnOnce("setpriority", errno);
+    }
     if (::syscall(SYS_ioprio_set, ioprioWhoProcess, tid, ioprioClassIdle << ioprioClassShift) != 0)
         warnOnce("ioprio_set", errno);
 }
 
 bool UtilityPriority::isAppliedToCurrentThread() { return t_applied; }
+
+int UtilityPriority::processNice()
+{
+    // The process's own nice value is its first thread's.
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::getpid()));
+    return nice == -1 && errno != 0 ? 0 : nice;
+}
+
+int UtilityPriority::niceFor(int processNice)
+{
+    return std::clamp(processNice + niceValue, niceValue, maxNice);
+}
 
 } // namespace folby

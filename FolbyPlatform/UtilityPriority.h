@@ -29,8 +29,15 @@ public:
         return ThreadPools::runUtility(std::forward<F>(job));
     }
 
-    // The nice value utility threads run at.
+    // How far below the process utility threads run (nice), and at least how low: a
+    // process started already lowered (`nice folby`) still has its background below
+    // its interface, as far as the lowest value allows.
     static constexpr int niceValue = 10;
+    static constexpr int maxNice = 19;
+    // The nice value utility threads of a process running at `processNice` take.
+    static int niceFor(int processNice);
+    // The process's nice value (its first thread's).
+    static int processNice();
 };
 
 } // namespace folby

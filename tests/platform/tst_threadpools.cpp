@@ -4,6 +4,10 @@
 #include <QFile>
 #include <QtTest>
 
+#include <algorithm>
+#include <thread>
+
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -87,6 +91,24 @@ private slots:
         QCOMPARE(ThreadPools::utility()->maxThreadCount(), ThreadPools::utilityThreads());
         QVERIFY(ThreadPools::utilityThreads() >= 1);
         QVERIFY(ThreadPools::utilityThreads() <= qMax(1, QThread::idealThreadCount()));
+    }
+
+    // A process started lowered (`nice -n 10 folby`) still runs its background below
+    // its interface: utility threads go as far below the process as the lowest value
+    // allows. Last: the process stays lowered afterwards.
+    void aLoweredProcessKeepsItsBackgroundBelowIt()
+    {
+        const int lowered = std::max(niceOfCurrentThread(), UtilityPriority::niceValue);
+        QCOMPARE(::setpriority(PRIO_PROCESS, static_cast<id_t>(::getpid()), lowered), 0);
+        QCOMPARE(UtilityPriority::processNice(), lowered);
+        int background = -100;
+        std::thread thread([&] {
+            UtilityPriority::applyToCurrentThread();
+            background = niceOfCurrentThread();
+        });
+        thread.join();
+        QVERIFY2(background > lowered || background == UtilityPriority::maxNice,
+            qPrintable(QStringLiteral("%1 below a process at %2").arg(background).arg(lowered)));
     }
 };
 

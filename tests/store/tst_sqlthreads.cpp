@@ -180,11 +180,20 @@ private:
     };
 };
 
+// Lowers the calling thread below the process, as background work is, however the
+// test itself was started (under `nice` too).
+void lowerThisThread()
+{
+    const int process = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::getpid()));
+    ::setpriority(
+        PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), std::min(19, process + 10));
+}
+
 void readOnThread(SqlPool &pool, bool lowered)
 {
     std::thread thread([&] {
         if (lowered)
-            ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
+            lowerThisThread();
         pool.read([](SqlConnection &c) {
             return c.queryText(QStringLiteral("SELECT count(*) FROM files"));
         });
@@ -478,7 +487,7 @@ private slots:
         std::vector<std::thread> background;
         for (int i = 0; i < 5; ++i) {
             background.emplace_back([&] {
-                ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
+                lowerThisThread();
                 db->writer().read([&](SqlConnection &) {
                     std::unique_lock lock(mutex);
                     ++inside;
@@ -740,7 +749,7 @@ private slots:
         int pageSize = 0;
         std::thread thread([&] {
             if (lowered)
-                ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
+                lowerThisThread();
             db->writer().read([&](SqlConnection &c) {
                 QVERIFY(
                     c.queryText(QStringLiteral("SELECT sum(length(b)) FROM filler")).toLongLong()
