@@ -47,10 +47,17 @@ void DetailView::route()
     if (hadFocus)
         setFocus(Qt::OtherFocusReason);
     // The search's two screens take turns as the first letter is typed and the field is
-    // emptied again: the one left is kept hidden for the next turn, not built again.
-    const bool searchTurn = selection.kind() == SidebarItem::search
-        && ((m_type == DetailScreen::searchHome && type == DetailScreen::library)
-            || (m_type == DetailScreen::library && type == DetailScreen::searchHome));
+    // emptied again: the one left is kept hidden for the next turn, not built again. Out
+    // of search mode the turns are Home's and the results': emptying the field goes back
+    // to Home, and the next letter typed shows the results kept.
+    const bool leftSearch = m_screen && m_type == DetailScreen::library
+        && m_screen->destination().kind() == SidebarItem::search;
+    const bool searchTurn
+        = (selection.kind() == SidebarItem::search
+              && ((m_type == DetailScreen::searchHome && type == DetailScreen::library)
+                  || (m_type == DetailScreen::library && type == DetailScreen::searchHome)
+                  || (m_type == DetailScreen::home && type == DetailScreen::library)))
+        || (leftSearch && type == DetailScreen::home);
     DetailScreenWidget *parked = nullptr;
     if (m_screen) {
         m_layout->removeWidget(m_screen);
@@ -81,11 +88,17 @@ void DetailView::route()
         screen = DetailScreens::make(type, m_model);
         screen->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     }
-    // A screen kept for a turn that did not come (the search was left) goes.
-    if (m_searchTurn)
-        m_searchTurn->deleteLater();
-    m_searchTurn = parked;
-    m_searchTurnType = m_type.value_or(DetailScreen::home);
+    // A screen kept for a turn that did not come (the search was left) goes; but the
+    // results kept while the search's home showed stay for Home's turn, when the field
+    // emptied out of search mode goes back there.
+    const bool resultsForHome = type == DetailScreen::home && !parked && m_searchTurn
+        && m_searchTurnType == DetailScreen::library;
+    if (!resultsForHome) {
+        if (m_searchTurn)
+            m_searchTurn->deleteLater();
+        m_searchTurn = parked;
+        m_searchTurnType = m_type.value_or(DetailScreen::home);
+    }
     screen->setDestination(selection);
     m_layout->addWidget(screen);
     if (kept)

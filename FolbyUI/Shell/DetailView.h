@@ -44,7 +44,8 @@ private:
     QVBoxLayout *m_layout;
     QPointer<DetailScreenWidget> m_screen;
     QPointer<DetailScreenWidget> m_home; // Home while another screen shows
-    // The search's other screen (its home or its results) while one of them shows.
+    // The search's other screen (its home or its results) while one of them shows; its
+    // results while Home shows, the field emptied out of search mode.
     QPointer<DetailScreenWidget> m_searchTurn;
     DetailScreen m_searchTurnType = DetailScreen::home;
     std::optional<DetailScreen> m_type;

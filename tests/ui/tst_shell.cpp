@@ -8,6 +8,7 @@
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Model/Toast.h"
 #include "FolbyUI/Model/ToastText.h"
+#include "FolbyUI/Search/SearchField.h"
 #include "FolbyUI/Shell/AppDelegate.h"
 #include "FolbyUI/Shell/CountdownRing.h"
 #include "FolbyUI/Shell/DetailRouting.h"
@@ -201,8 +202,9 @@ private slots:
     }
 
     // In search mode, the first letter typed and the field emptied again switch between
-    // the search's two screens: each is kept for the next turn rather than built again,
-    // and both go once the search is left.
+    // the search's two screens: each is kept for the next turn rather than built again.
+    // Once the search is left its home goes, and its results once another destination
+    // than Home is chosen (a letter typed from Home shows them again).
     void searchScreensKeptThroughTyping()
     {
         Fixture f;
@@ -238,7 +240,57 @@ private slots:
             QVERIFY(searchHome && !searchHome->isVisible());
         }
         m.exitSearchMode();
-        QTRY_VERIFY(!searchHome && !results);
+        QTRY_VERIFY(!searchHome);
+        QTRY_COMPARE(detail->currentType(), std::optional(DetailScreen::home));
+        QVERIFY(results && !results->isVisible());
+        m.setSelection(SidebarItem::recents);
+        QTRY_VERIFY(!results);
+    }
+
+    // Out of search mode, typing in the field from Home shows the results and emptying it
+    // goes back to Home: the results' screen is kept for the next letter rather than
+    // built again, and goes once another destination is chosen.
+    void resultsKeptWhenTheFieldEmptiesToHome()
+    {
+        Fixture f;
+        AppModel &m = *f.model;
+        m.setOnboardingNeeded(false);
+        MainWindow window(&m);
+        window.resize(1300, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        m.setSelection(SidebarItem::home);
+        auto *detail = window.findChild<DetailView *>();
+        QVERIFY(detail);
+        QTRY_COMPARE(detail->currentType(), std::optional(DetailScreen::home));
+        QPointer<DetailScreenWidget> home = detail->currentScreen();
+        // The focus the window hands the field does not enter search mode.
+        auto *search = window.findChild<SearchField *>();
+        QVERIFY(search);
+        search->setClock([] { return qint64(0); });
+        auto *field = window.findChild<QLineEdit *>(u"searchField"_s);
+        QVERIFY(field);
+        field->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_N);
+        QTRY_COMPARE(detail->currentType(), std::optional(DetailScreen::library));
+        QVERIFY(!m.isSearchMode());
+        QPointer<DetailScreenWidget> results = detail->currentScreen();
+        for (int turn = 0; turn < 2; ++turn) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+            QTRY_COMPARE(detail->currentType(), std::optional(DetailScreen::home));
+            QCOMPARE(detail->currentScreen(), home.data());
+            QVERIFY(results && !results->isVisible());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_N);
+            QTRY_COMPARE(detail->currentType(), std::optional(DetailScreen::library));
+            QCOMPARE(detail->currentScreen(), results.data());
+            QVERIFY(results->isVisible());
+            QCOMPARE(m.searchText(), u"n"_s);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+        QTRY_COMPARE(detail->currentType(), std::optional(DetailScreen::home));
+        m.setSelection(SidebarItem::recents);
+        QTRY_VERIFY(!results);
     }
 
     void menuKeysAndRules()
