@@ -201,12 +201,20 @@ private slots:
         QCOMPARE(sensitive->figureText(), QLocale().toString(1234));
     }
 
-    // In search mode, the first letter typed and the field emptied again switch between
-    // the search's two screens: each is kept for the next turn rather than built again.
-    // Once the search is left its home goes, and its results once another destination
-    // than Home is chosen (a letter typed from Home shows them again).
+    // The first letter typed and the field emptied again switch between two screens: in
+    // search mode the search's home and its results, out of it Home and the results.
+    // Each is kept for the next turn rather than built again. Once the search is left
+    // its home goes, and its results once another destination than Home is chosen (a
+    // letter typed from Home shows them again).
+    void searchScreensKeptThroughTyping_data()
+    {
+        QTest::addColumn<bool>("searchMode");
+        QTest::newRow("in search mode") << true;
+        QTest::newRow("from Home") << false;
+    }
     void searchScreensKeptThroughTyping()
     {
+        QFETCH(bool, searchMode);
         Fixture f;
         AppModel &m = *f.model;
         m.setOnboardingNeeded(false);
@@ -215,80 +223,45 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         m.setSelection(SidebarItem::home);
-        m.enterSearchMode();
-        auto *detail = window.findChild<DetailView *>();
-        QVERIFY(detail);
-        QTRY_COMPARE(detail->currentType(), std::optional(DetailScreen::searchHome));
-        QPointer<DetailScreenWidget> searchHome = detail->currentScreen();
-        auto *field = window.findChild<QLineEdit *>(u"searchField"_s);
-        QVERIFY(field);
-        field->setFocus(Qt::OtherFocusReason);
-        QTRY_COMPARE(QApplication::focusWidget(), field);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_N);
-        QTRY_COMPARE(detail->currentType(), std::optional(DetailScreen::library));
-        QPointer<DetailScreenWidget> results = detail->currentScreen();
-        for (int turn = 0; turn < 2; ++turn) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
-            QTRY_COMPARE(detail->currentType(), std::optional(DetailScreen::searchHome));
-            QCOMPARE(detail->currentScreen(), searchHome.data());
-            QVERIFY(searchHome->isVisible());
-            QVERIFY(results && !results->isVisible());
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_N);
-            QTRY_COMPARE(detail->currentType(), std::optional(DetailScreen::library));
-            QCOMPARE(detail->currentScreen(), results.data());
-            QVERIFY(results->isVisible());
-            QVERIFY(searchHome && !searchHome->isVisible());
-        }
-        m.exitSearchMode();
-        QTRY_VERIFY(!searchHome);
-        QTRY_COMPARE(detail->currentType(), std::optional(DetailScreen::home));
-        QVERIFY(results && !results->isVisible());
-        m.setSelection(SidebarItem::recents);
-        QTRY_VERIFY(!results);
-    }
-
-    // Out of search mode, typing in the field from Home shows the results and emptying it
-    // goes back to Home: the results' screen is kept for the next letter rather than
-    // built again, and goes once another destination is chosen.
-    void resultsKeptWhenTheFieldEmptiesToHome()
-    {
-        Fixture f;
-        AppModel &m = *f.model;
-        m.setOnboardingNeeded(false);
-        MainWindow window(&m);
-        window.resize(1300, 800);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        m.setSelection(SidebarItem::home);
-        auto *detail = window.findChild<DetailView *>();
-        QVERIFY(detail);
-        QTRY_COMPARE(detail->currentType(), std::optional(DetailScreen::home));
-        QPointer<DetailScreenWidget> home = detail->currentScreen();
-        // The focus the window hands the field does not enter search mode.
+        // The focus given to the field below does not enter search mode by itself.
         auto *search = window.findChild<SearchField *>();
         QVERIFY(search);
         search->setClock([] { return qint64(0); });
+        if (searchMode)
+            m.enterSearchMode();
+        const DetailScreen emptied = searchMode ? DetailScreen::searchHome : DetailScreen::home;
+        auto *detail = window.findChild<DetailView *>();
+        QVERIFY(detail);
+        QTRY_COMPARE(detail->currentType(), std::optional(emptied));
+        QPointer<DetailScreenWidget> empty = detail->currentScreen();
         auto *field = window.findChild<QLineEdit *>(u"searchField"_s);
         QVERIFY(field);
         field->setFocus(Qt::OtherFocusReason);
         QTRY_COMPARE(QApplication::focusWidget(), field);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_N);
         QTRY_COMPARE(detail->currentType(), std::optional(DetailScreen::library));
-        QVERIFY(!m.isSearchMode());
+        QCOMPARE(m.isSearchMode(), searchMode);
         QPointer<DetailScreenWidget> results = detail->currentScreen();
         for (int turn = 0; turn < 2; ++turn) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
-            QTRY_COMPARE(detail->currentType(), std::optional(DetailScreen::home));
-            QCOMPARE(detail->currentScreen(), home.data());
+            QTRY_COMPARE(detail->currentType(), std::optional(emptied));
+            QCOMPARE(detail->currentScreen(), empty.data());
+            QVERIFY(empty->isVisible());
             QVERIFY(results && !results->isVisible());
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_N);
             QTRY_COMPARE(detail->currentType(), std::optional(DetailScreen::library));
             QCOMPARE(detail->currentScreen(), results.data());
             QVERIFY(results->isVisible());
-            QCOMPARE(m.searchText(), u"n"_s);
+            QVERIFY(empty && !empty->isVisible());
         }
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+        if (searchMode) {
+            m.exitSearchMode();
+            QTRY_VERIFY(!empty);
+        } else {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+        }
         QTRY_COMPARE(detail->currentType(), std::optional(DetailScreen::home));
+        QVERIFY(results && !results->isVisible());
         m.setSelection(SidebarItem::recents);
         QTRY_VERIFY(!results);
     }
