@@ -216,6 +216,9 @@ void LibraryHeader::fitControls()
     const bool grid = m_model.viewMode() == ViewMode::grid;
     m_sort->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_sizeControl->setVisible(grid);
+    // The Smart Shelf button is judged by its symbol alone, whatever it showed before
+    // (a header kept hidden while another screen showed fits again the same way).
+    m_save->setLabelShown(false);
     const int needed = QFontMetrics(m_title->font()).horizontalAdvance(m_title->text()) + 2;
     const auto titleRoom = [this] {
         const QMargins margins = m_row->contentsMargins();

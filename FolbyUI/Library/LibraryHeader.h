@@ -37,7 +37,8 @@ protected:
 private:
     void sync();
     // The list's controls give way to the title in a narrow header: first the sort
-    // button's label, then the thumbnail size control, then the Smart Shelf button's label.
+    // button's label, then the thumbnail size control; the Smart Shelf button shows its
+    // label only in the room left after them.
     void fitControls();
     void syncSort();
 

@@ -242,6 +242,15 @@ private slots:
         QTRY_COMPARE(detail->currentType(), std::optional(DetailScreen::library));
         QCOMPARE(m.isSearchMode(), searchMode);
         QPointer<DetailScreenWidget> results = detail->currentScreen();
+        // The results' header as first fitted: shown again, it fits the same way.
+        auto *sort = results->findChild<QToolButton *>(u"libraryHeader.sort"_s);
+        auto *save = results->findChild<QWidget *>(u"libraryHeader.saveSmartShelf"_s);
+        auto *header = results->findChild<QWidget *>(u"libraryHeader"_s);
+        QVERIFY(sort && save && header);
+        // Laid out at its width in the 1300-pixel window, not the first narrow pass.
+        QTRY_VERIFY(header->width() > 500);
+        const Qt::ToolButtonStyle sortStyle = sort->toolButtonStyle();
+        const int saveWidth = save->sizeHint().width();
         for (int turn = 0; turn < 2; ++turn) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
             QTRY_COMPARE(detail->currentType(), std::optional(emptied));
@@ -253,6 +262,8 @@ private slots:
             QCOMPARE(detail->currentScreen(), results.data());
             QVERIFY(results->isVisible());
             QVERIFY(empty && !empty->isVisible());
+            QTRY_COMPARE(sort->toolButtonStyle(), sortStyle);
+            QCOMPARE(save->sizeHint().width(), saveWidth);
         }
         if (searchMode) {
             m.exitSearchMode();
