@@ -229,7 +229,11 @@ TreeWalker::Counts TreeWalker::walk(const QString &folder, const Visit &visit,
                 continue;
             }
             const QString childName = QString::fromUtf8(name, qsizetype(length));
-            QString path = here.path;
+            // Sized once: a path outlives the walk in the index's records and the
+            // watcher's folders, where an append's spare room would stay with it.
+            QString path;
+            path.reserve(here.path.size() + 1 + childName.size());
+            path += here.path;
             if (!rootIsSlash)
                 path += QLatin1Char('/');
             path += childName;

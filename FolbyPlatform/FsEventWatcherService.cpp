@@ -200,7 +200,7 @@ bool FsEventWatcher::Service::addWatchLocked(const TreePtr &tree, const QString 
         errno = saved;
         return false;
     }
-    QList<TreePtr> &users = m_users[wd];
+    auto &users = m_users[wd];
     if (!users.isEmpty())
         --s_watchesInUse; // the kernel already had this folder: one watch, shared
     if (tree->dirOfWatch.contains(wd)) {
@@ -465,7 +465,7 @@ void FsEventWatcher::Service::readEventsLocked()
                 }
                 continue;
             }
-            const QList<TreePtr> users = m_users.value(ev->wd);
+            const auto users = m_users.value(ev->wd);
             for (const TreePtr &tree : users)
                 handleLocked(tree, ev);
         }

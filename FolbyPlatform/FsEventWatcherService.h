@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QVarLengthArray>
 
 #include <atomic>
 #include <chrono>
@@ -140,7 +141,9 @@ private:
     std::mutex m_mutex;
     int m_fd = -1;
     int m_wakeFd = -1;
-    QHash<int, QList<TreePtr>> m_users; // watch → the trees that hold its folder
+    // Watch → the trees that hold its folder: nearly always one, kept in the table's
+    // own node (a watch for each of tens of thousands of folders).
+    QHash<int, QVarLengthArray<TreePtr, 1>> m_users;
     QList<TreePtr> m_trees;
     std::atomic<bool> m_quitting = false;
     std::atomic<std::thread::id> m_readerID {};

@@ -57,6 +57,7 @@ FolbyDatabase::FolbyDatabase(const QString &path)
     };
     configuration.readerMapBytes = readerMapBytes;
     configuration.readerCacheBytes = readerCacheBytes;
+    configuration.readerKeptCacheBytes = readerKeptCacheBytes;
     configuration.logLimitBytes = logLimitBytes;
     m_pool = std::make_unique<SqlPool>(path, std::move(configuration));
     m_names = std::make_unique<SharedNameCatalog>();

@@ -63,9 +63,13 @@ public:
     // twice the time (a common name at a million rows: 7 ms mapped, 16–20 ms copied);
     // the file stays in the system's cache either way. A reader's cache is emptied
     // whenever it begins a read after a commit, so it helps within a read more than
-    // across them: five readers keep 40 MiB at most.
+    // across them: five readers hold 40 MiB at most while they read.
     static constexpr qint64 readerMapBytes = 0;
     static constexpr qint64 readerCacheBytes = qint64(8) * 1024 * 1024;
+    // What a reader's cache keeps between reads, at most: SQLite's own default size.
+    // Past it (a long scan) the cache is given back when the read ends, so idle readers
+    // do not each hold a full cache while a long action keeps the interface reading.
+    static constexpr qint64 readerKeptCacheBytes = qint64(2) * 1024 * 1024;
     // The size the write-ahead log is kept to: a commit that takes it past waits while
     // it is checkpointed whole and started again (see SqlPool).
     static constexpr qint64 logLimitBytes = qint64(64) * 1024 * 1024;
@@ -141,6 +145,9 @@ public:
     // The files of the ids, in the order of the ids (missing ids skipped, repeated
     // ids repeated).
     QList<FileItem> files(const QList<qint64> &ids) const;
+    // Which of the ids the index holds now: only the ids are read, so a long list is
+    // checked without its records.
+    QSet<qint64> presentIDs(const QList<qint64> &ids) const;
     // "SELECT files.* FROM files WHERE <where> ORDER BY <order> [LIMIT n OFFSET m]".
     // `where` and `order` are program-written SQL; values go in `arguments`.
     QList<FileItem> files(const QString &where, const QList<SqlValue> &arguments,

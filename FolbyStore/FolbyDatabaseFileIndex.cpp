@@ -603,6 +603,25 @@ QList<FileItem> FolbyDatabase::files(const QList<qint64> &ids) const
     return result;
 }
 
+QSet<qint64> FolbyDatabase::presentIDs(const QList<qint64> &ids) const
+{
+    if (ids.isEmpty())
+        return {};
+    return m_pool->read([&](SqlConnection &db) {
+        QSet<qint64> present;
+        for (qsizetype start = 0; start < ids.size(); start += kChunk) {
+            const qsizetype n = std::min(kChunk, ids.size() - start);
+            SqlStatement &statement
+                = db.cached(u"SELECT id FROM files WHERE id IN ("_s + placeholders(n) + u')');
+            for (qsizetype i = 0; i < n; ++i)
+                statement.bindInt64(int(i + 1), ids.at(start + i));
+            while (statement.step())
+                present.insert(statement.int64(0));
+        }
+        return present;
+    });
+}
+
 QList<FileItem> FolbyDatabase::files(const QString &where, const QList<SqlValue> &arguments,
     const QString &order, std::optional<qint64> limit, qint64 offset) const
 {

@@ -453,6 +453,14 @@ SqlConnection *SqlPool::acquireReader(bool background)
 
 void SqlPool::releaseReader(SqlConnection *reader, bool background)
 {
+    if (m_configuration.readerKeptCacheBytes > 0) {
+        int used = 0;
+        int highest = 0;
+        if (sqlite3_db_status(reader->handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0)
+                == SQLITE_OK
+            && used > m_configuration.readerKeptCacheBytes)
+            sqlite3_db_release_memory(reader->handle());
+    }
     {
         std::lock_guard lock(m_readersMutex);
         m_idleReaders.push_back(reader);

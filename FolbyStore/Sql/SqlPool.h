@@ -89,6 +89,11 @@ public:
         // The most each reader keeps in its page cache, in bytes (0: SQLite's default,
         // about 2 MB). Pages read without a map are copied there.
         qint64 readerCacheBytes = 0;
+        // The most a reader's page cache holds between its reads, in bytes (0: all it
+        // read, up to `readerCacheBytes`). A read that leaves more gives it all back as it
+        // ends: a long scan's pages are rarely what the next read wants, and any commit
+        // meanwhile would empty the cache at that read's start anyway.
+        qint64 readerKeptCacheBytes = 0;
         // The size the write-ahead log is kept to (0: no bound). A transaction larger
         // than this still goes whole into the log.
         qint64 logLimitBytes = 0;

@@ -363,19 +363,13 @@ QFuture<ModelReads::NamePairs> ModelReads::nameSuggestions(const QList<FileItem>
 QFuture<QSet<qint64>> ModelReads::goneIDs(const QList<qint64> &ids)
 {
     return libraryRead<QSet<qint64>>(m_engine, [&engine = m_engine, ids] {
-        const auto files = guarded<std::optional<QList<FileItem>>>(
-            "file lookup", [&] { return std::optional<QList<FileItem>>(engine.db().files(ids)); });
-        if (!files) // unknown: every id kept
+        const auto present = guarded<std::optional<QSet<qint64>>>("file lookup",
+            [&] { return std::optional<QSet<qint64>>(engine.db().presentIDs(ids)); });
+        if (!present) // unknown: every id kept
             return QSet<qint64>();
-        QSet<qint64> present;
-        present.reserve(files->size());
-        for (const FileItem &f : *files) {
-            if (f.id)
-                present.insert(*f.id);
-        }
         QSet<qint64> gone;
         for (qint64 id : ids) {
-            if (!present.contains(id))
+            if (!present->contains(id))
                 gone.insert(id);
         }
         return gone;

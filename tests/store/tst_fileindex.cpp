@@ -394,6 +394,31 @@ private slots:
         QCOMPARE(got, ids);
     }
 
+    void presentIDsAreTheIndexedOnes()
+    {
+        QList<FileItem> many;
+        for (int i = 0; i < 1300; ++i)
+            many.append(test::makeFile(m_root, u"/r/p/%1"_s.arg(i)));
+        m_db->upsert(many);
+        QList<qint64> ids;
+        for (const FileItem &file : m_db->files(u"dir_path = '/r/p'"_s, {}, u"id"_s))
+            ids.append(*file.id);
+        QCOMPARE(ids.size(), 1300);
+        // Some leave the index; the ids asked about span several statements, repeat
+        // one and name one never indexed.
+        const QList<qint64> gone { ids.at(0), ids.at(700), ids.last() };
+        m_db->deleteFiles(gone);
+        const qint64 never = ids.last() + 1000;
+        QList<qint64> asked = ids;
+        asked << ids.at(5) << never;
+        QSet<qint64> expected(ids.cbegin(), ids.cend());
+        for (qint64 id : gone)
+            expected.remove(id);
+        QCOMPARE(m_db->presentIDs(asked), expected);
+        QVERIFY(m_db->presentIDs({}).isEmpty());
+        QVERIFY(m_db->presentIDs({ never }).isEmpty());
+    }
+
     void genericQueryAndCount()
     {
         QList<FileItem> items;

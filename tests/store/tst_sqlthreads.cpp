@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 using namespace folby;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -768,6 +769,59 @@ private slots:
             qPrintable(QStringLiteral("%1 bytes cached").arg(cacheUsed)));
         const FileMaps maps = mapsOf(db->path());
         QVERIFY(maps.count >= 0 && maps.bytes <= (lowered ? 0 : FolbyDatabase::readerMapBytes));
+    }
+
+    // Between reads a reader keeps the pages of a short read, for the next one, but
+    // gives back the cache of a long scan rather than hold it while it waits.
+    void aReaderKeepsOnlyAShortReadsPagesBetweenReads_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("keepsPages");
+        QTest::newRow("a scan of the whole file")
+            << u"SELECT sum(length(b || x'00')) FROM filler"_s << false;
+        QTest::newRow("one row") << u"SELECT length(b) FROM filler WHERE rowid = 1"_s << true;
+    }
+    void aReaderKeepsOnlyAShortReadsPagesBetweenReads()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, keepsPages);
+        auto db = test::temporaryDatabase();
+        SqlPool::AllowGuiThread seeding;
+        const qint64 fileBytes = 2 * FolbyDatabase::readerCacheBytes;
+        db->writer().write([&](SqlConnection &c) {
+            c.execute(u"CREATE TABLE filler(b BLOB)"_s);
+            for (qint64 written = 0; written < fileBytes; written += 256 * 1024)
+                c.execute(u"INSERT INTO filler VALUES (randomblob(256 * 1024))"_s);
+        });
+        db->writer().withWriter(
+            [](SqlConnection &c) { c.execute(u"PRAGMA wal_checkpoint(TRUNCATE)"_s); });
+        const auto cacheUsed = [](SqlConnection &c) {
+            int used = -1;
+            int highest = 0;
+            sqlite3_db_status(c.handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
+            return qint64(used);
+        };
+        qint64 afterRead = -1;
+        qint64 atNextRead = -1;
+        // One thread, one read after the other: the second read gets the same reader,
+        // and no commit comes between them to empty its cache.
+        std::thread thread([&] {
+            db->writer().read([&](SqlConnection &c) {
+                c.queryText(sql);
+                afterRead = cacheUsed(c);
+            });
+            db->writer().read([&](SqlConnection &c) { atNextRead = cacheUsed(c); });
+        });
+        thread.join();
+        QVERIFY(afterRead > 0);
+        if (keepsPages) {
+            QCOMPARE(atNextRead, afterRead);
+        } else {
+            QVERIFY2(afterRead > FolbyDatabase::readerKeptCacheBytes,
+                qPrintable(u"the scan cached only %1 bytes"_s.arg(afterRead)));
+            QVERIFY2(atNextRead <= FolbyDatabase::readerKeptCacheBytes,
+                qPrintable(u"%1 bytes kept"_s.arg(atNextRead)));
+        }
     }
 
 private:
