@@ -35,11 +35,7 @@ QFont titleFont(int width) { return Theme::plainFont(width < 120 ? 11 : 12, QFon
 
 QFont metaFont() { return Theme::monospacedDigits(Theme::plainFont(10.5)); }
 
-// A rounded rectangle filled, or its border stroked, at one size, radius, colour and
-// width: every cell of a size draws the same ones (its well, its border, the tint of a
-// selected cell), so each is drawn once and then copied. (A path filled antialiased is
-// handed out in pieces to other threads, which the painting waits for: on a busy
-// machine, a wait each time.)
+// What a rounded layer below is drawn for.
 struct Layer
 {
     QSizeF size;
@@ -56,6 +52,11 @@ size_t qHash(const Layer &l, size_t seed = 0)
         seed, l.size.width(), l.size.height(), l.radius, l.dpr, l.color, l.borderWidth);
 }
 
+// A rounded rectangle filled, or its border stroked, at one size, radius, colour and
+// width: every cell of a size draws the same ones (its well, its border, the tint of a
+// selected cell), so each is drawn once and then copied. (A path filled antialiased is
+// handed out in pieces to other threads, which the painting waits for: on a busy
+// machine, a wait each time.)
 QPixmap roundedLayer(QSizeF size, qreal radius, qreal dpr, QColor color, qreal borderWidth)
 {
     // Three or four of these a cell at every paint: found by value, not by a key written
