@@ -35,6 +35,23 @@ QFont titleFont(int width) { return Theme::plainFont(width < 120 ? 11 : 12, QFon
 
 QFont metaFont() { return Theme::monospacedDigits(Theme::plainFont(10.5)); }
 
+// What a rounded layer below is drawn for.
+struct Layer
+{
+    QSizeF size;
+    qreal radius;
+    qreal dpr;
+    QRgb color;
+    qreal borderWidth;
+    friend bool operator==(const Layer &, const Layer &) = default;
+};
+
+size_t qHash(const Layer &l, size_t seed = 0)
+{
+    return qHashMulti(
+        seed, l.size.width(), l.size.height(), l.radius, l.dpr, l.color, l.borderWidth);
+}
+
 // A rounded rectangle filled, or its border stroked, at one size, radius, colour and
 // width: every cell of a size draws the same ones (its well, its border, the tint of a
 // selected cell), so each is drawn once and then copied. (A path filled antialiased is
@@ -42,9 +59,16 @@ QFont metaFont() { return Theme::monospacedDigits(Theme::plainFont(10.5)); }
 // machine, a wait each time.)
 QPixmap roundedLayer(QSizeF size, qreal radius, qreal dpr, QColor color, qreal borderWidth)
 {
+    // Three or four of these a cell at every paint: found by value, not by a key written
+    // out as text. A handful of sizes and looks at a time; the bound is for a window
+    // resized through many cell sizes.
+    static QHash<Layer, QPixmap> known;
+    const Layer wanted { size, radius, dpr, color.rgba(), borderWidth };
+    if (const auto it = known.constFind(wanted); it != known.cend())
+        return it.value();
     const QString key
         = QStringLiteral("folby.cellLayer:%1:%2:%3").arg(radius).arg(color.rgba()).arg(borderWidth);
-    return cachedLayer(key, size, dpr, [&](QPainter &p) {
+    const QPixmap made = cachedLayer(key, size, dpr, [&](QPainter &p) {
         const QRectF shape(QPointF(0, 0), size);
         if (borderWidth <= 0) {
             p.setPen(Qt::NoPen);
@@ -58,6 +82,12 @@ QPixmap roundedLayer(QSizeF size, qreal radius, qreal dpr, QColor color, qreal b
                 shape.adjusted(half, half, -half, -half), radius - half, radius - half);
         }
     });
+    constexpr qsizetype keptAtMost = 64;
+    if (known.size() >= keptAtMost)
+        known.clear();
+    if (!made.isNull())
+        known.insert(wanted, made);
+    return made;
 }
 
 QFont badgeFont(bool size)
@@ -133,21 +163,27 @@ bool FileCellView::configure(const FileItem &file, CellDetail detail, int pointS
             != ThumbnailCache::bucket(ThumbnailCache::coveringPoints(pointSize));
     m_item = file;
     m_detail = detail;
-    m_elidedFor = -1;
     m_pointSize = pointSize;
-    m_title = oneLine(file.displayName());
+    QString title = oneLine(file.displayName());
+    QString meta;
     m_badge.clear();
     if (detail == CellDetail::size) {
-        m_meta
-            = file.typeName() + QStringLiteral(" \u00b7 ") + PathText::lastComponent(file.dirPath);
+        meta = file.typeName() + QStringLiteral(" \u00b7 ") + PathText::lastComponent(file.dirPath);
         m_badge = QLatin1Char(' ') + ByteFormat::shortString(file.size) + QLatin1Char(' ');
     } else {
-        m_meta = ByteFormat::shortString(file.size) + QStringLiteral(" \u00b7 ")
+        meta = ByteFormat::shortString(file.size) + QStringLiteral(" \u00b7 ")
             + dayPhrase(file.effectiveAddedAt());
         if (file.duration && *file.duration > 0
             && (file.category == FileCategory::videos || file.category == FileCategory::music))
             m_badge = QStringLiteral(" \u25b6 ") + DurationFormat::clock(*file.duration)
                 + QLatin1Char(' ');
+    }
+    // The cells on screen are configured again whenever records arrive: texts that stay
+    // keep what was cut to the cell's width.
+    if (title != m_title || meta != m_meta) {
+        m_title = std::move(title);
+        m_meta = std::move(meta);
+        m_elidedFor = -1;
     }
     return reload;
 }

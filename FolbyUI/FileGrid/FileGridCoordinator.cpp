@@ -15,6 +15,7 @@
 
 #include <QMenu>
 #include <QMimeData>
+#include <QRegion>
 
 #include <algorithm>
 #include <numeric>
@@ -196,18 +197,28 @@ void FileGridCoordinator::refreshVisible()
         return;
     // The cells in the margin too: one configured there while its record was being
     // read is not configured again when it scrolls into view.
+    QRegion changed;
+    const QRect shown = view->viewport()->rect();
     for (const IndexPath &path : view->indexPathsForPreparedItems()) {
         if (FileCellView *cell = view->cellForItem(path)) {
-            if (configureCell(*cell, path))
+            const std::optional<FileItem> before = cell->item();
+            const int size = cell->pointSize();
+            const bool reload = configureCell(*cell, path);
+            if (reload)
                 cell->loadThumbnail(
                     view->thumbnails(), view, [view] { view->viewport()->update(); });
+            // Most records that arrive are those of rows in the margin, not on screen
+            // yet: only the cells on screen whose file changed are painted again.
+            if (reload || before != cell->item() || size != cell->pointSize())
+                changed += view->visualRect(path).adjusted(-8, -8, 8, 8) & shown;
         }
     }
     // The section headers on screen sum those fields (count and size): they are told too.
     for (GridSectionHeader *header : view->headerViews())
         configureHeader(*header, header->section());
     ++m_refreshes;
-    view->viewport()->update();
+    if (!changed.isEmpty())
+        view->viewport()->update(changed);
 }
 
 std::optional<FileItem> FileGridCoordinator::file(const IndexPath &path) const

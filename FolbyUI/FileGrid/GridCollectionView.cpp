@@ -147,11 +147,11 @@ IndexPath GridCollectionView::pathAt(int flat) const
     return IndexPath { section, flat - m_offsets[size_t(section)] };
 }
 
-void GridCollectionView::updateVisibleCells(bool withMargin)
+void GridCollectionView::updateVisibleCells(bool withMargin, bool keepMargin)
 {
     const QRect visible = visibleContentRect();
     // The cells beyond the screen wait for the next turn of the event loop, so a new
-    // list is on screen before its margin is prepared.
+    // list (or a scrolled one) is on screen before its margin is prepared.
     if (!withMargin && !m_marginQueued) {
         m_marginQueued = true;
         QTimer::singleShot(0, this, [this] {
@@ -159,10 +159,15 @@ void GridCollectionView::updateVisibleCells(bool withMargin)
             updateVisibleCells(true);
         });
     }
-    const int margin = withMargin ? int(visible.height() * poolMargin) : 0;
-    const QRect range = visible.adjusted(0, -margin, 0, margin);
+    const int margin = int(visible.height() * poolMargin);
+    const QRect range = withMargin ? visible.adjusted(0, -margin, 0, margin) : visible;
     const QList<IndexPath> wanted = m_layout.indexPathsIn(range);
     QSet<IndexPath> keep(wanted.begin(), wanted.end());
+    if (!withMargin && keepMargin) {
+        const QList<IndexPath> kept
+            = m_layout.indexPathsIn(visible.adjusted(0, -margin, 0, margin));
+        keep.unite(QSet<IndexPath>(kept.begin(), kept.end()));
+    }
     for (auto it = m_live.begin(); it != m_live.end();) {
         if (!keep.contains(it.key())) {
             it.value()->prepareForReuse();
@@ -359,23 +364,30 @@ void GridCollectionView::setFocusIndexPaths(
         m_current = current;
 }
 
-void GridCollectionView::userChangedSelection(const IndexPathSet *before)
+void GridCollectionView::userChangedSelection(const IndexPathSet *before, bool paintNow)
 {
     // A step from cell to cell repaints the two cells (and the tint around them), not
     // the screen: the rest of the grid, and what floats over it, stay as they are.
     constexpr qsizetype fewCells = 64;
+    QRegion changed;
     if (before && before->size() + m_selected.size() <= fewCells) {
-        const auto repaint = [this](const IndexPathSet &from, const IndexPathSet &to) {
+        const auto add = [&](const IndexPathSet &from, const IndexPathSet &to) {
             from.forEach([&](const IndexPath &path) {
                 if (!to.contains(path))
-                    viewport()->update(visualRect(path).adjusted(-8, -8, 8, 8));
+                    changed += visualRect(path).adjusted(-8, -8, 8, 8);
             });
         };
-        repaint(*before, m_selected);
-        repaint(m_selected, *before);
+        add(*before, m_selected);
+        add(m_selected, *before);
     } else {
-        viewport()->update();
+        changed = viewport()->rect();
     }
+    // A step by key is drawn and shown here, before the model, the inspector and the
+    // counts take their turn: they are painted after it.
+    if (paintNow)
+        viewport()->repaint(changed);
+    else
+        viewport()->update(changed);
     // Screen readers hear the cell the selection moved to.
     const FileCellView *cell = m_current ? cellForItem(*m_current) : nullptr;
     const QString label = cell ? cell->accessibleLabel() : QString();
@@ -429,7 +441,8 @@ void GridCollectionView::resizeEvent(QResizeEvent *event)
 
 void GridCollectionView::scrollContentsBy(int, int)
 {
-    updateVisibleCells(true);
+    // What scrolled into view first; the margin on the next turn of the event loop.
+    updateVisibleCells(false, true);
     updateHeaders();
     viewport()->update();
 }
@@ -522,7 +535,7 @@ void GridCollectionView::moveCurrent(const IndexPath &target, Qt::KeyboardModifi
     m_current = target;
     const int top = contentOffset();
     scrollToItem(target);
-    userChangedSelection(contentOffset() == top ? &before : nullptr);
+    userChangedSelection(contentOffset() == top ? &before : nullptr, true);
 }
 
 void GridCollectionView::keyPressEvent(QKeyEvent *event)

@@ -113,12 +113,16 @@ protected:
 
 private:
     void updateScrollRange();
-    void updateVisibleCells(bool withMargin);
+    // Prepares the cells on screen, and with `withMargin` those a screen above and below.
+    // Without it the margin follows on the next turn of the event loop; `keepMargin` then
+    // keeps the cells already prepared there.
+    void updateVisibleCells(bool withMargin, bool keepMargin = false);
     void updateHeaders();
     void refreshCounts();
     // The person changed the selection. Given the selection before, and the view not
-    // scrolled since, only the cells whose highlight changed are painted again.
-    void userChangedSelection(const IndexPathSet *before = nullptr);
+    // scrolled since, only the cells whose highlight changed are painted again; with
+    // `paintNow` they are painted before the rest of the window hears of the change.
+    void userChangedSelection(const IndexPathSet *before = nullptr, bool paintNow = false);
     void setHover(std::optional<IndexPath> path);
     void moveCurrent(const IndexPath &target, Qt::KeyboardModifiers modifiers);
     std::optional<IndexPath> step(const IndexPath &from, int key) const;

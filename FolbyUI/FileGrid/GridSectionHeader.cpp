@@ -23,8 +23,13 @@ GridSectionHeader::GridSectionHeader(QWidget *parent)
 
 void GridSectionHeader::configure(const QString &title, qint64 count, qint64 bytes)
 {
+    QString meta
+        = itemCountPhrase(count) + QStringLiteral(" \u00b7 ") + ByteFormat::shortString(bytes);
+    // Told again whenever records arrive for the rows on screen: painted only for a change.
+    if (title == m_title && meta == m_meta)
+        return;
     m_title = title;
-    m_meta = itemCountPhrase(count) + QStringLiteral(" \u00b7 ") + ByteFormat::shortString(bytes);
+    m_meta = std::move(meta);
     setAccessibleName(title + QStringLiteral(", ") + itemCountPhrase(count));
     update();
 }

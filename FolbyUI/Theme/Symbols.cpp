@@ -297,17 +297,47 @@ QString Symbols::filePath(const QString &symbol)
     return i.files.value(icon);
 }
 
+namespace {
+
+// The pictures handed out, by what they were drawn for: a grid paints one for every
+// cell, and its name written out as a text key costs more than the copy.
+struct Drawn
+{
+    QString symbol;
+    int pixels;
+    QRgb color;
+    qreal dpr;
+    friend bool operator==(const Drawn &, const Drawn &) = default;
+};
+
+size_t qHash(const Drawn &d, size_t seed = 0)
+{
+    return qHashMulti(seed, d.symbol, d.pixels, d.color, d.dpr);
+}
+
+QHash<Drawn, QPixmap> &drawnSymbols()
+{
+    static QHash<Drawn, QPixmap> drawn;
+    return drawn;
+}
+
+} // namespace
+
 QPixmap Symbols::pixmap(const QString &symbol, qreal side, const QColor &color, qreal dpr)
 {
+    const Drawn wanted { symbol, qMax(1, qRound(side * dpr)), color.rgba(), dpr };
+    QHash<Drawn, QPixmap> &known = drawnSymbols();
+    if (const auto it = known.constFind(wanted); it != known.cend())
+        return it.value();
     QSvgRenderer *renderer = rendererFor(symbol);
     if (!renderer)
         return {};
     // Drawn at a whole number of device pixels.
-    const qreal drawn = qMax(1, qRound(side * dpr)) / dpr;
+    const qreal drawn = wanted.pixels / dpr;
     const QString key = QStringLiteral("folby-symbol:%1:%2")
                             .arg(symbol)
                             .arg(color.rgba(), 8, 16, QLatin1Char('0'));
-    return cachedLayer(key, QSizeF(drawn, drawn), dpr, [&](QPainter &p) {
+    const QPixmap made = cachedLayer(key, QSizeF(drawn, drawn), dpr, [&](QPainter &p) {
         // Keep the SVG's aspect ratio, centred in the square.
         QSizeF size = renderer->defaultSize();
         if (size.isEmpty())
@@ -320,6 +350,13 @@ QPixmap Symbols::pixmap(const QString &symbol, qreal side, const QColor &color, 
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
         p.fillRect(QRectF(0, 0, drawn, drawn), color);
     });
+    // A few sizes and colours of a few dozen symbols: kept, within a bound.
+    constexpr qsizetype keptAtMost = 512;
+    if (known.size() >= keptAtMost)
+        known.clear();
+    if (!made.isNull())
+        known.insert(wanted, made);
+    return made;
 }
 
 void Symbols::paint(
@@ -351,6 +388,7 @@ QIcon Symbols::icon(const QString &symbol, const QColor &color)
 void Symbols::reset()
 {
     index() = Index {};
+    drawnSymbols().clear();
     QPixmapCache::clear();
 }
 

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QPromise>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -113,6 +114,13 @@ private slots:
     void arrowsAcrossSections();
     void movingTheSelectionKeepsTheSections();
     void aStepPaintsItsTwoCells();
+    void aStepIsOnScreenBeforeTheModelHears_data();
+    void aStepIsOnScreenBeforeTheModelHears();
+    void arrivingRecordsPaintOnlyTheCellsOnScreenThatChanged();
+    void aCellShownAgainDrawsWhatANewOneWould_data();
+    void aCellShownAgainDrawsWhatANewOneWould();
+    void aCellsBorderFollowsItsState_data();
+    void aCellsBorderFollowsItsState();
     void selectAllKeptThroughAReload();
     void keyCommands();
     void trashFromKeyboard();
@@ -573,6 +581,142 @@ void TestFileGrid::aStepPaintsItsTwoCells()
     for (const IndexPath &untouched :
         { IndexPath { 0, 3 }, IndexPath { 0, 8 }, IndexPath { 0, 11 } })
         QVERIFY(!painted.region.intersects(g.view->visualRect(untouched)));
+}
+
+// A step by key is painted before the rest of the window is told of it: when the
+// model's selection changes, the cell the selection moved to has been painted.
+void TestFileGrid::aStepIsOnScreenBeforeTheModelHears_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("before"); // presses of the key first
+    QTest::newRow("down, on screen") << int(Qt::Key_Down) << 0;
+    QTest::newRow("down, scrolling a row") << int(Qt::Key_Down) << 3;
+    QTest::newRow("page down") << int(Qt::Key_PageDown) << 0;
+}
+
+void TestFileGrid::aStepIsOnScreenBeforeTheModelHears()
+{
+    QFETCH(int, key);
+    QFETCH(int, before);
+    Grid g;
+    g.grid.setContent(textFiles(200), false, CellDetail::standard);
+    g.grid.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&g.grid));
+    g.view->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), g.view);
+    g.click({ 0, 0 });
+    for (int i = 0; i < before; ++i)
+        QTest::keyClick(g.view, Qt::Key(key));
+    PaintedRegion painted(g.view->viewport());
+    QTest::qWait(20); // what is left of the steps before is painted
+    painted.region = QRegion();
+    QRegion paintedWhenTold;
+    bool told = false;
+    connect(&g.model, &AppModel::selectedIDsChanged, &g.grid, [&] {
+        told = true;
+        paintedWhenTold = painted.region;
+    });
+    const int top = g.view->verticalScrollBar()->value();
+    QTest::keyClick(g.view, Qt::Key(key));
+    QVERIFY(told);
+    QCOMPARE(g.selection().size(), 1);
+    const QRect reached = g.view->visualRect(g.selection().first()) & g.view->viewport()->rect();
+    QVERIFY(!reached.isEmpty());
+    QVERIFY2(paintedWhenTold.contains(reached),
+        qPrintable(u"scrolled by %1"_s.arg(g.view->verticalScrollBar()->value() - top)));
+}
+
+// Records arrive for the rows on screen and those a screen beyond: the cells off screen
+// are made ready without painting, and on screen only a cell whose file changed is.
+void TestFileGrid::arrivingRecordsPaintOnlyTheCellsOnScreenThatChanged()
+{
+    Grid g;
+    FileList files = textFiles(40);
+    g.grid.setContent(files, false, CellDetail::standard);
+    QTRY_VERIFY(g.view->cellForItem({ 0, 20 })); // the margin, prepared on the next turn
+    QVERIFY(!g.view->visualRect({ 0, 20 }).intersects(g.view->viewport()->rect()));
+    PaintedRegion painted(g.view->viewport());
+    QTest::qWait(20); // the list's own painting is done
+    painted.region = QRegion();
+
+    files[20].name = u"off-screen.txt"_s;
+    g.grid.setContent(files, false, CellDetail::standard);
+    QCOMPARE(g.view->cellForItem({ 0, 20 })->title(), u"off-screen.txt"_s);
+    files[2].name = u"on-screen.txt"_s;
+    g.grid.setContent(files, false, CellDetail::standard);
+    QTRY_VERIFY(!painted.region.isEmpty());
+    QVERIFY(painted.region.contains(g.view->visualRect({ 0, 2 })));
+    for (const IndexPath &untouched :
+        { IndexPath { 0, 0 }, IndexPath { 0, 4 }, IndexPath { 0, 7 }, IndexPath { 0, 12 } })
+        QVERIFY(!painted.region.intersects(g.view->visualRect(untouched)));
+}
+
+// A cell of the pool configured again, for another file or for new fields of its own,
+// draws what a cell configured once with them draws.
+void TestFileGrid::aCellShownAgainDrawsWhatANewOneWould_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qint64>("size");
+    const QString longName = u"quarterly-report-for-the-whole-department-final.txt"_s;
+    QTest::newRow("the same fields") << longName << qint64(1000);
+    QTest::newRow("another name") << u"notes.txt"_s << qint64(1000);
+    QTest::newRow("another size") << longName << qint64(5'000'000);
+}
+
+void TestFileGrid::aCellShownAgainDrawsWhatANewOneWould()
+{
+    QFETCH(QString, name);
+    QFETCH(qint64, size);
+    const FileItem first = file(1, u"quarterly-report-for-the-whole-department-final.txt"_s);
+    FileItem next = first;
+    next.name = name;
+    next.size = size;
+    const auto drawn = [](const FileCellView &cell) {
+        QImage image(200, 250, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        cell.paint(painter, QRect(8, 8, 177, 223), Appearance::light, true);
+        return image;
+    };
+    FileCellView shownAgain;
+    shownAgain.configure(first, CellDetail::standard, 168);
+    drawn(shownAgain);
+    shownAgain.configure(next, CellDetail::standard, 168);
+    FileCellView once;
+    once.configure(next, CellDetail::standard, 168);
+    QVERIFY(drawn(shownAgain) == drawn(once));
+}
+
+// The well's border is drawn for the cell's state, also once the plain border of a cell
+// of that size has been drawn: a pixel just inside the plain one-point edge is the
+// well's fill at rest and the border when selected or under the pointer.
+void TestFileGrid::aCellsBorderFollowsItsState_data()
+{
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<bool>("hovering");
+    QTest::newRow("selected") << true << false;
+    QTest::newRow("under the pointer") << false << true;
+}
+
+void TestFileGrid::aCellsBorderFollowsItsState()
+{
+    QFETCH(bool, selected);
+    QFETCH(bool, hovering);
+    FileCellView cell;
+    cell.configure(file(1, u"a.txt"_s), CellDetail::standard, 168);
+    const QRect frame(8, 8, 177, 223);
+    const QPoint inside(frame.left() + 1, frame.top() + frame.width() / 2);
+    const auto drawn = [&] {
+        QImage image(200, 250, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        cell.paint(painter, frame, Appearance::light, true);
+        return image.pixelColor(inside);
+    };
+    const QColor atRest = drawn();
+    cell.setSelected(selected);
+    cell.setHovering(hovering);
+    QVERIFY(drawn() != atRest);
 }
 
 void TestFileGrid::selectAllKeptThroughAReload()

@@ -248,6 +248,40 @@ private slots:
         QVERIFY(Symbols::pixmap(QStringLiteral("no.such.symbol"), 16, Qt::red).isNull());
     }
 
+    // A symbol asked for again is drawn for this request: another colour, size or ratio
+    // is never handed the picture of an earlier one.
+    void symbolDrawnForWhatIsAsked_data()
+    {
+        QTest::addColumn<qreal>("side");
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<qreal>("dpr");
+        QTest::newRow("the same") << 32.0 << QColor(255, 0, 0) << 1.0;
+        QTest::newRow("another colour") << 32.0 << QColor(0, 0, 255) << 1.0;
+        QTest::newRow("another size") << 24.0 << QColor(255, 0, 0) << 1.0;
+        QTest::newRow("another ratio, as many pixels") << 16.0 << QColor(255, 0, 0) << 2.0;
+    }
+    void symbolDrawnForWhatIsAsked()
+    {
+        QFETCH(qreal, side);
+        QFETCH(QColor, color);
+        QFETCH(qreal, dpr);
+        QVERIFY(!Symbols::pixmap(u"folder"_s, 32, QColor(255, 0, 0), 1.0).isNull());
+        const QPixmap pm = Symbols::pixmap(u"folder"_s, side, color, dpr);
+        QCOMPARE(pm.size(), QSize(qRound(side * dpr), qRound(side * dpr)));
+        QCOMPARE(pm.devicePixelRatio(), dpr);
+        const QImage image = pm.toImage();
+        bool opaque = false;
+        for (int y = 0; y < image.height() && !opaque; ++y)
+            for (int x = 0; x < image.width() && !opaque; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alpha() == 255) {
+                    QCOMPARE(c.rgb(), color.rgb());
+                    opaque = true;
+                }
+            }
+        QVERIFY(opaque);
+    }
+
     // A layer is drawn once for its key, size and ratio, in device-independent pixels on a
     // transparent ground; another size or ratio is drawn afresh at its own.
     void cachedLayerIsKeptForItsSizeAndRatio_data()
