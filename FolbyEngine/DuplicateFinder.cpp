@@ -106,7 +106,7 @@ bool DuplicateFinder::eachExactGroup(const std::function<void(DuplicateGroup &&)
     // 1. Sizes that two or more different files share.
     const QList<qint64> sizes = m_db->sharedSizes(minimumSize, kNotCompared);
 
-    // Files of different sizes never match, so the sizes are taken 400 at a time and
+    // Files of different sizes never match, so the sizes are taken a batch at a time and
     // each batch is searched to the end before the next is read: memory holds one
     // batch's candidates, never every file of a shared size in the library.
     QList<DuplicateGroup> groups;

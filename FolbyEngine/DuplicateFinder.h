@@ -35,7 +35,9 @@ public:
         const Settings *settings = nullptr, QString home = {});
 
     static constexpr qint64 minimumSize = 1024;
-    static constexpr int sizesPerQuery = 400;
+    // Sizes searched together: their records are held at once, and a size can be shared
+    // by dozens of files (at a million rows, 400 sizes held 17 MB of records at once).
+    static constexpr int sizesPerQuery = 100;
     static constexpr qint64 windowSeconds = 120;
 
     // Groups of two or more files with one full digest, each file once per volume and

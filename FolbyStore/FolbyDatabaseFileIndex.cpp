@@ -711,8 +711,12 @@ std::optional<QList<FileKey>> FolbyDatabase::fileKeysInPieces(const QString &whe
     qint64 seenChange = 0;
     bool more = true;
     while (more && keys.size() < limit) {
-        if (cursor.started)
+        if (cursor.started) {
             betweenPieces();
+            // A list longer than a piece is read into room for all of it: grown piece by
+            // piece it would take up to twice its size, and copies of it while it grows.
+            keys.reserve(limit);
+        }
         more = m_pool->read([&](SqlConnection &db) {
             if (!cursor.started)
                 seenChange = lastChange(db);
@@ -720,6 +724,9 @@ std::optional<QList<FileKey>> FolbyDatabase::fileKeysInPieces(const QString &whe
                 std::min(piece, limit - qint64(keys.size())), keys, &FolbyDatabase::readKey);
         });
     }
+    // The list is kept as long as it is shown: no room left over beyond a quarter.
+    if (keys.capacity() > keys.size() + keys.size() / 4)
+        keys.squeeze();
     if (!cursor.started)
         return keys;
     betweenPieces();
