@@ -71,7 +71,7 @@ int FsEventWatcher::watchCount() const
 bool FsEventWatcher::isWatching(const QString &dir) const
 {
     std::lock_guard lock(Service::instance().mutex());
-    return m_tree->watchOfDir.contains(dir);
+    return m_tree->watchOfDir.contains(dir.toUtf8());
 }
 
 int FsEventWatcher::skippedNames() const { return m_tree->skippedNames.load(); }

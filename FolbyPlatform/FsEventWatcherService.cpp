@@ -60,9 +60,17 @@ QString join(const QString &dir, const QString &name)
     return dir == QLatin1String("/") ? dir + name : dir + u'/' + name;
 }
 
-bool isUnder(const QString &path, const QString &dir)
+bool isUnder(const QByteArray &path, const QByteArray &dir)
 {
-    return path.size() > dir.size() && path.startsWith(dir) && path.at(dir.size()) == u'/';
+    return path.size() > dir.size() && path.startsWith(dir) && path.at(dir.size()) == '/';
+}
+
+// A folder's path as the watches keep it, in no more room than it needs.
+QByteArray watchedPath(const QString &dir)
+{
+    QByteArray path = dir.toUtf8();
+    path.squeeze();
+    return path;
 }
 
 QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
@@ -118,7 +126,7 @@ bool FsEventWatcher::Service::add(const TreePtr &tree)
             tree->limited = false;
             return false;
         }
-        tree->rootWatch = tree->watchOfDir.value(tree->path, -1);
+        tree->rootWatch = tree->watchOfDir.value(watchedPath(tree->path), -1);
         tree->lastDelivery = SteadyClock::now() - tree->options.latency;
         tree->lastRescan = SteadyClock::now();
         tree->registered = true;
@@ -132,7 +140,7 @@ bool FsEventWatcher::Service::add(const TreePtr &tree)
 void FsEventWatcher::Service::watchFolder(const TreePtr &tree, const QString &dir)
 {
     std::lock_guard lock(m_mutex);
-    if (isWatchingLocked(*tree) && !tree->watchOfDir.contains(dir))
+    if (isWatchingLocked(*tree) && !tree->watchOfDir.contains(watchedPath(dir)))
         addWatchLocked(tree, dir);
 }
 
@@ -210,8 +218,9 @@ bool FsEventWatcher::Service::addWatchLocked(const TreePtr &tree, const QString 
     } else {
         users.append(tree);
     }
-    tree->dirOfWatch.insert(wd, dir);
-    tree->watchOfDir.insert(dir, wd);
+    const QByteArray path = watchedPath(dir);
+    tree->dirOfWatch.insert(wd, path);
+    tree->watchOfDir.insert(path, wd);
     return true;
 }
 
@@ -321,8 +330,9 @@ void FsEventWatcher::Service::addTree(const TreePtr &tree, const QString &dir, b
 
 void FsEventWatcher::Service::removeTreeLocked(const TreePtr &tree, const QString &dir)
 {
+    const QByteArray folder = watchedPath(dir);
     for (auto it = tree->watchOfDir.begin(); it != tree->watchOfDir.end();) {
-        if (it.key() == dir || isUnder(it.key(), dir)) {
+        if (it.key() == folder || isUnder(it.key(), folder)) {
             releaseLocked(tree, it.value());
             tree->dirOfWatch.remove(it.value());
             it = tree->watchOfDir.erase(it);
@@ -334,10 +344,14 @@ void FsEventWatcher::Service::removeTreeLocked(const TreePtr &tree, const QStrin
 
 void FsEventWatcher::Service::moveTreeLocked(Tree &tree, const QString &from, const QString &to)
 {
-    QList<std::pair<QString, int>> moved;
+    const QByteArray before = watchedPath(from);
+    const QByteArray after = watchedPath(to);
+    QList<std::pair<QByteArray, int>> moved;
     for (auto it = tree.watchOfDir.begin(); it != tree.watchOfDir.end();) {
-        if (it.key() == from || isUnder(it.key(), from)) {
-            moved.append({ to + it.key().mid(from.size()), it.value() });
+        if (it.key() == before || isUnder(it.key(), before)) {
+            QByteArray path = after + it.key().mid(before.size());
+            path.squeeze();
+            moved.append({ std::move(path), it.value() });
             it = tree.watchOfDir.erase(it);
         } else {
             ++it;
@@ -480,7 +494,7 @@ void FsEventWatcher::Service::readEventsLocked()
 
 void FsEventWatcher::Service::handleLocked(const TreePtr &tree, const inotify_event *ev)
 {
-    const QString dir = tree->dirOfWatch.value(ev->wd);
+    const QString dir = QString::fromUtf8(tree->dirOfWatch.value(ev->wd));
     if (dir.isEmpty() || tree->rootLost)
         return; // a watch removed a moment ago
 
@@ -533,7 +547,7 @@ void FsEventWatcher::Service::handleLocked(const TreePtr &tree, const inotify_ev
             tree->movedFrom.insert(ev->cookie, path);
         } else if (ev->mask & IN_MOVED_TO) {
             const QString from = tree->movedFrom.take(ev->cookie);
-            const bool watched = !from.isEmpty() && tree->watchOfDir.contains(from);
+            const bool watched = !from.isEmpty() && tree->watchOfDir.contains(watchedPath(from));
             if (watched && !skipped) {
                 moveTreeLocked(*tree, from, path); // a move inside the tree keeps its watches
             } else {

@@ -5,6 +5,7 @@
 
 #include "FolbyPlatform/FsEventWatcher.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -39,8 +40,10 @@ struct FsEventWatcher::Tree
     const Options options;
     QString error;
     bool registered = false; // known to the service; false again once stopped
-    QHash<int, QString> dirOfWatch;
-    QHash<QString, int> watchOfDir;
+    // The watched folders' paths, in UTF-8: a tree can hold tens of thousands of them,
+    // and they take half the room of the same paths as text.
+    QHash<int, QByteArray> dirOfWatch;
+    QHash<QByteArray, int> watchOfDir;
     int rootWatch = -1;
     bool rootLost = false;
 

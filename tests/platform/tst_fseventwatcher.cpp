@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 using namespace folby;
+using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using Event = FsEventWatcher::Event;
 
@@ -129,42 +130,59 @@ private slots:
         QVERIFY(FsEventWatcher::currentEventId() >= last);
     }
 
+    // The watches keep their folders' paths as UTF-8 bytes: names beyond ASCII, whose
+    // bytes outnumber their characters, must come back whole after a move.
+    void followsFoldersAsTheyAppearAndMove_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<QString>("c");
+        QTest::newRow("plain names") << u"a"_s << u"b"_s << u"c"_s;
+        QTest::newRow("names beyond ASCII") << u"Ärger"_s << u"日本"_s << u"café ☕"_s;
+    }
     void followsFoldersAsTheyAppearAndMove()
     {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(QString, c);
         test::TempTree tree;
         test::TempTree outside;
-        Collector c;
-        FsEventWatcher watcher(tree.root(), c.handler(), fast());
+        Collector events;
+        FsEventWatcher watcher(tree.root(), events.handler(), fast());
         QVERIFY(watcher.isRunning());
 
         // A new folder gets a watch: files written in it later are reported.
-        QVERIFY(QDir().mkpath(tree.path(QStringLiteral("a/b"))));
-        QTRY_VERIFY(c.saw(tree.path(QStringLiteral("a")),
-            FsEventWatcher::ItemCreated | FsEventWatcher::ItemIsDir));
+        QVERIFY(QDir().mkpath(tree.path(a + u'/' + b)));
+        QTRY_VERIFY(
+            events.saw(tree.path(a), FsEventWatcher::ItemCreated | FsEventWatcher::ItemIsDir));
         QTRY_COMPARE(watcher.watchCount(), 3);
-        tree.write(QStringLiteral("a/b/one.txt"));
-        QTRY_VERIFY(c.saw(tree.path(QStringLiteral("a/b/one.txt")), FsEventWatcher::ItemCreated));
+        QVERIFY(watcher.isWatching(tree.path(a + u'/' + b)));
+        tree.write(a + u'/' + b + u"/one.txt"_s);
+        QTRY_VERIFY(
+            events.saw(tree.path(a + u'/' + b + u"/one.txt"_s), FsEventWatcher::ItemCreated));
 
         // Renamed inside the tree: later events carry the new path.
-        QVERIFY(rename(tree.path(QStringLiteral("a")), tree.path(QStringLiteral("c"))));
-        QTRY_VERIFY(c.saw(tree.path(QStringLiteral("c")),
-            FsEventWatcher::ItemRenamed | FsEventWatcher::ItemIsDir));
-        tree.write(QStringLiteral("c/b/two.txt"));
-        QTRY_VERIFY(c.saw(tree.path(QStringLiteral("c/b/two.txt")), FsEventWatcher::ItemCreated));
-        QVERIFY(c.flagsOf(tree.path(QStringLiteral("a/b/two.txt"))) == 0);
+        QVERIFY(rename(tree.path(a), tree.path(c)));
+        QTRY_VERIFY(
+            events.saw(tree.path(c), FsEventWatcher::ItemRenamed | FsEventWatcher::ItemIsDir));
+        QVERIFY(watcher.isWatching(tree.path(c + u'/' + b)));
+        tree.write(c + u'/' + b + u"/two.txt"_s);
+        QTRY_VERIFY(
+            events.saw(tree.path(c + u'/' + b + u"/two.txt"_s), FsEventWatcher::ItemCreated));
+        QVERIFY(events.flagsOf(tree.path(a + u'/' + b + u"/two.txt"_s)) == 0);
 
         // Moved out: its watches go, nothing is reported from where it went.
-        QVERIFY(rename(tree.path(QStringLiteral("c")), outside.path(QStringLiteral("c"))));
-        QTRY_VERIFY(c.saw(tree.path(QStringLiteral("c")), FsEventWatcher::ItemRenamed));
+        QVERIFY(rename(tree.path(c), outside.path(c)));
+        QTRY_VERIFY(events.saw(tree.path(c), FsEventWatcher::ItemRenamed));
         QTRY_COMPARE(watcher.watchCount(), 1);
 
         // Moved in from outside: watched like a new folder.
-        outside.write(QStringLiteral("in/deep/x.txt"));
-        QVERIFY(rename(outside.path(QStringLiteral("in")), tree.path(QStringLiteral("in"))));
+        outside.write(u"in/"_s + b + u"/x.txt"_s);
+        QVERIFY(rename(outside.path(u"in"_s), tree.path(u"in"_s)));
         QTRY_COMPARE(watcher.watchCount(), 3);
-        tree.write(QStringLiteral("in/deep/y.txt"));
-        QTRY_VERIFY(c.saw(tree.path(QStringLiteral("in/deep/y.txt")), FsEventWatcher::ItemCreated));
-        for (const Event &e : c.events())
+        tree.write(u"in/"_s + b + u"/y.txt"_s);
+        QTRY_VERIFY(events.saw(tree.path(u"in/"_s + b + u"/y.txt"_s), FsEventWatcher::ItemCreated));
+        for (const Event &e : events.events())
             QVERIFY2(!e.path.startsWith(outside.root()), qPrintable(e.path));
     }
 
