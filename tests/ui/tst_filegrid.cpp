@@ -168,6 +168,17 @@ private:
 namespace {
 
 // What a widget was asked to paint since it was last emptied.
+// Delivers what is already asked for: the paints a change asked for and the work it
+// left for the next turn of the event loop (the margin's cells), without waiting on
+// the clock.
+void paintPending()
+{
+    for (int turn = 0; turn < 3; ++turn) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
 class PaintedRegion : public QObject
 {
 public:
@@ -608,7 +619,7 @@ void TestFileGrid::aStepIsOnScreenBeforeTheModelHears()
     for (int i = 0; i < before; ++i)
         QTest::keyClick(g.view, Qt::Key(key));
     PaintedRegion painted(g.view->viewport());
-    QTest::qWait(20); // what is left of the steps before is painted
+    paintPending(); // what is left of the steps before is painted
     painted.region = QRegion();
     QRegion paintedWhenTold;
     bool told = false;
@@ -636,7 +647,7 @@ void TestFileGrid::arrivingRecordsPaintOnlyTheCellsOnScreenThatChanged()
     QTRY_VERIFY(g.view->cellForItem({ 0, 20 })); // the margin, prepared on the next turn
     QVERIFY(!g.view->visualRect({ 0, 20 }).intersects(g.view->viewport()->rect()));
     PaintedRegion painted(g.view->viewport());
-    QTest::qWait(20); // the list's own painting is done
+    paintPending(); // the list's own painting is done
     painted.region = QRegion();
 
     files[20].name = u"off-screen.txt"_s;
