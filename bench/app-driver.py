@@ -2,25 +2,30 @@
 """Times Folby's answer to real key presses, read from the display.
 
 Starts the real application on a data folder under a private Xvfb with openbox, presses
-keys through XTEST and grabs the main window's pixels from the X server (XGetImage)
-without pause. For each key it gives the time from the press to the first change of the
-window's pixels, and to the last change before the window has been still for --still
-milliseconds (so counts, section headers and the scroll bar are included). A change that
-is no wider than the text cursor (its blinking) is not counted, nor one wholly inside a
-small area seen changing while no key was pressed (a count the indexer updates).
+keys through XTEST and follows the main window's pixels: the X server reports each area
+the application draws (DAMAGE), and the driver reads that area back (XGetImage) and
+compares it with what was there. For each key it gives the time from the press to the
+first change of the window's pixels, and to the last change before the window has been
+still for --still milliseconds (so counts, section headers and the scroll bar are
+included). A change is timed when the server's report of it arrives, so a paint is seen
+as it lands and the server is not kept busy reading the whole window over and over
+(which would hold up the application's own requests). A change that is no wider than the
+text cursor (its blinking) is not counted, nor one wholly inside a small area seen
+changing while no key was pressed (a count the indexer updates).
 
     bench/app-driver.py --data D [--folby build/app/folby] [--rounds N] [--steps N]
                         [--still MS] [--size WxH] [--words report,screen] [--log FILE]
 
 Run it on a copy of an index: the application opens the library as its own and may change
-it (enrichment, live changes). Only the Python standard library is used; libX11 and
-libXtst are loaded through ctypes, Xvfb, openbox and xdotool must be installed
+it (enrichment, live changes). Only the Python standard library is used; libX11,
+libXtst and libXdamage are loaded through ctypes, Xvfb, openbox and xdotool must be installed
 (scripts/install-deps.sh).
 """
 
 import argparse
 import ctypes
 import os
+import select
 import shutil
 import statistics
 import subprocess
@@ -47,7 +52,34 @@ class XImage(ctypes.Structure):
     ]
 
 
+class XRectangle(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short),
+                ("width", ctypes.c_ushort), ("height", ctypes.c_ushort)]
+
+
+class XDamageNotifyEvent(ctypes.Structure):
+    _fields_ = [
+        ("type", ctypes.c_int),
+        ("serial", ctypes.c_ulong),
+        ("send_event", ctypes.c_int),
+        ("display", ctypes.c_void_p),
+        ("drawable", ctypes.c_ulong),
+        ("damage", ctypes.c_ulong),
+        ("level", ctypes.c_int),
+        ("more", ctypes.c_int),
+        ("timestamp", ctypes.c_ulong),
+        ("area", XRectangle),
+        ("geometry", XRectangle),
+    ]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("type", ctypes.c_int), ("damage", XDamageNotifyEvent),
+                ("pad", ctypes.c_long * 24)]
+
+
 ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+DAMAGE_REPORT_RAW_RECTANGLES = 0
 
 
 class Display:
@@ -56,6 +88,7 @@ class Display:
     def __init__(self, name):
         self.x = ctypes.CDLL("libX11.so.6")
         self.xtst = ctypes.CDLL("libXtst.so.6")
+        self.xdamage = ctypes.CDLL("libXdamage.so.1")
         x = self.x
         x.XOpenDisplay.restype = ctypes.c_void_p
         x.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -71,6 +104,14 @@ class Display:
         x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
         x.XGetGeometry.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_void_p] * 7
         x.XSetErrorHandler.argtypes = [ERROR_HANDLER]
+        x.XPending.argtypes = [ctypes.c_void_p]
+        x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(XEvent)]
+        x.XConnectionNumber.argtypes = [ctypes.c_void_p]
+        d = self.xdamage
+        d.XDamageQueryExtension.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                            ctypes.POINTER(ctypes.c_int)]
+        d.XDamageCreate.restype = ctypes.c_ulong
+        d.XDamageCreate.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int]
         self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
                                                 ctypes.c_ulong]
         self.errors = 0
@@ -96,16 +137,47 @@ class Display:
             return None
         return us[0].value, us[1].value
 
-    def grab(self, window, width, height):
-        """The window's pixels as rows of bytes, or None if the window can't be read."""
-        image = self.x.XGetImage(self.dpy, window, 0, 0, width, height, 0xFFFFFFFF, 2)
+    def grab(self, window, width, height, x=0, y=0):
+        """An area of the window as rows of bytes, or None if it can't be read."""
+        image = self.x.XGetImage(self.dpy, window, x, y, width, height, 0xFFFFFFFF, 2)
         if not image:
             return None
         stride = image.contents.bytes_per_line
+        bpp = max(1, image.contents.bits_per_pixel // 8)
         data = ctypes.string_at(image.contents.data, stride * height)
         self.x.XFree(image.contents.data)
         self.x.XFree(image)
-        return [data[i * stride:(i + 1) * stride] for i in range(height)], max(1, stride // width)
+        return [data[i * stride:i * stride + width * bpp] for i in range(height)], bpp
+
+    def follow_damage(self, window):
+        """Asks the server to report every area drawn in the window."""
+        base, error = ctypes.c_int(), ctypes.c_int()
+        if not self.xdamage.XDamageQueryExtension(self.dpy, ctypes.byref(base),
+                                                  ctypes.byref(error)):
+            raise RuntimeError("the X server has no DAMAGE extension")
+        self.damage_event = base.value  # XDamageNotify is the extension's first event
+        self.xdamage.XDamageCreate(self.dpy, window, DAMAGE_REPORT_RAW_RECTANGLES)
+        self.x.XFlush(self.dpy)
+
+    def damage(self, timeout):
+        """Waits up to timeout s for reports of drawn areas; returns the time the first
+        report came and the areas [left, top, right, bottom] of all those pending, or
+        (None, []) when none came."""
+        x = self.x
+        if not x.XPending(self.dpy):
+            ready, _, _ = select.select([x.XConnectionNumber(self.dpy)], [], [],
+                                        max(0.0, timeout))
+            if not ready or not x.XPending(self.dpy):
+                return None, []
+        at = time.monotonic()
+        areas = []
+        event = XEvent()
+        while x.XPending(self.dpy):
+            x.XNextEvent(self.dpy, ctypes.byref(event))
+            if event.type == self.damage_event:
+                a = event.damage.area
+                areas.append([a.x, a.y, a.x + a.width - 1, a.y + a.height - 1])
+        return at, areas
 
     def key(self, names):
         """Presses and releases a key with its modifiers, e.g. ["Control_L", "a"]."""
@@ -145,11 +217,12 @@ def last_difference(a, b):
     return lo
 
 
-def changed_boxes(old, new, bpp):
+def changed_boxes(old, new, bpp, ys=None):
     """The changed areas between two grabs as [left, top, right, bottom], one for each run
-    of changed rows (runs less than 8 rows apart are one)."""
+    of changed rows (runs less than 8 rows apart are one). ys: the rows' places, when old
+    and new hold only some of the rows."""
     boxes = []
-    for y, (a, b) in enumerate(zip(old, new)):
+    for y, a, b in zip(ys if ys is not None else range(len(old)), old, new):
         if a == b:
             continue
         first = first_difference(a, b) // bpp
@@ -163,39 +236,73 @@ def changed_boxes(old, new, bpp):
 
 
 CARET_WIDTH = 3  # a change no wider than this is the text cursor blinking
+TALL_CHANGE = 40  # rows: taller than the text cursor and any area learnt as background
 VERBOSE = os.environ.get("FOLBY_DRIVER_VERBOSE") == "1"  # every change, on stderr
 
 
 class Watcher:
+    """The main window's pixels as last read, kept up to date from the server's reports
+    of the areas drawn."""
+
     def __init__(self, display, window, still_ms):
         self.display = display
         self.window = window
         self.still = still_ms / 1000.0
         self.nothing = 2.0
         self.width, self.height = display.size(window)
-        self.last = None
-        self.grabs = []
+        display.follow_damage(window)
+        self.image = None
+        while self.image is None:
+            grabbed = display.grab(window, self.width, self.height)
+            self.image = grabbed[0] if grabbed else None
+            self.bpp = grabbed[1] if grabbed else 4
+        self.reads = []  # seconds each read of a drawn area took
         self.background = []  # small areas that change with no key pressed
+
+    def update(self, timeout):
+        """Waits up to timeout s for drawing; returns the time its report came and the
+        changes it made as (top, rows before, rows after, left): the area is read back
+        at once and compared with what was there. (None, []) when nothing was drawn."""
+        at, areas = self.display.damage(timeout)
+        if at is None:
+            return None, []
+        changes = []
+        for left, top, right, bottom in merged(areas, self.width, self.height):
+            start = time.monotonic()
+            grabbed = self.display.grab(self.window, right - left + 1, bottom - top + 1,
+                                        left, top)
+            self.reads.append(time.monotonic() - start)
+            if grabbed is None:
+                continue  # the window went away or is being resized: read it later
+            rows = grabbed[0]
+            b = self.bpp
+            before = [row[left * b:(right + 1) * b] for row in self.image[top:bottom + 1]]
+            if rows == before:
+                continue
+            changes.append((top, before, rows, left))
+            for i, row in enumerate(rows):
+                old = self.image[top + i]
+                self.image[top + i] = old[:left * b] + row + old[(right + 1) * b:]
+        return at, changes
+
+    def boxes(self, change):
+        top, before, after, left = change
+        boxes = changed_boxes(before, after, self.bpp, range(top, top + len(before)))
+        return [[box[0] + left, box[1], box[2] + left, box[3]] for box in boxes]
 
     def learn_background(self, seconds):
         """Watches the window without input: small areas that change (a count the
         indexer updates, a spinner) are left out of the keys' changes."""
-        self.take_last()
         end = time.monotonic() + seconds
         while time.monotonic() < end:
-            grabbed, _ = self.take()
-            if grabbed is None:
-                continue
-            for box in changed_boxes(self.last[0], grabbed[0], grabbed[1]):
-                if box[2] - box[0] < 200 and box[3] - box[1] < 24 and not self.ignored(box):
-                    # Widened along its line: the next number may be longer.
-                    self.background.append([box[0] - 60, box[1] - 2, box[2] + 60, box[3] + 2])
-            self.last = grabbed
+            _, changes = self.update(end - time.monotonic())
+            for change in changes:
+                for box in self.boxes(change):
+                    if box[2] - box[0] < 200 and box[3] - box[1] < 24 and not self.ignored(box):
+                        # Widened along its line: the next number may be longer.
+                        self.background.append(
+                            [box[0] - 60, box[1] - 2, box[2] + 60, box[3] + 2])
         return self.background
-
-    def take_last(self):
-        if self.last is None:
-            self.last, _ = self.take()
 
     def ignored(self, box):
         if box[2] - box[0] + 1 <= CARET_WIDTH:
@@ -203,12 +310,14 @@ class Watcher:
         return any(b[0] <= box[0] and b[1] <= box[1] and box[2] <= b[2] and box[3] <= b[3]
                    for b in self.background)
 
-    def take(self):
-        start = time.monotonic()
-        grabbed = self.display.grab(self.window, self.width, self.height)
-        end = time.monotonic()
-        self.grabs.append(end - start)
-        return grabbed, end
+    def counts(self, change):
+        """Whether a change counts, decided quickly enough to wait for the next report at
+        once: a change over more rows than a caret or a learnt background area is tall
+        counts without looking where it lies in its rows (measure confirms it later)."""
+        top, before, after, left = change
+        if sum(1 for a, b in zip(before, after) if a != b) > TALL_CHANGE:
+            return True
+        return any(not self.ignored(box) for box in self.boxes(change))
 
     def settle(self, timeout=60.0):
         """Waits until the window is still; returns whether it became still in time."""
@@ -218,39 +327,61 @@ class Watcher:
     def measure(self, keys, timeout=5.0):
         """Presses keys (or calls an action; None: nothing) and returns ((first, last) in ms
         or None when nothing changed, whether the window became still in timeout s)."""
-        self.take_last()
+        self.update(0)  # drawing from before the press
         t0 = time.monotonic()
         if callable(keys):
             keys()
         elif keys:
             self.display.key(keys)
-        first = last = None
-        # Stillness counts from the first change: a key that waits behind a busy GUI
-        # thread is not taken for one that changes nothing (no change in 2 s).
+        # Where a change lies in its rows is worked out once the window is still, so that
+        # no report waits behind the comparison of a large change.
+        changes = []  # (time its report came, change)
         quiet_since = None
         while True:
-            grabbed, at = self.take()
-            if grabbed is not None and self.last is not None:
-                rows, bpp = grabbed
-                boxes = changed_boxes(self.last[0], rows, bpp) if rows != self.last[0] else []
-                if boxes and VERBOSE:
-                    print(f"  +{(at - t0) * 1000:.0f} ms: changed {boxes}", file=sys.stderr)
-                if any(not self.ignored(box) for box in boxes):
-                    if first is None:
-                        first = at
-                    last = at
-                    quiet_since = at
-            if grabbed is not None:
-                self.last = grabbed
+            now = time.monotonic()
             if quiet_since is None:
-                still = at - t0 >= (self.nothing if keys else self.still)
+                until = t0 + (self.nothing if keys else self.still)
             else:
-                still = at - quiet_since >= self.still
-            if still or at - t0 > timeout:
+                until = quiet_since + self.still
+            until = min(until, t0 + timeout)
+            if now >= until:
                 break
+            at, found = self.update(until - now)
+            for change in found:
+                changes.append((at, change))
+                # Stillness counts from the first change: a key that waits behind a busy
+                # GUI thread is not taken for one that changes nothing (no change in 2 s).
+                if self.counts(change):
+                    quiet_since = at
+        end = time.monotonic()
+        first = last = None
+        for at, change in changes:
+            boxes = self.boxes(change)
+            if VERBOSE:
+                print(f"  +{(at - t0) * 1000:.1f} ms: changed {boxes}", file=sys.stderr)
+            if any(not self.ignored(box) for box in boxes):
+                if first is None:
+                    first = at
+                last = at
         if first is None:
-            return None, still
-        return ((first - t0) * 1000.0, (last - t0) * 1000.0), still
+            return None, end - t0 < timeout
+        return ((first - t0) * 1000.0, (last - t0) * 1000.0), end - last >= self.still
+
+
+def merged(areas, width, height):
+    """The drawn areas, clipped to the window, as one area per band of rows that overlap
+    or touch: few reads of the server, none much larger than what was drawn."""
+    clipped = sorted([max(0, a[0]), max(0, a[1]), min(width - 1, a[2]), min(height - 1, a[3])]
+                     for a in areas)
+    clipped = sorted((a for a in clipped if a[0] <= a[2] and a[1] <= a[3]), key=lambda a: a[1])
+    bands = []
+    for a in clipped:
+        if bands and a[1] <= bands[-1][3] + 1:
+            band = bands[-1]
+            band[0], band[2], band[3] = min(band[0], a[0]), max(band[2], a[2]), max(band[3], a[3])
+        else:
+            bands.append(list(a))
+    return bands
 
 
 def percentile(values, p):
@@ -401,8 +532,9 @@ def main():
         if watcher.background:
             print("left out, as they changed with no key pressed: areas (x0, y0, x1, y1)",
                   ", ".join(str(tuple(b)) for b in watcher.background))
-        grab = statistics.median(watcher.grabs) * 1000.0
-        print(f"one grab of the window: {grab:.1f} ms median (the figures' resolution)")
+        if watcher.reads:
+            read = statistics.median(watcher.reads) * 1000.0
+            print(f"one read of a drawn area: {read:.1f} ms median")
         print()
         print("| key | presses | key → first change p50 / p95 (ms)"
               f" | key → last change (then still {args.still:.0f} ms) p50 / p95 (ms)"

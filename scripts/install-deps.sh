@@ -54,7 +54,7 @@ test_packages=(
   # a window manager and the tools that drive and read it, for the window-manager test
   openbox xdotool x11-utils
   # the application driver's reading of the display and key presses (bench/app-driver.py)
-  python3 libx11-6 libxtst6
+  python3 libx11-6 libxtst6 libxdamage1
 )
 
 case "${1:-all}" in

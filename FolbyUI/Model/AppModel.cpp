@@ -161,19 +161,37 @@ void AppModel::setPreviousSelection(const SidebarItem &v)
 void AppModel::setSearchText(const QString &v)
 {
     const QString old = m_searchText;
+    std::optional<QuerySpec> parsed;
+    if (v != old) {
+        if (const QString trimmed = trimmedSpaces(v); !trimmed.isEmpty())
+            parsed = QueryParser::current().parse(trimmed);
+        // A text that asks for a new list has it read while the screens follow the text
+        // (their layout takes a few milliseconds): its first page is then in their first
+        // paint.
+        if (parsed && m_fileList
+            && !(m_selection.kind() == SidebarItem::search && *parsed == m_searchSpec)) {
+            if (const auto spec = DestinationSpec::of(SidebarItem(SidebarItem::search),
+                    m_savedSearches, m_roots, *parsed, m_sortOverride)) {
+                giveWayToTheScreen();
+                m_fileList->readAhead(*spec);
+            }
+        }
+    }
     store(m_searchText, v, &AppModel::searchTextChanged);
-    searchTextSideEffect(old);
+    searchTextSideEffect(old, parsed);
+    // Reads ahead that no load took over (the text changed nothing after all).
+    if (m_fileList)
+        m_fileList->dropReadAhead();
 }
 
-void AppModel::searchTextSideEffect(const QString &old)
+void AppModel::searchTextSideEffect(const QString &old, const std::optional<QuerySpec> &parsed)
 {
     if (m_searchText == old)
         return;
     giveWayToTheScreen();
     m_searchSpecEdited = false;
-    const QString trimmed = trimmedSpaces(m_searchText);
-    if (!trimmed.isEmpty()) {
-        const QuerySpec spec = QueryParser::current().parse(trimmed);
+    if (parsed) {
+        const QuerySpec &spec = *parsed;
         // Text that reads as the query already searched for ("pdf" then "pdfs", a space
         // typed) leaves its list as it is, shown or on its way.
         if (m_selection.kind() == SidebarItem::search && spec == m_searchSpec)

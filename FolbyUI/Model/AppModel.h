@@ -503,7 +503,8 @@ private:
     // from the records, or read from the index.
     void applySelectionCount(const SelectionCount &counted, bool recordsAtHand);
     void giveWayToTheScreen();
-    void searchTextSideEffect(const QString &old);
+    // `parsed`: the new text trimmed and parsed, when it is not empty.
+    void searchTextSideEffect(const QString &old, const std::optional<QuerySpec> &parsed);
 
     Engine &m_engine;
     Settings &m_settings;

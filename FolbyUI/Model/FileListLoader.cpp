@@ -28,6 +28,7 @@ FileListLoader::FileListLoader(AppModel &model)
 
 FileListLoader::~FileListLoader()
 {
+    dropReadAhead();
     cancelLoad();
     cancelContent();
 }
@@ -44,6 +45,28 @@ void FileListLoader::cancelLoad()
     m_earlyKeys.reset();
 }
 
+void FileListLoader::dropReadAhead()
+{
+    if (!m_readAhead)
+        return;
+    m_readAhead->cancel->store(true);
+    m_readAhead->page.cancel();
+    m_readAhead->keys.cancel();
+    m_readAhead.reset();
+}
+
+void FileListLoader::readAhead(const QuerySpec &spec)
+{
+    dropReadAhead();
+    ReadAhead ahead;
+    ahead.spec = spec;
+    ahead.cancel = ModelReads::newFlag();
+    ahead.asked.start();
+    ahead.page = m_model.reads().files(spec, {}, firstPage, ahead.cancel, false);
+    ahead.keys = m_model.reads().fileKeys(spec, {}, ModelReads::fileLimit, ahead.cancel);
+    m_readAhead = std::move(ahead);
+}
+
 void FileListLoader::cancelContent()
 {
     m_contentDelay.stop();
@@ -58,6 +81,7 @@ void FileListLoader::supersede()
 {
     ++m_loadGeneration;
     ++m_contentGeneration;
+    dropReadAhead();
     cancelLoad();
     cancelContent();
     m_listed.reset();
@@ -78,6 +102,7 @@ void FileListLoader::reloadFiles(bool keepSelection)
 
     const std::optional<QuerySpec> spec = m_model.spec(selection);
     if (!spec) {
+        dropReadAhead();
         m_listed.reset();
         m_model.setFiles({});
         return;
@@ -97,12 +122,17 @@ void FileListLoader::loadFiles(
 {
     cancelLoad();
     const quint64 generation = ++m_loadGeneration;
-    m_loadCancel = ModelReads::newFlag();
     m_model.setIsLoadingFiles(true);
     // The long list shown, read again: its rows stay until the new keys arrive. (A list
     // that fits in a first page is read again whole, records and all.)
-    if (m_listed && m_listed->first == spec && m_listed->second == contentMatches
-        && m_model.files().size() >= firstPage) {
+    const bool refresh = m_listed && m_listed->first == spec && m_listed->second == contentMatches
+        && m_model.files().size() >= firstPage;
+    std::optional<ReadAhead> ahead;
+    if (!refresh && m_readAhead && m_readAhead->spec == spec && contentMatches.isEmpty())
+        ahead = std::exchange(m_readAhead, std::nullopt);
+    dropReadAhead();
+    if (refresh) {
+        m_loadCancel = ModelReads::newFlag();
         readKeys(generation, spec, contentMatches, keepSelection);
         return;
     }
@@ -112,11 +142,20 @@ void FileListLoader::loadFiles(
     // index and is shown at once; keys that come before it wait for its records (rows
     // are never shown without their names), and both are shown together.
     QElapsedTimer asked;
-    asked.start();
     m_earlyKeys.reset();
-    m_loadRead = m_model.reads().files(spec, contentMatches, firstPage, m_loadCancel, false);
-    m_keysRead
-        = m_model.reads().fileKeys(spec, contentMatches, ModelReads::fileLimit, m_loadCancel);
+    if (ahead) {
+        // Started before the screens followed the change that asked for this list.
+        asked = ahead->asked;
+        m_loadCancel = std::move(ahead->cancel);
+        m_loadRead = std::move(ahead->page);
+        m_keysRead = std::move(ahead->keys);
+    } else {
+        asked.start();
+        m_loadCancel = ModelReads::newFlag();
+        m_loadRead = m_model.reads().files(spec, contentMatches, firstPage, m_loadCancel, false);
+        m_keysRead
+            = m_model.reads().fileKeys(spec, contentMatches, ModelReads::fileLimit, m_loadCancel);
+    }
     onResult(&m_model, m_loadRead,
         [this, generation, spec, contentMatches, keepSelection, asked](
             const ModelReads::FilePage &page) {

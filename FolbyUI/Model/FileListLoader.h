@@ -6,6 +6,7 @@
 #include "FolbyUI/Model/ModelReads.h"
 #include "FolbyUI/Model/ModelTypes.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 #include <QTimer>
 
@@ -47,6 +48,13 @@ public:
 
     void reloadFiles(bool keepSelection);
     void loadFiles(const QuerySpec &spec, const QList<qint64> &contentMatches, bool keepSelection);
+    // Starts the reads of a new list of `spec` (its first page and its keys) ahead of the
+    // load that will ask for them: a keystroke's list is then read while the screens
+    // follow the new text, and its first page is in the first paint. The next load of
+    // the same spec without content matches takes the reads over; any other load, or a
+    // newer read-ahead, cancels them.
+    void readAhead(const QuerySpec &spec);
+    void dropReadAhead();
     void searchContent(const QuerySpec &spec);
     void removeChip(const QString &chipID);
     void setDatePreset(std::optional<DatePreset> preset);
@@ -104,6 +112,16 @@ private:
     // The load whose first page is shown, and keys that came before their first page.
     quint64 m_firstPage = 0;
     std::optional<ModelReads::KeyPage> m_earlyKeys;
+    // The reads started ahead of their load.
+    struct ReadAhead
+    {
+        QuerySpec spec;
+        ModelReads::CancelFlag cancel;
+        QFuture<ModelReads::FilePage> page;
+        QFuture<ModelReads::KeyPage> keys;
+        QElapsedTimer asked;
+    };
+    std::optional<ReadAhead> m_readAhead;
     // What the listed window is the result of: a load of the same is a refresh.
     std::optional<std::pair<QuerySpec, QList<qint64>>> m_listed;
 

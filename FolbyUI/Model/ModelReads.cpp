@@ -84,6 +84,7 @@ QFuture<ModelReads::FilePage> ModelReads::files(const QuerySpec &spec,
     const QList<qint64> &contentMatches, qint64 limit, const CancelFlag &cancelled,
     bool countBeyond)
 {
+    ++m_firstPagesAsked;
     return libraryRead<FilePage>(
         m_engine, [&engine = m_engine, spec, contentMatches, limit, cancelled, countBeyond] {
             FilePage page;

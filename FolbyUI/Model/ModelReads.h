@@ -140,6 +140,8 @@ public:
     void noteActivity();
     // How many times the heap was asked to give back its free pages.
     int heapGiveBacks() const { return m_heapGiveBacks; }
+    // How many lists' first pages were asked for (files()).
+    int firstPagesAsked() const { return m_firstPagesAsked; }
 
     QFuture<bool> dismissSensitive(const QList<qint64> &ids);
     QFuture<bool> settleName(const QList<qint64> &ids);
@@ -156,6 +158,7 @@ private:
     QElapsedTimer m_quietSince; // GUI thread
     bool m_heapGiven = false; // in this quiet spell
     int m_heapGiveBacks = 0;
+    int m_firstPagesAsked = 0;
 };
 
 } // namespace folby

@@ -718,6 +718,47 @@ private slots:
         QCOMPARE(names(m.files()), imageNames);
     }
 
+    // A key that asks for a new list has its first page read before the screens hear of
+    // the new text (they take a while to follow it), and the load takes that read over:
+    // one read per key, and none for a key that leaves the query as it was.
+    void aKeysListIsReadBeforeTheScreensFollow_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("a first letter, from Home")
+            << QString() << u"b"_s << 1 << QStringList({ u"beach.jpg"_s, u"misc.bin"_s });
+        QTest::newRow("a letter more")
+            << u"beac"_s << u"beach"_s << 1 << QStringList({ u"beach.jpg"_s });
+        QTest::newRow("the plural of a kind")
+            << u"pdf"_s << u"pdfs"_s << 0 << QStringList({ u"invoice-march.pdf"_s });
+    }
+
+    void aKeysListIsReadBeforeTheScreensFollow()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, then);
+        QFETCH(int, asked);
+        QFETCH(QStringList, listed);
+        ScratchLibrary lib;
+        AppModel &m = *lib.model;
+        if (!first.isEmpty())
+            QVERIFY(lib.loaded([&] { m.setSearchText(first); }));
+        const int before = m.reads().firstPagesAsked();
+        int askedWhenHeard = -1;
+        QObject screen;
+        connect(&m, &AppModel::searchTextChanged, &screen,
+            [&] { askedWhenHeard = m.reads().firstPagesAsked() - before; });
+        if (asked)
+            QVERIFY(lib.loaded([&] { m.setSearchText(then); }));
+        else
+            m.setSearchText(then);
+        QCOMPARE(askedWhenHeard, asked);
+        QCOMPARE(m.reads().firstPagesAsked() - before, asked);
+        QCOMPARE(names(m.files()), listed);
+    }
+
     // A key that leaves the query as it was ("pdf" then "pdfs", a space) reads nothing
     // again: the list shown, or the one on its way, stands; a key that changes it loads.
     void keysThatKeepTheQueryReadNothing_data()
