@@ -135,7 +135,18 @@ void FileGridCoordinator::update(const FileWindow &files, bool grouped, CellDeta
     m_detail = detail;
     m_grouped = grouped;
 
-    if (changed || !sameSections(rows, files)) {
+    if (!changed && extendsList(rows, files)) {
+        // A first page followed by its whole list: the cells shown stay as they are, the
+        // layout, the scroll range and the headers' counts follow.
+        m_files = files;
+        m_rows = std::move(rows);
+        rebuildPaths();
+        sumSections();
+        ++m_extensions;
+        m_synced.reset();
+        view->extendData();
+        refreshVisible();
+    } else if (changed || !sameSections(rows, files)) {
         m_files = files;
         m_rows = std::move(rows);
         rebuildPaths();
@@ -172,6 +183,23 @@ bool FileGridCoordinator::sameSections(
     for (qsizetype i = 0; i < a.size(); ++i) {
         if (a.at(i).id != b.at(i).id)
             return false;
+    }
+    return true;
+}
+
+bool FileGridCoordinator::extendsList(const QList<SectionRows> &rows, const FileWindow &files) const
+{
+    if (m_files.size() == 0 || rows.size() < m_rows.size() || files.size() <= m_files.size())
+        return false;
+    for (qsizetype s = 0; s < m_rows.size(); ++s) {
+        const SectionRows &was = m_rows.at(s);
+        const SectionRows &now = rows.at(s);
+        if (was.title != now.title || now.rows.size() < was.rows.size())
+            return false;
+        for (qsizetype i = 0; i < was.rows.size(); ++i) {
+            if (files.key(now.rows.at(i)).id != m_files.key(was.rows.at(i)).id)
+                return false;
+        }
     }
     return true;
 }

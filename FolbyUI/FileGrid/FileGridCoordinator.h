@@ -60,6 +60,8 @@ public:
     bool grouped() const { return m_grouped; }
     double cellSize() const { return m_cellSize; }
     int reloadCount() const { return m_reloads; }
+    // How many times a longer list kept the cells shown (see GridCollectionView::extendData).
+    int extensionCount() const { return m_extensions; }
     int refreshCount() const { return m_refreshes; }
     // How many times a list was split into sections.
     int sectioningCount() const { return m_sectionings; }
@@ -103,6 +105,9 @@ public:
 private:
     QSet<qint64> selectedIDsInGrid() const;
     bool sameSections(const QList<SectionRows> &rows, const FileWindow &files) const;
+    // Whether the list held is the start of a longer one: every section it has under the
+    // same title, every file at the same place.
+    bool extendsList(const QList<SectionRows> &rows, const FileWindow &files) const;
     void sumSections();
     // Runs `action` with the selected cells' files: at once when all are read, else once
     // the model has read the selection's records.
@@ -124,6 +129,7 @@ private:
     std::optional<FileIDSet> m_synced; // the ids the grid's selection was last made of
     double m_cellSize = 168;
     int m_reloads = 0;
+    int m_extensions = 0;
     int m_refreshes = 0;
 };
 

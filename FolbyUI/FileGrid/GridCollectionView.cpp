@@ -94,6 +94,35 @@ void GridCollectionView::reloadData()
     viewport()->update();
 }
 
+void GridCollectionView::extendData()
+{
+    QHash<IndexPath, QRect> before;
+    for (auto it = m_live.cbegin(); it != m_live.cend(); ++it)
+        before.insert(it.key(), visualRect(it.key()));
+    refreshCounts();
+    m_selected.clear();
+    m_anchor.reset();
+    m_current.reset();
+    m_hover.reset();
+    m_layout.prepare(viewport()->width(), m_counts, m_headers);
+    updateScrollRange();
+    updateVisibleCells(false);
+    updateHeaders();
+    QRegion changed;
+    const QRect shown = viewport()->rect();
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (!m_live.contains(it.key()) || visualRect(it.key()) != it.value())
+            changed += it.value().adjusted(-8, -8, 8, 8) & shown;
+    }
+    for (auto it = m_live.cbegin(); it != m_live.cend(); ++it) {
+        const QRect now = visualRect(it.key());
+        if (before.value(it.key()) != now)
+            changed += now.adjusted(-8, -8, 8, 8) & shown;
+    }
+    if (!changed.isEmpty())
+        viewport()->update(changed);
+}
+
 void GridCollectionView::invalidateLayout()
 {
     m_layout.prepare(viewport()->width(), m_counts, m_headers);

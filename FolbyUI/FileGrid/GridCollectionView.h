@@ -60,6 +60,11 @@ public:
     void reloadData();
     // Lays the same data out again (a new width or cell size).
     void invalidateLayout();
+    // Asks the coordinator for the sections' sizes again after its list grew past what
+    // it held, each cell prepared still showing the same file at the same place (a first
+    // page followed by its whole list): the cells are kept, and only those whose place
+    // moved, and those that came, are painted. The selection is emptied.
+    void extendData();
 
     // Selection, in grid order. Setting it does not call back into the coordinator.
     QList<IndexPath> selectionIndexPaths() const;

@@ -132,6 +132,8 @@ private slots:
     void cellsGetPicturesFromTheCache();
     void selfTestReadings();
     void headersSumTheSizesOfTheListShown();
+    void aListThatGrowsPastItsFirstPageKeepsItsCells_data();
+    void aListThatGrowsPastItsFirstPageKeepsItsCells();
 
 private:
     // A grid on a real model, 1000 wide (five columns of 177), shown offscreen.
@@ -421,21 +423,25 @@ void TestFileGrid::reloadOrRefresh()
     g.grid.setContent(files, false, CellDetail::standard);
     QCOMPARE(g.coordinator->refreshCount(), 1);
 
-    // A file without an id comes and goes: the count is in the signature, so it reloads.
+    // A file without an id comes at the end: the list grew past what it held, so its cells
+    // stay and the new one is laid out; gone again, the list is laid out anew.
     files.append(file(0, u"no-id.txt"_s));
     g.grid.setContent(files, false, CellDetail::standard);
-    QCOMPARE(g.coordinator->reloadCount(), before + 2);
+    QCOMPARE(g.coordinator->reloadCount(), before + 1);
+    QCOMPARE(g.coordinator->extensionCount(), 1);
     QCOMPARE(g.coordinator->numberOfItems(0), 4);
+    QCOMPARE(g.view->cellForItem({ 0, 3 })->title(), u"no-id.txt"_s);
     files.removeLast();
     g.grid.setContent(files, false, CellDetail::standard);
-    QCOMPARE(g.coordinator->reloadCount(), before + 3);
+    QCOMPARE(g.coordinator->reloadCount(), before + 2);
+    QCOMPARE(g.coordinator->numberOfItems(0), 3);
 
     // Detail and grouping reload.
     g.grid.setContent(files, false, CellDetail::size);
-    QCOMPARE(g.coordinator->reloadCount(), before + 4);
+    QCOMPARE(g.coordinator->reloadCount(), before + 3);
     QCOMPARE(g.view->cellForItem({ 0, 0 })->badgeText(), u" 1 KB "_s);
     g.grid.setContent(files, true, CellDetail::size);
-    QCOMPARE(g.coordinator->reloadCount(), before + 5);
+    QCOMPARE(g.coordinator->reloadCount(), before + 4);
     QVERIFY(g.view->sectionHeadersPinToVisibleBounds());
     g.grid.setContent({}, true, CellDetail::size);
     QCOMPARE(g.coordinator->numberOfSections(), 0);
@@ -1083,6 +1089,47 @@ void TestFileGrid::headersSumTheSizesOfTheListShown()
     files.removeAt(4);
     g.grid.setContent(files, true, CellDetail::standard);
     QCOMPARE(g.view->headerViews().first()->meta(), u"29 items \u00b7 29 KB"_s);
+}
+
+// A first page followed by its whole list: the cells on screen stay as they are and are
+// not painted again; the scroll range and the header's count follow the whole list.
+void TestFileGrid::aListThatGrowsPastItsFirstPageKeepsItsCells_data()
+{
+    QTest::addColumn<bool>("grouped");
+    QTest::newRow("one section") << false;
+    QTest::newRow("by date") << true;
+}
+
+void TestFileGrid::aListThatGrowsPastItsFirstPageKeepsItsCells()
+{
+    QFETCH(bool, grouped);
+    Grid g;
+    const QDateTime now = QDateTime::currentDateTime();
+    FileList files;
+    for (int i = 1; i <= 120; ++i)
+        files << file(i, u"t%1.txt"_s.arg(i), now);
+    g.grid.setContent(files.mid(0, 50), grouped, CellDetail::standard);
+    QTRY_VERIFY(g.view->cellForItem({ 0, 20 }));
+    PaintedRegion painted(g.view->viewport());
+    paintPending();
+    painted.region = QRegion();
+    FileCellView *shown = g.view->cellForItem({ 0, 2 });
+    const int range = g.view->verticalScrollBar()->maximum();
+    const int reloads = g.coordinator->reloadCount();
+
+    g.grid.setContent(files, grouped, CellDetail::standard);
+    paintPending();
+    QCOMPARE(g.coordinator->reloadCount(), reloads);
+    QCOMPARE(g.view->cellForItem({ 0, 2 }), shown);
+    QCOMPARE(shown->title(), u"t3.txt"_s);
+    for (const IndexPath &path : { IndexPath { 0, 0 }, IndexPath { 0, 2 }, IndexPath { 0, 7 } })
+        QVERIFY(!painted.region.intersects(g.view->visualRect(path)));
+    QVERIFY(g.view->verticalScrollBar()->maximum() > range);
+    if (grouped)
+        QCOMPARE(g.view->headerViews().first()->meta(), u"120 items \u00b7 120 KB"_s);
+    // A click selects the file at its place in the whole list.
+    g.click({ 0, 2 });
+    QCOMPARE(g.model.selectedIDs(), FileIDSet({ 3 }));
 }
 
 QTEST_MAIN(TestFileGrid)
