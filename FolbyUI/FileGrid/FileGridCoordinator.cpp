@@ -138,21 +138,13 @@ void FileGridCoordinator::update(const FileWindow &files, bool grouped, CellDeta
     if (!changed && extendsList(rows, files)) {
         // A first page followed by its whole list: the cells shown stay as they are, the
         // layout, the scroll range and the headers' counts follow.
-        m_files = files;
-        m_rows = std::move(rows);
-        rebuildPaths();
-        sumSections();
+        takeList(files, std::move(rows));
         ++m_extensions;
-        m_synced.reset();
         view->extendData();
         refreshVisible();
     } else if (changed || !sameSections(rows, files)) {
-        m_files = files;
-        m_rows = std::move(rows);
-        rebuildPaths();
-        sumSections();
+        takeList(files, std::move(rows));
         ++m_reloads;
-        m_synced.reset();
         view->reloadData();
     } else {
         if (relayout)
@@ -185,6 +177,15 @@ bool FileGridCoordinator::sameSections(
             return false;
     }
     return true;
+}
+
+void FileGridCoordinator::takeList(const FileWindow &files, QList<SectionRows> &&rows)
+{
+    m_files = files;
+    m_rows = std::move(rows);
+    rebuildPaths();
+    sumSections();
+    m_synced.reset();
 }
 
 bool FileGridCoordinator::extendsList(const QList<SectionRows> &rows, const FileWindow &files) const

@@ -108,6 +108,8 @@ private:
     // Whether the list held is the start of a longer one: every section it has under the
     // same title, every file at the same place.
     bool extendsList(const QList<SectionRows> &rows, const FileWindow &files) const;
+    // Holds a new list and its sections: each row's place, each section's size total.
+    void takeList(const FileWindow &files, QList<SectionRows> &&rows);
     void sumSections();
     // Runs `action` with the selected cells' files: at once when all are read, else once
     // the model has read the selection's records.
