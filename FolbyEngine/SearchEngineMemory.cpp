@@ -245,6 +245,7 @@ struct ReadBuffers
     Bits candidates;
     std::vector<quint32> chosen; // slots gathered to sort
     std::vector<quint32> folded; // slots whose name holds the first needle once folded
+    std::vector<quint32> rest; // matches set aside to follow those chosen first
     std::vector<qint64> ids; // ids read from an index
 
     static ReadBuffers &ofThisThread()
@@ -697,24 +698,27 @@ private:
         std::vector<quint32> &chosen = m_bits.chosen;
         chosen.clear();
         if (m_dated && qint64(m_n) < found * 16) {
+            // One walk down the date order: when the names holding the first needle rank
+            // first, the other matches are set aside in their order and follow them. It
+            // ends once the list is full or every candidate was met.
             const size_t most = want >= 0 ? size_t(want) : size_t(found);
-            auto walk = [&](int part) {
-                for (qsizetype i = 0; i < qsizetype(m_order.size()); ++i) {
-                    if (chosen.size() >= most)
-                        return;
-                    const quint32 slot = inOrder(i);
-                    if (!hasBit(candidates, slot))
-                        continue;
-                    if (part == 0 || (part == 1) == hasBit(m_bits.isNamed, slot))
-                        chosen.push_back(slot);
-                }
-            };
-            if (m_relevance) {
-                walk(1);
-                walk(2);
-            } else {
-                walk(0);
+            std::vector<quint32> &rest = m_bits.rest;
+            rest.clear();
+            qint64 met = 0;
+            for (qsizetype i = 0; i < qsizetype(m_order.size()); ++i) {
+                if (chosen.size() >= most || met == found)
+                    break;
+                const quint32 slot = inOrder(i);
+                if (!hasBit(candidates, slot))
+                    continue;
+                ++met;
+                if (!m_relevance || hasBit(m_bits.isNamed, slot))
+                    chosen.push_back(slot);
+                else if (rest.size() < most)
+                    rest.push_back(slot);
             }
+            for (size_t r = 0; r < rest.size() && chosen.size() < most; ++r)
+                chosen.push_back(rest[r]);
             takeAll(chosen);
             return;
         }

@@ -2,6 +2,7 @@
 
 #include "FolbyCore/DbDate.h"
 #include "FolbyCore/FileKind.h"
+#include "FolbyCore/ParallelSlices.h"
 #include "FolbyStore/EffectiveDate.h"
 #include "FolbyStore/Sql/DatabaseError.h"
 #include "FolbyStore/Sql/SqlConnection.h"
@@ -12,6 +13,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -606,15 +608,19 @@ qint64 NameCatalog::bytes() const
         + m_names.capacity();
 }
 
-template <class Visit> void NameCatalog::forEachHolding(QByteArrayView piece, Visit visit) const
+template <class Visit>
+void NameCatalog::forEachHolding(QByteArrayView piece, Visit visit, size_t first, size_t last) const
 {
-    if (piece.isEmpty() || m_records.empty())
-        return;
-    const char *base = m_names.constData();
-    const char *end = base + m_names.size();
-    const char *at = base;
-    size_t record = 0;
     const size_t records = m_records.size();
+    last = std::min(last, records);
+    if (piece.isEmpty() || first >= last)
+        return;
+    // Names never hold a NUL: a match lies within one record, and the records from
+    // `first` to `last` are one stretch of the buffer.
+    const char *base = m_names.constData();
+    const char *end = last < records ? base + m_records[last].start : base + m_names.size();
+    const char *at = base + m_records[first].start;
+    size_t record = first;
     while (at < end) {
         const char *found = piece.size() == 1
             ? static_cast<const char *>(std::memchr(at, piece.front(), size_t(end - at)))
@@ -622,12 +628,12 @@ template <class Visit> void NameCatalog::forEachHolding(QByteArrayView piece, Vi
         if (!found)
             break;
         const quint32 offset = quint32(found - base);
-        while (record + 1 < records && m_records[record + 1].start <= offset)
+        while (record + 1 < last && m_records[record + 1].start <= offset)
             ++record;
         const Record &r = m_records[record];
         if (m_nameAt[r.slot] == r.start)
             visit(r.slot);
-        at = record + 1 < records ? base + m_records[record + 1].start : end;
+        at = record + 1 < last ? base + m_records[record + 1].start : end;
     }
 }
 
@@ -687,10 +693,40 @@ void NameCatalog::markHolding(QByteArrayView piece, quint64 *bits) const
             bits[slot >> 6] |= quint64((letters[slot] >> shift) & 1) << (slot & 63);
         return;
     }
-    forEachHolding(piece, [bits](quint32 slot) { bits[slot >> 6] |= quint64(1) << (slot & 63); });
+    // A long buffer is searched in stretches side by side (a name holding a piece of two
+    // letters or more is most of a keystroke's wait at a million files). Names of one
+    // word's slots lie in different stretches: each bit is set by an atomic or.
+    const size_t records = m_records.size();
+    const int stretches = m_names.size() >= searchedInStretchesFrom ? sliceThreads() * 2 : 1;
+    forEachSlice(stretches, [&](int stretch) {
+        forEachHolding(
+            piece,
+            [bits](quint32 slot) {
+                std::atomic_ref<quint64>(bits[slot >> 6])
+                    .fetch_or(quint64(1) << (slot & 63), std::memory_order_relaxed);
+            },
+            records * size_t(stretch) / size_t(stretches),
+            records * size_t(stretch + 1) / size_t(stretches));
+    });
 }
 
 void NameCatalog::appendKeys(const quint32 *slotsAt, size_t count, QList<FileKey> &out) const
+{
+    const qsizetype at = out.size();
+    out.resize(at + qsizetype(count));
+    FileKey *to = out.data() + at;
+    // A long list's keys are made in stretches side by side: each is a few misses of the
+    // processor's cache, and a common needle lists a hundred thousand.
+    constexpr size_t stretchKeys = 16'384;
+    const int stretches = count >= 2 * stretchKeys ? sliceThreads() * 2 : 1;
+    forEachSlice(stretches, [&](int stretch) {
+        const size_t from = count * size_t(stretch) / size_t(stretches);
+        const size_t end = count * size_t(stretch + 1) / size_t(stretches);
+        writeKeys(slotsAt + from, end - from, to + from);
+    });
+}
+
+void NameCatalog::writeKeys(const quint32 *slotsAt, size_t count, FileKey *out) const
 {
     // Each key reads four arrays at a slot of their own: asked for this many keys ahead,
     // their lines are on their way while the keys before are made.
@@ -703,7 +739,7 @@ void NameCatalog::appendKeys(const quint32 *slotsAt, size_t count, QList<FileKey
             __builtin_prefetch(&m_sizes[next]);
             __builtin_prefetch(&m_kinds[next]);
         }
-        out.append(key(slotsAt[i]));
+        out[i] = key(slotsAt[i]);
     }
 }
 

@@ -121,6 +121,9 @@ public:
     // word `slot / 64`; room for size() bits), leaving the others as they are.
     void markHolding(QByteArrayView piece, quint64 *bits) const;
     bool holds(quint32 slot, QByteArrayView piece) const;
+    // Names of this many bytes and more are searched by markHolding() in stretches side
+    // by side.
+    static constexpr qsizetype searchedInStretchesFrom = 1 << 20;
     // Appends the slot of every live file whose name does not hold `piece` (printable
     // ASCII, folded) but holds it once the characters the name index folds to a letter
     // of ASCII are folded too ("ſ" to "s", the Kelvin sign to "k"). With slotsHolding(),
@@ -144,7 +147,13 @@ private:
     void set(quint32 slot, const Row &row);
     void place(quint32 slot, const char *name, qsizetype length);
     void sortByDate();
-    template <class Visit> void forEachHolding(QByteArrayView piece, Visit visit) const;
+    // Visits the live slots whose name holds `piece`, among the records [first, last) of
+    // the buffer.
+    // The keys of the `count` slots at `slotsAt`, in their order, into `out`.
+    void writeKeys(const quint32 *slotsAt, size_t count, FileKey *out) const;
+    template <class Visit>
+    void forEachHolding(QByteArrayView piece, Visit visit, size_t first = 0,
+        size_t last = std::numeric_limits<size_t>::max()) const;
     void removeFromOrder(std::vector<quint32> &changed);
     void addToOrder(std::vector<quint32> &changed);
 

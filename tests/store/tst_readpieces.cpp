@@ -235,6 +235,56 @@ private slots:
         QCOMPARE(holdingAdded.size(), 1);
     }
 
+    // A long buffer of names is searched in stretches side by side: every name holding a
+    // piece is found as a name-by-name test finds it, across the stretches' ends, with
+    // renamed and removed files' old names left behind in the buffer.
+    void namesSearchedInStretchesAreThoseHoldingThePiece()
+    {
+        constexpr int files = 9000;
+        constexpr int nameLength = 200;
+        QList<FileItem> items;
+        quint32 seed = 7;
+        auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+        for (int i = 0; i < files; ++i) {
+            QString name;
+            for (int c = 0; c < nameLength; ++c)
+                name += QChar(u"abcdefghij-"_s.at(int((next() >> 16) % 11)));
+            FileItem item = test::makeFile(m_root, u"/r/%1-%2.txt"_s.arg(name).arg(i), 100 + i);
+            item.inode = i + 1;
+            items << item;
+        }
+        m_db->upsert(items);
+        QVERIFY(qsizetype(files) * nameLength >= NameCatalog::searchedInStretchesFrom);
+        QVERIFY(m_db->loadNameCatalog());
+        for (int i = 0; i < files; i += 97)
+            write(u"UPDATE files SET name = 'moved-zz-' || id WHERE id = ?"_s,
+                { m_db->file(items.at(i).path)->id.value() });
+        for (int i = 50; i < files; i += 89)
+            write(u"DELETE FROM files WHERE path = ?"_s, { items.at(i).path });
+
+        for (const char *piece : { "e", "-", "ab", "jj-a", "zz", "moved-zz-", "-4", "qqq" }) {
+            const QByteArray folded = NameCatalog::folded(QString::fromUtf8(piece));
+            qsizetype marked = 0, tested = 0;
+            QList<quint32> differing;
+            QVERIFY(m_db->withNameCatalog([&](const NameCatalog &catalog, SqlConnection &) {
+                std::vector<quint64> bits((size_t(catalog.size()) + 63) / 64, 0);
+                catalog.markHolding(folded, bits.data());
+                for (quint32 slot = 0; slot < quint32(catalog.size()); ++slot) {
+                    const bool set = (bits[slot >> 6] >> (slot & 63)) & 1;
+                    const bool holds = catalog.holds(slot, folded);
+                    marked += set;
+                    tested += holds;
+                    if (set != holds)
+                        differing << slot;
+                }
+            }));
+            QVERIFY2(differing.isEmpty(), piece);
+            QCOMPARE(marked, tested);
+            if (qstrcmp(piece, "qqq") != 0)
+                QVERIFY2(marked > 0, piece);
+        }
+    }
+
     // A use of the names in memory while another is under way (a long list's keys) runs
     // beside it when there is no change to apply, rather than waiting for its end; the
     // change logged meanwhile is applied by the next use.
