@@ -44,15 +44,17 @@ class SearchEngine;
 
 // The interface's way to read the index. Every read runs as background work on the
 // user-initiated pool and returns at once with a QFuture; continue on the caller's
-// thread with `future.then(context, …)`. A read never runs on the thread that waits
-// for it, so waiting on a future never runs SQLite on the GUI thread.
+// thread through a QFutureWatcher (the interface's onResult()), not `future.then(context,
+// …)`, which Qt 6.4 may run twice when the read ends as it is attached. A read never runs
+// on the thread that waits for it, so waiting on a future never runs SQLite on the GUI
+// thread.
 //
 // A failed read finishes its future with the store's exception (DatabaseError):
-// waitForFinished() and result() rethrow it, and Qt counts such a future as cancelled,
-// so continue with `.onFailed(…)` to hear of it. `future.cancel()` stops a read: one not started
-// yet never runs, and a running statement is interrupted on its connection (sqlite3_interrupt); a
-// running content search stops at its next check. Destroying the Library cancels
-// every read and waits for them to end.
+// waitForFinished() and result() rethrow it, and Qt counts such a future as cancelled;
+// rethrow it from the finished future to hear of it. `future.cancel()` stops a read: one not
+// started yet never runs, and a running statement is interrupted on its connection
+// (sqlite3_interrupt); a running content search stops at its next check. Destroying the Library
+// cancels every read and waits for them to end.
 class Library
 {
 public:

@@ -13,6 +13,10 @@
 # - a file lies directly in FolbyUI/ rather than in one of its folders;
 # - a folder of FolbyUI includes a folder of FolbyUI that is not below it, or a folder
 #   that has no place in the order (see ui_layers below);
+# - product code continues a future on a context object's thread with QFuture::then
+#   (".then(&model, …)", ".then(this, …)"): on Qt 6.4 such a continuation can run twice
+#   when the future finishes as it is attached; FolbyUI/Kit/FutureResult.h hands the
+#   result over through a watcher instead;
 # - a QtWidgets header is included outside FolbyUI, app/, tests/ui/, tests/desktop/,
 #   tests/support/ui/ and bench/ (which measures the interface too). The headers are
 #   the names found in WIDGETS_DIR, plus anything spelled <QtWidgets...>;
@@ -290,6 +294,9 @@ foreach(file IN LISTS files)
           folby_problem("${file}" ${number} "QtWidgets header <${header}> outside FolbyUI")
         endif()
       endif()
+    elseif(is_product AND line MATCHES "\\.then\\([ \t]*(&|this[ \t]*[,)])")
+      folby_problem("${file}" ${number}
+        "a future continued with a context object: hand it to onResult() or whenFinished()")
     elseif(is_test)
       # The code, then the comment after it: the comment after a call, or the comment
       # lines just above it, say why a wait is fixed.

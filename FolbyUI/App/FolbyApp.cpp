@@ -29,10 +29,10 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QMenu>
 #include <QScreen>
-#include <QSemaphore>
 #include <QSystemTrayIcon>
 #include <QThread>
 
@@ -136,9 +136,13 @@ void FolbyApp::seedRootsFromEnvironment()
         folders << here.absoluteFilePath(piece);
     // The roots are recorded on the engine's queue; the GUI thread waits for them so
     // the model starts with them, but no longer than the store's busy timeout.
-    auto done = std::make_shared<QSemaphore>(0);
-    m_engine->addRoots(folders, QStringLiteral("folder")).then([done] { done->release(); });
-    if (!done->tryAcquire(1, rootSeedWaitMs))
+    // (Polled rather than continued: a continuation attached while the future finishes
+    // on a pool thread is not safe on this Qt.)
+    const QFuture<void> added = m_engine->addRoots(folders, QStringLiteral("folder"));
+    const QDeadlineTimer deadline(rootSeedWaitMs);
+    while (!added.isFinished() && !deadline.hasExpired())
+        QThread::msleep(2); // the engine's queue records the roots meanwhile
+    if (!added.isFinished())
         qCWarning(lcUi) << "start-up: FOLBY_ROOTS not recorded within" << rootSeedWaitMs
                         << "ms; going on without waiting";
 }

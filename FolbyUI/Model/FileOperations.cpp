@@ -62,20 +62,16 @@ void FileOperations::trash(const QList<FileItem> &files, const QString &title)
     if (files.isEmpty())
         return;
     const QList<qint64> ids = idsOf(files);
-    m_model.engine()
-        .actions()
-        .trash(files, title, source())
-        .then(&m_model, [this, ids](const ActionOutcome &o) { trashed(ids, o); });
+    onResult(&m_model, m_model.engine().actions().trash(files, title, source()),
+        [this, ids](const ActionOutcome &o) { trashed(ids, o); });
 }
 
 void FileOperations::trashByID(const QList<qint64> &ids, const QString &title)
 {
     if (ids.isEmpty())
         return;
-    m_model.engine()
-        .actions()
-        .trashByID(ids, title, source())
-        .then(&m_model, [this, ids](const ActionOutcome &o) { trashed(ids, o); });
+    onResult(&m_model, m_model.engine().actions().trashByID(ids, title, source()),
+        [this, ids](const ActionOutcome &o) { trashed(ids, o); });
 }
 
 void FileOperations::trashed(const QList<qint64> &ids, const ActionOutcome &o)
@@ -95,8 +91,8 @@ void FileOperations::trashed(const QList<qint64> &ids, const ActionOutcome &o)
     // Files that left the library leave the duplicate groups at once, so a group whose
     // other copies went can never be emptied by a second action.
     if (o.done > 0) {
-        m_model.reads().goneIDs(ids).then(
-            &m_model, [this](const QSet<qint64> &gone) { ScanRunner(m_model).dropFiles(gone); });
+        onResult(&m_model, m_model.reads().goneIDs(ids),
+            [this](const QSet<qint64> &gone) { ScanRunner(m_model).dropFiles(gone); });
     }
     emit m_model.operationFinished();
 }
@@ -131,10 +127,8 @@ void FileOperations::deselect(const QList<qint64> &ids)
 void FileOperations::move(const QList<FileItem> &files, const QString &folder)
 {
     const QString title = ToastText::moveTitle(files.size(), folder);
-    m_model.engine()
-        .actions()
-        .move(files, folder, title, source())
-        .then(&m_model, [this, folder](const ActionOutcome &o) {
+    onResult(&m_model, m_model.engine().actions().move(files, folder, title, source()),
+        [this, folder](const ActionOutcome &o) {
             report(
                 o,
                 [&] {
@@ -177,10 +171,8 @@ void FileOperations::zip(const QList<FileItem> &files)
 void FileOperations::zipInto(const QList<FileItem> &files, const QString &archive,
     const QString &title, std::function<QString(int)> successDetail)
 {
-    m_model.engine()
-        .actions()
-        .zip(files, archive, title, source())
-        .then(&m_model, [=, this](const ActionOutcome &o) {
+    onResult(&m_model, m_model.engine().actions().zip(files, archive, title, source()),
+        [=, this](const ActionOutcome &o) {
             report(
                 o,
                 [&] {
@@ -195,10 +187,8 @@ void FileOperations::zipInto(const QList<FileItem> &files, const QString &archiv
 
 void FileOperations::rename(const FileItem &file, const QString &newName)
 {
-    m_model.engine()
-        .actions()
-        .rename(file, newName, source())
-        .then(&m_model, [this, newName](const Result<FileActions::Renamed> &r) {
+    onResult(&m_model, m_model.engine().actions().rename(file, newName, source()),
+        [this, newName](const Result<FileActions::Renamed> &r) {
             // Undo takes back this rename's own batch, never whatever batch is newest.
             if (r)
                 m_model.showToast(
@@ -213,10 +203,10 @@ void FileOperations::applyNames(const QList<QPair<FileItem, QString>> &pairs)
 {
     if (pairs.isEmpty())
         return;
-    m_model.engine()
-        .actions()
-        .renameBatch(pairs, ToastText::autoNameTitle(pairs.size()), source())
-        .then(&m_model, [this](const ActionOutcome &o) {
+    onResult(&m_model,
+        m_model.engine().actions().renameBatch(
+            pairs, ToastText::autoNameTitle(pairs.size()), source()),
+        [this](const ActionOutcome &o) {
             report(
                 o,
                 [&] {
@@ -249,9 +239,8 @@ void FileOperations::execute(const CommandPlan &plan)
         break;
     case DoCommand::Verb::rename:
         // Reading stored text, extracting text and asking for names run on a worker.
-        m_model.reads()
-            .nameSuggestions(plan.files)
-            .then(&m_model, [this](const ModelReads::NamePairs &pairs) {
+        onResult(&m_model, m_model.reads().nameSuggestions(plan.files),
+            [this](const ModelReads::NamePairs &pairs) {
                 if (!pairs.isEmpty()) {
                     applyNames(pairs);
                     return;
@@ -269,8 +258,8 @@ void FileOperations::execute(const CommandPlan &plan)
 
 void FileOperations::undo(qint64 batchID)
 {
-    m_model.engine().actions().restore(batchID).then(
-        &m_model, [this](const FileActions::RestoreOutcome &o) {
+    onResult(&m_model, m_model.engine().actions().restore(batchID),
+        [this](const FileActions::RestoreOutcome &o) {
             m_model.setToast(std::nullopt);
             std::optional<QString> detail;
             if (!o.renamed.isEmpty())
@@ -292,10 +281,8 @@ void FileOperations::undo(qint64 batchID)
 
 void FileOperations::putBack(qint64 batchID, const QSet<qint64> &itemIDs)
 {
-    m_model.engine()
-        .actions()
-        .restore(batchID, itemIDs)
-        .then(&m_model, [this](const FileActions::RestoreOutcome &o) {
+    onResult(&m_model, m_model.engine().actions().restore(batchID, itemIDs),
+        [this](const FileActions::RestoreOutcome &o) {
             if (o.restored > 0)
                 m_model.showToast(Toast::info(ToastText::putBack(o.restored)));
             else if (!o.failed.isEmpty())
@@ -324,17 +311,18 @@ void FileOperations::markNotSensitive(
     const QList<FileItem> &files, std::function<void(bool)> stored)
 {
     const qsizetype count = files.size();
-    m_model.reads().dismissSensitive(idsOf(files)).then(&m_model, [this, count, stored](bool ok) {
-        // A dismissal the store did not take is never reported as done.
-        if (ok)
-            m_model.showToast(Toast::info(ToastText::markedNotSensitive(count)));
-        else
-            m_model.showToast(Toast::error(ToastText::couldNotMarkNotSensitive()));
-        if (stored)
-            stored(ok);
-        m_model.refreshStats();
-        emit m_model.operationFinished();
-    });
+    onResult(
+        &m_model, m_model.reads().dismissSensitive(idsOf(files)), [this, count, stored](bool ok) {
+            // A dismissal the store did not take is never reported as done.
+            if (ok)
+                m_model.showToast(Toast::info(ToastText::markedNotSensitive(count)));
+            else
+                m_model.showToast(Toast::error(ToastText::couldNotMarkNotSensitive()));
+            if (stored)
+                stored(ok);
+            m_model.refreshStats();
+            emit m_model.operationFinished();
+        });
 }
 
 } // namespace folby

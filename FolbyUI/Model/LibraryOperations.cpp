@@ -4,6 +4,7 @@
 #include "FolbyEngine/Engine.h"
 #include "FolbyEngine/Enricher.h"
 #include "FolbyEngine/Indexer.h"
+#include "FolbyUI/Kit/FutureResult.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Model/ModelReads.h"
 #include "FolbyUI/Model/ToastText.h"
@@ -36,7 +37,7 @@ void LibraryOperations::keepCurrentNames(
         if (f.id)
             ids.append(*f.id);
     }
-    m_model.reads().settleName(ids).then(&m_model, [this, stored](bool ok) {
+    onResult(&m_model, m_model.reads().settleName(ids), [this, stored](bool ok) {
         // Names the store did not settle are offered again, and the user hears of it.
         if (!ok)
             m_model.showToast(Toast::error(ToastText::couldNotKeepNames()));
@@ -53,9 +54,8 @@ void LibraryOperations::saveCurrentSearch()
         return;
     const qsizetype firstLength = text.at(0).isHighSurrogate() && text.size() > 1 ? 2 : 1;
     const QString name = text.left(firstLength).toUpper() + text.mid(firstLength);
-    m_model.reads()
-        .saveSearch(name, text, m_model.searchSpec())
-        .then(&m_model, [this](std::optional<qint64> id) {
+    onResult(&m_model, m_model.reads().saveSearch(name, text, m_model.searchSpec()),
+        [this](std::optional<qint64> id) {
             if (!id) {
                 m_model.showToast(Toast::error(ToastText::couldNotSaveSmartShelf()));
                 return;
@@ -71,7 +71,7 @@ void LibraryOperations::saveCurrentSearch()
 
 void LibraryOperations::deleteSavedSearch(qint64 id)
 {
-    m_model.reads().deleteSavedSearch(id).then(&m_model, [this, id](bool ok) {
+    onResult(&m_model, m_model.reads().deleteSavedSearch(id), [this, id](bool ok) {
         if (!ok)
             m_model.showToast(Toast::error(ToastText::couldNotRemoveSmartShelf()));
         if (m_model.selection() == SidebarItem::forSmartShelf(id))
@@ -83,7 +83,7 @@ void LibraryOperations::deleteSavedSearch(qint64 id)
 void LibraryOperations::addFolders(const QStringList &folders)
 {
     Engine &engine = m_model.engine();
-    engine.addRoots(folders, QStringLiteral("folder")).then(&m_model, [this, &engine] {
+    onDone(&m_model, engine.addRoots(folders, QStringLiteral("folder")), [this, &engine] {
         m_model.reloadLists();
         // A crawl that is already running does not see the new roots: crawl once more
         // when it ends.
@@ -91,13 +91,13 @@ void LibraryOperations::addFolders(const QStringList &folders)
         m_model.setIsIndexing(true);
         if (crawling)
             m_model.crawlAgainWhenCrawlEnds();
-        engine.indexer().indexAll().then(&m_model, [&engine] { engine.enricher().poke(); });
+        onDone(&m_model, engine.indexer().indexAll(), [&engine] { engine.enricher().poke(); });
     });
 }
 
 void LibraryOperations::removeFolder(qint64 rootID)
 {
-    m_model.engine().removeRoot(rootID).then(&m_model, [this, rootID] {
+    onDone(&m_model, m_model.engine().removeRoot(rootID), [this, rootID] {
         if (m_model.selection() == SidebarItem::forLocation(rootID))
             m_model.setSelection(SidebarItem::home);
         m_model.reloadLists();

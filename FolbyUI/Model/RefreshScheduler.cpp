@@ -4,6 +4,7 @@
 #include "FolbyEngine/Enricher.h"
 #include "FolbyEngine/EventHub.h"
 #include "FolbyEngine/Indexer.h"
+#include "FolbyUI/Kit/FutureResult.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Model/ModelReads.h"
 #include "FolbyUI/Model/Overview.h"
@@ -65,8 +66,8 @@ void RefreshScheduler::handle(const EngineEvent &event)
         if (m_crawlAgain) {
             m_crawlAgain = false;
             m_model.setIsIndexing(true);
-            m_model.engine().indexer().indexAll().then(
-                &m_model, [&engine = m_model.engine()] { engine.enricher().poke(); });
+            onDone(&m_model, m_model.engine().indexer().indexAll(),
+                [&engine = m_model.engine()] { engine.enricher().poke(); });
         }
         break;
     case EngineEvent::Kind::Enrichment:
@@ -107,7 +108,7 @@ void RefreshScheduler::scheduleRefresh()
 void RefreshScheduler::refreshStats()
 {
     const quint64 generation = ++m_statsGeneration;
-    m_model.reads().overview().then(&m_model, [this, generation](const Overview &overview) {
+    onResult(&m_model, m_model.reads().overview(), [this, generation](const Overview &overview) {
         if (generation == m_statsGeneration)
             apply(overview);
     });
@@ -148,9 +149,8 @@ void RefreshScheduler::reloadLists(std::function<void()> then)
     const quint64 generation = ++m_listsGeneration;
     // The history is part of this read: a batches read in flight is superseded.
     ++m_batchesGeneration;
-    m_model.reads()
-        .lists(historyLimit)
-        .then(&m_model, [this, generation, then](const ModelReads::Lists &lists) {
+    onResult(&m_model, m_model.reads().lists(historyLimit),
+        [this, generation, then](const ModelReads::Lists &lists) {
             if (generation != m_listsGeneration)
                 return;
             m_model.setRoots(lists.roots);
@@ -168,9 +168,8 @@ void RefreshScheduler::reloadLists(std::function<void()> then)
 void RefreshScheduler::reloadBatches()
 {
     const quint64 generation = ++m_batchesGeneration;
-    m_model.reads()
-        .batches(historyLimit)
-        .then(&m_model, [this, generation](const BatchList &batches) {
+    onResult(&m_model, m_model.reads().batches(historyLimit),
+        [this, generation](const BatchList &batches) {
             if (generation == m_batchesGeneration)
                 m_model.setBatches(batches);
         });

@@ -7,6 +7,7 @@
 #include "FolbyEngine/Indexer.h"
 #include "FolbyEngine/KeeperSettings.h"
 #include "FolbyPlatform/ImagePrint.h"
+#include "FolbyUI/Kit/FutureResult.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Model/ModelReads.h"
 
@@ -23,7 +24,7 @@ void ScanRunner::scanCleanup()
     if (m_model.isScanningCleanup())
         return;
     m_model.setIsScanningCleanup(true);
-    m_model.reads().cleanup().then(&m_model, [this](const ModelReads::CleanupScan &scan) {
+    onResult(&m_model, m_model.reads().cleanup(), [this](const ModelReads::CleanupScan &scan) {
         CleanupCardList cards;
         for (const CleanupCard &card : scan.cards) {
             if (card.count > 0)
@@ -47,7 +48,7 @@ void ScanRunner::scanDuplicates()
     if (m_model.scanningDuplicates())
         return;
     m_model.setScanningDuplicates(true);
-    m_model.reads().exactGroups().then(&m_model, [this](const DuplicateGroupList &groups) {
+    onResult(&m_model, m_model.reads().exactGroups(), [this](const DuplicateGroupList &groups) {
         m_model.setExactGroups(groups);
         m_model.setScanningDuplicates(false);
         m_model.setDuplicatesScanned(true);
@@ -60,9 +61,9 @@ void ScanRunner::scanLookAlikes()
         return;
     m_model.setScanningLookAlikes(true);
     // The threshold is the distance calibrated for this system's image prints.
-    m_model.reads()
-        .lookAlikeGroups(ImagePrint::lookAlikeThreshold, lookAlikeLimit)
-        .then(&m_model, [this](const DuplicateGroupList &groups) {
+    onResult(&m_model,
+        m_model.reads().lookAlikeGroups(ImagePrint::lookAlikeThreshold, lookAlikeLimit),
+        [this](const DuplicateGroupList &groups) {
             m_model.setLookAlikeGroups(groups);
             m_model.setScanningLookAlikes(false);
         });
@@ -128,7 +129,7 @@ void ScanRunner::rescan()
         return;
     m_model.setIsIndexing(true);
     Engine &engine = m_model.engine();
-    engine.indexer().indexAll().then(&m_model, [this, &engine] {
+    onDone(&m_model, engine.indexer().indexAll(), [this, &engine] {
         engine.enricher().poke();
         m_model.refreshStats();
         scanCleanup();

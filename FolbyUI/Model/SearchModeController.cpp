@@ -1,6 +1,7 @@
 #include "FolbyUI/Model/SearchModeController.h"
 
 #include "FolbyCore/SearchTokens.h"
+#include "FolbyUI/Kit/FutureResult.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Model/ModelReads.h"
 #include "FolbyUI/Model/ViewSettings.h"
@@ -67,9 +68,8 @@ void SearchModeController::forgetRecentSearch(const QString &text)
 void SearchModeController::refreshSuggestions()
 {
     // Two computations may overlap; whichever finishes last sets the list.
-    m_model.reads()
-        .suggestionCounts(SearchSuggestion::builtIn())
-        .then(&m_model, [this](const SuggestionList &rows) { m_model.setSuggestions(rows); });
+    onResult(&m_model, m_model.reads().suggestionCounts(SearchSuggestion::builtIn()),
+        [this](const SuggestionList &rows) { m_model.setSuggestions(rows); });
 }
 
 } // namespace folby

@@ -8,6 +8,7 @@
 #include "FolbyStore/FolbyDatabase.h"
 #include "FolbyUI/Desktop/FileOpener.h"
 #include "FolbyUI/Desktop/ShowInFiles.h"
+#include "FolbyUI/Kit/FutureResult.h"
 #include "FolbyUI/Kit/Wording.h"
 #include "FolbyUI/Model/AppModel.h"
 #include "FolbyUI/Model/Toast.h"
@@ -76,7 +77,7 @@ void SharedFileActions::revealInFiles(const FileList &files)
         desktop().reveal(urlsOf(files));
 }
 
-QFuture<void> SharedFileActions::copyText(const FileList &files, AppModel &model)
+void SharedFileActions::copyText(const FileList &files, AppModel &model)
 {
     QList<qint64> ids;
     for (const FileItem &f : files)
@@ -84,31 +85,31 @@ QFuture<void> SharedFileActions::copyText(const FileList &files, AppModel &model
             ids << *f.id;
     QPointer<AppModel> guard(&model);
     using Texts = QList<std::pair<qint64, QString>>;
-    return model.engine()
-        .library()
-        .read<Texts>([ids](const FolbyDatabase &db) { return db.ocrTexts(ids, maxCopiedChars); })
-        .onFailed([](const Error &e) {
-            qCWarning(lcUi) << "copy text: reading the texts failed:" << e.message();
-            return Texts();
-        })
-        .then(&model, [guard](const Texts &found) {
-            if (!guard)
-                return;
-            QStringList texts;
-            for (const auto &[id, text] : found)
-                if (!text.isEmpty())
-                    texts << text;
-            if (texts.isEmpty()) {
-                guard->showToast(Toast::info(QStringLiteral("No text found"),
-                    QStringLiteral("Folby hasn't found any words in this yet.")));
-                return;
-            }
-            QGuiApplication::clipboard()->setText(texts.join(QStringLiteral("\n\n")));
-            const qsizetype count = words(texts.join(u' ')).size();
-            guard->showToast(Toast::info(QStringLiteral("Copied text"),
-                QLocale().toString(qint64(count)) + QStringLiteral(" words from ")
-                    + itemCountPhrase(texts.size())));
+    const QFuture<Texts> read = model.engine().library().read<Texts>(
+        [ids](const FolbyDatabase &db) { return db.ocrTexts(ids, maxCopiedChars); });
+    whenFinished(&model, read, [guard](const QFuture<Texts> &done) {
+        // A read that failed finds no text, and says so; one cancelled says nothing.
+        const bool failed = rethrowInto(done, [](const std::exception &e) {
+            qCWarning(lcUi) << "copy text: reading the texts failed:" << e.what();
         });
+        if (!guard || (!failed && (done.isCanceled() || done.resultCount() == 0)))
+            return;
+        const Texts found = failed ? Texts() : done.result();
+        QStringList texts;
+        for (const auto &[id, text] : found)
+            if (!text.isEmpty())
+                texts << text;
+        if (texts.isEmpty()) {
+            guard->showToast(Toast::info(QStringLiteral("No text found"),
+                QStringLiteral("Folby hasn't found any words in this yet.")));
+            return;
+        }
+        QGuiApplication::clipboard()->setText(texts.join(QStringLiteral("\n\n")));
+        const qsizetype count = words(texts.join(u' ')).size();
+        guard->showToast(Toast::info(QStringLiteral("Copied text"),
+            QLocale().toString(qint64(count)) + QStringLiteral(" words from ")
+                + itemCountPhrase(texts.size())));
+    });
 }
 
 void SharedFileActions::openFiles(const FileList &files)

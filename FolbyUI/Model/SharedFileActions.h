@@ -35,8 +35,8 @@ public:
     static void revealInFiles(const FileList &files);
     // Copies the recognised texts, a blank line between files, and says so in a toast:
     // "Copied text" with "<words> words from <n items>", or "No text found". The texts
-    // are read in one background read; the future ends when the toast is shown.
-    static QFuture<void> copyText(const FileList &files, AppModel &model);
+    // are read in one background read.
+    static void copyText(const FileList &files, AppModel &model);
     // Opens each of the first 20 files with its default application.
     static void openFiles(const FileList &files);
     // The applications that open the file's type, at most 12, the default first.

@@ -243,9 +243,8 @@ private slots:
         }).join();
         AppModel model(scratch.engine(), scratch.settings());
         QGuiApplication::clipboard()->setText(u"untouched"_s);
-        QFuture<void> done = SharedFileActions::copyText(files, model);
-        QVERIFY(QTest::qWaitFor([&] { return done.isFinished(); }, 10000));
-        QTRY_VERIFY(model.toast().has_value());
+        SharedFileActions::copyText(files, model);
+        QTRY_VERIFY_WITH_TIMEOUT(model.toast().has_value(), 10000);
         QCOMPARE(model.toast()->message, message);
         QCOMPARE(model.toast()->detail.value_or(QString()), detail);
         QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
