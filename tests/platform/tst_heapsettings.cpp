@@ -46,7 +46,7 @@ private slots:
     void freedBlocksStayWithTheThreadsHeap()
     {
         HeapSettings::apply();
-        constexpr size_t block = 512 * 1024;
+        constexpr size_t block = HeapSettings::mappedBlockBytes / 2;
         constexpr int cycles = 50;
         constexpr long pagesPerBlock = long(block / 4096);
         static_assert(block < size_t(HeapSettings::mappedBlockBytes));
@@ -69,6 +69,40 @@ private slots:
         // Given back each time, every cycle faults the whole block in again.
         QVERIFY2(faults < cycles * pagesPerBlock / 4,
             qPrintable(QStringLiteral("%1 page faults").arg(faults)));
+    }
+
+    // A block of a quarter of a megabyte or more, freed between records that live on (a
+    // batch of a long action, a file's text), goes back to the system at once: kept in
+    // the heap, it is a hole that small records only partly fill and that the heap
+    // cannot give back while they live.
+    void largeBlocksFreedAmongLiveRecordsGoBackAtOnce()
+    {
+        HeapSettings::apply();
+        constexpr size_t block = 384 * 1024;
+        constexpr int blocks = 96; // 36 MiB, within the trim threshold
+        static_assert(block >= size_t(HeapSettings::mappedBlockBytes));
+        qint64 kept = 0;
+        std::thread worker([&] {
+            std::vector<char *> large;
+            std::vector<void *> small;
+            for (int i = 0; i < blocks; ++i) {
+                char *p = static_cast<char *>(std::malloc(block));
+                std::memset(p, 1, block);
+                large.push_back(p);
+                small.push_back(std::malloc(256));
+            }
+            const qint64 before = residentBytes();
+            for (char *p : large)
+                std::free(p);
+            kept = residentBytes() - (before - qint64(block) * blocks);
+            for (void *p : small)
+                std::free(p);
+        });
+        worker.join();
+        QVERIFY2(kept < qint64(block) * blocks / 4,
+            qPrintable(QStringLiteral("%1 bytes of %2 freed still resident")
+                           .arg(kept)
+                           .arg(qint64(block) * blocks)));
     }
 
     // Memory freed between blocks still in use (a long action's chunk let go while the
