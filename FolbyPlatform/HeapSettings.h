@@ -16,9 +16,9 @@ public:
     // heap raises this threshold up to 32 MiB after the first such block is freed, and
     // from then on keeps every block below it once freed. Blocks of a quarter to one
     // megabyte come and go by the thousand in a long session (a media file's probe and
-    // stream search, an image's head, a reader's page cache at each read, record and key
-    // lists read in pieces): kept in the heaps, each left a hole between longer-lived
-    // records that the heap could neither fill nor give back.
+    // stream search, an image's head, SQLite's allocations as a reader begins a read,
+    // record and key lists read in pieces): kept in the heaps, each left a hole between
+    // longer-lived records that the heap could neither fill nor give back.
     static constexpr int mappedBlockBytes = 256 * 1024;
     // Free memory at the top of a heap is given back to the system once it exceeds this
     // many bytes. Setting the mapped-block threshold also fixes this one, at 128 KiB

@@ -81,6 +81,7 @@ private slots:
         constexpr size_t block = 384 * 1024;
         constexpr int blocks = 96; // 36 MiB, within the trim threshold
         static_assert(block >= size_t(HeapSettings::mappedBlockBytes));
+        constexpr qint64 freed = qint64(block) * blocks;
         qint64 kept = 0;
         std::thread worker([&] {
             std::vector<char *> large;
@@ -94,15 +95,13 @@ private slots:
             const qint64 before = residentBytes();
             for (char *p : large)
                 std::free(p);
-            kept = residentBytes() - (before - qint64(block) * blocks);
+            kept = residentBytes() - (before - freed);
             for (void *p : small)
                 std::free(p);
         });
         worker.join();
-        QVERIFY2(kept < qint64(block) * blocks / 4,
-            qPrintable(QStringLiteral("%1 bytes of %2 freed still resident")
-                           .arg(kept)
-                           .arg(qint64(block) * blocks)));
+        QVERIFY2(kept < freed / 4,
+            qPrintable(QStringLiteral("%1 bytes of %2 freed still resident").arg(kept).arg(freed)));
     }
 
     // Memory freed between blocks still in use (a long action's chunk let go while the
