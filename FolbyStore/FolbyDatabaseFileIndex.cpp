@@ -20,12 +20,15 @@ using namespace databasesql;
 namespace {
 
 // The innermost root whose folder holds the path `file` (an SQL expression): a file
-// belongs to the deepest listed location that covers it. NULL when none does.
+// belongs to the deepest listed location that covers it. NULL when none does. The id
+// comes from the row with the longest path (paths are unique, so one row): read with
+// max() rather than an ordered LIMIT 1, which has SQLite build and drop a temporary
+// b-tree on every run, a fifth of the writer's time in a crawl's inserts.
 QString innermostRoot(const QString &file)
 {
-    return u"(SELECT r.id FROM roots r WHERE r.path = '/' OR ("_s + file
-        + u" >= r.path || '/' AND "_s + file
-        + u" < r.path || '0') ORDER BY length(r.path) DESC LIMIT 1)"_s;
+    return u"(SELECT id FROM (SELECT r.id AS id, max(length(r.path)) FROM roots r "
+           "WHERE r.path = '/' OR ("_s
+        + file + u" >= r.path || '/' AND "_s + file + u" < r.path || '0')))"_s;
 }
 
 // The roots strictly around the folder bound as %1, innermost first.
@@ -33,17 +36,27 @@ const QString kOuterRoots = uR"(SELECT id FROM roots
     WHERE path != %1 AND (path = '/' OR (%1 >= path || '/' AND %1 < path || '0'))
     ORDER BY length(path) DESC)"_s;
 
-// A row keeps its own facts where the file gives none: its download source, and the
-// screen-capture flag of a picture or video that is still the same file (its inode),
-// since on this system that flag comes from the name, which Folby's own renames change.
-const QString kUpsert
+// A file's row as its record gives it, up to what a row already at its path makes of it.
+const QString kInsertFile
     = uR"(INSERT INTO files(root_id, volume_id, path, dir_path, inode, name, ext, category, size,
     created_at, modified_at, added_at, last_opened_at, source_kind, source_name, source_domain,
     source_url, is_screenshot, is_cloud_only, ocr_state, facts_state, seen_generation)
 VALUES (COALESCE()"_s
     + innermostRoot(u"?3"_s) + uR"(, ?1),
     ?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,?17,?18,?19,?20,?21,?22)
-ON CONFLICT(path) DO UPDATE SET
+ON CONFLICT(path) DO )"_s;
+
+// A file new to the index: added, or left alone when its path has a row (then
+// kUpsert). Unlike kUpsert, which may update the row in place, it changes one row or
+// none, so SQLite keeps no copy of each page it touches to take the statement back:
+// with kUpsert alone, a crawl of a million new files wrote tens of gigabytes of such
+// copies to a temporary file.
+const QString kInsertNew = kInsertFile + u"NOTHING"_s;
+
+// A row keeps its own facts where the file gives none: its download source, and the
+// screen-capture flag of a picture or video that is still the same file (its inode),
+// since on this system that flag comes from the name, which Folby's own renames change.
+const QString kUpsert = kInsertFile + uR"(UPDATE SET
     root_id = excluded.root_id,
     volume_id = excluded.volume_id,
     inode = excluded.inode,
@@ -73,6 +86,33 @@ ON CONFLICT(path) DO UPDATE SET
     seen_generation = excluded.seen_generation,
     sensitive_state = CASE WHEN files.size != excluded.size OR files.modified_at IS NOT excluded.modified_at
                            THEN 0 ELSE files.sensitive_state END)"_s;
+
+// Binds the parameters kInsertNew and kUpsert share.
+void bindFileItem(SqlStatement &statement, const FileItem &item)
+{
+    statement.bindInt64(1, item.rootID);
+    statement.bindText(2, item.volumeID);
+    statement.bindText(3, item.path);
+    statement.bindText(4, item.dirPath);
+    statement.bindInt64(5, item.inode);
+    statement.bindText(6, item.name);
+    statement.bindText(7, item.ext);
+    statement.bindText(8, item.category.rawValue());
+    statement.bindInt64(9, item.size);
+    bindOptionalDate(statement, 10, item.createdAt);
+    bindOptionalDate(statement, 11, item.modifiedAt);
+    bindOptionalDate(statement, 12, item.addedAt);
+    bindOptionalDate(statement, 13, item.lastOpenedAt);
+    bindOptionalText(statement, 14, item.sourceKind);
+    bindOptionalText(statement, 15, item.sourceName);
+    bindOptionalText(statement, 16, item.sourceDomain);
+    bindOptionalText(statement, 17, item.sourceURL);
+    statement.bindInt64(18, item.isScreenshot ? 1 : 0);
+    statement.bindInt64(19, item.isCloudOnly ? 1 : 0);
+    statement.bindInt64(20, item.ocrState);
+    statement.bindInt64(21, item.factsState);
+    statement.bindInt64(22, item.seenGeneration);
+}
 
 // A list's order that its keys can be read along in pieces: the effective date or the
 // size, then the id, both the same way.
@@ -364,31 +404,15 @@ void FolbyDatabase::upsert(const QList<FileItem> &items)
         // quitting does not wait for a write the disk holds up, and the next crawl
         // writes the batch again. Batches already committed stay.
         const SqlInterruption::Attachment interruptible(db);
-        SqlStatement &statement = db.cached(kUpsert);
+        SqlStatement &insert = db.cached(kInsertNew);
+        SqlStatement &upsert = db.cached(kUpsert);
         for (const FileItem &item : items) {
-            statement.bindInt64(1, item.rootID);
-            statement.bindText(2, item.volumeID);
-            statement.bindText(3, item.path);
-            statement.bindText(4, item.dirPath);
-            statement.bindInt64(5, item.inode);
-            statement.bindText(6, item.name);
-            statement.bindText(7, item.ext);
-            statement.bindText(8, item.category.rawValue());
-            statement.bindInt64(9, item.size);
-            bindOptionalDate(statement, 10, item.createdAt);
-            bindOptionalDate(statement, 11, item.modifiedAt);
-            bindOptionalDate(statement, 12, item.addedAt);
-            bindOptionalDate(statement, 13, item.lastOpenedAt);
-            bindOptionalText(statement, 14, item.sourceKind);
-            bindOptionalText(statement, 15, item.sourceName);
-            bindOptionalText(statement, 16, item.sourceDomain);
-            bindOptionalText(statement, 17, item.sourceURL);
-            statement.bindInt64(18, item.isScreenshot ? 1 : 0);
-            statement.bindInt64(19, item.isCloudOnly ? 1 : 0);
-            statement.bindInt64(20, item.ocrState);
-            statement.bindInt64(21, item.factsState);
-            statement.bindInt64(22, item.seenGeneration);
-            statement.run();
+            bindFileItem(insert, item);
+            insert.run();
+            if (db.changes() > 0)
+                continue;
+            bindFileItem(upsert, item);
+            upsert.run();
         }
     });
 }

@@ -3,10 +3,12 @@
 #include "FolbyStore/Sql/SqlPool.h"
 #include "tests/support/FileFixture.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
+#include <sqlite3.h>
 
 using namespace folby;
 using namespace Qt::StringLiterals;
@@ -56,6 +58,19 @@ QList<FileItem> files(qint64 root, const QString &folder, int from, int count)
     return items;
 }
 
+// Bytes this process has handed to write calls so far.
+qint64 bytesWritten()
+{
+    QFile io(u"/proc/self/io"_s);
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("wchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
 // How a crash left the database, each state reached by the real steps up to that point.
 enum class CrashPoint { afterMarker, afterDrop, midInsert, afterNameIndex, afterIndexes };
 
@@ -68,6 +83,42 @@ class TestBulkLoad : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // Every copy SQLite keeps of a page to take one statement back goes to a file
+        // at once, where the bytes it writes show them.
+        QCOMPARE(sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 0), SQLITE_OK);
+    }
+
+    // A crawl's new files are added without SQLite keeping a copy of every page each
+    // insert touches (with a million files, tens of gigabytes written for a database of
+    // one): what a load writes stays within a few times what it stores.
+    void newFilesWriteAboutWhatTheyStore()
+    {
+        QTemporaryDir dir;
+        FolbyDatabase db(dir.filePath(u"Folby.sqlite"_s));
+        const qint64 root = *db.addRoot(u"/r"_s, u"local"_s, u"folder"_s).id;
+        const auto storedBytes = [&] {
+            return number(
+                db, u"SELECT page_count * page_size FROM pragma_page_count, pragma_page_size"_s);
+        };
+        QVERIFY(db.beginBulkLoad(root));
+        const qint64 storedBefore = storedBytes();
+        const qint64 before = bytesWritten();
+        QVERIFY(before >= 0);
+        constexpr int rows = 4000;
+        for (int from = 0; from < rows; from += 1000)
+            db.upsert(
+                files(root, u"/r/some/deeper/folder/of/photos/%1"_s.arg(from % 7), from, 1000));
+        const qint64 written = bytesWritten() - before;
+        const qint64 stored = storedBytes() - storedBefore;
+        db.finishBulkLoad();
+        QCOMPARE(db.totalCount(), rows);
+        QVERIFY(stored > 0);
+        QVERIFY2(written < 6 * stored,
+            qPrintable(u"%1 bytes written to store %2"_s.arg(written).arg(stored)));
+    }
+
     void interruptedLoadIsFinishedAtOpen_data()
     {
         QTest::addColumn<CrashPoint>("point");
