@@ -1,9 +1,9 @@
 #include "FolbyCore/Error.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "FolbyStore/Sql/SqlPool.h"
+#include "tests/support/Environment.h"
 #include "tests/support/FileFixture.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -58,19 +58,6 @@ QList<FileItem> files(qint64 root, const QString &folder, int from, int count)
     return items;
 }
 
-// Bytes this process has handed to write calls so far.
-qint64 bytesWritten()
-{
-    QFile io(u"/proc/self/io"_s);
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : io.readAll().split('\n')) {
-        if (line.startsWith("wchar:"))
-            return line.mid(6).trimmed().toLongLong();
-    }
-    return -1;
-}
-
 // How a crash left the database, each state reached by the real steps up to that point.
 enum class CrashPoint { afterMarker, afterDrop, midInsert, afterNameIndex, afterIndexes };
 
@@ -86,8 +73,10 @@ private slots:
     void initTestCase()
     {
         // Every copy SQLite keeps of a page to take one statement back goes to a file
-        // at once, where the bytes it writes show them.
+        // at once, where the bytes it writes show them: set before the store's own
+        // settings, which are then refused.
         QCOMPARE(sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 0), SQLITE_OK);
+        QCOMPARE(sqlite3_initialize(), SQLITE_OK);
     }
 
     // A crawl's new files are added without SQLite keeping a copy of every page each
@@ -104,13 +93,13 @@ private slots:
         };
         QVERIFY(db.beginBulkLoad(root));
         const qint64 storedBefore = storedBytes();
-        const qint64 before = bytesWritten();
+        const qint64 before = test::bytesWrittenByProcess();
         QVERIFY(before >= 0);
         constexpr int rows = 4000;
         for (int from = 0; from < rows; from += 1000)
             db.upsert(
                 files(root, u"/r/some/deeper/folder/of/photos/%1"_s.arg(from % 7), from, 1000));
-        const qint64 written = bytesWritten() - before;
+        const qint64 written = test::bytesWrittenByProcess() - before;
         const qint64 stored = storedBytes() - storedBefore;
         db.finishBulkLoad();
         QCOMPARE(db.totalCount(), rows);

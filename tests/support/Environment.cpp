@@ -44,4 +44,16 @@ bool useScratchEnvironment(const QTemporaryDir &env)
     return true;
 }
 
+qint64 bytesWrittenByProcess()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("wchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
 } // namespace folby::test

@@ -46,4 +46,7 @@ private:
 // Points the data folder and the home Trash into `env` for the whole test.
 bool useScratchEnvironment(const QTemporaryDir &env);
 
+// The bytes this process has handed to write calls so far (-1 where it cannot be read).
+qint64 bytesWrittenByProcess();
+
 } // namespace folby::test
