@@ -86,13 +86,22 @@ void SqlStatement::bindText(int index, const QString &value)
     // (text from a broken document) is stored as U+FFFD, so what the index holds is
     // valid and reads back as it will be matched.
     // The text is encoded on the stack (SQLite copies it): a crawl binds ten texts a row,
-    // and a heap block for each was a tenth of the writer's time.
-    const QString valid = UnicodeText::withoutLoneSurrogates(value);
-    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QVarLengthArray<char, 1024> utf8(encoder.requiredSpace(valid.size()) + 1);
-    const char *end = encoder.appendToBuffer(utf8.data(), valid);
-    const int rc = sqlite3_bind_text64(m_stmt, index, utf8.constData(),
-        sqlite3_uint64(end - utf8.constData()), SQLITE_TRANSIENT, SQLITE_UTF8);
+    // and a heap block for each was a tenth of the writer's time. Nearly every text is
+    // valid: the encoder, which marks a lone surrogate as an error, tells which are not
+    // (a pass of its own over every text was another twentieth), and those are encoded
+    // again once their lone surrogates are U+FFFD, whatever the encoder put there.
+    QVarLengthArray<char, 1024> utf8;
+    const auto encode = [&utf8](const QString &text) {
+        QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        utf8.resize(encoder.requiredSpace(text.size()) + 1);
+        const char *end = encoder.appendToBuffer(utf8.data(), text);
+        utf8.resize(end - utf8.constData());
+        return !encoder.hasError();
+    };
+    if (!encode(value))
+        encode(UnicodeText::withoutLoneSurrogates(value));
+    const int rc = sqlite3_bind_text64(m_stmt, index, utf8.constData(), sqlite3_uint64(utf8.size()),
+        SQLITE_TRANSIENT, SQLITE_UTF8);
     if (rc != SQLITE_OK)
         fail(rc);
 }

@@ -487,6 +487,42 @@ private slots:
         QCOMPARE(read.value_or(QDateTime()), expected);
     }
 
+    // Text is stored as valid UTF-8: a lone surrogate, wherever it stands, becomes
+    // U+FFFD; pairs and everything else are kept as they are.
+    void textsAreStoredValid_data()
+    {
+        QTest::addColumn<QString>("bound");
+        QTest::addColumn<QString>("stored");
+        const QChar high(0xD83D);
+        const QChar low(0xDE00);
+        QTest::newRow("plain") << u"report.pdf"_s << u"report.pdf"_s;
+        QTest::newRow("accents and a pair") << u"Café \U0001F600"_s << u"Café \U0001F600"_s;
+        QTest::newRow("null") << QString() << u""_s;
+        QTest::newRow("lone low inside") << u"a"_s + low + u"b"_s << u"a\uFFFDb"_s;
+        QTest::newRow("lone high at the end") << u"ab"_s + high << u"ab\uFFFD"_s;
+        QTest::newRow("high before a plain unit") << u"a"_s + high + u"b"_s << u"a\uFFFDb"_s;
+        QTest::newRow("low before high") << QString(low) + high << u"\uFFFD\uFFFD"_s;
+        QTest::newRow("lone and paired")
+            << QString(high) + high + low + u" "_s + low << u"\uFFFD\U0001F600 \uFFFD"_s;
+        QTest::newRow("long, lone at the far end")
+            << QString(3000, u'x') + low << QString(3000, u'x') + u"\uFFFD"_s;
+    }
+
+    void textsAreStoredValid()
+    {
+        QFETCH(QString, bound);
+        QFETCH(QString, stored);
+        auto db = test::temporaryDatabase();
+        const auto [text, valid] = db->writer().read([&](SqlConnection &c) {
+            SqlStatement &s = c.cached(u"SELECT ?1, length(CAST(?1 AS BLOB))"_s);
+            s.bindText(1, bound);
+            const bool row = s.step();
+            return std::pair(row ? s.text(0) : u"no row"_s, row ? s.int64(1) : -1);
+        });
+        QCOMPARE(text, stored);
+        QCOMPARE(valid, stored.toUtf8().size());
+    }
+
     void aRowWithAnUnreadableValueFailsTheRead()
     {
         auto db = test::temporaryDatabase();
