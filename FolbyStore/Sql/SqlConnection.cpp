@@ -28,32 +28,21 @@ const char *statementEnd(const char *begin, const char *end)
     return end;
 }
 
-// How much of a statement journal (the copies of the pages one statement changes, kept
-// to take that statement back alone) stays in memory before it goes to a temporary
-// file. SQLite's 64 KiB is four pages of this store's 16 KiB: an insert or a move of one
-// file, which changes a page of each of the table's indexes, the name index and the
-// change log (about 20 pages), wrote all its copies to the file and truncated it again,
-// 6.5 GB for 20,000 new files. Held in one block of this size while a statement runs;
-// only the writer's statements keep such a journal.
-constexpr int kStatementJournalInMemoryBytes = 1024 * 1024;
-
-// Settings SQLite takes only before its first use; later they are refused (and said
-// once) and change nothing.
 // SQLite counts every allocation under a process-wide mutex unless told otherwise:
 // nothing here reads those counts, and a large write makes millions of allocations.
+// Only possible before SQLite's first use; later it is refused (and said once) and
+// changes nothing.
 void configureLibraryOnce()
 {
-    static const bool configured = [] {
-        const int counts = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-        const int journal
-            = sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, kStatementJournalInMemoryBytes);
-        if (counts != SQLITE_OK || journal != SQLITE_OK)
-            qCInfo(lcStore) << "SQLite keeps its allocation counts and its statement journals "
-                               "on file: it was set up before the first connection:"
-                            << sqlite3_errstr(counts != SQLITE_OK ? counts : journal);
-        return counts == SQLITE_OK && journal == SQLITE_OK;
+    static const int result = [] {
+        const int rc = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        if (rc != SQLITE_OK)
+            qCInfo(lcStore)
+                << "SQLite keeps its allocation counts: it was set up before the first connection:"
+                << sqlite3_errstr(rc);
+        return rc;
     }();
-    Q_UNUSED(configured);
+    Q_UNUSED(result);
 }
 
 } // namespace

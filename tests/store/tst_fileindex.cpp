@@ -1,6 +1,5 @@
 #include "FolbyStore/FolbyDatabase.h"
 #include "FolbyStore/Sql/SqlPool.h"
-#include "tests/support/Environment.h"
 #include "tests/support/FileFixture.h"
 #include "tests/support/TempDatabase.h"
 
@@ -89,37 +88,6 @@ private slots:
         expected.id = stored->id;
         QCOMPARE(*stored, expected);
         QCOMPARE(m_db->file(*stored->id), stored);
-    }
-
-    // Each new row changes a page of every index, the name index and the change log;
-    // the copies SQLite keeps of them to take one insert back stay in memory, not
-    // written to a file and cut again for every file.
-    void newRowsWriteAboutWhatTheyStore()
-    {
-        const auto storedBytes = [&] {
-            return m_db->writer().read([](SqlConnection &c) {
-                return c
-                    .cached(
-                        u"SELECT page_count * page_size FROM pragma_page_count, pragma_page_size"_s)
-                    .firstInt64()
-                    .value_or(-1);
-            });
-        };
-        const qint64 storedBefore = storedBytes();
-        const qint64 before = test::bytesWrittenByProcess();
-        QVERIFY(before >= 0);
-        for (int batch = 0; batch < 4; ++batch) {
-            QList<FileItem> items;
-            for (int i = 0; i < 500; ++i)
-                items << test::makeFile(m_root, u"/r/folder-%1/photo-%2.jpg"_s.arg(batch).arg(i));
-            m_db->upsert(items);
-        }
-        const qint64 written = test::bytesWrittenByProcess() - before;
-        const qint64 stored = storedBytes() - storedBefore;
-        QCOMPARE(m_db->totalCount(), 2000);
-        QVERIFY(stored > 0);
-        QVERIFY2(written < 6 * stored,
-            qPrintable(u"%1 bytes written to store %2"_s.arg(written).arg(stored)));
     }
 
     void upsertChangeMatrix_data()
