@@ -28,8 +28,11 @@ first=$!
 until_true 'grep -q "listening for later starts" "$scratch/first.log"' \
     || { echo "the first start never got ready"; cat "$scratch/first.log"; exit 1; }
 main=
-until_true 'main=$(xdotool search --onlyvisible --name "^Folby\$" | head -n 1); [ -n "$main" ]' \
-    || { echo "no main window"; exit 1; }
+# A machine busy with other tests may take its time to map it.
+until_true 'main=$(xdotool search --onlyvisible --name "^Folby\$" | head -n 1); [ -n "$main" ]' 30 \
+    || { echo "no main window; the visible windows:"; \
+        for w in $(xdotool search --onlyvisible --name "."); do xdotool getwindowname "$w"; done; \
+        cat "$scratch/first.log"; exit 1; }
 main=$(xdotool search --onlyvisible --name "^Folby\$" | head -n 1)
 # Whether window $1 lies wholly on the screen, the window manager's frame included.
 whole() {

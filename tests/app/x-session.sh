@@ -5,12 +5,13 @@
 # in x_server and x_wm for the caller's cleanup; the logs go to the folder LOGS.
 x_server= x_wm=
 
-# Waits up to ten seconds for a condition (a shell command).
+# Waits for a condition (a shell command): up to ten seconds, or the seconds given second.
 until_true() {
     i=0
+    tries=$((${2:-10} * 10))
     until eval "$1" >/dev/null 2>&1; do
         i=$((i + 1))
-        [ $i -gt 100 ] && return 1
+        [ $i -gt $tries ] && return 1
         sleep 0.1
     done
 }
