@@ -24,8 +24,11 @@ public:
     // many bytes. Setting the mapped-block threshold also fixes this one, at 128 KiB
     // unless it is set too: a heap that shrinks past 128 KiB after nearly every record
     // of a crawl is given back and faulted in again row after row (a crawl resumed
-    // after a kill took 47–62 s instead of 7–8 s).
-    static constexpr int trimThresholdBytes = 64 * 1024 * 1024;
+    // after a kill took 47–62 s instead of 7–8 s). Blocks that large are mapped on their
+    // own, so a few megabytes is room enough for a record's churn; more is memory
+    // held for nothing at the top of each of the four heaps (10–20 MiB together through
+    // a long action at a million files with 64 MiB).
+    static constexpr int trimThresholdBytes = 8 * 1024 * 1024;
 
     static void apply();
 

@@ -2,12 +2,14 @@
 
 #include <QtTest>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <sys/resource.h>
@@ -24,14 +26,21 @@ long threadFaults()
     return usage.ru_minflt;
 }
 
-// The process's resident memory.
+// The process's resident memory. Read without allocating: a block allocated here, above
+// those a test frees, would keep them from the heap's top.
 qint64 residentBytes()
 {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
+    char text[128] = {};
+    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
+    const ssize_t length = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    long size = 0;
+    long resident = 0;
+    if (length <= 0 || std::sscanf(text, "%ld %ld", &size, &resident) != 2)
+        return 0;
+    return qint64(resident) * ::sysconf(_SC_PAGESIZE);
 }
 
 } // namespace
@@ -71,6 +80,37 @@ private slots:
             qPrintable(QStringLiteral("%1 page faults").arg(faults)));
     }
 
+    // Records freed together at a heap's top (a long list's, a batch's) go back to the
+    // system once they pass a few megabytes, rather than staying with each heap for
+    // nothing.
+    void memoryFreedAtAHeapsTopGoesBack()
+    {
+        HeapSettings::apply();
+        constexpr size_t block = 64 * 1024;
+        constexpr int blocks = 512; // 32 MiB
+        static_assert(block < size_t(HeapSettings::mappedBlockBytes));
+        constexpr qint64 freed = qint64(block) * blocks;
+        static_assert(freed > 2 * qint64(HeapSettings::trimThresholdBytes));
+        qint64 kept = 0;
+        std::thread worker([&] {
+            // Reserved first, so that nothing of the test's own lies above the blocks.
+            std::vector<char *> all;
+            all.reserve(blocks);
+            for (int i = 0; i < blocks; ++i) {
+                char *p = static_cast<char *>(std::malloc(block));
+                std::memset(p, 1, block);
+                all.push_back(p);
+            }
+            const qint64 before = residentBytes();
+            for (auto p = all.rbegin(); p != all.rend(); ++p)
+                std::free(*p);
+            kept = residentBytes() - (before - freed);
+        });
+        worker.join();
+        QVERIFY2(kept < freed / 2,
+            qPrintable(QStringLiteral("%1 bytes of %2 freed still resident").arg(kept).arg(freed)));
+    }
+
     // A block of a quarter of a megabyte or more, freed between records that live on (a
     // batch of a long action, a file's text), goes back to the system at once: kept in
     // the heap, it is a hole that small records only partly fill and that the heap
@@ -79,7 +119,7 @@ private slots:
     {
         HeapSettings::apply();
         constexpr size_t block = 384 * 1024;
-        constexpr int blocks = 96; // 36 MiB, within the trim threshold
+        constexpr int blocks = 96; // 36 MiB
         static_assert(block >= size_t(HeapSettings::mappedBlockBytes));
         constexpr qint64 freed = qint64(block) * blocks;
         qint64 kept = 0;
@@ -111,7 +151,7 @@ private slots:
     {
         HeapSettings::apply();
         constexpr size_t block = 64 * 1024;
-        constexpr int blocks = 1024; // 64 MiB, within the trim threshold
+        constexpr int blocks = 1024; // 64 MiB
         static_assert(block < size_t(HeapSettings::mappedBlockBytes));
         qint64 released = 0;
         std::thread worker([&] {
