@@ -433,7 +433,7 @@ def start_session(size, logs, processes):
                           stderr=subprocess.STDOUT)
     processes.append(wm)
     wait_for(lambda: "window id" in run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
-                                        env=env).stdout, 10, "the window manager")
+                                        env=env).stdout, 30, "the window manager")
     return display, env
 
 
