@@ -72,6 +72,8 @@ bool FolbyApp::start()
     // (name, icon) through the desktop file name.
     QGuiApplication::setDesktopFileName(DataDirectory::bundleID());
     QApplication::setWindowIcon(AppIcon::icon());
+    // The pictograms' files are read while the library opens.
+    Symbols::preload();
     const QString message = QStringLiteral("Folby couldn't open its library");
     try {
         m_engine = std::make_unique<Engine>(DataDirectory::database(), Engine::defaultTrash());

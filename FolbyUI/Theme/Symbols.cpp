@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPixmapCache>
@@ -12,7 +13,9 @@
 #include <QStandardPaths>
 #include <QSvgRenderer>
 
+#include <future>
 #include <memory>
+#include <thread>
 #include <utility>
 
 namespace folby {
@@ -183,20 +186,6 @@ const QHash<QString, QByteArray> &ownShapes()
     return map;
 }
 
-struct Index
-{
-    bool scanned = false;
-    QHash<QString, QString> files; // icon name → SVG path
-    QHash<QString, std::shared_ptr<QSvgRenderer>> renderers;
-    QSet<QString> reported;
-};
-
-Index &index()
-{
-    static Index *i = new Index;
-    return *i;
-}
-
 const QHash<QString, QString> &registry()
 {
     static const QHash<QString, QString> map = [] {
@@ -208,9 +197,19 @@ const QHash<QString, QString> &registry()
     return map;
 }
 
-void scan(Index &i)
+// The theme's symbolic SVGs found under the data folders, and the registry's read into
+// memory: the GUI thread draws symbols without reading a file (a read waits on the disk
+// while it is busy, and a painted list then stalls for that long).
+struct SymbolFiles
 {
-    i.scanned = true;
+    QHash<QString, QString> paths; // icon name → SVG path
+    QHash<QString, QByteArray> contents; // icon name → its SVG, for the registry's icons
+};
+
+// Any thread: reads the files only.
+std::shared_ptr<const SymbolFiles> loadSymbolFiles(const QStringList &icons)
+{
+    auto files = std::make_shared<SymbolFiles>();
     QStringList roots = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
         QStringLiteral("icons/Adwaita/scalable"), QStandardPaths::LocateDirectory);
     roots << QStringLiteral("/usr/share/icons/Adwaita/scalable");
@@ -221,12 +220,53 @@ void scan(Index &i)
         while (it.hasNext()) {
             const QString path = it.next();
             const QString name = it.fileName().chopped(suffix.size());
-            if (!i.files.contains(name))
-                i.files.insert(name, path);
+            if (!files->paths.contains(name))
+                files->paths.insert(name, path);
         }
     }
-    if (i.files.isEmpty())
+    if (files->paths.isEmpty())
         qCWarning(lcUi) << "symbols: no Adwaita symbolic icons found under" << roots;
+    for (const QString &icon : icons) {
+        const QString path = files->paths.value(icon);
+        QFile file(path);
+        // One that can't be read is reported where it is drawn.
+        if (!path.isEmpty() && file.open(QIODevice::ReadOnly))
+            files->contents.insert(icon, file.readAll());
+    }
+    return files;
+}
+
+QStringList registryIcons()
+{
+    const QList<QString> icons = registry().values();
+    return QSet<QString>(icons.begin(), icons.end()).values();
+}
+
+struct Index
+{
+    // Set once a load was started away from the GUI thread (Symbols::preload()).
+    std::shared_future<std::shared_ptr<const SymbolFiles>> loading;
+    std::shared_ptr<const SymbolFiles> files;
+    QHash<QString, std::shared_ptr<QSvgRenderer>> renderers;
+    QSet<QString> reported;
+};
+
+Index &index()
+{
+    static Index *i = new Index;
+    return *i;
+}
+
+const SymbolFiles &symbolFiles()
+{
+    Index &i = index();
+    if (!i.files) {
+        // Waits for a load under way (at start-up, before the first symbol is drawn);
+        // without one, reads here.
+        i.files = i.loading.valid() ? i.loading.get() : loadSymbolFiles(registryIcons());
+        i.loading = {};
+    }
+    return *i.files;
 }
 
 QSvgRenderer *rendererFor(const QString &symbol)
@@ -253,7 +293,8 @@ QSvgRenderer *rendererFor(const QString &symbol)
     auto found = i.renderers.constFind(path);
     if (found != i.renderers.constEnd())
         return found->get();
-    auto renderer = std::make_shared<QSvgRenderer>(path);
+    auto renderer
+        = std::make_shared<QSvgRenderer>(symbolFiles().contents.value(Symbols::iconName(symbol)));
     if (!renderer->isValid()) {
         if (!i.reported.contains(symbol)) {
             i.reported.insert(symbol);
@@ -291,10 +332,23 @@ QString Symbols::filePath(const QString &symbol)
     const QString icon = iconName(symbol);
     if (icon.isEmpty())
         return {};
+    return symbolFiles().paths.value(icon);
+}
+
+void Symbols::preload()
+{
     Index &i = index();
-    if (!i.scanned)
-        scan(i);
-    return i.files.value(icon);
+    if (i.files || i.loading.valid())
+        return;
+    std::promise<std::shared_ptr<const SymbolFiles>> promise;
+    i.loading = promise.get_future().share();
+    std::thread([promise = std::move(promise), icons = registryIcons()]() mutable {
+        try {
+            promise.set_value(loadSymbolFiles(icons));
+        } catch (...) {
+            promise.set_exception(std::current_exception());
+        }
+    }).detach();
 }
 
 namespace {

@@ -19,7 +19,7 @@ namespace folby {
 // painted (the shape's alpha kept, its colour replaced), so one SVG serves every
 // colour and appearance. A few symbols the theme has no likeness for are the
 // registry's own shapes, drawn the same way. Rendered pixmaps are cached by name,
-// size, colour and scale.
+// size, colour and scale; the SVGs are read into memory once (see preload()).
 // GUI thread only.
 class Symbols
 {
@@ -47,6 +47,11 @@ public:
         QPainter &painter, const QRectF &rect, const QString &symbol, const QColor &color);
     // An icon for menus and buttons in one colour.
     static QIcon icon(const QString &symbol, const QColor &color);
+
+    // Finds and reads the theme's SVGs on a thread of its own, so that the GUI thread
+    // never reads them; the first symbol drawn waits for it if it has not finished.
+    // Without it the first symbol drawn reads them.
+    static void preload();
 
     // Forgets the folders scanned and the cached pixmaps (tests point XDG_DATA_DIRS
     // elsewhere).

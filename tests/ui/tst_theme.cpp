@@ -10,12 +10,15 @@
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStyleOption>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -246,6 +249,34 @@ private slots:
             }
         QVERIFY(sawBlue);
         QVERIFY(Symbols::pixmap(QStringLiteral("no.such.symbol"), 16, Qt::red).isNull());
+    }
+
+    // Once preloaded, the symbols draw without their files: a paint never waits on the
+    // disk for one.
+    void preloadedSymbolsDrawWithoutTheirFiles()
+    {
+        const QString system = Symbols::filePath(u"folder"_s);
+        QVERIFY(!system.isEmpty());
+        QTemporaryDir data;
+        const QString own = data.filePath(u"icons/Adwaita/scalable/places/folder-symbolic.svg"_s);
+        QVERIFY(QDir().mkpath(QFileInfo(own).path()));
+        QVERIFY(QFile::copy(system, own));
+        const QByteArray dirs = qgetenv("XDG_DATA_DIRS");
+        const QByteArray home = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(data.path()));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data.filePath(u"home"_s)));
+        const auto restore = qScopeGuard([&] {
+            qputenv("XDG_DATA_DIRS", dirs);
+            qputenv("XDG_DATA_HOME", home);
+            Symbols::reset();
+        });
+        Symbols::reset();
+        Symbols::preload();
+        QCOMPARE(Symbols::filePath(u"folder"_s), own); // waits for the load
+        QVERIFY(QFile::remove(own));
+        const QPixmap drawn = Symbols::pixmap(u"folder"_s, 24, Qt::darkGreen, 1.0);
+        QVERIFY(!drawn.isNull());
+        QVERIFY(hasInk(drawn.toImage()));
     }
 
     // A symbol asked for again is drawn for this request: another colour, size or ratio
