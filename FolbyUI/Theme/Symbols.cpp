@@ -340,15 +340,29 @@ void Symbols::preload()
     Index &i = index();
     if (i.files || i.loading.valid())
         return;
+    // A process that quits at once (a second start) waits for the load rather than
+    // tear down what it uses under it.
+    struct Loader
+    {
+        std::thread thread;
+        ~Loader()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    };
+    static Loader loader;
+    if (loader.thread.joinable())
+        loader.thread.join(); // one started before a reset()
     std::promise<std::shared_ptr<const SymbolFiles>> promise;
     i.loading = promise.get_future().share();
-    std::thread([promise = std::move(promise), icons = registryIcons()]() mutable {
+    loader.thread = std::thread([promise = std::move(promise), icons = registryIcons()]() mutable {
         try {
             promise.set_value(loadSymbolFiles(icons));
         } catch (...) {
             promise.set_exception(std::current_exception());
         }
-    }).detach();
+    });
 }
 
 namespace {
