@@ -284,10 +284,12 @@ qint64 FolbyDatabase::fileIDBound() const
 
 void FolbyDatabase::analyze()
 {
-    // A sampled analysis: a few thousand rows per index tell the planner enough.
+    // A sampled analysis: a few thousand rows per index tell the planner enough. Only of
+    // the files' table: the change log, nearly empty when a crawl's load ends, would be
+    // taken for one row ever after, and read whole where a change's number finds its place.
     m_pool->withWriter([](SqlConnection &db) {
         db.execute(u"PRAGMA analysis_limit = 4000"_s);
-        db.execute(u"ANALYZE"_s);
+        db.execute(u"ANALYZE files"_s);
     });
 }
 

@@ -290,6 +290,19 @@ void v11SourcedAndOpened(SqlConnection &db)
                               "WHERE last_opened_at IS NOT NULL"));
 }
 
+// The planner's statistics once took the change log for a table of one row (it was
+// analysed with the files' table when a crawl's load ended), so that each read of the
+// changes since a number walked the whole log, up to 64 Ki rows, on every search while the
+// library changed. The log's statistics go; the files' table alone is analysed now.
+void v12ChangeLogStatistics(SqlConnection &db)
+{
+    SqlStatement analysed(db.handle(),
+        QStringLiteral(
+            "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_stat1'"));
+    if (analysed.step())
+        db.execute(QStringLiteral("DELETE FROM sqlite_stat1 WHERE tbl = 'files_changes'"));
+}
+
 } // namespace
 
 void registerMigrations(SqlMigrator &migrator, const QString &through)
@@ -306,6 +319,7 @@ void registerMigrations(SqlMigrator &migrator, const QString &through)
         { QStringLiteral("v9-file-changes"), v9FileChanges },
         { QStringLiteral("v10-kind-changes"), v10KindChanges },
         { QStringLiteral("v11-sourced-and-opened"), v11SourcedAndOpened },
+        { QStringLiteral("v12-change-log-statistics"), v12ChangeLogStatistics },
     };
     for (const auto &[identifier, migration] : all) {
         migrator.registerMigration(identifier, migration);

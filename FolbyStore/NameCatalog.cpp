@@ -346,26 +346,43 @@ void NameCatalog::sortByDate()
         m_byDate.push_back(slot);
 }
 
+// The date order is a million entries at a million files, and the library changes a few
+// hundred files at a time while the user types (a crawl's batch, an enrichment pass): each
+// change's place is found by its key and the order is moved once, in one pass, rather than
+// walked or merged entry by entry (a merge of 500 changes took 20–45 ms, under the lock
+// every search waits for).
 void NameCatalog::removeFromOrder(std::vector<quint32> &changed)
 {
     if (changed.empty())
         return;
+    // The order still holds these slots by the keys they had: each is found by search,
+    // unless the order and the keys disagree, when the order is walked once.
     const auto newerSlot = [this](quint32 a, quint32 b) { return newer(a, b); };
-    if (changed.size() <= 16) {
-        // Each found by its key: a move of the order's tail.
-        for (quint32 slot : changed) {
-            auto at = std::lower_bound(m_byDate.begin(), m_byDate.end(), slot, newerSlot);
-            if (at == m_byDate.end() || *at != slot)
-                at = std::find(m_byDate.begin(), m_byDate.end(), slot);
-            if (at != m_byDate.end())
-                m_byDate.erase(at);
+    std::vector<size_t> at;
+    at.reserve(changed.size());
+    for (quint32 slot : changed) {
+        const auto found = std::lower_bound(m_byDate.begin(), m_byDate.end(), slot, newerSlot);
+        if (found == m_byDate.end() || *found != slot) {
+            std::vector<bool> leaving(m_ids.size(), false);
+            for (quint32 leaver : changed)
+                leaving[leaver] = true;
+            std::erase_if(m_byDate, [&leaving](quint32 s) { return leaving[s]; });
+            return;
         }
-        return;
+        at.push_back(size_t(found - m_byDate.begin()));
     }
-    std::vector<bool> leaving(m_ids.size(), false);
-    for (quint32 slot : changed)
-        leaving[slot] = true;
-    std::erase_if(m_byDate, [&leaving](quint32 slot) { return leaving[slot]; });
+    std::sort(at.begin(), at.end());
+    at.erase(std::unique(at.begin(), at.end()), at.end());
+    // The stretches between the places close up, front to back.
+    quint32 *order = m_byDate.data();
+    size_t to = at.front();
+    for (size_t i = 0; i < at.size(); ++i) {
+        const size_t from = at[i] + 1;
+        const size_t end = i + 1 < at.size() ? at[i + 1] : m_byDate.size();
+        std::copy(order + from, order + end, order + to);
+        to += end - from;
+    }
+    m_byDate.resize(to);
 }
 
 void NameCatalog::addToOrder(std::vector<quint32> &changed)
@@ -374,14 +391,24 @@ void NameCatalog::addToOrder(std::vector<quint32> &changed)
         return;
     const auto newerSlot = [this](quint32 a, quint32 b) { return newer(a, b); };
     std::sort(changed.begin(), changed.end(), newerSlot);
-    if (changed.size() <= 16) {
-        for (quint32 slot : changed)
-            m_byDate.insert(
-                std::lower_bound(m_byDate.begin(), m_byDate.end(), slot, newerSlot), slot);
-        return;
+    // Each slot's place in the order as it stands, in the same order as the slots.
+    const size_t count = m_byDate.size();
+    std::vector<size_t> at(changed.size());
+    auto from = m_byDate.begin();
+    for (size_t i = 0; i < changed.size(); ++i) {
+        from = std::lower_bound(from, m_byDate.end(), changed[i], newerSlot);
+        at[i] = size_t(from - m_byDate.begin());
     }
-    const auto middle = m_byDate.insert(m_byDate.end(), changed.begin(), changed.end());
-    std::inplace_merge(m_byDate.begin(), middle, m_byDate.end(), newerSlot);
+    // The stretches move back to make room, back to front: the one at or after the i-th
+    // place by i + 1.
+    m_byDate.resize(count + changed.size());
+    quint32 *order = m_byDate.data();
+    size_t end = count;
+    for (size_t i = changed.size(); i-- > 0;) {
+        std::copy_backward(order + at[i], order + end, order + end + i + 1);
+        order[at[i] + i] = changed[i];
+        end = at[i];
+    }
 }
 
 bool NameCatalog::load(const ReadPiece &read, qint64 pieceRows, const std::atomic_bool *stop)
@@ -460,7 +487,10 @@ namespace {
 // The first and the last change of the log, as the connection's read transaction sees it.
 std::pair<qint64, qint64> loggedChanges(SqlConnection &db)
 {
-    Rows bounds(db, u"SELECT COALESCE(MIN(seq), 0), COALESCE(MAX(seq), 0) FROM files_changes"_s);
+    // Each bound read on its own: asked together, SQLite walks the whole log for them.
+    Rows bounds(db,
+        u"SELECT COALESCE((SELECT MIN(seq) FROM files_changes), 0), "
+        "COALESCE((SELECT MAX(seq) FROM files_changes), 0)"_s);
     if (bounds.step())
         return { bounds.int64(0), bounds.int64(1) };
     return { 0, 0 };

@@ -8,6 +8,10 @@
 #include "FolbyPlatform/Fs.h"
 #include "FolbyStore/FileKeyLists.h"
 #include "FolbyStore/FolbyDatabase.h"
+#include "FolbyStore/NameCatalog.h"
+#include "FolbyStore/Sql/SqlConnection.h"
+#include "FolbyStore/Sql/SqlPool.h"
+#include "FolbyStore/Sql/SqlStatement.h"
 #include "FolbyUI/Model/FileWindow.h"
 
 #include <QDir>
@@ -160,6 +164,35 @@ int runSearchBench(const QStringList &args)
         out() << "names in memory: read in " << fmtMs(ms) << ", "
               << QString::number(double(db.nameCatalogBytes()) / (1024.0 * 1024.0), 'f', 1)
               << " MiB\n";
+    }
+    // --changes N[,N…]: the names in memory brought up to date after N files changed at
+    // once, as a crawl's batch or an enrichment pass changes them while the user types
+    // (their sizes grown by a byte, then put back: the index is left as it was).
+    const QStringList changeCounts
+        = option(args, QStringLiteral("--changes")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (!changeCounts.isEmpty() && db.nameCatalogBytes() > 0) {
+        const qint64 total = std::max<qint64>(1, db.totalCount());
+        for (const QString &given : changeCounts) {
+            const qint64 count = std::clamp<qint64>(given.toLongLong(), 1, total);
+            QList<double> there, back;
+            for (int run = 0; run < runs; ++run) {
+                for (const qint64 delta : { qint64(1), qint64(-1) }) {
+                    db.writer().write([&](SqlConnection &c) {
+                        SqlStatement change(c.handle(),
+                            QStringLiteral("UPDATE files SET size = size + ? WHERE id IN "
+                                           "(SELECT id FROM files WHERE id % ? = 0 LIMIT ?)"));
+                        change.bindAll({ delta, std::max<qint64>(1, total / count), count });
+                        change.run();
+                    });
+                    const double ms = timeMs(
+                        [&] { db.withNameCatalog([](const NameCatalog &, SqlConnection &) {}); });
+                    (delta > 0 ? there : back) << ms;
+                }
+            }
+            out() << "names in memory after " << count
+                  << " files changed at once: " << fmtMs(median(there)) << " (put back "
+                  << fmtMs(median(back)) << ")\n";
+        }
     }
     // --as-written times the compiled query read as it stands (the reading before the
     // search chose its own plan), for a figure beside the engine's.

@@ -109,7 +109,7 @@ private slots:
             QStringList({ u"v1"_s, u"v2-sensitive"_s, u"v3-autoname"_s, u"v4-effective-date"_s,
                 u"v5-journal-stages"_s, u"v6-statistics-indexes"_s, u"v7-bulk-load"_s,
                 u"v8-innermost-roots"_s, u"v9-file-changes"_s, u"v10-kind-changes"_s,
-                u"v11-sourced-and-opened"_s }));
+                u"v11-sourced-and-opened"_s, u"v12-change-log-statistics"_s }));
         QStringList indexes = column(pool,
             u"SELECT name FROM sqlite_master WHERE type = 'index' "
             "AND sql IS NOT NULL ORDER BY name"_s);
@@ -179,7 +179,7 @@ private slots:
             QStringList({ u"v1"_s, u"v2-sensitive"_s, u"v3-autoname"_s, u"v4-effective-date"_s,
                 u"v5-journal-stages"_s, u"v6-statistics-indexes"_s, u"v7-bulk-load"_s,
                 u"v8-innermost-roots"_s, u"v9-file-changes"_s, u"v10-kind-changes"_s,
-                u"v11-sourced-and-opened"_s }));
+                u"v11-sourced-and-opened"_s, u"v12-change-log-statistics"_s }));
         const auto file = db.file(u"/r/a.png"_s);
         QVERIFY(file);
         QCOMPARE(file->sensitiveState, 0);
@@ -240,7 +240,7 @@ private slots:
         FolbyDatabase db(path);
         QCOMPARE(db.files(u"1"_s, {}, u"id"_s), before);
         QCOMPARE(column(db.writer(), u"SELECT COUNT(*) FROM schema_migrations"_s),
-            QStringList({ u"11"_s }));
+            QStringList({ u"12"_s }));
     }
 
     void conflictingTableFailsAndLeavesTheFileAlone()
@@ -567,6 +567,62 @@ private slots:
         });
         QVERIFY2(details.join(u' ').contains(EffectiveDate::indexName()),
             qPrintable(details.join(u"; "_s)));
+    }
+
+    // The names in memory ask the change log for what came after the last change they
+    // saw, on every search while the library changes: that read finds its place by the
+    // change's number rather than walking the log, in a library analysed after a crawl's
+    // load ended (the log then nearly empty) and in one analysed so before this version.
+    void theChangeLogIsReadFromItsPlace_data()
+    {
+        QTest::addColumn<bool>("analysedBefore");
+        QTest::newRow("analysed after a crawl's load") << false;
+        QTest::newRow("analysed with the log, before") << true;
+    }
+
+    void theChangeLogIsReadFromItsPlace()
+    {
+        QFETCH(bool, analysedBefore);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"analysed.sqlite"_s);
+        {
+            FolbyDatabase db(path);
+            const qint64 root = *db.addRoot(u"/r"_s, u"local"_s, u"folder"_s).id;
+            QVERIFY(db.beginBulkLoad(root));
+            db.upsert({ test::makeFile(root, u"/r/a.txt"_s) });
+            db.finishBulkLoad();
+            db.analyze();
+            if (analysedBefore)
+                db.writer().withWriter([](SqlConnection &c) { c.execute(u"ANALYZE"_s); });
+            QList<FileItem> many;
+            for (int i = 0; i < 300; ++i)
+                many << test::makeFile(root, u"/r/f%1.txt"_s.arg(i));
+            db.upsert(many);
+        }
+        if (analysedBefore) {
+            // As a library analysed so is found: its migrations recorded up to this one.
+            SqlPool pool(path, {});
+            pool.write([](SqlConnection &c) {
+                QVERIFY(c.cached(u"SELECT COUNT(*) FROM sqlite_stat1 WHERE tbl = 'files_changes'"_s)
+                            .firstInt64()
+                            .value_or(0)
+                    > 0);
+                c.execute(u"DELETE FROM schema_migrations WHERE identifier = "
+                          "'v12-change-log-statistics'"_s);
+            });
+        }
+        FolbyDatabase db(path);
+        const QStringList plan = db.writer().read([&](SqlConnection &c) {
+            SqlStatement &statement = c.cached(
+                u"EXPLAIN QUERY PLAN SELECT DISTINCT file_id FROM files_changes WHERE seq > ?"_s);
+            QStringList rows;
+            while (statement.step())
+                rows.append(statement.text(3));
+            return rows;
+        });
+        QVERIFY2(std::none_of(plan.cbegin(), plan.cend(),
+                     [](const QString &step) { return step.startsWith(u"SCAN"_s); }),
+            qPrintable(plan.join(u"; "_s)));
     }
 
     void temporaryDatabasesAreIndependent()

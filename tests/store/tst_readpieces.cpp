@@ -285,6 +285,78 @@ private slots:
         }
     }
 
+    // The names in memory keep their date order as the library changes a few files or
+    // hundreds at once: files moved to either end, among others of the same date (the
+    // larger id first), undated, removed and added. After each batch the order is that of
+    // the table, newest first.
+    void theDateOrderFollowsEveryBatchOfChanges_data()
+    {
+        QTest::addColumn<int>("batch");
+        QTest::newRow("one") << 1;
+        QTest::newRow("a few") << 16;
+        QTest::newRow("more than a few") << 17;
+        QTest::newRow("hundreds") << 600;
+    }
+
+    void theDateOrderFollowsEveryBatchOfChanges()
+    {
+        QFETCH(int, batch);
+        constexpr int files = 3000;
+        addFiles(files);
+        QVERIFY(m_db->loadNameCatalog());
+        const QString order = kEffective + u" DESC, id DESC"_s;
+        const QList<FileKey> first = m_db->fileKeys(u"1"_s, {}, order, files);
+        const qint64 firstID = first.last().id;
+        quint32 seed = 11;
+        auto next = [&seed](quint32 below) {
+            seed = seed * 1103515245u + 12345u;
+            return qint64((seed >> 8) % below);
+        };
+        int added = 0;
+        for (int round = 0; round < 4; ++round) {
+            m_db->writeTogether([&] {
+                for (int i = 0; i < batch; ++i) {
+                    const qint64 id = firstID + next(files);
+                    switch (next(6)) {
+                    case 0: // the newest
+                        write(u"UPDATE files SET modified_at = ?, added_at = NULL, "
+                              "created_at = NULL WHERE id = ?"_s,
+                            { u"2031-01-0%1 00:00:00.000"_s.arg(next(3) + 1), id });
+                        break;
+                    case 1: // the oldest dated
+                        write(u"UPDATE files SET modified_at = '1999-01-01 00:00:00.000', "
+                              "added_at = NULL, created_at = NULL WHERE id = ?"_s,
+                            { id });
+                        break;
+                    case 2: // beside files of the same date
+                        write(u"UPDATE files SET modified_at = (SELECT modified_at FROM files "
+                              "WHERE id = ?), added_at = NULL, created_at = NULL WHERE id = ?"_s,
+                            { firstID + next(files), id });
+                        break;
+                    case 3:
+                        write(u"UPDATE files SET modified_at = NULL, added_at = NULL, "
+                              "created_at = NULL WHERE id = ?"_s,
+                            { id });
+                        break;
+                    case 4:
+                        write(u"DELETE FROM files WHERE id = ?"_s, { id });
+                        break;
+                    default:
+                        m_db->upsert({ test::makeFile(m_root, u"/r/added-%1.txt"_s.arg(++added), 10,
+                            QDateTime(QDate(2020, 1, 1), QTime(12, 0), Qt::UTC)
+                                .addDays(next(files))) });
+                    }
+                }
+            });
+            QList<qint64> held;
+            QVERIFY(m_db->withNameCatalog([&](const NameCatalog &catalog, SqlConnection &) {
+                for (quint32 slot : catalog.byDate())
+                    held << catalog.id(slot);
+            }));
+            QCOMPARE(held, idsOf(m_db->fileKeys(u"1"_s, {}, order, 2 * files)));
+        }
+    }
+
     // A use of the names in memory while another is under way (a long list's keys) runs
     // beside it when there is no change to apply, rather than waiting for its end; the
     // change logged meanwhile is applied by the next use.
