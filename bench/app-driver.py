@@ -354,6 +354,10 @@ class Watcher:
                 if self.counts(change):
                     quiet_since = at
         end = time.monotonic()
+        if VERBOSE:
+            # CLOCK_MONOTONIC, the clock of `perf record -k CLOCK_MONOTONIC`.
+            print(f"press {keys if isinstance(keys, str) else '(action)'} at {t0:.6f}",
+                  file=sys.stderr)
         first = last = None
         for at, change in changes:
             boxes = self.boxes(change)
