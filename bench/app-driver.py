@@ -356,8 +356,9 @@ class Watcher:
         end = time.monotonic()
         if VERBOSE:
             # CLOCK_MONOTONIC, the clock of `perf record -k CLOCK_MONOTONIC`.
-            print(f"press {keys if isinstance(keys, str) else '(action)'} at {t0:.6f}",
-                  file=sys.stderr)
+            name = "+".join(keys) if isinstance(keys, list) else "(none)" if keys is None \
+                else "(click)"
+            print(f"press {name} at {t0:.6f}", file=sys.stderr)
         first = last = None
         for at, change in changes:
             boxes = self.boxes(change)
