@@ -101,6 +101,14 @@ inline QList<FileItem> readFiles(SqlStatement &statement)
     return result;
 }
 
+// The first and the last change of the files' change log (0 when empty), each read on its
+// own: asked together, SQLite walks the whole log for them.
+inline QString changeLogBoundsSql()
+{
+    return u"SELECT COALESCE((SELECT MIN(seq) FROM files_changes), 0), "
+           "COALESCE((SELECT MAX(seq) FROM files_changes), 0)"_s;
+}
+
 inline qint64 countOf(SqlConnection &db, const QString &sql)
 {
     return db.cached(sql).firstInt64().value_or(0);

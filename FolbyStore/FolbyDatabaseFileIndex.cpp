@@ -231,9 +231,7 @@ std::optional<QList<qint64>> changedSince(SqlConnection &db, qint64 seen, qint64
         if (loading.step() && loading.int64(0) != 0)
             return std::nullopt;
     }
-    // Each bound read on its own: asked together, SQLite walks the whole log for them.
-    SqlStatement &bounds = db.cached(u"SELECT COALESCE((SELECT MIN(seq) FROM files_changes), 0), "
-                                     "COALESCE((SELECT MAX(seq) FROM files_changes), 0)"_s);
+    SqlStatement &bounds = db.cached(changeLogBoundsSql());
     if (!bounds.step())
         return std::nullopt;
     const qint64 first = bounds.int64(0);

@@ -3,6 +3,7 @@
 #include "FolbyCore/DbDate.h"
 #include "FolbyCore/FileKind.h"
 #include "FolbyCore/ParallelSlices.h"
+#include "FolbyStore/DatabaseSql.h"
 #include "FolbyStore/EffectiveDate.h"
 #include "FolbyStore/Sql/DatabaseError.h"
 #include "FolbyStore/Sql/SqlConnection.h"
@@ -487,10 +488,7 @@ namespace {
 // The first and the last change of the log, as the connection's read transaction sees it.
 std::pair<qint64, qint64> loggedChanges(SqlConnection &db)
 {
-    // Each bound read on its own: asked together, SQLite walks the whole log for them.
-    Rows bounds(db,
-        u"SELECT COALESCE((SELECT MIN(seq) FROM files_changes), 0), "
-        "COALESCE((SELECT MAX(seq) FROM files_changes), 0)"_s);
+    Rows bounds(db, databasesql::changeLogBoundsSql());
     if (bounds.step())
         return { bounds.int64(0), bounds.int64(1) };
     return { 0, 0 };
