@@ -512,6 +512,7 @@ bool NameCatalog::update(SqlConnection &db, qint64 maxChanges)
     // The log was trimmed past what was applied.
     if (first > m_seenChange + 1 || last - m_seenChange > maxChanges)
         return false;
+    forgetHeld();
     std::vector<qint64> changed;
     {
         Rows ids(db, u"SELECT DISTINCT file_id FROM files_changes WHERE seq > ?"_s);
@@ -672,6 +673,28 @@ bool isLetter(QByteArrayView piece)
     return piece.size() == 1 && piece.front() >= 'a' && piece.front() <= 'z';
 }
 
+// Whether the name of `length` bytes at `at` holds `piece`.
+bool nameHolds(const char *at, qsizetype length, QByteArrayView piece)
+{
+    const qsizetype m = piece.size();
+    if (m == 0)
+        return true;
+    if (length < m)
+        return false;
+    // Names are short: each place of the piece's first byte, found by memchr, is
+    // compared, which costs less than memmem's preparation for each name.
+    const char *const last = at + (length - m); // the last place the piece can start
+    while (at <= last) {
+        at = static_cast<const char *>(std::memchr(at, piece.front(), size_t(last - at + 1)));
+        if (!at)
+            return false;
+        if (std::memcmp(at + 1, piece.data() + 1, size_t(m - 1)) == 0)
+            return true;
+        ++at;
+    }
+    return false;
+}
+
 } // namespace
 
 void NameCatalog::slotsHolding(QByteArrayView piece, std::vector<quint32> &out) const
@@ -721,21 +744,95 @@ void NameCatalog::markHolding(QByteArrayView piece, quint64 *bits) const
             bits[slot >> 6] |= quint64((letters[slot] >> shift) & 1) << (slot & 63);
         return;
     }
+    if (piece.isEmpty())
+        return;
+    std::shared_ptr<const Held> last;
+    if (m_lastHeld) {
+        std::lock_guard lock(m_lastHeld->mutex);
+        last = m_lastHeld->held;
+    }
+    auto held = std::make_shared<Held>();
+    held->piece = piece.toByteArray();
+    bool listed = true;
+    if (last && piece.contains(last->piece))
+        markHoldingAmong(*last, piece, bits, *held);
+    else
+        listed = markHoldingInEveryName(piece, bits, *held);
+    if (listed && m_lastHeld) {
+        std::lock_guard lock(m_lastHeld->mutex);
+        m_lastHeld->held = std::move(held);
+    }
+}
+
+bool NameCatalog::markHoldingInEveryName(QByteArrayView piece, quint64 *bits, Held &held) const
+{
     // A long buffer is searched in stretches side by side (a name holding a piece of two
     // letters or more is most of a keystroke's wait at a million files). Names of one
-    // word's slots lie in different stretches: each bit is set by an atomic or.
+    // word's slots lie in different stretches: each bit is set by an atomic or. Each
+    // stretch lists its names apart, and the lists, in buffer order, are joined after.
     const size_t records = m_records.size();
     const int stretches = m_names.size() >= searchedInStretchesFrom ? sliceThreads() * 2 : 1;
+    const size_t kept = heldNamesKept();
+    std::atomic<size_t> listed = 0;
+    std::vector<std::vector<HeldName>> lists(static_cast<size_t>(stretches));
     forEachSlice(stretches, [&](int stretch) {
+        std::vector<HeldName> &list = lists[size_t(stretch)];
         forEachHolding(
             piece,
-            [bits](quint32 slot) {
+            [&](quint32 slot) {
                 std::atomic_ref<quint64>(bits[slot >> 6])
                     .fetch_or(quint64(1) << (slot & 63), std::memory_order_relaxed);
+                if (listed.fetch_add(1, std::memory_order_relaxed) < kept)
+                    list.push_back({ m_nameAt[slot], slot, m_lengths[slot] });
             },
             records * size_t(stretch) / size_t(stretches),
             records * size_t(stretch + 1) / size_t(stretches));
     });
+    if (listed.load() > kept)
+        return false;
+    held.names.reserve(listed.load());
+    for (const std::vector<HeldName> &list : lists)
+        held.names.insert(held.names.end(), list.begin(), list.end());
+    return true;
+}
+
+void NameCatalog::markHoldingAmong(
+    const Held &among, QByteArrayView piece, quint64 *bits, Held &held) const
+{
+    // The names lie scattered through the buffer: each is asked for a few names ahead,
+    // so that its line is on its way while the names before are tested. Many are tested
+    // in stretches side by side, as the whole buffer is.
+    const std::vector<HeldName> &names = among.names;
+    constexpr size_t stretchNames = 16'384;
+    const int stretches = names.size() >= 2 * stretchNames ? sliceThreads() * 2 : 1;
+    std::vector<std::vector<HeldName>> lists(static_cast<size_t>(stretches));
+    const char *const base = m_names.constData();
+    forEachSlice(stretches, [&](int stretch) {
+        const size_t from = names.size() * size_t(stretch) / size_t(stretches);
+        const size_t end = names.size() * size_t(stretch + 1) / size_t(stretches);
+        std::vector<HeldName> &list = lists[size_t(stretch)];
+        constexpr size_t ahead = 8;
+        for (size_t i = from; i < end; ++i) {
+            if (i + ahead < end)
+                __builtin_prefetch(base + names[i + ahead].start);
+            const HeldName &name = names[i];
+            if (!nameHolds(base + name.start, name.length, piece))
+                continue;
+            std::atomic_ref<quint64>(bits[name.slot >> 6])
+                .fetch_or(quint64(1) << (name.slot & 63), std::memory_order_relaxed);
+            list.push_back(name);
+        }
+    });
+    for (const std::vector<HeldName> &list : lists)
+        held.names.insert(held.names.end(), list.begin(), list.end());
+}
+
+void NameCatalog::forgetHeld()
+{
+    if (!m_lastHeld)
+        return;
+    std::lock_guard lock(m_lastHeld->mutex);
+    m_lastHeld->held.reset();
 }
 
 void NameCatalog::appendKeys(const quint32 *slotsAt, size_t count, QList<FileKey> &out) const
@@ -775,25 +872,7 @@ bool NameCatalog::holds(quint32 slot, QByteArrayView piece) const
 {
     if (!isLive(slot))
         return false;
-    const qsizetype m = piece.size();
-    if (m == 0)
-        return true;
-    const qsizetype length = m_lengths[slot];
-    if (length < m)
-        return false;
-    // Names are short: each place of the piece's first byte, found by memchr, is
-    // compared, which costs less than memmem's preparation for each name.
-    const char *at = m_names.constData() + m_nameAt[slot];
-    const char *const last = at + (length - m); // the last place the piece can start
-    while (at <= last) {
-        at = static_cast<const char *>(std::memchr(at, piece.front(), size_t(last - at + 1)));
-        if (!at)
-            return false;
-        if (std::memcmp(at + 1, piece.data() + 1, size_t(m - 1)) == 0)
-            return true;
-        ++at;
-    }
-    return false;
+    return nameHolds(m_names.constData() + m_nameAt[slot], m_lengths[slot], piece);
 }
 
 void NameCatalog::slotsHoldingOnceFolded(QByteArrayView piece, std::vector<quint32> &out) const

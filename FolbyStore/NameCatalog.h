@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <utility>
@@ -118,7 +119,10 @@ public:
     // particular order.
     void slotsHolding(QByteArrayView piece, std::vector<quint32> &out) const;
     // The same as a set: sets the bit of each such slot in `bits` (bit `slot % 64` of
-    // word `slot / 64`; room for size() bits), leaving the others as they are.
+    // word `slot / 64`; room for size() bits), leaving the others as they are. The names
+    // holding the last piece of two characters or more are kept until the catalog
+    // changes: a piece that holds that one (the next letter typed) is looked for among
+    // them alone rather than in every name.
     void markHolding(QByteArrayView piece, quint64 *bits) const;
     bool holds(quint32 slot, QByteArrayView piece) const;
     // Names of this many bytes and more are searched by markHolding() in stretches side
@@ -157,6 +161,29 @@ private:
     void removeFromOrder(std::vector<quint32> &changed);
     void addToOrder(std::vector<quint32> &changed);
 
+    // A name found holding a piece: where it lies in the buffer, and its slot.
+    struct HeldName
+    {
+        quint32 start;
+        quint32 slot;
+        quint16 length;
+    };
+    // The names that held the last piece markHolding() looked for, in buffer order.
+    struct Held
+    {
+        QByteArray piece;
+        std::vector<HeldName> names;
+    };
+    // Names kept at most (a piece held by most names is looked for in all of them anyway).
+    size_t heldNamesKept() const { return m_records.size() / 8 + 64; }
+    // Sets the bits of the names holding `piece` in the whole buffer, and lists them in
+    // `held`: false, the list left unfinished, when they are more than heldNamesKept().
+    bool markHoldingInEveryName(QByteArrayView piece, quint64 *bits, Held &held) const;
+    // The same among the names of `among`, whose piece `piece` holds.
+    void markHoldingAmong(const Held &among, QByteArrayView piece, quint64 *bits, Held &held) const;
+    // Drops the names kept: the catalog is about to change.
+    void forgetHeld();
+
     bool m_loaded = false;
     qint64 m_seenChange = 0; // the last change of the log applied
     // By slot, in id order.
@@ -179,6 +206,14 @@ private:
     QByteArray m_names;
     qint64 m_deadBytes = 0;
     qint64 m_deadEntries = 0;
+    // The names holding the last piece looked for, read and replaced by readers side by
+    // side (under the shared catalog's shared lock), dropped by any change.
+    struct LastHeld
+    {
+        std::mutex mutex;
+        std::shared_ptr<const Held> held;
+    };
+    std::unique_ptr<LastHeld> m_lastHeld = std::make_unique<LastHeld>();
 };
 
 // A catalog shared by the readers of one database: used under a shared lock, updated

@@ -8,9 +8,12 @@
 
 #include <QtTest>
 
+#include <atomic>
 #include <functional>
 #include <future>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 using namespace folby;
 using namespace Qt::StringLiterals;
@@ -283,6 +286,95 @@ private slots:
             if (qstrcmp(piece, "qqq") != 0)
                 QVERIFY2(marked > 0, piece);
         }
+    }
+
+    // A piece typed one letter further is looked for among the names that held the piece
+    // before it: what is found is what a name-by-name test finds at every step, with the
+    // library changed between two steps (a name that comes to hold the longer piece, a
+    // file removed, one added), a piece held by most names (more than are kept) followed
+    // by a longer one, and readers side by side typing different pieces.
+    void aLongerPieceIsLookedForAmongTheNamesOfTheLastOne()
+    {
+        constexpr int files = 3000;
+        QList<FileItem> items;
+        quint32 seed = 11;
+        auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+        for (int i = 0; i < files; ++i) {
+            QString name;
+            const int length = 6 + int((next() >> 16) % 14);
+            for (int c = 0; c < length; ++c)
+                name += QChar(u"abcd-"_s.at(int((next() >> 16) % 5)));
+            FileItem item = test::makeFile(m_root, u"/r/%1-%2.txt"_s.arg(name).arg(i), 100 + i);
+            item.inode = i + 1;
+            items << item;
+        }
+        m_db->upsert(items);
+        QVERIFY(m_db->loadNameCatalog());
+
+        // The marks of one piece against each name tested alone: the wrongSlots that differ.
+        auto differing = [](const NameCatalog &catalog, const QByteArray &piece) {
+            std::vector<quint64> bits((size_t(catalog.size()) + 63) / 64, 0);
+            catalog.markHolding(piece, bits.data());
+            QList<quint32> wrongSlots;
+            qsizetype marked = 0;
+            for (quint32 slot = 0; slot < quint32(catalog.size()); ++slot) {
+                const bool set = (bits[slot >> 6] >> (slot & 63)) & 1;
+                marked += set;
+                if (set != catalog.holds(slot, piece))
+                    wrongSlots << slot;
+            }
+            return std::make_pair(wrongSlots, marked);
+        };
+        auto look = [&](const char *piece) {
+            QList<quint32> wrongSlots;
+            qsizetype marked = 0;
+            QVERIFY(m_db->withNameCatalog([&](const NameCatalog &catalog, SqlConnection &) {
+                std::tie(wrongSlots, marked) = differing(catalog, QByteArray(piece));
+            }));
+            QVERIFY2(wrongSlots.isEmpty(), piece);
+            QVERIFY2(marked > 0, piece);
+        };
+        const qint64 renamed = m_db->file(items.at(7).path)->id.value();
+        look("ab");
+        look("abc");
+        look("abc"); // the same piece again
+        // A name without the longer piece comes to hold it.
+        write(u"UPDATE files SET name = 'zz-abcdcba-zz' WHERE id = ?"_s, { renamed });
+        look("abcd");
+        look("bcd"); // not a longer piece: every name again
+        look("abcd");
+        write(u"DELETE FROM files WHERE name LIKE '%abcd%' AND id != ?"_s, { renamed });
+        m_db->upsert({ test::makeFile(m_root, u"/r/new-abcdd.txt"_s) });
+        look("abcd");
+        look("abcdd");
+        // Held by nearly every name: too many to keep; the longer piece reads every name.
+        look("-");
+        look("-a");
+        look("-ab");
+
+        // Readers side by side, each typing its own word over and over.
+        const QList<QList<QByteArray>> words { { "ba", "bad", "bad-" }, { "cd", "cda", "cdab" },
+            { "-c", "-cb", "-cba" } };
+        std::atomic<int> wrong = 0;
+        std::vector<std::thread> readers;
+        for (const QList<QByteArray> &word : words) {
+            readers.emplace_back([&, word] {
+                for (int round = 0; round < 40; ++round) {
+                    for (const QByteArray &piece : word) {
+                        const bool read = m_db->withNameCatalog(
+                            [&](const NameCatalog &catalog, SqlConnection &) {
+                                if (!differing(catalog, piece).first.isEmpty())
+                                    ++wrong;
+                            });
+                        if (!read)
+                            ++wrong;
+                    }
+                }
+            });
+        }
+        for (std::thread &reader : readers)
+            reader.join();
+        QCOMPARE(wrong.load(), 0);
     }
 
     // The names in memory keep their date order as the library changes a few files or
