@@ -1,6 +1,7 @@
 // The queries read through the names, keys and kinds held in memory (NameCatalog): the
 // catalog tests the names, kinds, dates and sizes, and the full-text and other indexes
 // are read as sets of ids beside it.
+#include "FolbyEngine/RankedOrder.h"
 #include "FolbyEngine/SearchEngine.h"
 #include "FolbyEngine/SearchEngineShared.h"
 
@@ -394,13 +395,6 @@ private:
     // scattered slots are each a miss of the processor's cache.
     void rank(std::vector<quint32> &chosen, size_t end, bool named) const
     {
-        struct Ranked
-        {
-            bool later; // not named, when the names holding the needle rank first
-            qint64 value; // the date or the size ordered by
-            quint32 id;
-            quint32 slot;
-        };
         const ResultSort sort = m_query.sort;
         const bool bySize = sort == ResultSort::largest || sort == ResultSort::smallest;
         const bool descending = sort != ResultSort::oldest && sort != ResultSort::smallest;
@@ -413,18 +407,20 @@ private:
                 quint32(m_catalog.id(slot)), slot });
         }
         auto first = [descending](const Ranked &a, const Ranked &b) {
-            if (a.later != b.later)
-                return b.later;
-            if (a.value != b.value)
-                return descending ? a.value > b.value : a.value < b.value;
-            return descending ? a.id > b.id : a.id < b.id;
+            return rankedBefore(a, b, descending);
         };
         end = std::min(end, ranked.size());
-        if (end < ranked.size() && end > 0)
-            std::nth_element(
-                ranked.begin(), ranked.begin() + qsizetype(end - 1), ranked.end(), first);
-        ranked.resize(end);
-        std::sort(ranked.begin(), ranked.end(), first);
+        if (end * 4 >= ranked.size()) {
+            // Most of the list: sorted whole.
+            sortRanked(ranked, descending);
+            ranked.resize(end);
+        } else {
+            if (end > 0)
+                std::nth_element(
+                    ranked.begin(), ranked.begin() + qsizetype(end - 1), ranked.end(), first);
+            ranked.resize(end);
+            std::sort(ranked.begin(), ranked.end(), first);
+        }
         chosen.resize(end);
         for (size_t i = 0; i < end; ++i)
             chosen[i] = ranked[i].slot;

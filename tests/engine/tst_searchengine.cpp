@@ -1,3 +1,4 @@
+#include "FolbyEngine/RankedOrder.h"
 #include "FolbyEngine/SearchEngine.h"
 #include "FolbyStore/FolbyDatabase.h"
 #include "FolbyStore/NameCatalog.h"
@@ -79,6 +80,8 @@ private slots:
     void namesFoldAsTheNameIndexDoes();
     void longListsFromMemory_data();
     void longListsFromMemory();
+    void longListsAreSortedAsPairsCompare_data();
+    void longListsAreSortedAsPairsCompare();
 
 private:
     qint64 idOf(const QString &path) const;
@@ -1237,6 +1240,57 @@ void SearchEngineTest::longListsFromMemory()
         QCOMPARE(page, writtenIDs);
     }
     QCOMPARE(engine.count(spec), db->count(compiled.whereSQL, compiled.arguments));
+}
+
+void SearchEngineTest::longListsAreSortedAsPairsCompare_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::addColumn<int>("values"); // distinct values drawn from (0: the extremes too)
+    QTest::addColumn<bool>("someLater");
+    for (const bool descending : { true, false }) {
+        const char *way = descending ? "newest first" : "oldest first";
+        QTest::addRow("%s: a few", way) << 40 << 1000 << true;
+        QTest::addRow("%s: just long enough", way) << 256 << 50 << true;
+        QTest::addRow("%s: many, few values (ties by id)", way) << 5000 << 7 << true;
+        QTest::addRow("%s: many, undated and extreme values", way) << 5000 << 0 << true;
+        QTest::addRow("%s: many, none later", way) << 5000 << 100000 << false;
+    }
+}
+
+// A long list from memory is sorted a byte of its keys at a time: the order is the one
+// comparing pairs gives, ties of value broken by id, the files that come later last,
+// with values of either sign, none (undated) and the largest.
+void SearchEngineTest::longListsAreSortedAsPairsCompare()
+{
+    QFETCH(int, files);
+    QFETCH(int, values);
+    QFETCH(bool, someLater);
+    const bool descending = QString::fromLatin1(QTest::currentDataTag()).startsWith(u"newest"_s);
+    quint32 seed = 3;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    const qint64 extremes[] = { FileKey::noDate, std::numeric_limits<qint64>::max(), -1, 0, 1,
+        -86'400'000, 1'700'000'000'000 };
+    std::vector<Ranked> ranked;
+    for (int i = 0; i < files; ++i) {
+        Ranked r;
+        r.later = someLater && next() % 5 == 0;
+        r.value = values == 0 ? extremes[next() % std::size(extremes)]
+                              : 1'600'000'000'000 + qint64(next() % quint32(values)) * 60'000;
+        r.id = quint32(i) * 2654435761u; // unique (an odd factor), every byte in use
+        r.slot = quint32(i);
+        ranked.push_back(r);
+    }
+    std::vector<Ranked> expected = ranked;
+    std::sort(expected.begin(), expected.end(),
+        [descending](const Ranked &a, const Ranked &b) { return rankedBefore(a, b, descending); });
+    sortRanked(ranked, descending);
+    QCOMPARE(ranked.size(), expected.size());
+    for (size_t i = 0; i < ranked.size(); ++i) {
+        QCOMPARE(ranked[i].slot, expected[i].slot);
+        QCOMPARE(ranked[i].value, expected[i].value);
+        QCOMPARE(ranked[i].id, expected[i].id);
+        QCOMPARE(ranked[i].later, expected[i].later);
+    }
 }
 
 QTEST_GUILESS_MAIN(SearchEngineTest)
