@@ -510,6 +510,9 @@ private slots:
         ScratchLibrary lib(false);
         ModelTimings timings = fastTimings();
         timings.refreshMs = timings.refreshWhileIndexingMs = 3'600'000;
+        // The toast stays for the check at the end, however long the waits before it take
+        // on a busy machine.
+        timings.toastMs = 3'600'000;
         lib.model->setTimings(timings);
         const int count = int(FileListLoader::selectionKeptRead) + 20;
         QVERIFY(listNotesLargestFirst(lib, count));
