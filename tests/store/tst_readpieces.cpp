@@ -98,6 +98,28 @@ class TestReadPieces : public QObject
 
     void readWhole() { m_db->setReadPieces({ 1'000'000, {} }); }
 
+    // `files` files named by characters of `alphabet` drawn from `seed`, `shortest` to
+    // `longest` of them, each name followed by "-" and the file's number.
+    QList<FileItem> addFilesNamedAtRandom(
+        int files, quint32 seed, const QString &alphabet, int shortest, int longest)
+    {
+        auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+        QList<FileItem> items;
+        for (int i = 0; i < files; ++i) {
+            const int length = shortest == longest
+                ? shortest
+                : shortest + int((next() >> 16) % quint32(longest - shortest + 1));
+            QString name;
+            for (int c = 0; c < length; ++c)
+                name += alphabet.at(int((next() >> 16) % quint32(alphabet.size())));
+            FileItem item = test::makeFile(m_root, u"/r/%1-%2.txt"_s.arg(name).arg(i), 100 + i);
+            item.inode = i + 1;
+            items << item;
+        }
+        m_db->upsert(items);
+        return items;
+    }
+
     // Sets the file's sort key so that it comes first (or last) in the order.
     void moveTo(const Order &order, qint64 id, bool front)
     {
@@ -245,18 +267,8 @@ private slots:
     {
         constexpr int files = 9000;
         constexpr int nameLength = 200;
-        QList<FileItem> items;
-        quint32 seed = 7;
-        auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
-        for (int i = 0; i < files; ++i) {
-            QString name;
-            for (int c = 0; c < nameLength; ++c)
-                name += QChar(u"abcdefghij-"_s.at(int((next() >> 16) % 11)));
-            FileItem item = test::makeFile(m_root, u"/r/%1-%2.txt"_s.arg(name).arg(i), 100 + i);
-            item.inode = i + 1;
-            items << item;
-        }
-        m_db->upsert(items);
+        const QList<FileItem> items
+            = addFilesNamedAtRandom(files, 7, u"abcdefghij-"_s, nameLength, nameLength);
         QVERIFY(qsizetype(files) * nameLength >= NameCatalog::searchedInStretchesFrom);
         QVERIFY(m_db->loadNameCatalog());
         for (int i = 0; i < files; i += 97)
@@ -295,23 +307,10 @@ private slots:
     // by a longer one, and readers side by side typing different pieces.
     void aLongerPieceIsLookedForAmongTheNamesOfTheLastOne()
     {
-        constexpr int files = 3000;
-        QList<FileItem> items;
-        quint32 seed = 11;
-        auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
-        for (int i = 0; i < files; ++i) {
-            QString name;
-            const int length = 6 + int((next() >> 16) % 14);
-            for (int c = 0; c < length; ++c)
-                name += QChar(u"abcd-"_s.at(int((next() >> 16) % 5)));
-            FileItem item = test::makeFile(m_root, u"/r/%1-%2.txt"_s.arg(name).arg(i), 100 + i);
-            item.inode = i + 1;
-            items << item;
-        }
-        m_db->upsert(items);
+        const QList<FileItem> items = addFilesNamedAtRandom(3000, 11, u"abcd-"_s, 6, 19);
         QVERIFY(m_db->loadNameCatalog());
 
-        // The marks of one piece against each name tested alone: the wrongSlots that differ.
+        // The marks of one piece against each name tested alone: the slots that differ.
         auto differing = [](const NameCatalog &catalog, const QByteArray &piece) {
             std::vector<quint64> bits((size_t(catalog.size()) + 63) / 64, 0);
             catalog.markHolding(piece, bits.data());
