@@ -772,8 +772,12 @@ bool NameCatalog::markHoldingInEveryName(QByteArrayView piece, quint64 *bits, He
     // stretch lists its names apart, and the lists, in buffer order, are joined after.
     const size_t records = m_records.size();
     const int stretches = m_names.size() >= searchedInStretchesFrom ? sliceThreads() * 2 : 1;
+    // A stretch lists twice its share of the names kept at most: past that, or once
+    // another stretch has given up, the names are not listed (a piece held by most names,
+    // a digit, costs no more to look for than before, and no counter is shared).
     const size_t kept = heldNamesKept();
-    std::atomic<size_t> listed = 0;
+    const size_t keptByStretch = 2 * kept / size_t(stretches) + 1;
+    std::atomic_bool tooMany = false;
     std::vector<std::vector<HeldName>> lists(static_cast<size_t>(stretches));
     forEachSlice(stretches, [&](int stretch) {
         std::vector<HeldName> &list = lists[size_t(stretch)];
@@ -782,15 +786,22 @@ bool NameCatalog::markHoldingInEveryName(QByteArrayView piece, quint64 *bits, He
             [&](quint32 slot) {
                 std::atomic_ref<quint64>(bits[slot >> 6])
                     .fetch_or(quint64(1) << (slot & 63), std::memory_order_relaxed);
-                if (listed.fetch_add(1, std::memory_order_relaxed) < kept)
+                if (tooMany.load(std::memory_order_relaxed))
+                    return;
+                if (list.size() < keptByStretch)
                     list.push_back({ m_nameAt[slot], slot, m_lengths[slot] });
+                else
+                    tooMany.store(true, std::memory_order_relaxed);
             },
             records * size_t(stretch) / size_t(stretches),
             records * size_t(stretch + 1) / size_t(stretches));
     });
-    if (listed.load() > kept)
+    size_t listed = 0;
+    for (const std::vector<HeldName> &list : lists)
+        listed += list.size();
+    if (tooMany.load() || listed > kept)
         return false;
-    held.names.reserve(listed.load());
+    held.names.reserve(listed);
     for (const std::vector<HeldName> &list : lists)
         held.names.insert(held.names.end(), list.begin(), list.end());
     return true;
