@@ -796,15 +796,10 @@ bool NameCatalog::markHoldingInEveryName(QByteArrayView piece, quint64 *bits, He
             records * size_t(stretch) / size_t(stretches),
             records * size_t(stretch + 1) / size_t(stretches));
     });
-    size_t listed = 0;
-    for (const std::vector<HeldName> &list : lists)
-        listed += list.size();
-    if (tooMany.load() || listed > kept)
+    if (tooMany.load())
         return false;
-    held.names.reserve(listed);
-    for (const std::vector<HeldName> &list : lists)
-        held.names.insert(held.names.end(), list.begin(), list.end());
-    return true;
+    joinHeld(lists, held);
+    return held.names.size() <= kept;
 }
 
 void NameCatalog::markHoldingAmong(
@@ -834,6 +829,15 @@ void NameCatalog::markHoldingAmong(
             list.push_back(name);
         }
     });
+    joinHeld(lists, held);
+}
+
+void NameCatalog::joinHeld(const std::vector<std::vector<HeldName>> &lists, Held &held)
+{
+    size_t names = 0;
+    for (const std::vector<HeldName> &list : lists)
+        names += list.size();
+    held.names.reserve(names);
     for (const std::vector<HeldName> &list : lists)
         held.names.insert(held.names.end(), list.begin(), list.end());
 }

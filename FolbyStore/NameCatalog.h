@@ -120,7 +120,7 @@ public:
     void slotsHolding(QByteArrayView piece, std::vector<quint32> &out) const;
     // The same as a set: sets the bit of each such slot in `bits` (bit `slot % 64` of
     // word `slot / 64`; room for size() bits), leaving the others as they are. The names
-    // holding the last piece of two characters or more are kept until the catalog
+    // holding the last piece other than one letter a–z are kept until the catalog
     // changes: a piece that holds that one (the next letter typed) is looked for among
     // them alone rather than in every name.
     void markHolding(QByteArrayView piece, quint64 *bits) const;
@@ -177,10 +177,13 @@ private:
     // Names kept at most (a piece held by most names is looked for in all of them anyway).
     size_t heldNamesKept() const { return m_records.size() / 8 + 64; }
     // Sets the bits of the names holding `piece` in the whole buffer, and lists them in
-    // `held`: false, the list left unfinished, when they are more than heldNamesKept().
+    // `held`: false, the list left unfinished, when they are more than heldNamesKept()
+    // (or more than twice their share in one stretch of the buffer).
     bool markHoldingInEveryName(QByteArrayView piece, quint64 *bits, Held &held) const;
     // The same among the names of `among`, whose piece `piece` holds.
     void markHoldingAmong(const Held &among, QByteArrayView piece, quint64 *bits, Held &held) const;
+    // The stretches' lists of names, in their order, into `held`.
+    static void joinHeld(const std::vector<std::vector<HeldName>> &lists, Held &held);
     // Drops the names kept: the catalog is about to change.
     void forgetHeld();
 
