@@ -1,12 +1,15 @@
 #include "FolbyUI/Kit/CardBackground.h"
 
 #include "FolbyUI/Kit/HoverLift.h"
+#include "FolbyUI/Theme/CachedLayer.h"
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace folby {
 
@@ -30,10 +33,18 @@ void CardBackground::setHoverLift(bool enabled)
         m_lift->setEnabled(enabled);
 }
 
-void CardBackground::paint(QPainter &painter, const QRectF &card, qreal radius,
-    std::optional<ThemeColor> tint, const QWidget *themeSource)
+namespace {
+
+// The colours a card is drawn in, resolved for its window's appearance.
+struct CardColors
 {
-    const Appearance a = Theme::appearanceOf(themeSource);
+    QColor surface;
+    QColor hairline;
+    std::optional<std::pair<QColor, QColor>> tint; // at the top-leading and bottom-trailing corners
+};
+
+void paintCard(QPainter &painter, const QRectF &card, qreal radius, const CardColors &colors)
+{
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
@@ -45,19 +56,48 @@ void CardBackground::paint(QPainter &painter, const QRectF &card, qreal radius,
     }
     QPainterPath shape;
     shape.addRoundedRect(card, radius, radius);
-    painter.fillPath(shape, Theme::surface.resolve(a));
-    if (tint) {
+    painter.fillPath(shape, colors.surface);
+    if (colors.tint) {
         QLinearGradient g(card.topLeft(), card.bottomRight());
-        g.setColorAt(0, tint->withOpacity(0.10).resolve(a));
-        g.setColorAt(1, tint->withOpacity(0.02).resolve(a));
+        g.setColorAt(0, colors.tint->first);
+        g.setColorAt(1, colors.tint->second);
         painter.fillPath(shape, g);
     }
     QPainterPath edge;
     edge.addRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
-    painter.setPen(QPen(Theme::hairline.resolve(a), 1));
+    painter.setPen(QPen(colors.hairline, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(edge);
     painter.restore();
+}
+
+// Room around a card's layer for its shadow (five points around it, two more below)
+// and the edge of its antialiasing.
+constexpr int layerMargin = 8;
+
+} // namespace
+
+void CardBackground::paint(QPainter &painter, const QRectF &card, qreal radius,
+    std::optional<ThemeColor> tint, const QWidget *themeSource)
+{
+    const Appearance a = Theme::appearanceOf(themeSource);
+    CardColors colors { Theme::surface.resolve(a), Theme::hairline.resolve(a), std::nullopt };
+    if (tint)
+        colors.tint
+            = std::pair(tint->withOpacity(0.10).resolve(a), tint->withOpacity(0.02).resolve(a));
+    // Antialiasing a rounded shape seven times over costs a millisecond and more for a large
+    // card at each paint of any part of it: the card is drawn once and copied.
+    QString key = QStringLiteral("folby.card:%1:%2:%3")
+                      .arg(radius)
+                      .arg(colors.surface.rgba())
+                      .arg(colors.hairline.rgba());
+    if (colors.tint)
+        key += QStringLiteral(":%1:%2")
+                   .arg(colors.tint->first.rgba())
+                   .arg(colors.tint->second.rgba());
+    const auto draw = [&](QPainter &p, const QRectF &at) { paintCard(p, at, radius, colors); };
+    if (!drawCachedLayer(painter, card, layerMargin, key, draw))
+        draw(painter, card);
 }
 
 void CardBackground::paintEvent(QPaintEvent *)

@@ -1,5 +1,6 @@
 #include "FolbyUI/Kit/IconTile.h"
 
+#include "FolbyUI/Theme/CachedLayer.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
 
@@ -55,40 +56,47 @@ void IconTile::paint(
 {
     const qreal size = qMin(tile.width(), tile.height());
     const qreal radius = cornerRadius(size);
+    const auto background = [&](QPainter &p, const QRectF &at) {
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        // Shadow under a filled tile: its colour at 35 %, blurred by 3, one point down.
+        if (filled) {
+            const QRectF shadow = at.translated(0, 1);
+            for (int i = 3; i >= 1; --i) {
+                QPainterPath path;
+                path.addRoundedRect(shadow.adjusted(-i, -i, i, i), radius + i, radius + i);
+                p.fillPath(path, withAlpha(color, 0.35 / 4.0));
+            }
+        }
+        QPainterPath shape;
+        shape.addRoundedRect(at, radius, radius);
+        if (filled) {
+            QLinearGradient gradient(at.topLeft(), at.bottomLeft());
+            gradient.setColorAt(0, withAlpha(color, 0.82));
+            gradient.setColorAt(1, color);
+            p.fillPath(shape, gradient);
+        } else {
+            p.fillPath(shape, withAlpha(color, 0.13));
+        }
+        // A 0.75-wide border inside the edge.
+        const qreal w = 0.75;
+        QPainterPath border;
+        border.addRoundedRect(
+            at.adjusted(w / 2, w / 2, -w / 2, -w / 2), radius - w / 2, radius - w / 2);
+        p.setPen(QPen(filled ? QColor(255, 255, 255, 64) : withAlpha(color, 0.16), w));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(border);
+        p.restore();
+    };
+    // The sidebar and the screens paint many tiles of a few colours and sizes: each is drawn
+    // once and copied (its shadow reaches four points below, three around).
+    const QString key = QStringLiteral("folby.iconTile:%1:%2").arg(color.rgba()).arg(filled);
+    if (!drawCachedLayer(painter, tile, 5, key, background))
+        background(painter, tile);
+
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-
-    // Shadow under a filled tile: its colour at 35 %, blurred by 3, one point down.
-    if (filled) {
-        const QRectF shadow = tile.translated(0, 1);
-        for (int i = 3; i >= 1; --i) {
-            QPainterPath path;
-            path.addRoundedRect(shadow.adjusted(-i, -i, i, i), radius + i, radius + i);
-            painter.fillPath(path, withAlpha(color, 0.35 / 4.0));
-        }
-    }
-
-    QPainterPath shape;
-    shape.addRoundedRect(tile, radius, radius);
-    if (filled) {
-        QLinearGradient gradient(tile.topLeft(), tile.bottomLeft());
-        gradient.setColorAt(0, withAlpha(color, 0.82));
-        gradient.setColorAt(1, color);
-        painter.fillPath(shape, gradient);
-    } else {
-        painter.fillPath(shape, withAlpha(color, 0.13));
-    }
-
-    // A 0.75-wide border inside the edge.
-    const qreal w = 0.75;
-    QPainterPath border;
-    border.addRoundedRect(
-        tile.adjusted(w / 2, w / 2, -w / 2, -w / 2), radius - w / 2, radius - w / 2);
-    painter.setPen(QPen(filled ? QColor(255, 255, 255, 64) : withAlpha(color, 0.16), w));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(border);
-
     const qreal glyph = symbolSize(size);
     const QRectF glyphRect(
         tile.center().x() - glyph / 2, tile.center().y() - glyph / 2, glyph, glyph);

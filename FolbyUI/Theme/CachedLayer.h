@@ -18,4 +18,15 @@ namespace folby {
 QPixmap cachedLayer(
     const QString &key, QSizeF size, qreal dpr, const std::function<void(QPainter &)> &paint);
 
+// Draws what `paint` draws of `area` and up to `margin` points around it (a shadow) from a
+// layer kept under `key` (see cachedLayer()): `paint` is given the area placed on the layer.
+// Only where the layer lands on whole device pixels unscaled, the painter opaque and blending
+// over what lies below, on the GUI thread; false otherwise, having drawn nothing, and the
+// caller draws in place. (A layer's translucent pixels, blended once over what lies below,
+// may differ from those drawn in place by a few levels of 255.) A layer of more than
+// `maxLayerBytes` is not kept.
+bool drawCachedLayer(QPainter &painter, const QRectF &area, int margin, const QString &key,
+    const std::function<void(QPainter &, const QRectF &)> &paint);
+constexpr qint64 maxLayerBytes = 2 * 1024 * 1024;
+
 } // namespace folby

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QList>
+#include <QPointer>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QWidget>
@@ -18,6 +20,16 @@ namespace {
 
 const char *const kAppearanceProperty = "folbyAppearance";
 std::optional<Appearance> g_override;
+
+// The windows given an appearance of their own (setWindowAppearance), the only ones that
+// carry the property: in most processes none, and every widget then has the
+// application's without a look at its ancestors (a property looked up by name at each,
+// on every paint). Windows since destroyed are null. GUI thread only, as widgets are.
+QList<QPointer<QWidget>> &ownAppearances()
+{
+    static QList<QPointer<QWidget>> windows;
+    return windows;
+}
 
 struct SourceTint
 {
@@ -167,12 +179,17 @@ ThemeColor Theme::sourceColor(const QString &kind)
 
 Appearance Theme::appearanceOf(const QWidget *widget)
 {
-    for (const QWidget *w = widget; w; w = w->parentWidget()) {
-        const QVariant own = w->property(kAppearanceProperty);
-        if (own.isValid())
-            return own.toString() == u"dark" ? Appearance::dark : Appearance::light;
-        if (w->isWindow())
-            break;
+    const QList<QPointer<QWidget>> &owners = ownAppearances();
+    if (!owners.isEmpty()) {
+        for (const QWidget *w = widget; w; w = w->parentWidget()) {
+            if (owners.contains(w)) {
+                const QVariant own = w->property(kAppearanceProperty);
+                if (own.isValid())
+                    return own.toString() == u"dark" ? Appearance::dark : Appearance::light;
+            }
+            if (w->isWindow())
+                break;
+        }
     }
     return applicationAppearance();
 }
@@ -198,6 +215,10 @@ void Theme::setWindowAppearance(QWidget *window, std::optional<Appearance> appea
 {
     if (!window)
         return;
+    QList<QPointer<QWidget>> &owners = ownAppearances();
+    owners.removeIf([window](const QPointer<QWidget> &w) { return w.isNull() || w == window; });
+    if (appearance)
+        owners.append(window);
     if (appearance) {
         window->setProperty(kAppearanceProperty,
             *appearance == Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light"));

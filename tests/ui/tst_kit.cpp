@@ -20,14 +20,18 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QPainter>
 #include <QVBoxLayout>
 #include <QtTest>
 
 #include <functional>
+#include <thread>
 
 using namespace folby;
+using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(std::function<QWidget *()>)
+Q_DECLARE_METATYPE(folby::Appearance)
 
 namespace {
 
@@ -56,6 +60,38 @@ int inkedPixels(QWidget *widget, Appearance appearance, QImage *out = nullptr)
     layout->removeWidget(widget);
     widget->setParent(nullptr);
     return inked;
+}
+
+// A picture drawn on an image of the background colour: on the GUI thread, or on
+// another, where every picture is drawn in place rather than copied from a kept layer.
+QImage drawnOn(QSize size, QColor background, const std::function<void(QPainter &)> &draw,
+    bool onAnotherThread)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(background);
+    const auto paint = [&] {
+        QPainter painter(&image);
+        draw(painter);
+    };
+    if (onAnotherThread)
+        std::thread(paint).join();
+    else
+        paint();
+    return image;
+}
+
+int largestDifference(const QImage &a, const QImage &b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            largest
+                = std::max({ largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                    std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q)) });
+        }
+    }
+    return largest;
 }
 
 } // namespace
@@ -290,6 +326,77 @@ private slots:
         QCOMPARE(empty.sizeHint().width(), 28);
         Keycap wide(QStringLiteral("Shift Super Space"));
         QVERIFY(wide.sizeHint().width() > 28 + 40);
+    }
+
+    // Cards and icon tiles are drawn once and copied: the copy looks as the picture drawn
+    // in place (its translucent edges within four levels of 255), in each appearance and
+    // colour one after the other (a layer kept for one is never shown for another), and
+    // where it cannot be copied (scaled, translucent, between pixels) the picture is the
+    // one drawn in place.
+    void layersLookAsDrawnInPlace_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<Appearance>("appearance");
+        QTest::addColumn<QRectF>("area");
+        QTest::addColumn<QTransform>("transform");
+        QTest::addColumn<qreal>("opacity");
+        QTest::addColumn<int>("tolerance");
+        const QTransform none;
+        const QRectF card(20, 20, 300, 180);
+        const QRectF tile(12, 12, 28, 28);
+        for (const Appearance a : { Appearance::light, Appearance::dark }) {
+            const char *name = a == Appearance::light ? "light" : "dark";
+            for (const QString &what :
+                { u"card"_s, u"tinted card"_s, u"tile"_s, u"filled tile"_s }) {
+                const QRectF area = what.endsWith(u"tile") ? tile : card;
+                QTest::addRow("%s %s", name, qPrintable(what))
+                    << what << a << area << none << 1.0 << 4;
+                QTest::addRow("%s %s, small", name, qPrintable(what))
+                    << what << a << QRectF(area.topLeft(), QSizeF(57, 33)) << none << 1.0 << 4;
+            }
+        }
+        QTest::newRow("card scaled") << u"card"_s << Appearance::light << card
+                                     << QTransform::fromScale(1.02, 1.02) << 1.0 << 0;
+        QTest::newRow("card translucent")
+            << u"tinted card"_s << Appearance::dark << card << none << 0.6 << 0;
+        QTest::newRow("card between pixels")
+            << u"card"_s << Appearance::light << card.translated(0.5, 0.25) << none << 1.0 << 0;
+        QTest::newRow("tile scaled") << u"filled tile"_s << Appearance::dark << tile
+                                     << QTransform::fromScale(1.5, 1.5) << 1.0 << 0;
+    }
+
+    void layersLookAsDrawnInPlace()
+    {
+        QFETCH(QString, what);
+        QFETCH(Appearance, appearance);
+        QFETCH(QRectF, area);
+        QFETCH(QTransform, transform);
+        QFETCH(qreal, opacity);
+        QFETCH(int, tolerance);
+        Theme::setApplicationOverride(appearance);
+        const QColor background = Theme::background.resolve(appearance);
+        const QColor tileColor = Theme::accent.resolve(appearance);
+        const auto draw = [&](QPainter &p) {
+            p.setTransform(transform);
+            p.setOpacity(opacity);
+            if (what.endsWith(u"card"))
+                CardBackground::paint(p, area, 14,
+                    what.startsWith(u"tinted") ? std::optional(Theme::accent) : std::nullopt,
+                    nullptr);
+            else
+                IconTile::paint(p, area, u"doc"_s, tileColor, what.startsWith(u"filled"));
+        };
+        const QSize size(360, 240);
+        const QImage inPlace = drawnOn(size, background, draw, true);
+        const QImage first = drawnOn(size, background, draw, false);
+        const QImage again = drawnOn(size, background, draw, false);
+        Theme::setApplicationOverride(std::nullopt);
+        QVERIFY(inPlace
+            != drawnOn(
+                size, background, [](QPainter &) {}, true));
+        QVERIFY2(largestDifference(first, inPlace) <= tolerance,
+            qPrintable(QString::number(largestDifference(first, inPlace))));
+        QCOMPARE(again, first);
     }
 
     void monogramTint()

@@ -113,6 +113,35 @@ private slots:
         Theme::setApplicationOverride(std::nullopt);
     }
 
+    // A window's own appearance holds for its widgets while it is set, follows each
+    // change, and goes with the window: a widget moved to another window takes that one's.
+    void ownAppearanceFollowsTheWindow()
+    {
+        Theme::setApplicationOverride(Appearance::light);
+        QWidget first, second;
+        auto *child = new QWidget(&first);
+        QCOMPARE(Theme::appearanceOf(child), Appearance::light);
+        Theme::setWindowAppearance(&first, Appearance::dark);
+        QCOMPARE(Theme::appearanceOf(child), Appearance::dark);
+        Theme::setWindowAppearance(&first, Appearance::light);
+        Theme::setApplicationOverride(Appearance::dark);
+        QCOMPARE(Theme::appearanceOf(child), Appearance::light);
+        Theme::setWindowAppearance(&first, std::nullopt);
+        QCOMPARE(Theme::appearanceOf(child), Appearance::dark);
+        Theme::setWindowAppearance(&first, Appearance::light);
+        child->setParent(&second);
+        QCOMPARE(Theme::appearanceOf(child), Appearance::dark);
+        Theme::setWindowAppearance(&second, Appearance::light);
+        QCOMPARE(Theme::appearanceOf(child), Appearance::light);
+        {
+            QWidget gone;
+            Theme::setWindowAppearance(&gone, Appearance::light);
+        }
+        QWidget later;
+        QCOMPARE(Theme::appearanceOf(&later), Appearance::dark);
+        Theme::setApplicationOverride(std::nullopt);
+    }
+
     void sourceColor_data()
     {
         QTest::addColumn<QString>("kind");
