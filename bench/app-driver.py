@@ -499,14 +499,17 @@ def main():
 
         def clear():
             watcher.measure(["Control_L", "a"])
-            watcher.measure(["BackSpace"])
+            return watcher.measure(["BackSpace"])
 
         rows = []
+        emptied = []  # Backspace emptying the field: Home drawn again
         for word in args.words.split(","):
             per_key = [[] for _ in word]
             # A first round unmeasured: the files' thumbnails are made and cached.
             for round in range(args.rounds + 1):
-                clear()
+                cleared = clear()
+                if round:
+                    emptied.append(cleared)
                 for i, ch in enumerate(word):
                     result, still = watcher.measure([ch])
                     if round:
@@ -516,6 +519,7 @@ def main():
             for i in range(len(word)):
                 rows.append(report_row(f'"{word[:i]}" → "{word[i]}"', per_key[i]))
             rows.append(report_row(f'"{word}", every key', [s for k in per_key for s in k]))
+        rows.append(report_row("Backspace emptying the field (Home)", emptied))
 
         # The documents in the sidebar, then the list's first file clicked: the grid has
         # the focus. The places are those of the window's first size.
