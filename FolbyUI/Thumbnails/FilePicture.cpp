@@ -7,10 +7,22 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 
 namespace folby::FilePicture {
 
+QPixmap picture(const QRectF &rect, const FileItem &file, QWidget *view)
+{
+    return ThumbnailCache::shared().request(file, std::max(rect.width(), rect.height()), view);
+}
+
 void paint(QPainter &painter, const QRectF &rect, const FileItem &file, qreal radius, QWidget *view)
+{
+    paint(painter, rect, file, picture(rect, file, view), radius, view);
+}
+
+void paint(QPainter &painter, const QRectF &rect, const FileItem &file, const QPixmap &picture,
+    qreal radius, QWidget *view)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -18,7 +30,6 @@ void paint(QPainter &painter, const QRectF &rect, const FileItem &file, qreal ra
     shape.addRoundedRect(rect, radius, radius);
     painter.fillPath(shape, Theme::color(Theme::fill, view));
     const qreal points = std::max(rect.width(), rect.height());
-    const QPixmap picture = ThumbnailCache::shared().request(file, points, view);
     if (!picture.isNull()) {
         painter.setClipPath(shape, Qt::IntersectClip);
         ThumbnailView::paint(

@@ -3,6 +3,7 @@
 #include "FolbyCore/FileItem.h"
 
 class QPainter;
+class QPixmap;
 class QRectF;
 class QWidget;
 
@@ -17,6 +18,12 @@ namespace folby {
 namespace FilePicture {
 void paint(
     QPainter &painter, const QRectF &rect, const FileItem &file, qreal radius, QWidget *view);
+// The thumbnail paint() shows for the file at `rect`'s size (null until it is in memory),
+// asked for as paint() asks.
+QPixmap picture(const QRectF &rect, const FileItem &file, QWidget *view);
+// paint() with the picture already asked for.
+void paint(QPainter &painter, const QRectF &rect, const FileItem &file, const QPixmap &picture,
+    qreal radius, QWidget *view);
 }
 
 } // namespace folby

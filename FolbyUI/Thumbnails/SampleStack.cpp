@@ -1,12 +1,14 @@
 #include "FolbyUI/Thumbnails/SampleStack.h"
 
 #include "FolbyUI/Kit/IconTile.h"
+#include "FolbyUI/Theme/CachedLayer.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
 #include "FolbyUI/Thumbnails/FilePicture.h"
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 
 namespace folby {
 
@@ -57,21 +59,44 @@ void SampleStack::paintEvent(QPaintEvent *)
     }
     const int n = int(m_samples.size());
     const qreal w = m_size * 0.8, h = m_size;
-    // The first sample on top, the others fanned out behind it.
-    for (int i = n - 1; i >= 0; --i) {
-        const qreal angle = n == 1 ? 0 : (i == 0 ? 0 : (i == 1 ? -8 : 8));
-        const qreal dx = n == 1 ? 0 : (i == 0 ? 0 : (i == 1 ? -m_size * 0.22 : m_size * 0.22));
-        p.save();
-        p.translate(centre.x() + dx, centre.y());
-        p.rotate(angle);
-        const QRectF card(-w / 2, -h / 2, w, h);
-        QPainterPath outline;
-        outline.addRoundedRect(card.adjusted(-1.5, -1.5, 1.5, 1.5), 8, 8);
-        p.fillPath(outline.translated(0, 1.5), QColor(0, 0, 0, 24));
-        p.fillPath(outline, Theme::color(Theme::surfaceRaised, this));
-        FilePicture::paint(p, card, m_samples[i], 6.5, this);
-        p.restore();
+    const QRectF card(-w / 2, -h / 2, w, h);
+    // The stack is drawn once for its pictures and colours and copied (its rotated rounded
+    // shapes, antialiased, are most of Home's paint): the pictures are asked for first, and
+    // a thumbnail that arrives makes another stack.
+    QList<QPixmap> pictures;
+    QString key = QStringLiteral("folby.stack:%1:%2:%3:%4")
+                      .arg(m_size)
+                      .arg(Theme::color(Theme::surfaceRaised, this).rgba())
+                      .arg(Theme::color(Theme::fill, this).rgba())
+                      .arg(n);
+    for (const FileItem &sample : std::as_const(m_samples)) {
+        pictures.append(FilePicture::picture(card, sample, this));
+        // The path's length first: no two lists of paths make one key. (Joined, not through
+        // arg(): a path may hold a "%1".)
+        key += u':' + QString::number(sample.path.size()) + u':' + sample.path + u'/'
+            + QString::number(pictures.last().cacheKey()) + u'/'
+            + QString::number(Theme::color(Theme::categoryColor(sample.category), this).rgba());
     }
+    const auto draw = [&](QPainter &q, const QRectF &area) {
+        q.setRenderHint(QPainter::Antialiasing);
+        const QPointF middle = area.center();
+        // The first sample on top, the others fanned out behind it.
+        for (int i = n - 1; i >= 0; --i) {
+            const qreal angle = n == 1 ? 0 : (i == 0 ? 0 : (i == 1 ? -8 : 8));
+            const qreal dx = n == 1 ? 0 : (i == 0 ? 0 : (i == 1 ? -m_size * 0.22 : m_size * 0.22));
+            q.save();
+            q.translate(middle.x() + dx, middle.y());
+            q.rotate(angle);
+            QPainterPath outline;
+            outline.addRoundedRect(card.adjusted(-1.5, -1.5, 1.5, 1.5), 8, 8);
+            q.fillPath(outline.translated(0, 1.5), QColor(0, 0, 0, 24));
+            q.fillPath(outline, Theme::color(Theme::surfaceRaised, this));
+            FilePicture::paint(q, card, m_samples[i], pictures[i], 6.5, this);
+            q.restore();
+        }
+    };
+    if (!drawCachedLayer(p, QRectF(rect()), 0, key, draw))
+        draw(p, QRectF(rect()));
 }
 
 } // namespace folby

@@ -16,11 +16,14 @@
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Kit/WorkingDots.h"
 #include "FolbyUI/Theme/Theme.h"
+#include "FolbyUI/Thumbnails/SampleStack.h"
+#include "tests/support/FileFixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -397,6 +400,43 @@ private slots:
         QVERIFY2(largestDifference(first, inPlace) <= tolerance,
             qPrintable(QString::number(largestDifference(first, inPlace))));
         QCOMPARE(again, first);
+    }
+
+    // A stack of samples is drawn once and copied: other samples, or another appearance,
+    // are drawn anew, never shown as the picture kept for the ones before.
+    void sampleStacksFollowTheirSamples()
+    {
+        const auto sample = [](qint64 id, const QString &path, FileCategory category) {
+            FileItem item = test::listedFile(id, path);
+            item.category = category;
+            return item;
+        };
+        const QList<FileItem> photos { sample(1, u"/nowhere/a.png"_s, FileCategory::images),
+            sample(2, u"/nowhere/b.png"_s, FileCategory::images) };
+        const QList<FileItem> others { sample(3, u"/nowhere/c.pdf"_s, FileCategory::documents),
+            sample(4, u"/nowhere/d.mp3"_s, FileCategory::music) };
+        QWidget window;
+        Theme::setWindowAppearance(&window, Appearance::light);
+        auto *stack = new SampleStack(photos, u"photo"_s, Theme::accent, 48, &window);
+        stack->resize(stack->sizeHint());
+        window.resize(200, 120);
+        window.show();
+        const auto shot = [&] { return stack->grab().toImage(); };
+        const auto fresh = [&] {
+            QPixmapCache::clear();
+            return shot();
+        };
+        const QImage photosShown = shot();
+        stack->setSamples(others);
+        const QImage othersShown = shot();
+        QVERIFY(othersShown != photosShown);
+        QCOMPARE(othersShown, fresh());
+        stack->setSamples(photos);
+        QCOMPARE(shot(), fresh());
+        Theme::setWindowAppearance(&window, Appearance::dark);
+        const QImage darkShown = shot();
+        QVERIFY(darkShown != photosShown);
+        QCOMPARE(darkShown, fresh());
     }
 
     void monogramTint()
