@@ -72,9 +72,10 @@ void SampleStack::paintEvent(QPaintEvent *)
     for (const FileItem &sample : std::as_const(m_samples)) {
         pictures.append(FilePicture::picture(card, sample, this));
         // The path's length first: no two lists of paths make one key. (Joined, not through
-        // arg(): a path may hold a "%1".)
+        // arg(): a path may hold a "%1".) The category gives the symbol shown without a
+        // thumbnail, and two may share a colour.
         key += u':' + QString::number(sample.path.size()) + u':' + sample.path + u'/'
-            + QString::number(pictures.last().cacheKey()) + u'/'
+            + QString::number(pictures.last().cacheKey()) + u'/' + sample.category.rawValue() + u'/'
             + QString::number(Theme::color(Theme::categoryColor(sample.category), this).rgba());
     }
     const auto draw = [&](QPainter &q, const QRectF &area) {
