@@ -165,13 +165,20 @@ void LibraryHeader::syncSort()
 
 void LibraryHeader::sync()
 {
+    // Called for every field the header shows, several times for one keystroke: each
+    // control is touched only when what it shows changed, and the row is fitted again
+    // only when something it fits by did.
     const SidebarItem &selection = m_model.selection();
     m_tile->setSymbol(LibraryHeaderRules::iconSymbol(m_model));
     m_tile->setColor(themeColor(selection.tint()));
     const QString title = LibraryHeaderRules::title(m_model);
-    m_title->setText(title);
-    m_title->setToolTip(title);
-    m_subtitle->setText(LibraryHeaderRules::subtitle(m_model));
+    if (title != m_title->text()) {
+        m_title->setText(title);
+        m_title->setToolTip(title);
+    }
+    const QString subtitle = LibraryHeaderRules::subtitle(m_model);
+    if (subtitle != m_subtitle->text())
+        m_subtitle->setText(subtitle);
     m_done->setVisible(m_model.isSearchMode());
     m_save->setVisible(selection.kind() == SidebarItem::search);
     m_refresh->setEnabled(!m_model.isIndexing());
@@ -179,8 +186,16 @@ void LibraryHeader::sync()
         const QSignalBlocker block(m_slider);
         m_slider->setValue(int(m_model.cellSize()));
     }
-    syncSort();
-    fitControls();
+    const SortShown sort { int(LibraryHeaderRules::currentSort(m_model).value()),
+        m_model.groupByDate(), m_model.appearanceTick() };
+    if (!(sort == m_sortShown)) {
+        m_sortShown = sort;
+        syncSort();
+    }
+    const FitInputs fit { title, m_sort->text(), m_model.viewMode() == ViewMode::grid,
+        !m_done->isHidden(), !m_save->isHidden(), !m_refresh->isHidden(), width() };
+    if (!(fit == m_fitted))
+        fitControls();
 }
 
 QSize LibraryHeader::minimumSizeHint() const
@@ -213,6 +228,8 @@ void LibraryHeader::resizeEvent(QResizeEvent *event)
 
 void LibraryHeader::fitControls()
 {
+    m_fitted = { m_title->text(), m_sort->text(), m_model.viewMode() == ViewMode::grid,
+        !m_done->isHidden(), !m_save->isHidden(), !m_refresh->isHidden(), width() };
     const bool grid = m_model.viewMode() == ViewMode::grid;
     m_sort->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_sizeControl->setVisible(grid);

@@ -42,6 +42,28 @@ private:
     void fitControls();
     void syncSort();
 
+    // What the sort button last showed, and what the row was last fitted by.
+    struct SortShown
+    {
+        int sort = -1;
+        bool groupByDate = false;
+        int appearanceTick = -1;
+        bool operator==(const SortShown &) const = default;
+    };
+    struct FitInputs
+    {
+        QString title;
+        QString sortTitle;
+        bool grid = false;
+        bool done = false;
+        bool save = false;
+        bool refresh = false;
+        int width = -1;
+        bool operator==(const FitInputs &) const = default;
+    };
+    SortShown m_sortShown;
+    FitInputs m_fitted;
+
     AppModel &m_model;
     IconTile *m_tile;
     ThemedLabel *m_title;

@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSlider>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QtTest>
@@ -411,6 +412,36 @@ private slots:
         whole = u"Results for \u201Ctax\u201D"_s;
         QTRY_COMPARE(check(1, false), QString());
         QCOMPARE(title->toolTip(), whole);
+    }
+
+    // As the search is typed, the title grows and shrinks in a header of one width: the
+    // sort button gives up its label and the title wraps for a long one, and both come
+    // back for a short one, the header refitted for each title it shows.
+    void headerRefitsAsTheTitleChanges()
+    {
+        Scratch s;
+        s.model->setViewMode(ViewMode::grid);
+        s.model->search(u"tax"_s);
+        LibraryView view(*s.model);
+        view.resize(900, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(!s.model->isLoadingFiles());
+        auto *sort = view.findChild<QToolButton *>(u"libraryHeader.sort"_s);
+        auto *title = view.findChild<ThemedLabel *>(u"libraryHeader.title"_s);
+        auto *size = view.findChild<QWidget *>(u"libraryHeader.thumbnailSize"_s);
+        const auto roomy = [&] {
+            return sort->toolButtonStyle() == Qt::ToolButtonTextBesideIcon && !title->wordWrap()
+                && size->isVisible();
+        };
+        QVERIFY(roomy());
+        for (int round = 0; round < 2; ++round) {
+            s.model->search(u"screenshots with wifi password from the old laptop"_s);
+            QCOMPARE(sort->toolButtonStyle(), Qt::ToolButtonIconOnly);
+            QVERIFY(title->wordWrap());
+            s.model->search(u"tax"_s);
+            QVERIFY(roomy());
+        }
     }
 
     // Every kind's name fits its column at the column's narrowest.
