@@ -168,6 +168,13 @@ void LibraryView::sync()
 
 void LibraryView::syncContent()
 {
+    // While another screen shows (Home, between two searches) the model passes through
+    // states no one sees: the page is chosen once the view shows again.
+    if (!isVisible()) {
+        m_contentStale = true;
+        return;
+    }
+    m_contentStale = false;
     const LibraryContent content = LibraryContent::of(m_model);
     switch (content.kind) {
     case LibraryContent::loading:
@@ -201,6 +208,13 @@ void LibraryView::syncContent()
     // The table keeps its rows only while it is shown.
     if (m_pages->currentWidget() != m_table && !m_table->tableModel()->files().isEmpty())
         m_table->setFiles({});
+}
+
+void LibraryView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_contentStale)
+        syncContent();
 }
 
 int LibraryView::barBottomPadding() const { return m_model.toast() ? 74 : 18; }

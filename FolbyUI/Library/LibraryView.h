@@ -36,6 +36,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void sync();
@@ -53,6 +54,7 @@ private:
     QWidget *m_emptyHost;
     QWidget *m_empty = nullptr;
     QString m_emptyKey;
+    bool m_contentStale = false; // the model changed what the pages show while hidden
     QWidget *m_grid = nullptr;
     FileTable *m_table;
     SelectionBar *m_bar;

@@ -612,6 +612,37 @@ private slots:
         QCOMPARE(view.understoodRow()->parentWidget()->isVisible(), search);
     }
 
+    // While another screen shows, the view builds no page for what the model passes
+    // through; shown again, it shows the page of the model as it is then.
+    void hiddenViewChoosesItsPageWhenShown()
+    {
+        Scratch s;
+        s.go(SidebarItem::recents);
+        s.model->setViewMode(ViewMode::list);
+        s.model->setFiles({});
+        LibraryView view(*s.model);
+        view.resize(1000, 700);
+        s.model->setIsLoadingFiles(false);
+        s.model->setFiles({ file(1, u"a.txt"_s), file(2, u"b.txt"_s) });
+        QVERIFY(!view.findChild<EmptyStateView *>(u"library.emptyState"_s));
+        QCOMPARE(view.table()->model()->rowCount(), 0);
+        view.show();
+        QCOMPARE(view.currentPage(), u"table"_s);
+        QCOMPARE(view.table()->model()->rowCount(), 2);
+
+        view.hide();
+        s.model->setFiles({});
+        s.model->setFiles({ file(3, u"c.txt"_s) });
+        s.model->setFiles({});
+        QVERIFY(!view.findChild<EmptyStateView *>(u"library.emptyState"_s));
+        QCOMPARE(view.table()->model()->rowCount(), 2); // as last shown
+        view.show();
+        QCOMPARE(view.currentPage(), u"empty"_s);
+        auto *empty = view.findChild<EmptyStateView *>(u"library.emptyState"_s);
+        QVERIFY(empty && empty->isVisible());
+        QCOMPARE(view.table()->model()->rowCount(), 0);
+    }
+
     // Files show as the table in list mode; the selection bar sits above a toast.
     void filesAndSelectionBar()
     {
