@@ -29,30 +29,54 @@ void put(char16_t *out, int value, int count)
 
 } // namespace
 
+// The first and the last millisecond written by the direct path: the years 1 to 9999.
+constexpr qint64 kFirstMs = -62135596800000LL; // 0001-01-01 00:00:00.000 UTC
+constexpr qint64 kLastMs = 253402300799999LL; // 9999-12-31 23:59:59.999 UTC
+constexpr qint64 kDayMs = 86400000LL;
+
 // Dates are written and read for every stored file, so both directions take a direct
-// path for the one fixed form and leave anything else to QDateTime.
+// path for the one fixed form and leave anything else to QDateTime. A crawl writes three
+// or four dates a row: the day is worked out from the milliseconds since the epoch by
+// plain arithmetic on the proleptic Gregorian calendar, rather than by asking the date
+// for its year, month and day apart (each a calendar computation of its own).
 QString toText(const QDateTime &date)
 {
-    const QDateTime utc = date.toUTC();
-    const QDate day = utc.date();
-    const QTime time = utc.time();
-    if (!day.isValid() || !time.isValid() || day.year() < 0 || day.year() > 9999)
-        return utc.toString(kFormat);
+    const qint64 ms = date.isValid() ? date.toMSecsSinceEpoch() : kFirstMs - 1;
+    if (ms < kFirstMs || ms > kLastMs)
+        return date.toUTC().toString(kFormat);
+    qint64 days = ms / kDayMs;
+    qint64 inDay = ms % kDayMs;
+    if (inDay < 0) {
+        inDay += kDayMs;
+        --days;
+    }
+    // Civil date of a day count from 1970-01-01, in eras of 400 years from 0000-03-01.
+    const qint64 z = days + 719468;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const qint64 dayOfEra = z - era * 146097;
+    const qint64 yearOfEra
+        = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 shiftedMonth = (5 * dayOfYear + 2) / 153; // March is 0
+    const int day = int(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
+    const int month = int(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
+    const int year = int(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+    const int msecs = int(inDay);
     QString text(23, Qt::Uninitialized);
     auto *out = reinterpret_cast<char16_t *>(text.data());
-    put(out, day.year(), 4);
+    put(out, year, 4);
     out[4] = u'-';
-    put(out + 5, day.month(), 2);
+    put(out + 5, month, 2);
     out[7] = u'-';
-    put(out + 8, day.day(), 2);
+    put(out + 8, day, 2);
     out[10] = u' ';
-    put(out + 11, time.hour(), 2);
+    put(out + 11, msecs / 3600000, 2);
     out[13] = u':';
-    put(out + 14, time.minute(), 2);
+    put(out + 14, msecs / 60000 % 60, 2);
     out[16] = u':';
-    put(out + 17, time.second(), 2);
+    put(out + 17, msecs / 1000 % 60, 2);
     out[19] = u'.';
-    put(out + 20, time.msec(), 3);
+    put(out + 20, msecs % 1000, 3);
     return text;
 }
 

@@ -3,6 +3,8 @@
 #include "FolbyCore/Error.h"
 #include "FolbyCore/FileExtensions.h"
 
+#include <string>
+
 namespace folby {
 
 namespace {
@@ -24,7 +26,14 @@ constexpr CategoryInfo kInfo[] = {
 };
 } // namespace
 
-QString FileCategory::rawValue() const { return QString::fromUtf16(kInfo[m_value].raw); }
+// Bound to every row a crawl writes: the text refers to the table's own characters
+// rather than a copy of them.
+QString FileCategory::rawValue() const
+{
+    const char16_t *raw = kInfo[m_value].raw;
+    return QString::fromRawData(
+        reinterpret_cast<const QChar *>(raw), qsizetype(std::char_traits<char16_t>::length(raw)));
+}
 
 std::optional<FileCategory> FileCategory::fromRawValue(QStringView text)
 {

@@ -1,5 +1,6 @@
 #include "FolbyCore/ByteFormat.h"
 #include "FolbyCore/DataDirectory.h"
+#include "FolbyCore/DbDate.h"
 #include "FolbyCore/DurationFormat.h"
 #include "FolbyCore/Error.h"
 
@@ -8,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTimeZone>
 #include <QtTest>
 
 #include <limits>
@@ -50,6 +53,67 @@ class TestFormats : public QObject
 {
     Q_OBJECT
 private slots:
+    // A stored date is the UTC time as "yyyy-MM-dd HH:mm:ss.zzz", whatever zone the date
+    // was made in, and reads back as the same instant; outside the years 1–9999 (and for
+    // an invalid date) the text is what QDateTime writes.
+    void storedDates_data()
+    {
+        QTest::addColumn<QDateTime>("date");
+        QTest::addColumn<QString>("text");
+        const auto utc = [](int y, int mo, int d, int h, int mi, int s, int ms) {
+            return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), QTimeZone::utc());
+        };
+        QTest::newRow("epoch") << utc(1970, 1, 1, 0, 0, 0, 0) << u"1970-01-01 00:00:00.000"_s;
+        QTest::newRow("a millisecond before the epoch")
+            << utc(1969, 12, 31, 23, 59, 59, 999) << u"1969-12-31 23:59:59.999"_s;
+        QTest::newRow("leap day") << utc(2024, 2, 29, 23, 59, 59, 999)
+                                  << u"2024-02-29 23:59:59.999"_s;
+        QTest::newRow("after a century's missing leap day")
+            << utc(1900, 3, 1, 12, 0, 0, 5) << u"1900-03-01 12:00:00.005"_s;
+        QTest::newRow("400-year leap day")
+            << utc(1600, 2, 29, 1, 2, 3, 4) << u"1600-02-29 01:02:03.004"_s;
+        QTest::newRow("first day") << utc(1, 1, 1, 0, 0, 0, 0) << u"0001-01-01 00:00:00.000"_s;
+        QTest::newRow("last millisecond")
+            << utc(9999, 12, 31, 23, 59, 59, 999) << u"9999-12-31 23:59:59.999"_s;
+        QTest::newRow("made east of UTC, the day before in UTC") << QDateTime(QDate(2026, 1, 1),
+            QTime(3, 30), QTimeZone(5 * 3600 + 1800)) << u"2025-12-31 22:00:00.000"_s;
+        QTest::newRow("made west of UTC, the next day in UTC") << QDateTime(QDate(2026, 12, 31),
+            QTime(20, 0), QTimeZone(-8 * 3600)) << u"2027-01-01 04:00:00.000"_s;
+        QTest::newRow("invalid") << QDateTime() << QString();
+    }
+    void storedDates()
+    {
+        QFETCH(QDateTime, date);
+        QFETCH(QString, text);
+        QCOMPARE(DbDate::toText(date), text);
+        if (date.isValid())
+            QCOMPARE(DbDate::fromText(text), date);
+    }
+
+    // Every millisecond of the years 1–9999 (a spread of them, with the days' edges) is
+    // written as QDateTime writes it; before and after them QDateTime writes them itself.
+    void storedDatesAsQDateTimeWritesThem()
+    {
+        const QString format = u"yyyy-MM-dd HH:mm:ss.zzz"_s;
+        constexpr qint64 first = -62135596800000LL; // 0001-01-01 00:00:00.000 UTC
+        constexpr qint64 last = 253402300799999LL; // 9999-12-31 23:59:59.999 UTC
+        constexpr qint64 day = 86400000LL;
+        QRandomGenerator random(20261217);
+        QList<qint64> instants { first - 1, first, last, last + 1, -1, 0, 1 };
+        for (int i = 0; i < 200000; ++i) {
+            const qint64 ms
+                = first - 3 * day + qint64(random.bounded(1.0) * double(last - first + 6 * day));
+            instants << ms << ms - ms % day << ms - ms % day - 1;
+        }
+        for (const qint64 ms : std::as_const(instants)) {
+            const QDateTime date = QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc());
+            const QString expected = date.toString(format);
+            const QString written = DbDate::toText(date);
+            if (written != expected)
+                QFAIL(qPrintable(u"%1: %2, not %3"_s.arg(ms).arg(written, expected)));
+        }
+    }
+
     void bytes_data()
     {
         QTest::addColumn<qint64>("bytes");
