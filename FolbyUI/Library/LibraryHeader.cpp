@@ -192,10 +192,14 @@ void LibraryHeader::sync()
         m_sortShown = sort;
         syncSort();
     }
-    const FitInputs fit { title, m_sort->text(), m_model.viewMode() == ViewMode::grid,
-        !m_done->isHidden(), !m_save->isHidden(), !m_refresh->isHidden(), width() };
-    if (!(fit == m_fitted))
+    if (!(fitInputs() == m_fitted))
         fitControls();
+}
+
+LibraryHeader::FitInputs LibraryHeader::fitInputs() const
+{
+    return { m_title->text(), m_sort->text(), m_model.viewMode() == ViewMode::grid,
+        !m_done->isHidden(), !m_save->isHidden(), !m_refresh->isHidden(), width() };
 }
 
 QSize LibraryHeader::minimumSizeHint() const
@@ -228,8 +232,7 @@ void LibraryHeader::resizeEvent(QResizeEvent *event)
 
 void LibraryHeader::fitControls()
 {
-    m_fitted = { m_title->text(), m_sort->text(), m_model.viewMode() == ViewMode::grid,
-        !m_done->isHidden(), !m_save->isHidden(), !m_refresh->isHidden(), width() };
+    m_fitted = fitInputs();
     const bool grid = m_model.viewMode() == ViewMode::grid;
     m_sort->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_sizeControl->setVisible(grid);

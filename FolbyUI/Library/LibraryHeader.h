@@ -61,6 +61,7 @@ private:
         int width = -1;
         bool operator==(const FitInputs &) const = default;
     };
+    FitInputs fitInputs() const;
     SortShown m_sortShown;
     FitInputs m_fitted;
 
