@@ -13,6 +13,7 @@
 #include "FolbyStore/FileHashes.h"
 #include "FolbyStore/FileKey.h"
 #include "FolbyStore/FilePlace.h"
+#include "FolbyStore/FileRow.h"
 #include "FolbyStore/FileTotals.h"
 #include "FolbyStore/FinishedActionItem.h"
 #include "FolbyStore/PlannedActionItem.h"
@@ -36,6 +37,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace folby {
 
@@ -114,6 +116,8 @@ public:
     // Inserts each file, or updates the row of its path; a change of size or
     // modification time sends the file back to the enrichment passes. All or nothing.
     void upsert(const QList<FileItem> &items);
+    // The same, of records already made into rows (see FileRow).
+    void upsertRows(const std::vector<FileRow> &rows);
     void deleteFiles(const QList<qint64> &ids);
     void deleteFiles(const QStringList &paths);
     // Deletes every file below the folder (not the folder's own row).

@@ -87,33 +87,6 @@ const QString kUpsert = kInsertFile + uR"(UPDATE SET
     sensitive_state = CASE WHEN files.size != excluded.size OR files.modified_at IS NOT excluded.modified_at
                            THEN 0 ELSE files.sensitive_state END)"_s;
 
-// Binds the parameters kInsertNew and kUpsert share.
-void bindFileItem(SqlStatement &statement, const FileItem &item)
-{
-    statement.bindInt64(1, item.rootID);
-    statement.bindText(2, item.volumeID);
-    statement.bindText(3, item.path);
-    statement.bindText(4, item.dirPath);
-    statement.bindInt64(5, item.inode);
-    statement.bindText(6, item.name);
-    statement.bindText(7, item.ext);
-    statement.bindText(8, item.category.rawValue());
-    statement.bindInt64(9, item.size);
-    bindOptionalDate(statement, 10, item.createdAt);
-    bindOptionalDate(statement, 11, item.modifiedAt);
-    bindOptionalDate(statement, 12, item.addedAt);
-    bindOptionalDate(statement, 13, item.lastOpenedAt);
-    bindOptionalText(statement, 14, item.sourceKind);
-    bindOptionalText(statement, 15, item.sourceName);
-    bindOptionalText(statement, 16, item.sourceDomain);
-    bindOptionalText(statement, 17, item.sourceURL);
-    statement.bindInt64(18, item.isScreenshot ? 1 : 0);
-    statement.bindInt64(19, item.isCloudOnly ? 1 : 0);
-    statement.bindInt64(20, item.ocrState);
-    statement.bindInt64(21, item.factsState);
-    statement.bindInt64(22, item.seenGeneration);
-}
-
 // A list's order that its keys can be read along in pieces: the effective date or the
 // size, then the id, both the same way.
 struct KeyOrder
@@ -396,7 +369,16 @@ QHash<QString, FileFingerprint> FolbyDatabase::fingerprints(qint64 rootID) const
 
 void FolbyDatabase::upsert(const QList<FileItem> &items)
 {
-    if (items.isEmpty())
+    std::vector<FileRow> rows;
+    rows.reserve(size_t(items.size()));
+    for (const FileItem &item : items)
+        rows.emplace_back(item);
+    upsertRows(rows);
+}
+
+void FolbyDatabase::upsertRows(const std::vector<FileRow> &rows)
+{
+    if (rows.empty())
         return;
     m_pool->write([&](SqlConnection &db) {
         // A crawl's batch made under a quitting scope is stopped and rolled back whole:
@@ -405,12 +387,12 @@ void FolbyDatabase::upsert(const QList<FileItem> &items)
         const SqlInterruption::Attachment interruptible(db);
         SqlStatement &insert = db.cached(kInsertNew);
         SqlStatement &upsert = db.cached(kUpsert);
-        for (const FileItem &item : items) {
-            bindFileItem(insert, item);
+        for (const FileRow &row : rows) {
+            row.bind(insert);
             insert.run();
             if (db.changes() > 0)
                 continue;
-            bindFileItem(upsert, item);
+            row.bind(upsert);
             upsert.run();
         }
     });

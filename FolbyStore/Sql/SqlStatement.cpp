@@ -80,30 +80,53 @@ void SqlStatement::bindDouble(int index, double value)
         fail(rc);
 }
 
+namespace {
+
+// Encodes `text` as UTF-8 into `out` from `at` on (growing it as needed) and gives the
+// encoded end. Nearly every text is valid: the encoder, which marks a lone surrogate as
+// an error, tells which are not (a pass of its own over every text was a twentieth of a
+// crawl's writer), and those are encoded again once their lone surrogates are U+FFFD,
+// whatever the encoder put there.
+template <class Buffer> qsizetype encodeText(Buffer &out, qsizetype at, const QString &text)
+{
+    const auto encode = [&out, at](const QString &t) {
+        QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        out.resize(at + encoder.requiredSpace(t.size()) + 1);
+        const char *end = encoder.appendToBuffer(out.data() + at, t);
+        return std::pair(end - out.constData(), !encoder.hasError());
+    };
+    auto [end, valid] = encode(text);
+    if (!valid)
+        end = encode(UnicodeText::withoutLoneSurrogates(text)).first;
+    return end;
+}
+
+} // namespace
+
 void SqlStatement::bindText(int index, const QString &value)
 {
     // A null QString is still text: bind the empty string, never NULL. A lone surrogate
     // (text from a broken document) is stored as U+FFFD, so what the index holds is
     // valid and reads back as it will be matched.
     // The text is encoded on the stack (SQLite copies it): a crawl binds ten texts a row,
-    // and a heap block for each was a tenth of the writer's time. Nearly every text is
-    // valid: the encoder, which marks a lone surrogate as an error, tells which are not
-    // (a pass of its own over every text was another twentieth), and those are encoded
-    // again once their lone surrogates are U+FFFD, whatever the encoder put there.
+    // and a heap block for each was a tenth of the writer's time.
     QVarLengthArray<char, 1024> utf8;
-    const auto encode = [&utf8](const QString &text) {
-        QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        utf8.resize(encoder.requiredSpace(text.size()) + 1);
-        const char *end = encoder.appendToBuffer(utf8.data(), text);
-        utf8.resize(end - utf8.constData());
-        return !encoder.hasError();
-    };
-    if (!encode(value))
-        encode(UnicodeText::withoutLoneSurrogates(value));
-    const int rc = sqlite3_bind_text64(m_stmt, index, utf8.constData(), sqlite3_uint64(utf8.size()),
-        SQLITE_TRANSIENT, SQLITE_UTF8);
+    utf8.resize(encodeText(utf8, 0, value));
+    bindUtf8(index, QByteArrayView(utf8.constData(), utf8.size()));
+}
+
+void SqlStatement::bindUtf8(int index, QByteArrayView utf8)
+{
+    // Never a null pointer: that would bind NULL rather than the empty string.
+    const int rc = sqlite3_bind_text64(m_stmt, index, utf8.isNull() ? "" : utf8.data(),
+        sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
     if (rc != SQLITE_OK)
         fail(rc);
+}
+
+void SqlStatement::appendText(QByteArray &out, const QString &text)
+{
+    out.resize(encodeText(out, out.size(), text));
 }
 
 void SqlStatement::bindAll(const QList<SqlValue> &values)

@@ -35,6 +35,10 @@ public:
     void bindInt64(int index, qint64 value);
     void bindDouble(int index, double value);
     void bindText(int index, const QString &value);
+    // Binds text already in UTF-8 (see appendText()); SQLite copies it.
+    void bindUtf8(int index, QByteArrayView utf8);
+    // Appends `text` as bindText() stores it: UTF-8, each lone surrogate as U+FFFD.
+    static void appendText(QByteArray &out, const QString &text);
     // Binds the values to parameters 1, 2, … in order.
     void bindAll(const QList<SqlValue> &values);
 

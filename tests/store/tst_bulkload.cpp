@@ -230,6 +230,8 @@ private slots:
         QCOMPARE(schemaOfFiles(db), schema);
         QCOMPARE(db.nameMatchCount(u"\"photo\""_s), 49);
         QCOMPARE(nameIndexCheck(db), u"ok"_s);
+        // The rebuild's larger memory for the name index is not kept for later writes.
+        QCOMPARE(number(db, u"SELECT v FROM files_fts_config WHERE k = 'hashsize'"_s), 1024 * 1024);
         QVERIFY(db.beginBulkLoad(root)); // the record is clear: a new load may begin
         db.finishBulkLoad();
         QCOMPARE(schemaOfFiles(db), schema);

@@ -521,6 +521,17 @@ private slots:
         });
         QCOMPARE(text, stored);
         QCOMPARE(valid, stored.toUtf8().size());
+        // Encoded ahead into a buffer after other text, as a row's texts are, and bound
+        // from there: the same.
+        QByteArray buffer("before");
+        SqlStatement::appendText(buffer, bound);
+        const QString appended = db->writer().read([&](SqlConnection &c) {
+            SqlStatement &s = c.cached(u"SELECT ?1"_s);
+            s.bindUtf8(1, QByteArrayView(buffer).sliced(6));
+            return s.step() ? s.text(0) : u"no row"_s;
+        });
+        QCOMPARE(appended, stored);
+        QVERIFY(buffer.startsWith("before"));
     }
 
     void aRowWithAnUnreadableValueFailsTheRead()

@@ -49,6 +49,7 @@ QStringList allPaths(FolbyDatabase &db) { return paths(db.files(u"1"_s, {}, u"pa
 } // namespace
 
 Q_DECLARE_METATYPE(OptionalDate)
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 class TestFileIndex : public QObject
 {
@@ -88,6 +89,42 @@ private slots:
         expected.id = stored->id;
         QCOMPARE(*stored, expected);
         QCOMPARE(m_db->file(*stored->id), stored);
+    }
+
+    // Each text of a row kept apart from its neighbours: an empty source is text, a
+    // missing one NULL, a missing date NULL, and a name beyond ASCII comes back whole.
+    void rowsKeepEmptyAndMissingValuesApart_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<std::optional<QString>>("sourceKind");
+        QTest::addColumn<std::optional<QString>>("sourceName");
+        QTest::addColumn<OptionalDate>("modified");
+        QTest::newRow("nothing but the path")
+            << u"/r/a"_s << std::optional<QString>() << std::optional<QString>() << OptionalDate();
+        QTest::newRow("empty source, dated")
+            << u"/r/Café/日本 \U0001F600.tar.gz"_s << std::optional<QString>(u""_s)
+            << std::optional<QString>(u"x"_s) << OptionalDate(M2);
+        QTest::newRow("long path, no extension")
+            << u"/r/"_s + QString(900, u'é') << std::optional<QString>(u"web"_s)
+            << std::optional<QString>() << OptionalDate(M1);
+    }
+
+    void rowsKeepEmptyAndMissingValuesApart()
+    {
+        QFETCH(QString, path);
+        QFETCH(std::optional<QString>, sourceKind);
+        QFETCH(std::optional<QString>, sourceName);
+        QFETCH(OptionalDate, modified);
+        FileItem item(std::nullopt, m_root, u"vol"_s, path, 3, 10, std::nullopt, modified,
+            std::nullopt, std::nullopt, false, false, false, 1);
+        item.sourceKind = sourceKind;
+        item.sourceName = sourceName;
+        m_db->upsert({ item });
+        const auto stored = m_db->file(path);
+        QVERIFY(stored);
+        item.id = stored->id;
+        QCOMPARE(*stored, item);
+        QCOMPARE(stored->sourceKind.has_value(), sourceKind.has_value());
     }
 
     void upsertChangeMatrix_data()
