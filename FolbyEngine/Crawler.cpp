@@ -33,9 +33,8 @@ namespace folby {
 namespace {
 
 // What one walk thread hands to the writer: how many records it found unchanged and
-// the records to write.
-// A walk thread's records, made into rows there: the one thread that writes only binds
-// them (encoding the texts was a fifth of its time, freeing the records another
+// the records to write, made into rows there, so that the one thread that writes only
+// binds them (encoding the texts was a fifth of its time, freeing the records another
 // fourteenth).
 struct Chunk
 {

@@ -15,7 +15,7 @@ FileRow::FileRow(const FileItem &item)
     , m_isScreenshot(item.isScreenshot)
     , m_isCloudOnly(item.isCloudOnly)
 {
-    // Room for the texts as they mostly are (ASCII and a few dates): grown once at most.
+    // A first block for the texts as they mostly are (ASCII, four dates, a category).
     m_texts.reserve(item.volumeID.size() + item.path.size() + item.dirPath.size() + item.name.size()
         + item.ext.size() + 4 * 24 + 32);
     addText(item.volumeID);

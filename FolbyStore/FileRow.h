@@ -16,7 +16,6 @@ class SqlStatement;
 class FileRow
 {
 public:
-    FileRow() = default;
     explicit FileRow(const FileItem &item);
 
     // Binds the parameters of a row: 1 root, 2 volume, 3 path, 4 folder, 5 inode, 6 name,
