@@ -1,8 +1,10 @@
 #include "tests/support/FuseMount.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <cerrno>
 #include <csignal>
@@ -22,7 +24,7 @@ constexpr int aMinute = 60000;
 
 QString fusermount()
 {
-    for (const QString name : { QStringLiteral("fusermount"), QStringLiteral("fusermount3") }) {
+    for (const QString &name : { QStringLiteral("fusermount"), QStringLiteral("fusermount3") }) {
         const QString found = QStandardPaths::findExecutable(name);
         if (!found.isEmpty())
             return found;
@@ -30,24 +32,32 @@ QString fusermount()
     return {};
 }
 
-// Unmounts `mountPoint`; `lazy` detaches it even while it is busy.
+// Unmounts `mountPoint`; `lazy` detaches it even while it is busy. Otherwise it is
+// tried again for a while: any process on the machine that stats every mount point
+// (tests running beside this one do) keeps a volume busy for a moment.
 bool unmountAt(const QString &mountPoint, bool lazy, QString *error)
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    if (::geteuid() == 0)
-        process.start(QStringLiteral("umount"),
-            lazy ? QStringList { QStringLiteral("-l"), mountPoint } : QStringList { mountPoint });
-    else
-        process.start(fusermount(),
-            lazy ? QStringList { QStringLiteral("-u"), QStringLiteral("-z"), mountPoint }
-                 : QStringList { QStringLiteral("-u"), mountPoint });
-    if (process.waitForFinished(aMinute) && process.exitStatus() == QProcess::NormalExit
-        && process.exitCode() == 0)
-        return true;
-    *error = process.program() + QStringLiteral(": ")
-        + QString::fromLocal8Bit(process.readAll()).trimmed();
-    return false;
+    QDeadlineTimer patience(lazy ? 0 : 10000);
+    for (;;) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        if (::geteuid() == 0)
+            process.start(QStringLiteral("umount"),
+                lazy ? QStringList { QStringLiteral("-l"), mountPoint }
+                     : QStringList { mountPoint });
+        else
+            process.start(fusermount(),
+                lazy ? QStringList { QStringLiteral("-u"), QStringLiteral("-z"), mountPoint }
+                     : QStringList { QStringLiteral("-u"), mountPoint });
+        if (process.waitForFinished(aMinute) && process.exitStatus() == QProcess::NormalExit
+            && process.exitCode() == 0)
+            return true;
+        *error = process.program() + QStringLiteral(": ")
+            + QString::fromLocal8Bit(process.readAll()).trimmed();
+        if (patience.hasExpired() || !isMountPoint(mountPoint))
+            return false;
+        QThread::msleep(100); // nothing says when the other process lets go
+    }
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "tests/support/LoopVolume.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -178,10 +180,18 @@ bool LoopVolume::unmount()
 {
     if (!m_mounted)
         return true;
-    QString error;
-    if (viaFuse() ? !m_fuse.unmount(&error)
-                  : !run(tool(QStringLiteral("umount")), { m_mountPoint }, &error))
-        return false;
+    if (viaFuse()) {
+        if (!m_fuse.unmount(&m_reason))
+            return false;
+    } else {
+        // Tried again while it is busy for a moment, as a FUSE volume is.
+        QDeadlineTimer patience(10000);
+        while (!run(tool(QStringLiteral("umount")), { m_mountPoint }, &m_reason)) {
+            if (patience.hasExpired() || !isMountPoint(m_mountPoint))
+                return false;
+            QThread::msleep(100); // nothing says when the other process lets go
+        }
+    }
     m_mounted = false;
     return true;
 }
@@ -189,7 +199,11 @@ bool LoopVolume::unmount()
 bool LoopVolume::mountAgainElsewhere()
 {
     const dev_t device = deviceOf(m_mountPoint);
-    if (!m_mounted || !unmount())
+    if (!m_mounted) {
+        m_reason = QStringLiteral("the volume is not mounted");
+        return false;
+    }
+    if (!unmount())
         return false;
     const bool onLoop = !viaFuse() || m_kind == Kind::ExFat;
     // Tried again when something else let go of a device number meanwhile.
@@ -216,6 +230,7 @@ bool LoopVolume::mountAgainElsewhere()
             m_spareVolumes.push_back(std::move(spare));
         }
     }
+    m_reason = QStringLiteral("every new mount took the device number the volume had");
     return false;
 }
 
