@@ -255,15 +255,16 @@ private:
         double nextSample = 0;
         while (m_running) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            const double now = steadyMs();
-            if (m_answered.exchange(false)) {
-                m_sentAt = now;
-                QCoreApplication::postEvent(&m_receiver, new QEvent(QEvent::User));
-            } else if (!m_sentOnce) {
+            if (m_answered.exchange(false) || !m_sentOnce) {
                 m_sentOnce = true;
-                m_sentAt = now;
-                QCoreApplication::postEvent(&m_receiver, new QEvent(QEvent::User));
+                // The event is made before the ping is stamped: a window manager's ping
+                // reaches the GUI thread without this process's heap, whose lock a
+                // background thread may hold, preempted, for tens of milliseconds.
+                auto *ping = new QEvent(QEvent::User);
+                m_sentAt = steadyMs();
+                QCoreApplication::postEvent(&m_receiver, ping);
             }
+            const double now = steadyMs();
             if (now >= nextSample) {
                 nextSample = now + 50;
                 const Memory memory = residentMemory();
