@@ -32,9 +32,16 @@ QString fusermount()
     return {};
 }
 
-// Unmounts `mountPoint`; `lazy` detaches it even while it is busy. Otherwise it is
-// tried again for a while: any process on the machine that stats every mount point
-// (tests running beside this one do) keeps a volume busy for a moment.
+} // namespace
+
+bool isMountPoint(const QString &path)
+{
+    struct stat here, parent;
+    return ::stat(QFile::encodeName(path).constData(), &here) == 0
+        && ::stat(QFile::encodeName(QFileInfo(path).path()).constData(), &parent) == 0
+        && here.st_dev != parent.st_dev;
+}
+
 bool unmountAt(const QString &mountPoint, bool lazy, QString *error)
 {
     QDeadlineTimer patience(lazy ? 0 : 10000);
@@ -58,16 +65,6 @@ bool unmountAt(const QString &mountPoint, bool lazy, QString *error)
             return false;
         QThread::msleep(100); // nothing says when the other process lets go
     }
-}
-
-} // namespace
-
-bool isMountPoint(const QString &path)
-{
-    struct stat here, parent;
-    return ::stat(QFile::encodeName(path).constData(), &here) == 0
-        && ::stat(QFile::encodeName(QFileInfo(path).path()).constData(), &parent) == 0
-        && here.st_dev != parent.st_dev;
 }
 
 QString FuseMount::unavailable()

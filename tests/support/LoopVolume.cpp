@@ -1,11 +1,9 @@
 #include "tests/support/LoopVolume.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QThread>
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -180,18 +178,9 @@ bool LoopVolume::unmount()
 {
     if (!m_mounted)
         return true;
-    if (viaFuse()) {
-        if (!m_fuse.unmount(&m_reason))
-            return false;
-    } else {
-        // Tried again while it is busy for a moment, as a FUSE volume is.
-        QDeadlineTimer patience(10000);
-        while (!run(tool(QStringLiteral("umount")), { m_mountPoint }, &m_reason)) {
-            if (patience.hasExpired() || !isMountPoint(m_mountPoint))
-                return false;
-            QThread::msleep(100); // nothing says when the other process lets go
-        }
-    }
+    // Without FUSE the volume is root's (a loop device).
+    if (viaFuse() ? !m_fuse.unmount(&m_reason) : !unmountAt(m_mountPoint, false, &m_reason))
+        return false;
     m_mounted = false;
     return true;
 }
