@@ -1,10 +1,8 @@
 #include "tests/support/FuseMount.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QThread>
 
 #include <cerrno>
 #include <csignal>
@@ -32,6 +30,26 @@ QString fusermount()
     return {};
 }
 
+// Unmounts `mountPoint`; `lazy` detaches it even while it is busy.
+bool unmountAt(const QString &mountPoint, bool lazy, QString *error)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    if (::geteuid() == 0)
+        process.start(QStringLiteral("umount"),
+            lazy ? QStringList { QStringLiteral("-l"), mountPoint } : QStringList { mountPoint });
+    else
+        process.start(fusermount(),
+            lazy ? QStringList { QStringLiteral("-u"), QStringLiteral("-z"), mountPoint }
+                 : QStringList { QStringLiteral("-u"), mountPoint });
+    if (process.waitForFinished(aMinute) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0)
+        return true;
+    *error = process.program() + QStringLiteral(": ")
+        + QString::fromLocal8Bit(process.readAll()).trimmed();
+    return false;
+}
+
 } // namespace
 
 bool isMountPoint(const QString &path)
@@ -40,31 +58,6 @@ bool isMountPoint(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &here) == 0
         && ::stat(QFile::encodeName(QFileInfo(path).path()).constData(), &parent) == 0
         && here.st_dev != parent.st_dev;
-}
-
-bool unmountAt(const QString &mountPoint, bool lazy, QString *error)
-{
-    QDeadlineTimer patience(lazy ? 0 : 10000);
-    for (;;) {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        if (::geteuid() == 0)
-            process.start(QStringLiteral("umount"),
-                lazy ? QStringList { QStringLiteral("-l"), mountPoint }
-                     : QStringList { mountPoint });
-        else
-            process.start(fusermount(),
-                lazy ? QStringList { QStringLiteral("-u"), QStringLiteral("-z"), mountPoint }
-                     : QStringList { QStringLiteral("-u"), mountPoint });
-        if (process.waitForFinished(aMinute) && process.exitStatus() == QProcess::NormalExit
-            && process.exitCode() == 0)
-            return true;
-        *error = process.program() + QStringLiteral(": ")
-            + QString::fromLocal8Bit(process.readAll()).trimmed();
-        if (patience.hasExpired() || !isMountPoint(mountPoint))
-            return false;
-        QThread::msleep(100); // nothing says when the other process lets go
-    }
 }
 
 QString FuseMount::unavailable()
@@ -165,7 +158,11 @@ bool FuseMount::unmount(QString *error)
 {
     if (!m_driver)
         return true;
-    if (!unmountAt(m_mountPoint, false, error))
+    // A volume is busy for a moment whenever another process stats it (tests running
+    // beside this one stat every mount point). Detached then, it goes as soon as that
+    // process lets go; the driver writes out what it holds and ends, which is waited for.
+    if (!unmountAt(m_mountPoint, false, error)
+        && (!isMountPoint(m_mountPoint) || !unmountAt(m_mountPoint, true, error)))
         return false;
     return stopDriver(error);
 }

@@ -55,10 +55,4 @@ private:
 // parent folder.
 bool isMountPoint(const QString &path);
 
-// Unmounts `mountPoint` (a FUSE mount through fusermount when not root); `lazy` detaches
-// it even while it is busy. Otherwise it is tried again for a while: any process on the
-// machine that stats every mount point (tests running beside this one do) keeps a volume
-// busy for a moment.
-bool unmountAt(const QString &mountPoint, bool lazy, QString *error);
-
 } // namespace folby::test

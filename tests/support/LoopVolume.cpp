@@ -178,8 +178,8 @@ bool LoopVolume::unmount()
 {
     if (!m_mounted)
         return true;
-    // Without FUSE the volume is root's (a loop device).
-    if (viaFuse() ? !m_fuse.unmount(&m_reason) : !unmountAt(m_mountPoint, false, &m_reason))
+    if (viaFuse() ? !m_fuse.unmount(&m_reason)
+                  : !run(tool(QStringLiteral("umount")), { m_mountPoint }, &m_reason))
         return false;
     m_mounted = false;
     return true;
