@@ -2,7 +2,6 @@
 
 // Helpers shared by the files of FolbyDatabase; not part of the store's interface.
 
-#include "FolbyCore/DbDate.h"
 #include "FolbyCore/FileItem.h"
 #include "FolbyStore/FileFingerprint.h"
 #include "FolbyStore/Sql/SqlConnection.h"
@@ -119,15 +118,6 @@ inline void bindOptionalText(
 {
     if (value)
         statement.bindText(index, *value);
-    else
-        statement.bindNull(index);
-}
-
-inline void bindOptionalDate(
-    SqlStatement &statement, int index, const std::optional<QDateTime> &value)
-{
-    if (value && value->isValid())
-        statement.bindText(index, DbDate::toText(*value));
     else
         statement.bindNull(index);
 }

@@ -2,6 +2,7 @@
 #include "FolbyStore/Sql/SqlInterruption.h"
 
 #include "FolbyCore/Clock.h"
+#include "FolbyCore/DbDate.h"
 #include "FolbyCore/PathText.h"
 #include "FolbyStore/DatabaseSql.h"
 #include "FolbyStore/EffectiveDate.h"
