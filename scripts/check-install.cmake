@@ -11,6 +11,7 @@ endif()
 set(id app.folby.Folby)
 set(expected
   bin/folby
+  lib/folby/libfolby-av.so
   share/applications/${id}.desktop
   share/icons/hicolor/scalable/apps/${id}.svg
   share/metainfo/${id}.metainfo.xml)

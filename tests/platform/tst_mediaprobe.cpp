@@ -1,6 +1,6 @@
 #include "FolbyPlatform/MediaProbe.h"
 
-#include "FolbyPlatform/AvInput.h"
+#include "FolbyPlatform/Av/AvInput.h"
 #include "FolbyPlatform/ContentFile.h"
 
 #include "tests/support/Ffmpeg.h"

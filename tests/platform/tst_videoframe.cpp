@@ -1,3 +1,5 @@
+#include "FolbyPlatform/Av/AvReaders.h"
+#include "FolbyPlatform/AvModule.h"
 #include "FolbyPlatform/ReadBudget.h"
 #include "FolbyPlatform/VideoFrame.h"
 #include "tests/support/Ffmpeg.h"
@@ -37,6 +39,15 @@ bool near(QRgb pixel, QColor expected)
 
 ReadBudget budget() { return ReadBudget(1LL << 40, std::chrono::seconds(20)); }
 
+// Whether the process has a library whose file name starts with `name` mapped.
+bool mapped(const QString &name)
+{
+    QFile maps(u"/proc/self/maps"_s);
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    return maps.readAll().contains((u'/' + name).toUtf8());
+}
+
 } // namespace
 
 class TestVideoFrame : public QObject
@@ -48,6 +59,51 @@ private slots:
     {
         if (QStandardPaths::findExecutable(u"ffmpeg"_s).isEmpty())
             QSKIP("ffmpeg makes the video fixtures (scripts/install-deps.sh installs it)");
+    }
+
+    // libav and what it pulls in (about 20 MiB resident) come with the first file that
+    // needs them, not with the program. First: nothing here has read a video yet.
+    void libavIsMappedOnlyOnceAFileNeedsIt()
+    {
+        QVERIFY(!mapped(u"libavcodec"_s));
+        QVERIFY(!mapped(QLatin1String(AvModule::fileName)));
+        test::TempTree tree;
+        const QString path = tree.path(u"clip.mp4"_s);
+        QVERIFY(clip(path, u"320x240"_s, 1.0));
+        QVERIFY(!mapped(u"libavcodec"_s));
+        ReadBudget b = budget();
+        QCOMPARE(VideoFrame::grab(path, 160, b).size(), QSize(160, 120));
+        QVERIFY(mapped(u"libavcodec"_s));
+        QVERIFY(mapped(QLatin1String(AvModule::fileName)));
+    }
+
+    // A module that isn't there or isn't this one is refused and says why; the program
+    // then reads audio and video as files that give nothing, and goes on.
+    void aMissingOrForeignModuleIsRefused_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("missing") << u"/nonexistent/libfolby-av.so"_s << u"didn't load"_s;
+        QTest::newRow("another library")
+            << u"libm.so.6"_s << u"isn't Folby's audio and video module"_s;
+        QTest::newRow("not a library") << u"/proc/self/maps"_s << u"didn't load"_s;
+    }
+    void aMissingOrForeignModuleIsRefused()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, why);
+        QString error;
+        QVERIFY(!AvModule::load(path, &error));
+        QVERIFY2(error.contains(why) && error.contains(path), qPrintable(error));
+    }
+
+    void theModuleIsFoundBesideTheProgram()
+    {
+        QString error;
+        const AvReaders *readers = AvModule::load(AvModule::path(), &error);
+        QVERIFY2(readers, qPrintable(error));
+        QCOMPARE(readers->version, AvReaders::currentVersion);
+        QCOMPARE(AvModule::readers(), readers);
     }
 
     // A frame fitted within the side, its aspect, colour and rotation kept. The bar

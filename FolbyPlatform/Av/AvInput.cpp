@@ -1,4 +1,4 @@
-#include "FolbyPlatform/AvInput.h"
+#include "FolbyPlatform/Av/AvInput.h"
 
 #include "FolbyPlatform/ReadBudget.h"
 

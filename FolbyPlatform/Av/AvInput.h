@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FolbyPlatform/Av/AvReaders.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -15,7 +17,7 @@ class ReadBudget;
 // leaves its access time alone) and within a reader's budget: once the budget is spent
 // reads fail and libavformat's blocking calls are interrupted. Not copyable; closes
 // everything it opened when destroyed.
-class AvInput
+class FOLBY_AV_EXPORT AvInput
 {
 public:
     // `fd` stays owned by the caller and must outlive this object. `nameHint` only
