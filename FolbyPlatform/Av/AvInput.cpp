@@ -83,8 +83,12 @@ AvInput::AvInput(int fd, const QString &nameHint, ReadBudget &budget)
     const QByteArray name = nameHint.toUtf8();
     m_source.readLimit = openingBytes;
     // On failure avformat_open_input frees the context itself.
-    if (avformat_open_input(&format, name.constData(), nullptr, nullptr) == 0)
-        m_format = format;
+    if (avformat_open_input(&format, name.constData(), nullptr, nullptr) == 0) {
+        if (format->probe_score <= AVPROBE_SCORE_RETRY)
+            avformat_close_input(&format);
+        else
+            m_format = format;
+    }
     endReadLimit();
 }
 

@@ -29,7 +29,13 @@ public:
     AvInput(const AvInput &) = delete;
     AvInput &operator=(const AvInput &) = delete;
 
-    // The opened container, or null when the file did not open as media.
+    // The opened container, or null when the file did not open as media. A file in which
+    // nothing looked like a format libavformat knows opens as none: libavformat then takes
+    // the likeliest format anyway, at a score at or below AVPROBE_SCORE_RETRY, which it
+    // calls a possible misdetection (noise, a damaged or misnamed file). Such a container
+    // gives no facts worth having, and searching it for streams reads and holds megabytes
+    // (17 MiB for noise named .mp3); every real format scores above it (an MPEG program
+    // stream, the lowest, 26 of 100).
     AVFormatContext *format() const { return m_format; }
 
     // Bytes the opening of a container may read from the file: its headers and

@@ -228,6 +228,49 @@ private slots:
         }
     }
 
+    // Noise under a media name: libavformat finds no format in it and takes one anyway at
+    // a score it calls a possible misdetection; the file isn't searched for streams. An
+    // MPEG program stream, the real format with the lowest score (just above that line),
+    // still gives its facts.
+    void onlyRecognisedContainersAreRead_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("noise");
+        QTest::newRow("noise named audio") << u"noise.mp3"_qs << true;
+        QTest::newRow("noise named video") << u"noise.mp4"_qs << true;
+        QTest::newRow("MPEG program stream") << u"clip.mpg"_qs << false;
+    }
+    void onlyRecognisedContainersAreRead()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, noise);
+        test::TempTree tree;
+        const QString path = tree.path(name);
+        if (noise) {
+            QByteArray bytes(6 * 1024 * 1024, Qt::Uninitialized);
+            QRandomGenerator(11).fillRange(reinterpret_cast<quint32 *>(bytes.data()),
+                bytes.size() / qsizetype(sizeof(quint32)));
+            tree.write(name, bytes);
+        } else if (!runFfmpeg({ u"-f"_qs, u"lavfi"_qs, u"-i"_qs,
+                       u"testsrc=size=320x240:rate=25:duration=2"_qs, u"-c:v"_qs, u"mpeg1video"_qs,
+                       path })) {
+            QSKIP("ffmpeg is needed to make the video fixture");
+        }
+        ContentFile file(path);
+        QVERIFY(file.isOpen());
+        ReadBudget budget = MediaProbe::audioVideoBudget();
+        const AvInput input(file.fd(), path, budget);
+        QCOMPARE(input.format() == nullptr, noise);
+        const auto props = MediaProbe::audioVideo(path, true);
+        if (noise) {
+            QVERIFY(!props.duration && !props.width);
+        } else {
+            QVERIFY(props.duration && qAbs(*props.duration - 2.0) < 0.1);
+            QCOMPARE(props.width, std::optional<int>(320));
+            QCOMPARE(props.height, std::optional<int>(240));
+        }
+    }
+
     void notMedia()
     {
         test::TempTree tree;
