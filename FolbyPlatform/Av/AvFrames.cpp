@@ -86,7 +86,6 @@ QImage toImage(const AVFrame *frame, QSize target)
 QImage av::grabFrame(
     const QString &path, int side, ReadBudget &budget, qint64 pixelCap, bool logFailures)
 {
-    AvInput::quietLibrary();
     const auto failed = [&path, logFailures](const char *step) {
         if (logFailures)
             qCWarning(lcPlatform) << "video frame:" << step << "failed for" << path;

@@ -29,7 +29,6 @@ std::optional<int> finiteInt(double value)
 MediaProbe::AudioVideoProperties av::audioVideo(
     const QString &path, bool wantDimensions, ReadBudget &budget)
 {
-    AvInput::quietLibrary();
     MediaProbe::AudioVideoProperties out;
     ContentFile file(path);
     if (!file.isOpen() || !budget.admits(file.size()))
