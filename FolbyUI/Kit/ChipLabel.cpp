@@ -28,22 +28,40 @@ QFont labelFont() { return Theme::plainFont(12, QFont::Medium); }
 ChipLabel::ChipLabel(
     const QueryChip &chip, bool showsMenu, std::function<void()> onRemove, QWidget *parent)
     : QWidget(parent)
-    , m_chip(chip)
     , m_showsMenu(showsMenu)
 {
-    setObjectName(QStringLiteral("chip.") + chip.id);
-    setAccessibleName(chip.label);
     if (showsMenu) {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
     } else if (onRemove) {
         m_remove = new RemoveButton(RemoveButton::Size::compact, this);
-        m_remove->setObjectName(QStringLiteral("chip.remove.") + chip.id);
-        m_remove->setAccessibleName(QStringLiteral("Remove ") + chip.label);
-        m_remove->setToolTip(QStringLiteral("Remove ") + chip.label);
         connect(m_remove, &QAbstractButton::clicked, this, [onRemove] { onRemove(); });
     }
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    adopt(chip);
+}
+
+void ChipLabel::setChip(const QueryChip &chip)
+{
+    if (chip == m_chip)
+        return;
+    const bool resized = chip.label != m_chip.label;
+    adopt(chip);
+    if (resized)
+        updateGeometry();
+    update();
+}
+
+void ChipLabel::adopt(const QueryChip &chip)
+{
+    m_chip = chip;
+    setObjectName(QStringLiteral("chip.") + chip.id);
+    setAccessibleName(chip.label);
+    if (m_remove) {
+        m_remove->setObjectName(QStringLiteral("chip.remove.") + chip.id);
+        m_remove->setAccessibleName(QStringLiteral("Remove ") + chip.label);
+        m_remove->setToolTip(QStringLiteral("Remove ") + chip.label);
+    }
 }
 
 namespace {

@@ -24,6 +24,9 @@ public:
         std::function<void()> onRemove = {}, QWidget *parent = nullptr);
 
     const QueryChip &chip() const { return m_chip; }
+    // Shows another chip of the same sort (the same menu or cross): a row that follows
+    // a query as it is typed keeps its chip widgets rather than making new ones.
+    void setChip(const QueryChip &chip);
     bool showsMenu() const { return m_showsMenu; }
     // The cross button, or null.
     QAbstractButton *removeButton() const { return m_remove; }
@@ -48,6 +51,8 @@ protected:
 
 private:
     void openMenu();
+    // Takes the chip and names the widget and its cross after it.
+    void adopt(const QueryChip &chip);
 
     QueryChip m_chip;
     bool m_showsMenu;

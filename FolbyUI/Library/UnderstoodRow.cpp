@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QPointer>
 
+#include <memory>
+
 namespace folby {
 
 namespace {
@@ -74,18 +76,29 @@ QSize UnderstoodRow::minimumSizeHint() const
 
 void UnderstoodRow::rebuild()
 {
-    for (ChipLabel *chip : std::as_const(m_chips))
-        chip->deleteLater();
-    for (ChipLabel *chip : std::as_const(m_chips))
-        m_row->removeWidget(chip);
-    m_chips.clear();
+    const QList<QueryChip> chips = m_model.searchSpec().chips();
+    // Each key typed changes a chip or two ("rep" → "repo"): a chip of the same sort in
+    // the same place is kept and shows the new one. A new widget would be shown from the
+    // event loop, and each widget shown asks the display where the pointer is.
+    qsizetype kept = 0;
+    while (kept < chips.size() && kept < m_chips.size()
+        && (chips.at(kept).kind == QueryChip::Kind::date) == m_chips.at(kept)->showsMenu()) {
+        m_chips.at(kept)->setChip(chips.at(kept));
+        ++kept;
+    }
+    for (qsizetype i = kept; i < m_chips.size(); ++i) {
+        m_row->removeWidget(m_chips.at(i));
+        m_chips.at(i)->deleteLater();
+    }
+    m_chips.resize(kept);
     QPointer<AppModel> model(&m_model);
-    int index = 1;
-    for (const QueryChip &chip : m_model.searchSpec().chips()) {
+    int index = int(kept) + 1; // after "Understood as"
+    for (qsizetype i = kept; i < chips.size(); ++i) {
+        const QueryChip &chip = chips.at(i);
         ChipLabel *label;
-        const QString id = chip.id;
         if (chip.kind == QueryChip::Kind::date) {
             label = new ChipLabel(chip, true, {}, this);
+            const QPointer<ChipLabel> self(label);
             auto *menu = new QMenu(label);
             menu->setObjectName(QStringLiteral("understood.dateMenu"));
             for (const DatePreset preset : DatePreset::allCases()) {
@@ -99,19 +112,22 @@ void UnderstoodRow::rebuild()
             menu->addSeparator();
             QAction *any = menu->addAction(QStringLiteral("Any date"));
             any->setObjectName(QStringLiteral("understood.date.any"));
-            connect(any, &QAction::triggered, &m_model, [model, id] {
-                if (model)
-                    model->removeChip(id);
+            connect(any, &QAction::triggered, &m_model, [model, self] {
+                if (model && self)
+                    model->removeChip(self->chip().id);
             });
             label->setMenu(menu);
         } else {
+            // The chip a kept widget shows when its cross is clicked.
+            auto self = std::make_shared<QPointer<ChipLabel>>();
             label = new ChipLabel(
                 chip, false,
-                [model, id] {
-                    if (model)
-                        model->removeChip(id);
+                [model, self] {
+                    if (model && *self)
+                        model->removeChip((*self)->chip().id);
                 },
                 this);
+            *self = label;
         }
         m_row->insertWidget(index++, label);
         m_chips << label;

@@ -491,6 +491,51 @@ private slots:
         QVERIFY(!chipIDs(row).contains(u"date"_s));
     }
 
+    // As a query is typed its chips change in place ("rep" becomes "report", pdfs become
+    // images): a chip of the same sort in the same place is the same widget, and then
+    // shows, names and removes what the query holds now, not what it held when made.
+    void chipsFollowTheQueryInPlace()
+    {
+        Scratch s;
+        UnderstoodRow row(*s.model);
+        row.show();
+        s.model->search(u"pdfs rep"_s);
+        QCOMPARE(chipIDs(row).size(), 2);
+        const QString firstID = chipIDs(row).first();
+        ChipLabel *kind = row.chips().first();
+        ChipLabel *term = row.chips().last();
+        QCOMPARE(term->chip().id, u"term:0"_s);
+
+        s.model->search(u"images report"_s);
+        QCOMPARE(chipIDs(row).size(), 2);
+        QCOMPARE(row.chips().first(), kind);
+        QCOMPARE(row.chips().last(), term);
+        QCOMPARE(term->chip().label, u"“report”"_s);
+        QCOMPARE(term->accessibleName(), u"“report”"_s);
+        QVERIFY(term->sizeHint().width() > 0);
+        const QString imagesID = kind->chip().id;
+        QVERIFY(imagesID != firstID);
+        QCOMPARE(kind->objectName(), u"chip."_s + imagesID);
+
+        // The cross found by the name of the chip it now shows removes that chip.
+        auto *cross = row.findChild<QAbstractButton *>(u"chip.remove."_s + imagesID);
+        QVERIFY(cross);
+        QCOMPARE(cross, kind->removeButton());
+        QCOMPARE(cross->accessibleName(), u"Remove "_s + kind->chip().label);
+        QTest::mouseClick(cross, Qt::LeftButton);
+        QCOMPARE(chipIDs(row), QStringList { u"term:0"_s });
+        QVERIFY(!s.model->searchSpec().terms.isEmpty());
+        QVERIFY(
+            s.model->searchSpec().kinds.isEmpty() && s.model->searchSpec().categories.isEmpty());
+
+        // A date chip takes the place of the term's: another sort, another widget.
+        s.model->search(u"from last month"_s);
+        QCOMPARE(chipIDs(row), QStringList { u"date"_s });
+        QVERIFY(row.chips().first()->showsMenu());
+        row.chips().first()->menu()->actions().last()->trigger(); // "Any date"
+        QVERIFY(chipIDs(row).isEmpty());
+    }
+
     void selectionBarButtons_data()
     {
         QTest::addColumn<FileList>("selected");
