@@ -11,7 +11,10 @@ LibraryContent LibraryContent::of(const AppModel &model)
         c.kind = model.viewMode() == ViewMode::list ? table : grid;
         return c;
     }
-    if (model.isLoadingFiles()) {
+    // A list read ahead of its load is as good as loading: the results shown for the
+    // first letter of a search start on the spinner, not on "No matches" for the moment
+    // before the load begins.
+    if (model.isLoadingFiles() || model.isListReadAhead()) {
         c.kind = loading;
     } else if (model.selection().kind() == SidebarItem::search) {
         c = { noMatches, QStringLiteral("magnifyingglass"), QStringLiteral("No matches"),

@@ -27,6 +27,9 @@ public:
     explicit LibraryHeader(AppModel &model, QWidget *parent = nullptr);
 
     QMenu *sortMenu() const { return m_sortMenu; }
+    // Follows the model now (it does on every change that reaches it too): the view
+    // that holds it brings it up to date before it shows again.
+    void sync();
 
     // As narrow as the header gets once the controls that give way have given way.
     QSize minimumSizeHint() const override;
@@ -35,7 +38,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void sync();
     // The list's controls give way to the title in a narrow header: first the sort
     // button's label, then the thumbnail size control; the Smart Shelf button shows its
     // label only in the room left after them.

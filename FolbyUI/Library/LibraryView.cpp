@@ -174,6 +174,11 @@ void LibraryView::syncContent()
         m_contentStale = true;
         return;
     }
+    choosePage();
+}
+
+void LibraryView::choosePage()
+{
     m_contentStale = false;
     const LibraryContent content = LibraryContent::of(m_model);
     switch (content.kind) {
@@ -208,6 +213,21 @@ void LibraryView::syncContent()
     // The table keeps its rows only while it is shown.
     if (m_pages->currentWidget() != m_table && !m_table->tableModel()->files().isEmpty())
         m_table->setFiles({});
+}
+
+void LibraryView::setVisible(bool visible)
+{
+    // A view kept hidden for a turn (Home's, or the search's own home) follows the model
+    // while it is still hidden, just before it shows: its header's buttons, the row of
+    // chips and the page change then with no one to see them, and show with it. Changed
+    // once it shows, each would be shown on its own, and each widget shown while the
+    // pointer is over the window asks the display where the pointer is.
+    if (visible && isHidden()) {
+        m_header->sync();
+        m_understoodBox->setVisible(LibraryContent::showsUnderstoodRow(m_model));
+        choosePage();
+    }
+    DetailScreenWidget::setVisible(visible);
 }
 
 void LibraryView::showEvent(QShowEvent *event)

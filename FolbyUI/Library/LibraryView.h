@@ -34,6 +34,8 @@ public:
     // Distance of the selection bar's capsule from the bottom edge (18, or 74 over a toast).
     int barBottomPadding() const;
 
+    void setVisible(bool visible) override;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -41,6 +43,9 @@ protected:
 private:
     void sync();
     void syncContent();
+    // Shows the page the model asks for (the spinner, an empty state, the grid or the
+    // table), shown or not.
+    void choosePage();
     void placeBar();
     void animateBar(bool present);
     void fadeBar();

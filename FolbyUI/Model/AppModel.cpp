@@ -240,6 +240,8 @@ void AppModel::setFilesTotal(FileTotals v)
     emit filesTotalChanged();
 }
 
+bool AppModel::isListReadAhead() const { return m_fileList && m_fileList->isReadingAhead(); }
+
 void AppModel::setIsLoadingFiles(bool v)
 {
     store(m_isLoadingFiles, v, &AppModel::isLoadingFilesChanged);

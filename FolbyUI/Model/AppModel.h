@@ -169,6 +169,9 @@ public:
     const FileWindow &files() const { return m_files; }
     FileTotals filesTotal() const { return m_filesTotal; }
     bool isLoadingFiles() const { return m_isLoadingFiles; }
+    // A keystroke's new list is being read ahead of its load: the load that takes it
+    // over follows within the same change of the search text.
+    bool isListReadAhead() const;
     const FileIDSet &selectedIDs() const { return m_selectedIDs; }
     // Changes whenever the selection does.
     quint64 selectionVersion() const { return m_selectionVersion; }

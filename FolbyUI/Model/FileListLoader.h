@@ -55,6 +55,7 @@ public:
     // newer read-ahead, cancels them.
     void readAhead(const QuerySpec &spec);
     void dropReadAhead();
+    bool isReadingAhead() const { return m_readAhead.has_value(); }
     void searchContent(const QuerySpec &spec);
     void removeChip(const QString &chipID);
     void setDatePreset(std::optional<DatePreset> preset);

@@ -583,6 +583,32 @@ private slots:
         QCOMPARE(place(), home);
     }
 
+    // The first letter typed shows the results on their way: the spinner while the list
+    // is read, then the files. "No matches" is never put up for the moment before the
+    // list is asked for, whether the results screen is new or the one kept hidden since
+    // the field was last emptied.
+    void firstLetterNeverPassesThroughNoMatches()
+    {
+        BrowsingModel lib({ u"Documents/report.pdf"_s, u"Documents/notes.txt"_s });
+        RootView root(*lib.model);
+        root.resize(1300, 800);
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        QVERIFY(lib.go(SidebarItem::home));
+        auto *field = root.toolbar()->searchField();
+        for (int round = 0; round < 2; ++round) {
+            QTest::mouseClick(field, Qt::LeftButton);
+            QTest::keyClicks(field, u"r"_s);
+            auto *view = root.findChild<LibraryView *>();
+            QVERIFY(view);
+            QTRY_VERIFY(view->isVisible());
+            QTRY_COMPARE(view->currentPage(), u"grid"_s);
+            QVERIFY(!root.findChild<QWidget *>(u"library.emptyState"_s));
+            QTest::keyClick(field, Qt::Key_Backspace);
+            QTRY_VERIFY(!view->isVisible());
+        }
+    }
+
     // During a search, Go › Home, or Save as Smart Shelf: the search ends and the
     // sidebar comes back.
     void leavingTheSearchEndsIt()
