@@ -59,10 +59,10 @@ public:
     // Bytes read from the file so far.
     std::int64_t bytesRead() const { return m_source.read; }
 
+private:
     // Silences libav's own logging, once per process: failures are reported by callers.
     static void quietLibrary();
 
-private:
     struct Source
     {
         int fd;
