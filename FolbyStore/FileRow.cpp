@@ -65,7 +65,7 @@ void FileRow::bind(SqlStatement &statement) const
             statement.bindNull(kTextParameters[i]);
             continue;
         }
-        statement.bindUtf8(
+        statement.bindUtf8InPlace(
             kTextParameters[i], QByteArrayView(m_texts.constData() + start, end - start));
         start = end;
     }

@@ -22,6 +22,8 @@ public:
     // 7 extension, 8 category, 9 size, 10–13 created, modified, added and last opened,
     // 14–17 the download source's kind, name, domain and address, 18 screenshot,
     // 19 cloud-only, 20 text-recognition state, 21 facts state, 22 crawl generation.
+    // The texts are bound where the row holds them, without a copy: the row must outlive
+    // the statement's run, and the statement be reset before the row is freed.
     void bind(SqlStatement &statement) const;
 
 private:

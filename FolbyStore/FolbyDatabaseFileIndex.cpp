@@ -8,6 +8,7 @@
 #include "FolbyStore/EffectiveDate.h"
 #include "FolbyStore/LikePattern.h"
 
+#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
@@ -388,6 +389,11 @@ void FolbyDatabase::upsertRows(const std::vector<FileRow> &rows)
         const SqlInterruption::Attachment interruptible(db);
         SqlStatement &insert = db.cached(kInsertNew);
         SqlStatement &upsert = db.cached(kUpsert);
+        // The rows' texts are bound in place: no statement keeps them past this write.
+        const auto unbind = qScopeGuard([&] {
+            insert.reset();
+            upsert.reset();
+        });
         for (const FileRow &row : rows) {
             row.bind(insert);
             insert.run();

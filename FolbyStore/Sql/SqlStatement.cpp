@@ -124,6 +124,14 @@ void SqlStatement::bindUtf8(int index, QByteArrayView utf8)
         fail(rc);
 }
 
+void SqlStatement::bindUtf8InPlace(int index, QByteArrayView utf8)
+{
+    const int rc = sqlite3_bind_text64(m_stmt, index, utf8.isNull() ? "" : utf8.data(),
+        sqlite3_uint64(utf8.size()), SQLITE_STATIC, SQLITE_UTF8);
+    if (rc != SQLITE_OK)
+        fail(rc);
+}
+
 void SqlStatement::appendText(QByteArray &out, const QString &text)
 {
     out.resize(encodeText(out, out.size(), text));

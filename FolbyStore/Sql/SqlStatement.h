@@ -37,6 +37,9 @@ public:
     void bindText(int index, const QString &value);
     // Binds text already in UTF-8 (see appendText()); SQLite copies it.
     void bindUtf8(int index, QByteArrayView utf8);
+    // Binds text already in UTF-8 without a copy: the bytes must stay where they are,
+    // unchanged, until the parameter is bound again or reset() clears it.
+    void bindUtf8InPlace(int index, QByteArrayView utf8);
     // Appends `text` as bindText() stores it: UTF-8, each lone surrogate as U+FFFD.
     static void appendText(QByteArray &out, const QString &text);
     // Binds the values to parameters 1, 2, … in order.

@@ -532,6 +532,19 @@ private slots:
         });
         QCOMPARE(appended, stored);
         QVERIFY(buffer.startsWith("before"));
+        // Bound in place, as a crawl's rows are: the same, and once reset the statement
+        // holds nothing of the buffer, which may then be freed or written over.
+        const auto [inPlace, afterReset] = db->writer().read([&](SqlConnection &c) {
+            SqlStatement &s = c.cached(u"SELECT ?1"_s);
+            s.bindUtf8InPlace(1, QByteArrayView(buffer).sliced(6));
+            const QString first = s.step() ? s.text(0) : u"no row"_s;
+            s.reset();
+            buffer.fill('z');
+            const bool row = s.step();
+            return std::pair(first, row && s.isNull(0));
+        });
+        QCOMPARE(inPlace, stored);
+        QVERIFY(afterReset);
     }
 
     void aRowWithAnUnreadableValueFailsTheRead()
