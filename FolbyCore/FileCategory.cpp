@@ -3,7 +3,11 @@
 #include "FolbyCore/Error.h"
 #include "FolbyCore/FileExtensions.h"
 
+#include <algorithm>
+#include <array>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace folby {
 
@@ -69,25 +73,68 @@ const QList<FileCategory> &FileCategory::shelves()
     return cases;
 }
 
+namespace {
+
+// Every listed extension's category: the first list that holds it, in the order the
+// lists are tried. The keys view the lists' own strings, which live as long.
+using CategoryOfExtension = std::unordered_map<std::u16string_view, FileCategory>;
+
+std::u16string_view view(const QString &text)
+{
+    return { reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size()) };
+}
+
+const CategoryOfExtension &categoryOfExtension()
+{
+    static const CategoryOfExtension map = [] {
+        CategoryOfExtension built;
+        const std::pair<const QSet<QString> *, FileCategory> lists[] = {
+            { &appExtensions(), FileCategory::apps },
+            { &imageExtensions(), FileCategory::images },
+            { &videoExtensions(), FileCategory::videos },
+            { &audioExtensions(), FileCategory::music },
+            { &archiveExtensions(), FileCategory::archives },
+            { &diskImageExtensions(), FileCategory::archives },
+            { &installerExtensions(), FileCategory::archives },
+            { &documentExtensions(), FileCategory::documents },
+        };
+        for (const auto &[list, category] : lists) {
+            for (const QString &ext : *list)
+                built.try_emplace(view(ext), category);
+        }
+        return built;
+    }();
+    return map;
+}
+
+} // namespace
+
+// Asked for every file a crawl meets: an extension in plain ASCII (nearly all) is made
+// small on the stack and looked up once, rather than copied, made small by the Unicode
+// tables and looked up in each list.
 FileCategory FileCategory::classify(QStringView ext, bool isPackage)
 {
-    const QString e = ext.toString().toLower();
-    if (appExtensions().contains(e))
-        return apps;
-    if (isPackage)
-        return other;
-    if (imageExtensions().contains(e))
-        return images;
-    if (videoExtensions().contains(e))
-        return videos;
-    if (audioExtensions().contains(e))
-        return music;
-    if (archiveExtensions().contains(e) || diskImageExtensions().contains(e)
-        || installerExtensions().contains(e))
-        return archives;
-    if (documentExtensions().contains(e))
-        return documents;
-    return other;
+    const CategoryOfExtension &map = categoryOfExtension();
+    const auto categoryOf = [&](std::u16string_view lower) -> FileCategory {
+        const auto found = map.find(lower);
+        if (found != map.end() && found->second == apps)
+            return apps;
+        if (isPackage || found == map.end())
+            return other;
+        return found->second;
+    };
+    std::array<char16_t, 16> small {};
+    const bool ascii
+        = std::all_of(ext.begin(), ext.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii && size_t(ext.size()) <= small.size()) {
+        std::transform(ext.begin(), ext.end(), small.begin(), [](QChar c) {
+            const char16_t u = c.unicode();
+            return u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u;
+        });
+        return categoryOf(std::u16string_view(small.data(), size_t(ext.size())));
+    }
+    const QString lower = ext.toString().toLower();
+    return categoryOf(view(lower));
 }
 
 } // namespace folby

@@ -3,6 +3,8 @@
 #include "FolbyCore/DbDate.h"
 #include "FolbyStore/Sql/SqlStatement.h"
 
+#include <algorithm>
+
 namespace folby {
 
 FileRow::FileRow(const FileItem &item)
@@ -15,9 +17,23 @@ FileRow::FileRow(const FileItem &item)
     , m_isScreenshot(item.isScreenshot)
     , m_isCloudOnly(item.isCloudOnly)
 {
-    // A first block for the texts as they mostly are (ASCII, four dates, a category).
-    m_texts.reserve(item.volumeID.size() + item.path.size() + item.dirPath.size() + item.name.size()
-        + item.ext.size() + 4 * 24 + 32);
+    // One block for the texts as they mostly are (ASCII, four dates, a category), with
+    // the room the encoder asks for beyond the end while it writes the longest of them
+    // (three bytes a character), so that it is never moved; what is left over is handed
+    // back at the end.
+    qsizetype total = 4 * 24 + 32;
+    qsizetype longest = 0;
+    for (const QString *text : { &item.volumeID, &item.path, &item.dirPath, &item.name, &item.ext,
+             item.sourceKind ? &*item.sourceKind : nullptr,
+             item.sourceName ? &*item.sourceName : nullptr,
+             item.sourceDomain ? &*item.sourceDomain : nullptr,
+             item.sourceURL ? &*item.sourceURL : nullptr }) {
+        if (text) {
+            total += text->size();
+            longest = std::max(longest, text->size());
+        }
+    }
+    m_texts.reserve(total + 2 * longest + 1);
     addText(item.volumeID);
     addText(item.path);
     addText(item.dirPath);
@@ -38,6 +54,8 @@ FileRow::FileRow(const FileItem &item)
         else
             addNull();
     }
+    if (m_texts.capacity() - m_texts.size() > 64)
+        m_texts.squeeze();
 }
 
 void FileRow::addText(const QString &text)

@@ -143,10 +143,14 @@ private slots:
             { "pages", true, "other" },
             { "pages", false, "documents" },
             { "zip", true, "other" },
+            { "Pdf", false, "documents" },
+            { "ZIP", true, "other" },
+            { "\u212Aey", false, "documents" }, // a Kelvin sign, made small, is "k"
+            { "averyveryverylongname", false, "other" },
         };
         for (const auto &[ext, isPackage, category] : rows)
             QTest::addRow("%s%s", ext, isPackage ? " package" : "")
-                << QString::fromLatin1(ext) << isPackage << QString::fromLatin1(category);
+                << QString::fromUtf8(ext) << isPackage << QString::fromLatin1(category);
     }
     void classify()
     {
