@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolTip>
 
@@ -87,7 +88,7 @@ void GridCollectionView::reloadData()
     m_live.clear();
     for (GridSectionHeader *header : std::as_const(m_headerPool))
         header->setSection(-1);
-    m_layout.prepare(viewport()->width(), m_counts, m_headers);
+    prepareLayout();
     updateScrollRange();
     updateVisibleCells(false);
     updateHeaders();
@@ -104,7 +105,7 @@ void GridCollectionView::extendData()
     m_anchor.reset();
     m_current.reset();
     m_hover.reset();
-    m_layout.prepare(viewport()->width(), m_counts, m_headers);
+    prepareLayout();
     updateScrollRange();
     updateVisibleCells(false);
     updateHeaders();
@@ -125,11 +126,30 @@ void GridCollectionView::extendData()
 
 void GridCollectionView::invalidateLayout()
 {
-    m_layout.prepare(viewport()->width(), m_counts, m_headers);
+    prepareLayout();
     updateScrollRange();
     updateVisibleCells(false);
     updateHeaders();
     viewport()->update();
+}
+
+void GridCollectionView::prepareLayout()
+{
+    // Laid out for the viewport as it is, cells made wide by a scroll bar that a longer
+    // list had left could stand too tall to fit beside it, and so keep it: one file shown
+    // as a single stretched cell with a bar to scroll it, where the same file shown
+    // afresh fits two to a row with none. The width is chosen from the content instead.
+    const QSize whole = maximumViewportSize();
+    QScrollBar *bar = verticalScrollBar();
+    m_layout.prepare(whole.width(), m_counts, m_headers);
+    if (verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff
+        || m_layout.contentHeight() + m_bottomInset <= whole.height())
+        return;
+    if (style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, bar))
+        return; // the bar is drawn over the content
+    const int beside
+        = bar->isVisible() ? viewport()->width() : whole.width() - bar->sizeHint().width();
+    m_layout.prepare(beside, m_counts, m_headers);
 }
 
 void GridCollectionView::updateScrollRange()
@@ -458,10 +478,8 @@ void GridCollectionView::paintEvent(QPaintEvent *event)
 
 void GridCollectionView::resizeEvent(QResizeEvent *event)
 {
-    const int oldWidth = m_layout.width();
     QAbstractScrollArea::resizeEvent(event);
-    if (viewport()->width() != oldWidth)
-        m_layout.prepare(viewport()->width(), m_counts, m_headers);
+    prepareLayout();
     updateScrollRange();
     updateVisibleCells(false);
     updateHeaders();

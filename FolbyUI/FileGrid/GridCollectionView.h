@@ -117,6 +117,9 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // Lays the cells out for the viewport's width as it will be: the whole width when
+    // they fit without scrolling, else the width beside the scroll bar.
+    void prepareLayout();
     void updateScrollRange();
     // Prepares the cells on screen, and with `withMargin` those a screen above and below.
     // Without it the margin follows on the next turn of the event loop; `keepMargin` then

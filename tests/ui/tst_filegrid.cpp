@@ -134,6 +134,7 @@ private slots:
     void headersSumTheSizesOfTheListShown();
     void aListThatGrowsPastItsFirstPageKeepsItsCells_data();
     void aListThatGrowsPastItsFirstPageKeepsItsCells();
+    void aShortListAfterALongOneTakesTheWholeWidth();
 
 private:
     // A grid on a real model, 1000 wide (five columns of 177), shown offscreen.
@@ -1130,6 +1131,37 @@ void TestFileGrid::aListThatGrowsPastItsFirstPageKeepsItsCells()
     // A click selects the file at its place in the whole list.
     g.click({ 0, 2 });
     QCOMPARE(g.model.selectedIDs(), FileIDSet({ 3 }));
+}
+
+// A long list leaves a scroll bar. The one file shown after it is laid out for the width
+// that the bar then frees, as it is when shown first: two cells to a row would fit with no
+// bar, while one cell beside the bar is too tall for the view and would keep the bar.
+void TestFileGrid::aShortListAfterALongOneTakesTheWholeWidth()
+{
+    Grid g;
+    g.view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    QScrollBar *bar = g.view->verticalScrollBar();
+    g.grid.setContent({}, false, CellDetail::standard);
+    // A view 404 wide and 300 high: two cells of 170 to a row without the bar, one with it.
+    g.grid.resize(g.grid.width() - (g.view->viewport()->width() - 404), 300);
+    QCOMPARE(g.view->viewport()->width(), 404);
+    const int height = g.view->viewport()->height();
+    g.grid.resize(g.grid.width(), g.grid.height() + 300 - height);
+    QTRY_COMPARE(g.view->viewport()->height(), 300);
+
+    for (int round = 0; round < 2; ++round) {
+        g.grid.setContent(textFiles(40), false, CellDetail::standard);
+        QTRY_VERIFY(bar->isVisible());
+        QCOMPARE(g.view->gridLayout().currentFit().columns, 1);
+        QCOMPARE(g.view->gridLayout().width(), g.view->viewport()->width());
+
+        g.grid.setContent({ file(100 + round, u"readme.txt"_s) }, false, CellDetail::standard);
+        QTRY_VERIFY(!bar->isVisible());
+        QCOMPARE(g.view->viewport()->width(), 404);
+        QCOMPARE(g.view->gridLayout().currentFit().columns, 2);
+        QCOMPARE(g.view->gridLayout().itemSize().width(), 170);
+        QCOMPARE(g.view->visualRect({ 0, 0 }).width(), 170);
+    }
 }
 
 QTEST_MAIN(TestFileGrid)
