@@ -115,22 +115,18 @@ void SqlStatement::bindText(int index, const QString &value)
     bindUtf8(index, QByteArrayView(utf8.constData(), utf8.size()));
 }
 
-void SqlStatement::bindUtf8(int index, QByteArrayView utf8)
+void SqlStatement::bindUtf8(int index, QByteArrayView utf8, bool copied)
 {
     // Never a null pointer: that would bind NULL rather than the empty string.
     const int rc = sqlite3_bind_text64(m_stmt, index, utf8.isNull() ? "" : utf8.data(),
-        sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+        sqlite3_uint64(utf8.size()), copied ? SQLITE_TRANSIENT : SQLITE_STATIC, SQLITE_UTF8);
     if (rc != SQLITE_OK)
         fail(rc);
 }
 
-void SqlStatement::bindUtf8InPlace(int index, QByteArrayView utf8)
-{
-    const int rc = sqlite3_bind_text64(m_stmt, index, utf8.isNull() ? "" : utf8.data(),
-        sqlite3_uint64(utf8.size()), SQLITE_STATIC, SQLITE_UTF8);
-    if (rc != SQLITE_OK)
-        fail(rc);
-}
+void SqlStatement::bindUtf8(int index, QByteArrayView utf8) { bindUtf8(index, utf8, true); }
+
+void SqlStatement::bindUtf8InPlace(int index, QByteArrayView utf8) { bindUtf8(index, utf8, false); }
 
 void SqlStatement::appendText(QByteArray &out, const QString &text)
 {

@@ -70,6 +70,8 @@ public:
 
 private:
     [[noreturn]] void fail(int rc);
+    // SQLite copies the text, or refers to it where it is.
+    void bindUtf8(int index, QByteArrayView utf8, bool copied);
     void loadColumnNames() const;
 
     sqlite3 *m_db = nullptr;
