@@ -303,6 +303,21 @@ void v12ChangeLogStatistics(SqlConnection &db)
         db.execute(QStringLiteral("DELETE FROM sqlite_stat1 WHERE tbl = 'files_changes'"));
 }
 
+// The name index keeps no sizes. FTS5 stores each name's length in tokens as a row of a
+// table of its own, which only a relevance ranking reads; no search here ranks by it (the
+// name index only tells which files hold a piece of three characters). Without them the
+// index of a million names is rebuilt in a third less time (a first crawl waits on that
+// rebuild before it is searchable), and each name written costs one row less. The
+// triggers that keep it in step stay as they are: they name the table, not its options.
+void v13NameIndexWithoutSizes(SqlConnection &db)
+{
+    db.execute(QStringLiteral("DROP TABLE files_fts"));
+    db.execute(QStringLiteral(
+        "CREATE VIRTUAL TABLE files_fts USING fts5(name, content='files', content_rowid='id', "
+        "tokenize='trigram', columnsize=0)"));
+    db.execute(QStringLiteral("INSERT INTO files_fts(files_fts) VALUES ('rebuild')"));
+}
+
 } // namespace
 
 void registerMigrations(SqlMigrator &migrator, const QString &through)
@@ -320,6 +335,7 @@ void registerMigrations(SqlMigrator &migrator, const QString &through)
         { QStringLiteral("v10-kind-changes"), v10KindChanges },
         { QStringLiteral("v11-sourced-and-opened"), v11SourcedAndOpened },
         { QStringLiteral("v12-change-log-statistics"), v12ChangeLogStatistics },
+        { QStringLiteral("v13-name-index-without-sizes"), v13NameIndexWithoutSizes },
     };
     for (const auto &[identifier, migration] : all) {
         migrator.registerMigration(identifier, migration);

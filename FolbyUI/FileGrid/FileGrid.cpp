@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 
 namespace folby {
 
@@ -90,22 +91,39 @@ QList<SectionRows> FileGrid::dateSectionRows(
         calendar.startOfDay(today.addDays(-30)).toMSecsSinceEpoch() };
     static const QString titles[5] = { QStringLiteral("Today"), QStringLiteral("Yesterday"),
         QStringLiteral("Last 7 days"), QStringLiteral("Last 30 days"), QStringLiteral("Earlier") };
+    // Two passes over a list of up to a hundred thousand keys, on the interface's thread
+    // for each keystroke: each row's bucket and the buckets' sizes first, then each
+    // section's rows written into a list of its final size.
+    const QList<FileKey> &keys = files.keys();
+    const qsizetype count = keys.size();
+    std::vector<quint8> bucketOf(static_cast<size_t>(count));
+    qsizetype sizes[5] = {};
+    for (qsizetype i = 0; i < count; ++i) {
+        const qint64 ms = keys[i].dateMs;
+        // The bounds fall day by day: the bucket is the number of them later than the date.
+        const int bucket = ms == FileKey::noDate
+            ? 4
+            : int(ms < bounds[0]) + int(ms < bounds[1]) + int(ms < bounds[2]) + int(ms < bounds[3]);
+        bucketOf[size_t(i)] = quint8(bucket);
+        ++sizes[bucket];
+    }
+    // The sections in the order their first rows come.
     QList<SectionRows> sections;
     int indexOf[5] = { -1, -1, -1, -1, -1 };
-    for (int i = 0; i < files.size(); ++i) {
-        const qint64 ms = files.key(i).dateMs;
-        int bucket = 4;
-        if (ms != FileKey::noDate) {
-            bucket = 0;
-            while (bucket < 4 && ms < bounds[bucket])
-                ++bucket;
-        }
+    int *next[5] = {};
+    for (qsizetype i = 0; i < count && sections.size() < 5; ++i) {
+        const int bucket = bucketOf[size_t(i)];
         if (indexOf[bucket] < 0) {
             indexOf[bucket] = int(sections.size());
-            sections.append(SectionRows { titles[bucket], {} });
+            sections.append(SectionRows { titles[bucket], QList<int>(sizes[bucket]) });
         }
-        sections[indexOf[bucket]].rows.append(i);
     }
+    for (int bucket = 0; bucket < 5; ++bucket) {
+        if (indexOf[bucket] >= 0)
+            next[bucket] = sections[indexOf[bucket]].rows.data();
+    }
+    for (qsizetype i = 0; i < count; ++i)
+        *next[bucketOf[size_t(i)]]++ = int(i);
     return sections;
 }
 

@@ -76,12 +76,15 @@ void FileGridCoordinator::rebuildPaths()
     // hashed again here.
     m_pathOfRow.fill(IndexPath { -1, -1 }, m_files.size());
     m_counts.clear();
+    IndexPath *paths = m_pathOfRow.data();
+    const qsizetype places = m_pathOfRow.size();
     for (int s = 0; s < m_rows.size(); ++s) {
-        const QList<int> &rows = m_rows[s].rows;
+        const QList<int> &rows = m_rows.at(s).rows;
         m_counts.append(int(rows.size()));
+        const int *row = rows.constData();
         for (int i = 0; i < rows.size(); ++i) {
-            if (rows[i] >= 0 && rows[i] < m_pathOfRow.size())
-                m_pathOfRow[rows[i]] = IndexPath { s, i };
+            if (row[i] >= 0 && row[i] < places)
+                paths[row[i]] = IndexPath { s, i };
         }
     }
 }
@@ -211,10 +214,11 @@ void FileGridCoordinator::sumSections()
     // on screen, and its section may hold the whole list.
     m_sectionBytes.clear();
     m_sectionBytes.reserve(m_rows.size());
+    const QList<FileKey> &keys = m_files.keys();
     for (const SectionRows &section : std::as_const(m_rows)) {
         qint64 bytes = 0;
         for (int row : section.rows)
-            bytes += m_files.key(row).size;
+            bytes += keys.at(row).size;
         m_sectionBytes.append(bytes);
     }
 }

@@ -109,7 +109,8 @@ private slots:
             QStringList({ u"v1"_s, u"v2-sensitive"_s, u"v3-autoname"_s, u"v4-effective-date"_s,
                 u"v5-journal-stages"_s, u"v6-statistics-indexes"_s, u"v7-bulk-load"_s,
                 u"v8-innermost-roots"_s, u"v9-file-changes"_s, u"v10-kind-changes"_s,
-                u"v11-sourced-and-opened"_s, u"v12-change-log-statistics"_s }));
+                u"v11-sourced-and-opened"_s, u"v12-change-log-statistics"_s,
+                u"v13-name-index-without-sizes"_s }));
         QStringList indexes = column(pool,
             u"SELECT name FROM sqlite_master WHERE type = 'index' "
             "AND sql IS NOT NULL ORDER BY name"_s);
@@ -179,7 +180,8 @@ private slots:
             QStringList({ u"v1"_s, u"v2-sensitive"_s, u"v3-autoname"_s, u"v4-effective-date"_s,
                 u"v5-journal-stages"_s, u"v6-statistics-indexes"_s, u"v7-bulk-load"_s,
                 u"v8-innermost-roots"_s, u"v9-file-changes"_s, u"v10-kind-changes"_s,
-                u"v11-sourced-and-opened"_s, u"v12-change-log-statistics"_s }));
+                u"v11-sourced-and-opened"_s, u"v12-change-log-statistics"_s,
+                u"v13-name-index-without-sizes"_s }));
         const auto file = db.file(u"/r/a.png"_s);
         QVERIFY(file);
         QCOMPARE(file->sensitiveState, 0);
@@ -190,6 +192,20 @@ private slots:
         QCOMPARE(file->ocrState, 1);
         QCOMPARE(db.roots().value(0).addedAt,
             QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 120), Qt::UTC));
+        // The name index, made again without the names' sizes, holds the names written
+        // before, and its triggers keep it in step with what is written after.
+        const auto ids = [&db](const QString &piece) {
+            return column(db.writer(),
+                u"SELECT rowid FROM files_fts WHERE files_fts MATCH '\"%1\"' ORDER BY rowid"_s.arg(
+                    piece));
+        };
+        QCOMPARE(ids(u"a.p"_s), QStringList({ u"1"_s }));
+        QCOMPARE(column(db.writer(),
+                     u"SELECT COUNT(*) FROM sqlite_master WHERE name = 'files_fts_docsize'"_s),
+            QStringList({ u"0"_s }));
+        db.upsert({ test::makeFile(1, u"/r/invoice.pdf"_s) });
+        QCOMPARE(ids(u"voic"_s), QStringList({ u"2"_s }));
+        QCOMPARE(integrityCheck(db.writer(), u"files_fts"_s), u"ok"_s);
     }
 
     // Rows written before roots could nest (each crawl gave its own root's id) go to
@@ -240,7 +256,7 @@ private slots:
         FolbyDatabase db(path);
         QCOMPARE(db.files(u"1"_s, {}, u"id"_s), before);
         QCOMPARE(column(db.writer(), u"SELECT COUNT(*) FROM schema_migrations"_s),
-            QStringList({ u"12"_s }));
+            QStringList({ u"13"_s }));
     }
 
     void conflictingTableFailsAndLeavesTheFileAlone()
