@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace folby {
@@ -13,7 +14,7 @@ const QString kNone = QStringLiteral("\u2014");
 
 // The locale's long date pattern without its weekday and with the month abbreviated:
 // "dddd, MMMM d, yyyy" → "MMM d, yyyy", "dddd, d MMMM yyyy" → "d MMM yyyy".
-QString abbreviatedPattern(const QLocale &locale)
+QString makeAbbreviatedPattern(const QLocale &locale)
 {
     QString pattern = locale.dateFormat(QLocale::LongFormat);
     static const QRegularExpression weekday(QStringLiteral("d{4}[,\\s]*|[,\\s]*d{4}"));
@@ -28,12 +29,32 @@ QString abbreviatedPattern(const QLocale &locale)
 
 // The locale's short time pattern with hours and minutes only: some locales (the C
 // locale among them) put seconds into their short format.
-QString hoursAndMinutesPattern(const QLocale &locale)
+QString makeHoursAndMinutesPattern(const QLocale &locale)
 {
     QString pattern = locale.timeFormat(QLocale::ShortFormat);
     static const QRegularExpression seconds(QStringLiteral("[:.,]?s{1,2}(?:[.,]z+)?"));
     pattern.remove(seconds);
     return pattern.trimmed();
+}
+
+// A pattern made once per locale and thread: every cell shown formats its date with one,
+// and making it takes three regular expressions.
+template <QString (*make)(const QLocale &)> const QString &patternFor(const QLocale &locale)
+{
+    thread_local std::optional<std::pair<QLocale, QString>> made;
+    if (!made || made->first != locale)
+        made.emplace(locale, make(locale));
+    return made->second;
+}
+
+const QString &abbreviatedPattern(const QLocale &locale)
+{
+    return patternFor<makeAbbreviatedPattern>(locale);
+}
+
+const QString &hoursAndMinutesPattern(const QLocale &locale)
+{
+    return patternFor<makeHoursAndMinutesPattern>(locale);
 }
 
 } // namespace
