@@ -129,7 +129,7 @@ public:
         if (a.m_count != b.m_count)
             return false;
         // Two sets of no paths are equal whatever their sizes: a new list's empty selection
-        // is told apart from the grid's without a walk over a bit per cell.
+        // is compared with the grid's without a walk over a bit per cell.
         if (a.m_count == 0)
             return true;
         const size_t sections = std::max(a.m_bits.size(), b.m_bits.size());
