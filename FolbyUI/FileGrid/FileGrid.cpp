@@ -12,7 +12,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <vector>
 
 namespace folby {
 
@@ -81,50 +80,7 @@ void FileGrid::update()
 QList<SectionRows> FileGrid::dateSectionRows(
     const FileWindow &files, const QDateTime &now, const QTimeZone &zone)
 {
-    // The boundaries once, as instants: the first instant of today and of the days 1, 7
-    // and 30 back (after a daylight-saving gap at midnight, the first that exists).
-    const Calendar calendar(zone, QLocale());
-    const QDate today = calendar.localDate(now);
-    const qint64 bounds[4] = { calendar.startOfDay(today).toMSecsSinceEpoch(),
-        calendar.startOfDay(today.addDays(-1)).toMSecsSinceEpoch(),
-        calendar.startOfDay(today.addDays(-7)).toMSecsSinceEpoch(),
-        calendar.startOfDay(today.addDays(-30)).toMSecsSinceEpoch() };
-    static const QString titles[5] = { QStringLiteral("Today"), QStringLiteral("Yesterday"),
-        QStringLiteral("Last 7 days"), QStringLiteral("Last 30 days"), QStringLiteral("Earlier") };
-    // Two passes over a list of up to a hundred thousand keys, on the interface's thread
-    // for each keystroke: each row's bucket and the buckets' sizes first, then each
-    // section's rows written into a list of its final size.
-    const QList<FileKey> &keys = files.keys();
-    const qsizetype count = keys.size();
-    std::vector<quint8> bucketOf(static_cast<size_t>(count));
-    qsizetype sizes[5] = {};
-    for (qsizetype i = 0; i < count; ++i) {
-        const qint64 ms = keys[i].dateMs;
-        // The bounds fall day by day: the bucket is the number of them later than the date.
-        const int bucket = ms == FileKey::noDate
-            ? 4
-            : int(ms < bounds[0]) + int(ms < bounds[1]) + int(ms < bounds[2]) + int(ms < bounds[3]);
-        bucketOf[size_t(i)] = quint8(bucket);
-        ++sizes[bucket];
-    }
-    // The sections in the order their first rows come.
-    QList<SectionRows> sections;
-    int indexOf[5] = { -1, -1, -1, -1, -1 };
-    int *next[5] = {};
-    for (qsizetype i = 0; i < count && sections.size() < 5; ++i) {
-        const int bucket = bucketOf[size_t(i)];
-        if (indexOf[bucket] < 0) {
-            indexOf[bucket] = int(sections.size());
-            sections.append(SectionRows { titles[bucket], QList<int>(sizes[bucket]) });
-        }
-    }
-    for (int bucket = 0; bucket < 5; ++bucket) {
-        if (indexOf[bucket] >= 0)
-            next[bucket] = sections[indexOf[bucket]].rows.data();
-    }
-    for (qsizetype i = 0; i < count; ++i)
-        *next[bucketOf[size_t(i)]]++ = int(i);
-    return sections;
+    return folby::dateSectionRows(files.keys(), now, zone);
 }
 
 QList<FileGrid::Section> FileGrid::dateSections(

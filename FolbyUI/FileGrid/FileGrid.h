@@ -2,7 +2,7 @@
 
 #include "FolbyUI/FileGrid/CellDetail.h"
 #include "FolbyUI/FileGrid/FileGridSection.h"
-#include "FolbyUI/FileGrid/SectionRows.h"
+#include "FolbyUI/Model/DateSections.h"
 #include "FolbyUI/Model/ModelTypes.h"
 
 #include <QDateTime>

@@ -123,7 +123,13 @@ void FileGridCoordinator::update(const FileWindow &files, bool grouped, CellDeta
     }
     QList<SectionRows> rows;
     if (grouped) {
-        rows = FileGrid::dateSectionRows(files, QDateTime::currentDateTime());
+        // A long list comes with its sections made on the worker that read it, while they
+        // hold (the same day).
+        const QDateTime now = QDateTime::currentDateTime();
+        const DateSections *made = files.dateSections();
+        rows = made && made->holdsAt(now, QTimeZone::systemTimeZone())
+            ? made->rows
+            : FileGrid::dateSectionRows(files, now);
     } else {
         SectionRows all;
         all.rows.resize(files.size());
@@ -212,15 +218,11 @@ void FileGridCoordinator::sumSections()
 {
     // Once per list: a header is configured again whenever records arrive for the rows
     // on screen, and its section may hold the whole list.
-    m_sectionBytes.clear();
-    m_sectionBytes.reserve(m_rows.size());
-    const QList<FileKey> &keys = m_files.keys();
-    for (const SectionRows &section : std::as_const(m_rows)) {
-        qint64 bytes = 0;
-        for (int row : section.rows)
-            bytes += keys.at(row).size;
-        m_sectionBytes.append(bytes);
+    if (const DateSections *made = m_files.dateSections(); made && made->rows == m_rows) {
+        m_sectionBytes = made->bytes;
+        return;
     }
+    m_sectionBytes = sectionBytes(m_rows, m_files.keys());
 }
 
 void FileGridCoordinator::refreshVisible()

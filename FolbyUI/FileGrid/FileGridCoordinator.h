@@ -3,7 +3,7 @@
 #include "FolbyUI/FileGrid/CellDetail.h"
 #include "FolbyUI/FileGrid/FileGridSection.h"
 #include "FolbyUI/FileGrid/IndexPath.h"
-#include "FolbyUI/FileGrid/SectionRows.h"
+#include "FolbyUI/Model/DateSections.h"
 #include "FolbyUI/Model/ModelTypes.h"
 
 #include <QDate>

@@ -63,7 +63,8 @@ void FileListLoader::readAhead(const QuerySpec &spec)
     ahead.cancel = ModelReads::newFlag();
     ahead.asked.start();
     ahead.page = m_model.reads().files(spec, {}, firstPage, ahead.cancel, false);
-    ahead.keys = m_model.reads().fileKeys(spec, {}, ModelReads::fileLimit, ahead.cancel);
+    ahead.keys = m_model.reads().fileKeys(
+        spec, {}, ModelReads::fileLimit, ahead.cancel, m_model.showsDateSections());
     m_readAhead = std::move(ahead);
 }
 
@@ -153,8 +154,8 @@ void FileListLoader::loadFiles(
         asked.start();
         m_loadCancel = ModelReads::newFlag();
         m_loadRead = m_model.reads().files(spec, contentMatches, firstPage, m_loadCancel, false);
-        m_keysRead
-            = m_model.reads().fileKeys(spec, contentMatches, ModelReads::fileLimit, m_loadCancel);
+        m_keysRead = m_model.reads().fileKeys(
+            spec, contentMatches, ModelReads::fileLimit, m_loadCancel, m_model.showsDateSections());
     }
     onResult(&m_model, m_loadRead,
         [this, generation, spec, contentMatches, keepSelection, asked](
@@ -226,8 +227,8 @@ void FileListLoader::readKeys(quint64 generation, const QuerySpec &spec,
 {
     if (generation != m_loadGeneration)
         return;
-    m_keysRead
-        = m_model.reads().fileKeys(spec, contentMatches, ModelReads::fileLimit, m_loadCancel);
+    m_keysRead = m_model.reads().fileKeys(
+        spec, contentMatches, ModelReads::fileLimit, m_loadCancel, m_model.showsDateSections());
     onResult(&m_model, m_keysRead,
         [this, generation, spec, contentMatches, keepSelection](const ModelReads::KeyPage &page) {
             if (generation != m_loadGeneration)
@@ -245,7 +246,7 @@ void FileListLoader::readKeys(quint64 generation, const QuerySpec &spec,
 void FileListLoader::applyKeys(
     quint64 generation, const ModelReads::KeyPage &page, bool keepSelection)
 {
-    const FileWindow files(page.keys, m_cache, page.rows);
+    const FileWindow files(page.keys, m_cache, page.rows, page.sections);
     if (keepSelection && m_model.selectedIDs().size() > m_model.timings().selectionCountedAtOnce) {
         keepLongSelection(generation, files, page.total);
         return;

@@ -115,13 +115,23 @@ FileWindow::FileWindow(QList<FileKey> keys, std::shared_ptr<FileItemCache> cache
     , m_rows(heldFor<RowIndex>(m_keys->size()))
 { }
 
-FileWindow::FileWindow(
-    QList<FileKey> keys, std::shared_ptr<FileItemCache> cache, std::shared_ptr<RowIndex> rows)
+FileWindow::FileWindow(QList<FileKey> keys, std::shared_ptr<FileItemCache> cache,
+    std::shared_ptr<RowIndex> rows, std::shared_ptr<const DateSections> sections)
     : m_keys(keptKeys(std::move(keys)))
     , m_cache(std::move(cache))
     , m_rows(rows && rows->rows() == m_keys->size() ? std::move(rows)
                                                     : heldFor<RowIndex>(m_keys->size()))
-{ }
+    , m_sections(std::move(sections))
+{
+    // Sections made for other keys than these are not kept.
+    if (m_sections) {
+        qsizetype rows = 0;
+        for (const SectionRows &section : m_sections->rows)
+            rows += section.rows.size();
+        if (rows != m_keys->size())
+            m_sections.reset();
+    }
+}
 
 namespace {
 

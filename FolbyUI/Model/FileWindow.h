@@ -2,6 +2,7 @@
 
 #include "FolbyCore/FileItem.h"
 #include "FolbyStore/FileKey.h"
+#include "FolbyUI/Model/DateSections.h"
 
 #include <QHash>
 #include <QList>
@@ -117,8 +118,9 @@ public:
     static constexpr qsizetype releasedOffThreadFrom = 2048;
     // The same, with the id → row index of these keys already made (on a worker).
     using RowIndex = FileRowIndex;
-    FileWindow(
-        QList<FileKey> keys, std::shared_ptr<FileItemCache> cache, std::shared_ptr<RowIndex> rows);
+    // And their date sections, when made there too (see DateSections).
+    FileWindow(QList<FileKey> keys, std::shared_ptr<FileItemCache> cache,
+        std::shared_ptr<RowIndex> rows, std::shared_ptr<const DateSections> sections = {});
     // The id → row index of a list of keys, to be made where the keys are read.
     static std::shared_ptr<RowIndex> rowIndex(const QList<FileKey> &keys);
 
@@ -143,6 +145,8 @@ public:
     QList<FileItem> items() const;
 
     const std::shared_ptr<FileItemCache> &cache() const { return m_cache; }
+    // The date sections made with the keys, if they were; none otherwise.
+    const DateSections *dateSections() const { return m_sections.get(); }
     // Whether every record was given with the list.
     bool isWhole() const { return bool(m_given); }
     // Builds the id → row index now, on the thread at hand (one that holds the only
@@ -180,6 +184,7 @@ private:
     std::shared_ptr<const QList<FileItem>> m_given;
     // id → row, built on first use and shared by copies.
     std::shared_ptr<RowIndex> m_rows;
+    std::shared_ptr<const DateSections> m_sections;
 };
 
 } // namespace folby

@@ -108,10 +108,10 @@ QFuture<ModelReads::FilePage> ModelReads::files(const QuerySpec &spec,
 }
 
 QFuture<ModelReads::KeyPage> ModelReads::fileKeys(const QuerySpec &spec,
-    const QList<qint64> &contentMatches, qint64 limit, const CancelFlag &cancelled)
+    const QList<qint64> &contentMatches, qint64 limit, const CancelFlag &cancelled, bool sectioned)
 {
     return libraryRead<KeyPage>(
-        m_engine, [&engine = m_engine, spec, contentMatches, limit, cancelled] {
+        m_engine, [&engine = m_engine, spec, contentMatches, limit, cancelled, sectioned] {
             KeyPage page;
             if (isCancelled(cancelled))
                 return page;
@@ -123,6 +123,9 @@ QFuture<ModelReads::KeyPage> ModelReads::fileKeys(const QuerySpec &spec,
             page.total = listed.totals;
             if (!isCancelled(cancelled))
                 page.rows = FileWindow::rowIndex(page.keys);
+            if (sectioned && !isCancelled(cancelled))
+                page.sections = DateSections::of(
+                    page.keys, QDateTime::currentDateTime(), QTimeZone::systemTimeZone());
             return page;
         });
 }

@@ -59,6 +59,9 @@ public:
         // The keys' id → row index, made with them: the GUI thread's first look-up of a
         // row in a long list does not build it.
         std::shared_ptr<FileWindow::RowIndex> rows;
+        // Their date sections as of the read, when asked for: the GUI thread does not
+        // work them out for a long list at each keystroke.
+        std::shared_ptr<const DateSections> sections;
     };
     // The records of a selection, in list order; not complete when one of its files has
     // no row any more, or the read failed or was stopped.
@@ -97,9 +100,9 @@ public:
     QFuture<FilePage> files(const QuerySpec &spec, const QList<qint64> &contentMatches,
         qint64 limit, const CancelFlag &cancelled, bool countBeyond = true);
     // The keys of the files the query finds, at most `limit`, and their total (from a
-    // COUNT only when the limit was reached).
+    // COUNT only when the limit was reached); with their date sections when `sectioned`.
     QFuture<KeyPage> fileKeys(const QuerySpec &spec, const QList<qint64> &contentMatches,
-        qint64 limit, const CancelFlag &cancelled);
+        qint64 limit, const CancelFlag &cancelled, bool sectioned = false);
     // The records of these files, in the order given; ids without a row are left out.
     QFuture<QList<FileItem>> filesByID(const QList<qint64> &ids);
     // The records of the listed files among `selected`, in the order of `keys`, read a

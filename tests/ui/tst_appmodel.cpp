@@ -295,6 +295,8 @@ private slots:
         for (int row = 0; row < count; ++row)
             QCOMPARE(files.key(row).size, count - row);
         QVERIFY(files.isRead(0));
+        // Largest first has no date sections: none are made with the keys.
+        QVERIFY(!files.dateSections());
         // The first page's records are as current as the keys read beside them: the rows
         // on screen are not read a second time when the rest of the list comes.
         for (qsizetype row = 0; row < FileListLoader::firstPage; ++row)
@@ -719,6 +721,28 @@ private slots:
         QVERIFY(lib.loaded([&] { m.loadFiles(images, {}, false); }));
         QVERIFY(applied.lastIndexOf(QStringList({ u"song.mp3"_s })) < applied.indexOf(imageNames));
         QCOMPARE(names(m.files()), imageNames);
+    }
+
+    // A long list shown by date comes with its date sections, made on the worker that read
+    // its keys, so the grid does not work them out on the GUI thread.
+    void aLongListByDateComesWithItsSections()
+    {
+        ScratchLibrary lib(false);
+        const int count = int(FileListLoader::firstPage) + 30;
+        for (int i = 0; i < count; ++i)
+            lib.scratch.write(u"Documents/note-%1.txt"_s.arg(i, 4, 10, QChar(u'0')), "n");
+        lib.scratch.indexHome();
+        AppModel &m = *lib.model;
+        QVERIFY(
+            lib.loaded([&] { m.setSelection(SidebarItem::forCategory(FileCategory::documents)); }));
+        QVERIFY(m.showsDateSections());
+        const FileWindow files = m.files();
+        QCOMPARE(files.size(), count);
+        QVERIFY(files.dateSections());
+        const QDateTime now = QDateTime::currentDateTime();
+        QVERIFY(files.dateSections()->holdsAt(now, QTimeZone::systemTimeZone()));
+        QCOMPARE(files.dateSections()->rows,
+            dateSectionRows(files.keys(), now, QTimeZone::systemTimeZone()));
     }
 
     // A key that asks for a new list has its first page read before the screens hear of

@@ -132,6 +132,7 @@ private slots:
     void cellsGetPicturesFromTheCache();
     void selfTestReadings();
     void headersSumTheSizesOfTheListShown();
+    void sectionsReadWithTheKeysHoldForTheirDayOnly();
     void aListThatGrowsPastItsFirstPageKeepsItsCells_data();
     void aListThatGrowsPastItsFirstPageKeepsItsCells();
     void aShortListAfterALongOneTakesTheWholeWidth();
@@ -1090,6 +1091,46 @@ void TestFileGrid::headersSumTheSizesOfTheListShown()
     files.removeAt(4);
     g.grid.setContent(files, true, CellDetail::standard);
     QCOMPARE(g.view->headerViews().first()->meta(), u"29 items \u00b7 29 KB"_s);
+}
+
+// A long list's sections and their sizes come made with its keys, on the worker that read
+// them: the grid takes them as they are while it is the same day, and works them out
+// again once the day they were made for has gone.
+void TestFileGrid::sectionsReadWithTheKeysHoldForTheirDayOnly()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate today = now.date();
+    FileList files;
+    files << file(1, u"a.txt"_s, now) << file(2, u"b.txt"_s, now)
+          << file(3, u"c.txt"_s, QDateTime(today.addDays(-1), QTime(12, 0)));
+    const QList<FileKey> keys = FileWindow::keysOf(files);
+    auto cache = std::make_shared<FileItemCache>();
+    cache->insert(files);
+    // The headers of a grid shown the list with these sections.
+    const auto headersWith = [&](const std::shared_ptr<const DateSections> &sections) {
+        Grid g;
+        g.grid.setContent(FileWindow(keys, cache, nullptr, sections), true, CellDetail::standard);
+        QStringList shown;
+        for (GridSectionHeader *header : g.view->headerViews())
+            shown << header->title() + u" | "_s + header->meta();
+        return shown;
+    };
+
+    // Made today: taken whole, sizes included (these were written apart to tell).
+    auto made
+        = std::make_shared<DateSections>(*DateSections::of(keys, now, QTimeZone::systemTimeZone()));
+    made->bytes = { 7'000, 9'000 };
+    QCOMPARE(headersWith(made),
+        QStringList({ u"Today | 2 items \u00b7 7 KB"_s, u"Yesterday | 1 item \u00b7 9 KB"_s }));
+
+    // Made a day earlier, when yesterday's file was "Today": worked out again.
+    const auto stale = DateSections::of(keys, now.addDays(-1), QTimeZone::systemTimeZone());
+    QCOMPARE(stale->rows.size(), 1);
+    QCOMPARE(headersWith(stale),
+        QStringList({ u"Today | 2 items \u00b7 2 KB"_s, u"Yesterday | 1 item \u00b7 1 KB"_s }));
+
+    // Sections of other keys are not kept with these.
+    QVERIFY(!FileWindow(keys.mid(1), cache, nullptr, made).dateSections());
 }
 
 // A first page followed by its whole list: the cells on screen stay as they are and are
