@@ -16,6 +16,10 @@ changing while no key was pressed (a count the indexer updates).
     bench/app-driver.py --data D [--folby build/app/folby] [--rounds N] [--steps N]
                         [--still MS] [--size WxH] [--words report,screen] [--log FILE]
 
+Keys are pressed once the application has read the library's names into memory (its
+store says so in its log, asked for through QT_LOGGING_RULES) and the window is still:
+keys typed before that are answered from the database, not from the names in memory.
+
 Run it on a copy of an index: the application opens the library as its own and may change
 it (enrichment, live changes). Only the Python standard library is used; libX11,
 libXtst and libXdamage are loaded through ctypes, Xvfb, openbox and xdotool must be installed
@@ -477,11 +481,18 @@ def main():
         env.update(FOLBY_DATA_DIR=os.path.abspath(args.data), QT_QPA_PLATFORM="xcb")
         if not args.motion:
             env["FOLBY_REDUCE_MOTION"] = "1"
+        # The store's one line saying the names are in memory.
+        rules = env.get("QT_LOGGING_RULES", "")
+        env["QT_LOGGING_RULES"] = (rules + ";" if rules else "") + "folby.store.debug=true"
+        log_path = args.log or os.path.join(logs, "folby.log")
         started = time.monotonic()
-        folby = subprocess.Popen([args.folby], env=env,
-                                 stdout=open(args.log or os.path.join(logs, "folby.log"), "w"),
+        folby = subprocess.Popen([args.folby], env=env, stdout=open(log_path, "w"),
                                  stderr=subprocess.STDOUT)
         processes.append(folby)
+
+        def names_in_memory():
+            with open(log_path, errors="replace") as log:
+                return "Names in memory read in" in log.read()
 
         def main_window():
             out = run(["xdotool", "search", "--onlyvisible", "--name", "^Folby$"], env=env).stdout
@@ -489,6 +500,11 @@ def main():
 
         window = wait_for(main_window, 120, "the main window")
         run(["xdotool", "windowactivate", "--sync", str(window)], env=env)
+        try:
+            wait_for(names_in_memory, 300, "the names in memory")
+            print(f"start → names in memory: {(time.monotonic() - started):.1f} s")
+        except RuntimeError as e:
+            print(e, file=sys.stderr)
         display = Display(display_name)
         watcher = Watcher(display, window, args.still)
         if not watcher.settle():
