@@ -491,6 +491,9 @@ def main():
         processes.append(folby)
 
         def names_in_memory():
+            if folby.poll() is not None:
+                raise RuntimeError(f"the application exited ({folby.returncode}) before"
+                                   " its names were in memory")
             with open(log_path, errors="replace") as log:
                 return "Names in memory read in" in log.read()
 
@@ -504,6 +507,8 @@ def main():
             wait_for(names_in_memory, 300, "the names in memory")
             print(f"start → names in memory: {(time.monotonic() - started):.1f} s")
         except RuntimeError as e:
+            if folby.poll() is not None:
+                raise
             print(e, file=sys.stderr)
         display = Display(display_name)
         watcher = Watcher(display, window, args.still)
