@@ -224,12 +224,18 @@ private slots:
         QTRY_VERIFY(!c.all().isEmpty());
         QCOMPARE(c.all().first().first().path, first);
 
+        QElapsedTimer span;
+        span.start();
         for (int round = 0; round < 40; ++round)
             for (int f = 0; f < 5; ++f)
                 tree.write(QStringLiteral("burst%1.txt").arg(f), QByteArray::number(round));
         QTRY_VERIFY(c.saw(tree.path(QStringLiteral("burst4.txt")), FsEventWatcher::ItemModified));
         // 200 writes come out as a few batches, each naming a path at most once.
-        QVERIFY(c.all().size() <= 4);
+        // Batches leave at most once per latency, so a slow machine that spreads
+        // the writes over a longer span may see more of them; never one per write.
+        const qsizetype bound = 2 + span.elapsed() / 300;
+        QVERIFY2(c.all().size() <= bound,
+            qPrintable(u"%1 batches in %2 ms"_s.arg(c.all().size()).arg(span.elapsed())));
         for (const auto &batch : c.all()) {
             QSet<QString> paths;
             for (const Event &e : batch)
