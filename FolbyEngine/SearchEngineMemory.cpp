@@ -1,6 +1,6 @@
-// The queries read through the names, keys and kinds held in memory (NameCatalog): the
-// catalog tests the names, kinds, dates and sizes, and the full-text and other indexes
-// are read as sets of ids beside it.
+// The queries read through the names, keys and classes held in memory (NameCatalog): the
+// catalog tests the names, kinds, categories, dates and sizes, and the full-text and
+// other indexes are read as sets of ids beside it.
 #include "FolbyEngine/RankedOrder.h"
 #include "FolbyEngine/SearchEngine.h"
 #include "FolbyEngine/SearchEngineShared.h"
@@ -53,12 +53,14 @@ struct IndexedClause
     bool excluded = false;
 };
 
-// The clauses of a query that the catalog tests itself: its kinds, its date range, its
-// size bounds, and the sets of ids of its indexed clauses. Each is a condition every
-// match holds.
+// The clauses of a query that the catalog tests itself: its kinds and categories, its
+// date range, its size bounds, and the sets of ids of its indexed clauses. Each is a
+// condition every match holds.
 struct MemoryFilter
 {
-    quint16 kinds = 0; // none tested when 0
+    // The kinds and categories asked for, as NameCatalog::classes() holds them: a file
+    // of any of them passes. None tested when 0.
+    quint32 classes = 0;
     qint64 from = std::numeric_limits<qint64>::min();
     qint64 to = std::numeric_limits<qint64>::max(); // exclusive
     bool dated = false;
@@ -73,7 +75,7 @@ struct MemoryFilter
 
     bool passes(const NameCatalog &catalog, quint32 slot) const
     {
-        if (kinds && !(catalog.kinds(slot) & kinds))
+        if (classes && !(catalog.classes(slot) & classes))
             return false;
         if (within && !hasBit(*within, slot))
             return false;
@@ -89,7 +91,8 @@ struct MemoryFilter
     }
     bool testsAny() const
     {
-        return kinds || dated || within || without || minSize != std::numeric_limits<qint64>::min()
+        return classes || dated || within || without
+            || minSize != std::numeric_limits<qint64>::min()
             || maxSize != std::numeric_limits<qint64>::max();
     }
 };
@@ -103,19 +106,19 @@ bool comparable(const std::optional<QDateTime> &date)
             && date->toUTC().date().year() <= 9999);
 }
 
-// The query's kinds, date range and size bounds, as the catalog tests them.
+// The query's kinds and categories, date range and size bounds, as the catalog tests
+// them.
 MemoryFilter memoryFilter(const QuerySpec &spec)
 {
     MemoryFilter filter;
-    // The kinds share one clause with the extensions and categories asked for.
-    if (!spec.kinds.isEmpty()) {
-        if (spec.extensions.isEmpty() && spec.categories.isEmpty()) {
-            for (const FileKind &kind : spec.kinds)
-                filter.kinds |= quint16(1u << kind.value());
-        } else {
-            filter.whole = false;
-        }
-    } else if (!spec.extensions.isEmpty() || !spec.categories.isEmpty()) {
+    // The kinds and categories share one clause with the extensions asked for, which
+    // the catalog does not hold.
+    if (spec.extensions.isEmpty()) {
+        for (const FileKind &kind : spec.kinds)
+            filter.classes |= 1u << kind.value();
+        for (const FileCategory &category : spec.categories)
+            filter.classes |= 1u << (NameCatalog::categoryShift + category.value());
+    } else {
         filter.whole = false;
     }
     if (spec.date && (spec.date->start || spec.date->end)) {

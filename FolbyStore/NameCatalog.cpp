@@ -1,6 +1,7 @@
 #include "FolbyStore/NameCatalog.h"
 
 #include "FolbyCore/DbDate.h"
+#include "FolbyCore/FileCategory.h"
 #include "FolbyCore/FileKind.h"
 #include "FolbyCore/ParallelSlices.h"
 #include "FolbyStore/DatabaseSql.h"
@@ -82,12 +83,12 @@ QString entryColumns()
           u"camera_make IS NOT NULL"_s;
 }
 
-// The kinds of each mix of category, extension and flags met so far: a library holds
-// a few hundred of them.
+// The classes (kinds and category) of each mix of category, extension and flags met so
+// far: a library holds a few hundred of them.
 class KindCache
 {
 public:
-    quint16 of(const Rows &rows)
+    quint32 of(const Rows &rows)
     {
         const QByteArrayView category = rows.bytes(5);
         const QByteArrayView ext = rows.bytes(6);
@@ -99,14 +100,18 @@ public:
         const auto found = m_kinds.constFind(m_key);
         if (found != m_kinds.cend())
             return *found;
-        const quint16 kinds = NameCatalog::kindsOf(category, ext, screenshot, camera);
-        m_kinds.insert(m_key, kinds);
-        return kinds;
+        // The category as the search's filter compares it: the text exactly.
+        const std::optional<FileCategory> known
+            = FileCategory::fromRawValue(QString::fromUtf8(category));
+        const quint32 classes = NameCatalog::kindsOf(category, ext, screenshot, camera)
+            | (known ? 1u << (NameCatalog::categoryShift + known->value()) : 0u);
+        m_kinds.insert(m_key, classes);
+        return classes;
     }
 
 private:
     QByteArray m_key;
-    QHash<QByteArray, quint16> m_kinds;
+    QHash<QByteArray, quint32> m_kinds;
 };
 
 NameCatalog::Row rowOf(const Rows &rows, KindCache &kinds)
@@ -121,7 +126,7 @@ NameCatalog::Row rowOf(const Rows &rows, KindCache &kinds)
     }
     row.size = rows.int64(3);
     row.reclaimable = rows.int64(4);
-    row.kinds = kinds.of(rows);
+    row.classes = kinds.of(rows);
     return row;
 }
 
@@ -289,13 +294,13 @@ void NameCatalog::set(quint32 slot, const Row &row)
         [](const std::pair<quint32, qint64> &e, quint32 value) { return e.first < value; });
     const bool had = own != m_reclaimable.end() && own->first == slot;
     if (row.reclaimable != row.size) {
-        m_kinds[slot] = row.kinds | ownReclaimable;
+        m_kinds[slot] = row.classes | ownReclaimable;
         if (had)
             own->second = row.reclaimable;
         else
             m_reclaimable.insert(own, { slot, row.reclaimable });
     } else {
-        m_kinds[slot] = row.kinds;
+        m_kinds[slot] = row.classes;
         if (had)
             m_reclaimable.erase(own);
     }
@@ -629,7 +634,7 @@ qint64 NameCatalog::bytes() const
 {
     return qint64(m_ids.capacity() * sizeof(quint32) + m_dates.capacity() * sizeof(qint64)
                + m_sizes.capacity() * sizeof(qint64) + m_nameAt.capacity() * sizeof(quint32)
-               + m_lengths.capacity() * sizeof(quint16) + m_kinds.capacity() * sizeof(quint16)
+               + m_lengths.capacity() * sizeof(quint16) + m_kinds.capacity() * sizeof(quint32)
                + m_letters.capacity() * sizeof(quint32)
                + m_reclaimable.capacity() * sizeof(std::pair<quint32, qint64>)
                + m_byDate.capacity() * sizeof(quint32) + m_records.capacity() * sizeof(Record)

@@ -40,7 +40,7 @@ class SqlConnection;
 // the letters a–z each name holds are kept beside it as a set of bits, so that the names
 // holding one letter are read from those sets rather than found one by one in the buffer.
 //
-// Costs, per file: 32 bytes of fields, 8 of the name's record, 4 of the date order, and
+// Costs, per file: 34 bytes of fields, 8 of the name's record, 4 of the date order, and
 // the name's bytes plus one (what trashing frees is kept apart for the few files where
 // it is not the size).
 class NameCatalog
@@ -77,8 +77,11 @@ public:
     qint64 dateMs(quint32 slot) const { return m_dates[slot]; }
     qint64 fileSize(quint32 slot) const { return m_sizes[slot]; }
     qint64 id(quint32 slot) const { return m_ids[slot]; }
-    // The kinds whose filter the file passes, one bit per FileKind value (see kindsOf()).
-    quint16 kinds(quint32 slot) const { return m_kinds[slot] & kindBits; }
+    // The kinds whose filter the file passes, one bit per FileKind value (see kindsOf()),
+    // and its category, bit `categoryShift` + its FileCategory value (none for a category
+    // the search does not know): a kind or category filter is one test of these bits.
+    quint32 classes(quint32 slot) const { return m_kinds[slot] & classBits; }
+    static constexpr int categoryShift = 16;
     // The live slots, newest first: effective date descending (files without one last),
     // then id descending.
     const std::vector<quint32> &byDate() const { return m_byDate; }
@@ -110,7 +113,7 @@ public:
         qint64 size = 0;
         qint64 reclaimable = 0;
         QByteArrayView name;
-        quint16 kinds = 0;
+        quint32 classes = 0; // as classes() gives them
     };
 
     // A needle's piece as the names are held: UTF-8, A–Z made small.
@@ -138,9 +141,9 @@ public:
     static QByteArray foldedForIndex(QByteArrayView name);
 
 private:
-    static constexpr quint16 kindBits = 0x7fff;
+    static constexpr quint32 classBits = 0x7fff | (0x7fu << categoryShift);
     // What trashing the file frees is not its size: see m_reclaimable.
-    static constexpr quint16 ownReclaimable = 0x8000;
+    static constexpr quint32 ownReclaimable = 0x8000;
 
     struct Record
     {
@@ -195,7 +198,7 @@ private:
     std::vector<qint64> m_sizes;
     std::vector<quint32> m_nameAt; // the name's offset in m_names; `dead` when the file is gone
     std::vector<quint16> m_lengths;
-    std::vector<quint16> m_kinds;
+    std::vector<quint32> m_kinds; // classes(), and the flag ownReclaimable
     // The letters a–z the name holds (after A–Z were made small), bit 0 for "a"; none
     // when the file is gone.
     std::vector<quint32> m_letters;

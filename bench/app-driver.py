@@ -118,6 +118,14 @@ class Display:
         d.XDamageCreate.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int]
         self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
                                                 ctypes.c_ulong]
+        self.xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                                   ctypes.c_ulong]
+        self.xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                                   ctypes.c_int, ctypes.c_ulong]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XTranslateCoordinates.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
+                                            ctypes.c_int, ctypes.c_int] + [ctypes.c_void_p] * 3
         self.errors = 0
 
         def on_error(_display, _event):
@@ -182,6 +190,21 @@ class Display:
                 a = event.damage.area
                 areas.append([a.x, a.y, a.x + a.width - 1, a.y + a.height - 1])
         return at, areas
+
+    def point(self, window, x, y):
+        """Moves the pointer to (x, y) in the window, through XTEST."""
+        rx, ry, child = ctypes.c_int(), ctypes.c_int(), ctypes.c_ulong()
+        root = self.x.XDefaultRootWindow(self.dpy)
+        self.x.XTranslateCoordinates(self.dpy, window, root, x, y, ctypes.byref(rx),
+                                     ctypes.byref(ry), ctypes.byref(child))
+        self.xtst.XTestFakeMotionEvent(self.dpy, -1, rx.value, ry.value, 0)
+        self.x.XFlush(self.dpy)
+
+    def click(self):
+        """Presses and releases the first button where the pointer is, through XTEST."""
+        self.xtst.XTestFakeButtonEvent(self.dpy, 1, 1, 0)
+        self.xtst.XTestFakeButtonEvent(self.dpy, 1, 0, 0)
+        self.x.XFlush(self.dpy)
 
     def key(self, names):
         """Presses and releases a key with its modifiers, e.g. ["Control_L", "a"]."""
@@ -543,16 +566,19 @@ def main():
         rows.append(report_row("Backspace emptying the field (Home)", emptied))
 
         # The documents in the sidebar, then the list's first file clicked: the grid has
-        # the focus. The places are those of the window's first size.
+        # the focus. The places are those of the window's first size. The pointer is
+        # moved there first and the window let be still (a row lit under it), so that
+        # the click alone is timed.
         def click(at):
-            x, y = at.split(",")
-            return lambda: run(["xdotool", "mousemove", "--window", str(window), x, y,
-                                "click", "1"], env=env)
+            x, y = (int(v) for v in at.split(","))
+            display.point(window, x, y)
+            watcher.settle()
+            return watcher.measure(display.click)
 
         clear()
-        watcher.measure(click(args.sidebar_item))
+        rows.append(report_row("click on the sidebar's Documents", [click(args.sidebar_item)]))
         watcher.learn_background(3.0)
-        watcher.measure(click(args.cell))
+        click(args.cell)
         for name, key in (("↓", "Down"), ("PageDown", "Next")):
             samples = []
             for _ in range(args.steps):

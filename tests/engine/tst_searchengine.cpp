@@ -777,6 +777,35 @@ void SearchEngineTest::pagesMatchTheQueryAsWritten_data()
     kindAndExtension.kinds = { FileKind::pdf };
     kindAndExtension.extensions = { u"txt"_s };
     kinds.append({ "a kind or an extension", kindAndExtension });
+    // Categories, as a sidebar's list asks for them, alone and beside the rest.
+    for (const FileCategory &category : FileCategory::allCases()) {
+        QuerySpec spec;
+        spec.categories = { category };
+        kinds.append({ "category " + category.rawValue().toUtf8(), spec });
+    }
+    QuerySpec categoryOrKind;
+    categoryOrKind.categories = { FileCategory::videos };
+    categoryOrKind.kinds = { FileKind::pdf };
+    kinds.append({ "a category or a kind", categoryOrKind });
+    QuerySpec categoryOrExtension;
+    categoryOrExtension.categories = { FileCategory::music };
+    categoryOrExtension.extensions = { u"txt"_s };
+    kinds.append({ "a category or an extension", categoryOrExtension });
+    QuerySpec oldestDocuments;
+    oldestDocuments.categories = { FileCategory::documents };
+    oldestDocuments.sort = ResultSort::oldest;
+    kinds.append({ "category documents, oldest first", oldestDocuments });
+    QuerySpec smallVideos;
+    smallVideos.categories = { FileCategory::videos };
+    smallVideos.maxSize = 1'000;
+    smallVideos.sort = ResultSort::largest;
+    kinds.append({ "category videos, small, largest first", smallVideos });
+    QuerySpec namedDocuments = terms({ u"report"_s });
+    namedDocuments.categories = { FileCategory::documents };
+    kinds.append({ "common name, category documents", namedDocuments });
+    QuerySpec letterDocuments = terms({ u"r"_s });
+    letterDocuments.categories = { FileCategory::documents, FileCategory::images };
+    kinds.append({ "one letter, two categories", letterDocuments });
     // And beside a short needle, tested in memory too.
     QuerySpec letterPdfs = terms({ u"r"_s });
     letterPdfs.kinds = { FileKind::pdf };
@@ -1041,6 +1070,12 @@ void SearchEngineTest::namesInMemoryFollowTheTable()
     QuerySpec oldest = terms({ u"x"_s });
     oldest.sort = ResultSort::oldest;
     specs << oldest;
+    for (const FileCategory category :
+        { FileCategory::documents, FileCategory::images, FileCategory::archives }) {
+        QuerySpec spec;
+        spec.categories = { category };
+        specs << spec;
+    }
     auto check = [&](const char *step) {
         for (const QuerySpec &spec : std::as_const(specs)) {
             const SearchEngine::Compiled compiled = engine.compile(spec);
@@ -1080,6 +1115,10 @@ void SearchEngineTest::namesInMemoryFollowTheTable()
     db->saveFacts(
         db->file(home + u"/m/pic.png"_s)->id.value_or(-1), {}, {}, {}, {}, u"Canon"_s, {}, 1);
     check("a screenshot, a photo");
+    FileItem recategorised = *db->file(home + u"/m/other 8.txt"_s);
+    recategorised.category = FileCategory::archives;
+    db->upsert({ recategorised });
+    check("a category changed");
     // More changes at once than a few moves of the date order.
     QList<FileItem> redatedMany;
     for (int i = 10; i < 30; ++i) {
