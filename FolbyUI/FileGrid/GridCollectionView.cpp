@@ -453,19 +453,34 @@ void GridCollectionView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
     const Appearance appearance = Theme::appearanceOf(this);
-    painter.fillRect(event->rect(), Theme::background.resolve(appearance));
     const int top = contentOffset();
-    const QRect dirty = event->rect().translated(0, top).adjusted(-8, -8, 8, 8);
     const bool reduceMotion = m_coordinator && m_coordinator->reduceMotion();
-    for (auto it = m_live.cbegin(); it != m_live.cend(); ++it) {
-        const QRect frame = m_layout.itemFrame(it.key());
-        if (!frame.intersects(dirty))
-            continue;
-        FileCellView *cell = it.value();
-        cell->setSelected(m_selected.contains(it.key()));
-        cell->setHovering(m_hover == it.key());
-        cell->paint(painter, frame.translated(0, -top), appearance, reduceMotion);
+    // The area to paint leaves out the section headers above it, so it is most often a few
+    // bands: each is painted under a clip of its own rectangle. Under a clip of many
+    // rectangles every picture and fill is blended in runs of single rows, which the toolkit
+    // hands to its thread pool while the paint waits; under one rectangle it is copied. An
+    // area of many pieces (cells updated one by one) is painted once, under its own clip.
+    constexpr int mostParts = 8;
+    const QRegion &region = event->region();
+    const QList<QRect> parts = region.rectCount() <= mostParts
+        ? QList<QRect>(region.begin(), region.end())
+        : QList<QRect> { region.boundingRect() };
+    for (const QRect &part : parts) {
+        if (parts.size() > 1)
+            painter.setClipRect(part);
+        painter.fillRect(part, Theme::background.resolve(appearance));
+        const QRect dirty = part.translated(0, top).adjusted(-8, -8, 8, 8);
+        for (auto it = m_live.cbegin(); it != m_live.cend(); ++it) {
+            const QRect frame = m_layout.itemFrame(it.key());
+            if (!frame.intersects(dirty))
+                continue;
+            FileCellView *cell = it.value();
+            cell->setSelected(m_selected.contains(it.key()));
+            cell->setHovering(m_hover == it.key());
+            cell->paint(painter, frame.translated(0, -top), appearance, reduceMotion);
+        }
     }
+    painter.setClipping(false);
     if (m_gesture == Gesture::band) {
         const QRect band = QRect(m_pressContent, m_bandEnd).normalized().translated(0, -top);
         QColor fill = Theme::accent.resolve(appearance);

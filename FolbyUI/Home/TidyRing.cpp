@@ -2,12 +2,15 @@
 
 #include "FolbyUI/Home/HomeDashboard.h"
 #include "FolbyUI/Kit/Motion.h"
+#include "FolbyUI/Theme/PaintBands.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QConicalGradient>
 #include <QPainter>
 #include <QVariantAnimation>
+
+#include <optional>
 
 namespace folby {
 
@@ -52,9 +55,10 @@ void TidyRing::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const qreal line = 6;
     const QRectF circle = QRectF(rect()).adjusted(line / 2, line / 2, -line / 2, -line / 2);
-    p.setPen(QPen(
-        Theme::color(Theme::accent.withOpacity(0.14), this), line, Qt::SolidLine, Qt::FlatCap));
-    p.drawEllipse(circle);
+    // The ring, a tall run of antialiased edges, is drawn in bands (see PaintBands.h):
+    // Home is painted again each time it comes back.
+    const QColor track = Theme::color(Theme::accent.withOpacity(0.14), this);
+    std::optional<QPen> arc;
     if (m_shown > 0) {
         // Angle 0 of the gradient at twelve o'clock, colours running clockwise.
         const QColor start(0x2B, 0xD3, 0xAE);
@@ -70,11 +74,17 @@ void TidyRing::paintEvent(QPaintEvent *)
         flip.translate(-circle.center().x(), -circle.center().y());
         QBrush brush(cw);
         brush.setTransform(flip);
-        QPen pen(brush, line, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
-        pen.setMiterLimit(10);
-        p.setPen(pen);
-        p.drawArc(circle, 90 * 16, -int(std::round(m_shown * 360 * 16)));
+        arc = QPen(brush, line, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
+        arc->setMiterLimit(10);
     }
+    paintInBands(p, QRectF(rect()), bandRows, [&](QPainter &band) {
+        band.setPen(QPen(track, line, Qt::SolidLine, Qt::FlatCap));
+        band.drawEllipse(circle);
+        if (arc) {
+            band.setPen(*arc);
+            band.drawArc(circle, 90 * 16, -int(std::round(m_shown * 360 * 16)));
+        }
+    });
     const qreal side = 17;
     Symbols::paint(p,
         QRectF(

@@ -2,6 +2,7 @@
 
 #include "FolbyUI/Model/SharedFileActions.h"
 #include "FolbyUI/Rules/InspectorFacts.h"
+#include "FolbyUI/Theme/PaintBands.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
 #include "FolbyUI/Thumbnails/ThumbnailCache.h"
@@ -85,7 +86,9 @@ void InspectorPreview::paintEvent(QPaintEvent *)
         p.restore();
         p.setPen(QPen(QColor::fromRgba(look.edge), 1));
         p.setBrush(Qt::NoBrush);
-        p.drawPath(shape);
+        // Composed again for each file stepped through: its edge, a tall outline, is drawn
+        // in bands (see PaintBands.h).
+        paintInBands(p, QRectF(rect()), bandRows, [&](QPainter &band) { band.drawPath(shape); });
         p.end();
         m_composed = std::move(composed);
         m_look = look;

@@ -5,6 +5,7 @@
 #include "FolbyUI/Kit/SymbolGlyph.h"
 #include "FolbyUI/Kit/ThemedLabel.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Theme/PaintBands.h"
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QPainter>
@@ -104,7 +105,7 @@ void InspectorView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(rect(), Theme::color(Theme::background, this));
-    p.fillRect(QRect(0, 0, 1, height()), Theme::color(Theme::hairline, this));
+    fillInBands(p, QRectF(0, 0, 1, height()), Theme::color(Theme::hairline, this));
 }
 
 } // namespace folby

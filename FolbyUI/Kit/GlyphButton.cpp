@@ -1,6 +1,7 @@
 #include "FolbyUI/Kit/GlyphButton.h"
 
 #include "FolbyUI/Kit/HoverLift.h"
+#include "FolbyUI/Theme/PaintBands.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
 
@@ -101,16 +102,21 @@ void GlyphButton::paintEvent(QPaintEvent *)
     const QRectF r = QRectF(rect());
     if (m_lift)
         p.setTransform(m_lift->transform(r));
+    // The capsule and its edge in bands (see PaintBands.h): Home shows several of these
+    // buttons, drawn again each time it comes back.
     if (m_look.fill) {
         QPainterPath capsule;
         capsule.addRoundedRect(r, r.height() / 2, r.height() / 2);
-        p.fillPath(capsule, Theme::color(*m_look.fill, this));
+        const QColor fill = Theme::color(*m_look.fill, this);
+        paintInBands(p, r, bandRows, [&](QPainter &band) { band.fillPath(capsule, fill); });
     }
     if (m_look.border) {
         const QRectF edge = r.adjusted(0.5, 0.5, -0.5, -0.5);
         p.setPen(QPen(Theme::color(*m_look.border, this), 1));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(edge, edge.height() / 2, edge.height() / 2);
+        paintInBands(p, r, bandRows, [&](QPainter &band) {
+            band.drawRoundedRect(edge, edge.height() / 2, edge.height() / 2);
+        });
     }
     const QColor fg = Theme::color(m_look.foreground, this);
     const QFontMetricsF fm(m_look.font);

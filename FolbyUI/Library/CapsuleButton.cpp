@@ -1,5 +1,6 @@
 #include "FolbyUI/Library/CapsuleButton.h"
 
+#include "FolbyUI/Theme/CachedLayer.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
 
@@ -66,15 +67,27 @@ void CapsuleButton::paintEvent(QPaintEvent *)
     if (!isEnabled())
         p.setOpacity(0.45);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath capsule;
-    capsule.addRoundedRect(r, r.height() / 2, r.height() / 2);
     const ThemeColor back = m_tinted ? m_tint.withOpacity(isDown() ? 0.2 : 0.12)
                                      : Theme::fill.withOpacity(isDown() ? 1.0 : 0.7);
-    p.fillPath(capsule, Theme::color(back, this));
-    if (hasFocus() && m_keyboardFocus) {
-        p.setPen(QPen(Theme::color(Theme::accent, this), 1.5));
-        p.drawPath(capsule);
-    }
+    const QColor fill = Theme::color(back, this);
+    const bool ringed = hasFocus() && m_keyboardFocus;
+    const QColor ring = Theme::color(Theme::accent, this);
+    // The capsule is copied from a layer: drawn in place, its rounded edges are many
+    // short runs, which the toolkit blends on its thread pool while the paint waits.
+    const auto capsule = [&](QPainter &painter, const QRectF &area) {
+        const QRectF edge = area.adjusted(0.5, 0.5, -0.5, -0.5);
+        QPainterPath path;
+        path.addRoundedRect(edge, edge.height() / 2, edge.height() / 2);
+        painter.fillPath(path, fill);
+        if (ringed) {
+            painter.setPen(QPen(ring, 1.5));
+            painter.drawPath(path);
+        }
+    };
+    const QString key
+        = QStringLiteral("capsule:%1:%2").arg(fill.rgba()).arg(ringed ? ring.rgba() : 0u);
+    if (!drawCachedLayer(p, QRectF(rect()), 0, key, capsule))
+        capsule(p, QRectF(rect()));
     const QColor ink = Theme::color(m_tinted ? m_tint : Theme::textSecondary, this);
     const QFontMetricsF fm(labelFont());
     const qreal glyph = fm.height() * 0.85;

@@ -2,6 +2,7 @@
 
 #include "FolbyUI/Kit/IconTile.h"
 #include "FolbyUI/Model/AppModel.h"
+#include "FolbyUI/Theme/PaintBands.h"
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QPainter>
@@ -138,7 +139,8 @@ void SidebarRow::paintEvent(QPaintEvent *)
     if (wash > 0) {
         QPainterPath shape;
         shape.addRoundedRect(r, 9, 9);
-        p.fillPath(shape, Theme::text.withOpacity(wash).resolve(a));
+        const QColor color = Theme::text.withOpacity(wash).resolve(a);
+        paintInBands(p, r, bandRows, [&](QPainter &band) { band.fillPath(shape, color); });
     }
 
     const DynamicColor tint = m_spec.item.tint();

@@ -1,11 +1,15 @@
 #include "FolbyUI/Theme/FolbyStyle.h"
 
+#include "FolbyUI/Theme/PaintBands.h"
 #include "FolbyUI/Theme/Theme.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleFactory>
 #include <QStyleOption>
+
+#include <algorithm>
+#include <cmath>
 
 namespace folby {
 
@@ -88,6 +92,36 @@ void FolbyStyle::drawControl(ControlElement element, const QStyleOption *option,
     QProxyStyle::drawControl(element, option, painter, widget);
 }
 
+// Its rounded ends are each clipped from a shorter knob, and the straight part between
+// them is filled in bands; the pieces meet on whole pixels, each pixel drawn once.
+void FolbyStyle::drawKnob(QPainter &painter, const QRectF &knob, qreal radius, bool horizontal)
+{
+    const qreal length = horizontal ? knob.width() : knob.height();
+    const qreal end = std::ceil(2 * radius);
+    // Only a vertical knob is many rows high (the rows of a horizontal one are few), and
+    // a short one is drawn whole.
+    if (horizontal || length <= 2 * end + 64) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.drawRoundedRect(knob, radius, radius);
+        return;
+    }
+    const QRectF top(knob.left(), knob.top(), knob.width(), end);
+    const QRectF bottom(knob.left(), knob.bottom() - end, knob.width(), end);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const QRectF &cap : { top, bottom }) {
+        painter.save();
+        painter.setClipRect(cap, Qt::IntersectClip);
+        const QRectF shorter = cap.top() == knob.top()
+            ? QRectF(cap.topLeft(), QSizeF(cap.width(), 2 * end))
+            : QRectF(QPointF(cap.left(), cap.bottom() - 2 * end), QSizeF(cap.width(), 2 * end));
+        painter.drawRoundedRect(shorter, radius, radius);
+        painter.restore();
+    }
+    fillInBands(painter,
+        QRectF(knob.left(), top.bottom(), knob.width(), bottom.top() - top.bottom()),
+        painter.brush());
+}
+
 void FolbyStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
     QPainter *painter, const QWidget *widget) const
 {
@@ -106,10 +140,9 @@ void FolbyStyle::drawComplexControl(ComplexControl control, const QStyleOptionCo
                                    : QRectF(slider).adjusted(3, 2, -3, -2);
     const qreal radius = (horizontal ? knob.height() : knob.width()) / 2;
     painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
     painter->setBrush(ink(option->palette, active ? 140 : 80));
-    painter->drawRoundedRect(knob, radius, radius);
+    drawKnob(*painter, knob, radius, horizontal);
     painter->restore();
 }
 

@@ -23,6 +23,12 @@ public:
         QPainter *painter, const QWidget *widget = nullptr) const override;
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex *option,
         SubControl subControl, const QWidget *widget = nullptr) const override;
+
+    // A scroll bar's knob, a bar of whole pixels with rounded ends of `radius`, in the
+    // painter's brush: as drawRoundedRect() draws it, but a long one in pieces of fewer
+    // rows. A translucent fill or antialiased edge of more than about a hundred rows is
+    // blended by the toolkit on its thread pool while the paint waits for it.
+    static void drawKnob(QPainter &painter, const QRectF &knob, qreal radius, bool horizontal);
 };
 
 } // namespace folby

@@ -6,6 +6,7 @@
 #include "FolbyUI/Theme/AppearanceSetting.h"
 #include "FolbyUI/Theme/CachedLayer.h"
 #include "FolbyUI/Theme/FolbyStyle.h"
+#include "FolbyUI/Theme/PaintBands.h"
 #include "FolbyUI/Theme/Symbols.h"
 #include "FolbyUI/Theme/Theme.h"
 
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmapCache>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -448,6 +450,105 @@ private slots:
                 strongest = qMax(
                     strongest, qAbs(image.pixelColor(x, y).lightness() - window.lightness()));
         QVERIFY2(strongest >= 30, qPrintable(u"%1 of lightness"_s.arg(strongest)));
+    }
+
+    // A scroll bar's knob drawn in pieces (a long one) is the knob drawn whole, pixel for
+    // pixel, in both looks' ink over the window's colour.
+    void knobInPiecesIsTheWholeKnob_data()
+    {
+        QTest::addColumn<QRectF>("knob");
+        QTest::addColumn<bool>("horizontal");
+        QTest::addColumn<int>("alpha");
+        QTest::newRow("short") << QRectF(3, 2, 8, 40) << false << 80;
+        QTest::newRow("just long enough for pieces") << QRectF(3, 2, 8, 81) << false << 80;
+        QTest::newRow("long, an odd width") << QRectF(3, 7, 7, 503) << false << 140;
+        QTest::newRow("a whole window high") << QRectF(3, 2, 8, 1180) << false << 80;
+        QTest::newRow("horizontal") << QRectF(2, 3, 900, 8) << true << 80;
+    }
+    void knobInPiecesIsTheWholeKnob()
+    {
+        QFETCH(QRectF, knob);
+        QFETCH(bool, horizontal);
+        QFETCH(int, alpha);
+        for (const Appearance appearance : { Appearance::light, Appearance::dark }) {
+            const QPalette palette = Theme::palette(appearance);
+            QColor ink = palette.color(QPalette::WindowText);
+            ink.setAlpha(alpha);
+            const QSize size(int(knob.right()) + 4, int(knob.bottom()) + 4);
+            QImage whole(size, QImage::Format_ARGB32_Premultiplied);
+            whole.fill(palette.color(QPalette::Window));
+            QImage pieces = whole;
+            {
+                QPainter p(&whole);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.setPen(Qt::NoPen);
+                p.setBrush(ink);
+                const qreal radius = (horizontal ? knob.height() : knob.width()) / 2;
+                p.drawRoundedRect(knob, radius, radius);
+            }
+            {
+                QPainter p(&pieces);
+                p.setPen(Qt::NoPen);
+                p.setBrush(ink);
+                FolbyStyle::drawKnob(
+                    p, knob, (horizontal ? knob.height() : knob.width()) / 2, horizontal);
+            }
+            QCOMPARE(pieces, whole);
+        }
+    }
+
+    // A shape drawn in bands is the shape drawn whole, pixel for pixel: fills and edges of
+    // rounded shapes, translucent, over a coloured ground.
+    void bandsAreTheWholeShape_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<QRectF>("area");
+        for (const char *shape : { "rounded fill", "rounded edge", "ring", "hairline" }) {
+            QTest::addRow("%s, short", shape)
+                << QString::fromLatin1(shape) << QRectF(4, 3, 120, 28);
+            QTest::addRow("%s, tall", shape)
+                << QString::fromLatin1(shape) << QRectF(2, 5, 211, 317);
+        }
+    }
+    void bandsAreTheWholeShape()
+    {
+        QFETCH(QString, shape);
+        QFETCH(QRectF, area);
+        const QColor ink(40, 90, 200, 90);
+        const auto draw = [&](QPainter &p) {
+            if (shape == u"rounded fill") {
+                QPainterPath path;
+                path.addRoundedRect(area, 14, 14);
+                p.fillPath(path, ink);
+            } else if (shape == u"rounded edge") {
+                p.setPen(QPen(ink, 1));
+                p.setBrush(Qt::NoBrush);
+                const QRectF edge = area.adjusted(0.5, 0.5, -0.5, -0.5);
+                p.drawRoundedRect(edge, edge.height() / 2, edge.height() / 2);
+            } else if (shape == u"ring") {
+                p.setPen(QPen(ink, 7, Qt::SolidLine, Qt::RoundCap));
+                p.drawArc(area.adjusted(4, 4, -4, -4), 90 * 16, -250 * 16);
+            } else {
+                p.fillRect(QRectF(area.left(), area.top(), 1, area.height()), ink);
+            }
+        };
+        QImage whole(240, 340, QImage::Format_ARGB32_Premultiplied);
+        whole.fill(QColor(250, 240, 230));
+        QImage bands = whole;
+        {
+            QPainter p(&whole);
+            p.setRenderHint(QPainter::Antialiasing);
+            draw(p);
+        }
+        {
+            QPainter p(&bands);
+            p.setRenderHint(QPainter::Antialiasing);
+            if (shape == u"hairline")
+                fillInBands(p, QRectF(area.left(), area.top(), 1, area.height()), ink);
+            else
+                paintInBands(p, area.adjusted(-4, -4, 4, 4), bandRows, draw);
+        }
+        QCOMPARE(bands, whole);
     }
 
     // Pictures whose meaning lies in their lopsidedness: "System" is a half-filled
