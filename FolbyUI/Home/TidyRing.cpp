@@ -77,7 +77,7 @@ void TidyRing::paintEvent(QPaintEvent *)
         arc = QPen(brush, line, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
         arc->setMiterLimit(10);
     }
-    paintInBands(p, QRectF(rect()), bandRows, [&](QPainter &band) {
+    paintInBands(p, QRectF(rect()), [&](QPainter &band) {
         band.setPen(QPen(track, line, Qt::SolidLine, Qt::FlatCap));
         band.drawEllipse(circle);
         if (arc) {

@@ -88,7 +88,7 @@ void InspectorPreview::paintEvent(QPaintEvent *)
         p.setBrush(Qt::NoBrush);
         // Composed again for each file stepped through: its edge, a tall outline, is drawn
         // in bands (see PaintBands.h).
-        paintInBands(p, QRectF(rect()), bandRows, [&](QPainter &band) { band.drawPath(shape); });
+        paintInBands(p, QRectF(rect()), [&](QPainter &band) { band.drawPath(shape); });
         p.end();
         m_composed = std::move(composed);
         m_look = look;

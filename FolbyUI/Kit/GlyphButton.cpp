@@ -108,13 +108,13 @@ void GlyphButton::paintEvent(QPaintEvent *)
         QPainterPath capsule;
         capsule.addRoundedRect(r, r.height() / 2, r.height() / 2);
         const QColor fill = Theme::color(*m_look.fill, this);
-        paintInBands(p, r, bandRows, [&](QPainter &band) { band.fillPath(capsule, fill); });
+        paintInBands(p, r, [&](QPainter &band) { band.fillPath(capsule, fill); });
     }
     if (m_look.border) {
         const QRectF edge = r.adjusted(0.5, 0.5, -0.5, -0.5);
         p.setPen(QPen(Theme::color(*m_look.border, this), 1));
         p.setBrush(Qt::NoBrush);
-        paintInBands(p, r, bandRows, [&](QPainter &band) {
+        paintInBands(p, r, [&](QPainter &band) {
             band.drawRoundedRect(edge, edge.height() / 2, edge.height() / 2);
         });
     }

@@ -140,7 +140,7 @@ void SidebarRow::paintEvent(QPaintEvent *)
         QPainterPath shape;
         shape.addRoundedRect(r, 9, 9);
         const QColor color = Theme::text.withOpacity(wash).resolve(a);
-        paintInBands(p, r, bandRows, [&](QPainter &band) { band.fillPath(shape, color); });
+        paintInBands(p, r, [&](QPainter &band) { band.fillPath(shape, color); });
     }
 
     const DynamicColor tint = m_spec.item.tint();

@@ -8,8 +8,9 @@
 namespace folby {
 
 void paintInBands(
-    QPainter &painter, const QRectF &area, int rows, const std::function<void(QPainter &)> &draw)
+    QPainter &painter, const QRectF &area, const std::function<void(QPainter &)> &draw)
 {
+    constexpr qreal rows = 8;
     // A clip under a scale or rotation is a path: no band is cheaper than the whole.
     if (painter.transform().type() > QTransform::TxTranslate) {
         draw(painter);
@@ -17,8 +18,7 @@ void paintInBands(
     }
     for (qreal y = area.top(); y < area.bottom(); y += rows) {
         painter.save();
-        painter.setClipRect(
-            QRectF(area.left(), y, area.width(), std::min<qreal>(rows, area.bottom() - y)),
+        painter.setClipRect(QRectF(area.left(), y, area.width(), std::min(rows, area.bottom() - y)),
             Qt::IntersectClip);
         draw(painter);
         painter.restore();

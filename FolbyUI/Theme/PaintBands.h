@@ -15,15 +15,12 @@ namespace folby {
 // draws tall on every key or step is drawn in bands of fewer rows instead: the same pixels,
 // each blended once.
 
-// Rows of a band: a band of a one-pixel edge's outline stays under the pool's threshold
-// even where it rounds a corner.
-constexpr int bandRows = 8;
-
-// Calls `draw` once for each band of `area`, `rows` rows high, with the painter's clip
-// narrowed to the band (the clip kept as it was after); once, unclipped, under a scale or
-// a rotation.
+// Calls `draw` once for each band of `area`, 8 rows high (a band of a one-pixel edge's
+// outline stays under the pool's threshold even where it rounds a corner), with the
+// painter's clip narrowed to the band (the clip kept as it was after); once, unclipped,
+// under a scale or a rotation.
 void paintInBands(
-    QPainter &painter, const QRectF &area, int rows, const std::function<void(QPainter &)> &draw);
+    QPainter &painter, const QRectF &area, const std::function<void(QPainter &)> &draw);
 
 // Fills `area` with `brush`, without antialiasing, in bands of 64 rows (one run a row).
 void fillInBands(QPainter &painter, const QRectF &area, const QBrush &brush);

@@ -546,7 +546,7 @@ private slots:
             if (shape == u"hairline")
                 fillInBands(p, QRectF(area.left(), area.top(), 1, area.height()), ink);
             else
-                paintInBands(p, area.adjusted(-4, -4, 4, 4), bandRows, draw);
+                paintInBands(p, area.adjusted(-4, -4, 4, 4), draw);
         }
         QCOMPARE(bands, whole);
     }
