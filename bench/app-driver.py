@@ -10,15 +10,23 @@ still for --still milliseconds (so counts, section headers and the scroll bar ar
 included). A change is timed when the server's report of it arrives, so a paint is seen
 as it lands and the server is not kept busy reading the whole window over and over
 (which would hold up the application's own requests). A change that is no wider than the
-text cursor (its blinking) is not counted, nor one wholly inside a small area seen
-changing while no key was pressed (a count the indexer updates).
+text cursor (its blinking) is not counted, nor one inside a small area seen changing
+while no key was pressed (a count the indexer updates), nor a small one within that area's
+rows that reaches into it (the same count grown by a digit).
 
     bench/app-driver.py --data D [--folby build/app/folby] [--rounds N] [--steps N]
                         [--still MS] [--size WxH] [--words report,screen] [--log FILE]
+                        [--early WORD] [--load N]
 
 Keys are pressed once the application has read the library's names into memory (its
 store says so in its log, asked for through QT_LOGGING_RULES) and the window is still:
 keys typed before that are answered from the database, not from the names in memory.
+With --load N, N busy loops run in the application's own session, so that they share its
+group of the scheduler, while the X server, the window manager and the driver run in
+sessions of their own, as a desktop's display server does.
+With --early WORD, that word is typed first, as soon as the names are in memory, while
+the start's scans may still run and redraw parts of the window; its rows say so. The small
+areas that change on their own are learnt for a second before it is typed.
 
 Run it on a copy of an index: the application opens the library as its own and may change
 it (enrichment, live changes). Only the Python standard library is used; libX11,
@@ -334,7 +342,12 @@ class Watcher:
     def ignored(self, box):
         if box[2] - box[0] + 1 <= CARET_WIDTH:
             return True
-        return any(b[0] <= box[0] and b[1] <= box[1] and box[2] <= b[2] and box[3] <= b[3]
+        # Within a learnt area's rows and reaching into it: the same count or status, grown
+        # by a digit or a word since it was learnt.
+        small = box[2] - box[0] < 200 and box[3] - box[1] < 24
+        return any(b[1] <= box[1] and box[3] <= b[3]
+                   and (b[0] <= box[0] and box[2] <= b[2]
+                        or small and box[0] <= b[2] and b[0] <= box[2])
                    for b in self.background)
 
     def counts(self, change):
@@ -440,13 +453,13 @@ def run(cmd, **kw):
     return subprocess.run(cmd, capture_output=True, text=True, **kw)
 
 
-def start_session(size, logs, processes):
+def start_session(size, logs, processes, apart=False):
     for tool in ("Xvfb", "openbox", "xdotool", "xprop"):
         if not shutil.which(tool):
             raise RuntimeError(f"{tool} is missing (scripts/install-deps.sh installs it)")
     read_end, write_end = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size}x24",
-                             "-nolisten", "tcp"], pass_fds=(write_end,),
+                             "-nolisten", "tcp"], pass_fds=(write_end,), start_new_session=apart,
                             stdout=open(os.path.join(logs, "xvfb.log"), "w"),
                             stderr=subprocess.STDOUT)
     processes.append(xvfb)
@@ -462,7 +475,7 @@ def start_session(size, logs, processes):
     env = dict(os.environ, DISPLAY=display)
     wait_for(lambda: run(["xprop", "-root"], env=env).returncode == 0, 10, "the X server")
     wm = subprocess.Popen(["openbox"], env=env, stdout=open(os.path.join(logs, "openbox.log"), "w"),
-                          stderr=subprocess.STDOUT)
+                          stderr=subprocess.STDOUT, start_new_session=apart)
     processes.append(wm)
     wait_for(lambda: "window id" in run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
                                         env=env).stdout, 30, "the window manager")
@@ -493,14 +506,21 @@ def main():
                         help="where the sidebar's Documents are, in the window (x,y)")
     parser.add_argument("--cell", default="381,344", help="where the list's first file is")
     parser.add_argument("--log", help="keep the application's output in this file")
+    parser.add_argument("--load", type=int, default=0,
+                        help="busy loops run in the application's own session (its group of"
+                        " the scheduler); the X server, the window manager and the driver"
+                        " run apart, as a desktop's display server does")
+    parser.add_argument("--early", help="a word typed as soon as the names are in memory,"
+                        " before the window is still")
     parser.add_argument("--motion", action="store_true",
                         help="keep animations (spinners never let the window be still)")
     args = parser.parse_args()
 
     logs = tempfile.mkdtemp(prefix="folby-driver-")
     processes = []
+    folby = None
     try:
-        display_name, env = start_session(args.size, logs, processes)
+        display_name, env = start_session(args.size, logs, processes, apart=args.load > 0)
         env.update(FOLBY_DATA_DIR=os.path.abspath(args.data), QT_QPA_PLATFORM="xcb")
         if not args.motion:
             env["FOLBY_REDUCE_MOTION"] = "1"
@@ -509,8 +529,14 @@ def main():
         env["QT_LOGGING_RULES"] = (rules + ";" if rules else "") + "folby.store.debug=true"
         log_path = args.log or os.path.join(logs, "folby.log")
         started = time.monotonic()
-        folby = subprocess.Popen([args.folby], env=env, stdout=open(log_path, "w"),
-                                 stderr=subprocess.STDOUT)
+        command = [args.folby]
+        if args.load:
+            # A shell in a session of its own starts the loops and becomes the application:
+            # they share the session, and so the scheduler's group, and its process group.
+            command = ["sh", "-c", f"for i in $(seq {args.load}); do"
+                       " (while :; do :; done) & done; exec \"$0\"", args.folby]
+        folby = subprocess.Popen(command, env=env, stdout=open(log_path, "w"),
+                                 stderr=subprocess.STDOUT, start_new_session=args.load > 0)
         processes.append(folby)
 
         def names_in_memory():
@@ -535,6 +561,16 @@ def main():
             print(e, file=sys.stderr)
         display = Display(display_name)
         watcher = Watcher(display, window, args.still)
+        rows = []
+        if args.early:
+            watcher.learn_background(1.0)
+            print(f"start → the early word's first key: {(time.monotonic() - started):.1f} s")
+            samples = [watcher.measure([ch]) for ch in args.early]
+            for i, sample in enumerate(samples):
+                rows.append(report_row(f'at start: "{args.early[:i]}" → "{args.early[i]}"',
+                                       [sample]))
+            rows.append(report_row(f'at start: "{args.early}", every key', samples))
+            watcher.background = []  # learnt again once the window is still
         if not watcher.settle():
             print("the window never became still after start", file=sys.stderr)
         print(f"start → window still: {(time.monotonic() - started):.1f} s"
@@ -545,7 +581,6 @@ def main():
             watcher.measure(["Control_L", "a"])
             return watcher.measure(["BackSpace"])
 
-        rows = []
         emptied = []  # Backspace emptying the field: Home drawn again
         for word in args.words.split(","):
             per_key = [[] for _ in word]
@@ -606,6 +641,11 @@ def main():
             except subprocess.TimeoutExpired:
                 process.kill()
                 process.wait()
+            if args.load and process is folby:
+                try:
+                    os.killpg(folby.pid, 9)  # the loops left in its process group
+                except ProcessLookupError:
+                    pass
         shutil.rmtree(logs, ignore_errors=True)
 
 

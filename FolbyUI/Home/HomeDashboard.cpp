@@ -20,8 +20,10 @@ bool showsDashboard(qint64 totalCount, bool isIndexing) { return totalCount != 0
 QString dateLine(const QDate &date, const QLocale &locale)
 {
     // Weekday, day and month, in the order the locale writes a long date.
+    // Compiled once: Home's header asks for this line at each refresh.
+    static const QRegularExpression year(QStringLiteral("[,.\\s]*y+[,.]?"));
     QString format = locale.dateFormat(QLocale::LongFormat);
-    format.remove(QRegularExpression(QStringLiteral("[,.\\s]*y+[,.]?")));
+    format.remove(year);
     format = format.trimmed();
     if (format.isEmpty())
         format = QStringLiteral("dddd, MMMM d");
