@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace folby {
@@ -84,10 +85,16 @@ void DetailView::route()
         screen = m_searchTurn;
         m_searchTurn = nullptr;
         kept = true;
+    } else if (type == DetailScreen::library && m_spareResults) {
+        screen = m_spareResults;
+        m_spareResults = nullptr;
+        kept = true;
     } else {
         screen = DetailScreens::make(type, m_model);
         screen->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     }
+    if (type == DetailScreen::library)
+        m_resultsBuilt = true;
     // A screen kept for a turn that did not come (the search was left) goes; but the
     // results kept while the search's home showed stay for Home's turn, when the field
     // emptied out of search mode goes back there.
@@ -113,6 +120,37 @@ void DetailView::route()
 void DetailView::paintEvent(QPaintEvent *)
 {
     QPainter(this).fillRect(rect(), Theme::color(Theme::background, this));
+}
+
+void DetailView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    scheduleSpareResults();
+}
+
+void DetailView::scheduleSpareResults()
+{
+    // A moment after the window shows, the results screen is built ahead while nothing
+    // else happens: the first letter typed (or the first place opened) then shows it at
+    // once, rather than building it and its grid, header and inspector on that key.
+    if (m_resultsBuilt || m_spareScheduled || !isVisible())
+        return;
+    m_spareScheduled = true;
+    QTimer::singleShot(buildAheadDelayMs, this, &DetailView::buildSpareResults);
+}
+
+void DetailView::buildSpareResults()
+{
+    m_spareScheduled = false;
+    if (m_resultsBuilt) // they were opened meanwhile
+        return;
+    m_resultsBuilt = true;
+    DetailScreenWidget *spare = DetailScreens::make(DetailScreen::library, m_model);
+    spare->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    spare->setParent(this); // hidden until it is taken
+    spare->resize(size());
+    spare->ensurePolished();
+    m_spareResults = spare;
 }
 
 } // namespace folby

@@ -21,7 +21,8 @@ class AppModel;
 // screen and tells it the new destination; a change of type replaces the screen with a
 // new one, except Home, which is kept hidden while another screen shows and comes back
 // as it was left, brought up to date, and the two screens of a search (its home and its
-// results), each kept hidden while the other shows.
+// results), each kept hidden while the other shows. The first results screen is built
+// ahead, a moment after the view shows.
 class DetailView : public QWidget
 {
     Q_OBJECT
@@ -31,14 +32,20 @@ public:
     DetailScreenWidget *currentScreen() const { return m_screen; }
     std::optional<DetailScreen> currentType() const { return m_type; }
 
+    // How long after the view shows the results screen is built ahead.
+    static constexpr int buildAheadDelayMs = 500;
+
 signals:
     void screenReplaced();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void route();
+    void scheduleSpareResults();
+    void buildSpareResults();
 
     AppModel &m_model;
     QVBoxLayout *m_layout;
@@ -48,6 +55,11 @@ private:
     // results while Home shows, the field emptied out of search mode.
     QPointer<DetailScreenWidget> m_searchTurn;
     DetailScreen m_searchTurnType = DetailScreen::home;
+    // A results screen built ahead, hidden, for the first route to the results; once
+    // one has been built (ahead or not), no other is built ahead.
+    QPointer<DetailScreenWidget> m_spareResults;
+    bool m_resultsBuilt = false;
+    bool m_spareScheduled = false;
     std::optional<DetailScreen> m_type;
 };
 

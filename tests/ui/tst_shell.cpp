@@ -201,6 +201,56 @@ private slots:
         QCOMPARE(sensitive->figureText(), QLocale().toString(1234));
     }
 
+    // The results screen is built while the window shown first is idle, and the first
+    // letter typed or the first place opened shows that screen rather than a new one.
+    void resultsBuiltAhead_data()
+    {
+        QTest::addColumn<bool>("typed");
+        QTest::newRow("a letter typed") << true;
+        QTest::newRow("a place opened") << false;
+    }
+    void resultsBuiltAhead()
+    {
+        QFETCH(bool, typed);
+        Fixture f;
+        AppModel &m = *f.model;
+        m.setOnboardingNeeded(false);
+        MainWindow window(&m);
+        window.resize(1300, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        m.setSelection(SidebarItem::home);
+        auto *detail = window.findChild<DetailView *>();
+        QVERIFY(detail);
+        QTRY_COMPARE(detail->currentType(), std::optional(DetailScreen::home));
+        QPointer<DetailScreenWidget> ahead;
+        QTRY_VERIFY((ahead = detail->findChild<DetailScreenWidget *>(u"libraryView"_s)));
+        QVERIFY(!ahead->isVisible());
+        if (typed) {
+            auto *field = window.findChild<QLineEdit *>(u"searchField"_s);
+            QVERIFY(field);
+            field->setFocus(Qt::OtherFocusReason);
+            QTRY_COMPARE(QApplication::focusWidget(), field);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_N);
+        } else {
+            m.setSelection(SidebarItem::forCategory(FileCategory::documents));
+        }
+        QTRY_COMPARE(detail->currentType(), std::optional(DetailScreen::library));
+        QCOMPARE(detail->currentScreen(), ahead.data());
+        QVERIFY(ahead->isVisible());
+        QCOMPARE(ahead->destination().kind(),
+            typed ? SidebarItem::search : SidebarItem::forCategory(FileCategory::documents).kind());
+        auto *header = ahead->findChild<QWidget *>(u"libraryHeader"_s);
+        QVERIFY(header);
+        QTRY_VERIFY(header->width() > 500);
+        // Only the one: leaving the results and coming back builds the screen as before.
+        m.setSelection(SidebarItem::forCleanupKind(CleanupKind::oldInstallers));
+        QTRY_VERIFY(!ahead);
+        m.setSelection(SidebarItem::recents);
+        QCOMPARE(detail->currentType(), std::optional(DetailScreen::library));
+        QCOMPARE(detail->findChildren<DetailScreenWidget *>(u"libraryView"_s).size(), 1);
+    }
+
     // The first letter typed and the field emptied again switch between two screens: in
     // search mode the search's home and its results, out of it Home and the results.
     // Each is kept for the next turn rather than built again. Once the search is left
