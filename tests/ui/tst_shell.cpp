@@ -162,6 +162,24 @@ private slots:
         QCOMPARE(replaced.size(), 3);
     }
 
+    // The main window at 1300×800, shown, active and on Home.
+    static void showActiveOnHome(MainWindow &window, AppModel &m)
+    {
+        window.resize(1300, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        m.setSelection(SidebarItem::home);
+    }
+
+    // The search field given the focus, as a click in it would.
+    static void focusSearchField(MainWindow &window)
+    {
+        auto *field = window.findChild<QLineEdit *>(u"searchField"_s);
+        QVERIFY(field);
+        field->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+    }
+
     // Typing a search over Home and emptying the field comes back to the same Home,
     // showing what changed meanwhile.
     void homeKeptThroughASearch()
@@ -171,10 +189,9 @@ private slots:
         m.setOnboardingNeeded(false);
         m.setTotalCount(3);
         MainWindow window(&m);
-        window.resize(1300, 800);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        m.setSelection(SidebarItem::home);
+        showActiveOnHome(window, m);
+        if (QTest::currentTestFailed())
+            return;
         auto *detail = window.findChild<DetailView *>();
         QVERIFY(detail);
         QTRY_COMPARE(detail->currentType(), std::optional(DetailScreen::home));
@@ -182,10 +199,9 @@ private slots:
         QVERIFY(home->findChild<QWidget *>(u"home.dashboard"_s));
         QPointer<QWidget> dashboard = home->findChild<QWidget *>(u"home.dashboard"_s);
 
-        auto *field = window.findChild<QLineEdit *>(u"searchField"_s);
-        QVERIFY(field);
-        field->setFocus(Qt::OtherFocusReason);
-        QTRY_COMPARE(QApplication::focusWidget(), field);
+        focusSearchField(window);
+        if (QTest::currentTestFailed())
+            return;
         QTest::keyClicks(QApplication::focusWidget(), u"note"_s);
         QTRY_COMPARE(detail->currentType(), std::optional(DetailScreen::library));
         QVERIFY(home && !home->isVisible());
@@ -216,10 +232,9 @@ private slots:
         AppModel &m = *f.model;
         m.setOnboardingNeeded(false);
         MainWindow window(&m);
-        window.resize(1300, 800);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        m.setSelection(SidebarItem::home);
+        showActiveOnHome(window, m);
+        if (QTest::currentTestFailed())
+            return;
         auto *detail = window.findChild<DetailView *>();
         QVERIFY(detail);
         QTRY_COMPARE(detail->currentType(), std::optional(DetailScreen::home));
@@ -227,10 +242,9 @@ private slots:
         QTRY_VERIFY((ahead = detail->findChild<DetailScreenWidget *>(u"libraryView"_s)));
         QVERIFY(!ahead->isVisible());
         if (typed) {
-            auto *field = window.findChild<QLineEdit *>(u"searchField"_s);
-            QVERIFY(field);
-            field->setFocus(Qt::OtherFocusReason);
-            QTRY_COMPARE(QApplication::focusWidget(), field);
+            focusSearchField(window);
+            if (QTest::currentTestFailed())
+                return;
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_N);
         } else {
             m.setSelection(SidebarItem::forCategory(FileCategory::documents));
@@ -269,10 +283,9 @@ private slots:
         AppModel &m = *f.model;
         m.setOnboardingNeeded(false);
         MainWindow window(&m);
-        window.resize(1300, 800);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        m.setSelection(SidebarItem::home);
+        showActiveOnHome(window, m);
+        if (QTest::currentTestFailed())
+            return;
         // The focus given to the field below does not enter search mode by itself.
         auto *search = window.findChild<SearchField *>();
         QVERIFY(search);
@@ -284,10 +297,9 @@ private slots:
         QVERIFY(detail);
         QTRY_COMPARE(detail->currentType(), std::optional(emptied));
         QPointer<DetailScreenWidget> empty = detail->currentScreen();
-        auto *field = window.findChild<QLineEdit *>(u"searchField"_s);
-        QVERIFY(field);
-        field->setFocus(Qt::OtherFocusReason);
-        QTRY_COMPARE(QApplication::focusWidget(), field);
+        focusSearchField(window);
+        if (QTest::currentTestFailed())
+            return;
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_N);
         QTRY_COMPARE(detail->currentType(), std::optional(DetailScreen::library));
         QCOMPARE(m.isSearchMode(), searchMode);
