@@ -32,9 +32,6 @@ public:
     DetailScreenWidget *currentScreen() const { return m_screen; }
     std::optional<DetailScreen> currentType() const { return m_type; }
 
-    // How long after the view shows the results screen is built ahead.
-    static constexpr int buildAheadDelayMs = 500;
-
 signals:
     void screenReplaced();
 
@@ -43,6 +40,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // How long after the view shows the results screen is built ahead.
+    static constexpr int buildAheadDelayMs = 500;
+
     void route();
     void scheduleSpareResults();
     void buildSpareResults();

@@ -8,7 +8,6 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 
-#include <algorithm>
 #include <cmath>
 
 namespace folby {
@@ -98,16 +97,15 @@ void FolbyStyle::drawKnob(QPainter &painter, const QRectF &knob, qreal radius, b
 {
     const qreal length = horizontal ? knob.width() : knob.height();
     const qreal end = std::ceil(2 * radius);
+    painter.setRenderHint(QPainter::Antialiasing);
     // Only a vertical knob is many rows high (the rows of a horizontal one are few), and
     // a short one is drawn whole.
     if (horizontal || length <= 2 * end + 64) {
-        painter.setRenderHint(QPainter::Antialiasing);
         painter.drawRoundedRect(knob, radius, radius);
         return;
     }
     const QRectF top(knob.left(), knob.top(), knob.width(), end);
     const QRectF bottom(knob.left(), knob.bottom() - end, knob.width(), end);
-    painter.setRenderHint(QPainter::Antialiasing);
     for (const QRectF &cap : { top, bottom }) {
         painter.save();
         painter.setClipRect(cap, Qt::IntersectClip);
