@@ -131,6 +131,8 @@ void FolbyDatabase::betweenPieces() const
 
 qint64 FolbyDatabase::nameCatalogBytes() const { return m_names->bytes(); }
 
+bool FolbyDatabase::hasNameCatalog() const { return m_names->isLoaded(); }
+
 void FolbyDatabase::loadNameCatalogLater() const
 {
     std::lock_guard lock(m_namesLoaderLock);

@@ -218,6 +218,8 @@ public:
     bool loadNameCatalog() const;
     // The bytes the names in memory hold (none when not read).
     qint64 nameCatalogBytes() const;
+    // Whether the names are in memory. Waits on no lock: the interface's thread may ask.
+    bool hasNameCatalog() const;
     // How the long reads (a list's keys, the names read into memory, the duplicate
     // scan's sizes, the totals by category) are split: into pieces of about `rows` rows,
     // each its own read transaction, so that no reader keeps the log from starting

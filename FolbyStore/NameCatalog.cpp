@@ -927,6 +927,7 @@ bool SharedNameCatalog::use(SqlConnection &db, const std::function<void(const Na
         // A few thousand rows read again cost less than the scan they save.
         if (!m_catalog.update(db, 20'000)) {
             m_catalog = NameCatalog();
+            m_loaded = false;
             return false;
         }
     }
@@ -949,13 +950,8 @@ bool SharedNameCatalog::load(
         return false;
     std::unique_lock lock(m_lock);
     m_catalog = std::move(loaded);
+    m_loaded = true;
     return true;
-}
-
-bool SharedNameCatalog::isLoaded() const
-{
-    std::shared_lock lock(m_lock);
-    return m_catalog.isLoaded();
 }
 
 qint64 SharedNameCatalog::bytes() const

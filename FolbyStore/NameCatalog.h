@@ -234,13 +234,16 @@ public:
     // Loads the catalog whole (see NameCatalog::load()). False when stopped or failed.
     bool load(const NameCatalog::ReadPiece &read, qint64 pieceRows,
         const std::atomic_bool *stop = nullptr);
-    bool isLoaded() const;
+    // Whether a catalog is loaded (it may have changes to apply yet). Waits on no lock.
+    bool isLoaded() const { return m_loaded.load(std::memory_order_acquire); }
     qint64 bytes() const;
 
 private:
     mutable std::shared_mutex m_lock;
     NameCatalog m_catalog;
     std::mutex m_loading;
+    // m_catalog.isLoaded(), kept beside it under the exclusive lock.
+    std::atomic_bool m_loaded = false;
 };
 
 } // namespace folby

@@ -16,7 +16,7 @@ rows that reaches into it (the same count grown by a digit).
 
     bench/app-driver.py --data D [--folby build/app/folby] [--rounds N] [--steps N]
                         [--still MS] [--size WxH] [--words report,screen] [--log FILE]
-                        [--early WORD] [--load N]
+                        [--early WORD] [--load N] [--pause S]
 
 Keys are pressed once the application has read the library's names into memory (its
 store says so in its log, asked for through QT_LOGGING_RULES) and the window is still:
@@ -27,6 +27,9 @@ sessions of their own, as a desktop's display server does.
 With --early WORD, that word is typed first, as soon as the names are in memory, while
 the start's scans may still run and redraw parts of the window; its rows say so. The small
 areas that change on their own are learnt for a second before it is typed.
+With --pause S, once the words are measured the field is emptied, the application left
+idle for S seconds (it gives back what idle readers and heaps hold after a few), and the
+first word typed once more, a key at a time.
 
 Run it on a copy of an index: the application opens the library as its own and may change
 it (enrichment, live changes). Only the Python standard library is used; libX11,
@@ -512,6 +515,9 @@ def main():
                         " run apart, as a desktop's display server does")
     parser.add_argument("--early", help="a word typed as soon as the names are in memory,"
                         " before the window is still")
+    parser.add_argument("--pause", type=float, default=0,
+                        help="seconds the application is left idle, the field empty, before"
+                        " the first of the words is typed once more")
     parser.add_argument("--motion", action="store_true",
                         help="keep animations (spinners never let the window be still)")
     args = parser.parse_args()
@@ -599,6 +605,15 @@ def main():
                 rows.append(report_row(f'"{word[:i]}" → "{word[i]}"', per_key[i]))
             rows.append(report_row(f'"{word}", every key', [s for k in per_key for s in k]))
         rows.append(report_row("Backspace emptying the field (Home)", emptied))
+        if args.pause:
+            # Long enough, the application gives back what idle readers and heaps hold.
+            word = args.words.split(",")[0]
+            clear()
+            time.sleep(args.pause)
+            samples = [watcher.measure([ch]) for ch in word]
+            for i, sample in enumerate(samples):
+                rows.append(report_row(f'after {args.pause:.0f} s idle: "{word[:i]}" → "{word[i]}"',
+                                       [sample]))
 
         # The documents in the sidebar, then the list's first file clicked: the grid has
         # the focus. The places are those of the window's first size. The pointer is

@@ -24,6 +24,15 @@ FileListLoader::FileListLoader(AppModel &model)
     QObject::connect(&m_contentDelay, &QTimer::timeout, &m_model, [this] { runContentSearch(); });
     m_wantedSoon.setSingleShot(true);
     QObject::connect(&m_wantedSoon, &QTimer::timeout, &m_model, [this] { readWanted(); });
+    m_warmPoll.setInterval(warmPollMs);
+    QObject::connect(&m_warmPoll, &QTimer::timeout, &m_model, [this] {
+        auto cancel = ModelReads::newFlag();
+        if (m_model.reads().warmListReads(cancel))
+            m_warmCancel = std::move(cancel);
+        if (m_warmCancel || ++m_warmPolled >= warmPolls)
+            m_warmPoll.stop();
+    });
+    m_warmPoll.start();
 }
 
 FileListLoader::~FileListLoader()
@@ -33,8 +42,15 @@ FileListLoader::~FileListLoader()
     cancelContent();
 }
 
+void FileListLoader::stopWarming()
+{
+    if (m_warmCancel)
+        m_warmCancel->store(true);
+}
+
 void FileListLoader::cancelLoad()
 {
+    stopWarming();
     if (m_loadCancel)
         m_loadCancel->store(true);
     m_loadCancel.reset();
@@ -58,6 +74,7 @@ void FileListLoader::dropReadAhead()
 void FileListLoader::readAhead(const QuerySpec &spec)
 {
     dropReadAhead();
+    stopWarming();
     ReadAhead ahead;
     ahead.spec = spec;
     ahead.cancel = ModelReads::newFlag();

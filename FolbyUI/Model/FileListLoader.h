@@ -45,6 +45,11 @@ public:
     // The rows of the quick first read of a list: a screenful of cells or rows; the
     // rest of a long list comes as keys, read beside it.
     static constexpr qint64 firstPage = 50;
+    // Every warmPollMs (at most warmPolls times) until the names are in memory, then
+    // never again, the list reads are warmed (ModelReads::warmListReads); a list's load
+    // cancels the warming reads not begun.
+    static constexpr int warmPollMs = 250;
+    static constexpr int warmPolls = 480;
 
     void reloadFiles(bool keepSelection);
     void loadFiles(const QuerySpec &spec, const QList<qint64> &contentMatches, bool keepSelection);
@@ -98,8 +103,13 @@ private:
     void runContentSearch();
     void cancelLoad();
     void cancelContent();
+    // Cancels the warming reads not begun.
+    void stopWarming();
 
     AppModel &m_model;
+    QTimer m_warmPoll;
+    int m_warmPolled = 0;
+    ModelReads::CancelFlag m_warmCancel;
     quint64 m_loadGeneration = 0;
     quint64 m_contentGeneration = 0;
     ModelReads::CancelFlag m_loadCancel;

@@ -12,6 +12,7 @@
 #include "FolbyEngine/SearchEngine.h"
 #include "FolbyPlatform/HeapSettings.h"
 #include "FolbyPlatform/TextExtractor.h"
+#include "FolbyPlatform/ThreadPools.h"
 #include "FolbyPlatform/UtilityPriority.h"
 #include "FolbyStore/FileKeyLists.h"
 #include "FolbyStore/FolbyDatabase.h"
@@ -128,6 +129,30 @@ QFuture<ModelReads::KeyPage> ModelReads::fileKeys(const QuerySpec &spec,
                     page.keys, QDateTime::currentDateTime(), QTimeZone::systemTimeZone());
             return page;
         });
+}
+
+bool ModelReads::warmListReads(const CancelFlag &cancelled)
+{
+    if (!m_engine.db().hasNameCatalog())
+        return false;
+    const QuerySpec spec = QueryParser::current().parse(QStringLiteral("e"));
+    // The reads are queued together, so each is taken by a thread of its own.
+    for (int i = 0; i < ThreadPools::userInitiatedThreads(); ++i) {
+        libraryRead<bool>(m_engine, [&engine = m_engine, spec, cancelled] {
+            // From the names in memory or not at all: the database's own plan would
+            // read every row.
+            if (isCancelled(cancelled) || !engine.db().hasNameCatalog())
+                return false;
+            SearchEngine::Listed listed = guarded<SearchEngine::Listed>("warming the list reads",
+                [&] { return engine.search().list(spec, {}, fileLimit); });
+            const auto rows = FileWindow::rowIndex(listed.keys);
+            DateSections::of(
+                listed.keys, QDateTime::currentDateTime(), QTimeZone::systemTimeZone());
+            FileKeyLists::giveBack(std::move(listed.keys));
+            return true;
+        });
+    }
+    return true;
 }
 
 QFuture<QList<FileItem>> ModelReads::filesByID(const QList<qint64> &ids)

@@ -103,6 +103,13 @@ public:
     // COUNT only when the limit was reached); with their date sections when `sectioned`.
     QFuture<KeyPage> fileKeys(const QuerySpec &spec, const QList<qint64> &contentMatches,
         qint64 limit, const CancelFlag &cancelled, bool sectioned = false);
+    // Once the names are in memory, reads a long list (the files whose name holds an
+    // "e") on each of the threads that read the lists, and lets it go: the storage of
+    // the first list typed (its keys, its row index, the thread's buffers) is then in
+    // place rather than faulted in page by page on that key. False, reading nothing,
+    // while the names are not in memory. A read not begun when `cancelled` is set is
+    // left out.
+    bool warmListReads(const CancelFlag &cancelled);
     // The records of these files, in the order given; ids without a row are left out.
     QFuture<QList<FileItem>> filesByID(const QList<qint64> &ids);
     // The records of the listed files among `selected`, in the order of `keys`, read a

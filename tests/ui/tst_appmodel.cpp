@@ -4,7 +4,9 @@
 #include "FolbyPlatform/ReleaseOffThread.h"
 #include "FolbyPlatform/ThreadPools.h"
 #include "FolbyStore/FileKeyLists.h"
+#include "FolbyStore/FolbyDatabase.h"
 #include "FolbyStore/SizeSnapshot.h"
+#include "FolbyStore/Sql/SqlPool.h"
 #include "FolbyUI/FileGrid/FileGrid.h"
 #include "FolbyUI/FileGrid/FileGridCoordinator.h"
 #include "FolbyUI/FileGrid/FileGridScreen.h"
@@ -204,6 +206,38 @@ private slots:
         }
         QCOMPARE(FileKeyLists::keptLists(), 1);
         QCOMPARE(FileKeyLists::take(FileKeyLists::longList).constData(), storage);
+    }
+
+    // Once the names are in memory, and not before, a long list is read on each reading
+    // thread and let go of: the first letter typed finds storage kept for its keys.
+    void theFirstLongListFindsItsStorageReady()
+    {
+        ScratchEngine scratch;
+        FolbyDatabase &db = scratch.engine().db();
+        const qsizetype files = FileKeyLists::longList + 100;
+        {
+            SqlPool::AllowGuiThread seeding;
+            const qint64 root = *db.addRoot(scratch.home(), u"local"_s, u"folder"_s).id;
+            QList<FileItem> items;
+            for (qsizetype i = 0; i < files; ++i)
+                items << test::makeFile(root, scratch.home() + u"/note %1.txt"_s.arg(i));
+            // Written without the indexes, as a first crawl writes: in a second, not several.
+            QVERIFY(db.beginBulkLoad(root));
+            db.upsert(items);
+            db.finishBulkLoad();
+        }
+        FileKeyLists::clear();
+        AppModel model(scratch.engine(), scratch.settings());
+        // Nothing is to happen: the warm-up waits for the names, polling a few times.
+        QTest::qWait(3 * FileListLoader::warmPollMs);
+        QCOMPARE(FileKeyLists::keptLists(), 0);
+        {
+            SqlPool::AllowGuiThread reading;
+            QVERIFY(db.loadNameCatalog());
+        }
+        QTRY_VERIFY(FileKeyLists::keptLists() > 0);
+        QVERIFY(FileKeyLists::keptBytes() >= files * qint64(sizeof(FileKey)));
+        FileKeyLists::clear();
     }
 
     void settersNotifyOnlyOnChangeAndAlwaysPersist()
