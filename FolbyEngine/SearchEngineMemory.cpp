@@ -475,11 +475,18 @@ private:
         m_matches.totals = pass();
         m_matches.counted = true;
         if (m_dated && qint64(m_n) < m_matches.totals.count * 16) {
-            for (; i < to && !full(); ++i) {
+            // The slots down the date order, then their keys together (scattered slots,
+            // their fields asked for ahead).
+            std::vector<quint32> &chosen = m_bits.chosen;
+            chosen.clear();
+            const qint64 room = m_query.wanted >= 0 ? m_query.wanted - qint64(m_matches.keys.size())
+                                                    : std::numeric_limits<qint64>::max();
+            for (; i < to && qint64(chosen.size()) < room; ++i) {
                 const quint32 slot = inOrder(i);
                 if (hasBit(m_bits.passing, slot))
-                    take(slot);
+                    chosen.push_back(slot);
             }
+            takeAll(chosen);
             return;
         }
         std::vector<quint32> &chosen = m_bits.chosen;
