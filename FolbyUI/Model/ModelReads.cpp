@@ -133,6 +133,7 @@ QFuture<ModelReads::KeyPage> ModelReads::fileKeys(const QuerySpec &spec,
 
 bool ModelReads::warmListReads(const CancelFlag &cancelled)
 {
+    ++m_warmingsAsked;
     if (!m_engine.db().hasNameCatalog())
         return false;
     const QuerySpec spec = QueryParser::current().parse(QStringLiteral("e"));

@@ -152,6 +152,8 @@ public:
     int heapGiveBacks() const { return m_heapGiveBacks; }
     // How many lists' first pages were asked for (files()).
     int firstPagesAsked() const { return m_firstPagesAsked; }
+    // How many times warmListReads() was asked (for tests).
+    int warmingsAsked() const { return m_warmingsAsked; }
 
     QFuture<bool> dismissSensitive(const QList<qint64> &ids);
     QFuture<bool> settleName(const QList<qint64> &ids);
@@ -169,6 +171,7 @@ private:
     bool m_heapGiven = false; // in this quiet spell
     int m_heapGiveBacks = 0;
     int m_firstPagesAsked = 0;
+    int m_warmingsAsked = 0;
 };
 
 } // namespace folby

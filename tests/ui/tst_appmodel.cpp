@@ -228,8 +228,8 @@ private slots:
         }
         FileKeyLists::clear();
         AppModel model(scratch.engine(), scratch.settings());
-        // Nothing is to happen: the warm-up waits for the names, polling a few times.
-        QTest::qWait(3 * FileListLoader::warmPollMs);
+        // Asked a few times while the names are not in memory, it reads nothing.
+        QTRY_VERIFY(model.reads().warmingsAsked() >= 3);
         QCOMPARE(FileKeyLists::keptLists(), 0);
         {
             SqlPool::AllowGuiThread reading;
